@@ -1,0 +1,55 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   mirl_library(<name> SOURCES ... [DEPS ...])      static library, includes from the tree root
+#   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
+#   mirl_bench(<name> SOURCES ... [DEPS ...])
+#   mirl_whole(<target>) -> generator expression that links a static library whole
+#                           (keeps driver registrations that nothing references)
+
+set(MIRL_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Public test programs")
+set(MIRL_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
+
+function(mirl_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(mirl_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
+    MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}"
+    MIRL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  set(props ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" TIMEOUT ${A_TIMEOUT})
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+function(mirl_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
+    MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}")
+endfunction()
+
+function(mirl_whole target out_var)
+  set(${out_var} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,1 @@
+// Platform layer of mirl (window, audio, profile, threads, libraries).
