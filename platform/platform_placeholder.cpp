@@ -1,1 +1,0 @@
-// Platform layer of mirl (window, audio, profile, threads, libraries).
