@@ -1,0 +1,202 @@
+#include "core/s98_writer.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+S98OptionsSource g_options_source = nullptr;
+S98TickFactory g_tick_factory = nullptr;
+
+// S98 version 3 layout.
+constexpr size_t kHeaderBytes = 32;
+constexpr size_t kDeviceBytes = 16;
+constexpr uint8_t kCmdWaitOne = 0xFF;
+constexpr uint8_t kCmdWaitMany = 0xFE;  // followed by (ticks - 2), 7 bits a byte
+constexpr uint8_t kCmdEnd = 0xFD;
+constexpr int kLastPortByte = 0x7F;     // port bytes stay below the commands
+
+// The device a driver logs when it describes none: a YM2608 on its usual
+// 7.9872 MHz crystal.
+constexpr int32_t kDefaultDeviceClock = 7987200;
+
+void put_le32(uint8_t* out, uint32_t v) {
+    out[0] = static_cast<uint8_t>(v);
+    out[1] = static_cast<uint8_t>(v >> 8);
+    out[2] = static_cast<uint8_t>(v >> 16);
+    out[3] = static_cast<uint8_t>(v >> 24);
+}
+
+bool file_exists(const std::string& name) {
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+S98Writer::S98Writer(int tick_timer_id, int timer_numerator, int timer_denominator)
+    : tick_timer_id_(tick_timer_id),
+      timer_numerator_(timer_numerator),
+      timer_denominator_(timer_denominator) {
+    (void)timer_numerator_;
+    (void)timer_denominator_;
+}
+
+S98Writer::~S98Writer() {
+    tick_timer_.reset();
+    Close();
+}
+
+void S98Writer::SetOptionsSource(S98OptionsSource source) { g_options_source = source; }
+
+void S98Writer::SetTickFactory(S98TickFactory factory) { g_tick_factory = factory; }
+
+int S98Writer::AddDevice(int32_t type, int32_t clock, int32_t pan, int32_t reserved) {
+    if (file_) return -1;
+    devices_.push_back(Device{type, clock, pan, reserved});
+    return static_cast<int>(devices_.size()) - 1;
+}
+
+std::string S98Writer::BaseName(const std::string& path) {
+    size_t start = path.find_last_of("/\\");
+    start = (start == std::string::npos) ? 0 : start + 1;
+    std::string base = path.substr(start);
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.resize(dot);
+    return base;
+}
+
+std::string S98Writer::NextFileName(const std::string& dir, const std::string& base) {
+    std::string name;
+    for (int n = 0; n <= kMaxNumber; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", n);
+        name = dir + "/" + base + "_" + number + ".s98";
+        if (!file_exists(name)) break;
+    }
+    return name;
+}
+
+bool S98Writer::Open(const std::string& path) {
+    S98LogOptions options;
+    if (g_options_source) options = g_options_source();
+    return Open(path, options);
+}
+
+bool S98Writer::Open(const std::string& path, const S98LogOptions& options) {
+    if (!options.enabled) return false;
+    if (file_) {
+        Close();
+        return false;
+    }
+    if (devices_.empty()) AddDevice(kYM2608, kDefaultDeviceClock, 0, 0);
+
+    std::string name = NextFileName(options.dir, BaseName(path));
+    // "x": fail when the file exists, so a log never overwrites another.
+    file_ = std::fopen(name.c_str(), "wbx");
+    if (!file_) return false;
+    if (!WriteHeader()) {
+        CloseWithoutEndMark();
+        return false;
+    }
+    file_name_ = name;
+    pending_ticks_ = 0;
+    tick_timer_.reset();
+    if (g_tick_factory) tick_timer_ = g_tick_factory(tick_timer_id_, kTickSeconds, this);
+    return true;
+}
+
+bool S98Writer::WriteHeader() {
+    std::vector<uint8_t> head(kHeaderBytes + kDeviceBytes * devices_.size(), 0);
+    std::memcpy(head.data(), "S983", 4);
+    put_le32(&head[4], 1);     // timer numerator
+    put_le32(&head[8], 100);   // timer denominator: a tick is 1/100 s
+    put_le32(&head[12], 0);    // no compression
+    put_le32(&head[16], 0);    // no tag
+    put_le32(&head[20], static_cast<uint32_t>(head.size()));  // dump data
+    put_le32(&head[24], 0);    // no loop point
+    put_le32(&head[28], static_cast<uint32_t>(devices_.size()));
+    uint8_t* entry = &head[kHeaderBytes];
+    for (const Device& d : devices_) {
+        put_le32(entry + 0, static_cast<uint32_t>(d.type));
+        put_le32(entry + 4, static_cast<uint32_t>(d.clock));
+        put_le32(entry + 8, static_cast<uint32_t>(d.pan));
+        put_le32(entry + 12, static_cast<uint32_t>(d.reserved));
+        entry += kDeviceBytes;
+    }
+    return std::fwrite(head.data(), 1, head.size(), file_) == head.size() &&
+           std::fflush(file_) == 0;
+}
+
+bool S98Writer::Put(const uint8_t* bytes, size_t count) {
+    if (std::fwrite(bytes, 1, count, file_) == count) return true;
+    CloseWithoutEndMark();
+    return false;
+}
+
+void S98Writer::CloseWithoutEndMark() {
+    if (!file_) return;
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+void S98Writer::FlushWait() {
+    int p = pending_ticks_;
+    pending_ticks_ = 0;
+    if (p <= 0 || !file_) return;
+    if (p <= 2) {
+        const uint8_t waits[2] = {kCmdWaitOne, kCmdWaitOne};
+        Put(waits, static_cast<size_t>(p));
+        return;
+    }
+    std::array<uint8_t, 8> out;
+    size_t n = 0;
+    out[n++] = kCmdWaitMany;
+    uint32_t v = static_cast<uint32_t>(p - 2);
+    while (v >= 0x80) {
+        out[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
+        v >>= 7;
+    }
+    out[n++] = static_cast<uint8_t>(v);
+    Put(out.data(), n);
+}
+
+void S98Writer::Write(int c, int phase, int value) {
+    if (!file_) return;
+    // A port byte that names no device (or would read as a command) cannot be
+    // logged; drop it rather than corrupt the dump.
+    if (c < 0 || c > kLastPortByte) return;
+    size_t device = static_cast<size_t>(c) / 2;
+    if (device >= devices_.size()) return;
+    if ((phase & 1) == 0) {
+        devices_[device].latched_register = static_cast<uint8_t>(value);
+        return;
+    }
+    FlushWait();
+    if (!file_) return;
+    const uint8_t cmd[3] = {static_cast<uint8_t>(c), devices_[device].latched_register,
+                            static_cast<uint8_t>(value)};
+    Put(cmd, sizeof cmd);
+}
+
+void S98Writer::Close() {
+    started_ = false;
+    if (!file_) return;
+    FlushWait();
+    if (!file_) return;
+    const uint8_t end = kCmdEnd;
+    if (!Put(&end, 1)) return;
+    CloseWithoutEndMark();
+}
+
+bool S98Writer::OnTick() {
+    if (started_) ++pending_ticks_;
+    return false;
+}
+
+bool S98Writer::OnTickCallback(void* writer) {
+    return static_cast<S98Writer*>(writer)->OnTick();
+}

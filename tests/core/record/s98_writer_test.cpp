@@ -1,0 +1,277 @@
+#include "core/s98_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Lowers the process's file size limit for one test; writes past it fail
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int);
+};
+
+class S98WriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("mirl_s98_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        options_.enabled = true;
+        options_.dir = dir_.string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Bytes Read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static uint32_t Le32(const Bytes& b, size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+    }
+    // Offset of the dump data, from the header.
+    static Bytes Dump(const Bytes& file) { return Bytes(file.begin() + Le32(file, 20), file.end()); }
+
+    fs::path dir_;
+    S98LogOptions options_;
+};
+
+TEST_F(S98WriterTest, DisabledLoggingCreatesNoFile) {
+    S98Writer w(5, 10, 1000);
+    options_.enabled = false;
+    EXPECT_FALSE(w.Open("title.zip", options_));
+    EXPECT_FALSE(w.IsOpen());
+    w.Write(0, 0, 0x20);
+    w.Write(0, 1, 0x11);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(S98WriterTest, HeaderWithoutDevicesDescribesOneYM2608) {
+    S98Writer w(5, 10, 1000);
+    ASSERT_TRUE(w.Open("/roms/title.zip", options_));
+    EXPECT_EQ(w.FileName(), (dir_ / "title_0000.s98").string());
+    w.Close();
+
+    const Bytes expected = {
+        'S', '9', '8', '3', 1, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0,  // magic, 1/100 s, no compression
+        0, 0, 0, 0, 48, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,           // no tag, dump at 48, no loop, 1 device
+        4, 0, 0, 0, 0x00, 0xE0, 0x79, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,  // YM2608, 7987200 Hz
+        0xFD,
+    };
+    EXPECT_EQ(Read(w.FileName()), expected);
+}
+
+TEST_F(S98WriterTest, DeviceEntriesAreWrittenInOrder) {
+    S98Writer w(8, 10, 1000);
+    EXPECT_EQ(w.AddDevice(S98Writer::kYM2203, 4000000, 1, -1), 0);
+    EXPECT_EQ(w.AddDevice(S98Writer::kYM3812, 3000000, 0, 0), 1);
+    ASSERT_TRUE(w.Open("board", options_));
+    EXPECT_EQ(w.AddDevice(S98Writer::kYM2151, 3579545, 0, 0), -1);
+    EXPECT_EQ(w.DeviceCount(), 2);
+    w.Close();
+
+    Bytes f = Read(w.FileName());
+    ASSERT_EQ(f.size(), 65u);
+    EXPECT_EQ(Le32(f, 20), 64u);
+    EXPECT_EQ(Le32(f, 28), 2u);
+    EXPECT_EQ(Le32(f, 32), 2u);
+    EXPECT_EQ(Le32(f, 36), 4000000u);
+    EXPECT_EQ(Le32(f, 40), 1u);
+    EXPECT_EQ(Le32(f, 44), 0xFFFFFFFFu);
+    EXPECT_EQ(Le32(f, 48), 8u);
+    EXPECT_EQ(Le32(f, 52), 3000000u);
+    EXPECT_EQ(f[64], 0xFD);
+}
+
+TEST_F(S98WriterTest, WritesAndWaitsAreEncoded) {
+    S98Writer w(4, 10, 1000);
+    w.AddDevice(S98Writer::kYM2151, 3579545, 0, 0);
+    w.AddDevice(S98Writer::kYM2203, 4000000, 0, 0);
+    ASSERT_TRUE(w.Open("song", options_));
+
+    // Before Start the tick counts nothing, so these writes carry no wait.
+    w.Write(0, 0, 0x08);
+    w.Write(0, 1, 0x00);
+    EXPECT_FALSE(w.OnTick());
+    w.Write(3, 0, 0x128);  // second port of device 1; register is its low byte
+    w.Write(3, 1, 0x7F);
+
+    w.Start();
+    struct { int ticks; int reg; int value; } steps[] = {
+        {1, 0x20, 0xC7}, {2, 0x28, 0x01}, {3, 0x30, 0x02},
+        {200, 0x40, 0x03}, {130, 0x50, 0x04}, {129, 0x60, 0x05},
+    };
+    for (const auto& s : steps) {
+        for (int t = 0; t < s.ticks; ++t) w.OnTick();
+        w.Write(0, 0, s.reg);
+        w.Write(0, 1, s.value);
+    }
+    for (int t = 0; t < 5; ++t) w.OnTick();
+    w.Close();
+    EXPECT_FALSE(w.IsStarted());
+
+    const Bytes expected = {
+        0x00, 0x08, 0x00,
+        0x03, 0x28, 0x7F,
+        0xFF, 0x00, 0x20, 0xC7,
+        0xFF, 0xFF, 0x00, 0x28, 0x01,
+        0xFE, 0x01, 0x00, 0x30, 0x02,        // 3 ticks: 0xFE, 1
+        0xFE, 0xC6, 0x01, 0x00, 0x40, 0x03,  // 200 ticks: 198 in two groups
+        0xFE, 0x80, 0x01, 0x00, 0x50, 0x04,  // 130 ticks: 128
+        0xFE, 0x7F, 0x00, 0x60, 0x05,        // 129 ticks: 127
+        0xFE, 0x03,                          // pending waits before the end mark
+        0xFD,
+    };
+    EXPECT_EQ(Dump(Read(w.FileName())), expected);
+}
+
+TEST_F(S98WriterTest, WritesToUnknownDevicesAreDropped) {
+    S98Writer w(4, 10, 1000);
+    w.AddDevice(S98Writer::kYM2151, 3579545, 0, 0);
+    ASSERT_TRUE(w.Open("song", options_));
+    w.Write(2, 0, 0x10);
+    w.Write(2, 1, 0x10);
+    w.Write(0xFD, 1, 0x10);
+    w.Write(-1, 1, 0x10);
+    w.Close();
+    EXPECT_EQ(Dump(Read(w.FileName())), Bytes{0xFD});
+}
+
+TEST_F(S98WriterTest, NumberingContinuesAfterExistingLogs) {
+    for (const char* n : {"song_0000.s98", "song_0001.s98", "song_0002.s98", "other_0003.s98"})
+        std::ofstream(dir_ / n) << "x";
+    S98Writer w(4, 10, 1000);
+    ASSERT_TRUE(w.Open("dir\\song.zip", options_));
+    EXPECT_EQ(w.FileName(), (dir_ / "song_0003.s98").string());
+    w.Close();
+
+    // A second writer for the same title takes the next number.
+    S98Writer next(4, 10, 1000);
+    ASSERT_TRUE(next.Open("song", options_));
+    EXPECT_EQ(next.FileName(), (dir_ / "song_0004.s98").string());
+}
+
+TEST_F(S98WriterTest, BaseNameDropsDirectoryAndExtension) {
+    struct { const char* path; const char* base; } cases[] = {
+        {"song.zip", "song"}, {"a/b/song.7z", "song"}, {"c:\\roms\\song.zip", "song"},
+        {"song", "song"}, {"ver1.0/song", "song"}, {"abc,def", "abc,def"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(S98Writer::BaseName(c.path), c.base) << c.path;
+}
+
+TEST_F(S98WriterTest, OpenOnAnOpenLogClosesIt) {
+    S98Writer w(4, 10, 1000);
+    ASSERT_TRUE(w.Open("song", options_));
+    std::string first = w.FileName();
+    w.Start();
+    w.OnTick();
+    EXPECT_FALSE(w.Open("song", options_));
+    EXPECT_FALSE(w.IsOpen());
+    EXPECT_EQ(Dump(Read(first)), (Bytes{0xFF, 0xFD}));
+    // Closed again, the same writer opens the next file.
+    ASSERT_TRUE(w.Open("song", options_));
+    EXPECT_EQ(w.FileName(), (dir_ / "song_0001.s98").string());
+}
+
+TEST_F(S98WriterTest, DestructorEndsTheLog) {
+    std::string name;
+    {
+        S98Writer w(4, 10, 1000);
+        ASSERT_TRUE(w.Open("song", options_));
+        name = w.FileName();
+        w.Write(0, 0, 1);
+        w.Write(0, 1, 2);
+    }
+    EXPECT_EQ(Dump(Read(name)), (Bytes{0, 1, 2, 0xFD}));
+}
+
+TEST_F(S98WriterTest, MissingFolderFailsOpenAndLaterWritesDoNothing) {
+    S98Writer w(4, 10, 1000);
+    options_.dir = (dir_ / "missing").string();
+    EXPECT_FALSE(w.Open("song", options_));
+    w.Write(0, 0, 1);
+    w.Write(0, 1, 2);
+    w.Close();
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(S98WriterTest, FailedWriteClosesTheLog) {
+    // A file size limit makes writes fail as on a full disk.
+    FileSizeLimit limit(200);
+    S98Writer w(4, 10, 1000);
+    ASSERT_TRUE(w.Open("song", options_));
+    for (int i = 0; i < 100000 && w.IsOpen(); ++i) {
+        w.Write(0, 0, 1);
+        w.Write(0, 1, 2);
+    }
+    EXPECT_FALSE(w.IsOpen());
+    w.Write(0, 1, 2);
+    w.Close();
+    EXPECT_LE(fs::file_size(w.FileName()), 200u);
+}
+
+S98LogOptions g_installed;
+S98LogOptions InstalledOptions() { return g_installed; }
+
+struct FakeTick : S98TickTimer {
+    static inline int made = 0;
+    static inline int last_id = 0;
+    static inline double last_period = 0;
+    FakeTick() { ++made; }
+};
+std::unique_ptr<S98TickTimer> MakeFakeTick(int id, double period, S98Writer*) {
+    FakeTick::last_id = id;
+    FakeTick::last_period = period;
+    return std::make_unique<FakeTick>();
+}
+
+TEST_F(S98WriterTest, OpenUsesInstalledSettingsAndTick) {
+    g_installed = options_;
+    S98Writer::SetOptionsSource(&InstalledOptions);
+    S98Writer::SetTickFactory(&MakeFakeTick);
+    {
+        S98Writer w(7, 10, 1000);
+        EXPECT_TRUE(w.Open("song"));
+        EXPECT_EQ(FakeTick::made, 1);
+        EXPECT_EQ(FakeTick::last_id, 7);
+        EXPECT_DOUBLE_EQ(FakeTick::last_period, 0.01);
+    }
+    g_installed.enabled = false;
+    S98Writer off(7, 10, 1000);
+    EXPECT_FALSE(off.Open("song"));
+    S98Writer::SetOptionsSource(nullptr);
+    S98Writer::SetTickFactory(nullptr);
+}
+
+}  // namespace
