@@ -1,0 +1,133 @@
+// WAV recording of the player's output: the 16-bit stereo blocks that go to
+// the audio device are appended to a PCM WAV file whose header is completed
+// when the recording ends.
+//
+// ssWaveFile is one recording under the WAV lock; ssWaveRecorder holds the
+// "Wav Output" switch and starts a new recording for every sound code that
+// starts playing. The sound thread calls ssWaveRecorder::Write (inside the
+// mixing lock) for each rendered block; the UI and command threads toggle,
+// start and stop under the WAV lock alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/sync.h"
+
+// Where the bytes of a recording go: a file on disk, or a test's stand-in.
+class ssWaveSink {
+public:
+    virtual ~ssWaveSink() = default;
+    // Appends bytes at the end; returns how many were written (fewer on a
+    // write error such as a full disk).
+    virtual size_t Append(const void* data, size_t bytes) = 0;
+    // Overwrites the start of the file with the header.
+    virtual bool WriteHeader(const void* header, size_t bytes) = 0;
+    // Cuts the file to size bytes (drops a partly written frame).
+    virtual bool Truncate(uint64_t size) = 0;
+    // Flushes and closes; false when the data did not reach the disk.
+    virtual bool Close() = 0;
+};
+
+// Creates (or truncates) path for writing; null when it cannot be created.
+std::unique_ptr<ssWaveSink> ssOpenWaveFileSink(const std::string& path);
+
+class ssWaveFile {
+public:
+    static constexpr uint32_t kHeaderBytes = 44;
+    static constexpr uint32_t kFrameBytes = 4;  // 16-bit stereo
+    // The RIFF size field (data + 36) must fit 32 bits: the largest whole
+    // number of frames it can describe.
+    static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36u) / kFrameBytes * kFrameBytes;
+
+    ssWaveFile() = default;
+    ~ssWaveFile() { Close(); }
+    ssWaveFile(const ssWaveFile&) = delete;
+    ssWaveFile& operator=(const ssWaveFile&) = delete;
+
+    // "<dir>/<base up to its first comma>_<code as 8 hex digits>.wav".
+    static std::string MakeName(const std::string& dir, const std::string& base, int code);
+    // The 44-byte header for data_bytes of 16-bit stereo at rate; with
+    // data_bytes and rate 0 it is the template written while recording: the
+    // four tags and zeros in every numeric field.
+    static void BuildHeader(uint8_t* out, int rate, uint32_t data_bytes, bool complete);
+
+    // Starts a recording, closing any open one first. False when the file
+    // cannot be created or its header written (then nothing is recorded).
+    bool Open(const std::string& path, int rate);
+    bool Open(std::unique_ptr<ssWaveSink> sink, int rate);
+
+    // Appends one block given as the two parts of the ring it was locked
+    // from (second may be null). Stops the recording, with a header that
+    // matches what reached the file, on a write error or when the data would
+    // pass the size limit.
+    void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
+               size_t second_frames = 0);
+
+    // Completes the header and closes the file.
+    void Close();
+
+    bool IsOpen() const;
+    uint32_t DataBytes() const;
+    // Lowers the size at which a recording stops (whole frames; used to keep
+    // recordings below a size, and by tests).
+    void SetMaxDataBytes(uint32_t bytes);
+
+    plat::CriticalSection& Lock() const { return lock_; }
+
+private:
+    bool Append(const int16_t* samples, size_t frames);
+    void Finish();
+
+    mutable plat::CriticalSection lock_;  // the WAV lock
+    std::unique_ptr<ssWaveSink> sink_;
+    uint32_t data_bytes_ = 0;
+    uint32_t max_data_bytes_ = kMaxDataBytes;
+    int rate_ = 0;
+};
+
+// The "Wav Output" switch and the rule that every code that starts playing
+// gets a recording of its own.
+class ssWaveRecorder {
+public:
+    // wave_dir and sampling_rate of the settings.
+    void Configure(std::string dir, int rate);
+    // The name recordings are named after (set by driver selection).
+    void SetBaseName(std::string base);
+
+    // Flips the switch; off closes the recording, on opens one at once when
+    // a code is playing. Returns the new state.
+    bool ToggleWaveOutput();
+    bool IsWaveOutputOn() const;
+    // A code starts (playing true) or playback stops: the open recording is
+    // closed, and a new one opened for the code when the switch is on.
+    void SetWaveOutput(bool playing, int code);
+    // The previous driver is being deleted: closes the recording and clears
+    // the code-playing flag.
+    void OnDriverChange();
+
+    void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
+               size_t second_frames = 0) {
+        file_.Write(first, first_frames, second, second_frames);
+    }
+    void Close() { file_.Close(); }
+
+    ssWaveFile& File() { return file_; }
+    bool IsRecording() const { return file_.IsOpen(); }
+    // Name of the file the last recording went to.
+    std::string CurrentName() const;
+
+private:
+    void OpenForCode();
+
+    ssWaveFile file_;
+    std::string dir_ = ".";
+    std::string base_;
+    std::string name_;
+    int rate_ = 44100;
+    bool on_ = false;
+    bool playing_ = false;
+    int code_ = 0;
+};
