@@ -1,0 +1,100 @@
+#include "platform/files.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace plat {
+namespace fs = std::filesystem;
+
+bool path_exists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+bool is_directory(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  std::string base = dir.empty() ? std::string(".") : dir;
+  std::string prefix = dir.empty() ? std::string() : (dir.back() == '/' ? dir : dir + "/");
+  std::error_code ec;
+  if (fs::exists(base + "/" + name, ec)) return prefix + name;
+  std::optional<std::string> found;
+  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+      found = prefix + entry;
+      break;
+    }
+  }
+  return found;
+}
+
+std::string to_native_separators(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::optional<std::string> resolve_path_nocase(const std::string& path_in) {
+  std::string path = to_native_separators(path_in);
+  if (path.empty()) return std::nullopt;
+  if (path_exists(path)) return path;
+  std::string result;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    result = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    std::string part = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (!part.empty() && part != ".") {
+      if (part == "..") {
+        result += "../";
+      } else {
+        std::string dir = result.empty() ? std::string() : result;
+        auto hit = find_in_dir_nocase(dir, part);
+        if (!hit) return std::nullopt;
+        result = *hit;
+        if (slash != std::string::npos) result += "/";
+      }
+    } else if (part == "." && result.empty()) {
+      result = "./";
+    }
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+  if (result.empty()) return std::nullopt;
+  return result;
+}
+
+std::string program_dir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  std::string dir = exe.parent_path().string();
+  return dir.empty() || dir.back() != '/' ? dir + "/" : dir;
+}
+
+std::string program_name() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "mirl";
+  return exe.stem().string();
+}
+
+std::string current_dir() {
+  std::error_code ec;
+  std::string dir = fs::current_path(ec).string();
+  if (ec || dir.empty()) return "./";
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
+}  // namespace plat

@@ -1,0 +1,34 @@
+// File-system helpers: paths use "/" here, and the user's files are looked up
+// without regard to letter case, since names written for a case-blind system
+// ("ROMS/Foo.ZIP") must still be found.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// True when path names an existing file or directory.
+bool path_exists(const std::string& path);
+bool is_directory(const std::string& path);
+
+// The path of the entry of dir whose name equals name ignoring ASCII case (an
+// exact match wins); nullopt when there is none.
+std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std::string& name);
+
+// Resolves a relative or absolute path whose components may differ in case
+// from the files on disk; each "\" counts as "/". Returns the path as it is on
+// disk, or nullopt when some component does not exist.
+std::optional<std::string> resolve_path_nocase(const std::string& path);
+
+// Turns "\" into "/".
+std::string to_native_separators(std::string path);
+
+// The directory of the running program, with a trailing "/".
+std::string program_dir();
+// The running program's file name without directory and extension ("mirl").
+std::string program_name();
+// The current directory with a trailing "/".
+std::string current_dir();
+
+}  // namespace plat

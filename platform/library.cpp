@@ -1,0 +1,55 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <vector>
+
+namespace plat {
+
+Library& Library::operator=(Library&& other) noexcept {
+  if (this != &other) {
+    free();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+bool Library::load(const std::string& name) {
+  free();
+  if (name.empty()) return false;
+  std::vector<std::string> names = {name};
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".dll") {
+      std::string base = name.substr(0, name.size() - 4);
+      names.push_back(base + ".so");
+      size_t slash = base.find_last_of('/');
+      std::string dir = slash == std::string::npos ? "" : base.substr(0, slash + 1);
+      std::string file = slash == std::string::npos ? base : base.substr(slash + 1);
+      std::string lower = file;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      names.push_back(dir + "lib" + file + ".so");
+      if (lower != file) names.push_back(dir + "lib" + lower + ".so");
+    }
+  }
+  for (const std::string& n : names) {
+    handle_ = dlopen(n.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_) return true;
+  }
+  return false;
+}
+
+void Library::free() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void* Library::symbol(const char* name) const {
+  if (!handle_ || !name) return nullptr;
+  return dlsym(handle_, name);
+}
+
+}  // namespace plat

@@ -1,0 +1,33 @@
+// Shared libraries loaded by name at run time. A missing library or symbol
+// gives null, without a message: the feature behind it stays off.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+class Library {
+ public:
+  Library() = default;
+  explicit Library(const std::string& name) { load(name); }
+  ~Library() { free(); }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  Library(Library&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  Library& operator=(Library&& other) noexcept;
+
+  // Loads name as given; a Windows-style name "foo.dll" is also tried as
+  // "foo.so" and "libfoo.so". False when nothing loads.
+  bool load(const std::string& name);
+  void free();
+  bool loaded() const { return handle_ != nullptr; }
+
+  void* symbol(const char* name) const;
+  template <class Fn>
+  Fn function(const char* name) const { return reinterpret_cast<Fn>(symbol(name)); }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+}  // namespace plat

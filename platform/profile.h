@@ -1,0 +1,66 @@
+// Ini-file profile functions with the semantics of the Windows private
+// profile calls: sections and keys match without regard to letter case, a
+// missing file, section or key gives the caller's default, and writing a
+// value keeps every other line of the file (other sections, comments, blank
+// lines) as it was. The file is created on the first write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class Profile {
+ public:
+  Profile() = default;
+  explicit Profile(std::string path) : path_(std::move(path)) {}
+
+  const std::string& path() const { return path_; }
+  void set_path(std::string path) { path_ = std::move(path); }
+
+  // GetPrivateProfileString: the value of the first matching key in the first
+  // matching section, blanks around it removed and one pair of surrounding
+  // quotes (" or ') dropped; def when the file, section or key is missing.
+  std::string get_string(std::string_view section, std::string_view key,
+                         std::string_view def = {}) const;
+
+  // GetPrivateProfileInt: def when the key is missing; otherwise the leading
+  // decimal number of the value (optional sign, leading blanks allowed),
+  // 0 when it does not start with one. Wraps like a 32-bit integer.
+  int get_int(std::string_view section, std::string_view key, int def) const;
+
+  // The same read taken as an unsigned 32-bit value ("-1" reads 4294967295).
+  uint32_t get_uint(std::string_view section, std::string_view key, uint32_t def) const;
+
+  // True when the key exists in the section (an empty value counts).
+  bool has_key(std::string_view section, std::string_view key) const;
+
+  // WritePrivateProfileString: sets section/key to value, replacing the first
+  // matching key line, adding the key at the end of the section, or adding
+  // the section at the end of the file. A missing value removes the key.
+  // False when the file cannot be written.
+  bool write_string(std::string_view section, std::string_view key,
+                    std::optional<std::string_view> value);
+
+  // WritePrivateProfileString with a null key: removes the whole section.
+  bool remove_section(std::string_view section);
+
+ private:
+  std::string path_;
+};
+
+// The application's profile (the ini file chosen at start-up). Every setting
+// of the player is read and written through it.
+Profile& app_profile();
+void set_app_profile_path(std::string path);
+
+// Shorthands on the application's profile.
+std::string profile_get_string(std::string_view section, std::string_view key,
+                               std::string_view def = {});
+int profile_get_int(std::string_view section, std::string_view key, int def);
+bool profile_write_string(std::string_view section, std::string_view key,
+                          std::optional<std::string_view> value);
+
+}  // namespace plat
