@@ -1,0 +1,274 @@
+// The player's process-wide sound task: it owns the settings, the current
+// driver, the mixer lists, the scheduler state and the audio output, and runs
+// the sound thread that renders one slice per tick.
+//
+// Locks, always taken in this order: the mixing lock (rendering and driver
+// changes), then a driver's own lock (Update, OnTimer), then the timer-list
+// lock; and the mixing lock before the WAV lock. All are re-entrant. The
+// channel list has a small lock of its own that is never held while another
+// is taken, so the screen can read it from its thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/lowpass.h"
+#include "core/settings.h"
+#include "core/sound_chip.h"
+#include "core/timer.h"
+#include "platform/sync.h"
+
+class ssAudioOutput;
+class ssIfDriverConfig;
+class ssSoundDriver;
+class ssScreen;
+class ssDriverInfo;
+class ssFft;
+namespace plat {
+class Window;
+}
+
+// Points where the other parts of the player plug into rendering. Every hook
+// is empty by default and then skipped. They are called on the sound thread
+// inside the mixing lock unless noted.
+struct ssSoundTaskHooks {
+    // DSP plug-in: processes 16-bit stereo frames in place.
+    std::function<void(int16_t* samples, unsigned frames)> dsp_process;
+    // WAV recording: the block written to the ring, as one or two parts (the
+    // second null when the block did not wrap). The recorder takes its own
+    // (WAV) lock inside the mixing lock.
+    std::function<void(const int16_t* first, size_t first_frames, const int16_t* second,
+                       size_t second_frames)>
+        wav_write;
+    // Spectrum: the 32-bit stereo sum of the frames written, then a compute
+    // request every `fft_skip` + 1 slices.
+    std::function<void(const int32_t* samples, unsigned frames)> spectrum_feed;
+    std::function<void()> spectrum_compute;
+    // Screen: a slice was rendered; the screen's mode (0 selector, 3
+    // transfer); the progress line of a long start.
+    std::function<void()> screen_rendered;
+    std::function<void(int mode)> screen_mode;
+    std::function<void(const std::string& text, int done, int total)> screen_progress;
+    // Real-hardware streams (ROMEO/GIMIC and MIDI): the latency of the block
+    // about to be rendered (seconds, each stream's own), the emulated time
+    // each generation step covered, the wake-up of the sender after a step,
+    // the flush after generation and the reset at a driver change.
+    std::function<void(double romeo_seconds, double midi_seconds)> stream_latency;
+    std::function<void(double seconds)> stream_advance;
+    std::function<void()> stream_wake;
+    std::function<void()> stream_flush;
+    std::function<void()> stream_reset;
+    // Driver change: close the WAV recording.
+    std::function<void()> wav_close;
+};
+
+class ssSoundTask {
+public:
+    // Speed modes of the scheduler.
+    enum SpeedMode : uint8_t { kSpeedNormal = 0, kSpeedSlow = 1, kSpeedFast = 2, kSpeedSilent = 3 };
+    static constexpr int kMaxOutputs = 8;
+
+    // One chip added to the mixer, with a buffer per output that holds a
+    // whole ring of frames.
+    struct MixerEntry {
+        ssSoundChip* chip = nullptr;  // borrowed: the driver owns it
+        int output_count = 0;
+        uint16_t format[kMaxOutputs] = {};
+        unsigned units_per_frame[kMaxOutputs] = {};
+        std::vector<int16_t> buffer[kMaxOutputs];
+    };
+
+    // The single task, constructed (settings loaded) on first use.
+    static ssSoundTask& GetInstance();
+    // Destroys the task (the exit routine does it at process exit; tests do
+    // it between cases). Every timer must be gone first.
+    static void DestroyInstance();
+    // The task when it exists, null otherwise (never constructs it).
+    static ssSoundTask* InstanceIfCreated();
+
+    // ---- life cycle -------------------------------------------------------
+    // Opens the output, starts the tick timer and the sound thread. False
+    // (after "device initialization failed.") when the output cannot be made;
+    // nothing is left running then.
+    bool Init(plat::Window* window);
+    // Stops the tick timer and the sound thread, deletes the driver and closes
+    // the output (the destructor does the same).
+    void Shutdown();
+    bool IsInitialised() const { return initialised_; }
+    // Replaces the audio output before Init / OpenOutput (tests).
+    void SetAudioOutput(std::unique_ptr<ssAudioOutput> output);
+    ssAudioOutput* GetAudioOutput() { return output_.get(); }
+    // Opens the output device and makes the ring (the audio part of Init).
+    bool OpenOutput();
+    // Re-derives the output rate, ring size, mix buffer and low-pass filter
+    // from the settings (done at construction and by Init).
+    void ApplySettings();
+
+    // ---- accessors --------------------------------------------------------
+    ssSettings& GetSettings() { return settings_; }
+    plat::Window* GetWindow() { return window_; }
+    ssScreen* GetScreen() { return screen_; }
+    ssFft* GetFft() { return fft_; }
+    ssDriverInfo* GetDriverInfo() { return driver_info_; }
+    ssSoundDriver* GetDriver() { return driver_; }
+    std::string GetDriverErrorText();
+    void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
+    int GetTotalMix() const { return total_mix_.load(std::memory_order_relaxed); }
+    void ResetPlayTime();
+    double GetPlayTime();
+    bool IsPlaying() const { return playing_.load(); }
+    void SetHooks(ssSoundTaskHooks hooks);
+    ssSoundTaskHooks& GetHooks() { return hooks_; }
+    plat::CriticalSection& GetMixingLock() { return mixing_lock_; }
+    plat::CriticalSection& GetWavLock() { return wav_lock_; }
+
+    // ---- long starts ------------------------------------------------------
+    void BeginProgress(const std::string& text, int total);
+    void SetProgress(int done);
+    // True once shutdown has asked the sound thread to quit.
+    bool IsQuitRequested() const;
+
+    // ---- driver change ----------------------------------------------------
+    // Under the mixing lock: stops and clears the ring, drops the mixer lists,
+    // deletes the current driver, resets the scheduler; then makes `driver`
+    // (owned from now on; null for none) current with gain `total_mix`, opens
+    // it with `config` and starts output at once or, for a deferred start,
+    // signals the sound thread. A driver whose Open fails stays current and
+    // silent. True when output started or a deferred start was launched.
+    bool ChangeDriver(ssSoundDriver* driver, ssIfDriverConfig* config, int total_mix = 256);
+
+    // ---- timers and scheduler --------------------------------------------
+    void AddTimer(ssTimer* timer);
+    void RemoveTimer(ssTimer* timer);
+    ssTimerList& GetTimerList() { return timers_; }
+    void SetSpeedMode(int mode);
+    // The mode and its factor: `slow_pitch` when slow, `fast_pitch` when fast,
+    // else 1.
+    std::pair<int, int> GetSpeed() const;
+    double GetNow() const { return now_; }
+    unsigned GetOwedFrames() const { return owed_; }
+    // Produce n frames into the mix buffer from frame 0, under the mixing lock.
+    void Generate(unsigned n);
+    void GenerateVariable(unsigned n);
+
+    // ---- mixer ------------------------------------------------------------
+    bool AddChip(ssSoundChip* chip);
+    void AddFilterChip(ssSoundChip* chip);
+    void AddFilterChips(const std::vector<std::pair<ssSoundChip*, int>>& outputs);
+    int GetChannelCount();
+    ssChannelInfo* GetChannelInfo(int index);
+    bool IsChannelMuted(int index);
+    void SetChannelMute(int index, bool muted);
+    ssSoundChip* GetChip(int n);
+    size_t GetMixerEntryCount() const { return mixer_.size(); }
+    const MixerEntry* GetMixerEntry(size_t n) const { return n < mixer_.size() ? &mixer_[n] : nullptr; }
+
+    void SetLowPass(bool on);
+    bool GetLowPass() const { return lowpass_on_; }
+    const ssLowPass& GetLowPassFilter() const { return lowpass_; }
+
+    // One slice into the ring; on the sound thread under the mixing lock.
+    void RenderSlice();
+    // Render and mix steps of the scheduler, at frame position p of the slice.
+    bool RenderChips(unsigned p, unsigned count);
+    void MixChips(unsigned p, unsigned count);
+    // The 32-bit stereo sum of the current slice (frame f at 2f, 2f + 1).
+    const int32_t* GetMixBuffer() const { return mix_.data(); }
+    // Converts `frames` frames of the sum from frame `first` to 16-bit stereo,
+    // through the low-pass filter when it is on.
+    void ConvertToOutput(const int32_t* source, int16_t* dest, unsigned frames);
+
+private:
+    ssSoundTask();
+    ~ssSoundTask();
+    ssSoundTask(const ssSoundTask&) = delete;
+    ssSoundTask& operator=(const ssSoundTask&) = delete;
+
+    void SoundThreadMain();
+    void OnDeferredStart();
+    void ClearDriverLocked();
+    void ClearMixerLocked();
+    void StartOutputLocked();
+    void FireTimer(ssTimer* timer);
+    void RenderAndMix(unsigned p, unsigned count);
+    void RunOwedFrames(unsigned& n, unsigned& pos);
+    ssTimer* StepStart(bool& restart);
+
+    // Settings and their derived output values.
+    ssSettings settings_;
+    int rate_ = 44100;
+    unsigned ring_frames_ = 44100 * 8;
+    double slice_seconds_ = 0.032;
+    double lead_seconds_ = 0.512;
+
+    // Window, output and collaborators (borrowed until their owners wire them).
+    plat::Window* window_ = nullptr;
+    std::unique_ptr<ssAudioOutput> output_;
+    bool output_ready_ = false;
+    ssScreen* screen_ = nullptr;
+    ssFft* fft_ = nullptr;
+    ssDriverInfo* driver_info_ = nullptr;
+    ssSoundTaskHooks hooks_;
+
+    // Driver.
+    ssSoundDriver* driver_ = nullptr;
+    std::atomic<int> total_mix_{256};
+
+    // Mixer.
+    std::vector<MixerEntry> mixer_;
+    struct ChannelRow {
+        ssSoundChip* chip;
+        int index;
+        ssChannelInfo* info;
+        bool muted;
+    };
+    std::mutex channel_mutex_;  // leaf lock: the screen reads the channel list
+    std::vector<ChannelRow> channels_;
+    struct FilterRow {
+        ssSoundChip* chip;
+        int output;
+        int group_size;
+    };
+    std::vector<FilterRow> filters_;
+    std::vector<int32_t> mix_;
+    std::vector<int16_t> block_;  // one converted block
+    std::vector<void*> pointers_;
+    bool lowpass_on_ = false;
+    ssLowPass lowpass_;
+
+    // Scheduler.
+    ssTimerList timers_;
+    double now_ = 0.0;
+    uint8_t speed_mode_ = kSpeedNormal;
+    unsigned owed_ = 0;
+    std::atomic<ssTimer*> pending_{nullptr};
+    double carried_ = 0.0;
+    double rounding_ = 0.5;
+    std::atomic<double> elapsed_{0.0};
+    int fft_counter_ = 0;
+
+    // Output ring.
+    uint32_t write_end_ = 0;
+    std::atomic<bool> playing_{false};
+
+    // Threads.
+    plat::CriticalSection mixing_lock_;
+    plat::CriticalSection wav_lock_;
+    plat::Event tick_event_;
+    plat::Event quit_event_;
+    plat::Event start_event_;
+    std::atomic<bool> quit_requested_{false};
+    plat::PeriodicTimer tick_timer_;
+    plat::Thread sound_thread_;
+    bool initialised_ = false;
+
+    // Progress line of a long start.
+    std::string progress_text_;
+    int progress_total_ = 0;
+};

@@ -1,0 +1,93 @@
+// Base of every board, console and computer driver. The sound task creates,
+// runs and deletes drivers only through this interface.
+//
+// Threads: the sound thread calls Update, OnTimer, StepVariable and
+// FilterOutput; the user interface and the command thread call Play, Stop and
+// Command at any time. Update, OnTimer (when it runs the board) and Play hold
+// the driver's lock for their whole run, and Stop holds it itself or calls
+// Play with the board's stop code, so the board is never run by two threads
+// at once. The scheduler also takes the lock around Update, OnTimer and
+// StepVariable. The lock is re-entrant.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "platform/sync.h"
+
+class ssIfDriverConfig;
+
+class ssSoundDriver {
+public:
+    // Kinds of SetError and the text each gives.
+    enum ErrorKind : int {
+        kErrorNone = 0,           // the error is cleared (empty text)
+        kErrorFileOpen = 1,       // "File open error: " + detail
+        kErrorFileRead = 2,       // "File read error: " + detail
+        kErrorArchiveOpen = 3,    // "Archive open error: " + detail
+        kErrorArchiveNotFound = 4,  // "Archive not found: " + detail
+        kErrorInvalidFormat = 5,  // "Invalid file format: " + detail
+        kErrorUnsupported = 6,    // "Unsupported file type: " + detail
+        kErrorMemory = 7,         // "Memory error" (detail dropped)
+        kErrorDllLoad = 8,        // "Dll load error: " + detail
+        kErrorText = 9,           // the detail alone
+    };
+
+    virtual ~ssSoundDriver();
+
+    // True when part of the start must run on the sound thread: the task then
+    // calls Open and later, on the sound thread, FinishStart.
+    virtual bool IsDeferredStart(ssIfDriverConfig* config);
+    // Reads the title's files, builds processors, chips and timers and adds
+    // the chips to the mixer. False (with an error set) when it cannot play.
+    virtual bool Open(ssIfDriverConfig* config) = 0;
+    // The deferred part of the start; the result is not consulted.
+    virtual bool FinishStart();
+    // Runs the board for step_seconds of emulated time.
+    virtual void Update(double step_seconds, double sample_rate) = 0;
+    // Expiry of one of the driver's timers.
+    virtual void OnTimer(int id) = 0;
+    // Latches a sound code as the game's main processor would.
+    virtual bool Play(int code) = 0;
+    // Silences the board.
+    virtual bool Stop() = 0;
+    // True exempts the driver from the `time_limit` setting.
+    virtual bool NoPlayTimeLimit();
+    // A command of the command block that the player does not handle itself.
+    virtual bool Command(int type, void* data, unsigned size);
+    // Runs the board for at most longest_seconds; result[0] receives the
+    // seconds actually run. Used when UsesVariableStep is true.
+    virtual bool StepVariable(double longest_seconds, double result[4]);
+    virtual bool UsesVariableStep();
+    // Post-processes the rendered outputs of filter group `group` in place:
+    // outputs[i] points at the first frame of the block of the group's i-th
+    // output, in the output's own sample layout.
+    virtual void FilterOutput(int group, void** outputs, unsigned frames);
+
+    // Sets the error kind and its text (see ErrorKind); the kind is stored
+    // unchanged, also outside 0..9 ("Unknown error kind").
+    void SetError(int kind, std::string detail);
+    int GetErrorKind() const;
+    // A copy of the text the screen shows for the driver.
+    std::string GetErrorText() const;
+
+    // The driver's re-entrant lock.
+    plat::CriticalSection& GetLock() { return lock_; }
+    std::unique_lock<plat::CriticalSection> LockGuard() {
+        return std::unique_lock<plat::CriticalSection>(lock_);
+    }
+
+protected:
+    ssSoundDriver();
+    ssSoundDriver(const ssSoundDriver&) = delete;
+    ssSoundDriver& operator=(const ssSoundDriver&) = delete;
+
+    void Lock() { lock_.lock(); }
+    void Unlock() { lock_.unlock(); }
+
+private:
+    plat::CriticalSection lock_;
+    mutable std::mutex error_mutex_;  // the screen reads the text from its thread
+    int error_kind_ = 0;
+    std::string error_text_ = "Unknown driver error";
+};
