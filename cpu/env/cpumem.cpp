@@ -220,6 +220,25 @@ void cpumem_install_write32(uint32_t start, uint32_t end, cpumem_write_handler h
   install(CPUMEM_DWORD, true, start, end, 1, as_target(handler));
 }
 
+void cpumem_install_read8(uint32_t start, uint32_t end, const void* memory) {
+  install(CPUMEM_BYTE, false, start, end, 0, const_cast<void*>(memory));
+}
+void cpumem_install_read16(uint32_t start, uint32_t end, const void* memory) {
+  install(CPUMEM_WORD, false, start, end, 0, const_cast<void*>(memory));
+}
+void cpumem_install_read32(uint32_t start, uint32_t end, const void* memory) {
+  install(CPUMEM_DWORD, false, start, end, 0, const_cast<void*>(memory));
+}
+void cpumem_install_write8(uint32_t start, uint32_t end, void* memory) {
+  install(CPUMEM_BYTE, true, start, end, 0, memory);
+}
+void cpumem_install_write16(uint32_t start, uint32_t end, void* memory) {
+  install(CPUMEM_WORD, true, start, end, 0, memory);
+}
+void cpumem_install_write32(uint32_t start, uint32_t end, void* memory) {
+  install(CPUMEM_DWORD, true, start, end, 0, memory);
+}
+
 void cpumem_set_port_read(cpumem_port_read_handler handler) { cpumem_active->port_read = handler; }
 void cpumem_set_port_write(cpumem_port_write_handler handler) { cpumem_active->port_write = handler; }
 

@@ -121,6 +121,12 @@ void cpumem_install_write(uint32_t start, uint32_t end, void* memory);
 void cpumem_install_write8(uint32_t start, uint32_t end, cpumem_write_handler handler);
 void cpumem_install_write16(uint32_t start, uint32_t end, cpumem_write_handler handler);
 void cpumem_install_write32(uint32_t start, uint32_t end, cpumem_write_handler handler);
+void cpumem_install_read8(uint32_t start, uint32_t end, const void* memory);
+void cpumem_install_read16(uint32_t start, uint32_t end, const void* memory);
+void cpumem_install_read32(uint32_t start, uint32_t end, const void* memory);
+void cpumem_install_write8(uint32_t start, uint32_t end, void* memory);
+void cpumem_install_write16(uint32_t start, uint32_t end, void* memory);
+void cpumem_install_write32(uint32_t start, uint32_t end, void* memory);
 
 void cpumem_set_port_read(cpumem_port_read_handler handler);
 void cpumem_set_port_write(cpumem_port_write_handler handler);
