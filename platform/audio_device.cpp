@@ -131,6 +131,11 @@ void AudioDevice::clear() {
   std::fill(ring_.begin(), ring_.end(), uint8_t{0});
 }
 
+void AudioDevice::rewind() {
+  std::lock_guard lock(mutex_);
+  play_pos_ = 0;
+}
+
 void AudioDevice::callback(void* self, uint8_t* stream, int len) {
   static_cast<AudioDevice*>(self)->fill(stream, len);
 }

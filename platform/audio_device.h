@@ -55,6 +55,8 @@ class AudioDevice {
   bool write(uint32_t offset, const void* data, uint32_t bytes);
   // Fills the whole ring with silence.
   void clear();
+  // Moves the play cursor to offset 0 (DirectSound's SetCurrentPosition(0)).
+  void rewind();
 
   // Total bytes the device has taken since play() (for tests and meters).
   uint64_t bytes_played() const { return played_.load(); }

@@ -361,6 +361,7 @@ void Window::render(bool present) {
     }
     ImGui::EndMainMenuBar();
   }
+  if (handler_) handler_->OnImGui();
   ImGui::Render();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -80,6 +80,9 @@ class WindowHandler {
   virtual bool IsCommandChecked(int id) { (void)id; return false; }
   // Draws the client area; the renderer's viewport is the client rectangle.
   virtual void OnPaint(SDL_Renderer* renderer, const Rect& client) { (void)renderer, (void)client; }
+  // Dear ImGui content of the frame (dialogs, pop-ups), drawn after the menu
+  // bar on the window's ImGui frame.
+  virtual void OnImGui() {}
   // A close request (window close button, quit event); true lets it close.
   virtual bool OnClose() { return true; }
   // The window is about to be destroyed (the loop has ended).
