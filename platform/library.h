@@ -23,6 +23,8 @@ class Library {
   bool loaded() const { return handle_ != nullptr; }
 
   void* symbol(const char* name) const;
+  // The system's handle of the loaded library (null when none).
+  void* native_handle() const { return handle_; }
   template <class Fn>
   Fn function(const char* name) const { return reinterpret_cast<Fn>(symbol(name)); }
 
