@@ -24,5 +24,5 @@ add_library(mirl_imgui STATIC
   ${IMGUI_BACKEND_DIR}/imgui_impl_sdl.cpp
   ${IMGUI_BACKEND_DIR}/imgui_impl_sdlrenderer.cpp)
 target_include_directories(mirl_imgui SYSTEM PUBLIC /usr/include/imgui /usr/include/imgui/backends)
-target_link_libraries(mirl_imgui PUBLIC imgui PkgConfig::SDL2)
+target_link_libraries(mirl_imgui PUBLIC imgui stb PkgConfig::SDL2)
 target_compile_options(mirl_imgui PRIVATE -w)

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include <SDL.h>
 #include <iconv.h>
 
 #include <cerrno>
@@ -132,6 +133,16 @@ void settings_save_window_position(const plat::Window& window, std::string_view 
   if (plat::profile_get_int(kConfig, "save_window", 0) == 0) return;
   int x = 0, y = 0;
   if (!window.get_position(&x, &y)) return;
+  // Stored in work-area coordinates: relative to the usable area of the
+  // window's display (without a task bar on its left or top).
+  if (SDL_Window* w = window.sdl_window()) {
+    int d = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect bounds, usable;
+    if (d >= 0 && SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_GetDisplayUsableBounds(d, &usable) == 0) {
+      x -= usable.x - bounds.x;
+      y -= usable.y - bounds.y;
+    }
+  }
   char text[32];
   std::snprintf(text, sizeof text, "%d,%d", x, y);
   plat::profile_write_string("window", name, std::string_view(text));

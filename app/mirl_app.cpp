@@ -1,0 +1,114 @@
+#include "app/mirl_app.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/ini_file.h"
+#include "app/main_frame.h"
+#include "app/player_link.h"
+#include "app/resources.h"
+#include "core/settings.h"
+#include "platform/files.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+
+namespace app {
+
+CMirlApp::CMirlApp() = default;
+
+CMirlApp::~CMirlApp() { ExitInstance(); }
+
+bool CMirlApp::InitInstance(int argc, const char* const* argv) {
+  const CommandLine cl = parse_command_line(argc, argv);
+  if (cl.list) link_write_driver_list("drivers.xml");
+
+  profile_path_ = choose_ini_file(cl.ini, plat::current_dir(), plat::program_dir(), plat::program_name());
+  plat::set_app_profile_path(profile_path_);
+
+  // Creating the sound task loads the settings.
+  link_create_sound_task();
+  const ssSettings& settings = link_settings();
+
+  // The process DPI-awareness requests have no counterpart here: SDL asks for
+  // high-DPI windows itself, so dpi_aware and dpi_awareness are not applied.
+
+  // A language library, when one loads, is held for the run; the player's
+  // own texts stay in use ("default" names no library and fails silently).
+  if (!settings.language.empty()) language_.load(settings.language);
+
+  frame_ = std::make_unique<CMainFrame>();
+  if (!frame_->Create()) {
+    plat::message_box("device initialization failed.", kAppName);
+    frame_.reset();
+    return false;
+  }
+
+  if (!link_init_sound_task(&frame_->window())) return false;
+
+  if (settings.startup_screen_size == 1) frame_->OnCommand(kCmdScreen1x);
+  if (settings.startup_screen_size == 2) frame_->OnCommand(kCmdScreen2x);
+
+  frame_->window().accept_drops(true);
+  frame_->window().show();
+
+  link_reload_titles(false);
+  return true;
+}
+
+int CMirlApp::Run(uint32_t quit_after_ms) {
+  if (!frame_) return 1;
+  return frame_->window().run(quit_after_ms);
+}
+
+int CMirlApp::ExitInstance() {
+  // The threads that draw into the window stop before the window goes.
+  link_destroy_sound_task();
+  if (frame_) {
+    frame_->window().destroy();
+    frame_.reset();
+  }
+  language_.free();
+  return 0;
+}
+
+namespace {
+
+// Headless machines get SDL's offscreen video and dummy audio drivers, unless
+// the user chose drivers.
+void choose_headless_drivers() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((display && *display) || (wayland && *wayland)) return;
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
+uint32_t quit_after_ms() {
+  const char* v = std::getenv("MIRL_QUIT_AFTER_MS");
+  if (!v || !*v) return 0;
+  char* end = nullptr;
+  unsigned long ms = std::strtoul(v, &end, 10);
+  if (end == v || ms == 0) return 0;
+  return ms > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+}
+
+}  // namespace
+
+int mirl_main(int argc, const char* const* argv) {
+  choose_headless_drivers();
+  int rc = 0;
+  {
+    CMirlApp app;
+    if (app.InitInstance(argc, argv))
+      rc = app.Run(quit_after_ms());
+    else
+      rc = 1;
+    app.ExitInstance();
+  }
+  SDL_Quit();
+  return rc;
+}
+
+}  // namespace app

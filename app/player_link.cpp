@@ -1,0 +1,60 @@
+#include "app/player_link.h"
+
+#include "core/settings.h"
+#include "platform/message_box.h"
+
+#if MIRL_HAVE_SOUND_TASK
+#include "core/sound_task.h"
+#endif
+
+namespace app {
+
+#if MIRL_HAVE_SOUND_TASK
+
+void link_create_sound_task() { ssSoundTask::GetInstance(); }
+ssSettings& link_settings() { return ssSoundTask::GetInstance().GetSettings(); }
+bool link_init_sound_task(plat::Window* window) { return ssSoundTask::GetInstance().Init(window); }
+void link_destroy_sound_task() {
+  if (ssSoundTask::InstanceIfCreated()) ssSoundTask::DestroyInstance();
+}
+
+#else
+
+// Until the sound task is built, the settings are loaded here and output is
+// not opened.
+namespace {
+ssSettings& local_settings() {
+  static ssSettings settings;
+  return settings;
+}
+bool g_loaded = false;
+}  // namespace
+
+void link_create_sound_task() {
+  if (!g_loaded) local_settings().Load();
+  g_loaded = true;
+}
+ssSettings& link_settings() { return local_settings(); }
+bool link_init_sound_task(plat::Window*) { return true; }
+void link_destroy_sound_task() {}
+
+#endif
+
+// The screen object of the user interface is not wired yet.
+ssFrameScreen* link_screen() { return nullptr; }
+
+// The title catalogue's reload is not wired yet.
+void link_reload_titles(bool) {}
+
+// The WAV recorder's switch is not wired yet: the command does nothing and
+// the menu item stays unchecked.
+void link_toggle_wav_output() {}
+bool link_wav_output_on() { return false; }
+
+// The driver list export is not wired yet.
+bool link_write_driver_list(const std::string&) {
+  plat::debug_output("driver list export not available\n");
+  return false;
+}
+
+}  // namespace app

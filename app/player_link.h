@@ -1,0 +1,36 @@
+// The frame's calls into the rest of the player, kept in one place so that
+// each points at whatever part exists: the sound task, the title catalogue,
+// the WAV recorder, the screen and the driver list export.
+#pragma once
+
+#include <string>
+
+struct ssSettings;
+namespace plat {
+class Window;
+}
+
+namespace app {
+
+class ssFrameScreen;
+
+// Gets (creating on first use) the sound task, which loads the settings.
+void link_create_sound_task();
+// The settings the sound task loaded.
+ssSettings& link_settings();
+// Initialises the sound task with the main window; false after a failure
+// box has been shown.
+bool link_init_sound_task(plat::Window* window);
+// Destroys the sound task (stops its threads, releases the output).
+void link_destroy_sound_task();
+// The screen of the sound task; null while there is none.
+ssFrameScreen* link_screen();
+// Title reload (forced or not) on a thread of its own.
+void link_reload_titles(bool forced);
+// WAV output switch.
+void link_toggle_wav_output();
+bool link_wav_output_on();
+// Writes the driver list ("drivers.xml") to path; false when it cannot.
+bool link_write_driver_list(const std::string& path);
+
+}  // namespace app
