@@ -218,6 +218,7 @@ private:
 
     // Driver.
     ssSoundDriver* driver_ = nullptr;
+    ssSoundDriver* deferred_driver_ = nullptr;  // opened, waiting for FinishStart
     std::atomic<int> total_mix_{256};
 
     // Mixer.

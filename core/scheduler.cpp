@@ -1,0 +1,209 @@
+// The scheduler: emulated time advances inside each generation step, cut at
+// the due times of the registered timers.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "core/sound_task.h"
+#include "drivers/base/sound_driver.h"
+
+namespace {
+
+// A non-negative frame count from a double (huge or invalid values saturate).
+unsigned to_frames(double x) {
+    if (!(x > 0.0)) return 0;
+    if (x >= static_cast<double>(std::numeric_limits<unsigned>::max()))
+        return std::numeric_limits<unsigned>::max();
+    return static_cast<unsigned>(x);
+}
+
+unsigned saturating_mul(unsigned a, unsigned b) {
+    const uint64_t p = static_cast<uint64_t>(a) * b;
+    return p > std::numeric_limits<unsigned>::max() ? std::numeric_limits<unsigned>::max()
+                                                    : static_cast<unsigned>(p);
+}
+
+// Give the real-hardware sender threads a chance to run between steps.
+void yield_processor() { std::this_thread::yield(); }
+
+}  // namespace
+
+void ssSoundTask::AddTimer(ssTimer* timer) { timers_.Add(timer); }
+
+void ssSoundTask::RemoveTimer(ssTimer* timer) {
+    timers_.Remove(timer);
+    ssTimer* expected = timer;
+    pending_.compare_exchange_strong(expected, nullptr);
+}
+
+void ssSoundTask::SetSpeedMode(int mode) {
+    speed_mode_ = static_cast<uint8_t>(mode >= kSpeedNormal && mode <= kSpeedSilent ? mode : kSpeedNormal);
+}
+
+std::pair<int, int> ssSoundTask::GetSpeed() const {
+    const int mode = speed_mode_;
+    if (mode == kSpeedSlow) return {mode, settings_.effective_slow_pitch()};
+    if (mode == kSpeedFast) return {mode, settings_.effective_fast_pitch()};
+    return {mode, 1};
+}
+
+void ssSoundTask::FireTimer(ssTimer* timer) {
+    bool ok = true;
+    if (timer->fire_callback) ok = timer->fire_callback(timer->fire_context);
+    timer->due += timer->period;
+    if (timer->after_fire_callback) timer->after_fire_callback(timer->after_fire_context);
+    if (ok && driver_) {
+        const int id = timer->id;
+        auto guard = driver_->LockGuard();
+        driver_->OnTimer(id);
+    }
+}
+
+void ssSoundTask::RenderAndMix(unsigned p, unsigned count) {
+    if (p >= ring_frames_) return;
+    count = std::min(count, ring_frames_ - p);
+    if (count == 0) return;
+    if (RenderChips(p, count)) MixChips(p, count);
+}
+
+// Frames already covered in emulated time by an earlier capped step are
+// rendered first, without advancing the driver.
+void ssSoundTask::RunOwedFrames(unsigned& n, unsigned& pos) {
+    if (owed_ == 0 || n == 0) return;
+    const unsigned k = std::min(owed_, n);
+    owed_ -= k;
+    if (hooks_.stream_advance) hooks_.stream_advance(k / static_cast<double>(rate_));
+    RenderAndMix(0, k);
+    yield_processor();
+    n -= k;
+    pos = k;
+}
+
+// Fires the timer the previous step reached, then any timer already past due.
+// Returns the next timer; `restart` when a past-due timer fired and the step
+// must be chosen again.
+ssTimer* ssSoundTask::StepStart(bool& restart) {
+    restart = false;
+    if (ssTimer* reached = pending_.exchange(nullptr)) FireTimer(reached);
+    ssTimer* next = timers_.Next();
+    if (next && next->due < now_) {
+        FireTimer(next);
+        restart = true;
+    }
+    return next;
+}
+
+void ssSoundTask::Generate(unsigned n) {
+    if (!driver_) return;
+    n = std::min(n, ring_frames_);
+    const double rate = rate_;
+    const auto [mode, factor] = GetSpeed();
+    unsigned pos = 0;
+    RunOwedFrames(n, pos);
+    while (n > 0) {
+        bool restart;
+        ssTimer* next = StepStart(restart);
+        if (restart) continue;
+        // Without timers the request is covered in shrinking steps.
+        const double target = next ? next->due : now_ + static_cast<double>(n / 4) / rate;
+        pending_ = next;
+        const double dt = target - now_;
+        now_ = target;
+
+        unsigned s = to_frames(std::trunc(dt * rate + rounding_));
+        if (s == 0) s = 1;
+        const unsigned s0 = s;
+        if (mode == kSpeedSlow)
+            s = saturating_mul(s, static_cast<unsigned>(factor));
+        else if (mode == kSpeedFast)
+            s /= static_cast<unsigned>(factor);
+        // Fast play without any timer would otherwise cover nothing forever.
+        if (s == 0 && !next) s = 1;
+        double step = dt;
+        if (s > n) {
+            owed_ = s - n;
+            s = n;
+            step = s0 / rate;
+        }
+        {
+            auto guard = driver_->LockGuard();
+            driver_->Update(step, rate);
+        }
+        if (hooks_.stream_advance) hooks_.stream_advance(s / rate);
+        RenderAndMix(pos, s);
+        timers_.SetNow(target);
+        pos += s;
+        n -= s;
+        if (hooks_.stream_wake) hooks_.stream_wake();
+        yield_processor();
+    }
+}
+
+void ssSoundTask::GenerateVariable(unsigned n) {
+    if (!driver_) return;
+    n = std::min(n, ring_frames_);
+    const double rate = rate_;
+    const auto [mode, factor] = GetSpeed();
+    unsigned pos = 0;
+    RunOwedFrames(n, pos);
+    while (n > 0) {
+        bool restart;
+        ssTimer* next = StepStart(restart);
+        if (restart) continue;
+        const double target = next ? next->due : now_ + static_cast<double>(n / 4) / rate;
+        pending_ = next;
+        const double dt = target - now_;
+        now_ = target;
+
+        const double exact = dt * rate + carried_;
+        unsigned s = to_frames(std::trunc(exact));
+        carried_ = exact - std::trunc(exact);
+        // Without any timer a request below 4 frames would cover nothing forever.
+        if (s == 0 && !next) s = 1;
+        if (s > n) {
+            owed_ = s - n;
+            s = n;
+        }
+
+        double remaining = s / rate;
+        unsigned done = 0;
+        bool last = false;
+        do {
+            double result[4] = {0.0, 0.0, 0.0, 0.0};
+            {
+                auto guard = driver_->LockGuard();
+                driver_->StepVariable(remaining, result);
+            }
+            const double used = result[0];
+            const double produced = used * rate + carried_;
+            unsigned t = to_frames(std::trunc(produced));
+            carried_ = produced - std::trunc(produced);
+            if (mode == kSpeedSlow)
+                t = saturating_mul(t, static_cast<unsigned>(factor));
+            else if (mode == kSpeedFast)
+                t /= static_cast<unsigned>(factor);
+            // A pass that produced nothing would be asked the same again:
+            // in fast play the request does not shrink, and a driver that
+            // ran no time does not change it. Count one frame so the step ends.
+            if (t == 0 && done < s && (mode == kSpeedFast || !(used > 0.0))) t = 1;
+            if (t >= s - done) {
+                owed_ = t - (s - done);
+                t = s - done;
+                last = true;
+            } else if (mode == kSpeedFast) {
+                remaining = (s - done - t) / rate;
+            } else {
+                remaining -= used;
+            }
+            done += t;
+            if (hooks_.stream_advance) hooks_.stream_advance(t / rate);
+            RenderAndMix(pos, t);
+            pos += t;
+            if (hooks_.stream_wake) hooks_.stream_wake();
+            yield_processor();
+        } while (!last && done < s);
+        timers_.SetNow(target);
+        n -= s;
+    }
+}

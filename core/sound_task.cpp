@@ -1,0 +1,257 @@
+// Sound task life cycle: the singleton, initialisation with the window, the
+// sound thread, driver changes and shutdown.
+#include "core/sound_task.h"
+
+#include <cstdlib>
+#include <thread>
+
+#include "core/audio_output.h"
+#include "drivers/base/sound_driver.h"
+#include "platform/message_box.h"
+
+namespace {
+ssSoundTask* g_instance = nullptr;
+bool g_exit_registered = false;
+
+void destroy_at_exit() { ssSoundTask::DestroyInstance(); }
+}  // namespace
+
+ssSoundTask& ssSoundTask::GetInstance() {
+    if (!g_instance) {
+        g_instance = new ssSoundTask();
+        if (!g_exit_registered) {
+            g_exit_registered = true;
+            std::atexit(destroy_at_exit);
+        }
+    }
+    return *g_instance;
+}
+
+ssSoundTask* ssSoundTask::InstanceIfCreated() { return g_instance; }
+
+void ssSoundTask::DestroyInstance() {
+    ssSoundTask* task = g_instance;
+    if (!task) return;
+    delete task;
+    g_instance = nullptr;
+}
+
+ssSoundTask::ssSoundTask() {
+    settings_.Load();
+    ApplySettings();
+}
+
+ssSoundTask::~ssSoundTask() {
+    Shutdown();
+    // A driver made current without Init (tests) goes here too.
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    ClearDriverLocked();
+}
+
+void ssSoundTask::ApplySettings() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (driver_) ClearDriverLocked();
+    rate_ = settings_.effective_sampling_rate();
+    ring_frames_ = static_cast<unsigned>(settings_.effective_ring_frames());
+    slice_seconds_ = settings_.effective_slice_seconds();
+    lead_seconds_ = settings_.effective_lead_seconds();
+    mix_.assign(static_cast<size_t>(ring_frames_) * 4, 0);
+    block_.assign(static_cast<size_t>(ring_frames_) * 2, 0);
+    lowpass_.Design(settings_.lpf_cutoff, settings_.lpf_order, rate_);
+    lowpass_on_ = settings_.lpf != 0;
+}
+
+void ssSoundTask::SetAudioOutput(std::unique_ptr<ssAudioOutput> output) {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (output_) output_->Close();
+    output_ = std::move(output);
+    output_ready_ = false;
+}
+
+bool ssSoundTask::OpenOutput() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (output_ready_) return true;
+    if (!output_) output_ = ssMakeDeviceAudioOutput();
+    if (!output_->Open(settings_.output_device, rate_)) return false;
+    // Without its ring the device cannot play: that fails like the device.
+    if (!output_->CreateBuffer(ring_frames_ * 4)) {
+        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
+        output_->Close();
+        return false;
+    }
+    output_->Clear();
+    write_end_ = 0;
+    output_ready_ = true;
+    return true;
+}
+
+bool ssSoundTask::Init(plat::Window* window) {
+    if (initialised_) return true;
+    window_ = window;
+    ApplySettings();
+    quit_requested_ = false;
+    if (!OpenOutput()) {
+        plat::message_box("device initialization failed.", "mirl");
+        return false;
+    }
+    plat::timer_begin_period(1);
+
+    // The tick timer only signals the tick event; the sound thread renders.
+    const uint32_t period_ms = static_cast<uint32_t>(slice_seconds_ * 1000.0);
+    if (!tick_timer_.start(period_ms, tick_event_) ||
+        !sound_thread_.start([this] { SoundThreadMain(); }, plat::ThreadPriority::AboveNormal,
+                             "mirl sound")) {
+        plat::debug_output("sound thread start failed.\n");
+        tick_timer_.stop();
+        plat::timer_end_period(1);
+        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+        output_->Close();
+        output_ready_ = false;
+        plat::message_box("device initialization failed.", "mirl");
+        return false;
+    }
+    if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");
+    SetLowPass(settings_.lpf != 0);
+    initialised_ = true;
+    return true;
+}
+
+void ssSoundTask::Shutdown() {
+    tick_timer_.stop();
+    if (sound_thread_.started()) {
+        quit_requested_ = true;
+        quit_event_.set();
+        sound_thread_.join();
+    }
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    ClearDriverLocked();
+    if (output_ready_) {
+        output_->Stop();
+        output_->Close();
+        output_ready_ = false;
+    }
+    if (initialised_) plat::timer_end_period(1);
+    initialised_ = false;
+    window_ = nullptr;
+}
+
+bool ssSoundTask::IsQuitRequested() const { return quit_requested_.load(); }
+
+void ssSoundTask::SoundThreadMain() {
+    plat::register_audio_thread();
+    plat::Event* events[] = {&quit_event_, &tick_event_, &start_event_};
+    for (;;) {
+        const int which = plat::Event::wait_any(events);
+        if (which == 0) break;
+        if (which == 1) {
+            std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+            if (playing_.load()) {
+                RenderSlice();
+                if (hooks_.screen_rendered) hooks_.screen_rendered();
+            }
+        } else if (which == 2) {
+            OnDeferredStart();
+        }
+        std::this_thread::yield();
+    }
+}
+
+// The part of a start that runs on the sound thread. It holds the mixing lock
+// and the driver's lock, so no driver change, Play or Stop overlaps it; long
+// uploads stay abortable through IsQuitRequested.
+void ssSoundTask::OnDeferredStart() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (!driver_ || driver_ != deferred_driver_) return;
+    deferred_driver_ = nullptr;
+    {
+        auto driver_guard = driver_->LockGuard();
+        driver_->FinishStart();
+    }
+    if (IsQuitRequested()) return;
+    RenderSlice();
+    if (output_ready_) output_->Play();
+    if (hooks_.screen_mode) hooks_.screen_mode(0);
+    playing_ = true;
+}
+
+void ssSoundTask::ClearMixerLocked() {
+    mixer_.clear();
+    {
+        std::lock_guard<std::mutex> guard(channel_mutex_);
+        channels_.clear();
+    }
+    filters_.clear();
+}
+
+void ssSoundTask::ClearDriverLocked() {
+    if (output_ready_) {
+        output_->Stop();
+        output_->Rewind();
+        output_->Clear();
+    }
+    write_end_ = 0;
+    ClearMixerLocked();
+    playing_ = false;
+    deferred_driver_ = nullptr;
+    if (driver_) {
+        ssSoundDriver* old = driver_;
+        driver_ = nullptr;
+        delete old;  // deletes its chips and timers
+        if (hooks_.stream_reset) hooks_.stream_reset();
+        if (hooks_.wav_close) hooks_.wav_close();
+        rounding_ = 0.5;
+    }
+    pending_ = nullptr;
+}
+
+bool ssSoundTask::ChangeDriver(ssSoundDriver* driver, ssIfDriverConfig* config, int total_mix) {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    ClearDriverLocked();
+    if (!driver) return false;
+    driver_ = driver;
+    carried_ = 0.0;
+    now_ = 0.0;
+    owed_ = 0;
+    pending_ = nullptr;
+    timers_.ResetAll();
+    total_mix_ = total_mix;
+
+    if (driver->IsDeferredStart(config)) {
+        if (hooks_.screen_mode) hooks_.screen_mode(3);
+        if (driver->Open(config)) {
+            deferred_driver_ = driver;
+            start_event_.set();
+            return true;
+        }
+        if (hooks_.screen_mode) hooks_.screen_mode(0);
+        return false;
+    }
+    if (!driver->Open(config)) return false;
+    RenderSlice();
+    if (output_ready_) output_->Play();
+    playing_ = true;
+    return true;
+}
+
+std::string ssSoundTask::GetDriverErrorText() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    return driver_ ? driver_->GetErrorText() : std::string("- Invalid driver -");
+}
+
+void ssSoundTask::ResetPlayTime() { elapsed_ = 0.0; }
+double ssSoundTask::GetPlayTime() { return elapsed_.load(); }
+
+void ssSoundTask::SetHooks(ssSoundTaskHooks hooks) {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    hooks_ = std::move(hooks);
+}
+
+void ssSoundTask::BeginProgress(const std::string& text, int total) {
+    progress_text_ = text;
+    progress_total_ = total;
+    if (hooks_.screen_progress) hooks_.screen_progress(progress_text_, 0, progress_total_);
+}
+
+void ssSoundTask::SetProgress(int done) {
+    if (hooks_.screen_progress) hooks_.screen_progress(progress_text_, done, progress_total_);
+}
