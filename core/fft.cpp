@@ -116,30 +116,39 @@ void ssFft::Feed(const int32_t* frames, int count) {
 }
 
 void ssFft::Transform(const std::vector<int32_t>& ring) {
-    const int n = size_;
-    for (int i = 0; i < n; ++i)
-        work_[static_cast<size_t>(i)] = {ring[static_cast<size_t>(i)] * window_[static_cast<size_t>(i)], 0.0};
+    const size_t n = static_cast<size_t>(size_);
+    double* w = reinterpret_cast<double*>(work_.data());  // re, im pairs
+    for (size_t i = 0; i < n; ++i) {
+        w[2 * i] = ring[i] * window_[i];
+        w[2 * i + 1] = 0.0;
+    }
 
-    // Radix-2 decimation in frequency.
-    for (int half = n / 2; half >= 1; half /= 2) {
-        const int step = n / (2 * half);
-        for (int block = 0; block < n; block += 2 * half) {
-            for (int k = 0; k < half; ++k) {
-                const size_t j = static_cast<size_t>(block + k);
-                const size_t t = static_cast<size_t>(k * step);
-                const std::complex<double> a = work_[j];
-                const std::complex<double> b = work_[j + static_cast<size_t>(half)];
-                work_[j] = a + b;
-                work_[j + static_cast<size_t>(half)] = (a - b) * std::complex<double>(cos_[t], -sin_[t]);
+    // Radix-2 decimation in frequency: a' = a + b, b' = (a - b) e^(-2 pi i t / n).
+    for (size_t half = n / 2; half >= 1; half /= 2) {
+        const size_t step = n / (2 * half);
+        for (size_t block = 0; block < n; block += 2 * half) {
+            double* a = w + 2 * block;
+            double* b = a + 2 * half;
+            for (size_t k = 0, t = 0; k < half; ++k, t += step) {
+                const double dr = a[2 * k] - b[2 * k];
+                const double di = a[2 * k + 1] - b[2 * k + 1];
+                a[2 * k] += b[2 * k];
+                a[2 * k + 1] += b[2 * k + 1];
+                const double c = cos_[t], sn = sin_[t];
+                b[2 * k] = dr * c + di * sn;
+                b[2 * k + 1] = di * c - dr * sn;
             }
         }
     }
-    for (int i = 0; i < n; ++i) {
-        const int r = bit_reverse_[static_cast<size_t>(i)];
-        if (i < r) std::swap(work_[static_cast<size_t>(i)], work_[static_cast<size_t>(r)]);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t r = bit_reverse_[i];
+        if (i < r) std::swap(work_[i], work_[r]);
     }
-    const double scale = 1.0 / n;
-    for (int i = 0; i < n; ++i) magnitude_[static_cast<size_t>(i)] = std::abs(work_[static_cast<size_t>(i)] * scale);
+    const double scale = 1.0 / static_cast<double>(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double re = w[2 * i] * scale, im = w[2 * i + 1] * scale;
+        magnitude_[i] = std::sqrt(re * re + im * im);
+    }
 }
 
 void ssFft::Levels(uint8_t* levels) const {
