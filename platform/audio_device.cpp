@@ -126,6 +126,17 @@ bool AudioDevice::write(uint32_t offset, const void* data, uint32_t bytes) {
   return true;
 }
 
+bool AudioDevice::read(uint32_t offset, void* data, uint32_t bytes) const {
+  std::lock_guard lock(mutex_);
+  const uint32_t size = static_cast<uint32_t>(ring_.size());
+  if (size == 0 || offset >= size || bytes > size || (bytes && !data)) return false;
+  uint8_t* dst = static_cast<uint8_t*>(data);
+  uint32_t first = std::min(bytes, size - offset);
+  std::memcpy(dst, ring_.data() + offset, first);
+  if (bytes > first) std::memcpy(dst + first, ring_.data(), bytes - first);
+  return true;
+}
+
 void AudioDevice::clear() {
   std::lock_guard lock(mutex_);
   std::fill(ring_.begin(), ring_.end(), uint8_t{0});

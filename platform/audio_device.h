@@ -53,6 +53,8 @@ class AudioDevice {
   // Copies bytes into the ring at offset, wrapping at its end. False when
   // there is no buffer, the offset is outside it or bytes exceeds its size.
   bool write(uint32_t offset, const void* data, uint32_t bytes);
+  // Copies bytes out of the ring from offset, wrapping (false as write()).
+  bool read(uint32_t offset, void* data, uint32_t bytes) const;
   // Fills the whole ring with silence.
   void clear();
   // Moves the play cursor to offset 0 (DirectSound's SetCurrentPosition(0)).

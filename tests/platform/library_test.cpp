@@ -1,0 +1,32 @@
+#include "platform/library.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Library, MissingLibraryOrSymbolGivesNull) {
+  plat::Library missing("no_such_library_mirl.dll");
+  EXPECT_FALSE(missing.loaded());
+  EXPECT_EQ(missing.symbol("Version"), nullptr);
+
+  plat::Library libm("libm.so.6");
+  ASSERT_TRUE(libm.loaded());
+  EXPECT_NE(libm.symbol("cos"), nullptr);
+  EXPECT_EQ(libm.symbol("no_such_symbol_mirl"), nullptr);
+  libm.free();
+  EXPECT_FALSE(libm.loaded());
+  EXPECT_EQ(libm.symbol("cos"), nullptr);
+}
+
+TEST(Library, WindowsStyleNameFindsTheSharedObject) {
+  // The test plug-in is built as libmirltestplug.so beside the test.
+  for (const char* name : {"MirlTestPlug.dll", "mirltestplug.DLL"}) {
+    plat::Library lib(std::string(MIRL_TEST_PLUGIN_DIR) + "/" + name);
+    ASSERT_TRUE(lib.loaded()) << name;
+    auto version = lib.function<int (*)()>("Version");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version(), 20140608);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+const char* kSample =
+    "; the user's own notes\n"
+    "[Config]\n"
+    "Sampling_Rate = 48000\n"
+    "title_file=\"my titles.xml\"\n"
+    "quoted_single='x'\n"
+    "number=12abc\n"
+    "word=abc\n"
+    "negative=-5\n"
+    "empty=\n"
+    "\n"
+    "[window]\n"
+    "position=10,20\n"
+    "\n"
+    "[config]\n"
+    "sampling_rate=22050\n";
+
+TEST(Profile, ReadsStringsIgnoringCaseTrimmingAndDroppingQuotes) {
+  TempDir t;
+  t.write("a.ini", kSample);
+  plat::Profile p(t.file("a.ini"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"config", "sampling_rate", "48000"},  // first matching section and key win
+      {"CONFIG", "SAMPLING_RATE", "48000"},
+      {"config", "title_file", "my titles.xml"},
+      {"config", "quoted_single", "x"},
+      {"config", "empty", ""},
+      {"Window", "Position", "10,20"},
+      {"config", "missing", "dflt"},
+      {"nosection", "position", "dflt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(p.get_string(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+  EXPECT_TRUE(p.has_key("config", "empty"));
+  EXPECT_FALSE(p.has_key("config", "missing"));
+}
+
+TEST(Profile, ReadsIntegersAsTheSystemCallDoes) {
+  TempDir t;
+  t.write("a.ini", kSample);
+  plat::Profile p(t.file("a.ini"));
+  EXPECT_EQ(p.get_int("config", "sampling_rate", 7), 48000);
+  EXPECT_EQ(p.get_int("config", "number", 7), 12);   // leading digits
+  EXPECT_EQ(p.get_int("config", "word", 7), 0);      // not a number
+  EXPECT_EQ(p.get_int("config", "empty", 7), 0);     // present but empty
+  EXPECT_EQ(p.get_int("config", "negative", 7), -5);
+  EXPECT_EQ(p.get_int("config", "missing", 7), 7);
+  EXPECT_EQ(p.get_uint("config", "negative", 7), 4294967291u);
+}
+
+TEST(Profile, MissingFileGivesDefaults) {
+  TempDir t;
+  plat::Profile p(t.file("none.ini"));
+  EXPECT_EQ(p.get_string("config", "x", "d"), "d");
+  EXPECT_EQ(p.get_int("config", "x", -1), -1);
+}
+
+TEST(Profile, WritingKeepsEveryOtherLine) {
+  TempDir t;
+  t.write("a.ini", kSample);
+  plat::Profile p(t.file("a.ini"));
+  ASSERT_TRUE(p.write_string("WINDOW", "POSITION", std::string_view("30,40")));
+  std::string expected = kSample;
+  expected.replace(expected.find("position=10,20"), 14, "POSITION=30,40");
+  EXPECT_EQ(t.read("a.ini"), expected);
+}
+
+TEST(Profile, NewKeyGoesAtTheEndOfItsSectionBeforeBlankLines) {
+  TempDir t;
+  t.write("a.ini", "[a]\nx=1\n\n[b]\ny=2\n");
+  plat::Profile p(t.file("a.ini"));
+  ASSERT_TRUE(p.write_string("a", "z", std::string_view("3")));
+  ASSERT_TRUE(p.write_string("b", "w", std::string_view("4")));
+  ASSERT_TRUE(p.write_string("c", "v", std::string_view("5")));
+  EXPECT_EQ(t.read("a.ini"), "[a]\nx=1\nz=3\n\n[b]\ny=2\nw=4\n[c]\nv=5\n");
+}
+
+TEST(Profile, FileIsCreatedOnFirstWrite) {
+  TempDir t;
+  plat::Profile p(t.file("new.ini"));
+  ASSERT_TRUE(p.write_string("window", "position", std::string_view("1,2")));
+  EXPECT_EQ(t.read("new.ini"), "[window]\nposition=1,2\n");
+  EXPECT_EQ(p.get_string("window", "position"), "1,2");
+}
+
+TEST(Profile, KeepsWindowsLineEndsAndAMissingFinalLineEnd) {
+  TempDir t;
+  t.write("a.ini", "; c\r\n[config]\r\nx=1");
+  plat::Profile p(t.file("a.ini"));
+  EXPECT_EQ(p.get_int("config", "x", 0), 1);
+  ASSERT_TRUE(p.write_string("config", "x", std::string_view("2")));
+  EXPECT_EQ(t.read("a.ini"), "; c\r\n[config]\r\nx=2");
+  ASSERT_TRUE(p.write_string("skin", "dir", std::string_view("skin/blue")));
+  EXPECT_EQ(t.read("a.ini"), "; c\r\n[config]\r\nx=2\r\n[skin]\r\ndir=skin/blue\r\n");
+}
+
+TEST(Profile, RemovingKeysAndSections) {
+  TempDir t;
+  t.write("a.ini", "[a]\nx=1\ny=2\n[b]\nz=3\n");
+  plat::Profile p(t.file("a.ini"));
+  ASSERT_TRUE(p.write_string("A", "X", std::nullopt));
+  EXPECT_EQ(t.read("a.ini"), "[a]\ny=2\n[b]\nz=3\n");
+  ASSERT_TRUE(p.remove_section("a"));
+  EXPECT_EQ(t.read("a.ini"), "[b]\nz=3\n");
+}
+
+TEST(Profile, WriteFailsWhenTheFolderIsMissing) {
+  TempDir t;
+  plat::Profile p(t.file("no/such/dir/a.ini"));
+  EXPECT_FALSE(p.write_string("a", "b", std::string_view("c")));
+}
+
+TEST(Profile, ApplicationProfileFollowsItsPath) {
+  TempDir t;
+  t.write("app.ini", "[config]\nfont_size=20\n");
+  plat::set_app_profile_path(t.file("app.ini"));
+  EXPECT_EQ(plat::profile_get_int("config", "font_size", 16), 20);
+  EXPECT_TRUE(plat::profile_write_string("window", "position", std::string_view("5,6")));
+  EXPECT_EQ(t.read("app.ini"), "[config]\nfont_size=20\n[window]\nposition=5,6\n");
+  plat::set_app_profile_path("");
+}
+
+}  // namespace
