@@ -1,0 +1,449 @@
+// 68000 family: info and set-info codes, reset, the execute loop, exception
+// processing and interrupts.
+#include "cpu/kit/m68000/m68000.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/kit/m68000/m68k_private.h"
+
+namespace m68k {
+
+namespace {
+
+// One active context per model.
+m68k_context contexts[3];
+
+// Set while an address error is being processed: a second one halts the
+// processor, as a double bus fault does.
+bool in_group0 = false;
+// Set while the acknowledge callback runs, so that a line it changes does
+// not start another interrupt inside this one.
+bool in_acknowledge = false;
+
+void push_frame(m68k_context& c, uint32_t old_sr, uint32_t vector, uint32_t pc) {
+  if (is_020(c)) push16(c, vector << 2);  // format 0
+  push32(c, pc);
+  push16(c, old_sr);
+}
+
+// Enters supervisor state with tracing off; returns the SR before.
+uint32_t enter_supervisor(m68k_context& c) {
+  const uint32_t old_sr = get_sr(c);
+  set_sr(c, (old_sr | 0x2000) & ~0xC000u);
+  c.trace_pending = 0;
+  return old_sr;
+}
+
+void jump_vector(m68k_context& c, uint32_t vector) { c.pc = read32(c, c.vbr + vector * 4); }
+
+void take_interrupt(m68k_context& c, int level) {
+  c.stopped = 0;
+  uint32_t vector = VEC_AUTOVECTOR_BASE + static_cast<uint32_t>(level);
+  if (c.irq_callback) {
+    in_acknowledge = true;
+    const int v = c.irq_callback(level);
+    in_acknowledge = false;
+    if (v == M68K_INT_ACK_SPURIOUS)
+      vector = VEC_SPURIOUS;
+    else if (v != M68K_INT_ACK_AUTOVECTOR)
+      vector = static_cast<uint32_t>(v) & 0xFF;
+  } else {
+    // Autovectored: the request is withdrawn once it is taken.
+    c.line_state[c.pending_level] = 0;
+    c.pending_level = 0;
+  }
+  if (level == 7) c.nmi_taken = 1;
+  const uint32_t old_sr = enter_supervisor(c);
+  c.int_mask = static_cast<uint32_t>(level);
+  push_frame(c, old_sr, vector, c.pc);
+  if (c.m) {
+    // 68020 with the master stack: the interrupt stack gets a throwaway frame.
+    const uint32_t sr = get_sr(c);
+    set_sr(c, sr & ~0x1000u);
+    push16(c, 0x1000 | (vector << 2));
+    push32(c, c.pc);
+    push16(c, sr);
+  }
+  jump_vector(c, vector);
+  charge(c, CYC_INTERRUPT);
+}
+
+}  // namespace
+
+uint32_t get_sr(const m68k_context& c) {
+  return (c.trace << 15) | (c.trace0 << 14) | (c.s << 13) | (c.m << 12) | (c.int_mask << 8) | get_ccr(c);
+}
+
+void set_sr(m68k_context& c, uint32_t sr) {
+  sr &= is_020(c) ? 0xF71Fu : 0xA71Fu;
+  if (c.s)
+    (c.m ? c.msp : c.isp) = c.a[7];
+  else
+    c.usp = c.a[7];
+  c.trace = (sr >> 15) & 1;
+  c.trace0 = (sr >> 14) & 1;
+  c.s = (sr >> 13) & 1;
+  c.m = (sr >> 12) & 1;
+  c.int_mask = (sr >> 8) & 7;
+  set_ccr(c, sr);
+  c.a[7] = c.s ? (c.m ? c.msp : c.isp) : c.usp;
+}
+
+void exception(m68k_context& c, uint32_t vector, uint32_t pc, int cycles) {
+  const uint32_t old_sr = enter_supervisor(c);
+  push_frame(c, old_sr, vector, pc);
+  jump_vector(c, vector);
+  charge(c, cycles);
+}
+
+void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t fault_pc, int cycles) {
+  if (!is_020(c)) {
+    exception(c, vector, pc, cycles);
+    return;
+  }
+  const uint32_t old_sr = enter_supervisor(c);
+  push32(c, fault_pc);
+  push16(c, 0x2000 | (vector << 2));
+  push32(c, pc);
+  push16(c, old_sr);
+  jump_vector(c, vector);
+  charge(c, cycles);
+}
+
+void illegal(m68k_context& c, uint32_t op) {
+  const uint32_t vector = (op >> 12) == 0xA ? VEC_LINE_A : (op >> 12) == 0xF ? VEC_LINE_F : VEC_ILLEGAL;
+  exception(c, vector, c.prev_pc, CYC_TRAP);
+}
+
+void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, CYC_TRAP); }
+
+void address_error(m68k_context& c, uint32_t address, bool read, bool program) {
+  if (in_group0) {
+    c.stopped = 2;  // double fault: the processor halts
+    throw bus_abort{};
+  }
+  in_group0 = true;
+  const uint32_t fc = (c.s ? 4u : 0u) | (program ? 2u : 1u);
+  const uint32_t old_sr = enter_supervisor(c);
+  try {
+    if (!is_020(c)) {
+      // Group-0 frame: status word, access address, instruction register,
+      // SR, PC.
+      push32(c, c.pc);
+      push16(c, old_sr);
+      push16(c, c.ir);
+      push32(c, address);
+      push16(c, (read ? 0x10u : 0u) | (program ? 0u : 0x08u) | fc);
+    } else {
+      // Short bus-cycle fault frame (format A).
+      for (int i = 0; i < 4; ++i) push16(c, 0);  // internal, data output buffer
+      push32(c, address);                        // data cycle fault address
+      push16(c, 0);                              // pipe stage B
+      push16(c, 0);                              // pipe stage C
+      push16(c, (read ? 0x40u : 0u) | fc);       // special status word
+      push16(c, 0);                              // internal
+      push16(c, 0xA000 | (VEC_ADDRESS_ERROR << 2));
+      push32(c, c.pc);
+      push16(c, old_sr);
+    }
+    jump_vector(c, VEC_ADDRESS_ERROR);
+  } catch (bus_abort&) {
+    in_group0 = false;
+    throw;
+  }
+  in_group0 = false;
+  charge(c, CYC_ADDRESS_ERROR);
+  throw bus_abort{};
+}
+
+bool check_interrupts(m68k_context& c) {
+  const int level = c.pending_level;
+  if (level == 0 || c.stopped == 2) return false;
+  if (level == 7 ? c.nmi_taken != 0 : level <= static_cast<int>(c.int_mask)) return false;
+  take_interrupt(c, level);
+  return true;
+}
+
+namespace {
+
+// ---- Execute loop -------------------------------------------------------------
+
+void run(m68k_context& c, const handler* table) {
+  while (c.icount > 0) {
+    if (c.pending_level) check_interrupts(c);
+    if (c.stopped) {
+      c.icount = 0;  // STOP waits for an interrupt; a halted chip does nothing
+      break;
+    }
+    c.prev_pc = c.pc;
+    c.trace_pending = c.trace;
+    c.ir = fetch16(c);
+    table[c.ir](c, c.ir);
+    if (c.trace_pending) {
+      c.trace_pending = 0;
+      exception_format2(c, VEC_TRACE, c.pc, c.prev_pc, CYC_TRAP);
+    }
+  }
+}
+
+int execute_context(m68k_context& c, int cycles) {
+  const handler* table = opcode_table(c.model);
+  c.icount = cycles;
+  c.in_execute = 1;
+  do {
+    try {
+      run(c, table);
+    } catch (bus_abort&) {
+    }
+  } while (c.icount > 0 && c.stopped == 0);
+  if (c.stopped && c.icount > 0) c.icount = 0;
+  c.in_execute = 0;
+  return cycles - c.icount;
+}
+
+// Runs one piece of exception processing outside the execute loop.
+template <typename F>
+void guarded(m68k_context& c, F f) {
+  try {
+    f();
+  } catch (bus_abort&) {
+  }
+  (void)c;
+}
+
+void reset_context(m68k_context& c) {
+  c.trace = c.trace0 = 0;
+  c.m = 0;
+  c.s = 1;
+  c.int_mask = 7;
+  c.vbr = 0;
+  c.cacr = 0;
+  c.stopped = 0;
+  c.nmi_taken = 0;
+  c.trace_pending = 0;
+  guarded(c, [&] {
+    c.a[7] = c.isp = read32(c, 0);
+    c.pc = read32(c, 4);
+  });
+  c.prev_pc = c.pc;
+}
+
+void set_line(m68k_context& c, int line, int state) {
+  if (line == CPU_INPUT_LINE_NMI) line = 7;
+  if (line < 0 || line > 7) return;
+  c.line_state[line] = state;
+  if (state == CPU_LINE_CLEAR) {
+    c.pending_level = 0;
+    return;
+  }
+  if (line == 0) return;
+  if (line == 7 && c.pending_level != 7) c.nmi_taken = 0;
+  c.pending_level = line;
+  // Taken at once unless an instruction is running (the loop takes it
+  // before the next one).
+  if (!c.in_execute && !in_acknowledge) guarded(c, [&] { check_interrupts(c); });
+}
+
+uint32_t& stack_slot(m68k_context& c, int which) {
+  // which: 0 USP, 1 ISP, 2 MSP; the active one lives in A7.
+  const int active = c.s ? (c.m ? 2 : 1) : 0;
+  if (which == active) return c.a[7];
+  return which == 0 ? c.usp : which == 1 ? c.isp : c.msp;
+}
+
+int64_t get_register(m68k_context& c, int n) {
+  if (n >= M68K_REG_D0 && n < M68K_REG_D0 + 8) return c.d[n - M68K_REG_D0];
+  if (n >= M68K_REG_A0 && n < M68K_REG_A0 + 8) return c.a[n - M68K_REG_A0];
+  switch (n) {
+    case M68K_REG_PC: return c.pc;
+    case M68K_REG_SP: return c.a[7];
+    case M68K_REG_ISP: return stack_slot(c, 1);
+    case M68K_REG_USP: return stack_slot(c, 0);
+    case M68K_REG_MSP: return stack_slot(c, 2);
+    case M68K_REG_SR: return get_sr(c);
+    case M68K_REG_VBR: return c.vbr;
+    case M68K_REG_SFC: return c.sfc;
+    case M68K_REG_DFC: return c.dfc;
+    case M68K_REG_CACR: return c.cacr;
+    case M68K_REG_CAAR: return c.caar;
+    case M68K_REG_PREF_ADDR: return c.prev_pc;
+    case M68K_REG_IR: return c.ir;
+    default: return 0;
+  }
+}
+
+void set_register(m68k_context& c, int n, uint32_t v) {
+  if (n >= M68K_REG_D0 && n < M68K_REG_D0 + 8) {
+    c.d[n - M68K_REG_D0] = v;
+    return;
+  }
+  if (n >= M68K_REG_A0 && n < M68K_REG_A0 + 8) {
+    c.a[n - M68K_REG_A0] = v;
+    return;
+  }
+  switch (n) {
+    case M68K_REG_PC: c.pc = v; break;
+    case M68K_REG_SP: c.a[7] = v; break;
+    case M68K_REG_ISP: stack_slot(c, 1) = v; break;
+    case M68K_REG_USP: stack_slot(c, 0) = v; break;
+    case M68K_REG_MSP: stack_slot(c, 2) = v; break;
+    case M68K_REG_SR: set_sr(c, v); break;
+    case M68K_REG_VBR: c.vbr = v; break;
+    case M68K_REG_SFC: c.sfc = v & 7; break;
+    case M68K_REG_DFC: c.dfc = v & 7; break;
+    case M68K_REG_CACR: c.cacr = v & 0x0F; break;
+    case M68K_REG_CAAR: c.caar = v; break;
+    default: break;
+  }
+}
+
+void register_text(m68k_context& c, int n, char* out, size_t size) {
+  static const char* const names[M68K_REG_COUNT] = {
+      nullptr, "PC", "SP", "ISP", "USP", "MSP", "SR", "VBR", "SFC", "DFC", "CACR", "CAAR", "PPC", "IR",
+      "D0",    "D1", "D2", "D3",  "D4",  "D5",  "D6", "D7",  "A0",  "A1",  "A2",   "A3",   "A4",  "A5",
+      "A6",    "A7"};
+  if (n <= 0 || n >= M68K_REG_COUNT) {
+    out[0] = '\0';
+    return;
+  }
+  const uint32_t v = static_cast<uint32_t>(get_register(c, n));
+  if (n == M68K_REG_SR || n == M68K_REG_IR)
+    std::snprintf(out, size, "%s:%04X", names[n], v & 0xFFFF);
+  else if (n == M68K_REG_PC && c.model != M68K_MODEL_68020)
+    std::snprintf(out, size, "%s:%06X", names[n], v & 0xFFFFFF);
+  else
+    std::snprintf(out, size, "%s:%08X", names[n], v);
+}
+
+// ---- Per-model entry points ----------------------------------------------------
+
+template <int Model>
+struct entry {
+  static m68k_context& ctx() { return contexts[Model]; }
+  static void info(uint32_t code, cpu_info_value* value);
+
+  static void set_info(uint32_t code, const cpu_info_value* value) {
+    m68k_context& c = ctx();
+    const uint32_t v = static_cast<uint32_t>(value->i);
+    if (code == CPU_INFO_SP) {
+      c.a[7] = v;
+    } else if (code == CPU_INFO_PC) {
+      c.pc = v;
+    } else if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+      set_line(c, static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+    } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + M68K_REG_COUNT) {
+      set_register(c, static_cast<int>(code - CPU_INFO_REGISTER), v);
+    } else if (code == CPU_INFO_IRQ_CALLBACK) {
+      c.irq_callback = value->irq_callback;
+    }
+  }
+  static void get_context(void* dst) {
+    if (dst) std::memcpy(dst, &ctx(), sizeof(m68k_context));
+  }
+  static void set_context(const void* src) {
+    if (src) std::memcpy(&ctx(), src, sizeof(m68k_context));
+  }
+  static void init(int, int, const void*, cpu_irq_callback cb) {
+    m68k_context& c = ctx();
+    std::memset(&c, 0, sizeof c);
+    c.model = Model;
+    c.addr_mask = Model == M68K_MODEL_68020 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    c.s = 1;
+    c.int_mask = 7;
+    c.irq_callback = cb;
+    opcode_table(Model);
+    cpu_core_register(CPU_CORE_M68000, &info);
+  }
+  static void reset() { reset_context(ctx()); }
+  static void exit() {}
+  static int execute(int cycles) {
+    m68k_context& c = ctx();
+    // A context loaded from another model's buffer keeps its own model.
+    c.model = Model;
+    return execute_context(c, cycles);
+  }
+  static void burn(int cycles) { ctx().icount -= cycles; }
+};
+
+template <int Model>
+void entry<Model>::info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  m68k_context& c = ctx();
+  constexpr bool wide = Model != M68K_MODEL_68000;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
+    if (line == CPU_INPUT_LINE_NMI) line = 7;
+    value->i = line <= 7 ? c.line_state[line] : 0;
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + M68K_REG_COUNT) {
+    value->i = get_register(c, static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + M68K_REG_COUNT) {
+    char text[32];
+    register_text(c, static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m68k_context); break;
+    case CPU_INFO_INPUT_LINES: value->i = 8; break;
+    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = M68K_INT_ACK_AUTOVECTOR; break;
+    case CPU_INFO_ENDIANNESS: value->i = 1; break;
+    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
+    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
+    case CPU_INFO_MIN_INSTR_BYTES: value->i = 2; break;
+    case CPU_INFO_MAX_INSTR_BYTES: value->i = wide ? 22 : 10; break;
+    case CPU_INFO_MIN_CYCLES: value->i = 4; break;
+    case CPU_INFO_MAX_CYCLES: value->i = 158; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = wide ? 32 : 16; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO:
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = Model == M68K_MODEL_68020 ? 32 : 24; break;
+    case CPU_INFO_SP: value->i = c.a[7]; break;
+    case CPU_INFO_PC: value->i = c.pc; break;
+    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
+    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
+    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
+    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
+    case CPU_INFO_INIT: value->init = &init; break;
+    case CPU_INFO_RESET: value->reset = &reset; break;
+    case CPU_INFO_EXIT: value->exit = &exit; break;
+    case CPU_INFO_EXECUTE: value->execute = &execute; break;
+    case CPU_INFO_BURN: value->burn = &burn; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &c.icount; break;
+    case CPU_INFO_NAME:
+      cpu_info_copy_text(value, Model == M68K_MODEL_68000 ? "68000" : Model == M68K_MODEL_68020 ? "68020" : "68EC020");
+      break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Motorola 68K"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m68000/m68000.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 68000 family interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT: {
+      // T S mask X N Z V C
+      const uint32_t sr = get_sr(c);
+      char f[9] = {(sr & 0x8000) ? 'T' : '.', (sr & 0x2000) ? 'S' : '.', static_cast<char>('0' + ((sr >> 8) & 7)),
+                   (sr & 0x10) ? 'X' : '.',   (sr & 0x08) ? 'N' : '.',   (sr & 0x04) ? 'Z' : '.',
+                   (sr & 0x02) ? 'V' : '.',   (sr & 0x01) ? 'C' : '.',   '\0'};
+      cpu_info_copy_text(value, f);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+}  // namespace m68k
+
+void m68000_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68000>::info(code, value); }
+void m68020_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68020>::info(code, value); }
+void m68ec020_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68EC020>::info(code, value); }

@@ -1,0 +1,300 @@
+// Internals shared by the 68000 family interpreter's sources.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m68000/m68000.h"
+
+namespace m68k {
+
+using handler = void (*)(m68k_context& c, uint32_t op);
+
+// Opcode tables: one for the 68000, one for the 68020 family.
+const handler* opcode_table(int32_t model);
+
+// Thrown by a bus access that faulted after the address-error exception has
+// been set up; the execute loop catches it and goes on with the next
+// instruction (the handler's PC).
+struct bus_abort {};
+
+// ---- Exception vectors ------------------------------------------------------
+enum : uint32_t {
+  VEC_RESET_SSP = 0,
+  VEC_RESET_PC = 1,
+  VEC_BUS_ERROR = 2,
+  VEC_ADDRESS_ERROR = 3,
+  VEC_ILLEGAL = 4,
+  VEC_ZERO_DIVIDE = 5,
+  VEC_CHK = 6,
+  VEC_TRAPV = 7,
+  VEC_PRIVILEGE = 8,
+  VEC_TRACE = 9,
+  VEC_LINE_A = 10,
+  VEC_LINE_F = 11,
+  VEC_FORMAT_ERROR = 14,
+  VEC_UNINITIALIZED = 15,
+  VEC_SPURIOUS = 24,
+  VEC_AUTOVECTOR_BASE = 24,  // + level
+  VEC_TRAP_BASE = 32,        // + trap number
+};
+
+// ---- Models -----------------------------------------------------------------
+inline bool is_020(const m68k_context& c) { return c.model != M68K_MODEL_68000; }
+
+// ---- Sizes (in bytes: 1, 2, 4) ------------------------------------------------
+inline constexpr uint32_t size_mask(int sz) {
+  return sz == 1 ? 0xFFu : sz == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+}
+inline constexpr uint32_t size_msb(int sz) {
+  return sz == 1 ? 0x80u : sz == 2 ? 0x8000u : 0x80000000u;
+}
+inline constexpr uint32_t sign_extend(uint32_t v, int sz) {
+  return sz == 1 ? static_cast<uint32_t>(static_cast<int8_t>(v))
+         : sz == 2 ? static_cast<uint32_t>(static_cast<int16_t>(v))
+                   : v;
+}
+// Size field of bits 7-6 (00 byte, 01 word, 10 long).
+inline constexpr int size_of_bits76(uint32_t op) { return 1 << ((op >> 6) & 3); }
+
+// ---- Status register ----------------------------------------------------------
+uint32_t get_sr(const m68k_context& c);
+// Sets the whole SR, switching stack pointers when S or M change; the mask of
+// bits that exist depends on the model.
+void set_sr(m68k_context& c, uint32_t sr);
+inline uint32_t get_ccr(const m68k_context& c) {
+  return (c.flag_x << 4) | (c.flag_n << 3) | (c.flag_z << 2) | (c.flag_v << 1) | c.flag_c;
+}
+inline void set_ccr(m68k_context& c, uint32_t v) {
+  c.flag_x = (v >> 4) & 1;
+  c.flag_n = (v >> 3) & 1;
+  c.flag_z = (v >> 2) & 1;
+  c.flag_v = (v >> 1) & 1;
+  c.flag_c = v & 1;
+}
+
+// ---- Cycles -------------------------------------------------------------------
+inline void charge(m68k_context& c, int cycles) { c.icount -= cycles; }
+
+// Index 0-11 of an addressing mode: Dn, An, (An), (An)+, -(An), d16(An),
+// d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn), #imm (12: not a mode).
+inline constexpr int mode_index(uint32_t mode, uint32_t reg) {
+  return mode < 7 ? static_cast<int>(mode) : reg <= 4 ? static_cast<int>(7 + reg) : 12;
+}
+// Effective-address calculation times [long][mode index].
+extern const uint8_t ea_cycles[2][13];
+// Destination times of MOVE [long][mode index].
+extern const uint8_t move_dest_cycles[2][13];
+// Control-mode tables of JMP, JSR, LEA, PEA [mode index] (0: not a control mode).
+extern const uint8_t jmp_cycles[13], jsr_cycles[13], lea_cycles[13], pea_cycles[13];
+// MOVEM base times [to registers][mode index]; add 4 (word) or 8 (long) a register.
+extern const uint8_t movem_cycles[2][13];
+// Exception processing times.
+enum : int {
+  CYC_ADDRESS_ERROR = 50,
+  CYC_INTERRUPT = 44,
+  CYC_TRAP = 34,  // TRAP, illegal, privilege, trace, line A/F
+  CYC_RESET = 40,
+};
+int mulu_cycles(uint32_t src);
+int muls_cycles(uint32_t src);
+int divu_cycles(uint32_t dividend, uint32_t divisor);
+int divs_cycles(int32_t dividend, int32_t divisor);
+
+// ---- Exceptions ---------------------------------------------------------------
+// Takes exception `vector` with `pc` stacked; `fault_pc` is the instruction's
+// address for the 68020's six-word frame (format 2) of CHK, TRAPV, TRAPcc,
+// zero divide and trace.
+void exception(m68k_context& c, uint32_t vector, uint32_t pc, int cycles);
+void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t fault_pc, int cycles);
+void illegal(m68k_context& c, uint32_t op);
+void privilege_violation(m68k_context& c);
+// Address error of a word/long access (68000) or an odd instruction fetch:
+// builds the group-0 frame and throws bus_abort.
+[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program);
+// Takes the pending interrupt when the mask allows; true when one was taken.
+bool check_interrupts(m68k_context& c);
+
+// ---- Bus ----------------------------------------------------------------------
+inline uint32_t read8(m68k_context& c, uint32_t a) { return cpumem_read8(a & c.addr_mask); }
+
+inline uint32_t read16(m68k_context& c, uint32_t a) {
+  if (a & 1) [[unlikely]] {
+    if (!is_020(c)) address_error(c, a, true, false);
+    return (read8(c, a) << 8) | read8(c, a + 1);
+  }
+  return cpumem_read16(a & c.addr_mask);
+}
+
+inline uint32_t read32(m68k_context& c, uint32_t a) {
+  const uint32_t hi = read16(c, a);
+  return (hi << 16) | read16(c, a + 2);
+}
+
+inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
+  cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
+}
+
+inline void write16(m68k_context& c, uint32_t a, uint32_t v) {
+  if (a & 1) [[unlikely]] {
+    if (!is_020(c)) address_error(c, a, false, false);
+    write8(c, a, v >> 8);
+    write8(c, a + 1, v);
+    return;
+  }
+  cpumem_write16(a & c.addr_mask, static_cast<uint16_t>(v));
+}
+
+inline void write32(m68k_context& c, uint32_t a, uint32_t v) {
+  write16(c, a, v >> 16);
+  write16(c, a + 2, v);
+}
+
+inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz) {
+  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a) : read32(c, a);
+}
+inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v) {
+  if (sz == 1)
+    write8(c, a, v);
+  else if (sz == 2)
+    write16(c, a, v);
+  else
+    write32(c, a, v);
+}
+
+// Program stream: opcode and extension words.
+inline uint32_t fetch16(m68k_context& c) {
+  const uint32_t pc = c.pc;
+  if (pc & 1) [[unlikely]]
+    address_error(c, pc, true, true);
+  c.pc = pc + 2;
+  return cpumem_fetch_opcode16(pc & c.addr_mask);
+}
+inline uint32_t fetch32(m68k_context& c) {
+  const uint32_t hi = fetch16(c);
+  return (hi << 16) | fetch16(c);
+}
+// Immediate operand of size sz (a byte sits in the low half of its word).
+inline uint32_t fetch_imm(m68k_context& c, int sz) {
+  return sz == 4 ? fetch32(c) : sz == 2 ? fetch16(c) : (fetch16(c) & 0xFF);
+}
+
+inline void push16(m68k_context& c, uint32_t v) {
+  c.a[7] -= 2;
+  write16(c, c.a[7], v);
+}
+inline void push32(m68k_context& c, uint32_t v) {
+  c.a[7] -= 4;
+  write32(c, c.a[7], v);
+}
+inline uint32_t pop16(m68k_context& c) {
+  const uint32_t v = read16(c, c.a[7]);
+  c.a[7] += 2;
+  return v;
+}
+inline uint32_t pop32(m68k_context& c) {
+  const uint32_t v = read32(c, c.a[7]);
+  c.a[7] += 4;
+  return v;
+}
+
+// ---- Effective addresses -------------------------------------------------------
+enum ea_kind : uint32_t { EA_DREG, EA_AREG, EA_MEM, EA_IMM };
+
+struct operand {
+  ea_kind kind;
+  uint32_t reg;   // register number of EA_DREG / EA_AREG
+  uint32_t addr;  // address of EA_MEM, value of EA_IMM
+};
+
+// Decodes mode/reg (and its extension words) for an access of size sz,
+// updating (An)+ and -(An); charges the calculation time when `timed`.
+operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true);
+// Address of a control mode (LEA, PEA, JMP, JSR, MOVEM, bit fields); untimed.
+uint32_t control_address(m68k_context& c, uint32_t mode, uint32_t reg);
+
+inline uint32_t read_operand(m68k_context& c, const operand& o, int sz) {
+  switch (o.kind) {
+    case EA_DREG:
+      return c.d[o.reg] & size_mask(sz);
+    case EA_AREG:
+      return c.a[o.reg] & size_mask(sz);
+    case EA_MEM:
+      return read_sized(c, o.addr, sz);
+    default:
+      return o.addr & size_mask(sz);
+  }
+}
+
+inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v) {
+  switch (o.kind) {
+    case EA_DREG: {
+      const uint32_t m = size_mask(sz);
+      c.d[o.reg] = (c.d[o.reg] & ~m) | (v & m);
+      break;
+    }
+    case EA_AREG:
+      c.a[o.reg] = v;
+      break;
+    case EA_MEM:
+      write_sized(c, o.addr, sz, v);
+      break;
+    default:
+      break;
+  }
+}
+
+inline void set_dreg(m68k_context& c, uint32_t r, int sz, uint32_t v) {
+  const uint32_t m = size_mask(sz);
+  c.d[r] = (c.d[r] & ~m) | (v & m);
+}
+
+// ---- Flags ----------------------------------------------------------------------
+inline void set_nz(m68k_context& c, uint32_t res, int sz) {
+  c.flag_n = (res & size_msb(sz)) ? 1 : 0;
+  c.flag_z = (res & size_mask(sz)) == 0 ? 1 : 0;
+}
+inline void logic_flags(m68k_context& c, uint32_t res, int sz) {
+  set_nz(c, res, sz);
+  c.flag_v = 0;
+  c.flag_c = 0;
+}
+// d + s + x, flags of ADD/ADDX (ADDX keeps Z when the result is zero).
+uint32_t alu_add(m68k_context& c, uint32_t d, uint32_t s, uint32_t x, int sz, bool extend);
+// d - s - x, flags of SUB/SUBX/NEG/NEGX.
+uint32_t alu_sub(m68k_context& c, uint32_t d, uint32_t s, uint32_t x, int sz, bool extend);
+// d - s, flags of CMP (X untouched).
+void alu_cmp(m68k_context& c, uint32_t d, uint32_t s, int sz);
+uint32_t alu_abcd(m68k_context& c, uint32_t d, uint32_t s);
+uint32_t alu_sbcd(m68k_context& c, uint32_t d, uint32_t s);
+bool condition(const m68k_context& c, uint32_t cc);
+
+// ---- Decoder ----------------------------------------------------------------------
+// One instruction pattern: the opcode bits of `pattern` ('0'/'1' fixed, 's' a
+// byte/word/long size field, 'e' the source mode/reg of bits 5-0, 'E' the
+// MOVE destination reg/mode of bits 11-6, anything else free), the allowed
+// mode indices of 'e' and 'E', and the models that have it.
+struct pattern {
+  const char* bits;
+  handler fn;
+  uint16_t ea;      // allowed mode indices of bits 5-0 (bit i: mode index i)
+  uint16_t ea_dst;  // of bits 11-6
+  uint8_t models;   // MODELS_000 | MODELS_020
+};
+inline constexpr uint8_t MODELS_000 = 1, MODELS_020 = 2, MODELS_ALL = 3;
+extern const pattern patterns[];
+extern const int pattern_count;
+
+// Addressing-mode classes (bit i: mode index i).
+inline constexpr uint16_t EA_ALL = 0x0FFF;
+inline constexpr uint16_t EA_DATA = 0x0FFD;
+inline constexpr uint16_t EA_MEMORY = 0x0FFC;
+inline constexpr uint16_t EA_CONTROL = 0x07E4;
+inline constexpr uint16_t EA_ALTERABLE = 0x01FF;
+inline constexpr uint16_t EA_DATA_ALT = 0x01FD;
+inline constexpr uint16_t EA_MEM_ALT = 0x01FC;
+inline constexpr uint16_t EA_CTRL_ALT = 0x01E4;
+inline constexpr uint16_t EA_DREG_ONLY = 0x0001;
+inline constexpr uint16_t EA_ANY = 0xFFFF;  // field not an address (always matches)
+
+}  // namespace m68k
