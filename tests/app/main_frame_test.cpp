@@ -1,0 +1,184 @@
+#include "app/main_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "app/frame_screen.h"
+#include "app/resources.h"
+#include "platform/profile.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+struct FakeScreen : app::ssFrameScreen {
+  std::vector<std::string> log;
+  int mode = 0, backend = 1;
+  bool full = false;
+  void KeyDown(int vk) override { log.push_back("down " + std::to_string(vk)); }
+  void KeyUp(int vk) override { log.push_back("up " + std::to_string(vk)); }
+  void Char(unsigned ch) override { log.push_back("char " + std::to_string(ch)); }
+  void Mouse(plat::MouseEvent, int x, int y) override {
+    log.push_back("mouse " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void Wheel(int d) override { log.push_back("wheel " + std::to_string(d)); }
+  void Move(int, int) override {}
+  void Paint(SDL_Renderer*, const plat::Rect&) override {}
+  void OpenFile(const std::string& p) override { log.push_back("open " + p); }
+  bool ToggleFullScreen() override {
+    full = !full;
+    log.push_back("fullscreen");
+    return full;
+  }
+  void SetLayout(int scale) override { log.push_back("layout " + std::to_string(scale)); }
+  int GetMode() override { return mode; }
+  int GetBackendKind() override { return backend; }
+  void Back() override { log.push_back("back"); }
+  void Forward() override { log.push_back("forward"); }
+  void SelectSkin() override { log.push_back("skin"); }
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::set_app_profile_path(t.file("mirl.ini"));
+    ASSERT_TRUE(frame.Create());
+    frame.set_screen(&screen);
+  }
+  void TearDown() override { plat::set_app_profile_path(""); }
+  void client_size(int* w, int* h) {
+    SDL_GetWindowSize(frame.window().sdl_window(), w, h);
+    *h -= frame.window().menu_height();
+  }
+  TempDir t;
+  app::CMainFrame frame;
+  FakeScreen screen;
+};
+
+TEST_F(FrameTest, ScreenSizeCommandsResizeAndSwitchLayouts) {
+  int w, h;
+  client_size(&w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  frame.OnCommand(app::kCmdScreen2x);
+  client_size(&w, &h);
+  EXPECT_EQ(w, 1600);
+  EXPECT_EQ(h, 1200);
+  frame.OnCommand(app::kCmdScreen1x);
+  client_size(&w, &h);
+  EXPECT_EQ(w, 800);
+  screen.backend = 0;  // the DirectDraw-like back end keeps its 1x layout
+  frame.OnCommand(app::kCmdScreen2x);
+  EXPECT_EQ(frame.wanted_width(), 1600);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"layout 2", "layout 1"}));
+}
+
+TEST_F(FrameTest, SizeAndSkinCommandsDoNothingInFullScreen) {
+  frame.OnCommand(app::kCmdFullScreen);
+  ASSERT_TRUE(frame.full_screen());
+  frame.OnCommand(app::kCmdScreen2x);
+  frame.OnCommand(app::kCmdScreen1x);
+  frame.OnCommand(app::kCmdSelectSkin);
+  EXPECT_EQ(frame.wanted_width(), 800);
+  frame.OnCommand(app::kCmdFullScreen);
+  EXPECT_FALSE(frame.full_screen());
+  frame.OnCommand(app::kCmdSelectSkin);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"fullscreen", "fullscreen", "skin"}));
+}
+
+TEST_F(FrameTest, ReloadIsEnabledOnlyInSelectorMode) {
+  EXPECT_TRUE(frame.IsCommandEnabled(app::kCmdReloadTitles));
+  screen.mode = 1;
+  EXPECT_FALSE(frame.IsCommandEnabled(app::kCmdReloadTitles));
+  EXPECT_TRUE(frame.IsCommandEnabled(app::kCmdWavOutput));
+}
+
+TEST_F(FrameTest, LosingFocusReleasesTheHeldPlayKeys) {
+  frame.OnFocus(true);
+  frame.OnFocus(false);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"up 17", "up 83", "up 70", "up 68"}));
+}
+
+TEST_F(FrameTest, MediaKeysBecomeScreenKeys) {
+  struct {
+    plat::AppCommand cmd;
+    std::vector<std::string> log;
+  } cases[] = {
+      {plat::AppCommand::BrowserBackward, {"back"}},
+      {plat::AppCommand::BrowserForward, {"forward"}},
+      {plat::AppCommand::VolumeMute, {"down 45"}},
+      {plat::AppCommand::MediaNextTrack, {"down 40", "down 13"}},
+      {plat::AppCommand::MediaPreviousTrack, {"down 38", "down 13"}},
+      {plat::AppCommand::MediaStop, {"down 80"}},
+      {plat::AppCommand::MediaPlayPause, {"down 80"}},
+      {plat::AppCommand::MediaPlay, {"down 13"}},
+  };
+  for (auto& c : cases) {
+    screen.log.clear();
+    EXPECT_TRUE(frame.OnAppCommand(c.cmd));
+    EXPECT_EQ(screen.log, c.log) << static_cast<int>(c.cmd);
+  }
+}
+
+TEST_F(FrameTest, AcceleratorsReachTheFrameCommands) {
+  auto press = [&](SDL_Keycode sym, uint16_t mod) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = sym;
+    ev.key.keysym.mod = mod;
+    frame.window().dispatch(ev);
+  };
+  press(SDLK_2, KMOD_LCTRL);
+  EXPECT_EQ(frame.wanted_width(), 1600);
+  press(SDLK_1, KMOD_RCTRL);
+  EXPECT_EQ(frame.wanted_width(), 800);
+  press(SDLK_k, KMOD_LCTRL);
+  press(SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(frame.full_screen());
+  press(SDLK_x, 0);  // a plain key goes to the screen
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"layout 2", "layout 1", "skin", "fullscreen", "down 88"}));
+}
+
+TEST_F(FrameTest, DroppedFileGoesToTheScreen) {
+  frame.window().accept_drops(true);
+  SDL_Event ev{};
+  ev.type = SDL_DROPFILE;
+  ev.drop.file = SDL_strdup("/music/song.nsf");
+  frame.window().dispatch(ev);
+  EXPECT_EQ(screen.log, (std::vector<std::string>{"open /music/song.nsf"}));
+}
+
+TEST_F(FrameTest, PositionIsSavedOnlyWhenAskedAndKeepsTheIniFile) {
+  const std::string ini = "; my settings\n[config]\nsave_window=0\n\n[skin]\ndir=skin/blue\n";
+  t.write("mirl.ini", ini);
+  frame.OnDestroy();
+  EXPECT_EQ(t.read("mirl.ini"), ini);
+  t.write("mirl.ini", "; my settings\n[config]\nsave_window=1\n\n[skin]\ndir=skin/blue\n");
+  frame.window().set_position(120, 80);
+  frame.OnDestroy();
+  int x = 0, y = 0;
+  ASSERT_TRUE(app::parse_window_position(plat::profile_get_string("window", "position", ""), &x, &y));
+  EXPECT_EQ(t.read("mirl.ini").rfind("; my settings\n[config]\nsave_window=1\n\n[skin]\ndir=skin/blue\n[window]\nposition=", 0), 0u);
+}
+
+TEST(WindowPosition, ParsesTwoIntegers) {
+  struct {
+    const char* text;
+    bool ok;
+    int x, y;
+  } cases[] = {{"10,20", true, 10, 20}, {"-5,7", true, -5, 7}, {" 3, 4", true, 3, 4},
+               {"", false, 0, 0},      {"10", false, 0, 0},  {"a,b", false, 0, 0}};
+  for (auto& c : cases) {
+    int x = 0, y = 0;
+    EXPECT_EQ(app::parse_window_position(c.text, &x, &y), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(x, c.x);
+      EXPECT_EQ(y, c.y);
+    }
+  }
+}
+
+}  // namespace
