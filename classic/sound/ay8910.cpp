@@ -1,0 +1,356 @@
+#include "classic/sound/ay8910.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "classic/sound/sound_core.h"
+
+namespace {
+
+constexpr int32_t kStep = 32768;  // time units per output sample
+constexpr int64_t kMaxPeriod = 0x3FFFFFFF;  // keeps counter arithmetic inside 32 bits
+constexpr double kStepRatio = 1.188502227;  // 1.5 dB between level steps
+
+enum Reg {
+  kFineA = 0, kCoarseA = 1, kFineB = 2, kCoarseB = 3, kFineC = 4, kCoarseC = 5,
+  kNoisePeriod = 6, kEnable = 7, kLevelA = 8, kLevelB = 9, kLevelC = 10,
+  kEnvFine = 11, kEnvCoarse = 12, kEnvShape = 13, kPortA = 14, kPortB = 15,
+};
+
+int32_t clamp_period(int64_t p) { return static_cast<int32_t>(std::min(p, kMaxPeriod)); }
+
+// A latched period change keeps the phase: the counter moves by the change.
+void retime(int32_t& count, int32_t& period, int32_t new_period) {
+  int32_t old = period;
+  period = new_period;
+  int64_t c = int64_t(count) + new_period - old;
+  count = c <= 0 ? 1 : clamp_period(c);
+}
+
+void build_mixer_table(ay8910_state* ay, double full_scale) {
+  double x = full_scale;
+  for (int i = 31; i > 0; --i) {
+    ay->vol_table[i] = static_cast<uint32_t>(std::max(0.0, std::trunc(x + 0.5)));
+    x /= kStepRatio;
+  }
+  ay->vol_table[0] = 0;
+}
+
+uint32_t fixed_level(const ay8910_state* ay, int value) {
+  int v = value & 0x0F;
+  return v ? ay->vol_table[2 * v + 1] : ay->vol_table[0];
+}
+
+void compute_update_step(ay8910_state* ay, uint32_t clock) {
+  if (clock == 0) clock = 1;
+  double half = double(clock / 2);
+  double step = std::trunc((double(ay->sample_rate) * kStep * 8 + half) / clock);
+  ay->update_step = static_cast<int32_t>(std::clamp(step, 1.0, double(kMaxPeriod / 4096)));
+}
+
+void announce_port(ay8910_port_write_fn out, uint8_t value) {
+  if (out) out(0, value);
+}
+
+void apply_envelope_level(ay8910_state* ay) {
+  for (int c = 0; c < 3; ++c) {
+    if (ay->env[c]) ay->vol[c] = ay->vol_e;
+  }
+}
+
+// Pre-pass: a counter that the slice will not wrap keeps its phase. A
+// disabled tone stays high, so tone and noise off plays the level as DC.
+void hold_counter(int32_t& count, int64_t span) {
+  if (count <= span) count = clamp_period(count + span);
+}
+
+// One channel's share of one noise interval `next`; v accumulates the time
+// the square wave is high.
+inline void run_tone(int32_t& count, int32_t period, uint8_t& out, int64_t& v, int32_t next,
+                     bool gate) {
+  if (gate) {
+    if (out) v += count;
+    count -= next;
+    while (count <= 0) {
+      count += period;
+      if (count > 0) {
+        out ^= 1;
+        if (out) v += period;
+        break;
+      }
+      count += period;
+      v += period;
+    }
+    if (out) v -= count;
+  } else {
+    count -= next;
+    while (count <= 0) {
+      count += period;
+      if (count > 0) {
+        out ^= 1;
+        break;
+      }
+      count += period;
+    }
+  }
+}
+
+void step_envelope(ay8910_state* ay) {
+  if (ay->holding) return;
+  ay->count_e -= kStep;
+  if (ay->count_e > 0) return;
+  do {
+    ay->count_env -= 1;
+    ay->count_e += ay->period_e;
+  } while (ay->count_e <= 0);
+  if (ay->count_env < 0) {
+    if (ay->hold) {
+      if (ay->alternate) ay->attack ^= 31;
+      ay->holding = 1;
+      ay->count_env = 0;
+    } else {
+      if (ay->alternate && (ay->count_env & 0x20)) ay->attack ^= 31;
+      ay->count_env &= 31;
+    }
+  }
+  ay->vol_e = ay->vol_table[(ay->count_env ^ ay->attack) & 31];
+  apply_envelope_level(ay);
+}
+
+ay8910_state* instance_state(int n) {
+  return static_cast<ay8910_state*>(chip_token(CHIP_TYPE_AY8910, n));
+}
+
+void write_address(int n, int data) {
+  if (ay8910_state* ay = instance_state(n)) ay->register_latch = data & 15;
+}
+
+void write_data(int n, int data) {
+  if (ay8910_state* ay = instance_state(n)) ay8910_write_reg(ay, ay->register_latch, data & 0xFF);
+}
+
+}  // namespace
+
+ay8910_state* ay8910_start(void*, int instance, uint32_t clock, int output_count,
+                           ay8910_port_read_fn port_a_in, ay8910_port_read_fn port_b_in,
+                           ay8910_port_write_fn port_a_out, ay8910_port_write_fn port_b_out) {
+  auto* ay = static_cast<ay8910_state*>(chip_mem_alloc(sizeof(ay8910_state)));
+  if (!ay) return nullptr;
+  std::memset(ay, 0, sizeof(*ay));
+  ay->instance = instance;
+  ay->output_count = output_count;
+  ay->sample_rate = chip_current_context()->sample_rate;
+  ay->port_a_in = port_a_in;
+  ay->port_b_in = port_b_in;
+  ay->port_a_out = port_a_out;
+  ay->port_b_out = port_b_out;
+  chip_stream_register(0, output_count, ay->sample_rate, ay, ay8910_update);
+  for (int& p : ay->pan) p = 100;
+  compute_update_step(ay, clock);
+  build_mixer_table(ay, 0x7FFF);
+  return ay;
+}
+
+void ay8910_reset(int instance) {
+  ay8910_state* ay = instance_state(instance);
+  if (!ay) return;
+  ay->register_latch = 0;
+  ay->rng = 1;
+  ay->out[0] = ay->out[1] = ay->out[2] = 0;
+  ay->out_n = 0xFF;
+  ay->last_enable = -1;
+  for (int r = 0; r <= kEnvShape; ++r) ay8910_write_reg(ay, r, 0);
+  ay->ready = 1;
+}
+
+void ay8910_set_clock(ay8910_state* ay, uint32_t clock) {
+  if (ay) compute_update_step(ay, clock);
+}
+
+void ay8910_write_reg(ay8910_state* ay, int reg, int value) {
+  reg &= 15;
+  value &= 0xFF;
+  ay->regs[reg] = uint8_t(value);
+  switch (reg) {
+    case kFineA: case kCoarseA: case kFineB: case kCoarseB: case kFineC: case kCoarseC: {
+      int c = reg / 2;
+      ay->regs[2 * c + 1] &= 0x0F;
+      int64_t p = int64_t(ay->update_step) * (ay->regs[2 * c] + 256 * ay->regs[2 * c + 1]);
+      retime(ay->count[c], ay->period[c], p ? clamp_period(p) : ay->update_step);
+      break;
+    }
+    case kNoisePeriod: {
+      // The shift register is clocked at clock / (16 N): every two tone
+      // half-period units.
+      ay->regs[reg] &= 0x1F;
+      const int n = ay->regs[reg] ? ay->regs[reg] : 1;
+      retime(ay->count_n, ay->period_n, clamp_period(int64_t(ay->update_step) * 2 * n));
+      break;
+    }
+    case kEnable:
+      if (ay->last_enable == -1 || ((ay->last_enable ^ value) & 0x40))
+        announce_port(ay->port_a_out, (value & 0x40) ? ay->regs[kPortA] : 0xFF);
+      if (ay->last_enable == -1 || ((ay->last_enable ^ value) & 0x80))
+        announce_port(ay->port_b_out, (value & 0x80) ? ay->regs[kPortB] : 0xFF);
+      ay->last_enable = value;
+      break;
+    case kLevelA: case kLevelB: case kLevelC: {
+      int c = reg - kLevelA;
+      ay->regs[reg] &= 0x1F;
+      ay->env[c] = ay->regs[reg] & 0x10;
+      ay->vol[c] = ay->env[c] ? ay->vol_e : fixed_level(ay, ay->regs[reg]);
+      break;
+    }
+    case kEnvFine: case kEnvCoarse: {
+      int64_t p = int64_t(ay->update_step) * (ay->regs[kEnvFine] + 256 * ay->regs[kEnvCoarse]);
+      retime(ay->count_e, ay->period_e, p ? clamp_period(p) : std::max(1, ay->update_step / 2));
+      break;
+    }
+    case kEnvShape:
+      ay->regs[reg] &= 0x0F;
+      ay->attack = (ay->regs[reg] & 0x04) ? 31 : 0;
+      if (!(ay->regs[reg] & 0x08)) {
+        // Shapes 0-7 behave as the continue shapes with hold.
+        ay->hold = 1;
+        ay->alternate = ay->attack;
+      } else {
+        ay->hold = ay->regs[reg] & 0x01;
+        ay->alternate = ay->regs[reg] & 0x02;
+      }
+      ay->count_e = ay->period_e > 0 ? ay->period_e : 1;
+      ay->count_env = 31;
+      ay->holding = 0;
+      ay->vol_e = ay->vol_table[31 ^ ay->attack];
+      apply_envelope_level(ay);
+      break;
+    case kPortA:
+      if (ay->regs[kEnable] & 0x40) announce_port(ay->port_a_out, uint8_t(value));
+      break;
+    case kPortB:
+      if (ay->regs[kEnable] & 0x80) announce_port(ay->port_b_out, uint8_t(value));
+      break;
+    default:
+      break;
+  }
+}
+
+void ay8910_set_mute_mask(ay8910_state* ay, int32_t mask) {
+  if (ay) ay->mute_mask = mask;
+}
+
+void ay8910_set_pan(ay8910_state* ay, int left_a, int right_a, int left_b, int right_b, int left_c,
+                    int right_c) {
+  if (!ay) return;
+  const int pans[6] = {left_a, right_a, left_b, right_b, left_c, right_c};
+  std::copy(pans, pans + 6, ay->pan);
+}
+
+void ay8910_set_volume(ay8910_state* ay, double full_scale) {
+  if (!ay) return;
+  build_mixer_table(ay, std::clamp(full_scale, 0.0, 2147483647.0 / 32768.0));
+  for (int c = 0; c < 3; ++c)
+    ay->vol[c] = ay->env[c] ? ay->vol_table[(ay->count_env ^ ay->attack) & 31]
+                            : fixed_level(ay, ay->regs[kLevelA + c]);
+  ay->vol_e = ay->vol_table[(ay->count_env ^ ay->attack) & 31];
+}
+
+namespace {
+void update_chunk(ay8910_state* ay, int32_t** outputs, int samples);
+constexpr int kMaxChunk = 16384;  // keeps the pre-pass span inside the counter range
+}  // namespace
+
+void ay8910_update(void* state, int, int32_t** outputs, int samples) {
+  auto* ay = static_cast<ay8910_state*>(state);
+  if (samples <= kMaxChunk) {
+    update_chunk(ay, outputs, samples);
+    return;
+  }
+  const int buffers = ay->output_count == 3 ? 6 : 1;
+  int32_t* at[6];
+  for (int done = 0; done < samples; done += kMaxChunk) {
+    for (int b = 0; b < buffers; ++b) at[b] = outputs[b] + done;
+    update_chunk(ay, at, std::min(kMaxChunk, samples - done));
+  }
+}
+
+namespace {
+void update_chunk(ay8910_state* ay, int32_t** outputs, int samples) {
+  const bool six = ay->output_count == 3;
+  const int buffers = six ? 6 : 1;
+  if (samples <= 0) samples = 0;
+  if (!ay->ready) {
+    for (int b = 0; b < buffers; ++b) std::fill(outputs[b], outputs[b] + samples, 0);
+    return;
+  }
+
+  const uint8_t enable = ay->regs[kEnable];
+  const int64_t span = int64_t(samples) * kStep;
+  for (int c = 0; c < 3; ++c) {
+    if (enable & (1 << c)) {
+      hold_counter(ay->count[c], span);
+      ay->out[c] = 1;
+    } else if (ay->regs[kLevelA + c] == 0) {
+      hold_counter(ay->count[c], span);
+    }
+  }
+  if ((enable & 0x38) == 0x38) hold_counter(ay->count_n, span);
+  if (samples == 0) return;
+
+  uint8_t gate = ay->out_n | enable;
+  for (int i = 0; i < samples; ++i) {
+    int64_t v[3] = {0, 0, 0};
+    int32_t left = kStep;
+    do {
+      int32_t next = ay->count_n < left ? ay->count_n : left;
+      for (int c = 0; c < 3; ++c)
+        run_tone(ay->count[c], ay->period[c], ay->out[c], v[c], next, gate & (0x08 << c));
+      ay->count_n -= next;
+      if (ay->count_n <= 0) {
+        if ((ay->rng + 1) & 2) {  // bit 0 differs from bit 1
+          ay->out_n = ~ay->out_n;
+          gate = ay->out_n | enable;
+        }
+        if (ay->rng & 1) ay->rng ^= 0x24000;
+        ay->rng >>= 1;
+        ay->count_n += ay->period_n;
+      }
+      left -= next;
+    } while (left > 0);
+
+    step_envelope(ay);
+
+    if (six) {
+      for (int c = 0; c < 3; ++c) {
+        int64_t level = (ay->mute_mask & (1 << c)) ? 0 : (v[c] * ay->vol[c]) >> 15;
+        outputs[2 * c][i] = int32_t(level * ay->pan[2 * c] / 100);
+        outputs[2 * c + 1][i] = int32_t(level * ay->pan[2 * c + 1] / 100);
+      }
+    } else {
+      int64_t sum = 0;
+      for (int c = 0; c < 3; ++c)
+        if (!(ay->mute_mask & (1 << c))) sum += v[c] * ay->vol[c];
+      outputs[0][i] = int32_t(std::min<int64_t>(sum / kStep, 65535));
+    }
+  }
+}
+
+}  // namespace
+
+void ay8910_write_address_0(int, int data) { write_address(0, data); }
+void ay8910_write_address_1(int, int data) { write_address(1, data); }
+void ay8910_write_address_2(int, int data) { write_address(2, data); }
+void ay8910_write_address_3(int, int data) { write_address(3, data); }
+void ay8910_write_address_4(int, int data) { write_address(4, data); }
+void ay8910_write_data_0(int, int data) { write_data(0, data); }
+void ay8910_write_data_1(int, int data) { write_data(1, data); }
+void ay8910_write_data_2(int, int data) { write_data(2, data); }
+void ay8910_write_data_3(int, int data) { write_data(3, data); }
+void ay8910_write_data_4(int, int data) { write_data(4, data); }
+
+const ay8910_bus_fn ay8910_address_writers[AY8910_MAX_INSTANCES] = {
+    ay8910_write_address_0, ay8910_write_address_1, ay8910_write_address_2,
+    ay8910_write_address_3, ay8910_write_address_4};
+const ay8910_bus_fn ay8910_data_writers[AY8910_MAX_INSTANCES] = {
+    ay8910_write_data_0, ay8910_write_data_1, ay8910_write_data_2, ay8910_write_data_3,
+    ay8910_write_data_4};

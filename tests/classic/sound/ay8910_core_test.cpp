@@ -1,0 +1,196 @@
+#include "classic/sound/ay8910.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "classic/sound/sound_core.h"
+#include "core/sound_task.h"
+#include "tests/sound/chips/signal.h"
+
+namespace {
+
+constexpr uint32_t kClock = 1789772;
+constexpr int kRate = 44100;
+
+class ClassicAY : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
+    chip_start_context();
+    chip_set_index(CHIP_TYPE_AY8910);
+  }
+  void TearDown() override {
+    for (ay8910_state* ay : started_) chip_mem_release_all(CHIP_TYPE_AY8910, ay);
+  }
+
+  ay8910_state* Start(int instance, int outputs) {
+    ay8910_state* ay =
+        ay8910_start(nullptr, instance, kClock, outputs, nullptr, nullptr, nullptr, nullptr);
+    started_.push_back(ay);
+    return ay;
+  }
+  ay8910_state* StartReset(int outputs = 1) {
+    ay8910_state* ay = Start(0, outputs);
+    ay8910_reset(0);
+    return ay;
+  }
+  static void Regs(ay8910_state* ay, std::initializer_list<std::pair<int, int>> writes) {
+    for (auto [r, v] : writes) ay8910_write_reg(ay, r, v);
+  }
+  static std::vector<double> Mixed(ay8910_state* ay, int frames) {
+    std::vector<int32_t> buf(size_t(frames), 0);
+    int32_t* outs[1] = {buf.data()};
+    ay8910_update(ay, 0, outs, frames);
+    return std::vector<double>(buf.begin(), buf.end());
+  }
+
+  std::vector<ay8910_state*> started_;
+};
+
+TEST_F(ClassicAY, LevelTableStepsByOneAndAHalfDecibels) {
+  ay8910_state* ay = Start(0, 1);
+  const uint32_t expected[32] = {0,    184,  219,  260,   309,   368,   437,   519,
+                                 617,  734,  872,  1036,  1232,  1464,  1740,  2067,
+                                 2457, 2920, 3471, 4125,  4903,  5827,  6925,  8231,
+                                 9782, 11626, 13818, 16422, 19518, 23197, 27570, 32767};
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(ay->vol_table[i], expected[i]) << i;
+}
+
+TEST_F(ClassicAY, SilentUntilTheFirstReset) {
+  ay8910_state* ay = Start(0, 1);
+  Regs(ay, {{7, 0x3F}, {8, 15}});
+  for (double v : Mixed(ay, 64)) ASSERT_EQ(v, 0.0);
+}
+
+TEST_F(ClassicAY, TonePeriodGivesClockOverSixteenPeriods) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{0, 253}, {1, 0}, {7, 0x3E}, {8, 15}});
+  auto x = Mixed(ay, kRate);
+  EXPECT_NEAR(sigtest::Frequency(x, kRate), kClock / (16.0 * 253), 0.2);
+  // Full-scale square: 0 .. 32767 swing.
+  EXPECT_NEAR(sigtest::PeakToPeak(x), 32767, 40);
+}
+
+TEST_F(ClassicAY, PeriodZeroBehavesAsPeriodOne) {
+  ay8910_state* a = StartReset();
+  ay8910_write_reg(a, 0, 0);
+  const int32_t p0 = a->period[0];
+  ay8910_write_reg(a, 0, 1);
+  EXPECT_EQ(a->period[0], p0);
+  ay8910_write_reg(a, 11, 0);
+  ay8910_write_reg(a, 12, 0);
+  EXPECT_EQ(a->period_e, a->update_step / 2);
+}
+
+TEST_F(ClassicAY, ToneAndNoiseOffPlaysTheLevelAsDC) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{7, 0x3F}, {8, 15}});
+  for (double v : Mixed(ay, 32)) ASSERT_EQ(v, 32767);
+  ay8910_write_reg(ay, 8, 8);  // follows level writes: vol_table[17]
+  for (double v : Mixed(ay, 32)) ASSERT_EQ(v, 2920);
+}
+
+TEST_F(ClassicAY, NoiseShiftsAtClockOverSixteenN) {
+  ay8910_state* ay = StartReset();
+  // Noise only on channel A: the output follows the shift register's bit,
+  // which changes on about half of the shifts.
+  for (int n : {8, 16, 31}) {
+    Regs(ay, {{6, n}, {7, 0x37}, {8, 15}});
+    auto x = Mixed(ay, kRate);
+    const double expected = kClock / (16.0 * n) / 2;
+    EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1) << "N=" << n;
+  }
+}
+
+TEST_F(ClassicAY, ToneWithNoiseIsGatedByTheNoise) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{0, 253}, {6, 31}, {7, 0x36}, {8, 15}});  // tone and noise on A
+  auto x = Mixed(ay, kRate);
+  double high = 0;
+  for (double v : x) high += v;
+  // AND of a 50% square and a 50% noise: high about a quarter of the time.
+  EXPECT_NEAR(high / (32767.0 * x.size()), 0.25, 0.05);
+}
+
+struct ShapeCase {
+  int shape;
+  bool repeats;
+  uint32_t end;  // level the one-shot shapes end on
+};
+
+class ClassicEnvelope : public ClassicAY, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ClassicEnvelope, ShapeRepeatsOrHolds) {
+  const ShapeCase c = GetParam();
+  ay8910_state* ay = StartReset();
+  // Envelope period 10: one 32-step ramp every 256 x 10 clocks (1.4 ms).
+  Regs(ay, {{7, 0x3F}, {8, 0x10}, {11, 10}, {12, 0}, {13, c.shape}});
+  Mixed(ay, 2000);
+  auto tail = Mixed(ay, 2000);
+  if (c.repeats) {
+    EXPECT_GT(sigtest::PeakToPeak(tail), 30000);
+  } else {
+    EXPECT_EQ(sigtest::PeakToPeak(tail), 0);
+    EXPECT_EQ(tail.back(), double(c.end));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ClassicEnvelope,
+                         ::testing::Values(ShapeCase{0, false, 0}, ShapeCase{3, false, 0},
+                                           ShapeCase{4, false, 0}, ShapeCase{7, false, 0},
+                                           ShapeCase{8, true, 0}, ShapeCase{9, false, 0},
+                                           ShapeCase{10, true, 0}, ShapeCase{11, false, 32767},
+                                           ShapeCase{12, true, 0}, ShapeCase{13, false, 32767},
+                                           ShapeCase{14, true, 0}, ShapeCase{15, false, 0}));
+
+TEST_F(ClassicAY, SixOutputsScaleByPanAndMuteBothSides) {
+  ay8910_state* ay = StartReset(3);
+  Regs(ay, {{7, 0x3F}, {8, 15}, {9, 15}, {10, 15}});
+  ay8910_set_pan(ay, 100, 50, 0, 100, 100, 100);
+  ay8910_set_mute_mask(ay, 4);
+  std::vector<int32_t> b[6];
+  int32_t* outs[6];
+  for (int i = 0; i < 6; ++i) b[i].assign(8, -1), outs[i] = b[i].data();
+  ay8910_update(ay, 0, outs, 8);
+  const int32_t expected[6] = {32767, 16383, 0, 32767, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(b[i][7], expected[i]) << "output " << i;
+}
+
+uint8_t last_port_a = 0;
+int port_a_calls = 0;
+void port_a_out(int, uint8_t v) {
+  last_port_a = v;
+  ++port_a_calls;
+}
+
+TEST_F(ClassicAY, PortWritesReachTheCallbackOnlyWhenThePortIsAnOutput) {
+  ay8910_state* ay = Start(0, 1);
+  ay->port_a_out = port_a_out;
+  port_a_calls = 0;
+  ay8910_reset(0);  // the reset announces the port once through register 7
+  EXPECT_EQ(port_a_calls, 1);
+  EXPECT_EQ(last_port_a, 0xFF);
+  ay8910_write_reg(ay, 14, 0x12);  // input: nothing
+  EXPECT_EQ(port_a_calls, 1);
+  ay8910_write_reg(ay, 7, 0x40);  // direction change announces the port
+  EXPECT_EQ(port_a_calls, 2);
+  EXPECT_EQ(last_port_a, 0x12);
+  ay8910_write_reg(ay, 14, 0x34);
+  EXPECT_EQ(port_a_calls, 3);
+  EXPECT_EQ(last_port_a, 0x34);
+}
+
+TEST_F(ClassicAY, InstanceEntryPointsReachTheirOwnCore) {
+  ay8910_state* a = Start(0, 1);
+  ay8910_state* b = Start(1, 1);
+  ay8910_reset(0);
+  ay8910_reset(1);
+  ay8910_write_address_1(0, 0x18);  // latch keeps the low four bits
+  ay8910_write_data_1(0, 0x1F);
+  EXPECT_EQ(b->register_latch, 8);
+  EXPECT_EQ(b->regs[8], 0x1F);
+  EXPECT_EQ(a->regs[8], 0);
+}
+
+}  // namespace

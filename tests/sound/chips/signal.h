@@ -1,0 +1,75 @@
+// Measurements on rendered chip output for the sound-chip tests.
+#pragma once
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace sigtest {
+
+inline double Mean(const std::vector<double>& x) {
+  double s = 0;
+  for (double v : x) s += v;
+  return x.empty() ? 0 : s / double(x.size());
+}
+
+// RMS of the signal around its mean (DC removed).
+inline double AcRms(const std::vector<double>& x) {
+  const double m = Mean(x);
+  double s = 0;
+  for (double v : x) s += (v - m) * (v - m);
+  return x.empty() ? 0 : std::sqrt(s / double(x.size()));
+}
+
+inline double PeakToPeak(const std::vector<double>& x) {
+  if (x.empty()) return 0;
+  double lo = x[0], hi = x[0];
+  for (double v : x) lo = std::min(lo, v), hi = std::max(hi, v);
+  return hi - lo;
+}
+
+// Frequency from the first and last rising crossings of the mean, with the
+// crossing instants interpolated between samples.
+inline double Frequency(const std::vector<double>& x, double rate) {
+  const double m = Mean(x);
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (size_t i = 1; i < x.size(); ++i) {
+    const double a = x[i - 1] - m, b = x[i] - m;
+    if (a < 0 && b >= 0) {
+      const double t = double(i - 1) + a / (a - b);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * rate / (last - first);
+}
+
+// Sign changes around the mean per second.
+inline double TransitionRate(const std::vector<double>& x, double rate) {
+  const double m = Mean(x);
+  int n = 0;
+  for (size_t i = 1; i < x.size(); ++i) n += ((x[i - 1] - m) < 0) != ((x[i] - m) < 0);
+  return n * rate / double(x.size());
+}
+
+// Amplitude of the component at `hz` (single-bin DFT with a Hann window).
+inline double ToneAmplitude(const std::vector<double>& x, double rate, double hz) {
+  const double pi = 3.14159265358979323846;
+  std::complex<double> acc = 0;
+  double wsum = 0;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * pi * double(i) / double(n - 1));
+    acc += w * x[i] * std::polar(1.0, -2 * pi * hz * double(i) / rate);
+    wsum += w;
+  }
+  return 2.0 * std::abs(acc) / wsum;
+}
+
+inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+}  // namespace sigtest
