@@ -1,0 +1,110 @@
+// Private to the 6502 family interpreter: the active contexts, the bus and
+// the stack, shared by the execute loop, the decoder and the instructions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6502/alu.h"
+#include "cpu/kit/m6502/m6502.h"
+
+namespace m6502_core {
+
+using namespace m6502_alu;
+
+enum class Variant : uint8_t { Nmos = M6502_NMOS, Cmos = M6502_CMOS };
+
+// One active context and one remaining-cycle counter per variant.
+template <Variant V>
+inline m6502_context cpu{};
+template <Variant V>
+inline int32_t icount = 0;
+
+using op_fn = void (*)();
+
+// Opcode handlers and base cycles, indexed by opcode (decode.cpp, cycles.cpp).
+extern const std::array<op_fn, 256> ops_nmos;
+extern const std::array<op_fn, 256> ops_cmos;
+extern const std::array<uint8_t, 256> cycles_nmos;
+extern const std::array<uint8_t, 256> cycles_cmos;
+
+template <Variant V>
+inline const op_fn* ops() {
+  return V == Variant::Nmos ? ops_nmos.data() : ops_cmos.data();
+}
+template <Variant V>
+inline const uint8_t* cycles() {
+  return V == Variant::Nmos ? cycles_nmos.data() : cycles_cmos.data();
+}
+
+// Interrupt vectors.
+inline constexpr uint16_t VECTOR_NMI = 0xFFFA;
+inline constexpr uint16_t VECTOR_RESET = 0xFFFC;
+inline constexpr uint16_t VECTOR_IRQ = 0xFFFE;  // IRQ and BRK
+
+// ---- Bus ----------------------------------------------------------------------
+
+inline uint8_t read(uint16_t address) { return cpumem_read8(address); }
+inline void write(uint16_t address, uint8_t value) { cpumem_write8(address, value); }
+inline uint16_t read16(uint16_t address) {
+  return static_cast<uint16_t>(read(address) | (read(static_cast<uint16_t>(address + 1)) << 8));
+}
+// A pointer in zero page: the high byte wraps within the page.
+inline uint16_t read16_zp(uint8_t address) {
+  return static_cast<uint16_t>(read(address) | (read(static_cast<uint8_t>(address + 1)) << 8));
+}
+
+template <Variant V>
+inline uint8_t fetch_opcode() {
+  return cpumem_fetch_opcode8(cpu<V>.pc++);
+}
+template <Variant V>
+inline uint8_t fetch_arg() {
+  return cpumem_fetch_arg8(cpu<V>.pc++);
+}
+template <Variant V>
+inline uint16_t fetch_arg16() {
+  const uint8_t lo = fetch_arg<V>();
+  return static_cast<uint16_t>(lo | (fetch_arg<V>() << 8));
+}
+
+// ---- Stack (page 1) -------------------------------------------------------------
+
+template <Variant V>
+inline void push(uint8_t value) {
+  write(static_cast<uint16_t>(0x100 | cpu<V>.s--), value);
+}
+template <Variant V>
+inline uint8_t pull() {
+  return read(static_cast<uint16_t>(0x100 | ++cpu<V>.s));
+}
+template <Variant V>
+inline void push16(uint16_t value) {
+  push<V>(static_cast<uint8_t>(value >> 8));
+  push<V>(static_cast<uint8_t>(value));
+}
+template <Variant V>
+inline uint16_t pull16() {
+  const uint8_t lo = pull<V>();
+  return static_cast<uint16_t>(lo | (pull<V>() << 8));
+}
+
+// ---- Interrupts (m6502.cpp) ----------------------------------------------------
+
+// True when an IRQ request is present (latched or line active).
+template <Variant V>
+inline bool irq_requested() {
+  return cpu<V>.irq_latched || cpu<V>.irq_state != CPU_LINE_CLEAR;
+}
+
+// Pushes PC and P (with B when `brk`), sets I (the 65C02 also clears D) and
+// jumps through the vector; takes 7 cycles.
+template <Variant V>
+void enter_interrupt(uint16_t vector, bool brk);
+
+// Takes the pending IRQ now: clears the latch, acknowledges the line.
+template <Variant V>
+void take_irq();
+
+}  // namespace m6502_core
