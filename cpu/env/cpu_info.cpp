@@ -1,6 +1,10 @@
 #include "cpu/env/cpu_info.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "cpu/env/cpumem.h"
 
 namespace {
 
@@ -14,6 +18,34 @@ void cpu_info_copy_text(cpu_info_value* value, const char* text) {
   const size_t n = strnlen(text, CPU_INFO_TEXT_SIZE - 1);
   std::memcpy(value->text, text, n);
   value->text[n] = '\0';
+}
+
+bool cpu_clear_context(cpu_info_fn info) {
+  if (!info) return false;
+  // Contexts are a few hundred bytes; anything beyond this is not a context.
+  constexpr int64_t kMaxContext = 1 << 24;
+  const int64_t size = cpu_get_int(info, CPU_INFO_CONTEXT_SIZE);
+  cpu_get_context_fn get = cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context;
+  cpu_set_context_fn set = cpu_get_info(info, CPU_INFO_SET_CONTEXT).set_context;
+  if (size <= 0 || size > kMaxContext || !get || !set) return false;
+  std::vector<uint8_t> context(static_cast<size_t>(size));
+  get(context.data());
+  std::fill(context.begin(), context.end(), uint8_t{0});
+  set(context.data());
+  return true;
+}
+
+int cpu_execute_in_slot(cpu_info_fn info, int slot, void* context, int cycles) {
+  if (!info || !context) return 0;
+  cpu_get_context_fn get = cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context;
+  cpu_set_context_fn set = cpu_get_info(info, CPU_INFO_SET_CONTEXT).set_context;
+  cpu_execute_fn execute = cpu_get_info(info, CPU_INFO_EXECUTE).execute;
+  if (!get || !set || !execute) return 0;
+  cpumem_select_cpu(slot);
+  set(context);
+  const int run = execute(cycles);
+  get(context);
+  return run;
 }
 
 void cpu_release_held_line(cpu_info_fn info, int line) {

@@ -164,6 +164,19 @@ inline void cpu_set_input_line(cpu_info_fn info, int line, int state) {
   cpu_set_int(info, CPU_INFO_INPUT_STATE + static_cast<uint32_t>(line), state);
 }
 
+// Starts a core from a clean context: asks its size (CPU_INFO_CONTEXT_SIZE),
+// copies the context out, clears it and copies it back. False when the core
+// lacks the size or the context functions.
+bool cpu_clear_context(cpu_info_fn info);
+
+// One processor of a board with several: a kit core keeps one active context
+// and the environment one active slot, so around each execute call the
+// driver selects the processor's slot, loads its context, executes, and saves
+// the context again. `context` holds CPU_INFO_CONTEXT_SIZE bytes, saved once
+// after the processor is set up. Returns the cycles run (0 when the core
+// lacks the functions).
+int cpu_execute_in_slot(cpu_info_fn info, int slot, void* context, int cycles);
+
 // What a board's acknowledge callback does with a line: a held line (state 2)
 // is cleared, an asserted or clear one is left as it is.
 void cpu_release_held_line(cpu_info_fn info, int line);

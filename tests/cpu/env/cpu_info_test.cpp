@@ -1,5 +1,7 @@
 #include "cpu/env/cpu_info.h"
 
+#include "cpu/env/cpumem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +21,7 @@ struct fake_core {
   cpu_irq_callback ack = nullptr;
   int taken_vectors = 0;
   int last_vector = -1;
+  uint8_t last_fetch = 0;
 };
 fake_core fake;
 
@@ -41,10 +44,15 @@ int fake_execute(int cycles) {
       fake.last_vector = fake.ack(0);
       ++fake.taken_vectors;
     }
+    fake.last_fetch = cpumem_fetch_opcode8(static_cast<uint32_t>(fake.pc++));
     fake.icount -= 4;
   }
   return cycles - fake.icount;
 }
+
+// The context is the program counter.
+void fake_get_context(void* destination) { std::memcpy(destination, &fake.pc, sizeof(fake.pc)); }
+void fake_set_context(const void* source) { std::memcpy(&fake.pc, source, sizeof(fake.pc)); }
 
 void fake_info(uint32_t code, cpu_info_value* v) {
   if (code >= CPU_INFO_INPUT_STATE && code < CPU_INFO_INPUT_STATE + 40) {
@@ -57,6 +65,8 @@ void fake_info(uint32_t code, cpu_info_value* v) {
     case CPU_INFO_REGISTER + 1: v->i = fake.pc; break;
     case CPU_INFO_SET_INFO: v->set_info = fake_set_info; break;
     case CPU_INFO_EXECUTE: v->execute = fake_execute; break;
+    case CPU_INFO_GET_CONTEXT: v->get_context = fake_get_context; break;
+    case CPU_INFO_SET_CONTEXT: v->set_context = fake_set_context; break;
     case CPU_INFO_CYCLE_COUNTER: v->icount = &fake.icount; break;
     case CPU_INFO_NAME: cpu_info_copy_text(v, "Fake"); break;
     default: break;  // unknown codes leave the cell untouched
@@ -210,6 +220,42 @@ TEST_F(CpuInfo, TextCodesCopyIntoTheCallersBufferBounded) {
   cpu_info_value none{};
   cpu_info_copy_text(&none, "ignored");  // null buffer: no-op
   cpu_info_copy_text(nullptr, "ignored");
+}
+
+TEST_F(CpuInfo, ClearContextZeroesTheCore) {
+  fake.pc = 0x1234;
+  EXPECT_TRUE(cpu_clear_context(fake_info));
+  EXPECT_EQ(fake.pc, 0);
+  EXPECT_FALSE(cpu_clear_context(nullptr));
+  EXPECT_FALSE(cpu_clear_context([](uint32_t, cpu_info_value*) {}));  // answers nothing
+}
+
+TEST_F(CpuInfo, TwoProcessorsShareOneCoreThroughSlotsAndContexts) {
+  std::vector<uint8_t> rom_a(256), rom_b(256);
+  for (int i = 0; i < 256; ++i) {
+    rom_a[i] = static_cast<uint8_t>(0x10 + i);
+    rom_b[i] = static_cast<uint8_t>(0x80 + i);
+  }
+  cpumem_select_cpu(0);
+  cpumem_set_bus16_le();
+  cpumem_map_fetch(0x0000, 0x00FF, rom_a.data());
+  cpumem_select_cpu(1);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x00FF, rom_b.data());
+
+  int64_t context_a = 0, context_b = 0x40;  // program counters
+  struct {
+    int64_t* context;
+    int slot;
+    uint8_t last_fetch;
+    int64_t pc_after;
+  } steps[] = {{&context_a, 0, 0x11, 2}, {&context_b, 1, 0xC1, 0x42}, {&context_a, 0, 0x13, 4}, {&context_b, 1, 0xC3, 0x44}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(cpu_execute_in_slot(fake_info, step.slot, step.context, 8), 8);
+    EXPECT_EQ(cpumem_current_cpu(), step.slot);
+    EXPECT_EQ(fake.last_fetch, step.last_fetch);
+    EXPECT_EQ(*step.context, step.pc_after);
+  }
 }
 
 TEST_F(CpuInfo, SharedDefaultsFitTheirCallbackTypes) {
