@@ -1,0 +1,84 @@
+// Private to the Z80 core: the active context, bus access, cycle tables and
+// the helpers shared by the instruction files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+
+namespace z80 {
+
+// The active context; every instruction works on it.
+extern z80_context ctx;
+
+// Current cycle tables (replaceable through set-info) and the defaults.
+extern const uint8_t* cycles[Z80_TABLE_COUNT];
+extern const std::array<uint8_t, 256> default_cycles[Z80_TABLE_COUNT];
+
+// Flag bits of F.
+inline constexpr uint8_t CF = 0x01;
+inline constexpr uint8_t NF = 0x02;
+inline constexpr uint8_t PF = 0x04;  // parity / overflow
+inline constexpr uint8_t XF = 0x08;  // undocumented bit 3
+inline constexpr uint8_t HF = 0x10;
+inline constexpr uint8_t YF = 0x20;  // undocumented bit 5
+inline constexpr uint8_t ZF = 0x40;
+inline constexpr uint8_t SF = 0x80;
+
+// Cycles of interrupt acceptance: the acknowledge cycle has two wait states.
+inline constexpr int NMI_CYCLES = 11;
+inline constexpr int IM1_CYCLES = 13;
+inline constexpr int IM2_CYCLES = 19;
+inline constexpr int INT_ACK_WAIT = 2;
+
+// ---- Bus (bytes only; the Z80 has an 8-bit data bus) ------------------------
+
+inline uint8_t rm(uint16_t a) { return cpumem_read8(a); }
+inline void wm(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
+inline uint16_t rm16(uint16_t a) {
+  const uint8_t lo = rm(a);
+  return static_cast<uint16_t>(lo | (rm(static_cast<uint16_t>(a + 1)) << 8));
+}
+inline void wm16(uint16_t a, uint16_t v) {
+  wm(a, static_cast<uint8_t>(v));
+  wm(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
+}
+inline uint8_t in(uint16_t port) { return cpumem_port_read(port); }
+inline void out(uint16_t port, uint8_t v) { cpumem_port_write(port, v); }
+
+// An M1 cycle: opcode (or prefix) fetch, with a refresh count.
+inline uint8_t fetch_m1() {
+  ++ctx.r;
+  return cpumem_fetch_opcode8(ctx.pc.w++);
+}
+// An operand byte.
+inline uint8_t arg8() { return cpumem_fetch_arg8(ctx.pc.w++); }
+inline uint16_t arg16() {
+  const uint8_t lo = arg8();
+  return static_cast<uint16_t>(lo | (arg8() << 8));
+}
+
+inline void push16(uint16_t v) {
+  wm(--ctx.sp.w, static_cast<uint8_t>(v >> 8));
+  wm(--ctx.sp.w, static_cast<uint8_t>(v));
+}
+inline uint16_t pop16() {
+  const uint8_t lo = rm(ctx.sp.w++);
+  return static_cast<uint16_t>(lo | (rm(ctx.sp.w++) << 8));
+}
+
+inline void charge(int n) { ctx.icount -= n; }
+inline void charge_extra(uint8_t op) { ctx.icount -= cycles[Z80_TABLE_EX][op]; }
+
+// ---- Instruction groups (decode.cpp) -------------------------------------------
+
+void execute_one();  // one whole instruction from the current PC
+void execute_main(uint8_t op);  // an unprefixed opcode already fetched and charged
+
+// ---- Interrupts (z80.cpp) -------------------------------------------------------
+
+bool take_pending();  // at an instruction boundary: takes the NMI or INT that is due
+
+}  // namespace z80

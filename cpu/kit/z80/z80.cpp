@@ -1,0 +1,372 @@
+// Z80 core: the info and set-info codes, reset, the execute loop and the
+// acceptance of interrupts.
+#include "cpu/kit/z80/z80.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/kit/z80/internal.h"
+
+namespace z80 {
+
+z80_context ctx{};
+
+namespace {
+
+// Inside an execute call interrupt cycles come off the running count;
+// between calls they are owed to the next call.
+void charge_interrupt(int n) {
+  if (ctx.in_execute) ctx.icount -= n;
+  else ctx.extra_cycles += n;
+}
+
+// NMI: IFF1 is cleared and IFF2 keeps the interrupt state for RETN; the
+// processor calls 0066h. Leaving HALT needs no PC change: PC already points
+// past the HALT.
+void take_nmi() {
+  ctx.nmi_pending = 0;
+  ctx.halt = 0;
+  ++ctx.r;  // the acknowledge is an M1 cycle
+  ctx.iff1 = 0;
+  push16(ctx.pc.w);
+  ctx.pc.w = 0x0066;
+  ctx.wz.w = ctx.pc.w;
+  charge_interrupt(NMI_CYCLES);
+}
+
+// Maskable interrupt: the acknowledge callback supplies the byte on the bus.
+void take_irq() {
+  ctx.irq_latched = 0;
+  ctx.halt = 0;
+  ++ctx.r;
+  ctx.iff1 = ctx.iff2 = 0;
+  const int v = ctx.irq_callback ? ctx.irq_callback(0) : 0xFF;
+  const uint8_t* op_cycles = cycles[Z80_TABLE_OP];
+  switch (ctx.im) {
+    case 2: {
+      // The vector byte and I form the address of the handler's address.
+      const uint16_t table = static_cast<uint16_t>((ctx.i << 8) | (v & 0xFF));
+      push16(ctx.pc.w);
+      ctx.pc.w = rm16(table);
+      ctx.wz.w = ctx.pc.w;
+      charge_interrupt(IM2_CYCLES);
+      return;
+    }
+    case 1:
+      push16(ctx.pc.w);
+      ctx.pc.w = 0x0038;
+      ctx.wz.w = ctx.pc.w;
+      charge_interrupt(IM1_CYCLES);
+      return;
+    default: {
+      // Mode 0 executes the instruction on the bus. A callback may answer a
+      // whole CALL (0xCDnnnn) or JP (0xC3nnnn); a single byte is an RST, or
+      // a NOP for 00h.
+      if ((v & 0xFF0000) == 0xCD0000) {
+        push16(ctx.pc.w);
+        ctx.pc.w = static_cast<uint16_t>(v);
+        ctx.wz.w = ctx.pc.w;
+        charge_interrupt(op_cycles[0xCD] + INT_ACK_WAIT);
+      } else if ((v & 0xFF0000) == 0xC30000) {
+        ctx.pc.w = static_cast<uint16_t>(v);
+        ctx.wz.w = ctx.pc.w;
+        charge_interrupt(op_cycles[0xC3] + INT_ACK_WAIT);
+      } else if ((v & 0xFF) == 0x00) {
+        charge_interrupt(op_cycles[0x00] + INT_ACK_WAIT);
+      } else {
+        push16(ctx.pc.w);
+        ctx.pc.w = static_cast<uint16_t>(v & 0x38);
+        ctx.wz.w = ctx.pc.w;
+        charge_interrupt(op_cycles[0xC7 | (v & 0x38)] + INT_ACK_WAIT);
+      }
+      return;
+    }
+  }
+}
+
+void set_irq_line(int state) {
+  ctx.irq_state = static_cast<uint8_t>(state);
+  if (state == CPU_LINE_CLEAR || !ctx.iff1 || ctx.no_int) return;
+  // Enabled: the interrupt is taken now, or at the end of the instruction
+  // that is running when a handler raised the line, even if the line is
+  // cleared again before that.
+  if (ctx.in_execute) ctx.irq_latched = 1;
+  else take_irq();
+}
+
+void set_nmi_line(int state) {
+  const bool rising = ctx.nmi_state == CPU_LINE_CLEAR && state != CPU_LINE_CLEAR;
+  ctx.nmi_state = static_cast<uint8_t>(state);
+  if (!rising) return;
+  if (ctx.in_execute) ctx.nmi_pending = 1;
+  else take_nmi();
+}
+
+// ---- Registers by number -----------------------------------------------------------
+
+bool register_value(int n, int64_t& out) {
+  switch (n) {
+    case Z80_PC: out = ctx.pc.w; return true;
+    case Z80_SP: out = ctx.sp.w; return true;
+    case Z80_A: out = ctx.af.h; return true;
+    case Z80_B: out = ctx.bc.h; return true;
+    case Z80_C: out = ctx.bc.l; return true;
+    case Z80_D: out = ctx.de.h; return true;
+    case Z80_E: out = ctx.de.l; return true;
+    case Z80_H: out = ctx.hl.h; return true;
+    case Z80_L: out = ctx.hl.l; return true;
+    case Z80_AF: out = ctx.af.w; return true;
+    case Z80_BC: out = ctx.bc.w; return true;
+    case Z80_DE: out = ctx.de.w; return true;
+    case Z80_HL: out = ctx.hl.w; return true;
+    case Z80_IX: out = ctx.ix.w; return true;
+    case Z80_IY: out = ctx.iy.w; return true;
+    case Z80_AF2: out = ctx.af2.w; return true;
+    case Z80_BC2: out = ctx.bc2.w; return true;
+    case Z80_DE2: out = ctx.de2.w; return true;
+    case Z80_HL2: out = ctx.hl2.w; return true;
+    case Z80_R: out = (ctx.r & 0x7F) | (ctx.r7 & 0x80); return true;
+    case Z80_I: out = ctx.i; return true;
+    case Z80_IM: out = ctx.im; return true;
+    case Z80_IFF1: out = ctx.iff1; return true;
+    case Z80_IFF2: out = ctx.iff2; return true;
+    default: return false;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  const uint16_t w = static_cast<uint16_t>(value);
+  const uint8_t b = static_cast<uint8_t>(value);
+  switch (n) {
+    case Z80_PC:
+      ctx.pc.w = w;
+      ctx.halt = 0;  // a new PC starts a halted processor there
+      return;
+    case Z80_SP: ctx.sp.w = w; return;
+    case Z80_A: ctx.af.h = b; return;
+    case Z80_B: ctx.bc.h = b; return;
+    case Z80_C: ctx.bc.l = b; return;
+    case Z80_D: ctx.de.h = b; return;
+    case Z80_E: ctx.de.l = b; return;
+    case Z80_H: ctx.hl.h = b; return;
+    case Z80_L: ctx.hl.l = b; return;
+    case Z80_AF: ctx.af.w = w; return;
+    case Z80_BC: ctx.bc.w = w; return;
+    case Z80_DE: ctx.de.w = w; return;
+    case Z80_HL: ctx.hl.w = w; return;
+    case Z80_IX: ctx.ix.w = w; return;
+    case Z80_IY: ctx.iy.w = w; return;
+    case Z80_AF2: ctx.af2.w = w; return;
+    case Z80_BC2: ctx.bc2.w = w; return;
+    case Z80_DE2: ctx.de2.w = w; return;
+    case Z80_HL2: ctx.hl2.w = w; return;
+    case Z80_R:
+      ctx.r = b;
+      ctx.r7 = b & 0x80;
+      return;
+    case Z80_I: ctx.i = b; return;
+    case Z80_IM:
+      if (value >= 0 && value <= 2) ctx.im = b;
+      return;
+    case Z80_IFF1: ctx.iff1 = value ? 1 : 0; return;
+    case Z80_IFF2: ctx.iff2 = value ? 1 : 0; return;
+    default: return;
+  }
+}
+
+const char* register_format(int n) {
+  static const char* const formats[] = {
+      nullptr,   "PC:%04X",  "SP:%04X",  "A:%02X",   "B:%02X",  "C:%02X",  "D:%02X",
+      "E:%02X",  "H:%02X",   "L:%02X",   "AF:%04X",  "BC:%04X", "DE:%04X", "HL:%04X",
+      "IX:%04X", "IY:%04X",  "AF':%04X", "BC':%04X", "DE':%04X", "HL':%04X", "R:%02X",
+      "I:%02X",  "IM:%X",    "IFF1:%X",  "IFF2:%X",
+  };
+  if (n <= 0 || n >= static_cast<int>(sizeof(formats) / sizeof(formats[0]))) return nullptr;
+  return formats[n];
+}
+
+void flags_text(char* out) {
+  static const char letters[] = "SZYHXPNC";
+  const uint8_t f = ctx.af.l;
+  for (int bit = 0; bit < 8; ++bit) out[bit] = (f & (0x80 >> bit)) ? letters[bit] : '.';
+  out[8] = '\0';
+}
+
+constexpr int REGISTER_COUNT = Z80_IFF2;
+
+}  // namespace
+
+bool take_pending() {
+  if (ctx.nmi_pending) {
+    take_nmi();
+    return true;
+  }
+  if ((ctx.irq_state | ctx.irq_latched) && ctx.iff1) {
+    take_irq();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace z80
+
+using z80::ctx;
+
+void z80_init(int, int, const void*, cpu_irq_callback irq_callback) {
+  ctx.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_Z80, &z80_info);
+}
+
+// Power-on state: PC, I, R, IM and both interrupt flip-flops 0; AF and SP
+// read FFFFh. The input lines, the callback and the running count belong to
+// the board and the execute call, not to the reset.
+void z80_reset() {
+  const z80_context keep = ctx;
+  ctx = z80_context{};
+  ctx.irq_callback = keep.irq_callback;
+  ctx.irq_state = keep.irq_state;
+  ctx.nmi_state = keep.nmi_state;
+  ctx.icount = keep.icount;
+  ctx.in_execute = keep.in_execute;
+  ctx.af.w = 0xFFFF;
+  ctx.sp.w = 0xFFFF;
+}
+
+void z80_exit() {}
+
+int z80_execute(int cycles) {
+  ctx.icount = cycles - ctx.extra_cycles;
+  ctx.extra_cycles = 0;
+  ctx.in_execute = 1;
+  while (ctx.icount > 0) {
+    if (ctx.no_int) {
+      ctx.no_int = 0;  // after EI or a prefix the next instruction starts unsampled
+    } else if ((ctx.nmi_pending || ((ctx.irq_state | ctx.irq_latched) && ctx.iff1)) && z80::take_pending()) {
+      continue;
+    }
+    if (ctx.halt) {
+      // HALT repeats NOPs (4 cycles and one refresh each) until an
+      // interrupt; nothing can raise one before this call ends.
+      const int n = (ctx.icount + 3) / 4;
+      ctx.r = static_cast<uint8_t>(ctx.r + n);
+      ctx.icount -= 4 * n;
+      break;
+    }
+    z80::execute_one();
+  }
+  ctx.in_execute = 0;
+  const int run = cycles - ctx.icount;
+  ctx.total_cycles += static_cast<uint64_t>(run > 0 ? run : 0);
+  return run;
+}
+
+void z80_burn(int cycles) {
+  if (cycles <= 0) return;
+  const int n = (cycles + 3) / 4;  // as NOPs
+  ctx.r = static_cast<uint8_t>(ctx.r + n);
+  ctx.icount -= 4 * n;
+}
+
+void z80_get_context(void* destination) {
+  if (destination) std::memcpy(destination, &ctx, sizeof(ctx));
+}
+
+void z80_set_context(const void* source) {
+  if (source) std::memcpy(&ctx, source, sizeof(ctx));
+}
+
+void z80_set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  const int64_t v = value->i;
+  if (code >= CPU_INFO_REGISTER && code <= CPU_INFO_REGISTER + z80::REGISTER_COUNT) {
+    z80::set_register(static_cast<int>(code - CPU_INFO_REGISTER), v);
+    return;
+  }
+  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
+    // A replaced table is charged from the next instruction on; null puts
+    // the default back.
+    const int t = static_cast<int>(code - CPU_INFO_CYCLE_TABLE);
+    const auto* table = static_cast<const uint8_t*>(value->cycle_table);
+    z80::cycles[t] = table ? table : z80::default_cycles[t].data();
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_SP: ctx.sp.w = static_cast<uint16_t>(v); return;
+    case CPU_INFO_PC: z80::set_register(Z80_PC, v); return;
+    case CPU_INFO_INPUT_STATE: z80::set_irq_line(static_cast<int>(v)); return;
+    case CPU_INFO_NMI_STATE: z80::set_nmi_line(static_cast<int>(v)); return;
+    case CPU_INFO_IRQ_CALLBACK: ctx.irq_callback = value->irq_callback; return;
+    default: return;
+  }
+}
+
+void z80_info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_REGISTER && code <= CPU_INFO_REGISTER + z80::REGISTER_COUNT) {
+    int64_t r;
+    if (z80::register_value(static_cast<int>(code - CPU_INFO_REGISTER), r)) value->i = r;
+    return;
+  }
+  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
+    value->cycle_table = z80::cycles[code - CPU_INFO_CYCLE_TABLE];
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code <= CPU_INFO_REGISTER_TEXT + z80::REGISTER_COUNT) {
+    const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
+    const char* format = z80::register_format(n);
+    int64_t r;
+    if (!format || !z80::register_value(n, r)) return;
+    char text[32];
+    std::snprintf(text, sizeof(text), format, static_cast<unsigned>(r));
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(z80_context); return;
+    case CPU_INFO_INPUT_LINES: value->i = 1; return;
+    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0xFF; return;
+    case CPU_INFO_ENDIANNESS: value->i = 0; return;
+    case CPU_INFO_CLOCK_MULTIPLIER:
+    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; return;
+    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; return;
+    case CPU_INFO_MAX_INSTR_BYTES: value->i = 4; return;
+    case CPU_INFO_MIN_CYCLES: value->i = 4; return;
+    case CPU_INFO_MAX_CYCLES: value->i = 23; return;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; return;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; return;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; return;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; return;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; return;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 16; return;
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; return;
+    case CPU_INFO_SP: value->i = ctx.sp.w; return;
+    case CPU_INFO_PC: value->i = ctx.pc.w; return;
+    case CPU_INFO_PREV_PC: value->i = ctx.prev_pc; return;
+    case CPU_INFO_INPUT_STATE: value->i = ctx.irq_state; return;
+    case CPU_INFO_NMI_STATE: value->i = ctx.nmi_state; return;
+    case CPU_INFO_SET_INFO: value->set_info = &z80_set_info; return;
+    case CPU_INFO_GET_CONTEXT: value->get_context = &z80_get_context; return;
+    case CPU_INFO_SET_CONTEXT: value->set_context = &z80_set_context; return;
+    case CPU_INFO_INIT: value->init = &z80_init; return;
+    case CPU_INFO_RESET: value->reset = &z80_reset; return;
+    case CPU_INFO_EXIT: value->exit = &z80_exit; return;
+    case CPU_INFO_EXECUTE: value->execute = &z80_execute; return;
+    case CPU_INFO_BURN: value->burn = &z80_burn; return;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = ctx.irq_callback; return;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &ctx.icount; return;
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "Z80"); return;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Zilog Z80"); return;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); return;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/z80/z80.cpp"); return;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl"); return;
+    case CPU_INFO_FLAGS_TEXT: {
+      char text[9];
+      z80::flags_text(text);
+      cpu_info_copy_text(value, text);
+      return;
+    }
+    default: return;
+  }
+}

@@ -1,0 +1,464 @@
+// Behaviour of the Z80 core that the instruction exercisers do not reach:
+// the protocol codes, cycle counts, interrupts, HALT, EI and context swaps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+
+namespace {
+
+// 64 KB of RAM on slot `slot`, ports recorded.
+struct board {
+  uint8_t ram[0x10000] = {};
+  static inline std::vector<std::pair<uint16_t, uint8_t>> port_writes;
+  static inline uint16_t last_port_read = 0;
+
+  explicit board(int slot = 0) { map(slot); }
+
+  void map(int slot) {
+    cpumem_select_cpu(slot);
+    cpumem_set_bus16_be();
+    cpumem_map_fetch(0x0000, 0xFFFF, ram);
+    cpumem_map_read(0x0000, 0xFFFF, ram);
+    cpumem_map_write(0x0000, 0xFFFF, ram);
+    cpumem_set_port_read([](uint16_t port) -> uint8_t {
+      last_port_read = port;
+      return 0x5A;
+    });
+    cpumem_set_port_write([](uint16_t port, uint8_t v) { port_writes.emplace_back(port, v); });
+    cpumem_finish_map();
+    port_writes.clear();
+  }
+
+  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) ram[at++] = b;
+  }
+};
+
+int64_t reg(int n) { return cpu_get_int(z80_info, CPU_INFO_REGISTER + n); }
+void set_reg(int n, int64_t v) { cpu_set_int(z80_info, CPU_INFO_REGISTER + n, v); }
+void set_line(int line, int state) { cpu_set_input_line(z80_info, line, state); }
+
+// A clean core: context cleared, init, reset, PC 0.
+void fresh_core(cpu_irq_callback ack = nullptr) {
+  std::vector<uint8_t> blank(static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE)), 0);
+  z80_set_context(blank.data());
+  z80_init(0, 0, nullptr, ack);
+  z80_reset();
+  set_reg(Z80_PC, 0);
+}
+
+int step() { return z80_execute(1); }  // one instruction: returns its cycles
+
+int ack_vector = 0xFF;
+int ack_calls = 0;
+int recording_ack(int line) {
+  ++ack_calls;
+  cpu_release_held_line(z80_info, line);
+  return ack_vector;
+}
+
+class Z80 : public testing::Test {
+ protected:
+  void SetUp() override {
+    ack_vector = 0xFF;
+    ack_calls = 0;
+    fresh_core(&recording_ack);
+  }
+  board b;
+};
+
+TEST(Z80Info, ProtocolFacts) {
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE), 88);
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_DEFAULT_IRQ_VECTOR), 255);
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM), 16);
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_DATA_WIDTH + CPU_SPACE_IO), 8);
+  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_EXECUTE).execute, &z80_execute);
+  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_SET_INFO).set_info, &z80_set_info);
+  board b;
+  fresh_core();
+  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount, cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount);
+  EXPECT_NE(cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount, nullptr);
+  // Unknown codes leave the cell alone.
+  cpu_info_value v{};
+  v.i = 1234;
+  z80_info(0x7777, &v);
+  EXPECT_EQ(v.i, 1234);
+}
+
+TEST(Z80Info, RegisterTextsAndFlags) {
+  board b;
+  fresh_core();
+  set_reg(Z80_PC, 0x1234);
+  set_reg(Z80_AF, 0x12C5);  // S Z . . . P . C
+  set_reg(Z80_IX, 0xBEEF);
+  set_reg(Z80_R, 0x85);
+  char text[CPU_INFO_TEXT_SIZE];
+  cpu_info_value v{};
+  v.text = text;
+  struct {
+    uint32_t code;
+    const char* expected;
+  } cases[] = {
+      {CPU_INFO_REGISTER_TEXT + Z80_PC, "PC:1234"}, {CPU_INFO_REGISTER_TEXT + Z80_A, "A:12"},
+      {CPU_INFO_REGISTER_TEXT + Z80_IX, "IX:BEEF"}, {CPU_INFO_REGISTER_TEXT + Z80_R, "R:85"},
+      {CPU_INFO_FLAGS_TEXT, "SZ...P.C"},            {CPU_INFO_NAME, "Z80"},
+  };
+  for (const auto& c : cases) {
+    z80_info(c.code, &v);
+    EXPECT_STREQ(text, c.expected) << c.code;
+  }
+  EXPECT_EQ(reg(Z80_A), 0x12);
+  EXPECT_EQ(reg(Z80_R), 0x85);
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_PC), 0x1234);
+}
+
+TEST_F(Z80, RefreshCountsM1CyclesAndKeepsBit7) {
+  b.load(0, {0x3E, 0x80, 0xED, 0x4F});  // LD A,80h; LD R,A
+  b.load(4, {0x00, 0x00, 0x00, 0xCB, 0x00, 0xDD, 0xCB, 0x01, 0x06, 0xED, 0x5F});
+  // 3 NOPs (3), RLC B (2), RLC (IX+1) (2: the displacement and opcode are operand reads), LD A,R (2)
+  for (int i = 0; i < 8; ++i) step();
+  EXPECT_EQ(reg(Z80_A), 0x80 | 9);
+  set_reg(Z80_R, 0x7F);
+  b.load(0x0F, {0x00});
+  step();
+  EXPECT_EQ(reg(Z80_R), 0x00);  // the low 7 bits wrap, bit 7 stays as loaded
+}
+
+// Cycles of single instructions, from the Zilog manual.
+TEST_F(Z80, InstructionCycles) {
+  struct cycle_case {
+    std::vector<uint8_t> bytes;
+    uint16_t af, bc;
+    int expected;
+    const char* what;
+  } cases[] = {
+      {{0x00}, 0, 0, 4, "NOP"},
+      {{0x01, 0x34, 0x12}, 0, 0, 10, "LD BC,nn"},
+      {{0x34}, 0, 0, 11, "INC (HL)"},
+      {{0x18, 0x00}, 0, 0, 12, "JR e"},
+      {{0x20, 0x00}, 0x0040, 0, 7, "JR NZ not taken"},
+      {{0x20, 0x00}, 0x0000, 0, 12, "JR NZ taken"},
+      {{0x10, 0x00}, 0, 0x0100, 8, "DJNZ at B=1"},
+      {{0x10, 0x00}, 0, 0x0200, 13, "DJNZ taken"},
+      {{0xCD, 0x00, 0x10}, 0, 0, 17, "CALL nn"},
+      {{0xC4, 0x00, 0x10}, 0x0040, 0, 10, "CALL NZ not taken"},
+      {{0xC4, 0x00, 0x10}, 0x0000, 0, 17, "CALL NZ taken"},
+      {{0xC0}, 0x0000, 0, 11, "RET NZ taken"},
+      {{0xC0}, 0x0040, 0, 5, "RET NZ not taken"},
+      {{0xFF}, 0, 0, 11, "RST 38h"},
+      {{0xE3}, 0, 0, 19, "EX (SP),HL"},
+      {{0xD3, 0x10}, 0, 0, 11, "OUT (n),A"},
+      {{0xCB, 0x00}, 0, 0, 8, "RLC B"},
+      {{0xCB, 0x06}, 0, 0, 15, "RLC (HL)"},
+      {{0xCB, 0x46}, 0, 0, 12, "BIT 0,(HL)"},
+      {{0xCB, 0xFE}, 0, 0, 15, "SET 7,(HL)"},
+      {{0xED, 0x78}, 0, 0, 12, "IN A,(C)"},
+      {{0xED, 0x44}, 0, 0, 8, "NEG"},
+      {{0xED, 0x52}, 0, 0, 15, "SBC HL,DE"},
+      {{0xED, 0x43, 0x00, 0x80}, 0, 0, 20, "LD (nn),BC"},
+      {{0xED, 0x57}, 0, 0, 9, "LD A,I"},
+      {{0xED, 0x6F}, 0, 0, 18, "RLD"},
+      {{0xED, 0xA0}, 0, 0x0005, 16, "LDI"},
+      {{0xED, 0xB0}, 0, 0x0002, 21, "LDIR repeating"},
+      {{0xED, 0xB0}, 0, 0x0001, 16, "LDIR last pass"},
+      {{0xED, 0x00}, 0, 0, 8, "undefined ED"},
+      {{0xDD, 0x21, 0x00, 0x80}, 0, 0, 14, "LD IX,nn"},
+      {{0xDD, 0x7E, 0x01}, 0, 0, 19, "LD A,(IX+d)"},
+      {{0xDD, 0x34, 0x01}, 0, 0, 23, "INC (IX+d)"},
+      {{0xDD, 0x36, 0x01, 0x00}, 0, 0, 19, "LD (IX+d),n"},
+      {{0xDD, 0x09}, 0, 0, 15, "ADD IX,BC"},
+      {{0xDD, 0xE5}, 0, 0, 15, "PUSH IX"},
+      {{0xDD, 0xE3}, 0, 0, 23, "EX (SP),IX"},
+      {{0xDD, 0x24}, 0, 0, 8, "INC IXH"},
+      {{0xDD, 0x00}, 0, 0, 8, "DD NOP"},
+      {{0xFD, 0x86, 0x01}, 0, 0, 19, "ADD A,(IY+d)"},
+      {{0xFD, 0xE9}, 0, 0, 8, "JP (IY)"},
+      {{0xDD, 0xCB, 0x01, 0x06}, 0, 0, 23, "RLC (IX+d)"},
+      {{0xFD, 0xCB, 0x01, 0x46}, 0, 0, 20, "BIT 0,(IY+d)"},
+      {{0xFD, 0xCB, 0x01, 0xC0}, 0, 0, 23, "SET 0,(IY+d),B"},
+  };
+  for (const auto& c : cases) {
+    std::memset(b.ram, 0, sizeof(b.ram));
+    std::copy(c.bytes.begin(), c.bytes.end(), b.ram + 0x100);
+    set_reg(Z80_PC, 0x100);
+    set_reg(Z80_AF, c.af);
+    set_reg(Z80_BC, c.bc);
+    set_reg(Z80_SP, 0xF000);
+    set_reg(Z80_HL, 0x8000);
+    set_reg(Z80_DE, 0x9000);
+    EXPECT_EQ(step(), c.expected) << c.what;
+  }
+}
+
+TEST_F(Z80, ReplacedCycleTableIsChargedFromTheNextInstruction) {
+  const auto* original = static_cast<const uint8_t*>(cpu_get_info(z80_info, CPU_INFO_CYCLE_TABLE + Z80_TABLE_CB).cycle_table);
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(original[0x00], 8);
+  uint8_t custom[256];
+  std::memcpy(custom, original, sizeof(custom));
+  custom[0x00] = 3;
+  b.load(0, {0xCB, 0x00, 0xCB, 0x00});
+  EXPECT_EQ(step(), 8);
+  cpu_info_value v{};
+  v.cycle_table = custom;
+  z80_set_info(CPU_INFO_CYCLE_TABLE + Z80_TABLE_CB, &v);
+  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_CYCLE_TABLE + Z80_TABLE_CB).cycle_table, custom);
+  EXPECT_EQ(step(), 3);
+  v.cycle_table = original;
+  z80_set_info(CPU_INFO_CYCLE_TABLE + Z80_TABLE_CB, &v);
+}
+
+TEST_F(Z80, InPortCarriesAccumulatorOnHighByte) {
+  b.load(0, {0x3E, 0x12, 0xDB, 0x34, 0x01, 0x78, 0x56, 0xED, 0x41});  // LD A,12h; IN A,(34h); LD BC,5678h; OUT (C),B
+  for (int i = 0; i < 4; ++i) step();
+  EXPECT_EQ(board::last_port_read, 0x1234);
+  EXPECT_EQ(reg(Z80_A), 0x5A);
+  ASSERT_EQ(board::port_writes.size(), 1u);
+  EXPECT_EQ(board::port_writes[0], (std::pair<uint16_t, uint8_t>{0x5678, 0x56}));
+}
+
+// ---- Interrupts -----------------------------------------------------------------
+
+// Runs EI; then a program of NOPs at 0100h with SP at F000h, in mode `im`.
+void enable_at_0100(board& b, int im) {
+  b.load(0x100, {0xFB, 0x00, 0x00, 0x00, 0x00});
+  set_reg(Z80_PC, 0x100);
+  set_reg(Z80_SP, 0xF000);
+  set_reg(Z80_IM, im);
+  step();  // EI
+  step();  // NOP: interrupts are sampled only after it
+}
+
+uint16_t stacked(const board& b) {
+  const auto sp = static_cast<uint16_t>(reg(Z80_SP));
+  return static_cast<uint16_t>(b.ram[sp] | (b.ram[static_cast<uint16_t>(sp + 1)] << 8));
+}
+
+TEST_F(Z80, InterruptModesAndVectors) {
+  struct {
+    int im;
+    int vector;
+    uint16_t expected_pc;
+    int expected_cycles;
+  } cases[] = {
+      {0, 0xFF, 0x0038, 13},  // RST 38h from the bus
+      {0, 0xD7, 0x0010, 13},  // RST 10h
+      {1, 0x00, 0x0038, 13},  // the vector is ignored
+      {2, 0x34, 0xBEEF, 19},  // handler address read from I x 256 + vector
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    enable_at_0100(b, c.im);
+    set_reg(Z80_I, 0x12);
+    b.ram[0x1234] = 0xEF;
+    b.ram[0x1235] = 0xBE;
+    ack_vector = c.vector;
+    const int32_t* icount = cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount;
+    set_line(0, CPU_LINE_ASSERT);  // taken at once between execute calls
+    EXPECT_EQ(ack_calls, 1);
+    EXPECT_EQ(reg(Z80_PC), c.expected_pc) << "IM " << c.im;
+    EXPECT_EQ(stacked(b), 0x102);
+    EXPECT_EQ(reg(Z80_IFF1), 0);
+    EXPECT_EQ(reg(Z80_IFF2), 0);
+    // The acceptance cycles are owed to the next execute call, which runs
+    // that many fewer cycles of instructions.
+    b.load(c.expected_pc, {0x00, 0x00});
+    EXPECT_EQ(z80_execute(1), c.expected_cycles) << "IM " << c.im;
+    EXPECT_EQ(reg(Z80_PC), c.expected_pc);
+    EXPECT_EQ(*icount, 1 - c.expected_cycles);
+    EXPECT_EQ(z80_execute(5), 8);
+    EXPECT_EQ(reg(Z80_PC), c.expected_pc + 2);
+    set_line(0, CPU_LINE_CLEAR);
+  }
+}
+
+TEST_F(Z80, EnableInterruptsWaitsOneInstruction) {
+  b.load(0x100, {0xFB, 0x00, 0x00});  // EI; NOP; NOP
+  set_reg(Z80_PC, 0x100);
+  set_reg(Z80_SP, 0xF000);
+  set_reg(Z80_IM, 1);
+  set_line(0, CPU_LINE_ASSERT);  // disabled: waits
+  EXPECT_EQ(ack_calls, 0);
+  step();  // EI
+  EXPECT_EQ(reg(Z80_PC), 0x101);
+  step();  // the NOP after EI still runs
+  EXPECT_EQ(ack_calls, 0);
+  EXPECT_EQ(reg(Z80_PC), 0x102);
+  step();  // now the line is sampled: the interrupt comes before the second NOP
+  EXPECT_EQ(ack_calls, 1);
+  EXPECT_EQ(stacked(b), 0x102);
+}
+
+TEST_F(Z80, AssertWhileDisabledThenClearedIsLost) {
+  set_reg(Z80_IM, 1);
+  b.load(0, {0xFB, 0x00, 0x00});
+  set_line(0, CPU_LINE_ASSERT);
+  set_line(0, CPU_LINE_CLEAR);
+  z80_execute(20);
+  EXPECT_EQ(ack_calls, 0);
+}
+
+TEST_F(Z80, HeldLineIsTakenOnceAssertedLineAgainAfterReenable) {
+  // Handler at 0038h: EI; RETI. Main program: NOPs.
+  b.load(0x38, {0xFB, 0xED, 0x4D});
+  for (int state : {CPU_LINE_HOLD, CPU_LINE_ASSERT}) {
+    SetUp();
+    enable_at_0100(b, 1);
+    for (int i = 0; i < 16; ++i) b.ram[0x102 + i] = 0x00;
+    set_line(0, state);
+    z80_execute(200);
+    if (state == CPU_LINE_HOLD) {
+      EXPECT_EQ(ack_calls, 1);
+      EXPECT_EQ(cpu_input_state(z80_info, 0), CPU_LINE_CLEAR);
+    } else {
+      EXPECT_GT(ack_calls, 3);  // taken again each time the handler re-enables
+      EXPECT_EQ(cpu_input_state(z80_info, 0), CPU_LINE_ASSERT);
+    }
+  }
+  set_line(0, CPU_LINE_CLEAR);
+}
+
+TEST_F(Z80, LineRaisedByHandlerDuringExecuteIsTakenAfterThatInstruction) {
+  // OUT (0),A raises and at once clears the line from the port handler.
+  cpumem_set_port_write([](uint16_t, uint8_t) {
+    set_line(0, CPU_LINE_ASSERT);
+    set_line(0, CPU_LINE_CLEAR);
+  });
+  enable_at_0100(b, 1);
+  b.load(0x102, {0xD3, 0x00, 0x00});
+  b.load(0x38, {0x76});  // HALT in the handler
+  z80_execute(30);
+  EXPECT_EQ(ack_calls, 1);
+  EXPECT_EQ(stacked(b), 0x104);  // the return address is after the OUT
+}
+
+TEST_F(Z80, NmiDuringHaltReturnsAfterTheHalt) {
+  enable_at_0100(b, 1);
+  b.load(0x102, {0x76, 0x00});  // HALT
+  b.load(0x66, {0xED, 0x45});   // RETN
+  z80_execute(100);
+  EXPECT_EQ(reg(Z80_PC), 0x103);  // halted, PC past the HALT
+  const int halted_r = static_cast<int>(reg(Z80_R));
+  z80_execute(40);  // NOPs while halted keep refreshing
+  EXPECT_EQ((reg(Z80_R) - halted_r) & 0x7F, 10);
+  set_line(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  EXPECT_EQ(reg(Z80_PC), 0x66);
+  EXPECT_EQ(stacked(b), 0x103);
+  EXPECT_EQ(reg(Z80_IFF1), 0);
+  EXPECT_EQ(reg(Z80_IFF2), 1);
+  EXPECT_EQ(z80_execute(1 + 11), 11 + 14);  // the NMI's 11 cycles are owed; then RETN
+  EXPECT_EQ(reg(Z80_PC), 0x103);
+  EXPECT_EQ(reg(Z80_IFF1), 1);
+  set_line(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+TEST_F(Z80, NmiIsEdgeTriggered) {
+  b.load(0x66, {0xED, 0x45});
+  for (int i = 0; i < 32; ++i) b.ram[0x200 + i] = 0x00;
+  set_reg(Z80_PC, 0x200);
+  set_reg(Z80_SP, 0xF000);
+  set_line(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  EXPECT_EQ(reg(Z80_PC), 0x66);
+  z80_execute(1 + 11);  // RETN
+  set_line(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);  // still high: no new edge
+  EXPECT_EQ(reg(Z80_PC), 0x200);
+  set_line(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  z80_pulse_nmi();  // the shared helper reaches the registered core
+  EXPECT_EQ(reg(Z80_PC), 0x66);
+  EXPECT_EQ(cpu_get_int(z80_info, CPU_INFO_NMI_STATE), CPU_LINE_CLEAR);
+}
+
+TEST_F(Z80, SharedAcknowledgeClearsLineZero) {
+  cpu_info_value v{};
+  v.irq_callback = &z80_irq_ack_clear;
+  z80_set_info(CPU_INFO_IRQ_CALLBACK, &v);
+  enable_at_0100(b, 0);
+  set_line(0, CPU_LINE_ASSERT);
+  EXPECT_EQ(reg(Z80_PC), 0x38);  // 0xFF on the bus: RST 38h
+  EXPECT_EQ(cpu_input_state(z80_info, 0), CPU_LINE_CLEAR);
+}
+
+TEST_F(Z80, ZeroedCounterEndsExecuteAfterTheInstruction) {
+  cpumem_set_port_write([](uint16_t, uint8_t) { *cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount = 0; });
+  b.load(0, {0x00, 0xD3, 0x00, 0x00, 0x00});
+  EXPECT_GE(z80_execute(1000), 1000);
+  EXPECT_EQ(reg(Z80_PC), 3);
+}
+
+// ---- Several processors ------------------------------------------------------------
+
+// A small program mixing memory, stack, flags and the alternate set; it loops
+// forever so that any cycle budget can be split.
+void load_mixer(board& b, uint8_t seed) {
+  b.load(0, {0x31, 0x00, 0xF0,        // LD SP,F000h
+             0x21, 0x00, 0x80,        // LD HL,8000h
+             0x3E, seed,              // LD A,seed
+             0x86,                    // loop: ADD A,(HL)
+             0x77,                    // LD (HL),A
+             0x23,                    // INC HL
+             0xCB, 0x17,              // RL A
+             0xF5, 0xD9, 0x04, 0xD9,  // PUSH AF; EXX; INC B; EXX
+             0xF1, 0x08, 0x27, 0x08,  // POP AF; EX AF,AF'; DAA; EX AF,AF'
+             0xED, 0xA0,              // LDI
+             0x18, 0xEE});            // JR loop
+}
+
+TEST(Z80Context, TwoProcessorsSwappedMatchOneAtATime) {
+  const size_t size = static_cast<size_t>(cpu_get_int(z80_info, CPU_INFO_CONTEXT_SIZE));
+  auto run_alone = [&](int slot, uint8_t seed, board& b) {
+    b.map(slot);
+    load_mixer(b, seed);
+    fresh_core();
+    int total = 0;
+    while (total < 50'000) total += z80_execute(777);
+    std::vector<uint8_t> out(size);
+    z80_get_context(out.data());
+    return out;
+  };
+  auto alone0 = std::make_unique<board>(0);
+  auto alone1 = std::make_unique<board>(1);
+  const auto ctx0 = run_alone(0, 0x11, *alone0);
+  const auto ctx1 = run_alone(1, 0x77, *alone1);
+
+  auto b0 = std::make_unique<board>(0);
+  load_mixer(*b0, 0x11);
+  auto b1 = std::make_unique<board>(1);
+  load_mixer(*b1, 0x77);
+  std::vector<uint8_t> c0(size), c1(size);
+  cpumem_select_cpu(0);
+  fresh_core();
+  z80_get_context(c0.data());
+  cpumem_select_cpu(1);
+  fresh_core();
+  z80_get_context(c1.data());
+  int t0 = 0, t1 = 0;
+  while (t0 < 50'000 || t1 < 50'000) {
+    if (t0 < 50'000) {
+      cpumem_select_cpu(0);
+      z80_set_context(c0.data());
+      t0 += z80_execute(777);
+      z80_get_context(c0.data());
+    }
+    if (t1 < 50'000) {
+      cpumem_select_cpu(1);
+      z80_set_context(c1.data());
+      t1 += z80_execute(777);
+      z80_get_context(c1.data());
+    }
+  }
+  // Compare registers (the callback pointer and counters match too).
+  EXPECT_EQ(c0, ctx0);
+  EXPECT_EQ(c1, ctx1);
+  EXPECT_EQ(std::memcmp(b0->ram, alone0->ram, sizeof(b0->ram)), 0);
+  EXPECT_EQ(std::memcmp(b1->ram, alone1->ram, sizeof(b1->ram)), 0);
+  EXPECT_NE(c0, c1);
+  cpumem_select_cpu(0);
+}
+
+}  // namespace
