@@ -182,6 +182,17 @@ TEST_F(S98WriterTest, NumberingContinuesAfterExistingLogs) {
     EXPECT_EQ(next.FileName(), (dir_ / "song_0004.s98").string());
 }
 
+TEST_F(S98WriterTest, AllNumbersTakenWritesNoLog) {
+    for (int n = 0; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "song_%04d.s98", n);
+        std::ofstream(dir_ / name);
+    }
+    S98Writer w(4, 10, 1000);
+    EXPECT_FALSE(w.Open("song", options_));
+    EXPECT_EQ(fs::file_size(dir_ / "song_9999.s98"), 0u);  // never overwritten
+}
+
 TEST_F(S98WriterTest, BaseNameDropsDirectoryAndExtension) {
     struct { const char* path; const char* base; } cases[] = {
         {"song.zip", "song"}, {"a/b/song.7z", "song"}, {"c:\\roms\\song.zip", "song"},
