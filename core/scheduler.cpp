@@ -48,6 +48,18 @@ std::pair<int, int> ssSoundTask::GetSpeed() const {
     return {mode, 1};
 }
 
+// Slow play multiplies the frames of a step; fast play divides them and keeps
+// the remainder for the next step, so that steps shorter than the divisor
+// (timers firing every few frames) still add up to output.
+unsigned ssSoundTask::ApplySpeed(unsigned frames, int mode, int factor) {
+    if (mode == kSpeedSlow) return saturating_mul(frames, static_cast<unsigned>(factor));
+    if (mode != kSpeedFast) return frames;
+    const uint64_t total = static_cast<uint64_t>(frames) + fast_rest_;
+    const unsigned divisor = static_cast<unsigned>(factor);
+    fast_rest_ = static_cast<unsigned>(total % divisor);
+    return static_cast<unsigned>(total / divisor);
+}
+
 void ssSoundTask::FireTimer(ssTimer* timer) {
     bool ok = true;
     if (timer->fire_callback) ok = timer->fire_callback(timer->fire_context);
@@ -114,12 +126,7 @@ void ssSoundTask::Generate(unsigned n) {
         unsigned s = to_frames(std::trunc(dt * rate + rounding_));
         if (s == 0) s = 1;
         const unsigned s0 = s;
-        if (mode == kSpeedSlow)
-            s = saturating_mul(s, static_cast<unsigned>(factor));
-        else if (mode == kSpeedFast)
-            s /= static_cast<unsigned>(factor);
-        // Fast play without any timer would otherwise cover nothing forever.
-        if (s == 0 && !next) s = 1;
+        s = ApplySpeed(s, mode, factor);
         double step = dt;
         if (s > n) {
             owed_ = s - n;
@@ -179,14 +186,10 @@ void ssSoundTask::GenerateVariable(unsigned n) {
             const double produced = used * rate + carried_;
             unsigned t = to_frames(std::trunc(produced));
             carried_ = produced - std::trunc(produced);
-            if (mode == kSpeedSlow)
-                t = saturating_mul(t, static_cast<unsigned>(factor));
-            else if (mode == kSpeedFast)
-                t /= static_cast<unsigned>(factor);
-            // A pass that produced nothing would be asked the same again:
-            // in fast play the request does not shrink, and a driver that
-            // ran no time does not change it. Count one frame so the step ends.
-            if (t == 0 && done < s && (mode == kSpeedFast || !(used > 0.0))) t = 1;
+            t = ApplySpeed(t, mode, factor);
+            // A driver that ran no time would be asked the same again
+            // forever: count one frame so that the step ends.
+            if (t == 0 && done < s && !(used > 0.0)) t = 1;
             if (t >= s - done) {
                 owed_ = t - (s - done);
                 t = s - done;

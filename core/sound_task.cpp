@@ -210,6 +210,7 @@ bool ssSoundTask::ChangeDriver(ssSoundDriver* driver, ssIfDriverConfig* config, 
     if (!driver) return false;
     driver_ = driver;
     carried_ = 0.0;
+    fast_rest_ = 0;
     now_ = 0.0;
     owed_ = 0;
     pending_ = nullptr;

@@ -199,6 +199,7 @@ private:
     void RenderAndMix(unsigned p, unsigned count);
     void RunOwedFrames(unsigned& n, unsigned& pos);
     ssTimer* StepStart(bool& restart);
+    unsigned ApplySpeed(unsigned frames, int mode, int factor);
 
     // Settings and their derived output values.
     ssSettings settings_;
@@ -250,6 +251,7 @@ private:
     unsigned owed_ = 0;
     std::atomic<ssTimer*> pending_{nullptr};
     double carried_ = 0.0;
+    unsigned fast_rest_ = 0;  // frames of fast play not yet given out
     double rounding_ = 0.5;
     std::atomic<double> elapsed_{0.0};
     int fft_counter_ = 0;

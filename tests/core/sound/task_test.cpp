@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "test_support.h"
+
+using namespace mirl_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Headless runs use SDL's dummy audio driver (kept when the caller chose one).
+const bool kDummyAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
+
+// Waits up to two seconds for pred.
+template <typename Pred>
+bool eventually(Pred pred) {
+    for (int i = 0; i < 400; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return pred();
+}
+
+// A driver whose board must never be entered by two threads at once.
+class GuardedDriver : public ssSoundDriver {
+public:
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> updates{0};
+    std::atomic<int> plays{0};
+    std::atomic<int> finish_calls{0};
+    std::atomic<bool> deferred{false};
+    std::atomic<bool> long_upload{false};
+    std::thread::id finish_thread;
+    std::unique_ptr<ToneChip> chip = std::make_unique<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kSine, 1000.0, 440.0);
+    std::unique_ptr<ssTimer> timer = std::make_unique<ssTimer>(1);
+
+    struct Board {
+        GuardedDriver& d;
+        explicit Board(GuardedDriver& drv) : d(drv) {
+            if (d.inside.fetch_add(1) != 0) d.overlaps++;
+        }
+        ~Board() { d.inside.fetch_sub(1); }
+    };
+
+    GuardedDriver() { timer->period = timer->due = 0.002; }
+    ~GuardedDriver() override { timer.reset(); }
+    bool IsDeferredStart(ssIfDriverConfig*) override { return deferred; }
+    bool Open(ssIfDriverConfig*) override { return ssSoundTask::GetInstance().AddChip(chip.get()); }
+    bool FinishStart() override {
+        finish_thread = std::this_thread::get_id();
+        ++finish_calls;
+        // A long upload that stops when the player quits.
+        while (long_upload && !ssSoundTask::GetInstance().IsQuitRequested()) std::this_thread::sleep_for(1ms);
+        return true;
+    }
+    void Update(double, double) override {
+        auto guard = LockGuard();
+        Board b(*this);
+        ++updates;
+        std::this_thread::yield();
+    }
+    void OnTimer(int) override {
+        auto guard = LockGuard();
+        Board b(*this);
+    }
+    bool Play(int) override {
+        auto guard = LockGuard();
+        Board b(*this);
+        ++plays;
+        return true;
+    }
+    bool Stop() override { return Play(0); }
+};
+
+TEST(SoundTaskLife, StartsPlaysAndStopsWithTheAudioDevice) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    ASSERT_TRUE(task.Init(nullptr));
+    EXPECT_TRUE(task.IsInitialised());
+    EXPECT_FALSE(task.IsQuitRequested());
+    EXPECT_EQ(task.GetDriverErrorText(), "- Invalid driver -");
+
+    auto* driver = new GuardedDriver;
+    ASSERT_TRUE(task.ChangeDriver(driver, nullptr));
+    EXPECT_TRUE(task.IsPlaying());
+    // The sound thread keeps running the board tick after tick.
+    const int first = driver->updates.load();
+    EXPECT_TRUE(eventually([&] { return driver->updates.load() > first + 5; }));
+
+    task.Shutdown();
+    EXPECT_TRUE(task.IsQuitRequested());
+    EXPECT_FALSE(task.IsInitialised());
+    EXPECT_EQ(task.GetDriver(), nullptr);  // the driver went with its chips and timers
+    EXPECT_EQ(task.GetTimerList().Count(), 0u);
+}
+
+TEST(SoundTaskLife, FailedOpenKeepsTheDriverAndItsError) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    auto out = std::make_unique<FakeOutput>();
+    task.SetAudioOutput(std::move(out));
+    ASSERT_TRUE(task.OpenOutput());
+    auto* driver = new RecordingDriver;
+    driver->open_result = false;
+    EXPECT_FALSE(task.ChangeDriver(driver, nullptr));
+    EXPECT_EQ(task.GetDriver(), driver);
+    EXPECT_FALSE(task.IsPlaying());
+    EXPECT_EQ(task.GetDriverErrorText(), "Unknown driver error");
+    driver->SetError(ssSoundDriver::kErrorArchiveNotFound, "game.zip");
+    EXPECT_EQ(task.GetDriverErrorText(), "Archive not found: game.zip");
+    // The next selection deletes it normally.
+    bool deleted = false;
+    driver->deleted_flag = &deleted;
+    task.ChangeDriver(nullptr, nullptr);
+    EXPECT_TRUE(deleted);
+}
+
+TEST(SoundTaskLife, OutputThatCannotOpenFailsInitialisation) {
+    struct Case {
+        bool fail_open, fail_buffer;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        TaskScope scope;
+        ssSoundTask& task = scope.task();
+        auto out = std::make_unique<FakeOutput>();
+        out->fail_open = c.fail_open;
+        out->fail_buffer = c.fail_buffer;
+        task.SetAudioOutput(std::move(out));
+        EXPECT_FALSE(task.Init(nullptr));
+        EXPECT_FALSE(task.IsInitialised());
+        // Nothing runs: a driver made current is never advanced.
+        auto* driver = new RecordingDriver;
+        driver->AddTimer(1, 0.001);
+        task.ChangeDriver(driver, nullptr);
+        std::this_thread::sleep_for(80ms);
+        EXPECT_TRUE(driver->updates.empty());
+    }
+}
+
+TEST(SoundTaskLife, OutputDeviceIndexIsPassedOn) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    auto out = std::make_unique<FakeOutput>();
+    FakeOutput* fake = out.get();
+    task.GetSettings().output_device = -1;
+    task.SetAudioOutput(std::move(out));
+    ASSERT_TRUE(task.OpenOutput());
+    EXPECT_EQ(fake->opened_index, -1);
+    EXPECT_EQ(fake->BufferBytes(), 44100u * 8 * 4);
+}
+
+TEST(SoundTaskLife, DeferredStartFinishesOnTheSoundThread) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    std::vector<int> modes;
+    ssSoundTaskHooks hooks;
+    hooks.screen_mode = [&](int m) { modes.push_back(m); };
+    task.SetHooks(hooks);
+    ASSERT_TRUE(task.Init(nullptr));
+    auto* driver = new GuardedDriver;
+    driver->deferred = true;
+    ASSERT_TRUE(task.ChangeDriver(driver, nullptr));
+    EXPECT_TRUE(eventually([&] { return task.IsPlaying(); }));
+    EXPECT_EQ(driver->finish_calls.load(), 1);
+    EXPECT_NE(driver->finish_thread, std::this_thread::get_id());
+    EXPECT_TRUE(eventually([&] { return driver->updates.load() > 0; }));
+    task.Shutdown();
+    EXPECT_EQ(modes, (std::vector<int>{3, 0}));  // transfer mode, then the selector
+}
+
+TEST(SoundTaskLife, ShutdownAbortsALongDeferredStart) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    ASSERT_TRUE(task.Init(nullptr));
+    auto* driver = new GuardedDriver;
+    driver->deferred = true;
+    driver->long_upload = true;
+    ASSERT_TRUE(task.ChangeDriver(driver, nullptr));
+    ASSERT_TRUE(eventually([&] { return driver->finish_calls.load() == 1; }));
+    task.Shutdown();  // returns: the upload saw the quit request
+    EXPECT_FALSE(task.IsPlaying());
+}
+
+TEST(SoundTaskLife, PlayAndStopFromAnotherThreadNeverOverlapTheBoard) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    ASSERT_TRUE(task.Init(nullptr));
+    auto* driver = new GuardedDriver;
+    ASSERT_TRUE(task.ChangeDriver(driver, nullptr));
+    ASSERT_TRUE(eventually([&] { return driver->updates.load() > 0; }));
+    std::atomic<bool> stop{false};
+    std::thread ui([driver, &stop] {
+        for (int i = 0; !stop || i < 2000; ++i) {
+            if (i % 2)
+                driver->Play(i);
+            else
+                driver->Stop();
+        }
+    });
+    const int first = driver->updates.load();
+    EXPECT_TRUE(eventually([&] { return driver->updates.load() > first + 20; }));
+    stop = true;
+    ui.join();
+    EXPECT_EQ(driver->overlaps.load(), 0);
+    EXPECT_GE(driver->plays.load(), 2000);
+    task.Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "drivers/base/sound_driver.h"
+
+namespace {
+
+class MinimalDriver : public ssSoundDriver {
+public:
+    bool Open(ssIfDriverConfig*) override { return false; }
+    void Update(double, double) override {}
+    void OnTimer(int) override {}
+    bool Play(int) override { return true; }
+    bool Stop() override { return true; }
+};
+
+TEST(SoundDriver, NewDriverShowsUnknownDriverError) {
+    MinimalDriver d;
+    EXPECT_FALSE(d.Open(nullptr));
+    EXPECT_EQ(d.GetErrorKind(), 0);
+    EXPECT_EQ(d.GetErrorText(), "Unknown driver error");
+}
+
+TEST(SoundDriver, ErrorKindsGiveTheirTexts) {
+    struct Case {
+        int kind;
+        const char* detail;
+        const char* text;
+    } cases[] = {
+        {0, "x", ""},
+        {1, "a.bin", "File open error: a.bin"},
+        {1, "", "File open error: "},
+        {2, "a.bin", "File read error: a.bin"},
+        {3, "g.zip", "Archive open error: g.zip"},
+        {4, "g.zip", "Archive not found: g.zip"},
+        {5, "m.dat", "Invalid file format: m.dat"},
+        {6, "m.xyz", "Unsupported file type: m.xyz"},
+        {7, "dropped", "Memory error"},
+        {8, "x.dll", "Dll load error: x.dll"},
+        {9, "free text", "free text"},
+        {12, "dropped", "Unknown error kind"},
+        {-1, "dropped", "Unknown error kind"},
+    };
+    for (const auto& c : cases) {
+        MinimalDriver d;
+        d.SetError(c.kind, c.detail);
+        EXPECT_EQ(d.GetErrorText(), c.text) << c.kind;
+        EXPECT_EQ(d.GetErrorKind(), c.kind);  // stored unchanged
+    }
+}
+
+TEST(SoundDriver, BaseOperationsAnswerTheirDefaults) {
+    MinimalDriver d;
+    int data = 5;
+    EXPECT_FALSE(d.IsDeferredStart(nullptr));
+    EXPECT_TRUE(d.FinishStart());
+    EXPECT_FALSE(d.NoPlayTimeLimit());
+    EXPECT_FALSE(d.Command(3, &data, sizeof data));
+    EXPECT_FALSE(d.UsesVariableStep());
+    double result[4] = {-1, -1, -1, -1};
+    EXPECT_TRUE(d.StepVariable(0.01, result));
+    EXPECT_EQ(result[0], -1);  // writes nothing
+}
+
+TEST(SoundDriver, LockIsReentrant) {
+    MinimalDriver d;
+    auto outer = d.LockGuard();
+    auto inner = d.LockGuard();
+    EXPECT_TRUE(outer.owns_lock());
+    EXPECT_TRUE(inner.owns_lock());
+}
+
+}  // namespace
