@@ -1,0 +1,27 @@
+// Emulated Z80 clock running ZEXDOC's instruction mix through the CPU
+// environment (plain RAM pages, BDOS calls through a port handler).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "tests/cpu/kit/z80/zex_machine.h"
+
+namespace {
+
+void BM_Z80Zexdoc(benchmark::State& state) {
+  auto m = std::make_unique<zex::machine>();
+  if (!m->load("zexdoc.com")) {
+    state.SkipWithError("zexdoc.com not found");
+    return;
+  }
+  const uint64_t slice = static_cast<uint64_t>(state.range(0));
+  uint64_t total = 0;
+  for (auto _ : state) {
+    if (m->done()) m->load("zexdoc.com");
+    total += m->run_for(slice);
+  }
+  state.counters["emulated_MHz"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Z80Zexdoc)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
