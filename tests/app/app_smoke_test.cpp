@@ -20,7 +20,10 @@ int run_player(const std::vector<std::string>& args, const std::vector<std::stri
   for (char** e = environ; *e; ++e) {
     std::string entry = *e;
     if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-    envs.push_back(entry);
+    bool replaced = false;
+    for (const std::string& extra : env)
+      replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+    if (!replaced) envs.push_back(entry);
   }
   std::vector<char*> envp;
   for (auto& e : envs) envp.push_back(e.data());
@@ -45,6 +48,11 @@ int run_player(const std::vector<std::string>& args, const std::vector<std::stri
 TEST(Player, StartsHeadlessAndExitsCleanly) {
   TempDir t;
   EXPECT_EQ(run_player({}, {"MIRL_QUIT_AFTER_MS=300"}, t.dir()), 0);
+}
+
+TEST(Player, EndsStartUpWhenNoSoundDeviceOpens) {
+  TempDir t;
+  EXPECT_EQ(run_player({}, {"MIRL_QUIT_AFTER_MS=300", "SDL_AUDIODRIVER=no_such_driver"}, t.dir()), 1);
 }
 
 TEST(Player, NamedIniFileIsUsedAndKeepsItsLinesWhenThePositionIsSaved) {
