@@ -31,8 +31,8 @@ bool CMirlApp::InitInstance(int argc, const char* const* argv) {
   link_create_sound_task();
   const ssSettings& settings = link_settings();
 
-  // The process DPI-awareness requests have no counterpart here: SDL asks for
-  // high-DPI windows itself, so dpi_aware and dpi_awareness are not applied.
+  // The process DPI-awareness requests have no counterpart here: the window
+  // is drawn pixel for pixel, so dpi_aware and dpi_awareness are not applied.
 
   // A language library, when one loads, is held for the run; the player's
   // own texts stay in use ("default" names no library and fails silently).
@@ -98,11 +98,14 @@ uint32_t quit_after_ms() {
 
 int mirl_main(int argc, const char* const* argv) {
   choose_headless_drivers();
+  const uint32_t quit_after = quit_after_ms();
+  // A run that ends by itself has no one to close a message box.
+  if (quit_after) plat::set_headless(true);
   int rc = 0;
   {
     CMirlApp app;
     if (app.InitInstance(argc, argv))
-      rc = app.Run(quit_after_ms());
+      rc = app.Run(quit_after);
     else
       rc = 1;
     app.ExitInstance();

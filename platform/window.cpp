@@ -88,7 +88,7 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   int px = x == kDefaultPos ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : x;
   int py = y == kDefaultPos ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : y;
   window_ = SDL_CreateWindow(title.c_str(), px, py, client_w_, client_h_ + menu_h_,
-                             SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_HIDDEN);
   if (!window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
