@@ -171,7 +171,7 @@ namespace {
 
 void run(m68k_context& c, const handler* table) {
   while (c.icount > 0) {
-    if (c.pending_level) check_interrupts(c);
+    if (c.pending_level && check_interrupts(c)) continue;
     if (c.stopped) {
       c.icount = 0;  // STOP waits for an interrupt; a halted chip does nothing
       break;
@@ -353,7 +353,9 @@ struct entry {
     c.int_mask = 7;
     c.irq_callback = cb;
     opcode_table(Model);
-    cpu_core_register(CPU_CORE_M68000, &info);
+    cpu_core_register(CPU_CORE_M68000, Model == M68K_MODEL_68000   ? &::m68000_info
+                                       : Model == M68K_MODEL_68020 ? &::m68020_info
+                                                                   : &::m68ec020_info);
   }
   static void reset() { reset_context(ctx()); }
   static void exit() {}
