@@ -131,6 +131,21 @@ inline uint8_t* range_memory(const cpumem_range* r, uint32_t address) {
 
 cpumem_space* cpumem_active = &slots[0];
 
+namespace {
+
+// Until a driver sets a bus, both slots are a little-endian 16-bit bus over
+// the unmapped block, so that no access meets an empty handler table.
+const bool slots_ready = [] {
+  for (cpumem_space& s : slots) {
+    cpumem_active = &s;
+    set_bus(0, 8);
+  }
+  cpumem_active = &slots[0];
+  return true;
+}();
+
+}  // namespace
+
 void cpumem_select_cpu(int slot) {
   if (slot < 0 || slot >= CPUMEM_SLOTS) return;
   active_slot = slot;

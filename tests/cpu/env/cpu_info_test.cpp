@@ -82,6 +82,8 @@ int board_ack(int line) {
 class CpuInfo : public ::testing::Test {
  protected:
   void SetUp() override {
+    cpumem_select_cpu(0);
+    cpumem_set_bus16_le();
     fake = fake_core{};
     cpu_core_register(CPU_CORE_Z80, fake_info);
     cpu_core_register(CPU_CORE_M68000, fake_info);
