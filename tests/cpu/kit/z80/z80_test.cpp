@@ -82,8 +82,13 @@ TEST(Z80Info, ProtocolFacts) {
   EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_SET_INFO).set_info, &z80_set_info);
   board b;
   fresh_core();
-  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount, cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount);
-  EXPECT_NE(cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount, nullptr);
+  // Drivers take the counter's address once: it stays valid across context swaps.
+  int32_t* counter = cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount;
+  ASSERT_NE(counter, nullptr);
+  std::vector<uint8_t> saved(88);
+  z80_get_context(saved.data());
+  z80_set_context(saved.data());
+  EXPECT_EQ(cpu_get_info(z80_info, CPU_INFO_CYCLE_COUNTER).icount, counter);
   // Unknown codes leave the cell alone.
   cpu_info_value v{};
   v.i = 1234;
@@ -223,6 +228,98 @@ TEST_F(Z80, InPortCarriesAccumulatorOnHighByte) {
   EXPECT_EQ(board::port_writes[0], (std::pair<uint16_t, uint8_t>{0x5678, 0x56}));
 }
 
+// MEMPTR is visible only in bits 5 and 3 after BIT n,(HL); run an
+// instruction, then BIT 0,(HL), and look at those bits.
+TEST_F(Z80, MemptrShowsInBitOfHl) {
+  struct memptr_case {
+    std::vector<uint8_t> bytes;
+    uint16_t af, bc, de, hl;
+    uint16_t next_pc;     // where the BIT 0,(HL) that follows is placed
+    uint8_t expected_53;  // MEMPTR high byte & 28h
+    const char* what;
+  } cases[] = {
+      {{0x3A, 0x00, 0x28}, 0, 0, 0, 0x9000, 0x103, 0x28, "LD A,(nn): nn+1"},
+      {{0x3A, 0xFF, 0x27}, 0, 0, 0, 0x9000, 0x103, 0x28, "LD A,(nn): carry into the high byte"},
+      {{0x02}, 0x0800, 0x9000, 0, 0x9000, 0x101, 0x08, "LD (BC),A: high byte is A"},
+      {{0xC3, 0x00, 0x20}, 0, 0, 0, 0x9000, 0x2000, 0x20, "JP nn"},
+      {{0x19}, 0, 0, 0x0100, 0x07FF, 0x101, 0x08, "ADD HL,DE: HL+1 before the add"},
+      {{0xDB, 0xFF}, 0x2700, 0, 0, 0x9000, 0x102, 0x28, "IN A,(n): (A x 256 + n) + 1"},
+      {{0xED, 0x78}, 0, 0x2000, 0, 0x9000, 0x102, 0x20, "IN A,(C): BC+1"},
+      {{0xDD, 0x7E, 0x10}, 0, 0, 0, 0x9000, 0x103, 0x08, "LD A,(IX+d): IX+d"},
+      {{0xE3}, 0, 0, 0, 0x9000, 0x101, 0x20, "EX (SP),HL: the value from the stack"},
+  };
+  for (const auto& c : cases) {
+    std::memset(b.ram, 0, sizeof(b.ram));
+    b.load(0xF000, {0x00, 0x20});  // the word EX (SP),HL takes: 2000h
+    std::copy(c.bytes.begin(), c.bytes.end(), b.ram + 0x100);
+    b.load(c.next_pc, {0xCB, 0x46});
+    set_reg(Z80_PC, 0x100);
+    set_reg(Z80_AF, c.af);
+    set_reg(Z80_BC, c.bc);
+    set_reg(Z80_DE, c.de);
+    set_reg(Z80_HL, c.hl);
+    set_reg(Z80_IX, 0x07F8);
+    set_reg(Z80_SP, 0xF000);
+    step();
+    ASSERT_EQ(reg(Z80_PC), c.next_pc) << c.what;
+    step();
+    EXPECT_EQ(reg(Z80_AF) & 0x28, c.expected_53) << c.what;
+  }
+}
+
+TEST_F(Z80, IndexedBitOperationsAlsoLoadTheRegister) {
+  b.load(0, {0xDD, 0xCB, 0x02, 0x00,    // RLC (IX+2),B
+             0xFD, 0xCB, 0xFF, 0xFF});  // SET 7,(IY-1),A
+  b.ram[0x8002] = 0x81;
+  b.ram[0x8FFF] = 0x01;
+  set_reg(Z80_IX, 0x8000);
+  set_reg(Z80_IY, 0x9000);
+  step();
+  step();
+  EXPECT_EQ(b.ram[0x8002], 0x03);
+  EXPECT_EQ(reg(Z80_B), 0x03);
+  EXPECT_EQ(b.ram[0x8FFF], 0x81);
+  EXPECT_EQ(reg(Z80_A), 0x81);
+}
+
+TEST_F(Z80, PrefixAfterPrefixActsAsNoOp) {
+  b.load(0, {0xDD, 0xFD, 0x21, 0x34, 0x12});  // the DD is lost: LD IY,1234h
+  set_reg(Z80_IX, 0xAAAA);
+  EXPECT_EQ(step(), 4);
+  EXPECT_EQ(step(), 14);
+  EXPECT_EQ(reg(Z80_IY), 0x1234);
+  EXPECT_EQ(reg(Z80_IX), 0xAAAA);
+  EXPECT_EQ(reg(Z80_R) & 0x7F, 3);  // three M1 cycles
+  EXPECT_EQ(reg(Z80_PC), 5);
+}
+
+TEST_F(Z80, BlockOutputAndInputPortAddresses) {
+  // OUTI puts B after its decrement on the bus, INI B before it.
+  b.load(0, {0xED, 0xA3, 0xED, 0xA2});
+  b.ram[0x8000] = 0x99;
+  set_reg(Z80_BC, 0x0210);
+  set_reg(Z80_HL, 0x8000);
+  step();
+  ASSERT_EQ(board::port_writes.size(), 1u);
+  EXPECT_EQ(board::port_writes[0], (std::pair<uint16_t, uint8_t>{0x0110, 0x99}));
+  step();
+  EXPECT_EQ(board::last_port_read, 0x0110);
+  EXPECT_EQ(reg(Z80_B), 0);
+  EXPECT_EQ(b.ram[0x8001], 0x5A);
+  EXPECT_TRUE(reg(Z80_AF) & 0x40);  // Z: B reached 0
+}
+
+TEST_F(Z80, OtirRepeatsUntilBIsZero) {
+  b.load(0, {0xED, 0xB3, 0x76});
+  for (int i = 0; i < 3; ++i) b.ram[0x8000 + i] = static_cast<uint8_t>(0x10 + i);
+  set_reg(Z80_BC, 0x0340);
+  set_reg(Z80_HL, 0x8000);
+  EXPECT_EQ(z80_execute(21 + 21 + 16), 58);
+  ASSERT_EQ(board::port_writes.size(), 3u);
+  EXPECT_EQ(board::port_writes[2], (std::pair<uint16_t, uint8_t>{0x0040, 0x12}));
+  EXPECT_EQ(reg(Z80_PC), 2);
+}
+
 // ---- Interrupts -----------------------------------------------------------------
 
 // Runs EI; then a program of NOPs at 0100h with SP at F000h, in mode `im`.
@@ -251,6 +348,7 @@ TEST_F(Z80, InterruptModesAndVectors) {
       {0, 0xD7, 0x0010, 13},  // RST 10h
       {1, 0x00, 0x0038, 13},  // the vector is ignored
       {2, 0x34, 0xBEEF, 19},  // handler address read from I x 256 + vector
+      {0, 0xCD4567, 0x4567, 19},  // a whole CALL answered by the board
   };
   for (const auto& c : cases) {
     SetUp();
