@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "core/audio_output.h"
+#include "core/fft.h"
+#include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/message_box.h"
 
@@ -36,9 +38,24 @@ void ssSoundTask::DestroyInstance() {
     g_instance = nullptr;
 }
 
-ssSoundTask::ssSoundTask() {
+ssSoundTask::ssSoundTask() : wave_(std::make_unique<ssWaveRecorder>()) {
     settings_.Load();
     ApplySettings();
+    fft_ = std::make_unique<ssFft>(settings_.fft_size, 16, 11025.0, rate_, settings_.fft_winfnc);
+    wave_->Configure(settings_.wave_dir, rate_);
+    WireDefaultHooks();
+}
+
+void ssSoundTask::WireDefaultHooks() {
+    ssFft* fft = fft_.get();
+    ssWaveRecorder* wave = wave_.get();
+    hooks_.wav_write = [wave](const int16_t* first, size_t first_frames, const int16_t* second,
+                              size_t second_frames) { wave->Write(first, first_frames, second, second_frames); };
+    hooks_.wav_close = [wave] { wave->OnDriverChange(); };
+    hooks_.spectrum_feed = [fft](const int32_t* samples, unsigned frames) {
+        fft->Feed(samples, static_cast<int>(frames));
+    };
+    hooks_.spectrum_compute = [fft] { fft->Compute(); };
 }
 
 ssSoundTask::~ssSoundTask() {

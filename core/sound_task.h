@@ -30,12 +30,13 @@ class ssSoundDriver;
 class ssScreen;
 class ssDriverInfo;
 class ssFft;
+class ssWaveRecorder;
 namespace plat {
 class Window;
 }
 
-// Points where the other parts of the player plug into rendering. Every hook
-// is empty by default and then skipped. They are called on the sound thread
+// Points where the other parts of the player plug into rendering. An empty
+// hook is skipped. They are called on the sound thread
 // inside the mixing lock unless noted.
 struct ssSoundTaskHooks {
     // DSP plug-in: processes 16-bit stereo frames in place.
@@ -114,7 +115,8 @@ public:
     ssSettings& GetSettings() { return settings_; }
     plat::Window* GetWindow() { return window_; }
     ssScreen* GetScreen() { return screen_; }
-    ssFft* GetFft() { return fft_; }
+    ssFft* GetFft() { return fft_.get(); }
+    ssWaveRecorder& GetWaveRecorder() { return *wave_; }
     ssDriverInfo* GetDriverInfo() { return driver_info_; }
     ssSoundDriver* GetDriver() { return driver_; }
     std::string GetDriverErrorText();
@@ -123,6 +125,9 @@ public:
     void ResetPlayTime();
     double GetPlayTime();
     bool IsPlaying() const { return playing_.load(); }
+    // Replaces every hook (the task starts with the WAV recorder and the
+    // spectrum analyser wired in). To set one hook, change it through
+    // GetHooks() under the mixing lock.
     void SetHooks(ssSoundTaskHooks hooks);
     ssSoundTaskHooks& GetHooks() { return hooks_; }
     plat::CriticalSection& GetMixingLock() { return mixing_lock_; }
@@ -190,6 +195,7 @@ private:
     ssSoundTask(const ssSoundTask&) = delete;
     ssSoundTask& operator=(const ssSoundTask&) = delete;
 
+    void WireDefaultHooks();
     void SoundThreadMain();
     void OnDeferredStart();
     void ClearDriverLocked();
@@ -213,7 +219,8 @@ private:
     std::unique_ptr<ssAudioOutput> output_;
     bool output_ready_ = false;
     ssScreen* screen_ = nullptr;
-    ssFft* fft_ = nullptr;
+    std::unique_ptr<ssFft> fft_;
+    std::unique_ptr<ssWaveRecorder> wave_;
     ssDriverInfo* driver_info_ = nullptr;
     ssSoundTaskHooks hooks_;
 
@@ -247,7 +254,7 @@ private:
     // Scheduler.
     ssTimerList timers_;
     double now_ = 0.0;
-    uint8_t speed_mode_ = kSpeedNormal;
+    std::atomic<uint8_t> speed_mode_{kSpeedNormal};  // set by the key handlers
     unsigned owed_ = 0;
     std::atomic<ssTimer*> pending_{nullptr};
     double carried_ = 0.0;

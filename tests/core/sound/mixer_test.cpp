@@ -4,6 +4,8 @@
 #include <limits>
 #include <mutex>
 
+#include "core/fft.h"
+#include "core/wave_file.h"
 #include "test_support.h"
 
 using namespace mirl_test;
@@ -292,6 +294,43 @@ TEST_F(SliceTest, LowPassOnSmoothsTheRingOutput) {
     // the unfiltered level.
     EXPECT_LT(ring->Left(0), 10000 / 2);
     EXPECT_NEAR(ring->Left(2000), 10000, 150);
+}
+
+class MemorySink : public ssWaveSink {
+public:
+    explicit MemorySink(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
+    size_t Append(const void* data, size_t n) override {
+        const uint8_t* p = static_cast<const uint8_t*>(data);
+        bytes_->insert(bytes_->end(), p, p + n);
+        return n;
+    }
+    bool WriteHeader(const void*, size_t) override { return true; }
+    bool Truncate(uint64_t) override { return true; }
+    bool Close() override { return true; }
+
+private:
+    std::vector<uint8_t>* bytes_;
+};
+
+TEST_F(SliceTest, RecordingAndSpectrumReceiveEachBlock) {
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(task.GetWaveRecorder().File().Open(std::make_unique<MemorySink>(&wav), 44100));
+    const size_t header = wav.size();
+    driver->AddChip<ToneChip>(SS_OUTPUT_STEREO16, ToneChip::kSine, 20000.0, 1000.0);
+    task.ChangeDriver(driver, nullptr);  // the driver change closes nothing yet: no old driver
+    EXPECT_EQ(task.GetWaveRecorder().File().DataBytes(), 4u * kLead);
+    EXPECT_EQ(wav.size() - header, 4u * kLead);
+    int16_t first_right;
+    std::memcpy(&first_right, &wav[header + 4 * 10 + 2], 2);
+    EXPECT_EQ(first_right, ring->Right(10));
+    // The spectrum is computed every fft_skip + 1 = 2 slices and sees the tone.
+    MovePlay(1411);
+    Slice();
+    const uint8_t* bands = task.GetFft()->GetBands(0);
+    ASSERT_NE(bands, nullptr);
+    int loudest = 0;
+    for (int i = 0; i < task.GetFft()->GetBandCount(); ++i) loudest = std::max<int>(loudest, bands[i]);
+    EXPECT_GT(loudest, 0);
 }
 
 }  // namespace
