@@ -134,6 +134,9 @@ emutimer_slot* emutimer_alloc(emutimer_callback callback) {
     s.timer->fire_context = &s;
     s.timer->after_fire_callback = &restore_rearmed_due;
     s.timer->after_fire_context = &s;
+    // Not armed yet: a new scheduler timer would otherwise come due after its
+    // default 0.1 s and call the callback of a timer nobody started.
+    s.timer->enabled = false;
     s.callback = callback;
     s.param = 0;
     s.enabled = 0;

@@ -79,8 +79,8 @@ void emutimer_init(int clock, int32_t* cycle_counter, double time_scale);
 void emutimer_free_all();
 bool emutimer_running();
 
-// The lowest free slot with a new backing timer, or null when the service is
-// not running or all slots are taken.
+// The lowest free slot with a new backing timer (disabled until the first
+// arming), or null when the service is not running or all slots are taken.
 emutimer_slot* emutimer_alloc(emutimer_callback callback);
 // Arms the timer: `callback(param)` after `duration`; a duration of zero or
 // never (or negative) leaves the backing timer disabled.

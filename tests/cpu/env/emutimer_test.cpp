@@ -118,9 +118,8 @@ TEST_F(EmuTimer, SixteenSlotsThenNullAndFreeAllReleasesThem) {
     emutimer_slot* s = emutimer_alloc(record_fire);
     ASSERT_NE(s, nullptr) << i;
     EXPECT_EQ(s->timer->id, EMUTIMER_ID_BASE + i);
-    // A fresh backing timer keeps the scheduler's defaults until armed.
-    EXPECT_TRUE(s->timer->enabled);
-    EXPECT_DOUBLE_EQ(s->timer->period, 0.1);
+    // Nothing comes due before the first arming.
+    EXPECT_FALSE(s->timer->enabled);
     EXPECT_EQ(s->enabled, 0);
     EXPECT_TRUE(emutime_is_never(s->expire));
     slots.push_back(s);
@@ -135,6 +134,16 @@ TEST_F(EmuTimer, SixteenSlotsThenNullAndFreeAllReleasesThem) {
 
   emutimer_init(kClock, &cpu.icount, 1.0);
   for (int i = 0; i < EMUTIMER_SLOTS; ++i) EXPECT_NE(emutimer_alloc(record_fire), nullptr) << i;
+}
+
+TEST_F(EmuTimer, UnarmedTimerNeverCallsBack) {
+  emutimer_alloc(record_fire);
+  mini_scheduler scheduler(list);
+  scheduler.max_step = 0.01;
+  scheduler.chunk = 10000;
+  scheduler.run_until(0.35);  // past the scheduler timer's default 0.1 s due time
+  EXPECT_TRUE(fire_times.empty());
+  EXPECT_TRUE(scheduler.fired_ids.empty());
 }
 
 TEST_F(EmuTimer, ZeroNeverAndNegativeDurationsLeaveTheBackingTimerDisabled) {
@@ -222,7 +231,6 @@ TEST_F(EmuTimer, TimerArmedMidSliceFiresOneDurationLater) {
     TearDown();
     SetUp();
     armed_slot = emutimer_alloc(record_fire);
-    emutimer_adjust(armed_slot, EMUTIME_NEVER, 0, EMUTIME_ZERO);
     cpu.on_instruction = arm_at_600;
     mini_scheduler scheduler(list);
     scheduler.chunk = chunk;
