@@ -1,5 +1,7 @@
 #include "core/record_hooks.h"
 
+#include <mutex>
+
 #include "core/dsp_host.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
@@ -34,10 +36,6 @@ std::unique_ptr<S98TickTimer> task_s98_tick(int id, double period, S98Writer* wr
     return ssMakeS98SchedulerTick(id, period, writer, nullptr);
 }
 
-// The analyser's top band ends at 11025 Hz; the screen shows 16 bands.
-constexpr int kSpectrumBands = 16;
-constexpr double kSpectrumTop = 11025.0;
-
 }  // namespace
 
 std::unique_ptr<S98TickTimer> ssMakeS98SchedulerTick(int timer_id, double period_seconds,
@@ -50,29 +48,24 @@ void ssInstallS98Hooks() {
     S98Writer::SetTickFactory(&task_s98_tick);
 }
 
-void ssAttachRecorders(ssSoundTask& task, ssRecorders& recorders) {
-    const ssSettings& s = task.GetSettings();
-    const int rate = s.effective_sampling_rate();
-    recorders.wave.Configure(s.wave_dir, rate);
-    recorders.fft = std::make_unique<ssFft>(s.effective_fft_size(), kSpectrumBands, kSpectrumTop,
-                                            rate, s.fft_winfnc);
-
+void ssAttachDspHost(ssSoundTask& task) {
     ssDspHost* dsp = ssDspHost::GetInstance();
-    dsp->Init(2, 16, rate, task.GetWindow());
+    dsp->Init(2, 16, task.GetSettings().effective_sampling_rate(), task.GetWindow());
+    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+    if (dsp->IsEnabled()) {
+        task.GetHooks().dsp_process = [dsp](int16_t* samples, unsigned frames) {
+            dsp->Process(samples, static_cast<int>(frames));
+        };
+    } else {
+        task.GetHooks().dsp_process = nullptr;
+    }
+}
 
-    ssSoundTaskHooks& hooks = task.GetHooks();
-    hooks.dsp_process = [dsp](int16_t* samples, unsigned frames) {
-        dsp->Process(samples, static_cast<int>(frames));
-    };
-    ssWaveRecorder* wave = &recorders.wave;
-    hooks.wav_write = [wave](const int16_t* first, size_t first_frames, const int16_t* second,
-                             size_t second_frames) {
-        wave->Write(first, first_frames, second, second_frames);
-    };
-    hooks.wav_close = [wave] { wave->OnDriverChange(); };
-    ssFft* fft = recorders.fft.get();
-    hooks.spectrum_feed = [fft](const int32_t* samples, unsigned frames) {
-        fft->Feed(samples, static_cast<int>(frames));
-    };
-    hooks.spectrum_compute = [fft] { fft->Compute(); };
+void ssDetachDspHost(ssSoundTask& task) {
+    {
+        std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+        task.GetHooks().dsp_process = nullptr;
+    }
+    ssDspHost::GetInstance()->Quit();
+    delete ssDspHost::Unload();
 }

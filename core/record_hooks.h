@@ -1,12 +1,11 @@
-// Connects the recorders (WAV, S98, spectrum, DSP plug-in) to the sound task:
-// the S98 logger's settings and scheduler tick, and the task's render hooks.
+// Connects the S98 logger and the DSP plug-in host to the sound task: the
+// logger's settings and scheduler tick, and the task's DSP render hook. (The
+// task wires its own WAV recorder and spectrum analyser.)
 #pragma once
 
 #include <memory>
 
-#include "core/fft.h"
 #include "core/s98_writer.h"
-#include "core/wave_file.h"
 
 class ssSoundTask;
 class ssTimerList;
@@ -22,15 +21,12 @@ std::unique_ptr<S98TickTimer> ssMakeS98SchedulerTick(int timer_id, double period
 // settings and tick through the sound task's scheduler.
 void ssInstallS98Hooks();
 
-// The recorders owned for the sound task: the WAV recorder and the spectrum
-// analyser made from the settings (the task itself counts `fft_skip`).
-struct ssRecorders {
-    ssWaveRecorder wave;
-    std::unique_ptr<ssFft> fft;
-};
+// Initialises ssDspHost's single instance (the plug-in named by [config]
+// "dsp") for 16-bit stereo at the task's output rate with its window, and
+// points the task's DSP hook at it. Call once from the task's Init, before
+// the sound thread starts.
+void ssAttachDspHost(ssSoundTask& task);
 
-// Configures the recorders from the task's settings and fills the task's
-// hooks: the DSP plug-in (ssDspHost's single instance, initialised for 16-bit
-// stereo at the output rate with the task's window), the WAV write and close,
-// and the spectrum feed and compute. The recorders must outlive the hooks.
-void ssAttachRecorders(ssSoundTask& task, ssRecorders& recorders);
+// At shut-down, after the sound thread has ended and the driver is deleted:
+// clears the hook, tells the module to quit and frees the plug-in.
+void ssDetachDspHost(ssSoundTask& task);

@@ -15,6 +15,7 @@
 #include "core/record_hooks.h"
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
+#include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/profile.h"
 
@@ -103,15 +104,15 @@ TEST(OutputChain, PluginOutputReachesTheRingAndTheRecording) {
         RingOutput* ring = output.get();
         task.SetAudioOutput(std::move(output));
         ASSERT_TRUE(task.OpenOutput());
-        ssRecorders rec;
-        ssAttachRecorders(task, rec);
+        ssAttachDspHost(task);
         ASSERT_TRUE(ssDspHost::GetInstance()->IsEnabled());
+        ssWaveRecorder& wave = task.GetWaveRecorder();
 
         task.ChangeDriver(new ConstantDriver, nullptr);
-        rec.wave.SetBaseName("chain");
-        rec.wave.ToggleWaveOutput();
-        rec.wave.SetWaveOutput(true, 1);
-        ASSERT_TRUE(rec.wave.IsRecording());
+        wave.SetBaseName("chain");
+        wave.ToggleWaveOutput();
+        wave.SetWaveOutput(true, 1);
+        ASSERT_TRUE(wave.IsRecording());
 
         // The device took one slice of 1411 frames: the next block follows.
         const uint32_t played = 1411 * 4;
@@ -120,7 +121,7 @@ TEST(OutputChain, PluginOutputReachesTheRingAndTheRecording) {
             std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
             task.RenderSlice();
         }
-        rec.wave.SetWaveOutput(false, 0);
+        wave.SetWaveOutput(false, 0);
 
         // The plug-in inverted what the chip made, in the ring and the file.
         const uint32_t last_frame = (ring->play / 4 + 22579) % (ring->BufferBytes() / 4) - 1;
@@ -134,13 +135,10 @@ TEST(OutputChain, PluginOutputReachesTheRingAndTheRecording) {
         }
 
         task.ChangeDriver(nullptr, nullptr);
-        task.SetHooks({});
+        ssDetachDspHost(task);
+        EXPECT_FALSE(task.GetHooks().dsp_process);
     }
     ssSoundTask::DestroyInstance();
-    if (ssDspHost* host = ssDspHost::Unload()) {
-        host->Quit();
-        delete host;
-    }
     plat::set_app_profile_path("");
     fs::remove_all(dir);
 }

@@ -38,14 +38,14 @@ TEST(S98SchedulerTick, CountsTicksWithoutReachingTheDriver) {
     EXPECT_EQ(list.Count(), 0u);  // the timer leaves the list with the tick
 }
 
-TEST(RecordHooks, RecordersFollowTheTaskSettings) {
+TEST(RecordHooks, LogsAndPluginFollowTheTaskSettings) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("mirl_hooks_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path ini = dir / "mirl.ini";
     std::ofstream(ini) << "[config]\nwave_dir=" << dir.string()
-                       << "\ns98enable=1\nsampling_rate=48000\nfft_size=3000\n";
+                       << "\ns98enable=1\n";
     plat::set_app_profile_path(ini.string());
     ssSoundTask& task = ssSoundTask::GetInstance();
 
@@ -62,38 +62,12 @@ TEST(RecordHooks, RecordersFollowTheTaskSettings) {
     }
     EXPECT_EQ(task.GetTimerList().Count(), 0u);
 
-    ssRecorders rec;
-    ssAttachRecorders(task, rec);
-    ASSERT_NE(rec.fft, nullptr);
-    EXPECT_EQ(rec.fft->Size(), 2048);
-    ssSoundTaskHooks& hooks = task.GetHooks();
-    ASSERT_TRUE(hooks.dsp_process && hooks.wav_write && hooks.wav_close && hooks.spectrum_feed &&
-                hooks.spectrum_compute);
+    // Without a plug-in the DSP hook stays empty.
+    ssAttachDspHost(task);
+    EXPECT_FALSE(task.GetHooks().dsp_process);
+    ssDetachDspHost(task);
 
-    // Without a plug-in the DSP hook leaves the block alone.
-    int16_t block[4] = {1, 2, 3, 4};
-    hooks.dsp_process(block, 2);
-    EXPECT_EQ(block[0], 1);
-    EXPECT_EQ(block[3], 4);
-
-    // A recording made through the hooks, ended by a driver change.
-    rec.wave.SetBaseName("song");
-    rec.wave.ToggleWaveOutput();
-    rec.wave.SetWaveOutput(true, 2);
-    hooks.wav_write(block, 1, block + 2, 1);
-    hooks.wav_close();
-    EXPECT_FALSE(rec.wave.IsRecording());
-    EXPECT_EQ(fs::file_size(dir / "song_00000002.wav"), 44u + 8u);
-
-    // The spectrum hooks drive the analyser.
-    std::vector<int32_t> sum(2 * 2048, 0);
-    hooks.spectrum_feed(sum.data(), 2048);
-    hooks.spectrum_compute();
-    EXPECT_EQ(rec.fft->GetBands(0)[0], 0);
-
-    task.SetHooks({});
     ssSoundTask::DestroyInstance();
-    delete ssDspHost::Unload();
     plat::set_app_profile_path("");
     fs::remove_all(dir);
 }
