@@ -17,8 +17,8 @@ class M68kBoard {
   static constexpr uint32_t kStack = 0x80000;
   static constexpr uint32_t kCode = 0x1000;
 
-  explicit M68kBoard(cpu_info_fn info = m68000_info) : info_(info), ram_(kRamSize, 0) {
-    cpumem_select_cpu(0);
+  explicit M68kBoard(cpu_info_fn info = m68000_info, int slot = 0) : info_(info), ram_(kRamSize, 0) {
+    cpumem_select_cpu(slot);
     cpumem_set_bus24_be();
     cpumem_map_fetch(0, kRamSize - 1, ram_.data());
     cpumem_map_read(0, kRamSize - 1, ram_.data());
