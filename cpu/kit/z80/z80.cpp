@@ -238,7 +238,15 @@ int z80_execute(int cycles) {
   ctx.icount = cycles - ctx.extra_cycles;
   ctx.extra_cycles = 0;
   ctx.in_execute = 1;
-  while (ctx.icount > 0) {
+  int shadow_overrun = 0;
+  for (;;) {
+    if (ctx.icount <= 0) {
+      // The instruction after EI (or after a prefix) still runs in this call,
+      // so that no call ends inside that window and a line raised between
+      // calls always meets a processor that can take it. Bounded, for memory
+      // filled with EI or prefix bytes.
+      if (!ctx.no_int || ++shadow_overrun > 8) break;
+    }
     if (ctx.no_int) {
       ctx.no_int = 0;  // after EI or a prefix the next instruction starts unsampled
     } else if ((ctx.nmi_pending || ((ctx.irq_state | ctx.irq_latched) && ctx.iff1)) && z80::take_pending()) {
@@ -247,6 +255,7 @@ int z80_execute(int cycles) {
     if (ctx.halt) {
       // HALT repeats NOPs (4 cycles and one refresh each) until an
       // interrupt; nothing can raise one before this call ends.
+      if (ctx.icount <= 0) break;
       const int n = (ctx.icount + 3) / 4;
       ctx.r = static_cast<uint8_t>(ctx.r + n);
       ctx.icount -= 4 * n;

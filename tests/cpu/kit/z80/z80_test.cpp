@@ -285,8 +285,7 @@ TEST_F(Z80, IndexedBitOperationsAlsoLoadTheRegister) {
 TEST_F(Z80, PrefixAfterPrefixActsAsNoOp) {
   b.load(0, {0xDD, 0xFD, 0x21, 0x34, 0x12});  // the DD is lost: LD IY,1234h
   set_reg(Z80_IX, 0xAAAA);
-  EXPECT_EQ(step(), 4);
-  EXPECT_EQ(step(), 14);
+  EXPECT_EQ(step(), 4 + 14);  // no call ends between a prefix and its instruction
   EXPECT_EQ(reg(Z80_IY), 0x1234);
   EXPECT_EQ(reg(Z80_IX), 0xAAAA);
   EXPECT_EQ(reg(Z80_R) & 0x7F, 3);  // three M1 cycles
@@ -328,8 +327,7 @@ void enable_at_0100(board& b, int im) {
   set_reg(Z80_PC, 0x100);
   set_reg(Z80_SP, 0xF000);
   set_reg(Z80_IM, im);
-  step();  // EI
-  step();  // NOP: interrupts are sampled only after it
+  step();  // EI and the NOP after it: interrupts are sampled only then
 }
 
 uint16_t stacked(const board& b) {
@@ -383,14 +381,26 @@ TEST_F(Z80, EnableInterruptsWaitsOneInstruction) {
   set_reg(Z80_IM, 1);
   set_line(0, CPU_LINE_ASSERT);  // disabled: waits
   EXPECT_EQ(ack_calls, 0);
-  step();  // EI
-  EXPECT_EQ(reg(Z80_PC), 0x101);
-  step();  // the NOP after EI still runs
+  // The instruction after EI runs before the line is sampled, in the same
+  // execute call even when the cycles run out at the EI.
+  EXPECT_EQ(z80_execute(1), 8);
   EXPECT_EQ(ack_calls, 0);
   EXPECT_EQ(reg(Z80_PC), 0x102);
-  step();  // now the line is sampled: the interrupt comes before the second NOP
+  z80_execute(1);  // now the interrupt comes before the second NOP
   EXPECT_EQ(ack_calls, 1);
   EXPECT_EQ(stacked(b), 0x102);
+}
+
+TEST_F(Z80, PulseBetweenCallsAfterEiIsTaken) {
+  b.load(0x100, {0xFB, 0x00, 0x00});
+  set_reg(Z80_PC, 0x100);
+  set_reg(Z80_SP, 0xF000);
+  set_reg(Z80_IM, 1);
+  z80_execute(4);  // ends after EI's shadow, never inside it
+  set_line(0, CPU_LINE_ASSERT);
+  set_line(0, CPU_LINE_CLEAR);
+  EXPECT_EQ(ack_calls, 1);
+  EXPECT_EQ(reg(Z80_PC), 0x38);
 }
 
 TEST_F(Z80, AssertWhileDisabledThenClearedIsLost) {
