@@ -8,6 +8,7 @@
 #include "app/frame_screen.h"
 #include "app/player_link.h"
 #include "app/resources.h"
+#include "app/window_snap.h"
 #include "core/settings.h"
 #include "platform/profile.h"
 
@@ -185,6 +186,10 @@ void CMainFrame::OnWheel(int delta) {
 
 void CMainFrame::OnMove(int x, int y) {
   if (ssFrameScreen* s = screen()) s->Move(x, y);
+}
+
+void CMainFrame::OnExitSizeMove() {
+  if (link_settings().window_snap != 0) snap_window(window_);
 }
 
 void CMainFrame::OnFocus(bool gained) {

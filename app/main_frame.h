@@ -47,6 +47,7 @@ class CMainFrame : public plat::WindowHandler {
   void OnMouse(plat::MouseEvent ev, int x, int y) override;
   void OnWheel(int delta) override;
   void OnMove(int x, int y) override;
+  void OnExitSizeMove() override;
   void OnFocus(bool gained) override;
   void OnDropFile(const std::string& path) override;
   bool OnAppCommand(plat::AppCommand cmd) override;

@@ -235,6 +235,9 @@ void Window::dispatch(const SDL_Event& ev) {
           if (!handler_ || handler_->OnClose()) quit_ = true;
           break;
         case SDL_WINDOWEVENT_MOVED:
+          // A user drags with a button held; moves made by the program or
+          // at start-up are not the end of a drag.
+          if (SDL_GetGlobalMouseState(nullptr, nullptr) != 0) moved_at_ = SDL_GetTicks64() | 1;
           if (handler_) handler_->OnMove(ev.window.data1, ev.window.data2);
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -399,6 +402,14 @@ bool Window::save_screenshot(const std::string& path) {
   return ok;
 }
 
+void Window::check_move_finished(uint64_t now_ms) {
+  // A move counts as finished 250 ms after its last step with no button held.
+  if (moved_at_ == 0 || now_ms - moved_at_ < 250) return;
+  if (SDL_GetGlobalMouseState(nullptr, nullptr) != 0) return;
+  moved_at_ = 0;
+  if (handler_) handler_->OnExitSizeMove();
+}
+
 int Window::run(uint32_t quit_after_ms) {
   const uint64_t start = SDL_GetTicks64();
   redraw_ = 3;
@@ -414,6 +425,7 @@ int Window::run(uint32_t quit_after_ms) {
       posted.swap(posted_);
     }
     for (auto& fn : posted) fn();
+    check_move_finished(SDL_GetTicks64());
     if (quit_after_ms && SDL_GetTicks64() - start >= quit_after_ms && !quit_) {
       SDL_Event q{};
       q.type = SDL_QUIT;

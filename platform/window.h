@@ -72,6 +72,9 @@ class WindowHandler {
   virtual void OnMouse(MouseEvent ev, int x, int y) { (void)ev, (void)x, (void)y; }
   virtual void OnWheel(int delta) { (void)delta; }  // 120 per notch, positive away from the user
   virtual void OnMove(int x, int y) { (void)x, (void)y; }
+  // The user has finished moving the window: it has stopped for a moment
+  // with no mouse button held (SDL reports no end of a move of its own).
+  virtual void OnExitSizeMove() {}
   virtual void OnFocus(bool gained) { (void)gained; }
   virtual void OnDropFile(const std::string& path) { (void)path; }
   virtual bool OnAppCommand(AppCommand cmd) { (void)cmd; return false; }
@@ -134,6 +137,9 @@ class Window {
   void invalidate();
   void post(std::function<void()> fn);
 
+  // Calls OnExitSizeMove once a move has settled (run() does it each turn).
+  void check_move_finished(uint64_t now_ms);
+
   // Writes the current frame as a BMP file (for checks by eye).
   bool save_screenshot(const std::string& path);
 
@@ -164,6 +170,7 @@ class Window {
   bool accept_drops_ = false;
   bool drop_taken_ = false;
   std::vector<int> pending_commands_;
+  uint64_t moved_at_ = 0;  // ticks of the last move not yet finished, 0 none
   int redraw_ = 0;
   uint32_t user_event_ = 0;
   std::mutex post_mutex_;

@@ -9,6 +9,7 @@
 
 #include "app/frame_screen.h"
 #include "app/resources.h"
+#include "app/window_snap.h"
 #include "platform/profile.h"
 #include "tests/platform/temp_dir.h"
 
@@ -179,6 +180,34 @@ TEST(WindowPosition, ParsesTwoIntegers) {
       EXPECT_EQ(y, c.y);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowSnap, EdgesNearTheWorkAreaSnapRightAndBottomWinning) {
+  const app::SnapRect work{0, 0, 1920, 1040};  // a task bar below
+  struct {
+    app::SnapRect window;
+    int left, top;
+  } cases[] = {
+      {{100, 100, 900, 700}, 100, 100},      // far from every edge
+      {{19, -19, 819, 581}, 0, 0},           // 19 pixels off: snaps
+      {{20, 20, 820, 620}, 20, 20},          // 20 pixels off: stays
+      {{1101, 300, 1901, 900}, 1120, 300},   // right edge 19 pixels off
+      {{5, 300, 1915, 900}, 10, 300},        // left and right both close: right wins
+      {{300, 430, 1100, 1030}, 300, 440},    // bottom edge close
+      {{2000, 300, 2800, 900}, 2000, 300},   // beyond the work area
+  };
+  for (auto& c : cases) {
+    int left = 0, top = 0;
+    app::snap_position(c.window, work, app::snap_distance(96), &left, &top);
+    EXPECT_EQ(left, c.left) << c.window.left << "," << c.window.top;
+    EXPECT_EQ(top, c.top) << c.window.left << "," << c.window.top;
+  }
+  EXPECT_EQ(app::snap_distance(0), 20);
+  EXPECT_EQ(app::snap_distance(144), 30);
 }
 
 }  // namespace
