@@ -1,0 +1,294 @@
+// Info and set-info codes, reset, the execute loop, the interrupt inputs and
+// the on-chip interrupt controller and timer of the HuC6280 interpreter.
+#include "cpu/kit/h6280/h6280.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/kit/h6280/instructions.h"
+
+namespace h6280_core {
+
+namespace {
+
+void service_interrupts() {
+  auto& c = cpu;
+  if (c.nmi_pending) {
+    c.nmi_pending = 0;
+    enter_interrupt(VECTOR_NMI, false);
+    add_cycles(8);
+    return;
+  }
+  if (!(c.p & FLAG_I)) take_irq();
+}
+
+// The timer counts down once per 1024 input clocks; counting past 0 reloads it
+// and raises its request, so it fires every (reload + 1) x 1024 clocks.
+void tick_timer(int32_t clocks) {
+  auto& c = cpu;
+  c.timer_clocks -= clocks;
+  while (c.timer_clocks <= 0) {
+    c.timer_clocks += H6280_TIMER_PRESCALE;
+    if (c.timer_value == 0) {
+      c.timer_value = c.timer_reload;
+      c.timer_request = 1;
+      refresh_irq_status();
+    } else {
+      --c.timer_value;
+    }
+  }
+}
+
+int execute(int cycles_to_run) {
+  auto& c = cpu;
+  icount = cycles_to_run;
+  do {
+    const int32_t before = icount;
+    if (c.nmi_pending | (c.irq_status & ~c.irq_mask)) [[unlikely]]
+      service_interrupts();
+    c.prev_pc = c.pc;
+    c.t_active = c.p & FLAG_T;  // SET applies to the one instruction after it
+    c.p = static_cast<uint8_t>(c.p & ~FLAG_T);
+    const uint8_t op = fetch_opcode();
+    icount -= cycles[op] << c.clock_shift;
+    ops[op]();
+    if (c.timer_enabled) [[unlikely]]
+      tick_timer(before - icount);
+  } while (icount > 0);
+  return cycles_to_run - icount;
+}
+
+// Reset clears the bank registers (MPR7 = 0 puts the vectors in physical page
+// 0), selects low speed, masks interrupts and stops the timer.
+void reset() {
+  auto& c = cpu;
+  std::memset(c.mpr, 0, sizeof c.mpr);
+  c.a = c.x = c.y = 0;
+  c.s = 0xFF;
+  c.p = FLAG_I;
+  c.clock_shift = 2;
+  c.t_active = 0;
+  c.nmi_pending = 0;
+  c.irq_mask = 0;
+  c.timer_request = 0;
+  c.timer_enabled = 0;
+  c.timer_reload = 0;
+  c.timer_value = 0;
+  c.timer_clocks = H6280_TIMER_PRESCALE;
+  refresh_irq_status();
+  c.pc = read16(VECTOR_RESET);
+  c.prev_pc = c.pc;
+}
+
+void set_input_line(int line, int state) {
+  auto& c = cpu;
+  if (line == CPU_INPUT_LINE_NMI) {
+    if (state != CPU_LINE_CLEAR) c.nmi_pending = 1;
+    c.nmi_state = static_cast<uint8_t>(state);
+  } else if (line >= 0 && line < 3) {
+    c.line_state[line] = static_cast<uint8_t>(state);
+    refresh_irq_status();
+  }
+}
+
+int64_t get_register(int n) {
+  const auto& c = cpu;
+  if (n >= H6280_MPR0 && n <= H6280_MPR7) return c.mpr[n - H6280_MPR0];
+  switch (n) {
+    case H6280_PC: return c.pc;
+    case H6280_S: return c.s;
+    case H6280_P: return c.p;
+    case H6280_A: return c.a;
+    case H6280_X: return c.x;
+    case H6280_Y: return c.y;
+    default: return 0;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  auto& c = cpu;
+  const auto byte = static_cast<uint8_t>(value);
+  if (n >= H6280_MPR0 && n <= H6280_MPR7) {
+    c.mpr[n - H6280_MPR0] = byte;
+    return;
+  }
+  switch (n) {
+    case H6280_PC: c.pc = static_cast<uint16_t>(value); break;
+    case H6280_S: c.s = byte; break;
+    case H6280_P: c.p = byte; break;
+    case H6280_A: c.a = byte; break;
+    case H6280_X: c.x = byte; break;
+    case H6280_Y: c.y = byte; break;
+    default: break;
+  }
+}
+
+void set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    cpu.pc = static_cast<uint16_t>(value->i);
+  } else if (code == CPU_INFO_SP) {
+    cpu.s = static_cast<uint8_t>(value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    cpu.irq_callback = value->irq_callback;
+  }
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &cpu, sizeof(h6280_context));
+}
+void set_context(const void* source) {
+  if (source) std::memcpy(&cpu, source, sizeof(h6280_context));
+}
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  cpu.index = index;
+  cpu.clock = clock;
+  cpu.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_HUC6280, &h6280_info);
+}
+
+void exit_core() {}
+void burn(int) {}
+
+const char* register_format(int n) {
+  static const char* const mpr[8] = {"MPR0:%02X", "MPR1:%02X", "MPR2:%02X", "MPR3:%02X",
+                                     "MPR4:%02X", "MPR5:%02X", "MPR6:%02X", "MPR7:%02X"};
+  if (n >= H6280_MPR0 && n <= H6280_MPR7) return mpr[n - H6280_MPR0];
+  switch (n) {
+    case H6280_PC: return "PC:%04X";
+    case H6280_S: return "S:%02X";
+    case H6280_P: return "P:%02X";
+    case H6280_A: return "A:%02X";
+    case H6280_X: return "X:%02X";
+    case H6280_Y: return "Y:%02X";
+    default: return nullptr;
+  }
+}
+
+void info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  const auto& c = cpu;
+  char text[32];
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
+    value->i = line == CPU_INPUT_LINE_NMI ? c.nmi_state : (line < 3 ? c.line_state[line] : 0);
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
+    const char* format = register_format(n);
+    if (format) {
+      std::snprintf(text, sizeof text, format, static_cast<unsigned>(get_register(n)));
+    } else {
+      text[0] = '\0';
+    }
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(h6280_context); break;
+    case CPU_INFO_INPUT_LINES: value->i = 3; break;
+    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
+    case CPU_INFO_ENDIANNESS: value->i = 0; break;
+    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
+    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
+    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
+    case CPU_INFO_MAX_INSTR_BYTES: value->i = 7; break;
+    case CPU_INFO_MIN_CYCLES: value->i = 2; break;
+    case CPU_INFO_MAX_CYCLES: value->i = 17 + 6 * 65536; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 21; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 2; break;
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
+    case CPU_INFO_SP: value->i = STACK_PAGE | c.s; break;
+    case CPU_INFO_PC: value->i = c.pc; break;
+    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
+
+    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
+    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
+    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
+    case CPU_INFO_INIT: value->init = &init; break;
+    case CPU_INFO_RESET: value->reset = &reset; break;
+    case CPU_INFO_EXIT: value->exit = &exit_core; break;
+    case CPU_INFO_EXECUTE: value->execute = &execute; break;
+    case CPU_INFO_BURN: value->burn = &burn; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &icount; break;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = cycles.data(); break;
+
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "HuC6280"); break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Hudson HuC6280"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/h6280/h6280.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl HuC6280 interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT: {
+      static constexpr char letters[] = "NVTBDIZC";
+      for (int i = 0; i < 8; ++i) text[i] = (c.p & (0x80 >> i)) ? letters[i] : '.';
+      text[8] = '\0';
+      cpu_info_copy_text(value, text);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+}  // namespace h6280_core
+
+void h6280_info(uint32_t code, cpu_info_value* value) { h6280_core::info(code, value); }
+
+uint8_t h6280_irq_read(int offset) {
+  const auto& c = h6280_core::cpu;
+  switch (offset & 3) {
+    case 2: return c.irq_mask;
+    case 3: return c.irq_status;
+    default: return 0;
+  }
+}
+
+void h6280_irq_write(int offset, uint8_t data) {
+  auto& c = h6280_core::cpu;
+  switch (offset & 3) {
+    case 2: c.irq_mask = data & 0x07; break;
+    case 3:  // timer acknowledge
+      c.timer_request = 0;
+      c.line_state[H6280_TIMER] = CPU_LINE_CLEAR;
+      h6280_core::refresh_irq_status();
+      break;
+    default: break;
+  }
+}
+
+uint8_t h6280_timer_read(int offset) {
+  const auto& c = h6280_core::cpu;
+  return (offset & 1) ? c.timer_enabled : static_cast<uint8_t>(c.timer_value & 0x7F);
+}
+
+void h6280_timer_write(int offset, uint8_t data) {
+  auto& c = h6280_core::cpu;
+  if (offset & 1) {
+    const uint8_t enable = data & 1;
+    if (enable && !c.timer_enabled) {  // starting: count from the reload value
+      c.timer_value = c.timer_reload;
+      c.timer_clocks = H6280_TIMER_PRESCALE;
+    }
+    c.timer_enabled = enable;
+  } else {
+    c.timer_reload = data & 0x7F;
+  }
+}
