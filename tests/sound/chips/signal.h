@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <algorithm>
 #include <vector>
 
 namespace sigtest {
@@ -71,5 +72,42 @@ inline double ToneAmplitude(const std::vector<double>& x, double rate, double hz
 }
 
 inline double Db(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Magnitude spectrum of the first 2^k samples under a Blackman-Harris window
+// (sidelobes below -92 dB), normalised so that a full-scale sine of amplitude
+// A shows A in its bin. Bin i is i * rate / n Hz.
+inline std::vector<double> Spectrum(const std::vector<double>& x, size_t n) {
+  const double pi = 3.14159265358979323846;
+  std::vector<std::complex<double>> a(n);
+  double wsum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = 2 * pi * double(i) / double(n);
+    const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) -
+                     0.01168 * std::cos(3 * t);
+    a[i] = w * (i < x.size() ? x[i] : 0.0);
+    wsum += w;
+  }
+  for (size_t i = 1, j = 0; i < n; ++i) {  // bit reversal
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> wl = std::polar(1.0, -2 * pi / double(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+        a[i + k] = u + v;
+        a[i + k + len / 2] = u - v;
+        w *= wl;
+      }
+    }
+  }
+  std::vector<double> mag(n / 2);
+  for (size_t i = 0; i < n / 2; ++i) mag[i] = 2.0 * std::abs(a[i]) / wsum;
+  return mag;
+}
 
 }  // namespace sigtest

@@ -1,0 +1,186 @@
+#include "sound/chips/dac.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "classic/sound/output_rate.h"
+#include "sound/chips/channel_view.h"
+#include "sound/chips/chip_levels.h"
+
+// ---- ssDAC ------------------------------------------------------------------
+
+ssDAC::ssDAC() = default;
+
+bool ssDAC::Init() {
+  for (int i = 0; i < 256; ++i) {
+    unsigned8_[i] = i * 257 / 2;      // 0 .. 32767
+    offset8_[i] = i * 257 - 32768;    // -32768 .. 32767
+  }
+  chip_init_channel_label(info_, "DAC", 1, 0);
+  SetMuteMask(0);
+  return true;
+}
+
+void ssDAC::SetPan(int value) {
+  const bool left = value & 0x80, right = value & 0x40;
+  pan_bits_ = (left ? 2 : 0) | (right ? 1 : 0);
+  chip_set_pan_bits(info_, left, right);
+}
+
+void ssDAC::WriteSample(int32_t value) {
+  Pair& e = ring_[count_];
+  e.left = (pan_bits_ & 2) ? value : 0;
+  e.right = (pan_bits_ & 1) ? value : 0;
+  count_ = uint8_t(count_ + 1);  // more than 256 writes in a slice wrap
+  info_.SetLevel(100);
+  info_.status = 255;
+  info_.note = 57;
+  info_.pan = chip_pan_from_bits(pan_bits_ & 2, pan_bits_ & 1);
+}
+
+void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
+  auto* out = static_cast<int16_t*>(outputs[0]);
+  std::fill(out, out + 2 * size_t(frames), int16_t(0));
+  if (GetMuteMask() != 0) return;
+
+  // The slice's writes are spread evenly over the slice.
+  const uint32_t step = uint32_t(count_) * 65536u / (frames ? frames : 1);
+  uint32_t position = 0;
+  int last = -1;
+  for (unsigned i = 0; i < frames; ++i) {
+    if (count_) {
+      const int index = int(position >> 16);
+      if (index != last) {
+        held_ = ring_[index];
+        last = index;
+      }
+    }
+    out[2 * i] = int16_t((held_.left + (((previous_.left - held_.left) * 257 / 2) >> 16)) >> 1);
+    out[2 * i + 1] =
+        int16_t((held_.right + (((previous_.right - held_.right) * 257 / 2) >> 16)) >> 1);
+    previous_ = held_;
+    position += step;
+  }
+  previous_ = held_;
+  if (count_) held_ = ring_[count_ - 1];
+  count_ = 0;
+}
+
+// ---- ssSingleTone -----------------------------------------------------------
+
+bool ssSingleTone::Init(uint32_t clock, const uint8_t* waveform) {
+  clock_ = clock;
+  rate_ = uint32_t(std::max(0, classic_output_rate()));
+  volume_level_ = 0;
+  period_ = 0;
+  step_ = 0;
+  phase_ = 0;
+  if (waveform)
+    std::memcpy(waveform_, waveform, sizeof(waveform_));
+  else
+    std::memset(waveform_, 0, sizeof(waveform_));
+  build_period_note_table(notes_, 4096, [clock](int p) { return double(clock) / (8.0 * p); });
+  chip_init_channel_label(info_, "CUSTOM", 0, 0);
+  SetMuteMask(0);
+  return true;
+}
+
+void ssSingleTone::SetPeriod(int period) {
+  period &= 0xFF;
+  if (period == 0 || clock_ == 0 || rate_ == 0) {
+    step_ = 0;
+  } else if (period != 1 && period != period_) {
+    step_ = uint32_t(std::trunc(65536.0 / (double(period) * rate_ / clock_)));
+  }
+  period_ = uint8_t(period);
+  info_.note = notes_[period];
+}
+
+void ssSingleTone::SetToneVolume(int level) {
+  volume_level_ = uint16_t((level & 15) * 4);
+  if (level & 15) {
+    info_.SetLevel((level & 15) * 8);
+    info_.status = 255;  // every non-zero volume write is a key-on event
+  } else {
+    for (auto& l : info_.levels) l = 0;
+    info_.KeyOff();
+  }
+}
+
+void ssSingleTone::Render(void** outputs, unsigned frames, unsigned) {
+  auto* out = static_cast<int16_t*>(outputs[0]);
+  std::fill(out, out + frames, int16_t(0));
+  if (step_ == 0) return;
+  const int v = (GetMuteMask() & 1) ? 0 : volume_level_;
+  // A 20-bit phase indexes the first 16 waveform bytes: one cycle.
+  for (unsigned i = 0; i < frames; ++i) {
+    out[i] = int16_t(v * waveform_[phase_ >> 16]);
+    phase_ = (phase_ + step_) & 0xFFFFF;
+  }
+}
+
+// ---- ssSamples --------------------------------------------------------------
+
+bool ssSamples::Init() {
+  rate_ = uint32_t(std::max(0, classic_output_rate()));
+  data_ = nullptr;
+  length_ = position_ = fraction_ = 0;
+  step_ = 0;
+  loop_ = false;
+  const char* name = type_ == 0 ? "SAMPLES" : type_ == 1 ? "YM3014" : "";
+  chip_init_channel_label(info_, name, 1, 0);
+  SetMuteMask(0);
+  return true;
+}
+
+void ssSamples::Play(const int16_t* data, uint32_t length, uint32_t sample_rate, bool loop) {
+  data_ = length ? data : nullptr;
+  length_ = length;
+  position_ = 0;
+  fraction_ = 0;
+  step_ = rate_ ? (uint64_t(sample_rate) << 24) / rate_ : 0;
+  loop_ = loop;
+  info_.note = 57;
+  info_.flags = ssChannelInfo::kDefaultFlags;
+  info_.pan = 10;
+  info_.levels[0] = 100;
+  info_.levels[1] = 100;
+  info_.levels[2] = 0;
+  info_.levels[3] = 0;
+  info_.decay = 1;
+  info_.status = data_ ? 255 : info_.status & 0x80;
+}
+
+void ssSamples::Stop() {
+  info_.KeyOff();
+  data_ = nullptr;
+}
+
+void ssSamples::Render(void** outputs, unsigned frames, unsigned) {
+  auto* out = static_cast<int16_t*>(outputs[0]);
+  std::fill(out, out + frames, int16_t(0));
+  if (!data_) return;
+  const bool muted = GetMuteMask() & 1;
+  for (unsigned i = 0; i < frames; ++i) {
+    if (!muted) {
+      const int32_t f = int32_t(fraction_ / 1024);
+      const int32_t a = data_[position_];
+      const int32_t b = data_[(position_ + 1) % length_];
+      out[i] = int16_t((a * (16384 - f) + f * b) >> 14);
+    }
+    const uint64_t frac = uint64_t(fraction_) + step_;
+    const uint64_t pos = uint64_t(position_) + (frac >> 24);
+    fraction_ = uint32_t(frac & 0xFFFFFF);
+    if (pos >= length_) {
+      if (!loop_) {
+        data_ = nullptr;
+        info_.KeyOff();
+        return;
+      }
+      position_ = uint32_t(pos % length_);
+    } else {
+      position_ = uint32_t(pos);
+    }
+  }
+}

@@ -1,0 +1,95 @@
+// Engine-level checks of the fmsyn and emu PSG engines; behaviour shared by
+// all three AY engines is checked through the chip class in ay8910_test.cpp.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sound/chips/psg_emu.h"
+#include "sound/chips/psg_fmsyn.h"
+
+namespace {
+
+TEST(FmsynPsg, LevelCurvesAtUnityGain) {
+  ssFmsynPsg ay(false), ym(true);
+  EXPECT_EQ(ay.GetLevel(31), 5461);
+  EXPECT_EQ(ym.GetLevel(31), 5461);
+  EXPECT_EQ(ay.GetLevel(0), 0);
+  EXPECT_EQ(ym.GetLevel(1), 0);
+  // The AY-3-8910 curve has 16 distinct steps: volumes 2v and 2v + 1 match.
+  for (int v = 1; v < 16; ++v) EXPECT_EQ(ay.GetLevel(2 * v), ay.GetLevel(2 * v + 1)) << v;
+  EXPECT_NE(ym.GetLevel(30), ym.GetLevel(31));
+}
+
+TEST(FmsynPsg, SilentChipAddsNothing) {
+  ssFmsynPsg psg(false);
+  psg.SetClock(1000000, 44100);
+  psg.Write(7, 0x3F);
+  std::vector<int32_t> buf(64, 77);
+  psg.Mix(buf.data(), 32);
+  for (int32_t v : buf) EXPECT_EQ(v, 77);
+}
+
+TEST(FmsynPsg, TonesAboveTheStepLimitCountAsToneOff) {
+  // Half clock 1 MHz at 44.1 kHz: tone base 95,108,934; periods 1-5 step
+  // beyond 2^24 and play as tone off (a constant level), period 6 plays.
+  ssFmsynPsg psg(false);
+  psg.SetClock(1000000, 44100);
+  psg.Write(7, 0x3E);
+  psg.Write(8, 15);
+  auto ac = [&psg](int period) {
+    psg.Write(0, period);
+    std::vector<int32_t> buf(2 * 256, 0);
+    psg.Mix(buf.data(), 256);
+    int32_t lo = buf[0], hi = buf[0];
+    for (size_t i = 0; i < buf.size(); i += 2) lo = std::min(lo, buf[i]), hi = std::max(hi, buf[i]);
+    return hi - lo;
+  };
+  for (int p = 1; p <= 5; ++p) EXPECT_EQ(ac(p), 0) << p;
+  EXPECT_GT(ac(6), 5000);
+}
+
+TEST(EmuPsg, GainFollowsHalfDecibels) {
+  emupsg* psg = emupsg_new(2 * 1789772, 44100);
+  ASSERT_NE(psg, nullptr);
+  EXPECT_EQ(psg->gain, 1398101);
+  emupsg_set_volume(psg, 12);
+  EXPECT_EQ(psg->gain, 2789578);
+  emupsg_delete(psg);
+  EXPECT_EQ(emupsg_set_mask(nullptr, 1), 0u);
+}
+
+TEST(EmuPsg, DisabledSourcesPlayTheVolumeAsDCAndMutingFreezes) {
+  emupsg* psg = emupsg_new(2 * 1789772, 44100);
+  emupsg_set_quality(psg, 1);
+  emupsg_reset(psg);
+  emupsg_write_reg(psg, 7, 0x3F);
+  emupsg_write_reg(psg, 8, 15);
+  emupsg_write_reg(psg, 9, 15);
+  emupsg_write_reg(psg, 10, 15);
+  int32_t v = 0;
+  for (int i = 0; i < 100; ++i) v = emupsg_calc(psg);
+  EXPECT_EQ(psg->channel_output[0], 254);  // converged on the table level
+  EXPECT_EQ(v, 32639);                     // three channels settled at 254
+  emupsg_write_reg(psg, 8, 0);
+  emupsg_set_mask(psg, 1);
+  for (int i = 0; i < 100; ++i) emupsg_calc(psg);
+  EXPECT_EQ(psg->channel_output[0], 254);  // a muted channel keeps its last value
+  emupsg_delete(psg);
+}
+
+TEST(EmuPsg, PeriodZeroOrOneHoldsTheEdgeHigh) {
+  emupsg* psg = emupsg_new(2 * 1789772, 44100);
+  emupsg_set_quality(psg, 1);
+  emupsg_reset(psg);
+  emupsg_write_reg(psg, 7, 0x3E);
+  emupsg_write_reg(psg, 8, 15);
+  for (int p : {0, 1}) {
+    emupsg_write_reg(psg, 0, p);
+    for (int i = 0; i < 200; ++i) emupsg_calc(psg);
+    EXPECT_EQ(psg->edge[0], 1u) << p;
+    EXPECT_EQ(psg->channel_output[0], 254) << p;
+  }
+  emupsg_delete(psg);
+}
+
+}  // namespace
