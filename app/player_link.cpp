@@ -5,6 +5,7 @@
 
 #if MIRL_HAVE_SOUND_TASK
 #include "core/sound_task.h"
+#include "core/wave_file.h"
 #endif
 
 namespace app {
@@ -16,6 +17,11 @@ ssSettings& link_settings() { return ssSoundTask::GetInstance().GetSettings(); }
 bool link_init_sound_task(plat::Window* window) { return ssSoundTask::GetInstance().Init(window); }
 void link_destroy_sound_task() {
   if (ssSoundTask::InstanceIfCreated()) ssSoundTask::DestroyInstance();
+}
+void link_toggle_wav_output() { ssSoundTask::GetInstance().GetWaveRecorder().ToggleWaveOutput(); }
+bool link_wav_output_on() {
+  ssSoundTask* task = ssSoundTask::InstanceIfCreated();
+  return task && task->GetWaveRecorder().IsWaveOutputOn();
 }
 
 #else
@@ -37,6 +43,9 @@ void link_create_sound_task() {
 ssSettings& link_settings() { return local_settings(); }
 bool link_init_sound_task(plat::Window*) { return true; }
 void link_destroy_sound_task() {}
+// Without the sound task there is no recorder: the switch stays off.
+void link_toggle_wav_output() {}
+bool link_wav_output_on() { return false; }
 
 #endif
 
@@ -46,10 +55,6 @@ ssFrameScreen* link_screen() { return nullptr; }
 // The title catalogue's reload is not wired yet.
 void link_reload_titles(bool) {}
 
-// The WAV recorder's switch is not wired yet: the command does nothing and
-// the menu item stays unchecked.
-void link_toggle_wav_output() {}
-bool link_wav_output_on() { return false; }
 
 // The driver list export is not wired yet.
 bool link_write_driver_list(const std::string&) {
