@@ -22,6 +22,12 @@ struct service_state {
   const emutimer_slot* firing = nullptr;
   bool rearmed = false;
   double rearmed_due = 0.0;
+  // The scheduler step being run: the time the scheduler reached at its
+  // start, and the processor's emulated time then. A step may be run in
+  // several execute calls.
+  bool step_known = false;
+  double step_scheduler_time = 0.0;
+  emutime step_emulated_time = EMUTIME_ZERO;
 };
 
 service_state state;
@@ -46,20 +52,31 @@ int64_t cycles_into_slice() {
   return state.requested - left - state.given_up;
 }
 
-// Scheduler time the backing timers count from: the step start the scheduler
-// reached last plus the emulated time run in this slice.
-double scheduler_present(const ssTimer* timer) {
-  const emutime into = emutimer_cycles_to_time(cycles_into_slice());
-  const double offset = emutime_is_never(into) ? 0.0 : emutime_to_double(into);
-  return timer->current + offset / state.time_scale;
-}
-
 // The time the scheduler reached last, as the used backing timers know it.
 double latest_scheduler_time() {
   double t = 0.0;
   for (const emutimer_slot& s : state.slots)
     if (s.timer && s.timer->current > t) t = s.timer->current;
   return t;
+}
+
+// When the scheduler has moved on since the step was noted, a new step has
+// begun and the processor stands at its start.
+void note_step() {
+  const double reached = latest_scheduler_time();
+  if (state.step_known && reached == state.step_scheduler_time) return;
+  state.step_known = true;
+  state.step_scheduler_time = reached;
+  state.step_emulated_time = emutimer_now();
+}
+
+// Scheduler time the backing timers count from: the start of the step the
+// scheduler is running plus the emulated time the processor has run since.
+double scheduler_present() {
+  note_step();
+  const emutime into = emutime_sub(emutimer_now(), state.step_emulated_time);
+  const double offset = emutime_is_never(into) ? 0.0 : emutime_to_double(into);
+  return state.step_scheduler_time + offset / state.time_scale;
 }
 
 void restore_rearmed_due(void* data) {
@@ -165,7 +182,7 @@ void emutimer_adjust(emutimer_slot* slot, emutime duration, int param, emutime p
   }
   const double seconds = emutime_to_double(duration) / state.time_scale;
   timer->period = seconds;
-  timer->due = scheduler_present(timer) + seconds;
+  timer->due = scheduler_present() + seconds;
   timer->enabled = true;
   if (slot == state.firing) {
     state.rearmed = true;
@@ -196,6 +213,7 @@ emutime emutimer_now() {
 emutime emutimer_cycles_to_time(int64_t cycles) { return emutime_add_cycles(EMUTIME_ZERO, cycles, state.clock); }
 
 void emutimer_begin_slice(int cycles) {
+  if (state.running) note_step();
   state.requested = cycles;
   state.given_up = 0;
 }

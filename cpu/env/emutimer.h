@@ -15,8 +15,9 @@
 //
 // A backing timer's due time counts from the scheduler's present time: the
 // time the scheduler reached last (ssTimer::current, the start of the step
-// being run) plus the emulated time run so far in this slice, so a timer armed
-// mid-slice comes due one duration after the instruction that armed it.
+// being run) plus the emulated time the processor has run since that step
+// began, over all the execute calls of the step. So a timer armed mid-slice
+// comes due one duration after the instruction that armed it.
 #pragma once
 
 #include <cstdint>

@@ -226,7 +226,7 @@ void arm_at_600(int64_t total) {
 }
 
 TEST_F(EmuTimer, TimerArmedMidSliceFiresOneDurationLater) {
-  for (int chunk : {1000, 128, 37}) {
+  for (int chunk : {1000, 128, 37, 10, 7}) {
     SCOPED_TRACE(chunk);
     TearDown();
     SetUp();
