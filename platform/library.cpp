@@ -1,5 +1,7 @@
 #include "platform/library.h"
 
+#include "platform/files.h"
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -35,10 +37,22 @@ bool Library::load(const std::string& name) {
       if (lower != file) names.push_back(dir + "lib" + lower + ".so");
     }
   }
-  for (const std::string& n : names) {
-    handle_ = dlopen(n.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_) return true;
-  }
+  auto try_open = [this](const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle_ != nullptr;
+  };
+  const bool bare = name.find('/') == std::string::npos;
+  // A bare name is looked for as the system does for its libraries: in the
+  // program's directory first (letter case ignored), then on the library
+  // path, then in the current directory.
+  if (bare)
+    for (const std::string& n : names)
+      if (auto found = find_in_dir_nocase(program_dir(), n); found && try_open(*found)) return true;
+  for (const std::string& n : names)
+    if (try_open(n)) return true;
+  if (bare)
+    for (const std::string& n : names)
+      if (auto found = find_in_dir_nocase(current_dir(), n); found && try_open(*found)) return true;
   return false;
 }
 

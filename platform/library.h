@@ -16,8 +16,10 @@ class Library {
   Library(Library&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   Library& operator=(Library&& other) noexcept;
 
-  // Loads name as given; a Windows-style name "foo.dll" is also tried as
-  // "foo.so" and "libfoo.so". False when nothing loads.
+  // Loads name; a Windows-style name "foo.dll" is also tried as "foo.so" and
+  // "libfoo.so". A name without a directory is looked for in the program's
+  // directory (letter case ignored), on the library path, then in the
+  // current directory. False when nothing loads.
   bool load(const std::string& name);
   void free();
   bool loaded() const { return handle_ != nullptr; }

@@ -87,6 +87,11 @@ bool write_file(const std::string& path, const IniText& ini) {
       return false;
     }
   }
+  // The replacement keeps the permissions of the file it replaces.
+  auto status = std::filesystem::status(target, ec);
+  if (!ec && std::filesystem::exists(status))
+    std::filesystem::permissions(tmp, status.permissions(), ec);
+  ec.clear();
   std::filesystem::rename(tmp, target, ec);
   if (ec) {
     std::remove(tmp.c_str());

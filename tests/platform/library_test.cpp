@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 TEST(Library, MissingLibraryOrSymbolGivesNull) {
@@ -27,6 +29,20 @@ TEST(Library, WindowsStyleNameFindsTheSharedObject) {
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version(), 20140608);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Library, BareNameIsFoundInTheCurrentDirectory) {
+  // Run from the plug-in's folder, the bare Windows-style name loads.
+  std::string old = std::filesystem::current_path().string();
+  std::filesystem::current_path(MIRL_TEST_PLUGIN_DIR);
+  plat::Library lib("MIRLTESTPLUG.dll");
+  std::filesystem::current_path(old);
+  ASSERT_TRUE(lib.loaded());
+  EXPECT_NE(lib.symbol("Version"), nullptr);
 }
 
 }  // namespace

@@ -133,3 +133,19 @@ TEST(Profile, ApplicationProfileFollowsItsPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Profile, WriteKeepsTheFilePermissions) {
+  TempDir t;
+  t.write("a.ini", "[a]\nx=1\n");
+  namespace fs = std::filesystem;
+  fs::permissions(t.file("a.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  plat::Profile p(t.file("a.ini"));
+  ASSERT_TRUE(p.write_string("a", "x", std::string_view("2")));
+  EXPECT_EQ(fs::status(t.file("a.ini")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(t.file("a.ini.tmp~")));
+}
+
+}  // namespace
