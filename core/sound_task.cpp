@@ -222,8 +222,14 @@ void ssSoundTask::ClearDriverLocked() {
 }
 
 bool ssSoundTask::ChangeDriver(ssSoundDriver* driver, ssIfDriverConfig* config, int total_mix) {
+    return ChangeDriver([driver] { return driver; }, config, total_mix);
+}
+
+bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIfDriverConfig* config,
+                               int total_mix) {
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
+    ssSoundDriver* driver = make ? make() : nullptr;
     if (!driver) return false;
     driver_ = driver;
     carried_ = 0.0;

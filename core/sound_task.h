@@ -146,7 +146,13 @@ public:
     // it with `config` and starts output at once or, for a deferred start,
     // signals the sound thread. A driver whose Open fails stays current and
     // silent. True when output started or a deferred start was launched.
+    // A driver built before the call registers its timers at once: build it
+    // while no other driver runs, or use the factory form below.
     bool ChangeDriver(ssSoundDriver* driver, ssIfDriverConfig* config, int total_mix = 256);
+    // The same with the driver made by `make` after the old driver is gone,
+    // so that the new driver's timers never reach the old one (null: none).
+    bool ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIfDriverConfig* config,
+                      int total_mix = 256);
 
     // ---- timers and scheduler --------------------------------------------
     void AddTimer(ssTimer* timer);

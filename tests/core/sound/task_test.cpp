@@ -120,6 +120,28 @@ TEST(SoundTaskLife, FailedOpenKeepsTheDriverAndItsError) {
     EXPECT_TRUE(deleted);
 }
 
+TEST(SoundTaskLife, FactoryRunsAfterTheOldDriverIsGone) {
+    TaskScope scope;
+    ssSoundTask& task = scope.task();
+    bool old_deleted = false;
+    auto* old = new RecordingDriver;
+    old->deleted_flag = &old_deleted;
+    old->AddTimer(1, 0.01);
+    task.ChangeDriver(old, nullptr);
+    bool deleted_before_make = false;
+    EXPECT_TRUE(task.ChangeDriver(
+        [&]() -> ssSoundDriver* {
+            deleted_before_make = old_deleted;
+            auto* next = new RecordingDriver;
+            next->AddTimer(2, 0.02);
+            return next;
+        },
+        nullptr));
+    EXPECT_TRUE(deleted_before_make);
+    EXPECT_EQ(task.GetTimerList().Count(), 1u);
+    EXPECT_EQ(task.GetTimerList().Next()->id, 2);
+}
+
 TEST(SoundTaskLife, OutputThatCannotOpenFailsInitialisation) {
     struct Case {
         bool fail_open, fail_buffer;
