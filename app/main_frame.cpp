@@ -59,10 +59,14 @@ bool parse_window_position(const std::string& text, int* x, int* y) {
   return true;
 }
 
-CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) { g_frame = this; }
+CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) {
+  g_frame = this;
+  plat::set_main_window(&window_);
+}
 
 CMainFrame::~CMainFrame() {
   if (g_frame == this) g_frame = nullptr;
+  if (plat::main_window() == &window_) plat::set_main_window(nullptr);
 }
 
 CMainFrame* CMainFrame::Get() { return g_frame; }

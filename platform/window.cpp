@@ -36,6 +36,13 @@ unsigned next_code_point(const char* s, size_t n, size_t* i) {
 
 }  // namespace
 
+namespace {
+std::atomic<Window*> g_main_window{nullptr};
+}
+
+Window* main_window() { return g_main_window.load(); }
+void set_main_window(Window* window) { g_main_window.store(window); }
+
 int vk_from_sdl_key(int32_t key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);

@@ -177,4 +177,9 @@ class Window {
   std::vector<std::function<void()>> posted_;
 };
 
+// The player's main window, for the parts that hand it to outside libraries
+// (null while there is none). Set by the main frame.
+Window* main_window();
+void set_main_window(Window* window);
+
 }  // namespace plat
