@@ -432,18 +432,27 @@ TEST_F(Z80, HeldLineIsTakenOnceAssertedLineAgainAfterReenable) {
   set_line(0, CPU_LINE_CLEAR);
 }
 
+int pulsed_line = 0;
+
 TEST_F(Z80, LineRaisedByHandlerDuringExecuteIsTakenAfterThatInstruction) {
-  // OUT (0),A raises and at once clears the line from the port handler.
+  // OUT (0),A raises and at once clears a line from the port handler; the
+  // processor takes it at the end of the OUT.
   cpumem_set_port_write([](uint16_t, uint8_t) {
-    set_line(0, CPU_LINE_ASSERT);
-    set_line(0, CPU_LINE_CLEAR);
+    set_line(pulsed_line, CPU_LINE_ASSERT);
+    set_line(pulsed_line, CPU_LINE_CLEAR);
   });
-  enable_at_0100(b, 1);
-  b.load(0x102, {0xD3, 0x00, 0x00});
-  b.load(0x38, {0x76});  // HALT in the handler
-  z80_execute(30);
-  EXPECT_EQ(ack_calls, 1);
-  EXPECT_EQ(stacked(b), 0x104);  // the return address is after the OUT
+  for (int line : {0, CPU_INPUT_LINE_NMI}) {
+    SetUp();
+    pulsed_line = line;
+    enable_at_0100(b, 1);
+    b.load(0x102, {0xD3, 0x00, 0x00});
+    b.load(0x38, {0x76});  // HALT in both handlers
+    b.load(0x66, {0x76});
+    z80_execute(30);
+    EXPECT_EQ(reg(Z80_PC), line == 0 ? 0x39 : 0x67) << line;
+    EXPECT_EQ(ack_calls, line == 0 ? 1 : 0) << line;
+    EXPECT_EQ(stacked(b), 0x104) << line;  // the return address is after the OUT
+  }
 }
 
 TEST_F(Z80, NmiDuringHaltReturnsAfterTheHalt) {
