@@ -412,3 +412,81 @@ TEST(H6280Info, RegistersTextAndContextSwap) {
 }
 
 }  // namespace
+
+// ---- A music player's boot sequence ------------------------------------------------
+//
+// A player maps a boot block for opcode fetches over the I/O page (where data
+// reads go to handlers) and, while a song starts, over physical page 0 too.
+// The reset runs the block: it loads the bank registers and jumps to logical
+// 0, whose store to $1FFE restores the image at page 0 and ends the run; the
+// next run calls the song's init routine and ends at the idle store to $1FFF.
+namespace boot {
+
+std::vector<uint8_t> image(0x100000, 0);
+std::vector<uint8_t> work_ram(0x2000, 0);
+std::vector<uint8_t> block(0x2000, 0xEA);
+int32_t* counter;
+
+uint32_t io_read(uint32_t) { return 0xFF; }
+void io_write(uint32_t address, uint32_t) {
+  if (address == 0x1FFFFE) {
+    cpumem_map_fetch(0x000000, 0x001FFF, image.data());
+    cpumem_map_read(0x000000, 0x001FFF, image.data());
+  }
+  if (address == 0x1FFFFE || address == 0x1FFFFF) *counter = 0;
+}
+
+}  // namespace boot
+
+TEST(H6280Boot, BootBlockSetsBanksCallsInitAndStopsRuns) {
+  using namespace boot;
+  const uint8_t mpr[8] = {0xFF, 0xF8, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const uint8_t song = 0x2A;
+  image[0x2000] = 0x85;  // init at logical 0x4000 (MPR2 = 1): STA $00; RTS
+  image[0x2001] = 0x00;
+  image[0x2002] = 0x60;
+  const std::vector<std::pair<int, std::vector<uint8_t>>> code = {
+      {0x0000, {0x8D, 0xFE, 0x1F}},  // STA $1FFE
+      {0x0010, {0xA9, song}},        // LDA #song
+      {0x0012, {0x20, 0x00, 0x40}},  // JSR $4000
+      {0x0020, {0x8D, 0xFF, 0x1F}},  // STA $1FFF
+      {0x002D, {0x4C, 0x20, 0x00}},  // JMP $0020
+      {0x1000, {0x78}},              // SEI
+      {0x1021, {0x4C, 0x00, 0x00}},  // JMP $0000
+      {0x1FFE, {0x00, 0xF0}},        // reset vector 0xF000
+  };
+  for (const auto& [offset, bytes] : code)
+    for (size_t i = 0; i < bytes.size(); ++i) block[offset + i] = bytes[i];
+  for (int i = 0; i < 8; ++i) {  // LDA #MPRi; TAM #(1 << i)
+    const uint8_t tam[4] = {0xA9, mpr[i], 0x53, static_cast<uint8_t>(1 << i)};
+    for (int k = 0; k < 4; ++k) block[0x1001 + 4 * i + k] = tam[k];
+  }
+
+  cpumem_select_cpu(0);
+  cpumem_set_bus21_be();
+  cpumem_map_fetch(0x000000, 0x0FFFFF, image.data());
+  cpumem_map_read(0x000000, 0x0FFFFF, image.data());
+  cpumem_map_fetch(0x1F0000, 0x1F1FFF, work_ram.data());
+  cpumem_map_read(0x1F0000, 0x1F1FFF, work_ram.data());
+  cpumem_map_write(0x1F0000, 0x1F1FFF, work_ram.data());
+  cpumem_install_read(0x1FE000, 0x1FFFFF, &io_read);
+  cpumem_install_write(0x1FE000, 0x1FFFFF, &io_write);
+  cpumem_map_fetch(0x1FE000, 0x1FFFFF, block.data());
+  cpumem_finish_map();
+  cpu_get_info(&h6280_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
+  counter = cpu_get_info(&h6280_info, CPU_INFO_CYCLE_COUNTER).icount;
+
+  // Song start: the block also at page 0, reset, init again (keeps the reset state).
+  cpumem_map_fetch(0x000000, 0x001FFF, block.data());
+  cpumem_map_read(0x000000, 0x001FFF, block.data());
+  cpu_get_info(&h6280_info, CPU_INFO_RESET).reset();
+  cpu_get_info(&h6280_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
+  const cpu_execute_fn execute = cpu_get_info(&h6280_info, CPU_INFO_EXECUTE).execute;
+
+  EXPECT_EQ(execute(5000), 5000) << "the store to $1FFE ends the run early";
+  EXPECT_EQ(cpu_get_int(&h6280_info, CPU_INFO_PC), 0x0003);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(cpu_get_int(&h6280_info, CPU_INFO_REGISTER + H6280_MPR0 + i), mpr[i]);
+  EXPECT_EQ(execute(100000), 100000);
+  EXPECT_EQ(work_ram[0x00], song) << "init ran with the song number in A";
+  EXPECT_EQ(cpu_get_int(&h6280_info, CPU_INFO_PC), 0x0023) << "idling after the store to $1FFF";
+}
