@@ -20,7 +20,8 @@ void BM_Z80Zexdoc(benchmark::State& state) {
     if (m->done()) m->load("zexdoc.com");
     total += m->run_for(slice);
   }
-  state.counters["emulated_MHz"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsRate);
+  // Emulated Z80 cycles per second of host time (1.0G/s = 1000 MHz).
+  state.counters["emulated_clock"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Z80Zexdoc)->Arg(100'000'000)->Unit(benchmark::kMillisecond);
 
