@@ -736,8 +736,9 @@ void op_muls(m68k_context& c, uint32_t op) {
   charge(c, muls_cycles(s));
 }
 
-// Division by zero: C is cleared, the other flags as the chip leaves them.
+// Division by zero: V and C are cleared, N and Z left as they were.
 void zero_divide(m68k_context& c) {
+  c.flag_v = 0;
   c.flag_c = 0;
   exception_format2(c, VEC_ZERO_DIVIDE, c.pc, c.prev_pc, 38);
 }
