@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "test_support.h"
@@ -162,6 +163,20 @@ TEST(SoundTaskLife, OutputThatCannotOpenFailsInitialisation) {
         std::this_thread::sleep_for(80ms);
         EXPECT_TRUE(driver->updates.empty());
     }
+}
+
+TEST(SoundTaskLife, AudioDeviceThatCannotOpenFailsInitialisation) {
+    TaskScope scope;
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string previous = was ? was : "dummy";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const bool ok = scope.task().Init(nullptr);
+    setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(scope.task().IsInitialised());
+    // A later attempt with a working device succeeds.
+    EXPECT_TRUE(scope.task().Init(nullptr));
+    scope.task().Shutdown();
 }
 
 TEST(SoundTaskLife, OutputDeviceIndexIsPassedOn) {
