@@ -276,14 +276,6 @@ constexpr Table make_cmos() {
 constexpr Table nmos_table = make_nmos();
 constexpr Table cmos_table = make_cmos();
 
-constexpr bool complete(const Table& t) {
-  for (op_fn f : t)
-    if (!f) return false;
-  return true;
-}
-static_assert(complete(nmos_table), "every NMOS opcode has a handler");
-static_assert(complete(cmos_table), "every 65C02 opcode has a handler");
-
 }  // namespace
 
 constinit const std::array<op_fn, 256> ops_nmos = nmos_table;

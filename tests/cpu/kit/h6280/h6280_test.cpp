@@ -490,3 +490,16 @@ TEST(H6280Boot, BootBlockSetsBanksCallsInitAndStopsRuns) {
   EXPECT_EQ(work_ram[0x00], song) << "init ran with the song number in A";
   EXPECT_EQ(cpu_get_int(&h6280_info, CPU_INFO_PC), 0x0023) << "idling after the store to $1FFF";
 }
+
+namespace {
+
+// Every opcode executes and costs at least its two cycles.
+TEST(H6280Decode, EveryOpcodeExecutes) {
+  for (int op = 0; op < 256; ++op) {
+    BoardH6280 b;
+    b.reset_with_standard_map({static_cast<uint8_t>(op), 0x10, 0x02, 0x00, 0x40, 0x04, 0x00});
+    EXPECT_GE(b.step(), 2) << std::hex << "opcode " << op;
+  }
+}
+
+}  // namespace

@@ -98,3 +98,19 @@ TEST(M6502JmpIndirect, NmosPointerDoesNotCarryIntoHighByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every opcode of both tables has a handler and costs at least one cycle.
+TEST(M6502Decode, EveryOpcodeExecutes) {
+  for (cpu_info_fn core : {&m6502_info, &m65c02_info}) {
+    for (int op = 0; op < 256; ++op) {
+      Board6502 b(core);
+      b.load(0x0200, {static_cast<uint8_t>(op), 0x10, 0x02});
+      b.reset_to(0x0200);
+      EXPECT_GE(b.step(), 1) << std::hex << "opcode " << op;
+    }
+  }
+}
+
+}  // namespace
