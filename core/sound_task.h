@@ -108,7 +108,8 @@ public:
     // Opens the output device and makes the ring (the audio part of Init).
     bool OpenOutput();
     // Re-derives the output rate, ring size, mix buffer and low-pass filter
-    // from the settings (done at construction and by Init).
+    // from the settings (done at construction and by Init). A current driver
+    // is dropped first, since its buffers follow the ring size.
     void ApplySettings();
 
     // ---- accessors --------------------------------------------------------
@@ -118,6 +119,12 @@ public:
     ssFft* GetFft() { return fft_.get(); }
     ssWaveRecorder& GetWaveRecorder() { return *wave_; }
     ssDriverInfo* GetDriverInfo() { return driver_info_; }
+    // The screen and the driver information panel, created by the user
+    // interface and handed over here (borrowed; null until then).
+    void SetScreen(ssScreen* screen) { screen_ = screen; }
+    void SetDriverInfo(ssDriverInfo* info) { driver_info_ = info; }
+    // The current driver. Only the sound thread and code holding the mixing
+    // lock may use it safely, since a driver change deletes it.
     ssSoundDriver* GetDriver() { return driver_; }
     std::string GetDriverErrorText();
     void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
@@ -191,7 +198,7 @@ public:
     void MixChips(unsigned p, unsigned count);
     // The 32-bit stereo sum of the current slice (frame f at 2f, 2f + 1).
     const int32_t* GetMixBuffer() const { return mix_.data(); }
-    // Converts `frames` frames of the sum from frame `first` to 16-bit stereo,
+    // Converts `frames` frames of a 32-bit stereo sum to 16-bit stereo,
     // through the low-pass filter when it is on.
     void ConvertToOutput(const int32_t* source, int16_t* dest, unsigned frames);
 
