@@ -164,8 +164,12 @@ void ay8910_reset(int instance) {
   ay->ready = 1;
 }
 
+// The latched periods follow the new clock at once, as on the chip.
 void ay8910_set_clock(ay8910_state* ay, uint32_t clock) {
-  if (ay) compute_update_step(ay, clock);
+  if (!ay) return;
+  compute_update_step(ay, clock);
+  for (int reg : {kCoarseA, kCoarseB, kCoarseC, kNoisePeriod, kEnvCoarse})
+    ay8910_write_reg(ay, reg, ay->regs[reg]);
 }
 
 void ay8910_write_reg(ay8910_state* ay, int reg, int value) {

@@ -45,6 +45,7 @@ ay8910_state* ay8910_start(void* unused, int instance, uint32_t clock, int outpu
                            ay8910_port_read_fn port_a_in, ay8910_port_read_fn port_b_in,
                            ay8910_port_write_fn port_a_out, ay8910_port_write_fn port_b_out);
 void ay8910_reset(int instance);
+// New chip clock; the latched tone, noise and envelope periods follow it.
 void ay8910_set_clock(ay8910_state* ay, uint32_t clock);
 void ay8910_write_reg(ay8910_state* ay, int reg, int value);
 void ay8910_set_mute_mask(ay8910_state* ay, int32_t mask);

@@ -74,7 +74,7 @@ bool ssAY8910::Init(uint32_t clock, int use_stream, int hardware_only) {
     if (hardware_only) hardware_only_ = 1;
   } else if (hardware_only) {
     hardware_only_ = 1;
-  } else {
+  } else if (!direct_device_) {
     for (const DeviceChoice& d : kDeviceSearch) {
       const uint32_t c = clock * d.clock_multiple;
       if (!ssHasDirectDevice(d.kind, c)) continue;

@@ -83,8 +83,10 @@ void ssFmsynPsg::SetClock(int clock, int rate) {
   noise_base_ = to_u32(std::trunc(double(clock) * 4096.0 / rate));
   for (int ch = 0; ch < 3; ++ch) UpdateToneStep(ch);
   UpdateEnvelopeStep();
+  // The same rule as a register 6 write, so that a clock change keeps the
+  // noise at clock / (16 N).
   unsigned n = regs_[6] & 0x1F;
-  noise_step_ = (n ? noise_base_ / n : noise_base_) >> 1;
+  noise_step_ = n ? noise_base_ / n : noise_base_;
 }
 
 void ssFmsynPsg::UpdateToneStep(int ch) {

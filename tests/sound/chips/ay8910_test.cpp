@@ -36,8 +36,7 @@ class AY8910 : public ::testing::Test {
   static std::unique_ptr<ssAY8910> Make(int engine, int type = ssAY8910::kAY8910,
                                         int real_chip = 0) {
     std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, real_chip));
-    ay->Init(kClock, 0, 0);
-    ay->SetEngineGain(0);
+    ay->Init(kClock, 0, 0);  // every engine starts at 0 half-dB
     return ay;
   }
 
@@ -285,6 +284,33 @@ TEST_F(AY8910, EnginesAgreeInPitchAndLevel) {
     if (r.hz > 0) {
       EXPECT_NEAR(hz[0] / r.hz, 1.0, 2e-4) << r.what;
     }
+  }
+}
+
+TEST_F(AY8910, EngineGainInHalfDecibels) {
+  for (int engine : kEngines) {
+    auto unity = Make(engine), loud = Make(engine), off = Make(engine);
+    loud->SetEngineGain(12);   // +6 dB
+    off->SetEngineGain(-192);  // silent
+    double rms[3];
+    ssAY8910* chips[3] = {unity.get(), loud.get(), off.get()};
+    for (int i = 0; i < 3; ++i) {
+      Regs(*chips[i], {{0, 253}, {7, 0x3E}, {8, 15}});
+      rms[i] = sigtest::AcRms(Render(*chips[i], 8192));
+    }
+    EXPECT_NEAR(sigtest::Db(rms[1] / rms[0]), 6.0, 0.1) << EngineName(engine);
+    EXPECT_LT(rms[2], 1.0) << EngineName(engine);
+  }
+}
+
+TEST_F(AY8910, NoiseRateSurvivesAClockChange) {
+  for (int engine : kEngines) {
+    auto ay = Make(engine);
+    Regs(*ay, {{6, 16}, {7, 0x37}, {8, 15}});
+    ay->SetClock(int(kClock));  // twice the tone clock
+    const double expected = 2 * kClock / (16.0 * 16) / 2;
+    auto x = Render(*ay, kRate);
+    EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1) << EngineName(engine);
   }
 }
 
