@@ -123,8 +123,9 @@ public:
     // interface and handed over here (borrowed; null until then).
     void SetScreen(ssScreen* screen) { screen_ = screen; }
     void SetDriverInfo(ssDriverInfo* info) { driver_info_ = info; }
-    // The current driver. Only the sound thread and code holding the mixing
-    // lock may use it safely, since a driver change deletes it.
+    // The current driver (null when none). A driver change deletes it, so a
+    // thread that keeps the pointer while another thread may change drivers
+    // holds the mixing lock meanwhile.
     ssSoundDriver* GetDriver() { return driver_; }
     std::string GetDriverErrorText();
     void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
