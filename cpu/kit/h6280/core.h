@@ -17,6 +17,9 @@ inline constexpr uint8_t FLAG_T = FLAG_R;  // bit 5: the next ALU op works on ze
 
 inline h6280_context cpu{};
 inline int32_t icount = 0;
+// Clocks taken by the instruction (and interrupt entry) now running; the
+// timer counts these, whatever a handler does to the remaining-cycle counter.
+inline int32_t spent = 0;
 
 using op_fn = void (*)();
 extern const std::array<op_fn, 256> ops;
@@ -35,7 +38,11 @@ inline constexpr uint16_t ZERO_PAGE = 0x2000;
 inline constexpr uint16_t STACK_PAGE = 0x2100;
 
 // Table cycles, scaled to fast-clock cycles by the speed mode.
-inline void add_cycles(int n) { icount -= n << cpu.clock_shift; }
+inline void add_cycles(int n) {
+  const int32_t clocks = n << cpu.clock_shift;
+  icount -= clocks;
+  spent += clocks;
+}
 
 // ---- Bus ----------------------------------------------------------------------
 

@@ -43,17 +43,17 @@ int execute(int cycles_to_run) {
   auto& c = cpu;
   icount = cycles_to_run;
   do {
-    const int32_t before = icount;
+    spent = 0;
     if (c.nmi_pending | (c.irq_status & ~c.irq_mask)) [[unlikely]]
       service_interrupts();
     c.prev_pc = c.pc;
     c.t_active = c.p & FLAG_T;  // SET applies to the one instruction after it
     c.p = static_cast<uint8_t>(c.p & ~FLAG_T);
     const uint8_t op = fetch_opcode();
-    icount -= cycles[op] << c.clock_shift;
+    add_cycles(cycles[op]);
     ops[op]();
     if (c.timer_enabled) [[unlikely]]
-      tick_timer(before - icount);
+      tick_timer(spent);
   } while (icount > 0);
   return cycles_to_run - icount;
 }

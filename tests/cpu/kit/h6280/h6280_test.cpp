@@ -376,6 +376,34 @@ TEST(H6280Timer, UnacknowledgedTimerRequestStays) {
   EXPECT_EQ(h6280_irq_read(3), 0);
 }
 
+int32_t* g_counter;
+void end_run(uint32_t, uint32_t) { *g_counter = 0; }
+
+TEST(H6280Timer, CountsInstructionClocksWhenAHandlerEndsTheRun) {
+  BoardH6280 b;
+  g_counter = cpu_get_info(&h6280_info, CPU_INFO_CYCLE_COUNTER).icount;
+  cpumem_install_write(0x0E0000, 0x0E1FFF, &end_run);
+  cpumem_finish_map();
+  b.reset_with_standard_map({
+      0xA9, 0x70, 0x53, 0x08,  // MPR3 = 0x70
+      0x8D, 0x00, 0x60,        // loop: STA $6000 (ends the run): 5 cycles
+      0x80, 0xFB,              // BRA loop: 4 cycles
+  });
+  b.step();
+  b.step();
+  h6280_timer_write(0, 0);  // fires every 1024 clocks
+  h6280_timer_write(1, 1);
+  int fired = 0;
+  for (int i = 0; i < 2000; ++i) {  // 1000 loops of 9 clocks
+    b.step();
+    if (h6280_irq_read(3) & H6280_INT_TIMER) {
+      ++fired;
+      h6280_irq_write(3, 0);
+    }
+  }
+  EXPECT_EQ(fired, 9000 / 1024);
+}
+
 TEST(H6280Timer, BoardModelledTimerLineIsClearedByAcknowledge) {
   BoardH6280 b;
   install_handlers(b, true);
