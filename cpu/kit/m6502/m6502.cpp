@@ -38,11 +38,17 @@ int execute(int cycles) {
   const uint8_t* base_cycles = m6502_core::cycles<V>();
   left = cycles;
   do {
-    if (c.nmi_pending | c.irq_latched | c.irq_state) [[unlikely]]
+    if (c.nmi_pending | c.irq_latched | c.irq_state | c.halted | c.waiting) [[unlikely]] {
+      // Stopped (JAM, STP) or asleep (WAI): the time passes with nothing run.
+      if (c.halted) {
+        left = 0;
+        break;
+      }
       service_interrupts<V>();
-    if (c.halted | c.waiting) [[unlikely]] {
-      left = 0;  // stopped: the time passes with nothing run
-      break;
+      if (c.waiting) {
+        left = 0;
+        break;
+      }
     }
     c.prev_pc = c.pc;
     const uint8_t op = fetch_opcode<V>();

@@ -190,10 +190,12 @@ TEST(M6502Stop, StpAndJamHoldUntilReset) {
     const uint16_t stopped_at = b.pc();
     EXPECT_EQ(b.execute(300), 300);
     b.line(0, CPU_LINE_ASSERT);
+    b.line(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
     b.execute(300);
-    EXPECT_EQ(b.pc(), stopped_at);
+    EXPECT_EQ(b.pc(), stopped_at) << "no interrupt wakes a stopped processor";
     EXPECT_EQ(b.reg(M6502_X), 0);
     b.line(0, CPU_LINE_CLEAR);
+    b.line(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
     b.reset_to(kMain + 1);
     b.step();
     EXPECT_EQ(b.reg(M6502_X), 1) << "running again after reset";
