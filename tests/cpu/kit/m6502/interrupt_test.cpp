@@ -237,3 +237,28 @@ TEST(M6502Context, TwoProcessorsSwapContexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(M6502Info, TextsRegistersAndActiveCore) {
+  Board6502 b(&m65c02_info);
+  EXPECT_EQ(cpu_core_lookup(CPU_CORE_M6502), &m65c02_info) << "init makes it the active 6502";
+  Board6502 n(&m6502_info);
+  EXPECT_EQ(cpu_core_lookup(CPU_CORE_M6502), &m6502_info);
+  n.load(0x0200, {0xEA});
+  n.reset_to(0x0200);
+  n.set_reg(M6502_PSR, 0xC3);
+  char text[CPU_INFO_TEXT_SIZE];
+  cpu_info_value v{};
+  v.text = text;
+  m6502_info(CPU_INFO_FLAGS_TEXT, &v);
+  EXPECT_STREQ(text, "NVR...ZC");
+  m6502_info(CPU_INFO_REGISTER_TEXT + M6502_PC, &v);
+  EXPECT_STREQ(text, "PC:0200");
+  m6502_info(CPU_INFO_NAME, &v);
+  EXPECT_STREQ(text, "6502");
+  EXPECT_EQ(cpu_get_int(&m6502_info, CPU_INFO_SP), 0x1FD);
+  EXPECT_EQ(cpu_get_int(&m6502_info, CPU_INFO_INPUT_LINES), 1);
+}
+
+}  // namespace
