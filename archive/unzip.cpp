@@ -1,0 +1,212 @@
+#include "archive/unzip.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "archive/zip_io.h"
+#include "core/settings.h"
+#include "platform/files.h"
+#include "titles/rom_index.h"
+
+namespace {
+
+std::vector<std::string> g_search_dirs;
+
+// Zip general-purpose flag bit 11: the name is UTF-8.
+constexpr uLong kFlagUtf8Name = 0x800;
+// Version-made-by high byte 3: the archive was made on a Unix host, whose
+// tools store names in UTF-8 without setting the flag.
+constexpr uLong kHostUnix = 3;
+// Requested names this long or longer are never found by name.
+constexpr size_t kMaxMemberName = 256;
+
+bool equal_ascii_nocase(const char* a, size_t a_len, const std::string& b) {
+  if (a_len != b.size()) return false;
+  for (size_t i = 0; i < a_len; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool has_high_bytes(const char* text, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+  return false;
+}
+
+// The current member's information and name (as a C string: it ends at the
+// first zero byte). False when the directory entry cannot be read.
+bool current_member(unzFile zip, unz_file_info64* info, std::string* name) {
+  if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (!name) return true;
+  // size_filename is a 16-bit field, so this buffer is bounded.
+  name->assign(info->size_filename + 1, '\0');
+  if (unzGetCurrentFileInfo64(zip, info, name->data(), name->size(), nullptr, 0, nullptr, 0) != UNZ_OK)
+    return false;
+  name->resize(strnlen(name->data(), info->size_filename));
+  return true;
+}
+
+bool member_name_matches(const unz_file_info64& info, const std::string& stored, const std::string& wanted) {
+  bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
+  if (utf8 && has_high_bytes(stored.data(), stored.size())) {
+    std::string converted;
+    if (text_utf8_to_cp932(stored, &converted))
+      return equal_ascii_nocase(converted.data(), converted.size(), wanted);
+  }
+  return equal_ascii_nocase(stored.data(), stored.size(), wanted);
+}
+
+// Steps to the next member: 1 moved, 0 end of the directory, -1 the
+// directory cannot be read.
+int next_member(unzFile zip) {
+  int r = unzGoToNextFile(zip);
+  if (r == UNZ_OK) return 1;
+  return r == UNZ_END_OF_LIST_OF_FILE ? 0 : -1;
+}
+
+}  // namespace
+
+ssUnZip::ssUnZip() = default;
+
+ssUnZip::~ssUnZip() {
+  ssUnZip::Close();
+}
+
+void ssUnZip::SetSearchDirs(std::vector<std::string> dirs) { g_search_dirs = std::move(dirs); }
+
+const std::vector<std::string>& ssUnZip::GetSearchDirectoryList() { return g_search_dirs; }
+
+const std::vector<std::string>& ssUnZip::GetSearchDirs() const { return g_search_dirs; }
+
+bool ssUnZip::OpenArchiveFile(const std::string& path) {
+  unzFile zip = zip_io_open_file(path);
+  if (!zip) return false;
+  archives_.push_back(zip);
+  return true;
+}
+
+bool ssUnZip::OpenArchiveMemory(const void* data, size_t size) {
+  unzFile zip = zip_io_open_memory(data, size);
+  if (!zip) return false;
+  archives_.push_back(zip);
+  return true;
+}
+
+bool ssUnZip::Open(const std::string& archive_list) {
+  ssNameCache* index = ssNameCache::GetInstance();
+  bool opened = false;
+  for (const std::string& name : split_archive_list(archive_list)) {
+    std::string path;
+    if (index->Resolve(name, &path, false)) {
+      // The index's answer is final for this name, even when it is not a zip.
+      opened |= OpenArchiveFile(path);
+      continue;
+    }
+    for (const std::string& dir : GetSearchDirs()) {
+      auto found = plat::resolve_path_nocase(dir + name + ".zip");
+      if (found && !plat::is_directory(*found) && OpenArchiveFile(*found)) {
+        opened = true;
+        break;
+      }
+    }
+  }
+  return opened;
+}
+
+bool ssUnZip::Close() {
+  for (void* zip : archives_) unzClose(zip);
+  archives_.clear();
+  return true;
+}
+
+int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size) {
+  unzFile zip = archive;
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return -1;
+  if (global.number_entry == 0) return 1;
+
+  unz_file_info64 info;
+  std::string stored;
+  if (name.size() < kMaxMemberName) {
+    if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
+    for (;;) {
+      if (!current_member(zip, &info, &stored)) return -1;
+      if (member_name_matches(info, stored, name)) {
+        if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
+        *size = info.uncompressed_size;
+        return 0;
+      }
+      int step = next_member(zip);
+      if (step < 0) return -1;
+      if (step == 0) break;
+    }
+  }
+  if (crc32 == 0) return 1;
+  if (unzGoToFirstFile(zip) != UNZ_OK) return 1;
+  for (;;) {
+    if (!current_member(zip, &info, nullptr)) return -1;
+    if (info.crc == crc32) {
+      *size = info.uncompressed_size;
+      return 0;
+    }
+    int step = next_member(zip);
+    if (step < 0) return -1;
+    if (step == 0) return 1;
+  }
+}
+
+int32_t ssUnZip::GetFileSize(const std::string& name, uint32_t crc32) {
+  for (void* zip : archives_) {
+    uint64_t size = 0;
+    int found = FindEntry(zip, name, crc32, &size);
+    if (found < 0) return -1;
+    if (found == 0)
+      return size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(size);
+  }
+  return -1;
+}
+
+int32_t ssUnZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
+                          uint32_t crc32) {
+  for (void* zip : archives_) {
+    uint64_t size = 0;
+    int found = FindEntry(zip, name, crc32, &size);
+    if (found < 0) return -1;
+    if (found > 0) continue;
+
+    uint64_t want = length <= 0 ? size : static_cast<uint64_t>(length);
+    want = std::min<uint64_t>({want, size, capacity, static_cast<uint64_t>(std::numeric_limits<int32_t>::max())});
+    if (want > 0 && !buffer) return UNZ_PARAMERROR;
+    if (unzOpenCurrentFile(zip) != UNZ_OK) continue;  // e.g. a method the reader lacks
+    int got = want > 0 ? unzReadCurrentFile(zip, buffer, static_cast<unsigned>(want)) : 0;
+    // Closing checks the data's CRC-32 once the whole member has been read.
+    int closed = unzCloseCurrentFile(zip);
+    if (got < 0) return got;
+    if (static_cast<uint64_t>(got) < want) return UNZ_BADZIPFILE;  // data end before the stated size
+    if (closed == UNZ_CRCERROR) return UNZ_CRCERROR;
+    return got;
+  }
+  return -1;
+}
+
+std::vector<ssUnZip::Member> ssUnZip::ListMembers() const {
+  std::vector<Member> members;
+  for (void* zip : archives_) {
+    if (unzGoToFirstFile(zip) != UNZ_OK) continue;
+    do {
+      unz_file_info64 info;
+      std::string name;
+      if (!current_member(zip, &info, &name)) break;
+      members.push_back({std::move(name), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
+    } while (next_member(zip) > 0);
+  }
+  return members;
+}

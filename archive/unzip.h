@@ -1,0 +1,73 @@
+// The archive set a driver owns while it loads: every zip archive named by a
+// title's comma-separated archive list, read member by member.
+//
+// A member is asked by name and CRC-32: the first open archive that holds a
+// member of that name (case-blind) whose directory CRC-32 matches gives it;
+// when no name matches, a member with the same CRC-32 is taken. A CRC-32 of 0
+// takes the member by name alone.
+//
+// Results for ReadFile / GetFileSize: a count or size, -1 when no open
+// archive holds the member, another negative value (a minizip UNZ_ code) when
+// the member is there but its data do not read back: a decompression error,
+// data shorter than the directory says, or a CRC-32 of the data that differs
+// from the directory's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ssUnZip {
+ public:
+  ssUnZip();
+  virtual ~ssUnZip();
+  ssUnZip(const ssUnZip&) = delete;
+  ssUnZip& operator=(const ssUnZip&) = delete;
+
+  // Opens the archives of the list and adds them to the set (archives of an
+  // earlier Open stay open). Each name is looked up in the ROM-file index;
+  // when the index does not know it, "<search dir><name>.zip" is tried in
+  // each search directory and the first that opens is taken. True when this
+  // call opened at least one archive.
+  virtual bool Open(const std::string& archive_list);
+  // Closes every archive; always true.
+  virtual bool Close();
+  // Uncompressed size of the first matching member, -1 when none matches.
+  virtual int32_t GetFileSize(const std::string& name, uint32_t crc32);
+  // Reads the first matching member into buffer, which holds capacity bytes.
+  // length <= 0 asks for the whole member. At most capacity bytes are
+  // written. Returns the bytes read (see the top of this file for failures).
+  virtual int32_t ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
+                           uint32_t crc32);
+  // The process-wide search directories.
+  virtual const std::vector<std::string>& GetSearchDirs() const;
+
+  // Sets the process-wide search directories (each ends in "/"); called once
+  // by the sound task before any driver exists.
+  static void SetSearchDirs(std::vector<std::string> dirs);
+  static const std::vector<std::string>& GetSearchDirectoryList();
+
+  // Opens one zip file by path and adds it to the set.
+  bool OpenArchiveFile(const std::string& path);
+  // Adds a zip image held in memory (the set keeps its own copy).
+  bool OpenArchiveMemory(const void* data, size_t size);
+  int Count() const { return static_cast<int>(archives_.size()); }
+
+  // The members of every open archive, in set and directory order (for
+  // players that pick a member by looking at the names).
+  struct Member {
+    std::string name;  // as stored
+    uint64_t size;     // uncompressed
+    uint32_t crc32;
+  };
+  std::vector<Member> ListMembers() const;
+
+ protected:
+  // 0: the member is current in archive and *size holds its uncompressed
+  // size; 1: archive does not hold it; -1: the archive's directory cannot be
+  // read.
+  static int FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size);
+
+  std::vector<void*> archives_;  // minizip unzFile handles, in opening order
+};
