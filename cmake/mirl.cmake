@@ -18,11 +18,15 @@ function(mirl_library name)
   endif()
 endfunction()
 
+# The test programs' shared main (headless SDL drivers by default).
+add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
+
 function(mirl_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock mirl_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
     MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}"
@@ -30,7 +34,7 @@ function(mirl_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
-  set(props ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy" TIMEOUT ${A_TIMEOUT})
+  set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
