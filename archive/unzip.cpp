@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "archive/zip_io.h"
 #include "core/settings.h"
@@ -42,19 +44,19 @@ bool has_high_bytes(const char* text, size_t len) {
 }
 
 // The current member's information and name (as a C string: it ends at the
-// first zero byte). False when the directory entry cannot be read.
-bool current_member(unzFile zip, unz_file_info64* info, std::string* name) {
-  if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  if (!name) return true;
-  // size_filename is a 16-bit field, so this buffer is bounded.
-  name->assign(info->size_filename + 1, '\0');
-  if (unzGetCurrentFileInfo64(zip, info, name->data(), name->size(), nullptr, 0, nullptr, 0) != UNZ_OK)
+// first zero byte). name_buffer holds kNameBuffer bytes. False when the
+// directory entry cannot be read.
+constexpr size_t kNameBuffer = 0x10000 + 1;  // the name length is a 16-bit field
+
+bool current_member(unzFile zip, unz_file_info64* info, char* name_buffer, std::string_view* name) {
+  if (unzGetCurrentFileInfo64(zip, info, name_buffer, name_buffer ? kNameBuffer : 0, nullptr, 0, nullptr, 0) !=
+      UNZ_OK)
     return false;
-  name->resize(strnlen(name->data(), info->size_filename));
+  if (name) *name = std::string_view(name_buffer, strnlen(name_buffer, info->size_filename));
   return true;
 }
 
-bool member_name_matches(const unz_file_info64& info, const std::string& stored, const std::string& wanted) {
+bool member_name_matches(const unz_file_info64& info, std::string_view stored, const std::string& wanted) {
   bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
   if (utf8 && has_high_bytes(stored.data(), stored.size())) {
     std::string converted;
@@ -134,11 +136,12 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
   if (global.number_entry == 0) return 1;
 
   unz_file_info64 info;
-  std::string stored;
   if (name.size() < kMaxMemberName) {
+    std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
+    std::string_view stored;
     if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
     for (;;) {
-      if (!current_member(zip, &info, &stored)) return -1;
+      if (!current_member(zip, &info, buffer.get(), &stored)) return -1;
       if (member_name_matches(info, stored, name)) {
         if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
         *size = info.uncompressed_size;
@@ -152,7 +155,7 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
   if (crc32 == 0) return 1;
   if (unzGoToFirstFile(zip) != UNZ_OK) return 1;
   for (;;) {
-    if (!current_member(zip, &info, nullptr)) return -1;
+    if (!current_member(zip, &info, nullptr, nullptr)) return -1;
     if (info.crc == crc32) {
       *size = info.uncompressed_size;
       return 0;
@@ -199,13 +202,14 @@ int32_t ssUnZip::ReadFile(const std::string& name, void* buffer, size_t capacity
 
 std::vector<ssUnZip::Member> ssUnZip::ListMembers() const {
   std::vector<Member> members;
+  std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
   for (void* zip : archives_) {
     if (unzGoToFirstFile(zip) != UNZ_OK) continue;
     do {
       unz_file_info64 info;
-      std::string name;
-      if (!current_member(zip, &info, &name)) break;
-      members.push_back({std::move(name), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
+      std::string_view name;
+      if (!current_member(zip, &info, buffer.get(), &name)) break;
+      members.push_back({std::string(name), info.uncompressed_size, static_cast<uint32_t>(info.crc)});
     } while (next_member(zip) > 0);
   }
   return members;
