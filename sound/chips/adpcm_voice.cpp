@@ -208,13 +208,14 @@ void ssADPCM::DecodeStep(int index) {
   }
 }
 
-void ssADPCM::RenderADPCM(int index, int32_t* out, unsigned frames, bool muted) {
-  // Every field is read through the array: the end callback may restart the
-  // voice (or another one) in the middle of the loop.
+unsigned ssADPCM::RenderADPCM(int index, int32_t* out, unsigned frames, bool muted) {
+  // Every field is read through the reference: the end callback may restart
+  // the voice (or another one) in the middle of the loop.
   Voice& v = voices_[index];
-  for (unsigned f = 0; f < frames; ++f) {
+  unsigned f = 0;
+  for (; f < frames; ++f) {
     if (!v.playing && !v.decaying) break;
-    if (v.format != kFormatADPCM) break;
+    if (v.format != kFormatADPCM) break;  // the callback switched it to PCM
     while (v.phase >= 4096) {
       v.phase -= 4096;
       DecodeStep(index);
@@ -227,6 +228,7 @@ void ssADPCM::RenderADPCM(int index, int32_t* out, unsigned frames, bool muted) 
     }
     v.phase += v.rate_step;
   }
+  return f;
 }
 
 void ssADPCM::RenderPCM8(Voice& v, int32_t* out, unsigned frames, bool muted) {
@@ -280,9 +282,15 @@ void ssADPCM::Render(void** outputs, unsigned frames, unsigned output_count) {
       case kFormatPCM16:
         RenderPCM16(v, out, frames, muted);
         break;
-      default:
-        RenderADPCM(i, out, frames, muted);
+      default: {
+        const unsigned done = RenderADPCM(i, out, frames, muted);
+        // A block that the end callback started in PCM plays on at once.
+        if (done < frames && v.playing && v.format == kFormatPCM8)
+          RenderPCM8(v, out + 2 * size_t(done), frames - done, muted);
+        else if (done < frames && v.playing && v.format == kFormatPCM16)
+          RenderPCM16(v, out + 2 * size_t(done), frames - done, muted);
         break;
+      }
     }
   }
 }

@@ -115,7 +115,8 @@ class ssADPCM : public ssSoundChip {
 
   bool ValidVoice(int voice) const { return voice >= 0 && voice < voice_count_; }
   void DecodeStep(int index);
-  void RenderADPCM(int index, int32_t* out, unsigned frames, bool muted);
+  // Returns the frame at which the voice stopped sounding ADPCM.
+  unsigned RenderADPCM(int index, int32_t* out, unsigned frames, bool muted);
   void RenderPCM8(Voice& v, int32_t* out, unsigned frames, bool muted);
   void RenderPCM16(Voice& v, int32_t* out, unsigned frames, bool muted);
 

@@ -300,6 +300,28 @@ TEST_F(AdpcmVoice, EndCallbackChainsBlocksFromInsideRender) {
   EXPECT_GE(sounding, 5 * 7);
 }
 
+TEST_F(AdpcmVoice, CallbackMaySwitchTheVoiceToPcm) {
+  ssADPCM e(1, ssADPCM::kVolume2dB);
+  e.Init();
+  OneToOne(e);
+  e.SetVolume(0, 8);
+  const uint8_t adpcm[1] = {0x00};
+  const uint8_t pcm[4] = {0x08, 0x10, 0x18, 0x20};
+  e.SetEndCallback([&](ssADPCM& engine, int voice, uint32_t, int32_t, uint32_t) {
+    engine.SetFormat(voice, ssADPCM::kFormatPCM8);
+    engine.SetPan(voice, 3);
+    engine.Play(voice, pcm, 4);
+    return true;
+  });
+  e.Play(0, adpcm, 1);
+  auto out = Render(e, 8);
+  // Frames 0-1 sound the two nibbles (late by one), frame 2 is the restart,
+  // and the PCM block follows in the same slice.
+  EXPECT_EQ(out.left[2], 0);
+  EXPECT_EQ(std::vector<int32_t>(out.left.begin() + 3, out.left.begin() + 8),
+            (std::vector<int32_t>{8 * 32, 16 * 32, 24 * 32, 32 * 32, 0}));
+}
+
 TEST_F(AdpcmVoice, CallbackThatStartsEmptyBlocksIsNotReentered) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
   e.Init();

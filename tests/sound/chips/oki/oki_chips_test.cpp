@@ -179,6 +179,43 @@ TEST_F(OkiChips, Msm6295BanksAndMaskMoveThePhraseTable) {
   EXPECT_FALSE(chip->IsPlaying(0));
 }
 
+TEST_F(OkiChips, Msm6295EndCallbackStartsPhrasesFromInsideRender) {
+  PhraseRom rom(0x800);
+  rom.SetPhrase(1, 0x400, 0x408);  // 16 nibbles
+  rom.SetPhrase(2, 0x500, 0x510);  // 32 nibbles
+  rom.SetPhrase(3, 0x7F0, 0x900);  // runs past the image: cut to 0x10 bytes
+  auto chip = Make6295(rom);
+  std::vector<int> ended;
+  chip->SetEndCallback([&](ssADPCM& engine, int voice, uint32_t, int32_t, uint32_t) {
+    ended.push_back(voice);
+    if (ended.size() > 1) return false;
+    // The sound program answers the first end with two new phrases: one on
+    // the voice that ended, one on a voice later in the render loop.
+    auto& c = static_cast<ssMSM6295&>(engine);
+    c.Write(0, 0x82);
+    c.Write(0, 0x12);
+    c.Write(0, 0x83);
+    c.Write(0, 0x40);
+    return true;
+  });
+  chip->Write(0, 0x81);
+  chip->Write(0, 0x10);
+  Render(*chip, 20);
+  ASSERT_EQ(ended, (std::vector<int>{0}));
+  EXPECT_TRUE(chip->IsPlaying(0));
+  EXPECT_TRUE(chip->IsPlaying(2));
+  EXPECT_EQ(chip->GetChannelInfo(0)->note, 2);
+  EXPECT_EQ(chip->GetChannelInfo(0)->status, 255);
+  EXPECT_EQ(chip->GetChannelInfo(0)->levels[0], 13 * 8);
+  EXPECT_EQ(chip->GetChannelInfo(2)->note, 3);
+  EXPECT_EQ(chip->ReadStatus(), 0xF5);
+  Render(*chip, 40);
+  EXPECT_EQ(chip->ReadStatus(), 0xF0);
+  EXPECT_EQ(ended, (std::vector<int>{0, 0, 2}));  // equal lengths: voice order
+  EXPECT_EQ(chip->GetChannelInfo(0)->status, 0x80);
+  EXPECT_EQ(chip->GetChannelInfo(2)->status, 0x80);
+}
+
 // ---- MSM5205 -----------------------------------------------------------------
 
 TEST_F(OkiChips, Msm5205PlaysFromItsRomAtALinearVolume) {
