@@ -1,0 +1,23 @@
+#include "drivers/families/driver_families.h"
+
+#include <iterator>
+#include <mutex>
+
+#include "drivers/base/driver_registry.h"
+
+// A new family adds its function here and its library to the DEPS of this
+// folder's CMakeLists.txt, e.g.
+//   void ssRegisterFamily_alpha(ssDriverRegistry&);   (declared by the family)
+//   {"alpha", &ssRegisterFamily_alpha},
+// Families are called in table order; a factory registered by an earlier
+// family under a shared tag is tried first.
+namespace {
+const ssDriverFamily kProgramFamilies[] = {
+    {"none", nullptr},  // keeps the table non-empty until the first family
+};
+}  // namespace
+
+void ssRegisterProgramDrivers() {
+    static std::once_flag once;
+    std::call_once(once, [] { ssRegisterDriverFamilies(kProgramFamilies, std::size(kProgramFamilies)); });
+}
