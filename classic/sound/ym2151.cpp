@@ -174,12 +174,12 @@ void build_shared_tables() {
   for (int i = 0; i < 16; ++i) d1l_tab[i] = (i == 15) ? 992 : 32u * i;
 }
 
-void init_tables() {
+void ym2151_init_tables() {
   static std::once_flag once;
   std::call_once(once, build_shared_tables);
 }
 
-void init_chip_tables(ym2151_state* chip) {
+void ym2151_init_chip_tables(ym2151_state* chip) {
   const double s = (chip->clock / 64.0) / chip->sample_rate;
   for (int i = 0; i < 768; ++i) {
     // Octave 2 is the reference; the others are shifted from it.
@@ -240,7 +240,7 @@ inline void set_rate(uint8_t* sh, uint8_t* sel, uint32_t rate, uint32_t k) {
   *sel = eg_sel.v[rate + k];
 }
 
-void refresh_eg(ym2151_operator* op) {
+void ym2151_refresh_eg(ym2151_operator* op) {
   for (int i = 0; i < 4; ++i, ++op) {
     uint32_t k = op->kc >> op->ks;
     set_attack(op, k);
@@ -277,7 +277,7 @@ void key_off(ym2151_operator* op, uint32_t source) {
   }
 }
 
-void key_on_off(int v) {
+void ym2151_key_on_off(int v) {
   ym2151_operator* op = &cur_chip->oper[(v & 7) * 4];
   static constexpr int bits[4] = {0x08, 0x20, 0x10, 0x40};  // M1, M2, C1, C2
   for (int k = 0; k < 4; ++k) {
@@ -402,7 +402,7 @@ void write_channel(ym2151_state* chip, int r, int v) {
           o->dt1 = chip->dt1_freq[o->dt1_i + (kc >> 2)];
           calc_freq(chip, o);
         }
-        refresh_eg(op);
+        ym2151_refresh_eg(op);
       }
       break;
     }
@@ -428,7 +428,7 @@ void write_channel(ym2151_state* chip, int r, int v) {
 // Rendering
 // ---------------------------------------------------------------------------
 
-void advance_eg() {
+void ym2151_advance_eg() {
   ym2151_state* chip = cur_chip;
   chip->eg_timer += chip->eg_timer_add;
   while (chip->eg_timer >= chip->eg_timer_overflow) {
@@ -524,7 +524,7 @@ inline uint32_t chan_calc_m1_m2_c1(ym2151_state* chip, int c) {
   return am;
 }
 
-void chan_calc(int c) {
+void ym2151_chan_calc(int c) {
   ym2151_state* chip = cur_chip;
   const uint32_t am = chan_calc_m1_m2_c1(chip, c);
   ym2151_operator* op = &chip->oper[4 * c];
@@ -534,7 +534,7 @@ void chan_calc(int c) {
 }
 
 // Channel 8: with noise enabled, C2 plays the noise generator at its envelope.
-void chan7_calc() {
+void ym2151_chan7_calc() {
   ym2151_state* chip = cur_chip;
   const uint32_t am = chan_calc_m1_m2_c1(chip, 7);
   ym2151_operator* op = &chip->oper[4 * 7];
@@ -614,7 +614,7 @@ void advance_phase(ym2151_state* chip) {
   }
 }
 
-void advance() {
+void ym2151_advance() {
   ym2151_state* chip = cur_chip;
   advance_lfo(chip);
   advance_noise(chip);
@@ -636,10 +636,10 @@ ym2151_state* ym2151_init(uint32_t clock, uint32_t rate) {
   if (clock == 0) return nullptr;
   auto* chip = static_cast<ym2151_state*>(std::calloc(1, sizeof(ym2151_state)));
   if (!chip) return nullptr;
-  init_tables();
+  ym2151_init_tables();
   chip->clock = clock;
   chip->sample_rate = rate;
-  init_chip_tables(chip);
+  ym2151_init_chip_tables(chip);
   chip->eg_timer_overflow = 3 * (1u << YM2151_EG_SH);
   chip->lfo_timer_add = static_cast<uint32_t>((clock / 64.0) * (1 << YM2151_LFO_SH) / rate);
   chip->eg_timer_add = static_cast<uint32_t>((clock / 64.0) * (1 << YM2151_EG_SH) / rate);
@@ -695,7 +695,7 @@ void ym2151_write_reg(ym2151_state* chip, int r, int v) {
       if (v & 2) chip->lfo_phase = 0;
       break;
     case 0x08:
-      key_on_off(v);
+      ym2151_key_on_off(v);
       break;
     case 0x0F:  // noise enable, noise frequency
       chip->noise = static_cast<uint32_t>(v);
@@ -764,10 +764,10 @@ void ym2151_update(ym2151_state* chip, int32_t** outputs, int count) {
   }
 
   for (int i = 0; i < count; ++i) {
-    advance_eg();
+    ym2151_advance_eg();
     for (int c = 0; c < 8; ++c) chip->chanout[c] = 0;
-    for (int c = 0; c < 7; ++c) chan_calc(c);
-    chan7_calc();
+    for (int c = 0; c < 7; ++c) ym2151_chan_calc(c);
+    ym2151_chan7_calc();
 
     int32_t l = 0, r = 0;
     for (int c = 0; c < 8; ++c) {
@@ -786,7 +786,7 @@ void ym2151_update(ym2151_state* chip, int32_t** outputs, int count) {
         if (chip->irq_enable & 0x80) chip->csm_req = 2;
       }
     }
-    advance();
+    ym2151_advance();
   }
 }
 
