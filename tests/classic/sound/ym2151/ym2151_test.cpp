@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -307,6 +308,69 @@ TEST(Ym2151Output, FeedbackAndModulationChangeTheTimbre) {
   EXPECT_NEAR(no_feedback, 88, 3);
   EXPECT_GT(modulated, pure + 20);
   EXPECT_NE(feedback, no_feedback);
+}
+
+// Renders channel 0 with algorithm `alg` and only the operators in `on` at TL 0.
+std::vector<double> RenderOperators(int alg, std::initializer_list<int> on) {
+  Chip chip = MakeChip();
+  ym2151_write_reg(chip.get(), 0x20, 0xC0 | alg);
+  for (int k = 0; k < 4; ++k) {
+    Voice v;
+    for (int o : on) if (o == k) v.tl = 0;
+    v.mul = 1 + k;  // distinct partials so that sums and products differ
+    SetOperator(chip.get(), 0, k, v);
+  }
+  ym2151_write_reg(chip.get(), 0x28, 0x4A);
+  KeyOn(chip.get(), 0);
+  return Render(chip.get(), 2000).left;
+}
+
+TEST(Ym2151Algorithm, CarriersReachTheOutput) {
+  const struct {
+    int alg;
+    bool carrier[4];  // M1, M2, C1, C2
+  } cases[] = {
+      {0, {false, false, false, true}}, {1, {false, false, false, true}},
+      {2, {false, false, false, true}}, {3, {false, false, false, true}},
+      {4, {false, false, true, true}},  {5, {false, true, true, true}},
+      {6, {false, true, true, true}},   {7, {true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    for (int k = 0; k < 4; ++k) {
+      const double peak = Peak(RenderOperators(c.alg, {k}));
+      if (c.carrier[k]) EXPECT_GT(peak, 7000) << "alg " << c.alg << " op " << k;
+      else EXPECT_EQ(peak, 0) << "alg " << c.alg << " op " << k;
+    }
+  }
+}
+
+TEST(Ym2151Algorithm, ModulatorsReachOnlyTheirTargets) {
+  const struct {
+    int alg, mod, car;
+    bool modulates;
+  } cases[] = {
+      {0, M2, C2, true},  {0, M1, C2, false}, {0, C1, C2, false},
+      {1, M2, C2, true},  {1, M1, C2, false}, {1, C1, C2, false},
+      {2, M1, C2, true},  {2, M2, C2, true},  {2, C1, C2, false},
+      {3, C1, C2, true},  {3, M2, C2, true},  {3, M1, C2, false},
+      {4, M1, C1, true},  {4, M2, C2, true},  {4, M1, C2, false}, {4, M2, C1, false},
+      {5, M1, M2, true},  {5, M1, C1, true},  {5, M1, C2, true},
+      {6, M1, C1, true},  {6, M1, M2, false}, {6, M1, C2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "alg " << c.alg << " " << c.mod << "->" << c.car);
+    const std::vector<double> alone = RenderOperators(c.alg, {c.car});
+    const std::vector<double> both = RenderOperators(c.alg, {c.mod, c.car});
+    if (c.modulates) EXPECT_NE(both, alone);
+    else EXPECT_EQ(both, alone);
+  }
+  // Algorithm 7 adds its four carriers.
+  std::vector<double> sum(2000, 0.0);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<double> one = RenderOperators(7, {k});
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += one[i];
+  }
+  EXPECT_EQ(RenderOperators(7, {M1, M2, C1, C2}), sum);
 }
 
 // --- Timers ------------------------------------------------------------------
