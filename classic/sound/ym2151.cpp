@@ -756,11 +756,14 @@ void ym2151_update(ym2151_state* chip, int32_t** outputs, int count) {
   int32_t* right = outputs[1];
 
   if (chip->tim_b) {
-    chip->tim_b_val -= count << YM2151_TIMER_SH;
-    if (chip->tim_b_val <= 0) {
-      chip->tim_b_val += static_cast<int32_t>(chip->tim_b_tab[chip->timer_b_index]);
+    // Counted once per call: a call longer than the period expires it once.
+    int64_t left_time = static_cast<int64_t>(chip->tim_b_val) - (static_cast<int64_t>(count) << YM2151_TIMER_SH);
+    if (left_time <= 0) {
+      left_time += chip->tim_b_tab[chip->timer_b_index];
+      if (left_time < INT32_MIN) left_time = INT32_MIN;
       if (chip->irq_enable & 0x08) chip->status |= 2;
     }
+    chip->tim_b_val = static_cast<int32_t>(left_time);
   }
 
   for (int i = 0; i < count; ++i) {
