@@ -133,6 +133,34 @@ TEST(OpnEnvelope, InstantAttackAndZeroRate) {
   EXPECT_EQ(c->ch[0].slot[OPN_SLOT3].state, OPN_EG_ATT);
 }
 
+// Decay steps counted over whole envelope-counter cycles: rate 1 (34) uses
+// row 0 with shift 11, rate 3 (38) row 2 with shift 10, rate 31 row 16 with
+// shift 0, rate 0 never moves.
+TEST(OpnEnvelope, DecayRatesFollowTheRateTables) {
+  struct Case { int d1r; uint32_t ticks; int volume; };
+  const Case cases[] = {{0, 20000, 0}, {1, 8 * 2048, 4}, {3, 8 * 1024, 6}, {31, 10, 80}};
+  for (const Case& k : cases) {
+    auto c = Make2203();
+    SetupCarriers(c.get(), 0);
+    Write(c.get(), 0x6C, k.d1r);
+    Write(c.get(), 0x8C, 0xF0);  // SL 15
+    SetFrequency(c.get(), 0, 0x100, 0);  // key code 0: no key scaling
+    KeyOn(c.get(), 0, 0x8);
+    Render(c.get(), 1);
+    opn_state* opn = &c->opn;
+    opn_slot* s4 = &c->ch[0].slot[OPN_SLOT4];
+    opn->eg_cnt = 0;
+    opn_advance_eg_channel(opn, c->ch[0].slot);  // instant attack
+    ASSERT_EQ(s4->state, OPN_EG_DEC);
+    ASSERT_EQ(s4->volume, 0);
+    for (uint32_t t = 1; t <= k.ticks; ++t) {
+      opn->eg_cnt = t;
+      opn_advance_eg_channel(opn, c->ch[0].slot);
+    }
+    EXPECT_EQ(s4->volume, k.volume) << "D1R " << k.d1r;
+  }
+}
+
 TEST(OpnEnvelope, ReleaseFallsToSilence) {
   auto c = Make2203();
   SetupCarriers(c.get(), 0);
