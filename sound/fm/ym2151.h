@@ -1,0 +1,213 @@
+// YM2151 (OPM) chip class: the front end that drivers write and read. It
+// keeps a mirror of the 256 registers, runs the timers through ssFMTimer,
+// feeds the channel view, mirrors every write to a real YM2151 when one is
+// bound (a direct device or the ROMEO/GIMIC stream) and hands each write to
+// a synthesis engine. One subclass per engine renders.
+//
+// Drivers get a chip from ssYM2151::Create, call Init with the clock, then
+// SetIrqTarget (through the ssFMTimer base), SetRealChipFmGain and the
+// volume, and add the chip to the mixer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/sound_chip.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/fm_timer.h"
+
+class ssRomeoStream;
+class ssIDirectDevice;
+struct ym2151_state;
+namespace FM {
+class OPM;
+}
+
+class ssYM2151 : public ssSoundChip, public ssFMTimer {
+ public:
+  static constexpr int kChannels = 8;
+  static constexpr int kRegisters = 256;
+  static constexpr int kNoteTableSize = 8 * 12 * 64 + 64;
+
+  // Called for writes to register 0x1B (the chip's CT output port).
+  using PortWriteFn = void (*)(uint8_t data, uint8_t reg);
+
+  // engine: SS_ENGINE_SETTING reads `ym2151_type`; 1 classic core, 2 x68opm,
+  // 3 the x68opm library, 4 fmx; 0 and every other number fmsyn. An engine
+  // that cannot run shows at Init (false, silence); nothing is substituted.
+  // real_chip: 1-based module on the real-chip stream, 0 none. The caller
+  // owns the result.
+  static ssYM2151* Create(int timer_a_id, int timer_b_id, int real_chip, int engine);
+
+  ~ssYM2151() override;
+
+  // Stores level x GetEngineGain() / 256 for the mixer.
+  void SetVolume(int output, int gain, int level) override;
+  int GetChannelCount() override { return kChannels; }
+  ssChannelInfo* GetChannelInfo(int channel) override;
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
+  void SetMuteMask(uint64_t mask) override;
+
+  // Family operations. Init binds a real chip, sets the timer tick, names
+  // the chip and its channels and builds the note table; engine classes
+  // call it first and then start their engine.
+  virtual bool Init(uint32_t clock);
+  virtual void OnTimerA() {}
+  virtual void OnTimerB() {}
+  virtual void SetPortWriteHandler(PortWriteFn fn) { port_write_ = fn; }
+  // Output gain of the engine, 256 = unity.
+  virtual int GetEngineGain() = 0;
+  virtual void WriteEngine(int reg, int data) = 0;
+
+  // Bus access: even port latches the register number, odd port writes it.
+  void Write(int port, int data);
+  // Even port 0; odd port the timer status (busy bit from a real chip).
+  uint8_t Read(int port);
+  // Offset added to carrier total levels sent to a real chip.
+  void SetRealChipFmGain(int gain) { real_chip_gain_ = gain; }
+
+  // State, for drivers and tests.
+  uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
+  uint8_t GetLatch() const { return latch_; }
+  uint8_t GetNote(int index) const { return index >= 0 && index < kNoteTableSize ? notes_[index] : 0; }
+  bool IsRomeoBound() const { return romeo_bound_; }
+  ssIDirectDevice* GetDirectDevice() const { return direct_device_; }
+  bool HasRealChip() const { return romeo_bound_ || direct_device_; }
+  // Whether an engine instance is running.
+  virtual bool HasEngine() const = 0;
+
+  // Carrier operators of a connection, bit j for operator j in register
+  // order (M1, M2, C1, C2).
+  static uint8_t CarrierMask(int connection);
+
+ protected:
+  ssYM2151(int timer_a_id, int timer_b_id, int real_chip);
+
+  uint8_t mirror_[kRegisters] = {};
+  PortWriteFn port_write_ = nullptr;
+  bool romeo_bound_ = false;
+
+ private:
+  void UpdateChannelLevel(int channel);
+  void UpdateChannelNote(int channel);
+  int RealChipLevel(int tl, bool muted) const;
+  int RealChipValue(int reg, int data) const;
+  void ResendRoleChanges(int channel, int old_connection, int new_connection);
+  void SendReal(int reg, int data);
+
+  ssChannelInfo channels_[kChannels];
+  uint8_t latch_ = 0;
+  ssRomeoStream* stream_;
+  int real_index_ = 0;
+  int address_code_ = 0;
+  int data_code_ = 1;
+  int real_chip_gain_ = 0;
+  ssIDirectDevice* direct_device_ = nullptr;
+  uint8_t notes_[kNoteTableSize] = {};
+};
+
+// fmsyn engine (engine 0): FM::OPM, one interleaved 32-bit stereo output.
+// At most kEngineSlots of these run at a time in the process.
+class ssym2151_fmsyn : public ssYM2151 {
+ public:
+  static constexpr int kEngineSlots = 2;
+
+  ssym2151_fmsyn(int timer_a_id, int timer_b_id, int real_chip)
+      : ssYM2151(timer_a_id, timer_b_id, real_chip) {}
+  ~ssym2151_fmsyn() override;
+
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  void SetMuteMask(uint64_t mask) override;
+  bool Init(uint32_t clock) override;
+  int GetEngineGain() override { return 256; }
+  void WriteEngine(int reg, int data) override;
+  bool HasEngine() const override { return engine_ != nullptr; }
+  // CSM: each timer-A expiry reaches the engine.
+  void TimerAOverflow() override;
+
+  FM::OPM* GetEngine() const { return engine_; }
+  int GetSlot() const { return slot_; }
+
+ private:
+  int slot_ = -1;
+  FM::OPM* engine_ = nullptr;
+};
+
+// Classic-engine YM2151 core (engine 1), one interleaved 32-bit stereo
+// output.
+class ssym2151_classic : public ssYM2151 {
+ public:
+  ssym2151_classic(int timer_a_id, int timer_b_id, int real_chip)
+      : ssYM2151(timer_a_id, timer_b_id, real_chip) {}
+  ~ssym2151_classic() override;
+
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  void SetMuteMask(uint64_t mask) override;
+  bool Init(uint32_t clock) override;
+  int GetEngineGain() override { return 256; }
+  void WriteEngine(int reg, int data) override;
+  bool HasEngine() const override { return core_ != nullptr; }
+
+  ym2151_state* GetCore() const { return core_; }
+
+ private:
+  ym2151_state* core_ = nullptr;
+};
+
+// Stand-in for an engine that this build cannot make: the register
+// bookkeeping, timers and real-chip mirroring work, Init answers false and
+// the chip renders silence.
+class ssym2151_unavailable : public ssYM2151 {
+ public:
+  ssym2151_unavailable(int timer_a_id, int timer_b_id, int real_chip, int engine)
+      : ssYM2151(timer_a_id, timer_b_id, real_chip), engine_(engine) {}
+
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  bool Init(uint32_t clock) override;
+  int GetEngineGain() override { return 256; }
+  void WriteEngine(int, int) override {}
+  bool HasEngine() const override { return false; }
+  int GetRequestedEngine() const { return engine_; }
+
+ private:
+  int engine_;
+};
+
+// A thin chip that owns a YM2151 made by the factory (engine from the
+// setting, real chip 1) and forwards to it. It is not an ssFMTimer: its
+// driver forwards the timer ids to OnTimerA and OnTimerB.
+class ssMono2151 : public ssSoundChip {
+ public:
+  ssMono2151(int timer_a_id, int timer_b_id);
+  ~ssMono2151() override;
+
+  int GetOutputCount() override { return chip_->GetOutputCount(); }
+  ssOutputFormat GetOutputFormat(int output) override { return chip_->GetOutputFormat(output); }
+  void SetVolume(int output, int gain, int level) override { chip_->SetVolume(output, gain, level); }
+  int16_t GetVolume(int output, int gain) override { return chip_->GetVolume(output, gain); }
+  int GetChannelCount() override { return chip_->GetChannelCount(); }
+  ssChannelInfo* GetChannelInfo(int channel) override { return chip_->GetChannelInfo(channel); }
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override {
+    return chip_->DumpRegisters(dest, max_len, start);
+  }
+  void Render(void** outputs, unsigned frames, unsigned output_count) override {
+    chip_->Render(outputs, frames, output_count);
+  }
+  void SetMuteMask(uint64_t mask) override { chip_->SetMuteMask(mask); }
+  uint64_t GetMuteMask() override { return chip_->GetMuteMask(); }
+
+  bool Init(uint32_t clock) { return chip_->Init(clock); }
+  void OnTimerA() { chip_->OnTimerA(); }
+  void OnTimerB() { chip_->OnTimerB(); }
+  void Write(int port, int data) { chip_->Write(port, data); }
+  uint8_t Read(int port) { return chip_->Read(port); }
+  ssYM2151* GetChip() const { return chip_; }
+
+ private:
+  ssYM2151* chip_;
+};
