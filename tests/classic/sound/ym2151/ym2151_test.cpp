@@ -183,6 +183,29 @@ TEST(Ym2151Pitch, OctavesMultipleDetune2AndKeyFraction) {
   }
 }
 
+TEST(Ym2151Level, TotalLevelStepsAreThreeQuartersOfADecibel) {
+  // Full scale 8168; every 8 TL steps (6 dB) halve it; at attenuation 832 and
+  // above the operator is not computed.
+  const struct {
+    int tl;
+    double peak;
+  } cases[] = {{0, 8168}, {8, 4084}, {16, 2042}, {64, 31}, {103, 1}, {104, 0}, {127, 0}};
+  for (const auto& c : cases) {
+    Chip chip = MakeChip();
+    Voice v;
+    v.tl = c.tl;
+    SingleOperator(chip.get(), 0, C2, v, 0x4A);
+    KeyOn(chip.get(), 0, 0x40);
+    EXPECT_EQ(Peak(Render(chip.get(), 400).left), c.peak) << "tl " << c.tl;
+  }
+  Chip chip = MakeChip();
+  Voice v;
+  v.tl = 1;
+  SingleOperator(chip.get(), 0, C2, v, 0x4A);
+  KeyOn(chip.get(), 0, 0x40);
+  EXPECT_NEAR(20 * std::log10(Peak(Render(chip.get(), 400).left) / 8168), -0.75, 0.05);
+}
+
 TEST(Ym2151Pitch, UnusedNotesRepeatTheirNeighbours) {
   Chip chip = MakeChip();
   auto incr = [&](int kc) {
