@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/sound/chips/signal.h"
@@ -151,6 +152,27 @@ TEST(FmsynOpm, VibratoFollowsPmdAndPms) {
   plain.Sine(0);
   const auto y = plain.Mix(44100).first;
   EXPECT_LT(sigtest::ToneAmplitude(x, kRate, 439.03), 0.7 * sigtest::ToneAmplitude(y, kRate, 439.03));
+}
+
+// Square-wave LFO at full AMD: the level swings by the AMS depth
+// (AMS 1: 23.9 dB, AMS 2: 47.8 dB in the datasheet).
+TEST(FmsynOpm, TremoloDepthFollowsAms) {
+  struct Case {
+    int ams;
+    double swing_db;
+  } cases[] = {{1, 23.9}, {2, 47.8}};
+  for (const Case& c : cases) {
+    Engine e;
+    e.Sine(0);
+    e.Reg(0xA0, 0x80);  // AM on for M1
+    e.Reg(0x18, 0xC0);  // about 3.4 Hz
+    e.Reg(0x1B, 1);     // square
+    e.Reg(0x19, 127);   // AMD
+    e.Reg(0x38, c.ams);
+    const auto peaks = BlockPeaks(e.Mix(2 * 44100).first, 64);
+    const auto [lo, hi] = std::minmax_element(peaks.begin() + 4, peaks.end());
+    EXPECT_NEAR(sigtest::Db(*hi / *lo), c.swing_db, 1.5) << "AMS " << c.ams;
+  }
 }
 
 TEST(FmsynOpm, VolumeInHalfDecibels) {
