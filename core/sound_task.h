@@ -28,6 +28,8 @@ class ssAudioOutput;
 class ssIfDriverConfig;
 class ssSoundDriver;
 class ssScreen;
+class ssCatalogue;
+class ssFolder;
 class ssDriverInfo;
 class ssFft;
 class ssWaveRecorder;
@@ -203,6 +205,19 @@ public:
     // through the low-pass filter when it is on.
     void ConvertToOutput(const int32_t* source, int16_t* dest, unsigned frames);
 
+    // ---- title catalogue (catalogue.cpp) ----------------------------------
+    // The catalogue of titles, created on first use (the driver view shown
+    // when folder_order is 0).
+    ssCatalogue& GetCatalogue();
+    // Starts a title reload on its own thread with the title settings;
+    // forced ignores the caches. Ignored outside selector mode; a reload
+    // that still runs gives a box. True when one was started.
+    bool ReloadTitles(bool forced);
+    // The root of the tree the view flag selects; the catalogue it belongs
+    // to stays alive while the pointer is held.
+    std::shared_ptr<ssFolder> GetFolderTree();
+    void ToggleFolderView();
+
 private:
     ssSoundTask();
     ~ssSoundTask();
@@ -295,4 +310,9 @@ private:
     // Progress line of a long start.
     std::string progress_text_;
     int progress_total_ = 0;
+
+    // Title catalogue; last, so that it (and a reload still running) goes
+    // first.
+    std::once_flag catalogue_once_;
+    std::shared_ptr<ssCatalogue> catalogue_;  // shared: its type is complete only in catalogue.cpp
 };

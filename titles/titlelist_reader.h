@@ -1,0 +1,52 @@
+// The title-list reader: turns a title-list XML file ("mirl.xml" by default)
+// into title entries and bindings appended, in document order, to an entry
+// list. A list can pull in further lists ("childlists"/"list"), read at that
+// point into the same entry list, up to eight files deep.
+//
+// The reader runs libxml2's SAX parser over the file and walks a table of
+// states, one per element kind it knows; anything else is skipped together
+// with its content. Text is converted to code page 932 as it is read, except
+// file names (archive lists, ROM member names, child list paths), which stay
+// in this system's code page. Problems are gathered into one text and shown
+// once, in a box captioned "mirl:WARNING", when the outermost file is done.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "titles/driver_config.h"
+
+// What one load of the title library shares between the files it reads.
+struct ssTitleListContext {
+    static constexpr int kMaxDepth = 8;
+    static constexpr const char* kErrorHeader = "Description file load error:\n";
+
+    // Gathered problems, their count and the current nesting depth.
+    std::string errors = kErrorHeader;
+    int error_count = 0;
+    int depth = 0;
+    // The files being read, outermost first (a list naming one of them is
+    // not read again).
+    std::vector<std::string> open_files;
+
+    // Progress lines ("loading <path>"); none when empty.
+    std::function<void(const std::string&)> add_message;
+    // Whether a game's archive list names a known archive (marking it used);
+    // the ROM-file index's archive_list_exists when empty.
+    std::function<bool(const std::string&)> archive_exists;
+    // Shows the gathered problems; a "mirl:WARNING" message box when empty.
+    std::function<void(const std::string&)> show_warning;
+
+    // Back to the state before a load.
+    void Reset();
+};
+
+// Reads one title-list file into entries; always true. Nested lists are read
+// through the same context.
+bool titlelist_parse_file(const std::string& path, ssConfigList& entries, ssTitleListContext& context);
+
+// Reads title-list text held in memory (path names it in messages and in the
+// entries' xmlFile). For tests and the fuzzer.
+bool titlelist_parse_memory(const std::string& text, const std::string& path, ssConfigList& entries,
+                            ssTitleListContext& context);
