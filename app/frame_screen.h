@@ -33,6 +33,8 @@ class ssFrameScreen {
   virtual void Forward() = 0;
   // The skin selector (modal in effect: the frame shows nothing else).
   virtual void SelectSkin() = 0;
+  // Dear ImGui content of the screen (its dialogs), drawn on every frame.
+  virtual void DrawDialogs() {}
 };
 
 }  // namespace app

@@ -247,6 +247,7 @@ void CMainFrame::OnPaint(SDL_Renderer* renderer, const plat::Rect& client) {
 }
 
 void CMainFrame::OnImGui() {
+  if (ssFrameScreen* s = screen()) s->DrawDialogs();
   if (about_open_) {
     ImGui::OpenPopup("About mirl");
     about_open_ = false;

@@ -6,6 +6,7 @@
 #if MIRL_HAVE_SOUND_TASK
 #include "core/sound_task.h"
 #include "core/wave_file.h"
+#include "ui/screen_link.h"
 #endif
 
 namespace app {
@@ -14,10 +15,15 @@ namespace app {
 
 void link_create_sound_task() { ssSoundTask::GetInstance(); }
 ssSettings& link_settings() { return ssSoundTask::GetInstance().GetSettings(); }
-bool link_init_sound_task(plat::Window* window) { return ssSoundTask::GetInstance().Init(window); }
+bool link_init_sound_task(plat::Window* window) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  return task.Init(window) && ssStartScreen(window, task) != nullptr;
+}
 void link_destroy_sound_task() {
+  ssStopScreen();
   if (ssSoundTask::InstanceIfCreated()) ssSoundTask::DestroyInstance();
 }
+ssFrameScreen* link_screen() { return ssCurrentScreenPort(); }
 void link_toggle_wav_output() { ssSoundTask::GetInstance().GetWaveRecorder().ToggleWaveOutput(); }
 bool link_wav_output_on() {
   ssSoundTask* task = ssSoundTask::InstanceIfCreated();
@@ -46,11 +52,10 @@ void link_destroy_sound_task() {}
 // Without the sound task there is no recorder: the switch stays off.
 void link_toggle_wav_output() {}
 bool link_wav_output_on() { return false; }
+ssFrameScreen* link_screen() { return nullptr; }
 
 #endif
 
-// The screen object of the user interface is not wired yet.
-ssFrameScreen* link_screen() { return nullptr; }
 
 // The title catalogue's reload is not wired yet.
 void link_reload_titles(bool) {}

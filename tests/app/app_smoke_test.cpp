@@ -57,7 +57,7 @@ TEST(Player, EndsStartUpWhenNoSoundDeviceOpens) {
 
 TEST(Player, NamedIniFileIsUsedAndKeepsItsLinesWhenThePositionIsSaved) {
   TempDir t;
-  const std::string ini = "; keep me\n[config]\nsave_window=1\nstartup_screen_size=2\n\n[skin]\ndir=skin/x\n";
+  const std::string ini = "; keep me\n[config]\nsave_window=1\nstartup_screen_size=2\n\n[skin]\ndir=skin/default\n";
   t.write("conf/player.ini", ini);
   EXPECT_EQ(run_player({"-list", "-ini", t.file("conf/player.ini")}, {"MIRL_QUIT_AFTER_MS=300"}, t.dir()), 0);
   std::string after = t.read("conf/player.ini");

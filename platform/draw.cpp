@@ -1,0 +1,272 @@
+#include "platform/draw.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <cerrno>
+#include <fcntl.h>
+
+extern char** environ;
+
+namespace plat {
+
+Image load_image(SDL_Renderer* renderer, const std::string& path, const ImageOptions& options) {
+  Image image;
+  if (!renderer || path.empty()) return image;
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return image;
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!surface) return image;
+  if (!options.alpha_blend) {
+    // Opaque pixels; with the key, opaque black becomes see-through.
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+      for (int x = 0; x < surface->w; ++x) {
+        uint32_t p = row[x] | 0xFF000000u;
+        if (options.colour_key_black && (p & 0x00FFFFFFu) == 0) p = 0;
+        row[x] = p;
+      }
+    }
+    SDL_UnlockSurface(surface);
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options.linear ? "1" : "0");
+  image.texture = SDL_CreateTextureFromSurface(renderer, surface);
+  image.w = surface->w;
+  image.h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!image.texture) return Image{};
+  const bool blend = options.alpha_blend || options.colour_key_black;
+  SDL_SetTextureBlendMode(image.texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  return image;
+}
+
+void free_image(Image& image) {
+  if (image.texture) SDL_DestroyTexture(image.texture);
+  image = Image{};
+}
+
+void Placement::to_logical(int x, int y, int* lx, int* ly) const {
+  if (scale_x == 0 || scale_y == 0) {
+    *lx = *ly = -1;
+    return;
+  }
+  *lx = static_cast<int>(std::lround((x - off_x) / scale_x));
+  *ly = static_cast<int>(std::lround((y - off_y) / scale_y));
+}
+
+void Placement::to_output(int lx, int ly, int* x, int* y) const {
+  *x = static_cast<int>(std::lround(lx * scale_x + off_x));
+  *y = static_cast<int>(std::lround(ly * scale_y + off_y));
+}
+
+SDL_Rect Placement::output_rect(int w, int h) const {
+  return SDL_Rect{static_cast<int>(std::lround(off_x)), static_cast<int>(std::lround(off_y)),
+                  static_cast<int>(std::lround(w * scale_x)), static_cast<int>(std::lround(h * scale_y))};
+}
+
+Placement place_stretched(int w, int h, int out_w, int out_h) {
+  Placement p;
+  if (w <= 0 || h <= 0) return p;
+  p.scale_x = static_cast<double>(out_w) / w;
+  p.scale_y = static_cast<double>(out_h) / h;
+  return p;
+}
+
+Placement place_letterboxed(int w, int h, int out_w, int out_h) {
+  Placement p;
+  if (w <= 0 || h <= 0) return p;
+  const double s = std::min(static_cast<double>(out_w) / w, static_cast<double>(out_h) / h);
+  p.scale_x = p.scale_y = s;
+  p.off_x = (out_w - w * s) / 2;
+  p.off_y = (out_h - h * s) / 2;
+  return p;
+}
+
+bool Surface::create(SDL_Renderer* renderer, int w, int h, bool linear) {
+  destroy();
+  if (!renderer || w <= 0 || h <= 0) return false;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, linear ? "1" : "0");
+  texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!texture_) return false;
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  renderer_ = renderer;
+  w_ = w;
+  h_ = h;
+  return true;
+}
+
+void Surface::destroy() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  w_ = h_ = 0;
+}
+
+bool Surface::begin() {
+  if (!texture_) return false;
+  saved_target_ = SDL_GetRenderTarget(renderer_);
+  return SDL_SetRenderTarget(renderer_, texture_) == 0;
+}
+
+void Surface::end() {
+  if (!texture_) return;
+  SDL_SetRenderTarget(renderer_, saved_target_);
+  saved_target_ = nullptr;
+}
+
+void Surface::blit(const Placement& placement) {
+  if (!texture_) return;
+  const SDL_Rect dst = placement.output_rect(w_, h_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+}
+
+int64_t Surface::read_pixel(int x, int y) {
+  if (!texture_ || x < 0 || y < 0 || x >= w_ || y >= h_) return -1;
+  if (!begin()) return -1;
+  uint32_t pixel = 0;
+  SDL_Rect r{x, y, 1, 1};
+  const bool ok = SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0;
+  end();
+  return ok ? static_cast<int64_t>(pixel & 0x00FFFFFFu) : -1;
+}
+
+SDL_Surface* Surface::read_all() {
+  if (!texture_) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  if (!begin() || SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+    end();
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  end();
+  return s;
+}
+
+std::string cp932_to_utf8(std::string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) < 0x80) out += c;
+    return out;
+  }
+  std::string in(text);
+  char* src = in.data();
+  size_t left = in.size();
+  out.resize(in.size() * 4 + 4);
+  char* dst = out.data();
+  size_t room = out.size();
+  while (left > 0) {
+    if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) break;
+      ++src;  // an invalid or cut-off sequence: skip one byte
+      --left;
+    }
+  }
+  out.resize(out.size() - room);
+  iconv_close(cd);
+  return out;
+}
+
+namespace {
+
+// Runs fc-match for the face and reads the file name it prints.
+std::string run_fc_match(const std::string& face) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string pattern = face.empty() ? std::string("sans-serif") : face;
+  std::vector<char*> argv = {const_cast<char*>("fc-match"), const_cast<char*>("-f"),
+                             const_cast<char*>("%{file}"), const_cast<char*>("--"), pattern.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "fc-match", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  if (rc == 0) {
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 && out.size() < 4096) out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  return out;
+}
+
+}  // namespace
+
+std::string find_font_file(const std::string& face) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> cache;
+  std::lock_guard<std::mutex> guard(mutex);
+  auto it = cache.find(face);
+  if (it != cache.end()) return it->second;
+  std::string file = run_fc_match(face);
+  if (file.empty() || access(file.c_str(), R_OK) != 0) file = run_fc_match("sans-serif");
+  if (!file.empty() && access(file.c_str(), R_OK) != 0) file.clear();
+  cache[face] = file;
+  return file;
+}
+
+bool TextFont::open(const std::string& face, int pixel_height) {
+  close();
+  if (!TTF_WasInit() && TTF_Init() != 0) return false;
+  const std::string file = find_font_file(face);
+  if (file.empty()) return false;
+  font_ = TTF_OpenFont(file.c_str(), std::clamp(pixel_height, 4, 200));
+  return font_ != nullptr;
+}
+
+void TextFont::close() {
+  if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
+  font_ = nullptr;
+}
+
+bool TextFont::measure(const std::string& utf8, int* w, int* h) const {
+  if (!font_) return false;
+  int tw = 0, th = TTF_FontHeight(static_cast<TTF_Font*>(font_));
+  if (!utf8.empty() && TTF_SizeUTF8(static_cast<TTF_Font*>(font_), utf8.c_str(), &tw, &th) != 0) return false;
+  if (w) *w = tw;
+  if (h) *h = th;
+  return true;
+}
+
+void TextFont::draw(SDL_Renderer* renderer, int x, int y, const std::string& utf8, uint32_t rgb,
+                    const SDL_Rect* clip) const {
+  if (!font_ || !renderer || utf8.empty()) return;
+  const SDL_Color colour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
+                         255};
+  SDL_Surface* s = TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), utf8.c_str(), colour);
+  if (!s) return;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+  const SDL_Rect dst{x, y, s->w, s->h};
+  SDL_FreeSurface(s);
+  if (!t) return;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (clip) SDL_RenderSetClipRect(renderer, clip);
+  SDL_RenderCopy(renderer, t, nullptr, &dst);
+  if (clip) SDL_RenderSetClipRect(renderer, nullptr);
+  SDL_DestroyTexture(t);
+}
+
+}  // namespace plat

@@ -1,0 +1,102 @@
+// The player's own drawing layer over SDL_Renderer: an off-screen logical
+// screen that is scaled onto the window, skin images as textures (PNG through
+// SDL2_image, BMP through SDL), and TrueType text found through fontconfig.
+// Everything here runs on the thread that owns the renderer.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// How an image becomes a texture.
+struct ImageOptions {
+  bool colour_key_black = false;  // black pixels become transparent
+  bool alpha_blend = false;       // keep the file's alpha and blend when drawn
+  bool linear = false;            // linear filtering when scaled
+};
+
+// A texture with the size of the image it came from.
+struct Image {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  explicit operator bool() const { return texture != nullptr; }
+};
+
+// Loads an image file as a texture; an empty Image when the file cannot be
+// read or decoded.
+Image load_image(SDL_Renderer* renderer, const std::string& path, const ImageOptions& options);
+void free_image(Image& image);
+
+// Where the logical screen lands on an output of out_w x out_h: stretched
+// to fill, or scaled by min(out_w / w, out_h / h) and centred (letterbox).
+struct Placement {
+  double scale_x = 1, scale_y = 1;
+  double off_x = 0, off_y = 0;
+  // Output pixel -> logical pixel (rounded to the nearest); (-1, -1) when
+  // the placement has no inverse.
+  void to_logical(int x, int y, int* lx, int* ly) const;
+  void to_output(int lx, int ly, int* x, int* y) const;
+  SDL_Rect output_rect(int w, int h) const;
+};
+Placement place_stretched(int w, int h, int out_w, int out_h);
+Placement place_letterboxed(int w, int h, int out_w, int out_h);
+
+// The logical screen: a render-target texture of w x h.
+class Surface {
+ public:
+  ~Surface() { destroy(); }
+  bool create(SDL_Renderer* renderer, int w, int h, bool linear);
+  void destroy();
+  bool valid() const { return texture_ != nullptr; }
+  // Makes the surface the renderer's target / gives the target back.
+  bool begin();
+  void end();
+  // Copies the surface onto the renderer's current target and viewport.
+  void blit(const Placement& placement);
+  // Reads one pixel (0x00RRGGBB) of the surface; -1 when it cannot.
+  int64_t read_pixel(int x, int y);
+  // Reads the whole surface into an ARGB8888 SDL surface (caller frees).
+  SDL_Surface* read_all();
+  SDL_Renderer* renderer() const { return renderer_; }
+  SDL_Texture* texture() const { return texture_; }
+  int width() const { return w_; }
+  int height() const { return h_; }
+
+ private:
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* saved_target_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
+
+// Text of the system code page (932) as UTF-8; bytes that do not convert
+// are dropped.
+std::string cp932_to_utf8(std::string_view text);
+
+// The font file fontconfig chooses for a face name ("" or an unknown face
+// gives its sans face); empty when fontconfig finds nothing.
+std::string find_font_file(const std::string& face);
+
+// A TrueType face at a pixel height.
+class TextFont {
+ public:
+  ~TextFont() { close(); }
+  bool open(const std::string& face, int pixel_height);
+  void close();
+  bool valid() const { return font_ != nullptr; }
+  // Size of UTF-8 text; false when it cannot be measured.
+  bool measure(const std::string& utf8, int* w, int* h) const;
+  // Draws UTF-8 text with its top-left at (x, y) in colour 0x00RRGGBB,
+  // clipped to clip when given.
+  void draw(SDL_Renderer* renderer, int x, int y, const std::string& utf8, uint32_t rgb,
+            const SDL_Rect* clip) const;
+
+ private:
+  void* font_ = nullptr;  // TTF_Font
+};
+
+}  // namespace plat

@@ -1,0 +1,78 @@
+// The built player with each display method, and a screenshot of it running
+// with the default skin.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "app/mirl_app.h"
+#include "tests/platform/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+int run_player(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<std::string> envs = {"MIRL_QUIT_AFTER_MS=300", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_", 0) == 0 || entry.rfind("MIRL_", 0) == 0) continue;
+    envs.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_s = {MIRL_PLAYER};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, MIRL_PLAYER, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
+  // The skin setting keeps its default: the player finds the skin beside
+  // the program.
+  for (int method : {0, 1, 2, 3, 4}) {
+    TempDir t;
+    t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n");
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir()), method == 4 ? 1 : 0) << method;
+  }
+}
+
+TEST(PlayerDisplay, ScreenshotWithTheDefaultSkin) {
+  TempDir t;
+  t.write("mirl.ini", std::string("[skin]\ndir=") + MIRL_SKIN_DIR + "\n");
+  const std::string ini = t.file("mirl.ini");
+  const char* argv[] = {"mirl", "-ini", ini.c_str()};
+  app::CMirlApp player;
+  ASSERT_TRUE(player.InitInstance(3, argv));
+  player.Run(200);
+  const std::string bmp = t.file("shot.bmp");
+  ASSERT_TRUE(player.frame()->window().save_screenshot(bmp));
+  SDL_Surface* s = SDL_LoadBMP(bmp.c_str());
+  ASSERT_NE(s, nullptr);
+  const std::string png = std::string(MIRL_BINARY_DIR) + "/mirl_screenshot.png";
+  EXPECT_EQ(IMG_SavePNG(s, png.c_str()), 0);
+  // Somewhere in the channel panel the skin's ground shows (not black).
+  const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + (s->h / 4) * s->pitch + 200 * 4;
+  EXPECT_NE(p[0] | p[1] | p[2], 0);
+  SDL_FreeSurface(s);
+  player.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Start and stop of the player's screen: made after the sound task has
+// started, handed to the task and its hooks, and to the main frame as its
+// screen port.
+#pragma once
+
+#include <string>
+
+#include "app/frame_screen.h"
+
+class ssSoundTask;
+class ssScreen;
+namespace plat {
+class Window;
+}
+
+// Creates the screen on the window; null after "device initialization
+// failed." when it cannot start. A relative skin folder that is not found
+// from the current directory is looked up beside the program.
+app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task);
+// Unhooks and deletes the screen (before the sound task goes).
+void ssStopScreen();
+app::ssFrameScreen* ssCurrentScreenPort();
+ssScreen* ssCurrentScreen();
+// The folder a skin setting names, as the player finds it.
+std::string ssResolveSkinDir(const std::string& dir);
