@@ -6,6 +6,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@ extern char** environ;
 
 namespace {
 
-int run_player(const std::vector<std::string>& args, const std::string& cwd) {
+// Runs the player in cwd; its exit status, and what it wrote to stderr in
+// err when given.
+int run_player(const std::vector<std::string>& args, const std::string& cwd, std::string* err = nullptr) {
   std::vector<std::string> envs = {"MIRL_QUIT_AFTER_MS=300", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -35,12 +41,18 @@ int run_player(const std::vector<std::string>& args, const std::string& cwd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const std::string err_file = cwd + "/stderr.txt";
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, MIRL_PLAYER, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
+  if (err) {
+    std::ifstream in(err_file);
+    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -50,7 +62,9 @@ TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
   for (int method : {0, 1, 2, 3, 4}) {
     TempDir t;
     t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n");
-    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir()), method == 4 ? 1 : 0) << method;
+    std::string err;
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), method == 4 ? 1 : 0) << method;
+    EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, method == 4) << method << ": " << err;
   }
 }
 
