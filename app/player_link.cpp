@@ -57,8 +57,14 @@ ssFrameScreen* link_screen() { return nullptr; }
 #endif
 
 
-// The title catalogue's reload is not wired yet.
-void link_reload_titles(bool) {}
+// Title reload on the catalogue's own thread.
+void link_reload_titles(bool forced) {
+#if MIRL_HAVE_SOUND_TASK
+  ssSoundTask::GetInstance().ReloadTitles(forced);
+#else
+  (void)forced;
+#endif
+}
 
 
 // The driver list export is not wired yet.

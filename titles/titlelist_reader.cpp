@@ -397,6 +397,8 @@ void on_error(void* user, xmlErrorPtr e) {
     handler->error = position + message;
 }
 
+void silent_generic_error(void*, const char*, ...) {}
+
 void count_error(ssTitleListContext& context) {
     ++context.error_count;
     context.errors += context.error_count % 3 == 0 ? "\r\n" : "  ";
@@ -431,6 +433,9 @@ bool parse_file(const std::string& path, const std::string* text, ssConfigList& 
         error = "[0,0]: the file cannot be read";
     } else {
         xmlInitParser();
+        // Problems are gathered through the handler; libxml2's own
+        // diagnostics (encoding errors) stay off standard error.
+        xmlSetGenericErrorFunc(nullptr, silent_generic_error);
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         sax.initialized = XML_SAX2_MAGIC;
