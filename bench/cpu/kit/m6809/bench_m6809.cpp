@@ -33,10 +33,14 @@ void run_program(benchmark::State& state, cpu_info_fn core, bool native) {
   cpu_get_info(core, CPU_INFO_RESET).reset();
   if (native) cpu_set_int(core, CPU_INFO_REGISTER + HD6309_MD, 1);
   const cpu_execute_fn execute = cpu_get_info(core, CPU_INFO_EXECUTE).execute;
+  execute(200000);  // more than one pass: the program has checked its sum
+  if (ram[m6809_test::PROGRAM_RESULT] != 0x01) {
+    state.SkipWithError("the program failed its check");
+    return;
+  }
   int64_t cycles = 0;
   for (auto _ : state) cycles += execute(kSlice);
   state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
-  if (ram[m6809_test::PROGRAM_RESULT] != 0x01) state.SkipWithError("the program failed its check");
 }
 
 void BM_M6809_Program(benchmark::State& state) { run_program(state, &m6809_info, false); }
