@@ -22,6 +22,7 @@ CMirlApp::~CMirlApp() { ExitInstance(); }
 
 bool CMirlApp::InitInstance(int argc, const char* const* argv) {
   const CommandLine cl = parse_command_line(argc, argv);
+  link_register_drivers();
   if (cl.list) link_write_driver_list("drivers.xml");
 
   profile_path_ = choose_ini_file(cl.ini, plat::current_dir(), plat::program_dir(), plat::program_name());

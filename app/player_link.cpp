@@ -1,6 +1,8 @@
 #include "app/player_link.h"
 
 #include "core/settings.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/families/driver_families.h"
 #include "platform/message_box.h"
 
 #if MIRL_HAVE_SOUND_TASK
@@ -67,9 +69,12 @@ void link_reload_titles(bool forced) {
 }
 
 
-// The driver list export is not wired yet.
-bool link_write_driver_list(const std::string&) {
-  plat::debug_output("driver list export not available\n");
+void link_register_drivers() { ssRegisterProgramDrivers(); }
+
+bool link_write_driver_list(const std::string& path) {
+  ssRegisterProgramDrivers();
+  if (ssDriverRegistry::GetInstance().WriteDriverList(path)) return true;
+  plat::debug_output("driver list export failed\n");
   return false;
 }
 

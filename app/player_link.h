@@ -30,6 +30,8 @@ void link_reload_titles(bool forced);
 // WAV output switch.
 void link_toggle_wav_output();
 bool link_wav_output_on();
+// Registers every driver family of the program (once, before start-up).
+void link_register_drivers();
 // Writes the driver list ("drivers.xml") to path; false when it cannot.
 bool link_write_driver_list(const std::string& path);
 

@@ -26,6 +26,7 @@
 
 class ssAudioOutput;
 class ssIfDriverConfig;
+class ssDriverConfig;
 class ssSoundDriver;
 class ssScreen;
 class ssCatalogue;
@@ -69,6 +70,9 @@ struct ssSoundTaskHooks {
     std::function<void()> stream_reset;
     // Driver change: close the WAV recording.
     std::function<void()> wav_close;
+    // Driver selection: the screen's active flag is cleared before a driver
+    // change and set again afterwards (with ten full redraws).
+    std::function<void(bool active)> screen_active;
 };
 
 class ssSoundTask {
@@ -164,6 +168,24 @@ public:
     bool ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIfDriverConfig* config,
                       int total_mix = 256);
 
+    // ---- driver selection (driver_select.cpp) -----------------------------
+    // Selects and starts the driver the registry makes for the entry's family
+    // and subtype; `total_mix` comes from the entry's option "total_mix"
+    // (256). A null entry only stops and clears. True when output started or
+    // a deferred start was launched. The entry stays borrowed: it must live
+    // while it is the current title.
+    bool OpenDriver(ssIfDriverConfig* entry);
+    // Binds a file entry (its archive is the path) to the binding of its
+    // lower-cased extension and opens it; false with nothing changed when the
+    // extension has no binding.
+    bool OpenFile(ssDriverConfig* entry);
+    // The entry of the last OpenDriver with a non-null entry.
+    ssIfDriverConfig* GetCurrentTitle() { return current_title_; }
+    // Replaces the catalogue's bindings as the source of an extension's
+    // binding (lower case, no dot; null result: none). Empty: the catalogue.
+    using BindingLookup = std::function<std::shared_ptr<ssIfDriverConfig>(const std::string& ext)>;
+    void SetBindingLookup(BindingLookup lookup);
+
     // ---- timers and scheduler --------------------------------------------
     void AddTimer(ssTimer* timer);
     void RemoveTimer(ssTimer* timer);
@@ -257,6 +279,8 @@ private:
     ssSoundDriver* driver_ = nullptr;
     ssSoundDriver* deferred_driver_ = nullptr;  // opened, waiting for FinishStart
     std::atomic<int> total_mix_{256};
+    ssIfDriverConfig* current_title_ = nullptr;
+    BindingLookup binding_lookup_;
 
     // Mixer.
     std::vector<MixerEntry> mixer_;
