@@ -19,8 +19,9 @@
 class ssIfDriverConfig;
 class ssSoundDriver;
 
-// Returns the driver for the title (usually the class's single instance) when
-// its family and subtype are the class's own, else null.
+// Returns a new driver for the title when its family and subtype are the
+// class's own, else null. The caller owns the driver (the sound task deletes
+// it at the next selection), so a factory never hands out a kept instance.
 using ssDriverFactory = ssSoundDriver* (*)(ssIfDriverConfig* config);
 
 // A file region a title of the subtype lists ("code", ...).
