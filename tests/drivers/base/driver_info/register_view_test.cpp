@@ -1,0 +1,357 @@
+// Register values the panel reads: from the kit cores through the CPU-info
+// protocol (a running Z80 and a table over the built cores) and from the
+// records of processors that other engines run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/h6280/h6280.h"
+#include "cpu/kit/m6502/m6502.h"
+#include "cpu/kit/m68000/m68000.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/register_sources.h"
+#include "drivers/base/sound_driver.h"
+
+namespace {
+
+using namespace driver_cpu;
+
+struct Snapshot {
+  ssRegisterDef rows[DRIVER_INFO_MAX_REGISTERS];
+  uint32_t values[DRIVER_INFO_MAX_REGISTERS];
+};
+
+// What the screen does at a redraw, twice: refresh, then take the values.
+Snapshot refresh(ssDriverInfo& panel) {
+  Snapshot s{};
+  panel.UpdateRegisters(s.rows);
+  panel.GetRegisterValues(s.values);
+  return s;
+}
+
+// A clean core through the protocol: context cleared, init (which makes it
+// the active core of its kind).
+void start_core(cpu_info_fn info) {
+  ASSERT_TRUE(cpu_clear_context(info));
+  cpu_init_fn init = cpu_get_info(info, CPU_INFO_INIT).init;
+  ASSERT_NE(init, nullptr);
+  init(0, 0, nullptr, nullptr);
+}
+
+// 64 KB of RAM for a Z80 on slot 0.
+struct Z80Board {
+  uint8_t ram[0x10000] = {};
+  Z80Board() {
+    cpumem_select_cpu(0);
+    cpumem_set_bus16_be();
+    cpumem_map_fetch(0x0000, 0xFFFF, ram);
+    cpumem_map_read(0x0000, 0xFFFF, ram);
+    cpumem_map_write(0x0000, 0xFFFF, ram);
+    cpumem_finish_map();
+  }
+  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) ram[at++] = b;
+  }
+};
+
+// Loads every register the rows read, ends with EI and an endless JR.
+constexpr uint8_t kZ80Program[] = {
+    0x31, 0x00, 0xF0,        // LD SP,F000h
+    0x01, 0x34, 0x12,        // LD BC,1234h
+    0xD9,                    // EXX
+    0x01, 0xEF, 0xBE,        // LD BC,BEEFh
+    0x3E, 0x5A,              // LD A,5Ah
+    0xDD, 0x21, 0x21, 0x43,  // LD IX,4321h
+    0xED, 0x56,              // IM 1
+    0xFB,                    // EI
+    0x18, 0xFE,              // JR $ (at 13h)
+};
+
+TEST(RegisterView, RunningZ80ShowsItsRegistersInRowOrder) {
+  Z80Board board;
+  std::memcpy(board.ram, kZ80Program, sizeof kZ80Program);
+  start_core(z80_info);
+  z80_reset();
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0);
+
+  ssDriverInfo panel;
+  panel.SetCpus(kZ80);
+  for (int i = 0; i < 10; ++i) z80_execute(1);  // the program, then the loop
+
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[0] >> 8, 0x5Au);    // AF: A
+  EXPECT_EQ(s.values[2], 0xBEEFu);       // BC
+  EXPECT_EQ(s.values[3], 0x1234u);       // BC'
+  EXPECT_EQ(s.values[8], 0x4321u);       // IX
+  EXPECT_EQ(s.values[12], 0x0013u);      // PC on the JR
+  EXPECT_EQ(s.values[14], 0xF000u);      // SP
+  EXPECT_EQ(s.values[20], 1u);           // IM
+  EXPECT_EQ(s.values[21], 1u);           // IFF
+  for (int blank : {9, 11, 13, 15, 17, 19}) EXPECT_EQ(s.values[blank], 0u) << blank;
+
+  // The values follow the processor from refresh to refresh.
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0010);
+  z80_execute(1);  // IM 1 again
+  z80_execute(1);  // EI
+  s = refresh(panel);
+  EXPECT_EQ(s.values[12], 0x0013u);
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_HL2, 0xCAFE);
+  s = refresh(panel);
+  EXPECT_EQ(s.values[7], 0xCAFEu);  // HL'
+}
+
+// Registers set through the protocol and the rows they must appear in.
+struct RegCase {
+  int reg;       // the core's register number
+  int64_t set;   // value written
+  int row;       // row of the panel
+  uint32_t shows;
+};
+
+TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
+  const struct {
+    const char* name;
+    cpu_info_fn info;
+    cpu_core_kind kind;
+    int32_t code;
+    std::vector<RegCase> regs;
+  } cases[] = {
+      {"Z80", z80_info, CPU_CORE_Z80, kZ80,
+       {{Z80_AF, 0x5AC3, 0, 0x5AC3}, {Z80_AF2, 0x1122, 1, 0x1122}, {Z80_DE, 0x3344, 4, 0x3344},
+        {Z80_HL2, 0x5566, 7, 0x5566}, {Z80_IY, 0x7788, 10, 0x7788}, {Z80_PC, 0x0123, 12, 0x0123},
+        {Z80_SP, 0xFFF0, 14, 0xFFF0}, {Z80_I, 0x3F, 16, 0x3F}, {Z80_R, 0x05, 18, 0x05},
+        {Z80_IM, 2, 20, 2}}},
+      {"6502", m6502_info, CPU_CORE_M6502, kM6502,
+       {{M6502_A, 0x11, 0, 0x11}, {M6502_X, 0x22, 2, 0x22}, {M6502_Y, 0x33, 4, 0x33},
+        {M6502_PC, 0x4455, 6, 0x4455}, {M6502_SP, 0xFD, 8, 0xFD}}},
+      {"HuC6280", h6280_info, CPU_CORE_HUC6280, kHuC6280,
+       {{H6280_A, 0x9A, 0, 0x9A}, {H6280_X, 0x01, 2, 0x01}, {H6280_Y, 0x02, 4, 0x02},
+        {H6280_PC, 0xE000, 6, 0xE000}, {H6280_S, 0xF0, 8, 0xF0}, {H6280_MPR0, 0xFF, 12, 0xFF},
+        {H6280_MPR0 + 3, 0x44, 18, 0x44}, {H6280_MPR7, 0x00, 26, 0x00}}},
+      {"68000", m68000_info, CPU_CORE_M68000, kM68000,
+       {{M68K_REG_SR, 0x2700, 18, 0x2700}, {M68K_REG_D0, 0x12345678, 0, 0x12345678},
+        {M68K_REG_A0, 0x00ABCDEF, 1, 0x00ABCDEF}, {M68K_REG_D0 + 7, 0x7777, 14, 0x7777},
+        {M68K_REG_A0 + 6, 0x00C00000, 13, 0x00C00000}, {M68K_REG_PC, 0x001000, 16, 0x001000}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_core(c.info);
+    ASSERT_EQ(cpu_core_lookup(c.kind), c.info);  // init made it the active core
+    for (const RegCase& r : c.regs) cpu_set_int(c.info, CPU_INFO_REGISTER + r.reg, r.set);
+
+    ssDriverInfo panel;
+    panel.SetCpus(c.code);
+    Snapshot s = refresh(panel);
+    for (const RegCase& r : c.regs) EXPECT_EQ(s.values[r.row], r.shows) << "row " << r.row;
+  }
+}
+
+TEST(RegisterView, SecondProcessorIsReadBelowTheFirst) {
+  Z80Board board;
+  start_core(z80_info);
+  start_core(m68000_info);
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0x0456);
+  cpu_set_int(m68000_info, CPU_INFO_REGISTER + M68K_REG_SR, 0x2700);
+  cpu_set_int(m68000_info, CPU_INFO_REGISTER + M68K_REG_D0, 0xDEADBEEF);
+  cpu_set_int(m68000_info, CPU_INFO_REGISTER + M68K_REG_PC, 0x000400);
+
+  ssDriverInfo panel;
+  panel.SetCpus(kZ80, kM68000);
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[12], 0x0456u);      // Z80 PC
+  EXPECT_EQ(s.values[22], 0u);           // the blank line between them
+  EXPECT_EQ(s.values[24], 0xDEADBEEFu);  // D0
+  EXPECT_EQ(s.values[40], 0x000400u);    // 68000 PC
+  EXPECT_EQ(s.values[42], 0x2700u);      // SR
+}
+
+TEST(RegisterView, ProcessorWithoutCoreReadsNothing) {
+  ssDriverInfo panel;
+  panel.SetCpus(kUPD7810, kI80386);  // no such core, no host record
+  Snapshot s = refresh(panel);
+  for (uint32_t v : s.values) EXPECT_EQ(v, 0u);
+  EXPECT_EQ(s.rows[0].width, 2);
+}
+
+// ---- Records of other engines ---------------------------------------------
+
+class ForeignRecords : public testing::Test {
+protected:
+  void SetUp() override { saved_ = register_sources(); }
+  void TearDown() override { register_sources() = saved_; }
+  ssRegisterSources saved_;
+};
+
+void put32(uint8_t* block, size_t at, uint32_t v) { std::memcpy(block + at, &v, 4); }
+
+TEST_F(ForeignRecords, NesEngineRecordFillsThe6502Rows) {
+  register_sources().nsf_get_registers = [](void* p) {
+    auto* b = static_cast<uint8_t*>(p);
+    const uint32_t words[6] = {0x01, 0x24, 0x02, 0x03, 0xFD, 0x8000};  // A P X Y S PC
+    for (int i = 0; i < 6; ++i) put32(b, 4 * static_cast<size_t>(i), words[i]);
+  };
+  ssDriverInfo panel;
+  panel.SetCpus(kRP2A03);
+  Snapshot s = refresh(panel);
+  const uint32_t want[12] = {0x01, 0, 0x02, 0, 0x03, 0, 0x8000, 0, 0xFD, 0, 0x24, 0};
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(s.values[r], want[r]) << r;
+}
+
+TEST_F(ForeignRecords, GameBoyPairsAreComposedHighByteFirst) {
+  // The processor state after the boot ROM of the original Game Boy.
+  register_sources().gbs_get_registers = [](void* p) {
+    auto* b = static_cast<uint8_t*>(p);
+    const uint8_t bcdehl[6] = {0x00, 0x13, 0x00, 0xD8, 0x01, 0x4D};
+    std::memcpy(b, bcdehl, 6);
+    b[6] = 0xB0;  // F
+    b[7] = 0x01;  // A
+    put32(b, 28, 0xFFFE);  // SP
+    put32(b, 32, 0x0100);  // PC
+  };
+  ssDriverInfo panel;
+  panel.SetCpus(kLR35902);
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[0], 0x01B0u);   // AF
+  EXPECT_EQ(s.values[2], 0x0013u);   // BC
+  EXPECT_EQ(s.values[4], 0x00D8u);   // DE
+  EXPECT_EQ(s.values[6], 0x014Du);   // HL
+  EXPECT_EQ(s.values[8], 0x0100u);   // PC
+  EXPECT_EQ(s.values[10], 0xFFFEu);  // SP
+}
+
+bool g_spc_loaded = true;
+
+TEST_F(ForeignRecords, SnesRowsKeepTheirValuesWhileTheLibraryIsAbsent) {
+  g_spc_loaded = true;
+  register_sources().snes_get_spc_regs = [](uint16_t* pc, uint8_t* a, uint8_t* y, uint8_t* x,
+                                            uint8_t* psw, uint8_t* sp) {
+    if (!g_spc_loaded) return;  // the library leaves the outputs alone
+    *pc = 0xFFC0, *a = 0x01, *y = 0x02, *x = 0x03, *psw = 0x02, *sp = 0xEF;
+  };
+  ssDriverInfo panel;
+  panel.SetCpus(k5A22);
+  const uint32_t want[12] = {0x01, 0, 0x03, 0, 0x02, 0, 0xFFC0, 0, 0xEF, 0, 0x02, 0};
+  Snapshot s = refresh(panel);
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(s.values[r], want[r]) << r;
+  g_spc_loaded = false;
+  s = refresh(panel);
+  for (int r = 0; r < 12; ++r) EXPECT_EQ(s.values[r], want[r]) << r;
+}
+
+TEST_F(ForeignRecords, PcHostRecordsAreReadInRowOrder) {
+  static i286_register_record r286{};
+  r286 = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888,
+          0x0E00, 0x0C00, 0x0500, 0x0D00, 0xF202, 0x0100};
+  static ia32_register_record r386{};
+  r386 = {};
+  r386.eax = 0xA0000001;
+  r386.esi = 0xA0000006;
+  r386.esp = 0xA0000004;
+  r386.cs = 0x0008;
+  r386.gs = 0x0030;
+  r386.eip = 0x00100000;
+  r386.eflags = 0x00000202;
+  r386.cr0 = 0x80000011;
+  r386.cr3 = 0x00001000;
+  register_sources().i286_registers = &r286;
+  register_sources().ia32_registers = &r386;
+
+  ssDriverInfo panel;
+  for (int32_t code : {kI80286, kHostV30, kHostUPD9002, kHostV20}) {
+    panel.SetCpus(code);
+    Snapshot s = refresh(panel);
+    // AX BX CX DX SI DI BP SP CS DS ES SS IP FLG
+    const uint32_t want[14] = {0x1111, 0x4444, 0x2222, 0x3333, 0x7777, 0x8888, 0x6666,
+                               0x5555, 0x0C00, 0x0D00, 0x0E00, 0x0500, 0x0100, 0xF202};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(s.values[2 * i], want[i]) << code << " row " << 2 * i;
+  }
+
+  panel.SetCpus(kI80386);
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[0], 0xA0000001u);   // EAX
+  EXPECT_EQ(s.values[1], 0x80000011u);   // CR0
+  EXPECT_EQ(s.values[7], 0x00001000u);   // CR3
+  EXPECT_EQ(s.values[8], 0xA0000006u);   // ESI
+  EXPECT_EQ(s.values[14], 0xA0000004u);  // ESP
+  EXPECT_EQ(s.values[16], 0x0008u);      // CS
+  EXPECT_EQ(s.values[24], 0x0030u);      // GS
+  EXPECT_EQ(s.values[28], 0x00100000u);  // EIP
+  EXPECT_EQ(s.values[30], 0x00000202u);  // FLG
+}
+
+TEST_F(ForeignRecords, CutRowsOfARecordAreNotWritten) {
+  static ia32_register_record r386{};
+  r386 = {};
+  r386.eax = 1;
+  r386.ss = 0x10;
+  r386.eip = 0xDEAD;   // its row falls beyond row 64
+  r386.eflags = 0xBEEF;
+  register_sources().ia32_registers = &r386;
+  ssDriverInfo panel;
+  panel.SetCpus(kUPD7810, kI80386);  // the 80386 rows start at 36
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[36], 1u);
+  EXPECT_EQ(s.values[62], 0x10u);
+  for (int r = 0; r < 36; ++r) EXPECT_EQ(s.values[r], 0u) << r;
+}
+
+// ---- A driver fills the panel in Open ----------------------------------------
+
+// A board with a Z80 sound processor and a 68000 main processor.
+class TwoProcessorBoard : public ssSoundDriver {
+public:
+  bool Open(ssIfDriverConfig*) override {
+    ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo();
+    if (!info) return false;
+    start_core(z80_info);
+    start_core(m68000_info);
+    info->SetTitle("EQUITES");
+    info->SetCpus(kZ80, kM68000);
+    info->SetChipNames("AY-3-8910", "MSM5232", "");
+    info->AddChipName("DAC");
+    return true;
+  }
+  void Update(double, double) override { z80_execute(1); }
+  void OnTimer(int) override {}
+  bool Play(int) override { return true; }
+  bool Stop() override { return true; }
+};
+
+TEST(RegisterView, DriverFillsThePanelOfTheSoundTask) {
+  ssDriverInfo panel;
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* before = task.GetDriverInfo();
+  task.SetDriverInfo(&panel);
+
+  Z80Board board;
+  board.load(0x0000, {0x00, 0x00, 0x00});  // NOP NOP NOP
+  TwoProcessorBoard driver;
+  ASSERT_TRUE(driver.Open(nullptr));
+  EXPECT_EQ(panel.GetTitle(), "EQUITES");
+  EXPECT_EQ(panel.GetCpuText(), "Z80, 68000");
+  EXPECT_EQ(panel.GetChipName(0), "AY-3-8910");
+  EXPECT_EQ(panel.GetChipName(1), "MSM5232");
+  EXPECT_EQ(panel.GetChipName(2), "DAC");
+  EXPECT_EQ(panel.GetRegisterCount(), 44);
+
+  z80_reset();
+  cpu_set_int(z80_info, CPU_INFO_REGISTER + Z80_PC, 0);
+  driver.Update(0.001, 44100);
+  driver.Update(0.001, 44100);
+  Snapshot s = refresh(panel);
+  EXPECT_EQ(s.values[12], 2u);  // Z80 PC after two NOPs
+
+  // Selecting another driver resets the panel.
+  panel.Reset();
+  EXPECT_EQ(panel.GetTitle(), "");
+  EXPECT_EQ(panel.GetRegisterCount(), 0);
+  task.SetDriverInfo(before);
+}
+
+}  // namespace
