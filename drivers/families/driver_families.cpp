@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "drivers/base/driver_registry.h"
+#include "drivers/capcom/capcom_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -13,7 +14,7 @@
 // family under a shared tag is tried first.
 namespace {
 const ssDriverFamily kProgramFamilies[] = {
-    {"none", nullptr},  // keeps the table non-empty until the first family
+    {"capcom", &ssRegisterFamily_capcom},
 };
 }  // namespace
 
