@@ -57,6 +57,7 @@ extern const IndexedCycles indexed_native;
 struct Core {
   m6809_context c{};
   int32_t icount = 0;
+  bool in_execute = false;  // a line set from a memory handler waits for the instruction's end
 
   int execute(int cycles);
   void reset();

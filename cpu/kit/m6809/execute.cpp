@@ -247,7 +247,10 @@ void Core::set_input_line(int line, int state) {
   } else {
     return;
   }
-  if (state != CPU_LINE_CLEAR) take_interrupts();
+  // Between execute calls an unmasked line is taken at once, so that a pulse
+  // (assert, then clear before the next slice) is seen. From inside an
+  // instruction (a memory handler) it waits for the instruction's end.
+  if (state != CPU_LINE_CLEAR && !in_execute) take_interrupts();
 }
 
 // HD6309 trap (illegal opcode or division by zero): entire state, vector 0xFFF0.
@@ -281,6 +284,7 @@ void Core::reset() {
 int Core::execute(int cycles) {
   m6809_context& r = c;
   icount = cycles;
+  in_execute = true;
   do {
     if (r.nmi_pending | r.firq_state | r.irq_state | r.wait) [[unlikely]] {
       take_interrupts();
@@ -292,6 +296,7 @@ int Core::execute(int cycles) {
     r.prev_pc = r.pc;
     step();
   } while (icount > 0);
+  in_execute = false;
   return cycles - icount;
 }
 

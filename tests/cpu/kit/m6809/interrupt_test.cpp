@@ -225,6 +225,24 @@ TEST(M6809Interrupts, SoftwareInterrupts) {
   }
 }
 
+void assert_irq_on_write(uint32_t, uint32_t) { cpu_set_input_line(&m6809_info, IRQ, CPU_LINE_ASSERT); }
+
+TEST(M6809Interrupts, LineRaisedByAMemoryHandlerWaitsForTheInstructionEnd) {
+  Machine m(&m6809_info);
+  cpumem_install_write8(0x8000, 0x80FF, &assert_irq_on_write);
+  cpumem_finish_map();
+  ready(m, 0);
+  m.load(0x1000, {0xB7, 0x80, 0x00});  // STA $8000: A = 0xAA sets N
+  m.step();
+  EXPECT_EQ(m.reg(M6809_PC), 0x1003);  // the whole STA ran first
+  EXPECT_EQ(m.reg(M6809_S), 0x0F00);
+  m.step();
+  EXPECT_EQ(m.reg(M6809_PC), 0x2001);
+  EXPECT_EQ(m.peek16(0x0F00 - 2), 0x1003);
+  EXPECT_EQ(m.mem[0x0F00 - 12], E | 0x08);  // with its flags in the stacked CC
+  m6809_test::map_slot(0);
+}
+
 int ack_last_line = -1;
 int ack_release(int line) {
   ack_last_line = line;
