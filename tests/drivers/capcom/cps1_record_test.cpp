@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/audio_output.h"
+#include "core/record_hooks.h"
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "core/wave_file.h"
+#include "drivers/capcom/cps1_driver.h"
+#include "platform/profile.h"
+#include "tests/drivers/capcom/cps1_fixture.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An output device whose ring the test moves by hand; it keeps every block
+// the player writes, in order.
+class BlockOutput final : public ssAudioOutput {
+ public:
+  std::vector<uint8_t> ring;
+  std::vector<int16_t> written;
+  uint32_t play = 0, write = 0;
+  bool Open(int, int) override { return true; }
+  bool CreateBuffer(uint32_t bytes) override {
+    ring.assign(bytes, 0);
+    return true;
+  }
+  void Close() override {}
+  uint32_t BufferBytes() const override { return static_cast<uint32_t>(ring.size()); }
+  bool Play() override { return true; }
+  void Stop() override {}
+  void Rewind() override { play = write = 0; }
+  bool GetPosition(uint32_t* p, uint32_t* w) const override {
+    *p = play;
+    *w = write;
+    return true;
+  }
+  bool Write(uint32_t offset, const void* data, uint32_t bytes) override {
+    for (uint32_t i = 0; i < bytes; ++i) ring[(offset + i) % ring.size()] = static_cast<const uint8_t*>(data)[i];
+    const auto* s = static_cast<const int16_t*>(data);
+    written.insert(written.end(), s, s + bytes / 2);
+    return true;
+  }
+  void Clear() override { std::fill(ring.begin(), ring.end(), 0); }
+};
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path FindOne(const fs::path& dir, const std::string& ext) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ext) return e.path();
+  return {};
+}
+
+bool Contains(const std::vector<uint8_t>& data, size_t from, std::vector<uint8_t> needle) {
+  if (from > data.size()) return false;
+  return std::search(data.begin() + from, data.end(), needle.begin(), needle.end()) != data.end();
+}
+
+TEST(Cps1Recording, S98LogAndWavHoldWhatTheBoardPlayed) {
+  const fs::path dir = fs::temp_directory_path() / ("mirl_cps1_rec_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "mirl.ini") << "[config]\ns98enable=1\nwave_dir=" << dir.string() << "\n";
+  plat::set_app_profile_path((dir / "mirl.ini").string());
+  ssSoundTask::DestroyInstance();
+  ssInstallS98Hooks();
+  ssUnZip::SetSearchDirs({dir.string() + "/"});
+  ASSERT_TRUE(cps1test::WriteZip((dir / "cps1rec.zip").string(),
+                                 {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}}));
+  ssDriverConfig entry;
+  cps1test::FillEntry(entry, "cps1rec");
+
+  {
+    ssSoundTask& task = ssSoundTask::GetInstance();
+    auto output = std::make_unique<BlockOutput>();
+    BlockOutput* device = output.get();
+    task.SetAudioOutput(std::move(output));
+    ASSERT_TRUE(task.OpenOutput());
+    ASSERT_TRUE(task.ChangeDriver([&entry] { return Cps1Driver::Create(&entry); }, &entry));
+    auto* driver = dynamic_cast<Cps1Driver*>(task.GetDriver());
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(driver->GetS98(), nullptr);
+    EXPECT_TRUE(driver->GetS98()->IsOpen());
+
+    ssWaveRecorder& wave = task.GetWaveRecorder();
+    wave.SetBaseName("cps1rec");
+    wave.ToggleWaveOutput();
+    ASSERT_TRUE(driver->Play(0x10));
+    wave.SetWaveOutput(true, 0x10);
+    ASSERT_TRUE(wave.IsRecording());
+    device->written.clear();
+
+    // The device plays one slice of 1411 frames between renders.
+    for (int slice = 0; slice < 20; ++slice) {
+      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+      task.RenderSlice();
+      device->play = device->write = (device->play + 1411 * 4) % device->BufferBytes();
+    }
+    wave.SetWaveOutput(false, 0);
+    ASSERT_TRUE(driver->Stop());
+    EXPECT_FALSE(driver->GetS98()->IsOpen());
+
+    const std::vector<uint8_t> wav = ReadAll(dir / "cps1rec_00000010.wav");
+    ASSERT_GT(wav.size(), ssWaveFile::kHeaderBytes);
+    std::vector<int16_t> samples((wav.size() - ssWaveFile::kHeaderBytes) / 2);
+    std::memcpy(samples.data(), wav.data() + ssWaveFile::kHeaderBytes, samples.size() * 2);
+    ASSERT_FALSE(device->written.empty());
+    EXPECT_EQ(samples, device->written);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }));
+
+    // The log holds the program's YM2151 writes: device 0, register, value.
+    const fs::path s98 = FindOne(dir, ".s98");
+    ASSERT_FALSE(s98.empty());
+    const std::vector<uint8_t> log = ReadAll(s98);
+    ASSERT_GE(log.size(), 0x20u);
+    EXPECT_EQ(std::string(log.begin(), log.begin() + 4), "S983");
+    EXPECT_TRUE(Contains(log, 0x20, {0x00, 0x28, 0x4A}));  // KC A4
+    EXPECT_TRUE(Contains(log, 0x20, {0x00, 0x08, 0x78}));  // key on
+    task.ChangeDriver(nullptr, nullptr);
+  }
+  ssSoundTask::DestroyInstance();
+  ssUnZip::SetSearchDirs({});
+  fs::remove_all(dir);
+}
+
+}  // namespace
