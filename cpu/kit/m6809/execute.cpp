@@ -12,7 +12,12 @@ Core hd6309_cpu;
 
 // ---- Registers by transfer code (TFR, EXG and the HD6309 register ops) ---------------
 
+namespace {
+
+// Transfer codes 0-7 name 16-bit registers, 8-15 8-bit ones.
 bool is_16bit_code(int code) { return code < 8; }
+
+}  // namespace
 
 uint16_t Core::read_reg(int code) const {
   const m6809_context& r = c;
@@ -57,13 +62,17 @@ void Core::write_reg(int code, uint16_t v) {
   }
 }
 
+namespace {
+
 // A register read for a transfer into a register of `dest_code`: an 8-bit
 // source moved into a 16-bit register reads 0xFF in its high byte.
-static uint16_t transfer_value(const Core& k, int src, int dest) {
+uint16_t transfer_value(const Core& k, int src, int dest) {
   uint16_t v = k.read_reg(src);
   if (!is_16bit_code(src) && is_16bit_code(dest)) v = static_cast<uint16_t>(0xFF00 | (v & 0xFF));
   return v;
 }
+
+}  // namespace
 
 // ---- Indexed addressing --------------------------------------------------------
 
@@ -386,8 +395,7 @@ void Core::step() {
       case 0x14:  // HD6309 SEXW
         if (!r.hd6309) return illegal();
         set_d(r, (r.e & 0x80) ? 0xFFFF : 0x0000);
-        nz16(r, static_cast<uint16_t>(d_of(r) | w_of(r)));
-        if (d_of(r) | w_of(r)) r.cc &= static_cast<uint8_t>(~CC_Z);
+        nz16(r, static_cast<uint16_t>(d_of(r) | w_of(r)));  // N and Z of Q
         return;
       default: break;
     }
