@@ -171,6 +171,21 @@ TEST(RegisterView, SecondProcessorIsReadBelowTheFirst) {
   EXPECT_EQ(s.values[42], 0x2700u);      // SR
 }
 
+// A first code the table does not know leaves no blank line: the second
+// processor's values are read into the rows its names are shown in.
+TEST(RegisterView, SecondProcessorAfterAnUnknownCodeIsReadAtTheTop) {
+  start_core(m6502_info);
+  cpu_set_int(m6502_info, CPU_INFO_REGISTER + M6502_A, 0x42);
+  cpu_set_int(m6502_info, CPU_INFO_REGISTER + M6502_PC, 0xC000);
+  ssDriverInfo panel;
+  panel.SetCpus(8, kM6502);
+  Snapshot s = refresh(panel);
+  EXPECT_STREQ(s.rows[0].name, "A");
+  EXPECT_EQ(s.values[0], 0x42u);
+  EXPECT_STREQ(s.rows[6].name, "PC");
+  EXPECT_EQ(s.values[6], 0xC000u);
+}
+
 TEST(RegisterView, ProcessorWithoutCoreReadsNothing) {
   ssDriverInfo panel;
   panel.SetCpus(kUPD7810, kI80386);  // no such core, no host record
