@@ -1,7 +1,7 @@
 // Cycle tables of the 6809 and of the HD6309 in native mode: base cycles per
 // opcode (including the prefix byte of pages 0x10 and 0x11) and the extra
 // cycles of the indexed postbytes. Conditional long branches add one when
-// taken in 6809 timing; stack instructions add their bytes; interrupts and
+// taken; stack instructions add their bytes; interrupts and
 // traps charge their entry cycles where they are taken.
 #include <initializer_list>
 
@@ -84,7 +84,7 @@ constexpr CycleTables make_tables(bool nat) {
 
   // Page 0x10.
   uint8_t* p2 = ct.page[1];
-  for (unsigned op = 0x21; op < 0x30; ++op) p2[op] = 5;  // LBcc (6809: +1 when taken)
+  for (unsigned op = 0x21; op < 0x30; ++op) p2[op] = 5;  // LBcc (+1 when taken)
   p2[0x3F] = nat ? 22 : 20;                             // SWI2
   const ModeCycles cmp16 = nat ? ModeCycles{4, 5, 6, 6} : ModeCycles{5, 7, 7, 8};
   const ModeCycles ld16 = nat ? ModeCycles{4, 5, 6, 6} : ModeCycles{4, 6, 6, 7};

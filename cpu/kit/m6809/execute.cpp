@@ -578,7 +578,7 @@ void Core::step_page2() {
     const uint16_t off = arg16(r);
     if (condition(r.cc, lo)) {
       r.pc = static_cast<uint16_t>(r.pc + off);
-      if (!native()) icount -= 1;
+      icount -= 1;  // the taken branch adds its 16-bit offset
     }
     return;
   }
