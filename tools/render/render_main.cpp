@@ -1,0 +1,141 @@
+// mirl-render: plays one sound code of a title without a window or an audio
+// device and writes what the player would output into a WAV file.
+//
+//   mirl-render --dir DIR --archive NAME --family F --type T
+//               --rom REGION:OFFSET:FILE [--rom ...] [--option NAME=VALUE ...]
+//               --code N [--seconds S] --out FILE.wav
+//
+// DIR is searched for NAME.zip; numbers take C notation (0x10).
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/sound_task.h"
+#include "core/wave_file.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/families/driver_families.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: mirl-render --dir DIR --archive NAME --family F --type T\n"
+               "                   --rom REGION:OFFSET:FILE [--rom ...] [--option NAME=VALUE ...]\n"
+               "                   --code N [--seconds S] --out FILE.wav\n");
+}
+
+bool ParseRom(const std::string& text, ssRomEntry* rom) {
+  const size_t a = text.find(':');
+  const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+  if (b == std::string::npos) return false;
+  rom->type = text.substr(0, a);
+  rom->offset = static_cast<int32_t>(std::strtol(text.substr(a + 1, b - a - 1).c_str(), nullptr, 0));
+  rom->file = text.substr(b + 1);
+  return !rom->type.empty() && !rom->file.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = ".", out;
+  int code = -1;
+  double seconds = 10.0;
+  ssDriverConfig entry;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) {
+      Usage();
+      return 2;
+    }
+    ++i;
+    if (arg == "--dir") {
+      dir = value;
+    } else if (arg == "--archive") {
+      entry.archive = value;
+    } else if (arg == "--family") {
+      entry.driver = value;
+    } else if (arg == "--type") {
+      entry.driverType = value;
+    } else if (arg == "--rom") {
+      ssRomEntry rom;
+      if (!ParseRom(value, &rom)) {
+        std::fprintf(stderr, "bad --rom: %s\n", value);
+        return 2;
+      }
+      entry.roms.push_back(rom);
+    } else if (arg == "--option") {
+      const std::string text = value;
+      const size_t eq = text.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "bad --option: %s\n", value);
+        return 2;
+      }
+      entry.SetOption(text.substr(0, eq), static_cast<int32_t>(std::strtol(text.c_str() + eq + 1, nullptr, 0)));
+    } else if (arg == "--code") {
+      code = static_cast<int>(std::strtol(value, nullptr, 0));
+    } else if (arg == "--seconds") {
+      seconds = std::strtod(value, nullptr);
+    } else if (arg == "--out") {
+      out = value;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (out.empty() || code < 0 || !(seconds > 0) || seconds > 3600) {
+    Usage();
+    return 2;
+  }
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  ssUnZip::SetSearchDirs({dir});
+  entry.name = entry.archive;
+  ssRegisterProgramDrivers();
+
+  int status = 0;
+  {
+    ssSoundTask& task = ssSoundTask::GetInstance();
+    const bool started =
+        task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
+    ssSoundDriver* driver = task.GetDriver();
+    if (!driver) {
+      std::fprintf(stderr, "no driver for %s/%s\n", entry.driver.c_str(), entry.driverType.c_str());
+      status = 1;
+    } else if (!started) {
+      std::fprintf(stderr, "%s\n", driver->GetErrorText().c_str());
+      status = 1;
+    } else {
+      const int rate = task.GetSettings().effective_sampling_rate();
+      ssWaveFile wav;
+      if (!wav.Open(out, rate)) {
+        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        status = 1;
+      } else {
+        driver->Play(code);
+        std::vector<int16_t> block;
+        constexpr unsigned kBlock = 1024;
+        uint64_t left = static_cast<uint64_t>(seconds * rate);
+        while (left > 0) {
+          const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
+          block.resize(2 * static_cast<size_t>(n));
+          {
+            std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+            task.Generate(n);
+            task.ConvertToOutput(task.GetMixBuffer(), block.data(), n);
+          }
+          wav.Write(block.data(), n);
+          left -= n;
+        }
+        wav.Close();
+      }
+    }
+    task.ChangeDriver(nullptr, nullptr);
+  }
+  ssSoundTask::DestroyInstance();
+  return status;
+}
