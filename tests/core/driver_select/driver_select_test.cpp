@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "core/wave_file.h"
 #include "drivers/base/driver_registry.h"
 #include "tests/core/sound/test_support.h"
 #include "tests/drivers/base/registry/test_family.h"
@@ -316,5 +317,33 @@ TEST_F(DriverSelect, DroppedFileBindsByItsLowerCaseExtension) {
     task().SetBindingLookup({});
     EXPECT_FALSE(task().OpenFile(&file));
     EXPECT_EQ(task().GetDriver(), playing);
+    task().OpenDriver(nullptr);
+}
+
+TEST_F(DriverSelect, RecordingsAreNamedAfterTheFirstArchiveOrTheFileName) {
+    ASSERT_TRUE(task().OpenOutput());
+    const std::string dir = ::testing::TempDir();
+    ssWaveRecorder& wave = task().GetWaveRecorder();
+    wave.Configure(dir, 44100);
+    auto recorded_name = [&] {
+        if (!wave.IsWaveOutputOn()) wave.ToggleWaveOutput();
+        wave.SetWaveOutput(true, 10);
+        const std::string name = wave.CurrentName();
+        wave.SetWaveOutput(false, -1);
+        return name.substr(name.find_last_of("/\\") + 1);
+    };
+
+    auto title = entry("testfam", "a1");  // archive list "board,shared"
+    ASSERT_TRUE(task().OpenDriver(title.get()));
+    EXPECT_EQ(recorded_name(), "board_0000000a.wav");
+
+    auto binding = std::make_shared<ssBindConfig>();
+    binding->SetDriver("testfam");
+    binding->SetDriverType("b");
+    task().SetBindingLookup([&](const std::string&) { return binding; });
+    ssDriverConfig file(true);
+    file.SetArchive(dir + "Song.v2.TST");
+    ASSERT_TRUE(task().OpenFile(&file));
+    EXPECT_EQ(recorded_name(), "Song.v2_0000000a.wav");
     task().OpenDriver(nullptr);
 }
