@@ -209,6 +209,32 @@ TEST_F(Cps1Test, MissingFilesLeaveTheDriverCurrentWithItsError) {
   }
 }
 
+TEST_F(Cps1Test, FilterGroupsFollowTheFiltersThatExist) {
+  struct Case {
+    int opm_lpf, pcm_lpf;
+    bool group0, group1;
+  } cases[] = {{0, 0, false, false}, {0, 2000, true, false}, {2000, 0, true, false}, {2000, 3000, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.opm_lpf) + "/" + std::to_string(c.pcm_lpf));
+    ssSoundTask::DestroyInstance();
+    ssDriverConfig config;
+    cps1test::FillEntry(config, "cps1fix");
+    if (c.opm_lpf) config.SetOption("opm_lpf_freq", c.opm_lpf);
+    if (c.pcm_lpf) config.SetOption("pcm_lpf_freq", c.pcm_lpf);
+    ASSERT_TRUE(task().ChangeDriver([&config] { return Cps1Driver::Create(&config); }, &config));
+    for (int group = 0; group < 3; ++group) {
+      // An impulse in a 32-bit stereo block: a filter spreads it.
+      std::vector<int32_t> block(2 * 64, 0);
+      block[0] = block[1] = 1 << 20;
+      void* outputs[1] = {block.data()};
+      driver()->FilterOutput(group, outputs, 64);
+      const bool filtered = block[0] != (1 << 20) || block[2] != 0;
+      EXPECT_EQ(filtered, group == 0 ? c.group0 : group == 1 ? c.group1 : false) << "group " << group;
+    }
+    task().ChangeDriver(nullptr, nullptr);
+  }
+}
+
 std::vector<uint8_t> Pattern(size_t n, unsigned seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 7 + seed) | 1);
