@@ -18,6 +18,7 @@
 #include "tests/drivers/capcom/cps1_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "titles/driver_config.h"
+#include "titles/titlelist_reader.h"
 
 namespace {
 
@@ -115,6 +116,37 @@ TEST_F(Cps1Test, CodeElevenPlaysThePhrase) {
   Render(0.05);
   EXPECT_EQ(driver()->GetOki()->ReadStatus() & 0x0F, 0x00);
   EXPECT_EQ(sigtest::PeakToPeak(Render(0.05)), 0.0);
+}
+
+TEST_F(Cps1Test, TitleFromATitleListPlaysThroughTheRegistry) {
+  const std::string list = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gamelist>
+<game>
+  <name>CPS-1 fixture</name>
+  <driver type="cps1">capcom</driver>
+  <romlist archive="cps1fix">
+    <rom type="code">sound.bin</rom>
+    <rom type="pcm">phrases.bin</rom>
+  </romlist>
+  <titlelist><title code="0x10">Tone</title><title code="0x11">Phrase</title></titlelist>
+</game>
+</gamelist>
+)";
+  ssConfigList entries;
+  ssTitleListContext context;
+  context.archive_exists = [](const std::string&) { return true; };
+  context.show_warning = [](const std::string&) {};
+  titlelist_parse_memory(list, "cps1.xml", entries, context);
+  ASSERT_EQ(entries.size(), 1u);
+  auto* title = dynamic_cast<ssDriverConfig*>(entries[0].get());
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(task().ChangeDriver([title] { return ssDriverRegistry::GetInstance().CreateDriver(title); }, title));
+  ASSERT_NE(driver(), nullptr);
+  Render(0.15);
+  ASSERT_TRUE(driver()->Play(title->titles[0].code));
+  Render(0.05);
+  EXPECT_NEAR(sigtest::Frequency(Render(0.25), Rate()), cps1test::kToneHz, cps1test::kToneHz * 0.01);
+  task().ChangeDriver(nullptr, nullptr);
 }
 
 TEST_F(Cps1Test, LatchesReadOnceThenFF) {
