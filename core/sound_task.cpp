@@ -8,6 +8,7 @@
 #include "core/audio_output.h"
 #include "core/fft.h"
 #include "core/wave_file.h"
+#include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/message_box.h"
 
@@ -198,6 +199,7 @@ void ssSoundTask::ClearMixerLocked() {
         channels_.clear();
     }
     filters_.clear();
+    if (driver_info_) driver_info_->Reset();
 }
 
 void ssSoundTask::ClearDriverLocked() {

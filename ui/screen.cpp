@@ -193,6 +193,14 @@ void ssScreen::SetProgress(int done) {
   AskSelector();
 }
 
+void ssScreen::SetActive(bool active) {
+  if (active) {
+    redraw_ = kRedrawAll;
+    forced_redraws_ = 10;
+  }
+  active_ = active;
+}
+
 void ssScreen::OpenFile(const std::string& path) {
   file_entry_->archive = path;
   file_entry_->ClearTitles();

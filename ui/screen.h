@@ -53,6 +53,9 @@ class ssScreen {
 
   void Paint();
   void NotifyRendered();
+  // Cleared around a driver change so that neither ticks nor samples touch
+  // chips while they are replaced; setting it again forces ten full redraws.
+  void SetActive(bool active);
   void SetMode(int mode);
   int GetMode() const { return mode_; }
   void SetTitleText(const std::string& text);

@@ -39,6 +39,7 @@ app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
     ssScreen* s = g_screen.get();
     hooks.screen_rendered = [s] { s->NotifyRendered(); };
     hooks.screen_mode = [s](int mode) { s->SetMode(mode); };
+    hooks.screen_active = [s](bool active) { s->SetActive(active); };
     hooks.screen_progress = [s](const std::string& text, int done, int total) {
       if (done == 0)
         s->BeginProgress(text, total);
@@ -56,6 +57,7 @@ void ssStopScreen() {
     ssSoundTaskHooks& hooks = task->GetHooks();
     hooks.screen_rendered = nullptr;
     hooks.screen_mode = nullptr;
+    hooks.screen_active = nullptr;
     hooks.screen_progress = nullptr;
     if (task->GetScreen() == g_screen.get()) task->SetScreen(nullptr);
   }
