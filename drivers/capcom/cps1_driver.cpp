@@ -7,6 +7,7 @@
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/lowpass.h"
@@ -74,8 +75,11 @@ Cps1Driver::~Cps1Driver() {
 bool Cps1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  // Board title, processor and chip names go to the driver information
-  // panel once it exists; the panel is not part of this build yet.
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("CAPCOM CPS-1");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "MSM6295", "");
+  }
   const int opm_mix = config ? config->GetOption("opm_mix", 208) : 208;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 112) : 112;
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)

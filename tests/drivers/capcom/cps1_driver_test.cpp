@@ -10,6 +10,7 @@
 #include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
+#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/capcom/capcom_family.h"
 #include "drivers/capcom/cps1_driver.h"
@@ -150,7 +151,14 @@ TEST_F(Cps1Test, TitleFromATitleListPlaysThroughTheRegistry) {
 }
 
 TEST_F(Cps1Test, LatchesReadOnceThenFF) {
+  ssDriverInfo info;
+  task().SetDriverInfo(&info);
   ASSERT_TRUE(Start());
+  EXPECT_EQ(info.GetTitle(), "CAPCOM CPS-1");
+  EXPECT_EQ(info.GetCpuCode(0), driver_cpu::kZ80);
+  EXPECT_EQ(info.GetChipName(0), "YM2151");
+  EXPECT_EQ(info.GetChipName(1), "MSM6295");
+  task().SetDriverInfo(nullptr);
   struct Case {
     int code;
     bool stop;
