@@ -710,3 +710,24 @@ void opn_chan_calc(opn_state* opn, opn_channel* ch, int chnum) {
     s[3].phase += uint32_t(s[3].incr);
   }
 }
+
+void opn_setup(opn_state* opn, uint8_t type, int clock, int rate, opn_timer_handler timer_handler,
+               opn_irq_handler irq_handler, const ssg_callbacks* ssg, opn_channel* ch, int count) {
+  opn->type = type;
+  opn->st.clock = clock;
+  opn->st.rate = rate;
+  opn->st.timer_handler = timer_handler;
+  opn->st.irq_handler = irq_handler;
+  opn->st.ssg = ssg;
+  opn_bind_channels(opn, ch, count);
+}
+
+int opn_timer_over(opn_state* opn, opn_channel* ch3, int timer) {
+  if (timer) {
+    opn_timer_b_over(&opn->st);
+  } else {
+    opn_timer_a_over(&opn->st);
+    if ((opn->st.mode & 0xC0) == 0x80) opn_csm_key_on(opn, ch3);  // CSM
+  }
+  return opn->st.irq;
+}

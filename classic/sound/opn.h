@@ -172,6 +172,13 @@ void opn_reset_channels(opn_timer_state* st, opn_channel* ch, int count);
 // detune row and every channel the algorithm-0 wiring, so that a core is
 // safe to render before its first reset.
 void opn_bind_channels(opn_state* opn, opn_channel* ch, int count);
+// Common part of every OPN chip's init: type, clock, rate, callbacks and the
+// channel wiring.
+void opn_setup(opn_state* opn, uint8_t type, int clock, int rate, opn_timer_handler timer_handler,
+               opn_irq_handler irq_handler, const ssg_callbacks* ssg, opn_channel* ch, int count);
+// A timer the owner timed has expired (timer 0 = A, 1 = B); timer A keys
+// channel 3 in CSM mode. Returns the interrupt line.
+int opn_timer_over(opn_state* opn, opn_channel* ch3, int timer);
 
 void opn_refresh_fc_eg_slot(opn_state* opn, opn_slot* slot, int fc, int kc);
 void opn_refresh_fc_eg_chan(opn_state* opn, opn_channel* ch);

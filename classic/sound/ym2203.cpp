@@ -10,14 +10,7 @@ ym2203_state* ym2203_init(int clock, int rate, opn_timer_handler timer_handler,
     std::free(chip);
     return nullptr;
   }
-  opn_state* opn = &chip->opn;
-  opn->type = OPN_TYPE_YM2203;
-  opn->st.clock = clock;
-  opn->st.rate = rate;
-  opn->st.timer_handler = timer_handler;
-  opn->st.irq_handler = irq_handler;
-  opn->st.ssg = ssg;
-  opn_bind_channels(opn, chip->ch, 3);
+  opn_setup(&chip->opn, OPN_TYPE_YM2203, clock, rate, timer_handler, irq_handler, ssg, chip->ch, 3);
   chip->volume = 256;
   return chip;
 }
@@ -64,14 +57,7 @@ uint8_t ym2203_read(ym2203_state* chip, int port) {
 }
 
 int ym2203_timer_over(ym2203_state* chip, int timer) {
-  opn_state* opn = &chip->opn;
-  if (timer) {
-    opn_timer_b_over(&opn->st);
-  } else {
-    opn_timer_a_over(&opn->st);
-    if ((opn->st.mode & 0xC0) == 0x80) opn_csm_key_on(opn, &chip->ch[2]);  // CSM
-  }
-  return opn->st.irq;
+  return opn_timer_over(&chip->opn, &chip->ch[2], timer);
 }
 
 void ym2203_update(ym2203_state* chip, int32_t* buffer, int count) {

@@ -156,14 +156,8 @@ ym2608_state* ym2608_init(int clock, int rate, const uint8_t* rhythm_rom, uint8_
     std::free(chip);
     return nullptr;
   }
+  opn_setup(&chip->opn, OPN_TYPE_YM2608, clock, rate, timer_handler, irq_handler, ssg, chip->ch, 6);
   opn_state* opn = &chip->opn;
-  opn->type = OPN_TYPE_YM2608;
-  opn->st.clock = clock;
-  opn->st.rate = rate;
-  opn->st.timer_handler = timer_handler;
-  opn->st.irq_handler = irq_handler;
-  opn->st.ssg = ssg;
-  opn_bind_channels(opn, chip->ch, 6);
   chip->rhythm_rom = rhythm_rom;
   chip->rhythm_rom_size = YM2608_RHYTHM_ROM_SIZE;
   deltat_state* dt = &chip->deltat;
@@ -303,14 +297,7 @@ uint8_t ym2608_read(ym2608_state* chip, int port) {
 }
 
 int ym2608_timer_over(ym2608_state* chip, int timer) {
-  opn_state* opn = &chip->opn;
-  if (timer) {
-    opn_timer_b_over(&opn->st);
-  } else {
-    opn_timer_a_over(&opn->st);
-    if ((opn->st.mode & 0xC0) == 0x80) opn_csm_key_on(opn, &chip->ch[2]);  // CSM
-  }
-  return opn->st.irq;
+  return opn_timer_over(&chip->opn, &chip->ch[2], timer);
 }
 
 void ym2608_update(ym2608_state* chip, int32_t** outputs, int count) {

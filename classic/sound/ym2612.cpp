@@ -10,13 +10,7 @@ ym2612_state* ym2612_init(int clock, int rate, opn_timer_handler timer_handler,
     std::free(chip);
     return nullptr;
   }
-  opn_state* opn = &chip->opn;
-  opn->type = OPN_TYPE_YM2612;
-  opn->st.clock = clock;
-  opn->st.rate = rate;
-  opn->st.timer_handler = timer_handler;
-  opn->st.irq_handler = irq_handler;
-  opn_bind_channels(opn, chip->ch, 6);
+  opn_setup(&chip->opn, OPN_TYPE_YM2612, clock, rate, timer_handler, irq_handler, nullptr, chip->ch, 6);
   ym2612_reset(chip);
   return chip;
 }
@@ -82,14 +76,7 @@ int ym2612_write(ym2612_state* chip, int port, int value) {
 uint8_t ym2612_read(ym2612_state* chip, int) { return chip->opn.st.status; }
 
 int ym2612_timer_over(ym2612_state* chip, int timer) {
-  opn_state* opn = &chip->opn;
-  if (timer) {
-    opn_timer_b_over(&opn->st);
-  } else {
-    opn_timer_a_over(&opn->st);
-    if ((opn->st.mode & 0xC0) == 0x80) opn_csm_key_on(opn, &chip->ch[2]);  // CSM
-  }
-  return opn->st.irq;
+  return opn_timer_over(&chip->opn, &chip->ch[2], timer);
 }
 
 void ym2612_update(ym2612_state* chip, int32_t** outputs, int count) {
