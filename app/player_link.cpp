@@ -7,6 +7,7 @@
 
 #if MIRL_HAVE_SOUND_TASK
 #include "core/sound_task.h"
+#include "core/record_hooks.h"
 #include "core/wave_file.h"
 #include "ui/screen_link.h"
 #endif
@@ -18,12 +19,18 @@ namespace app {
 void link_create_sound_task() { ssSoundTask::GetInstance(); }
 ssSettings& link_settings() { return ssSoundTask::GetInstance().GetSettings(); }
 bool link_init_sound_task(plat::Window* window) {
+  ssInstallS98Hooks();  // S98 logs read the task's settings and tick in emulated time
   ssSoundTask& task = ssSoundTask::GetInstance();
-  return task.Init(window) && ssStartScreen(window, task) != nullptr;
+  if (!task.Init(window) || ssStartScreen(window, task) == nullptr) return false;
+  ssAttachDspHost(task);
+  return true;
 }
 void link_destroy_sound_task() {
   ssStopScreen();
-  if (ssSoundTask::InstanceIfCreated()) ssSoundTask::DestroyInstance();
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
+    ssDetachDspHost(*task);  // the hook is cleared under the mixing lock before the plug-in quits
+    ssSoundTask::DestroyInstance();
+  }
 }
 ssFrameScreen* link_screen() { return ssCurrentScreenPort(); }
 void link_toggle_wav_output() { ssSoundTask::GetInstance().GetWaveRecorder().ToggleWaveOutput(); }
