@@ -6,14 +6,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "drivers/base/driver_info.h"
 #include "platform/sync.h"
 #include "ui/directx.h"
 
 class ssSoundTask;
 class ssDriverConfig;
+class ssIfFolder;
+class ssFolder;
+class ssIfFft;
 namespace plat {
 class Window;
 }
@@ -37,6 +42,24 @@ class ssScreen {
   };
   static constexpr int kRingSlots = 64;
   static constexpr int kMessageLines = 64;
+  static constexpr int kShownChannels = 80;  // channels sampled per slot
+  static constexpr int kRows = 16;           // channel rows on the screen
+  static constexpr int kPages = 8;           // register pages (mixer chips)
+  static constexpr int kPageBytes = 4096;
+  static constexpr int kShownBytes = 512;    // 32 rows x 16 bytes
+
+  // What the meters of one channel show in one ring slot.
+  struct LevelState {
+    int32_t left = 0, right = 0;              // bar lengths, 0 to 63
+    int32_t left_floor = 0, right_floor = 0;  // no decay below these while keyed
+    int32_t kof_count = 0, kon_count = 0;     // ticks to the next decay step
+    uint8_t pan = 0;                          // 1 left, 10 centre, 19 right, 20 muted
+    uint8_t key = 0;                          // non-zero while keyed on
+    uint8_t note = 0;                         // 57 = A at 440 Hz
+    int32_t hold = 0;                         // ticks until the screen keys off; 0 none
+    uint8_t muted = 0;
+    uint8_t decay = 0;
+  };
 
   ssScreen();
   ~ssScreen();
@@ -53,6 +76,12 @@ class ssScreen {
 
   void Paint();
   void NotifyRendered();
+  // Shows node (a folder or a title entry) with entry as the playing one.
+  void ShowFolder(ssIfFolder* node, ssDriverConfig* entry);
+  // Clears the ring, the row caches, the spectrum and the register pages.
+  void ResetView();
+  // Page sizes from the register areas of the mixer's chips.
+  void RefreshRegisterPages();
   // Cleared around a driver change so that neither ticks nor samples touch
   // chips while they are replaced; setting it again forces ten full redraws.
   void SetActive(bool active);
@@ -70,6 +99,25 @@ class ssScreen {
   bool IsFullScreen();
   void OnMove(int x, int y);
 
+  // Keyboard and mouse (virtual-key codes of platform/window.h; mouse
+  // positions in client pixels).
+  void OnKeyDown(int key);
+  void OnKeyUp(int key);
+  void OnChar(unsigned ch);
+  void OnLButtonDown(int x, int y);
+  void OnLButtonDblClk(int x, int y);
+  void OnRButtonDown(int x, int y);
+  void OnMouseWheel(int delta, int x, int y);
+  void OnBrowserBack(int x, int y);
+  void OnBrowserForward(int x, int y);
+  // Shift as the keyboard holds it now; tests replace it.
+  std::function<bool()> shift_held;
+
+  // Screen-thread work, also called by tests: one sampling pass (rendered
+  // event) and one tick.
+  void Sample();
+  void Tick();
+
   ssDirectX* GetBackEnd() { return back_end_.get(); }
   int GetBackEndKind() const { return back_end_kind_; }
   const ssScreenArea& area(int i) const { return areas_[i]; }
@@ -81,6 +129,28 @@ class ssScreen {
   int MessageIndex() const { return message_index_; }
   // Ticks since Init (the screen thread counts them).
   uint32_t TickCount() const { return ticks_; }
+  // Sampling ring and view state (for checks).
+  const LevelState& Level(int slot, int channel) const { return ring_[slot & 63][channel]; }
+  int WriteSlot() const { return write_slot_; }
+  int ShownSlot() const { return (write_slot_ - display_delay_ + kRingSlots) % kRingSlots; }
+  const uint8_t* PageBuffer(int page) const { return pages_[page & 7]; }
+  uint8_t Highlight(int i) const { return highlight_[i & 511]; }
+  int RegisterPage() const { return reg_page_; }
+  int RegisterOffset() const { return page_offset_[reg_page_]; }
+  int PageSize(int page) const { return page_size_[page & 7]; }
+  ssIfFolder* CurrentNode() const { return current_; }
+  ssDriverConfig* PlayingEntry() const { return playing_; }
+  int TopRow() const { return top_row_; }
+  int CursorRow() const { return cursor_row_; }
+  int LineCount() const { return line_count_; }
+  int FirstChannel() const { return first_channel_; }
+  int ChannelCursor() const { return channel_cursor_; }
+  bool ChannelSelect() const { return channel_select_; }
+  bool ISearchOn() const { return isearch_; }
+  const std::string& ISearchText() const { return isearch_text_; }
+  int Modifiers() const { return modifiers_; }
+  const std::string& TitleText() const { return title_; }
+  int32_t PendingRedraw() const { return redraw_; }
 
  private:
   void SetSize(int zoom);
@@ -89,6 +159,26 @@ class ssScreen {
   void ApplySkinToBackEnd();
   void ThreadMain();
   void DrawFrame();
+  // Drawing helpers.
+  void DrawOctave(int row, int n, int k);
+  void DrawNote(int row, int n, int k);
+  void DrawBand(int side, int b, int v);
+  void DrawCpuRegisters(bool names);
+  void DrawHex32(int x, int y, uint32_t value, int digits);
+  void DrawEntryInfo();
+  // Tick helpers.
+  void DecayLevels(int slot);
+  void FadeRegisters();
+  // Input helpers.
+  bool Search(int start, bool forward);
+  int FolderKey(int key);
+  int TitleKey(int key);
+  void CursorDown(int count);
+  void ScrollDown(int count);
+  void ClampOffset();
+  void CopyRegisters();
+  bool MapMouse(int x, int y, int* lx, int* ly);
+  void ClearISearch() { isearch_ = false; isearch_text_.clear(); }
 
   plat::Window* window_ = nullptr;
   ssSoundTask* task_ = nullptr;
@@ -116,6 +206,44 @@ class ssScreen {
   int message_index_ = 0;
   std::string progress_label_;
   int progress_total_ = 0;
+
+  // Selector and channel list.
+  std::shared_ptr<ssFolder> tree_;  // keeps the current tree alive
+  ssIfFolder* current_ = nullptr;
+  int top_row_ = 0, cursor_row_ = 0;
+  bool channel_select_ = false;
+  int channel_cursor_ = 0, first_channel_ = 0;
+  int modifiers_ = 0;  // 1 Ctrl, 2 'S', 4 'F', 8 'D'
+  bool isearch_ = false;
+  std::string isearch_text_;
+  bool case_insensitive_ = false;
+  bool mouse_disabled_ = true;
+
+  // Sampling ring (written by the screen thread) and display delay.
+  LevelState ring_[kRingSlots][kShownChannels];
+  ssIfFft* fft_ = nullptr;
+  int band_count_ = 0;
+  std::unique_ptr<uint8_t[]> spectrum_;  // 64 left, 64 right slots, 2 last-drawn arrays
+  uint8_t* SpectrumSlot(int side, int slot) { return spectrum_.get() + (side * kRingSlots + slot) * band_count_; }
+  uint8_t* LastBands(int side) { return spectrum_.get() + (2 * kRingSlots + side) * band_count_; }
+  int write_slot_ = 63;
+  int display_delay_ = 0;
+
+  // Row caches of what the last frame drew.
+  uint8_t note_cache_[kRows] = {};
+  int32_t left_cache_[kRows] = {}, right_cache_[kRows] = {};
+  uint8_t pan_cache_[kRows] = {}, muted_cache_[kRows] = {};
+
+  // Register view.
+  uint8_t pages_[kPages][kPageBytes] = {};
+  int page_size_[kPages] = {}, page_offset_[kPages] = {};
+  int reg_page_ = 0;
+  uint8_t previous_[kShownBytes] = {}, highlight_[kShownBytes] = {};
+
+  // Processor register view.
+  uint32_t cpu_previous_[DRIVER_INFO_MAX_REGISTERS] = {};
+  uint32_t cpu_current_[DRIVER_INFO_MAX_REGISTERS] = {};
+  ssRegisterDef cpu_defs_[DRIVER_INFO_MAX_REGISTERS] = {};
 
   plat::Event quit_, rendered_, tick_;
   plat::CriticalSection draw_lock_;
