@@ -1,0 +1,96 @@
+// SSG unit of the OPN-family fmx chips (YM2203, YM2608, YM2610): three
+// square-wave tone channels, one noise generator and one envelope generator,
+// plus the decimator that brings the SSG rate to the chip's output rate.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+
+namespace fmx {
+
+class fmx_interface;
+
+class psg_unit {
+public:
+    static constexpr uint32_t OUTPUTS = 3;
+
+    explicit psg_unit(fmx_interface& intf);
+
+    void Reset();
+    uint8_t Read(uint32_t reg);
+    void Write(uint32_t reg, uint8_t data);
+    // One SSG sample: advance tone, noise and envelope counters.
+    void Clock();
+    // The three channel amplitudes (0..16382) for the current state.
+    void Output(int32_t (&out)[OUTPUTS]) const;
+
+    // Bit n enables channel n's output (the chips mute SSG channels here).
+    void SetOutputMask(uint32_t mask) { m_output_mask = mask & 7; }
+    uint32_t OutputMask() const { return m_output_mask; }
+
+    // Register file, for register views.
+    uint8_t Register(uint32_t reg) const { return m_regs[reg & 0x0F]; }
+
+private:
+    uint32_t tone_period(uint32_t ch) const;
+    uint32_t envelope_volume() const;
+
+    fmx_interface& m_intf;
+    uint8_t m_regs[16] {};
+    uint32_t m_tone_count[3] {};
+    uint32_t m_tone_state[3] {};
+    uint32_t m_noise_count = 0;
+    uint32_t m_noise_state = 1;
+    uint32_t m_env_count = 0;
+    uint32_t m_env_step = 0;
+    uint32_t m_output_mask = 7;
+};
+
+// Brings the SSG to the chip's output-frame rate: 1, 2 or 4 output frames
+// per SSG sample. Separate mode writes the three amplitudes into outputs 1-3
+// of each frame (YM2203); mixed mode writes (A + B + C) * 2 / 3 into output 2
+// (YM2608, YM2610).
+class psg_decimator {
+public:
+    psg_decimator(psg_unit& psg, bool mixed) : m_psg(psg), m_mixed(mixed) {}
+
+    // outputs: chip output frames per `ssg_clocks` SSG samples.
+    void Configure(uint32_t outputs, uint32_t ssg_clocks);
+
+    // Fills the SSG part of `count` frames just produced and advances the
+    // running frame index.
+    template <typename Frame>
+    void Resample(Frame* frames, uint32_t count)
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            if ((m_index & m_clock_mask) == 0) {
+                m_psg.Clock();
+                m_psg.Output(m_last);
+            }
+            if constexpr (std::size(Frame {}.data) >= 4) {
+                if (!m_mixed) {
+                    frames[i].data[1] = m_last[0];
+                    frames[i].data[2] = m_last[1];
+                    frames[i].data[3] = m_last[2];
+                    ++m_index;
+                    continue;
+                }
+            }
+            frames[i].data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
+            ++m_index;
+        }
+    }
+
+    uint32_t Index() const { return m_index; }
+    uint32_t Ratio() const { return m_clock_mask + 1; }
+    bool Mixed() const { return m_mixed; }
+
+private:
+    psg_unit& m_psg;
+    uint32_t m_index = 0;
+    int32_t m_last[psg_unit::OUTPUTS] {};
+    uint32_t m_clock_mask = 0; // clock the SSG when (index & mask) == 0
+    bool m_mixed;
+};
+
+} // namespace fmx
