@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
+#include "core/fft.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "platform/window.h"
@@ -83,10 +85,24 @@ bool ssScreen::Init(plat::Window* window, ssSoundTask* task) {
   active_ = true;
   window_ = window;
   task_ = task;
+  tree_ = task->GetFolderTree();
+  current_ = tree_.get();
+  fft_ = task->GetFft();
+  band_count_ = fft_ ? std::clamp(fft_->GetBandCount(), 0, ssFft::kMaxBands) : 0;
+
   const ssSettings& s = task->GetSettings();
+  // The shown slot lies this many slices behind the newest one of the ring.
+  display_delay_ = std::clamp(s.buffer, 0, kRingSlots - 1);
+  case_insensitive_ = s.isearch_caseinsensitive != 0;
   step_ = s.title_speed & 15;
   interval_ = s.title_interval;
   countdown_ = 64;
+  mouse_disabled_ = s.mouse_operation == 0;
+
+  // 64 left and 64 right spectrum slots and the two last-drawn arrays.
+  spectrum_ = std::make_unique<uint8_t[]>(static_cast<size_t>(2 * kRingSlots + 2) * std::max(band_count_, 1));
+  ResetView();
+
   areas_[kAreaChannels] = {2, 1, 403, 352, 22};
   areas_[kAreaSelector] = {0, 376, 800, 16 * s.skin.selector_lines_max, 16};
   areas_[kAreaRegisters] = {572, 87, 228, 265, 0};
@@ -113,25 +129,8 @@ void ssScreen::ThreadMain() {
   for (;;) {
     const int which = plat::Event::wait_any(events);
     if (which == 0) return;
-    if (which == 1 && active_) {
-      // Title scrolling: after the countdown the line moves by step pixels
-      // every interval ticks.
-      if (scrolling_ && period_ > 0) {
-        if (countdown_ > 0) {
-          --countdown_;
-        } else {
-          x_offset_ -= step_;
-          if (x_offset_ <= -period_) x_offset_ += period_;
-          redraw_ |= kRedrawTitle;
-        }
-      }
-      ++ticks_;
-      if (forced_redraws_ > 0) {
-        redraw_ = kRedrawAll;
-        --forced_redraws_;
-      }
-      if (window_) window_->invalidate();
-    }
+    if (which == 1) Tick();
+    if (which == 2) Sample();
     std::this_thread::yield();
   }
 }
@@ -141,6 +140,7 @@ void ssScreen::NotifyRendered() {
 }
 
 void ssScreen::SetMode(int mode) {
+  if (mode != 0) ClearISearch();
   mode_ = mode;
   message_index_ = 0;
   redraw_ = kRedrawAll;
@@ -197,26 +197,87 @@ void ssScreen::SetActive(bool active) {
   if (active) {
     redraw_ = kRedrawAll;
     forced_redraws_ = 10;
+    active_ = true;
+    return;
   }
-  active_ = active;
+  active_ = false;
+  // A pass that began before the flag was cleared still reads the chips'
+  // records: the driver change waits for it here. Passes check the flag
+  // under the same lock, so none starts afterwards.
+  std::lock_guard<std::mutex> wait_for_pass(view_mutex_);
+}
+
+void ssScreen::ResetView() {
+  std::lock_guard<std::mutex> guard(view_mutex_);
+  reg_page_ = 0;
+  for (int p = 0; p < kPages; ++p) {
+    page_size_[p] = 0;
+    page_offset_[p] = 0;
+    std::memset(pages_[p], 0, kPageBytes);
+  }
+  for (auto& slot : ring_)
+    for (LevelState& state : slot) state = LevelState{};
+  for (int i = 0; i < kRows; ++i) {
+    note_cache_[i] = 255;
+    left_cache_[i] = right_cache_[i] = -1;
+    pan_cache_[i] = 255;
+    muted_cache_[i] = 0;
+  }
+  if (spectrum_ && band_count_ > 0) {
+    std::memset(spectrum_.get(), 0, static_cast<size_t>(2 * kRingSlots) * band_count_);
+    std::memset(LastBands(0), 255, static_cast<size_t>(2) * band_count_);
+  }
+  std::memset(previous_, 0, sizeof previous_);
+  std::memset(highlight_, 0, sizeof highlight_);
+}
+
+void ssScreen::RefreshRegisterPages() {
+  for (int p = 0; p < kPages; ++p) {
+    ssSoundChip* chip = task_ ? task_->GetChip(p) : nullptr;
+    page_size_[p] = chip ? std::clamp(chip->GetRegisterAreaSize(), 0, kPageBytes) : 0;
+  }
+}
+
+void ssScreen::ShowFolder(ssIfFolder* node, ssDriverConfig* entry) {
+  // The catalogue that holds node stays alive while it is shown.
+  if (task_) tree_ = task_->GetFolderTree();
+  current_ = node;
+  top_row_ = cursor_row_ = 0;
+  channel_cursor_ = first_channel_ = 0;
+  playing_ = entry;
+  ResetView();
+  RefreshRegisterPages();
+  if (entry) SetTitleText(entry->name);
+  redraw_ = kRedrawAll;
 }
 
 void ssScreen::OpenFile(const std::string& path) {
   file_entry_->archive = path;
   file_entry_->ClearTitles();
-  active_ = false;
+  SetActive(false);
   if (task_ && task_->OpenFile(file_entry_.get())) {
-    playing_ = file_entry_.get();
-    const size_t slash = path.find_last_of('/');
-    SetTitleText(file_entry_->name.empty() ? path.substr(slash == std::string::npos ? 0 : slash + 1)
-                                           : file_entry_->name);
+    ssDriverConfig* entry = file_entry_.get();
+    playing_ = entry;
+    if (current_ != entry) {
+      // The file entry takes the place of a title entry's code list, or
+      // goes below the folder shown.
+      ssIfFolder* parent = current_ && current_->IsConfig() ? current_->GetParent() : current_;
+      entry->SetParent(parent);
+    }
+    top_row_ = cursor_row_ = 0;
+    current_ = entry;
+    ResetView();
+    RefreshRegisterPages();
+    first_channel_ = 0;
+    channel_select_ = false;
+    const size_t slash = path.find_last_of("/\\");
+    SetTitleText(entry->name.empty() ? path.substr(slash == std::string::npos ? 0 : slash + 1) : entry->name);
   } else {
     const std::string error = task_ ? task_->GetDriverErrorText() : std::string();
     SetTitleText(error.empty() ? "- Invalid driver -" : error);
+    ResetView();
   }
-  redraw_ = kRedrawAll;
-  active_ = true;
-  forced_redraws_ = 10;
+  SetActive(true);
 }
 
 void ssScreen::ReloadSkin(const std::string& folder) {
@@ -255,93 +316,11 @@ void ssScreen::OnMove(int, int) {
 }
 
 void ssScreen::Paint() {
-  if (!back_end_ || !back_end_->IsReady()) return;
-  if (back_end_->TakeDeviceLost()) {
-    back_end_->ReloadImages();
-    back_end_->SetColors(colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
-    redraw_ = kRedrawAll;
-  }
+  if (!back_end_) return;
   DrawFrame();
   if (!back_end_->Present()) {
     redraw_ = kRedrawAll;
     DrawFrame();
     back_end_->Present();
   }
-}
-
-void ssScreen::DrawFrame() {
-  ssDirectX& d = *back_end_;
-  int32_t bits;
-  std::string title;
-  int message_index, x_offset, mode;
-  {
-    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
-    bits = redraw_.exchange(0);
-    title = title_;
-    message_index = message_index_;
-    x_offset = x_offset_;
-    mode = mode_;
-  }
-  // Only the blit device keeps its picture between frames; the others
-  // always start from the background.
-  if (back_end_kind_ != 0) bits = kRedrawAll;
-  if (back_end_kind_ != 0 && d.transparent()) d.Clear();
-  if (!d.BeginScene()) return;
-  const int channels = task_ ? std::min(task_->GetChannelCount(), 16) : 0;
-  d.BeginSprites();
-  if (bits == kRedrawAll) {
-    const ssRect whole{0, 0, kLogicalW, kLogicalH};
-    d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
-    d.DrawString(410, 1, "mirl");
-  }
-  if (bits & kRedrawRows) {
-    for (int i = 0; i < 16; ++i) {
-      const ssRect backdrop{0, 0, 12, 8};
-      d.DrawImage(ssDirectX::kBase, 2, 22 * i + 5, &backdrop);
-      char num[4];
-      std::snprintf(num, sizeof num, "%02d", (i + 1) % 100);
-      for (int k = 0; k < 2; ++k) {
-        const int digit = num[k] - '0';
-        const ssRect src{6 * digit, 0, 6 * digit + 6, 8};
-        d.DrawImage(ssDirectX::kLcd, 2 + 6 * k, 22 * i + 13, &src);
-      }
-      // Rows without a channel show greyed keyboards (strip 13).
-      const int strip = i < channels ? 0 : 13;
-      for (int n = 0; n < 11; ++n) {
-        const ssRect src{0, 12 * strip, 35, 12 * strip + 12};
-        const ssRect back{18 + 35 * n, 22 * i + 9, 53 + 35 * n, 22 * i + 21};
-        d.DrawImageOverBack(ssDirectX::kKbd, 18 + 35 * n, 22 * i + 9, &src, &back);
-      }
-    }
-  }
-  d.EndSprites();
-  if (bits & kRedrawSelector) {
-    for (int j = 0; j < line_count_; ++j) d.RestoreBack(0, 376 + 16 * j, 800, 392 + 16 * j);
-    const int x = task_ ? std::max(0, task_->GetSettings().selector_margin) : 0;
-    if (mode == 1) {
-      const std::string& line = messages_[message_index & 63];
-      d.DrawText(x, 392, line.data(), static_cast<int>(line.size()), ssDirectX::kSelectText, nullptr);
-    } else if (mode == 3) {
-      d.DrawText(x, 392, " During Transfer", 16, ssDirectX::kSelectText, nullptr);
-      const std::string& line = progress_[message_index & 63];
-      d.DrawText(x, 408, line.data(), static_cast<int>(line.size()), ssDirectX::kSelectText, nullptr);
-    }
-  }
-  if (bits & kRedrawTitle) {
-    const int height = std::max(title_h_, 16);
-    d.RestoreBack(40, 360, 800, 360 + height);
-    const ssRect clip{40, 360, 800, 360 + height};
-    d.DrawText(40 + x_offset, 360, title.data(), static_cast<int>(title.size()), ssDirectX::kTitleText, &clip);
-    if (scrolling_) {
-      const int x2 = 40 + x_offset + title_w_ + 8;
-      d.DrawText(x2, 360, " -- ", 4, ssDirectX::kTitleText, &clip);
-      d.DrawText(x2 + separator_w_ + 8, 360, title.data(), static_cast<int>(title.size()), ssDirectX::kTitleText,
-                 &clip);
-    }
-    d.BeginSprites();
-    const ssRect icon = (mode >= 1 && mode <= 3) ? ssRect{0, 32, 40, 48} : ssRect{0, 16, 40, 32};
-    d.DrawImage(ssDirectX::kBase, 0, 360, &icon);
-    d.EndSprites();
-  }
-  d.EndScene();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "drivers/base/driver_info.h"
@@ -83,8 +84,11 @@ class ssScreen {
   // Page sizes from the register areas of the mixer's chips.
   void RefreshRegisterPages();
   // Cleared around a driver change so that neither ticks nor samples touch
-  // chips while they are replaced; setting it again forces ten full redraws.
+  // chips while they are replaced: clearing it waits for a sampling or tick
+  // pass that is still reading them. Setting it again forces ten full
+  // redraws. Never called from the screen thread.
   void SetActive(bool active);
+  bool IsActive() const { return active_; }
   void SetMode(int mode);
   int GetMode() const { return mode_; }
   void SetTitleText(const std::string& text);
@@ -112,6 +116,10 @@ class ssScreen {
   void OnBrowserForward(int x, int y);
   // Shift as the keyboard holds it now; tests replace it.
   std::function<bool()> shift_held;
+  // The clipboard text of a register page: each whole row of 16 bytes as
+  // lower-case hex pairs, each followed by ",", and CR LF; a last part row
+  // is left out.
+  static std::string RegisterText(const uint8_t* bytes, int size);
 
   // Screen-thread work, also called by tests: one sampling pass (rendered
   // event) and one tick.
@@ -133,6 +141,10 @@ class ssScreen {
   const LevelState& Level(int slot, int channel) const { return ring_[slot & 63][channel]; }
   int WriteSlot() const { return write_slot_; }
   int ShownSlot() const { return (write_slot_ - display_delay_ + kRingSlots) % kRingSlots; }
+  int DisplayDelay() const { return display_delay_; }
+  int BandCount() const { return band_count_; }
+  bool CaseInsensitive() const { return case_insensitive_; }
+  bool MouseDisabled() const { return mouse_disabled_; }
   const uint8_t* PageBuffer(int page) const { return pages_[page & 7]; }
   uint8_t Highlight(int i) const { return highlight_[i & 511]; }
   int RegisterPage() const { return reg_page_; }
@@ -169,6 +181,18 @@ class ssScreen {
   // Tick helpers.
   void DecayLevels(int slot);
   void FadeRegisters();
+  void ScrollTitle();
+  // Drawing steps of a frame.
+  void DrawRows(int32_t bits, int channels);
+  void DrawKeyboards(int32_t bits, int channels);
+  void DrawPans(int32_t bits, int channels);
+  void DrawSpectrum(int32_t bits, int slot);
+  void DrawRegisterByte(int index, int offset);
+  void DrawRegisters(int32_t bits);
+  void DrawLevels(int32_t bits);
+  void DrawSelector(int mode, int message_index);
+  void DrawTitle(int mode);
+  const LevelState& ShownState(int row) const;
   // Input helpers.
   bool Search(int start, bool forward);
   int FolderKey(int key);
@@ -176,6 +200,10 @@ class ssScreen {
   void CursorDown(int count);
   void ScrollDown(int count);
   void ClampOffset();
+  // Cursor and scroll keys of the selector over count rows.
+  void MoveSelector(int key, int count);
+  // Shift through shift_held, else as SDL's keyboard state has it.
+  bool shift_down() const;
   void CopyRegisters();
   bool MapMouse(int x, int y, int* lx, int* ly);
   void ClearISearch() { isearch_ = false; isearch_text_.clear(); }
@@ -219,6 +247,11 @@ class ssScreen {
   bool case_insensitive_ = false;
   bool mouse_disabled_ = true;
 
+  // Held by a sampling or tick pass and by the frame's reads of the live
+  // channel records while the active flag is set; SetActive(false) takes it
+  // once so that a driver change never deletes chips a pass is reading.
+  std::mutex view_mutex_;
+
   // Sampling ring (written by the screen thread) and display delay.
   LevelState ring_[kRingSlots][kShownChannels];
   ssIfFft* fft_ = nullptr;
@@ -228,6 +261,13 @@ class ssScreen {
   uint8_t* LastBands(int side) { return spectrum_.get() + (2 * kRingSlots + side) * band_count_; }
   int write_slot_ = 63;
   int display_delay_ = 0;
+
+  // What a frame copied under the draw lock: the shown slot's level states
+  // and the title-line state.
+  LevelState shown_[kShownChannels];
+  std::string title_copy_;
+  int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
+  bool scrolling_copy_ = false;
 
   // Row caches of what the last frame drew.
   uint8_t note_cache_[kRows] = {};
