@@ -1,12 +1,12 @@
-// A host interface for the fmx units: memory per access class and a log of
-// the I/O port writes.
+// A host interface for the fmx units and chips: memory per access class, a
+// log of the I/O port writes and of the busy calls.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "sound/fm/engines/fmx/fmx_engine.h"
+#include "sound/fm/engines/fmx/fmx_types.h"
 
 namespace fmx_test {
 
@@ -20,6 +20,9 @@ public:
     std::vector<uint8_t> adpcm_b;
     uint8_t io_in[2] {};
     std::vector<std::pair<uint32_t, uint8_t>> io_writes;
+    std::vector<uint32_t> busy; // clocks of each OnWriteBusy call
+
+    void OnWriteBusy(uint32_t clocks) override { busy.push_back(clocks); }
 
     uint8_t ExternalRead(uint32_t type, uint32_t address) override
     {

@@ -1,0 +1,232 @@
+// OPN-family fmx chips: the FM engine with the SSG and ADPCM units, the
+// address/data ports, the chip-level status and the output frames.
+//
+//   ym2203   3 FM channels, SSG              frame: FM, SSG A, SSG B, SSG C   clock / 4
+//   ym2608   6 FM, SSG, rhythm (ADPCM-A),    frame: left, right, SSG          clock / 8
+//            ADPCM-B
+//   ym2610   4 FM (6 on the YM2610B), SSG,   frame: left, right, SSG          clock / 16
+//            ADPCM-A, ADPCM-B
+//   ym2612   6 FM, 9-bit DAC on channel 6    frame: left, right               clock / 144
+//
+// Each chip lives in a host that implements fmx_interface: it serves the
+// ADPCM memories and the SSG I/O ports, and every data write the chip accepts
+// is reported with OnWriteBusy(32 x prescale).
+#pragma once
+
+#include <cstdint>
+
+#include "sound/fm/engines/fmx/fmx_adpcm.h"
+#include "sound/fm/engines/fmx/fmx_engine.h"
+#include "sound/fm/engines/fmx/fmx_ssg.h"
+
+namespace fmx {
+
+class ym2203 {
+public:
+    using fm_engine = opn_engine;
+    static constexpr uint32_t OUTPUTS = 4;
+    using output_data = fm_frame<OUTPUTS>;
+    // Input clocks per output frame, at every prescale.
+    static constexpr uint32_t CLOCK_DIVIDER = 4;
+
+    explicit ym2203(fmx_interface& intf);
+
+    void Reset();
+    void WriteAddress(uint8_t data);
+    void WriteData(uint8_t data);
+    // Port 0 address, 1 data (odd ports data).
+    void Write(uint32_t port, uint8_t data);
+    uint8_t Read(uint32_t port);
+    void Generate(output_data* frames, uint32_t count);
+
+    // Bits 0-2: FM channels.
+    void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
+    uint32_t OutputMask() const { return m_output_mask; }
+    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
+    // Input clocks per output frame.
+    uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
+
+    fm_engine& Engine() { return m_fm; }
+    psg_unit& Ssg() { return m_ssg; }
+    uint8_t Address() const { return m_address; }
+    uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
+
+private:
+    void setup_prescale(uint32_t prescale);
+    void clock_fm();
+
+    fmx_interface& m_intf;
+    uint8_t m_address = 0;
+    uint8_t m_outputs_per_fm_sample = 18;
+    fm_engine m_fm;
+    psg_unit m_ssg;
+    psg_decimator m_decimator;
+    uint32_t m_output_mask = 0x07;
+    int32_t m_last_fm = 0;
+};
+
+class ym2608 {
+public:
+    using fm_engine = opna_engine;
+    static constexpr uint32_t OUTPUTS = 3;
+    using output_data = fm_frame<OUTPUTS>;
+    static constexpr uint32_t CLOCK_DIVIDER = 8;
+
+    // Output mask layout.
+    static constexpr uint32_t MASK_FM = 0x3F;
+    static constexpr uint32_t MASK_ADPCM_B = 1u << 9;
+    static constexpr uint32_t MASK_ADPCM_A_SHIFT = 10;
+
+    explicit ym2608(fmx_interface& intf);
+
+    void Reset();
+    void WriteAddress(uint8_t data);
+    void WriteAddressHi(uint8_t data);
+    void WriteData(uint8_t data);
+    void WriteDataHi(uint8_t data);
+    // Ports 0/1 lower address/data, 2/3 upper address/data.
+    void Write(uint32_t port, uint8_t data);
+    // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
+    uint8_t Read(uint32_t port);
+    void Generate(output_data* frames, uint32_t count);
+
+    void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
+    uint32_t OutputMask() const { return m_output_mask; }
+    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
+    // Input clocks per output frame.
+    uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
+
+    fm_engine& Engine() { return m_fm; }
+    psg_unit& Ssg() { return m_ssg; }
+    adpcm_a_unit& AdpcmA() { return m_adpcm_a; }
+    adpcm_b_unit& AdpcmB() { return m_adpcm_b; }
+    uint16_t Address() const { return m_address; }
+    uint8_t IrqEnable() const { return m_irq_enable; }
+    uint8_t FlagControl() const { return m_flag_control; }
+    uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
+
+private:
+    void setup_prescale(uint32_t prescale);
+    void write_low(uint8_t reg, uint8_t data);
+    void write_high(uint8_t reg, uint8_t data);
+    uint8_t read_status_hi();
+    void clock_fm_and_adpcm();
+
+    fmx_interface& m_intf;
+    uint16_t m_address = 0; // bit 8: upper bank
+    uint8_t m_outputs_per_fm_sample = 18;
+    uint8_t m_irq_enable = 0x1F;
+    uint8_t m_flag_control = 0x1C;
+    fm_engine m_fm;
+    psg_unit m_ssg;
+    psg_decimator m_decimator;
+    adpcm_a_unit m_adpcm_a;
+    adpcm_b_unit m_adpcm_b;
+    uint32_t m_output_mask = MASK_FM;
+    int32_t m_last[2] {};
+};
+
+class ym2610 {
+public:
+    using fm_engine = opna_engine;
+    static constexpr uint32_t OUTPUTS = 3;
+    using output_data = fm_frame<OUTPUTS>;
+    static constexpr uint32_t CLOCK_DIVIDER = 16;
+    // FM channel masks: the YM2610 has no first and fourth channel.
+    static constexpr uint8_t CHANNELS_YM2610 = 0x36;
+    static constexpr uint8_t CHANNELS_YM2610B = 0x3F;
+
+    static constexpr uint32_t MASK_FM = 0x3F;
+    static constexpr uint32_t MASK_ADPCM_B = 1u << 9;
+    static constexpr uint32_t MASK_ADPCM_A_SHIFT = 10;
+
+    ym2610(fmx_interface& intf, uint8_t fm_channel_mask = CHANNELS_YM2610);
+
+    void Reset();
+    void WriteAddress(uint8_t data);
+    void WriteAddressHi(uint8_t data);
+    void WriteData(uint8_t data);
+    void WriteDataHi(uint8_t data);
+    void Write(uint32_t port, uint8_t data);
+    // Ports 0 status, 1 data, 2 end-of-sample status, 3 nothing.
+    uint8_t Read(uint32_t port);
+    void Generate(output_data* frames, uint32_t count);
+
+    void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
+    uint32_t OutputMask() const { return m_output_mask; }
+    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
+    // Input clocks per output frame.
+    uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
+
+    fm_engine& Engine() { return m_fm; }
+    psg_unit& Ssg() { return m_ssg; }
+    adpcm_a_unit& AdpcmA() { return m_adpcm_a; }
+    adpcm_b_unit& AdpcmB() { return m_adpcm_b; }
+    uint16_t Address() const { return m_address; }
+    uint8_t FmChannelMask() const { return m_fm_mask; }
+    uint8_t EndOfSampleStatus() const { return m_eos_status; }
+    uint8_t FlagMask() const { return m_flag_mask; }
+
+private:
+    // Output frames per FM sample (144 / 16).
+    static constexpr uint32_t kFramesPerFmSample = 9;
+
+    void write_low(uint8_t reg, uint8_t data);
+    void write_high(uint8_t reg, uint8_t data);
+    void clock_fm_and_adpcm();
+
+    fmx_interface& m_intf;
+    uint16_t m_address = 0;
+    uint8_t m_fm_mask;
+    uint8_t m_eos_status = 0;
+    uint8_t m_flag_mask = 0xBF;
+    fm_engine m_fm;
+    psg_unit m_ssg;
+    psg_decimator m_decimator;
+    adpcm_a_unit m_adpcm_a;
+    adpcm_b_unit m_adpcm_b;
+    uint32_t m_output_mask = MASK_FM;
+    int32_t m_last[2] {};
+};
+
+class ym2612 {
+public:
+    using fm_engine = opna_engine;
+    static constexpr uint32_t OUTPUTS = 2;
+    using output_data = fm_frame<OUTPUTS>;
+    static constexpr uint32_t CLOCK_DIVIDER = 144; // 24 operators x prescale 6
+
+    explicit ym2612(fmx_interface& intf);
+
+    void Reset();
+    void WriteAddress(uint8_t data);
+    void WriteAddressHi(uint8_t data);
+    void WriteData(uint8_t data);
+    void WriteDataHi(uint8_t data);
+    void Write(uint32_t port, uint8_t data);
+    // Port 0 status; the other ports read 0.
+    uint8_t Read(uint32_t port);
+    void Generate(output_data* frames, uint32_t count);
+
+    // Bits 0-5 FM channels; bit 5 also gates the DAC.
+    void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
+    uint32_t OutputMask() const { return m_output_mask; }
+    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
+    // Input clocks per output frame.
+    uint32_t RenderPeriod() const { return m_fm.ClockPrescale() * fm_engine::OPERATORS; }
+
+    fm_engine& Engine() { return m_fm; }
+    uint16_t Address() const { return m_address; }
+    uint16_t DacData() const { return m_dac_data; }
+    bool DacEnabled() const { return m_dac_enable != 0; }
+
+private:
+    fmx_interface& m_intf;
+    uint16_t m_address = 0;
+    uint16_t m_dac_data = 0; // 9 bits, offset binary
+    uint8_t m_dac_enable = 0;
+    fm_engine m_fm;
+    uint32_t m_output_mask = 0x3F;
+};
+
+} // namespace fmx
