@@ -132,6 +132,8 @@ class ssScreen {
   // Title-line state (for checks).
   bool IsTitleScrolling() const { return scrolling_; }
   int TitleWidth() const { return title_w_; }
+  int TitleOffset() const { return x_offset_; }
+  int TitlePeriod() const { return period_; }
   const std::string& MessageLine(int i) const { return messages_[i & 63]; }
   const std::string& ProgressLine(int i) const { return progress_[i & 63]; }
   int MessageIndex() const { return message_index_; }

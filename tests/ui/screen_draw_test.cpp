@@ -1,0 +1,273 @@
+// What a frame draws, probed on the offscreen back end with a skin whose
+// colours name the image part that was drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "tests/ui/screen_fixture.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+using uitest::FakeChip;
+
+class ScreenDraw : public uitest::ScreenFixture {};
+
+TEST_F(ScreenDraw, ThreeChannelsLeaveTheOtherRowsGreyedAndEmpty) {
+  Start();
+  Step();
+  for (int row = 0; row < 16; ++row) {
+    SCOPED_TRACE(row);
+    const bool channel = row < FakeChip::kChannels;
+    EXPECT_EQ(strip_at(row, 0), channel ? 0 : 13);
+    EXPECT_EQ(strip_at(row, 10), channel ? 0 : 13);
+    EXPECT_TRUE(bars_empty(row));
+    // Channel number on the LCD digits: "01", "02", ...
+    EXPECT_EQ(px(3, 22 * row + 15), 0x404000u | ((row + 1) / 10 * 20 + 10));
+    EXPECT_EQ(px(9, 22 * row + 15), 0x404000u | ((row + 1) % 10 * 20 + 10));
+    if (channel)
+      EXPECT_EQ(text_at(18, 22 * row + 1, 8), "FAKE Ch" + std::to_string(row + 1));
+    else
+      EXPECT_EQ(px(20, 22 * row + 4), uitest::kBack);
+  }
+}
+
+TEST_F(ScreenDraw, KeyOnLightsItsKeyAndShowsTheNote) {
+  Start();
+  const struct {
+    int note, octave, key;
+    const char* text;
+  } cases[] = {
+      {57, 4, 9, "o4a "},                   // the A at 440 Hz
+      {0, 0, 0, "o0c "},
+      {127, 10, 7, "o\x80g "},              // octave 10 uses code 128
+      {61, 5, 1, "o5c+"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    chip_.KeyOn(1, c.note, 100, 100);
+    Step();
+    EXPECT_EQ(strip_at(1, c.octave, 1), c.key + 1);
+    EXPECT_EQ(strip_at(1, c.octave, 34), c.key + 1);
+    for (int n = 0; n < 11; ++n)
+      if (n != c.octave) EXPECT_EQ(strip_at(1, n), 0) << n;
+    EXPECT_EQ(text_at(pos_note(), 23, 4), c.text);
+    EXPECT_EQ(strip_at(0, c.octave), 0);  // other rows stay dark
+  }
+  // The key lit by note 57 spans x 158 to 193.
+  chip_.KeyOn(1, 57, 100, 100);
+  Step();
+  EXPECT_EQ(px(158, 22 + 15), px(192, 22 + 15));
+  EXPECT_NE(px(157, 22 + 15), px(158, 22 + 15));
+  EXPECT_NE(px(193, 22 + 15), px(192, 22 + 15));
+  // Key-off: the octave goes dark and the note text blank.
+  chip_.info[1].KeyOff();
+  chip_.info[1].status = 0;
+  Step();
+  EXPECT_EQ(strip_at(1, 4), 0);
+  EXPECT_EQ(text_at(pos_note(), 23, 4), "    ");
+}
+
+TEST_F(ScreenDraw, LevelBarsGrowFromTheMiddleAndPanShows) {
+  Start();
+  chip_.KeyOn(0, 57, 80, 126, /*decay=*/0);
+  chip_.info[0].pan = 3;
+  Step();
+  EXPECT_EQ(left_bar(0), 40);
+  EXPECT_EQ(right_bar(0), 63);
+  // The left bar ends at its right end, the right bar starts at its left.
+  EXPECT_EQ(px(pos_level() + 63, 5), kLevelOn);
+  EXPECT_EQ(px(pos_level() + 23, 5), kLevelOff);
+  EXPECT_EQ(px(pos_level() + 112, 5), kLevelOn);
+  EXPECT_EQ(pan_at(0), 3);
+  EXPECT_EQ(pan_at(1), 10);
+}
+
+TEST_F(ScreenDraw, MutedChannelShowsPan20AnEmptyBarAndAGreyedKeyboard) {
+  Start();
+  chip_.KeyOn(2, 57, 100, 100, 0);
+  Step();
+  EXPECT_EQ(left_bar(2), 50);
+  task_->SetChannelMute(2, true);
+  Step();
+  EXPECT_EQ(pan_at(2), 20);
+  EXPECT_TRUE(bars_empty(2));
+  EXPECT_EQ(strip_at(2, 4), 13);
+  EXPECT_EQ(text_at(pos_note(), 22 * 2 + 1, 4), "    ");
+  // Unmuting goes on from what the channel shows now.
+  task_->SetChannelMute(2, false);
+  Step();
+  EXPECT_EQ(strip_at(2, 0), 0);
+  EXPECT_EQ(strip_at(2, 4), 10);
+  EXPECT_EQ(pan_at(2), 10);
+}
+
+TEST_F(ScreenDraw, DisplayLagsTheNewestSliceByBuffer) {
+  const struct {
+    int buffer, delay;
+  } cases[] = {{0, 0}, {3, 3}, {16, 16}, {100, 63}, {-5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.buffer);
+    screen_.reset();
+    ssSoundTask::DestroyInstance();
+    chip_added_ = false;
+    task_ = &ssSoundTask::GetInstance();
+    ssSettings& s = task_->GetSettings();
+    s.LoadSkin(skin_.dir());
+    s.display_method = 1;
+    s.redraw_slice = 1 << 30;
+    s.buffer = c.buffer;
+    chip_.info[0].Reset();
+    Start();
+    EXPECT_EQ(screen_->DisplayDelay(), c.delay);
+    chip_.KeyOn(0, 57, 100, 100, 0);
+    screen_->Sample();
+    screen_->Paint();
+    // The key shows once the slice that carried it is `delay` slices old.
+    EXPECT_EQ(strip_at(0, 4), c.delay == 0 ? 10 : 0);
+    for (int i = 1; i <= c.delay; ++i) {
+      screen_->Sample();
+      screen_->Paint();
+      EXPECT_EQ(strip_at(0, 4), i == c.delay ? 10 : 0) << i;
+    }
+  }
+}
+
+TEST_F(ScreenDraw, RegisterPageShowsZerosPastTheDump) {
+  for (int i = 0; i < 4096; ++i) chip_.regs[i] = static_cast<uint8_t>(0xA0 + (i & 15));
+  chip_.dump_length = 200;
+  Start();
+  Step();
+  EXPECT_EQ(text_at(572, 87, 3), "[1]");
+  EXPECT_EQ(text_at(592, 87, 2), "+0");
+  EXPECT_EQ(text_at(592 + 13 * 15, 87, 2), "+F");
+  const struct {
+    int row, column;
+    const char* address;
+    const char* byte;
+  } cases[] = {
+      {0, 0, "000", "A0"},  {0, 15, "000", "AF"}, {12, 7, "0C0", "A7"},  // byte 199
+      {12, 8, "0C0", "00"},                                               // byte 200
+      {31, 15, "1F0", "00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row * 16 + c.column);
+    EXPECT_EQ(text_at(572, 96 + 8 * c.row, 3), c.address);
+    EXPECT_EQ(text_at(592 + 13 * c.column, 96 + 8 * c.row, 2), c.byte);
+  }
+}
+
+// 64 KB of RAM for a Z80 on slot 0.
+struct Z80Board {
+  uint8_t ram[0x10000] = {};
+  Z80Board() {
+    cpumem_select_cpu(0);
+    cpumem_set_bus16_be();
+    cpumem_map_fetch(0x0000, 0xFFFF, ram);
+    cpumem_map_read(0x0000, 0xFFFF, ram);
+    cpumem_map_write(0x0000, 0xFFFF, ram);
+    cpumem_finish_map();
+  }
+};
+
+TEST_F(ScreenDraw, ProcessorViewShowsARunningZ80InTwoColumns) {
+  Z80Board board;
+  const uint8_t program[] = {
+      0x31, 0x00, 0xF0,  // LD SP,F000h
+      0x01, 0xEF, 0xBE,  // LD BC,BEEFh
+      0xD9,              // EXX
+      0x3E, 0x5A,        // LD A,5Ah
+      0x18, 0xFE,        // JR $ (at 09h)
+  };
+  std::memcpy(board.ram, program, sizeof program);
+  ASSERT_TRUE(cpu_clear_context(z80_info));
+  cpu_get_info(z80_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
+  z80_reset();
+  for (int i = 0; i < 8; ++i) z80_execute(1);
+
+  ssDriverInfo panel;
+  panel.SetCpus(driver_cpu::kZ80);
+  task_->SetDriverInfo(&panel);
+  Start();
+  // The first tick refreshes the panel, the second shows that refresh.
+  screen_->Tick();
+  screen_->Tick();
+  screen_->Paint();
+  // Row r at x 410 (even) or 490 (odd), y 88 + 10 (r / 2); the value's
+  // last digit at x + 66.
+  const struct {
+    int row;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {0, " AF:", "5A??"},    // A in the high byte, F unchecked
+      {3, "BC':", "BEEF"},    // the BC loaded before EXX
+      {12, " PC:", "0009"},   // on the JR
+      {14, " SP:", "F000"},
+      {20, " IM:", "00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int x = (c.row & 1) ? 490 : 410;
+    const int y = 88 + 10 * (c.row / 2);
+    EXPECT_EQ(text_at(x, y, 4), c.name);
+    const int digits = static_cast<int>(std::strlen(c.value));
+    std::string shown = text_at(x + 66 - 6 * (digits - 1), y, digits);
+    for (int i = 0; i < digits; ++i)
+      if (c.value[i] == '?') shown[i] = '?';
+    EXPECT_EQ(shown, c.value);
+  }
+  // Only the low digits of a 2-byte register: nothing before them.
+  EXPECT_EQ(char_at(410 + 66 - 6 * 4, 88 + 60), -1);
+  task_->SetDriverInfo(nullptr);
+}
+
+TEST_F(ScreenDraw, LongTitleIsClippedAndRepeatsAfterTheSeparator) {
+  Start();
+  screen_->SetTitleText(std::string(100, 'W'));
+  ASSERT_TRUE(screen_->IsTitleScrolling());
+  Step();
+  // The title line's icon stays; text starts at x 40.
+  EXPECT_EQ(px(1, 361), 0x1E3C1Eu);
+  // Wrap: after the scroll the offset stays within one period.
+  const int period = screen_->TitlePeriod();
+  int last = 0;
+  bool wrapped = false;
+  for (int i = 0; i < 64 + 3 * period && !wrapped; ++i) {
+    screen_->Tick();
+    const int x = screen_->TitleOffset();
+    EXPECT_GT(x, -period);
+    EXPECT_LE(x, 0);
+    wrapped = x > last;
+    last = x;
+  }
+  EXPECT_TRUE(wrapped);
+}
+
+TEST_F(ScreenDraw, SelectorShowsAFolderWithTheCursorBar) {
+  ssFolder root("root");
+  ssFolder a("alpha"), b("beta");
+  root.Add(&a);
+  root.Add(&b);
+  Start();
+  screen_->ShowFolder(&root, nullptr);
+  screen_->Paint();
+  // A text face draws the names; the cursor bar lies under row 0, two pixels
+  // thick, from the margin to the right edge.
+  const uint32_t cursor = px(400, 391);
+  EXPECT_EQ(px(400, 390), cursor);
+  EXPECT_NE(px(400, 389), cursor);
+  EXPECT_EQ(px(799, 391), cursor);
+  EXPECT_EQ(screen_->CurrentNode(), &root);
+  // In mode 2 the area is blank, the bar stays.
+  screen_->SetMode(2);
+  screen_->Paint();
+  EXPECT_EQ(px(400, 391), cursor);
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The sampling ring and the per-tick meter model: key-on events, decay,
+// holds, register highlights and the hand-shake with driver changes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/fft.h"
+#include "tests/ui/screen_fixture.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+using uitest::FakeChip;
+
+class ScreenSample : public uitest::ScreenFixture {
+ protected:
+  const ssScreen::LevelState& Newest(int ch) { return screen_->Level(screen_->WriteSlot(), ch); }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) screen_->Tick();
+  }
+};
+
+TEST_F(ScreenSample, InitReadsTheViewSettings) {
+  const struct {
+    int mouse_operation, isearch_caseinsensitive;
+    bool mouse_disabled, case_insensitive;
+  } cases[] = {{0, 1, true, true}, {1, 0, false, false}, {2, 5, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mouse_operation);
+    screen_ = std::make_unique<ssScreen>();
+    task_->GetSettings().mouse_operation = c.mouse_operation;
+    task_->GetSettings().isearch_caseinsensitive = c.isearch_caseinsensitive;
+    ASSERT_TRUE(screen_->Init(&window_, task_));
+    EXPECT_EQ(screen_->MouseDisabled(), c.mouse_disabled);
+    EXPECT_EQ(screen_->CaseInsensitive(), c.case_insensitive);
+    EXPECT_EQ(screen_->BandCount(), task_->GetFft()->GetBandCount());
+    EXPECT_EQ(screen_->WriteSlot(), 63);
+    EXPECT_NE(screen_->CurrentNode(), nullptr);  // the folder tree's root
+  }
+}
+
+TEST_F(ScreenSample, KeyOnEventIsTakenOnceAndSetsTheBars) {
+  Start();
+  chip_.KeyOn(0, 60, 101, 40, /*decay=*/0, /*hold=*/7);
+  chip_.info[0].pan = 4;
+  screen_->Sample();
+  const ssScreen::LevelState& s = Newest(0);
+  EXPECT_EQ(s.left, 50);
+  EXPECT_EQ(s.right, 20);
+  EXPECT_EQ(s.left_floor, 50);  // decay 0: the bars hold their level
+  EXPECT_EQ(s.right_floor, 20);
+  EXPECT_EQ(s.hold, 7);
+  EXPECT_EQ(s.kon_count, 2);
+  EXPECT_EQ(s.kof_count, 1);
+  EXPECT_EQ(s.key, 255);
+  EXPECT_EQ(s.note, 60);
+  EXPECT_EQ(s.pan, 4);
+  // The event bit is cleared in the chip's record; the key stays on.
+  EXPECT_EQ(chip_.info[0].status, 0x7F);
+  // Without a new event the next slot carries the bars on.
+  chip_.info[0].levels[0] = 10;
+  screen_->Sample();
+  EXPECT_EQ(Newest(0).left, 50);
+  // A non-zero decay byte leaves the floors at 0.
+  chip_.KeyOn(1, 60, 100, 100, 3);
+  screen_->Sample();
+  EXPECT_EQ(Newest(1).left_floor, 0);
+  EXPECT_EQ(Newest(1).decay, 3);
+}
+
+TEST_F(ScreenSample, BarsSinkAtTheKeyOnAndKeyOffRates) {
+  const struct {
+    const char* what;
+    int decay, pan, kon, kof, ticks;
+    bool key_off;
+    int left, right;
+  } cases[] = {
+      {"decay 0 holds while keyed", 0, 10, 2, 1, 20, false, 50, 50},
+      {"decay 0 drops at key-off", 0, 10, 2, 1, 1, true, 0, 0},
+      {"held key: one pixel every kon ticks", 1, 10, 2, 1, 10, false, 45, 45},
+      {"held key, kon 5", 1, 10, 5, 1, 10, false, 48, 48},
+      {"released: one pixel every kof ticks", 1, 10, 2, 1, 10, true, 40, 40},
+      {"released, kof 3", 1, 10, 2, 3, 10, true, 47, 47},
+      {"released, not below 0", 1, 10, 2, 1, 80, true, 0, 0},
+      {"pan left: right bar at kof rate", 1, 1, 2, 1, 10, false, 45, 40},
+      {"pan right: left bar at kof rate", 1, 19, 2, 1, 10, false, 40, 45},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    task_->GetSettings().level_interval_kon = c.kon;
+    task_->GetSettings().level_interval_kof = c.kof;
+    Start();
+    chip_.KeyOn(0, 57, 100, 100, c.decay);
+    chip_.info[0].pan = static_cast<uint8_t>(c.pan);
+    screen_->Sample();
+    if (c.key_off) {
+      chip_.info[0].status = 0;
+      screen_->Sample();
+    }
+    Ticks(c.ticks);
+    EXPECT_EQ(Newest(0).left, c.left);
+    EXPECT_EQ(Newest(0).right, c.right);
+  }
+}
+
+TEST_F(ScreenSample, HoldTimeReleasesTheKey) {
+  Start();
+  chip_.KeyOn(0, 57, 100, 100, 1, /*hold=*/5);
+  screen_->Sample();
+  Ticks(4);
+  EXPECT_NE(Newest(0).key, 0);
+  EXPECT_NE(chip_.info[0].status, 0);
+  screen_->Tick();
+  EXPECT_EQ(Newest(0).key, 0);
+  EXPECT_EQ(chip_.info[0].status, 0);  // written back into the chip's record
+  screen_->Sample();
+  EXPECT_EQ(Newest(0).key, 0);
+  EXPECT_EQ(Newest(0).hold, 0);
+}
+
+TEST_F(ScreenSample, MutedChannelKeepsItsStateForUnmuting) {
+  Start();
+  chip_.KeyOn(1, 57, 100, 100, 0);
+  screen_->Sample();
+  task_->SetChannelMute(1, true);
+  for (int i = 0; i < 64; ++i) screen_->Sample();
+  EXPECT_TRUE(Newest(1).muted);
+  EXPECT_EQ(Newest(1).pan, 20);
+  EXPECT_EQ(Newest(1).left, 0);
+  Ticks(3);  // muted channels do not decay
+  task_->SetChannelMute(1, false);
+  screen_->Sample();
+  EXPECT_FALSE(Newest(1).muted);
+  EXPECT_EQ(Newest(1).pan, 10);
+}
+
+TEST_F(ScreenSample, RegisterHighlightFadesAtTheSkinSpeed) {
+  const struct {
+    int speed, ticks;
+  } cases[] = {{10, 26}, {1, 255}, {3, 85}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    task_->GetSettings().skin.updateregspeed = c.speed;
+    chip_.regs[5] = 0;
+    Start();
+    screen_->Sample();
+    screen_->Tick();
+    EXPECT_EQ(screen_->Highlight(5), 0);
+    ++chip_.regs[5];
+    screen_->Sample();
+    screen_->Tick();  // the change
+    EXPECT_EQ(screen_->Highlight(5), 255);
+    EXPECT_EQ(screen_->Highlight(4), 0);
+    Ticks(c.ticks - 1);
+    EXPECT_GT(screen_->Highlight(5), 0);
+    screen_->Tick();
+    EXPECT_EQ(screen_->Highlight(5), 0);
+  }
+}
+
+TEST_F(ScreenSample, RingAdvancesOnlyWhileActive) {
+  Start();
+  screen_->Sample();
+  EXPECT_EQ(screen_->WriteSlot(), 0);
+  screen_->SetActive(false);
+  screen_->Sample();
+  screen_->Tick();
+  EXPECT_EQ(screen_->WriteSlot(), 0);
+  screen_->SetActive(true);
+  EXPECT_EQ(screen_->PendingRedraw(), ssScreen::kRedrawAll);
+  for (int i = 0; i < 64; ++i) screen_->Sample();
+  EXPECT_EQ(screen_->WriteSlot(), 0);  // 64 slots round
+}
+
+// A chip whose register dump blocks until the test lets it go.
+class BlockingChip : public FakeChip {
+ public:
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override {
+    std::unique_lock<std::mutex> lock(m);
+    ++calls;
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [this] { return released; });
+    return FakeChip::DumpRegisters(dest, max_len, start);
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool entered = false, released = false;
+  int calls = 0;
+};
+
+TEST_F(ScreenSample, ClearingActiveWaitsForASamplingPassInProgress) {
+  BlockingChip chip;
+  task_->AddChip(&chip);
+  ASSERT_TRUE(screen_->Init(&window_, task_));
+  std::thread pass([this] { screen_->Sample(); });
+  {
+    std::unique_lock<std::mutex> lock(chip.m);
+    ASSERT_TRUE(chip.cv.wait_for(lock, std::chrono::seconds(10), [&] { return chip.entered; }));
+  }
+  std::atomic<bool> cleared{false};
+  std::thread change([&] {
+    screen_->SetActive(false);
+    cleared = true;
+  });
+  // The driver change stays in SetActive while the pass reads the chip.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(cleared);
+  {
+    std::lock_guard<std::mutex> lock(chip.m);
+    chip.released = true;
+  }
+  chip.cv.notify_all();
+  pass.join();
+  change.join();
+  EXPECT_TRUE(cleared);
+  // No pass touches the chip afterwards.
+  screen_->Sample();
+  EXPECT_EQ(chip.calls, 1);
+}
+
+TEST_F(ScreenSample, ShowFolderResetsTheView) {
+  Start();
+  chip_.KeyOn(0, 57, 100, 100, 0);
+  screen_->Sample();
+  ssFolder root("root");
+  ssDriverConfig entry;
+  entry.name = "A title";
+  screen_->ShowFolder(&root, &entry);
+  EXPECT_EQ(screen_->CurrentNode(), &root);
+  EXPECT_EQ(screen_->PlayingEntry(), &entry);
+  EXPECT_EQ(screen_->TitleText(), "A title");
+  EXPECT_EQ(screen_->TopRow(), 0);
+  EXPECT_EQ(screen_->FirstChannel(), 0);
+  EXPECT_EQ(Newest(0).left, 0);
+  EXPECT_EQ(screen_->PageSize(0), 256);  // the chip's register area
+  EXPECT_EQ(screen_->PageSize(1), 0);
+}
+
+}  // namespace
