@@ -22,7 +22,10 @@ public:
     std::vector<std::pair<uint32_t, uint8_t>> io_writes;
     std::vector<uint32_t> busy; // clocks of each OnWriteBusy call
 
+    std::vector<bool> irq; // each change of the interrupt line
+
     void OnWriteBusy(uint32_t clocks) override { busy.push_back(clocks); }
+    void UpdateIrq(bool asserted) override { irq.push_back(asserted); }
 
     uint8_t ExternalRead(uint32_t type, uint32_t address) override
     {

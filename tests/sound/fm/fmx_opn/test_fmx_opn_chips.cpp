@@ -106,6 +106,33 @@ TEST(Ym2203, PrescalerAddressWrites)
     }
 }
 
+TEST(Ym2203, FrameTimingCarriesAcrossGenerateCalls)
+{
+    // FM samples fall on every 18th frame of the running index, whatever the
+    // batch sizes; so does the SSG's every fourth frame.
+    auto make = [](FakeHost& host) {
+        auto chip = std::make_unique<fmx::ym2203>(host);
+        chip->Reset();
+        key_loud_voice(*chip, 0);
+        reg(*chip, 0x07, 0x3E);
+        reg(*chip, 0x08, 15);
+        reg(*chip, 0x00, 3);
+        return chip;
+    };
+    FakeHost h1, h2;
+    auto whole = make(h1);
+    auto pieces = make(h2);
+    std::vector<fmx::ym2203::output_data> a(18 * 40), b(18 * 40);
+    whole->Generate(a.data(), uint32_t(a.size()));
+    for (size_t pos = 0, n = 1; pos < b.size(); pos += n, n = n % 13 + 1)
+        pieces->Generate(b.data() + pos, uint32_t(std::min(n, b.size() - pos)));
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(a[i].data[k], b[i].data[k]) << i << " " << k;
+    EXPECT_EQ(whole->Engine().TotalClocks(), 40);
+    EXPECT_EQ(pieces->Engine().TotalClocks(), 40);
+}
+
 TEST(Ym2203, FullScaleFmPassesDacRounding)
 {
     FakeHost host;
@@ -263,6 +290,25 @@ TEST(Ym2608, UpperStatusFlagsAndFlagControl)
     EXPECT_EQ(chip.Read(1), 1); // chip identification
 }
 
+TEST(Ym2608, IrqEnableGatesTimerInterrupts)
+{
+    struct { uint8_t irq_enable; bool asserted; } cases[] = {
+        {0x1F, true}, {0x01, true}, {0x02, false}, {0x1C, false},
+    };
+    for (auto c : cases) {
+        FakeHost host;
+        fmx::ym2608 chip(host);
+        chip.Reset();
+        reg(chip, 0x29, c.irq_enable);
+        reg(chip, 0x27, 0x05); // load and enable timer A
+        chip.Engine().TimerExpired(0);
+        EXPECT_EQ(chip.Read(0) & 1, 1);
+        EXPECT_EQ(!host.irq.empty() && host.irq.back(), c.asserted) << std::hex << int(c.irq_enable);
+        reg(chip, 0x27, 0x15); // reset the flag
+        EXPECT_FALSE(!host.irq.empty() && host.irq.back());
+    }
+}
+
 TEST(Ym2608, WritesToTheOtherBankAreIgnoredWithoutBusyTime)
 {
     FakeHost host;
@@ -302,6 +348,15 @@ TEST(Ym2608, AdpcmBMemoryUploadAndPlayback)
     EXPECT_EQ(host.adpcm_b[0x40], 0x77);
     EXPECT_EQ(host.adpcm_b[0x7F], 0x77);
     EXPECT_EQ(host.adpcm_b[0x80], 0);
+
+    // Read it back through the upper data port: two stale bytes first.
+    reg(chip, 0x100, 0x20);
+    chip.WriteAddressHi(0x08);
+    chip.Read(3);
+    chip.Read(3);
+    EXPECT_EQ(chip.Read(3), 0x77);
+    chip.WriteAddressHi(0x10);
+    EXPECT_EQ(chip.Read(3), 0);
 
     reg(chip, 0x101, 0xC0);
     reg(chip, 0x109, 0x00);
