@@ -78,6 +78,7 @@ int vk_from_sdl_key(int32_t key) {
     case SDLK_COMMA: return vk::kOemComma;
     case SDLK_MINUS: return vk::kOemMinus;
     case SDLK_PERIOD: return vk::kOemPeriod;
+    case SDLK_SLASH: return vk::kOemSlash;
     default: return 0;
   }
 }

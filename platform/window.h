@@ -24,7 +24,7 @@ inline constexpr int kBack = 8, kTab = 9, kReturn = 13, kShift = 16, kControl = 
                      kHome = 36, kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kInsert = 45,
                      kDelete = 46, kNumpad0 = 96, kMultiply = 106, kAdd = 107, kSubtract = 109,
                      kDecimal = 110, kDivide = 111, kF1 = 112, kOemPlus = 187, kOemComma = 188,
-                     kOemMinus = 189, kOemPeriod = 190;
+                     kOemMinus = 189, kOemPeriod = 190, kOemSlash = 191;
 // '0'..'9' and 'A'..'Z' are their ASCII codes.
 }  // namespace vk
 

@@ -13,11 +13,13 @@ class ssSoundTask;
 class ssScreenPort : public app::ssFrameScreen {
  public:
   ssScreenPort(ssScreen* screen, ssSoundTask* task) : screen_(screen), task_(task) {}
-  void KeyDown(int) override {}
-  void KeyUp(int) override {}
-  void Char(unsigned) override {}
+  void KeyDown(int vk) override;
+  void KeyUp(int vk) override;
+  void Char(unsigned ch) override;
   void Mouse(plat::MouseEvent ev, int x, int y) override;
-  void Wheel(int) override {}
+  // The wheel and the browser keys carry no position: they act where the
+  // mouse cursor is.
+  void Wheel(int delta) override;
   void Move(int x, int y) override;
   void Paint(SDL_Renderer* renderer, const plat::Rect& client) override;
   void OpenFile(const std::string& path) override;
@@ -25,8 +27,8 @@ class ssScreenPort : public app::ssFrameScreen {
   void SetLayout(int scale) override;
   int GetMode() override;
   int GetBackendKind() override;
-  void Back() override {}
-  void Forward() override {}
+  void Back() override;
+  void Forward() override;
   void SelectSkin() override;
   void DrawDialogs() override;
 
