@@ -8,6 +8,7 @@
 #include "sound/fm/engines/fmx/fmx_dac.h"
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/adpcm_encoders.h"
 #include "tests/sound/fm/fmx_opn/fake_host.h"
 
 namespace {
@@ -427,6 +428,97 @@ TEST(Ym2610, EndOfSampleFlagsAndMask)
     reg(chip, 0x1C, 0x04);         // clear ADPCM-A channel 2, unmask ADPCM-B
     EXPECT_EQ(chip.FlagMask(), 0xBB);
     EXPECT_EQ(chip.Read(2), 0x80);
+}
+
+// Left output of each FM sample (every ninth frame).
+std::vector<int32_t> left_per_fm_sample(fmx::ym2610& chip, size_t fm_samples)
+{
+    std::vector<int32_t> left;
+    fmx::ym2610::output_data frames[9];
+    for (size_t i = 0; i < fm_samples; ++i) {
+        chip.Generate(frames, 9);
+        left.push_back(frames[0].data[0]);
+    }
+    return left;
+}
+
+TEST(Ym2610, AdpcmAChannelPlaysEncodedSineFromRegion)
+{
+    auto pcm = fmx_test::sine(512, 1500, 64);
+    fmx_test::AdpcmAEncoder enc;
+    auto bytes = enc.encode(pcm);
+    std::vector<uint8_t> rom(0x200, 0x80);
+    std::copy(bytes.begin(), bytes.end(), rom.begin() + 0x100);
+
+    auto host = std::make_unique<ssFMX<fmx::ym2610, 3>>(fmx::ym2610::CHANNELS_YM2610);
+    host->SetRegion(fmx::ACCESS_ADPCM_A, rom.data(), rom.size());
+    host->SetRenderOnWrite(false);
+    auto& chip = host->FmxChip();
+    chip.SetOutputMask(1u << 10); // ADPCM-A channel 0 only
+    reg(chip, 0x101, 0x3F);       // total level
+    reg(chip, 0x108, 0xDF);       // both sides, instrument level 31
+    reg(chip, 0x110, 0x01);
+    reg(chip, 0x118, 0x00);
+    reg(chip, 0x120, 0x01);
+    reg(chip, 0x128, 0x00);
+    reg(chip, 0x100, 0x01);
+    auto left = left_per_fm_sample(chip, 3 * 520);
+
+    // One ADPCM-A step every third FM sample; at full level the output is
+    // the 12-bit accumulator x 16 x 15 / 32, low two bits cleared.
+    auto expect = [&](size_t k) { return ((enc.decoded[k] * 16 * 15) >> 5) & ~3; };
+    bool matched = false;
+    for (size_t phase = 0; phase < 3 && !matched; ++phase) {
+        matched = true;
+        for (size_t k = 0; k < 512; ++k)
+            if (left[phase + 3 * k] != expect(k)) {
+                matched = false;
+                break;
+            }
+    }
+    EXPECT_TRUE(matched);
+    int32_t worst = 0;
+    for (size_t k = 16; k < 512; ++k)
+        worst = std::max(worst, std::abs(expect(k) - pcm[k] * 15 / 2));
+    EXPECT_LT(worst, 120 * 15 / 2);
+    EXPECT_EQ(chip.Read(2), 0x01); // channel 0 reached its end
+    EXPECT_EQ(left.back(), 0);
+}
+
+TEST(Ym2610, AdpcmBPlaysEncodedSineFromRegion)
+{
+    auto pcm = fmx_test::sine(1024, 12000, 100);
+    fmx_test::AdpcmBEncoder enc;
+    auto bytes = enc.encode(pcm);
+    std::vector<uint8_t> rom(0x400, 0x80);
+    std::copy(bytes.begin(), bytes.end(), rom.begin() + 0x200);
+
+    auto host = std::make_unique<ssFMX<fmx::ym2610, 3>>(fmx::ym2610::CHANNELS_YM2610);
+    host->SetRegion(fmx::ACCESS_ADPCM_B, rom.data(), rom.size());
+    host->SetRenderOnWrite(false);
+    auto& chip = host->FmxChip();
+    chip.SetOutputMask(1u << 9);
+    reg(chip, 0x11, 0xC0);
+    reg(chip, 0x12, 0x02); // units 2-3 (256 bytes each)
+    reg(chip, 0x13, 0x00);
+    reg(chip, 0x14, 0x03);
+    reg(chip, 0x15, 0x00);
+    reg(chip, 0x19, 0xFF); // about one nibble per FM sample
+    reg(chip, 0x1A, 0xFF);
+    reg(chip, 0x1B, 0xFF);
+    reg(chip, 0x10, 0x80);
+    auto left = left_per_fm_sample(chip, 1100);
+
+    // Level 255/256 and the chip's extra halving; a small decoding lag.
+    int32_t best = 1 << 30;
+    for (size_t lag = 0; lag < 4; ++lag) {
+        int32_t worst = 0;
+        for (size_t k = 8; k < 1000; ++k)
+            worst = std::max(worst, std::abs(left[k + lag] - pcm[k] * 255 / 512));
+        best = std::min(best, worst);
+    }
+    EXPECT_LT(best, 700);
+    EXPECT_EQ(chip.Read(2), 0x80); // end of sample
 }
 
 TEST(Ym2610, FourChannelChipSkipsFirstAndFourthChannel)

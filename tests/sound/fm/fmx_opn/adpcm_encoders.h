@@ -1,0 +1,117 @@
+// ADPCM encoders for the tests, built on the published decoding rules: each
+// picks, sample by sample, the 4-bit code whose decoded value comes closest.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace fmx_test {
+
+inline std::vector<int32_t> sine(size_t n, double amplitude, double period)
+{
+    std::vector<int32_t> s(n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = int32_t(std::lround(amplitude * std::sin(2 * M_PI * double(i) / period)));
+    return s;
+}
+
+// ------------------------------------------------------------ ADPCM-A encoder
+// 4-bit ADPCM with a 49-entry step table and a 12-bit wrapping predictor; the
+// encoder picks, sample by sample, the nibble whose decoded value is closest.
+struct AdpcmAEncoder {
+    static constexpr int kSteps[49] = {
+        16,  17,  19,  21,  23,  25,  28,  31,  34,  37,  41,  45,   50,   55,   60,   66,   73,
+        80,  88,  97,  107, 118, 130, 143, 157, 173, 190, 209, 230,  253,  279,  307,  337,  371,
+        408, 449, 494, 544, 598, 658, 724, 796, 876, 963, 1060, 1166, 1282, 1411, 1552,
+    };
+    static constexpr int kAdjust[8] = {-1, -1, -1, -1, 2, 5, 7, 9};
+    int acc = 0; // 12-bit, unsigned storage
+    int index = 0;
+    std::vector<int32_t> decoded; // signed 12-bit reconstruction
+
+    static int to_signed(int v) { return v >= 0x800 ? v - 0x1000 : v; }
+
+    int step(int nibble, int a) const
+    {
+        int delta = (((nibble & 7) * 2 + 1) * kSteps[index]) >> 3;
+        if (nibble & 8)
+            delta = -delta;
+        return (a + delta) & 0xFFF;
+    }
+
+    int encode_one(int target)
+    {
+        int best = 0, best_err = 1 << 30;
+        for (int n = 0; n < 16; ++n) {
+            int v = step(n, acc);
+            // Refuse nibbles that would wrap across the 12-bit boundary.
+            int sv = to_signed(v);
+            if (std::abs(sv - to_signed(acc)) > 2048)
+                continue;
+            int err = std::abs(sv - target);
+            if (err < best_err) {
+                best_err = err;
+                best = n;
+            }
+        }
+        acc = step(best, acc);
+        index = std::clamp(index + kAdjust[best & 7], 0, 48);
+        decoded.push_back(to_signed(acc));
+        return best;
+    }
+
+    std::vector<uint8_t> encode(const std::vector<int32_t>& pcm)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            int hi = encode_one(pcm[i]);
+            int lo = encode_one(pcm[i + 1]);
+            bytes.push_back(uint8_t(hi << 4 | lo));
+        }
+        return bytes;
+    }
+};
+
+// ------------------------------------------------------------ ADPCM-B encoder
+// Yamaha delta-T: 4-bit codes, a step size scaled by 57/64 .. 153/64 per code
+// (127..24576), and a 16-bit saturating predictor.
+struct AdpcmBEncoder {
+    static constexpr int kScale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+    int acc = 0;
+    int step = 127;
+    std::vector<int32_t> decoded;
+
+    int encode_one(int target)
+    {
+        int best = 0, best_err = 1 << 30, best_acc = 0;
+        for (int n = 0; n < 16; ++n) {
+            int delta = (((n & 7) * 2 + 1) * step) >> 3;
+            int v = std::clamp(acc + ((n & 8) ? -delta : delta), -32768, 32767);
+            if (std::abs(v - target) < best_err) {
+                best_err = std::abs(v - target);
+                best = n;
+                best_acc = v;
+            }
+        }
+        acc = best_acc;
+        step = std::clamp(kScale[best & 7] * step / 64, 127, 24576);
+        decoded.push_back(acc);
+        return best;
+    }
+
+    std::vector<uint8_t> encode(const std::vector<int32_t>& pcm)
+    {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+            int hi = encode_one(pcm[i]);
+            int lo = encode_one(pcm[i + 1]);
+            bytes.push_back(uint8_t(hi << 4 | lo));
+        }
+        return bytes;
+    }
+};
+
+} // namespace fmx_test
