@@ -42,6 +42,8 @@ public:
     // Bits 0-2: FM channels.
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
     uint32_t OutputMask() const { return m_output_mask; }
+    // Bits 0-2: SSG channels A-C.
+    void SetSsgOutputMask(uint32_t mask) { m_ssg.SetOutputMask(mask); }
     uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
     // Input clocks per output frame.
     uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
@@ -92,6 +94,8 @@ public:
 
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
     uint32_t OutputMask() const { return m_output_mask; }
+    // Bits 0-2: SSG channels A-C.
+    void SetSsgOutputMask(uint32_t mask) { m_ssg.SetOutputMask(mask); }
     uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
     // Input clocks per output frame.
     uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
@@ -154,6 +158,8 @@ public:
 
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
     uint32_t OutputMask() const { return m_output_mask; }
+    // Bits 0-2: SSG channels A-C.
+    void SetSsgOutputMask(uint32_t mask) { m_ssg.SetOutputMask(mask); }
     uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
     // Input clocks per output frame.
     uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }

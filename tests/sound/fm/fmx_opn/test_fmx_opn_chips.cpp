@@ -170,6 +170,10 @@ TEST(Ym2203, SsgInSeparateOutputsAndPorts)
         EXPECT_EQ(f.data[2], 0);
         EXPECT_EQ(f.data[3], 1595);
     }
+    chip.SetSsgOutputMask(0x6); // mute SSG A
+    chip.Generate(frames.data(), 4);
+    EXPECT_EQ(frames[3].data[1], 0);
+    EXPECT_EQ(frames[3].data[3], 1595);
     chip.WriteAddress(0x0A);
     EXPECT_EQ(chip.Read(1), 8);
     chip.WriteAddress(0x10);
