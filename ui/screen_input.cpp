@@ -405,25 +405,34 @@ int ssScreen::FolderKey(int key) {
 }
 
 void ssScreen::MoveSelector(int key, int count) {
+  // A folder's page moves redraw everything; a title entry's list asks for
+  // the selector alone.
+  const bool folder = current_ && !current_->IsConfig();
+  auto ask = [&](bool full) {
+    if (full && folder)
+      redraw_ = kRedrawAll;
+    else
+      AskSelector();
+  };
   switch (key) {
     case plat::vk::kPrior:
       for (int i = 0; i < line_count_; ++i) {
         if (cursor_row_ > 0 && --cursor_row_ < top_row_) --top_row_;
       }
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kNext:
       for (int i = 0; i < line_count_; ++i) CursorDown(count);
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kEnd:
       top_row_ = std::max(0, count - line_count_);
       cursor_row_ = std::max(0, count - 1);
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kHome:
       top_row_ = cursor_row_ = 0;
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kLeft:
       if (top_row_ > 0) {
@@ -432,19 +441,19 @@ void ssScreen::MoveSelector(int key, int count) {
       } else if (cursor_row_ > 0) {
         --cursor_row_;
       }
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kUp:
       if (cursor_row_ > 0 && --cursor_row_ < top_row_) --top_row_;
-      AskSelector();
+      ask(false);
       break;
     case plat::vk::kRight:
       ScrollDown(count);
-      redraw_ = kRedrawAll;
+      ask(true);
       break;
     case plat::vk::kDown:
       CursorDown(count);
-      AskSelector();
+      ask(false);
       break;
     default:
       break;
@@ -506,7 +515,6 @@ int ssScreen::TitleKey(int key) {
       break;
   }
   MoveSelector(key, count);
-  if (key >= plat::vk::kPrior && key <= plat::vk::kDown) AskSelector();
   return 1;
 }
 
