@@ -274,17 +274,22 @@ TEST(X68Opm, EnvelopeRatesFollowTheRateTable) {
 }
 
 TEST(X68Opm, AttackRateSetsTheRiseTime) {
+  // MUL 15 (6.6 kHz) so that blocks of 8 frames hold a crest.
   auto rise = [](int ar) {
     Engine e;
-    e.Sine(0, 0x4A, 4, 0, ar);
+    e.Sine(0, 0x4A, 15, 0, ar);
     e.KeyOn(0);
     e.Flush();
-    const auto peaks = opmtest::BlockPeaks(e.Render(kRate / 2));
-    return opmtest::TimeToLevel(peaks, 4096, -1.0, false);
+    const auto peaks = opmtest::BlockPeaks(e.Render(kRate / 2), 8);
+    return opmtest::TimeToLevel(peaks, 4096, -1.0, false, 8);
   };
-  EXPECT_LT(rise(31), 0.001);  // rate index above 61: at once
+  EXPECT_LT(rise(31), 0.0005);  // rate index above 61: at once
+  // AR 23 (index 48: step 8 every tick): each tick the level falls by
+  // (level + 1) / 16 rounded up, 63 ticks from 1024 to 10 (-1 dB).
+  const double ar23 = rise(23);
+  EXPECT_NEAR(ar23, 63 * 3 / kOpmRate, 0.1 * 63 * 3 / kOpmRate + 8.0 / kRate);
   const double ar20 = rise(20), ar16 = rise(16);
-  EXPECT_GT(ar20, 0.001);
+  EXPECT_GT(ar20, ar23);
   EXPECT_GT(ar16, 2 * ar20);
   // AR 0 never starts.
   Engine e;
