@@ -122,16 +122,16 @@ TEST(Ym2203, FrameTimingCarriesAcrossGenerateCalls)
     };
     FakeHost h1, h2;
     auto whole = make(h1);
-    auto pieces = make(h2);
+    auto batched = make(h2);
     std::vector<fmx::ym2203::output_data> a(18 * 40), b(18 * 40);
     whole->Generate(a.data(), uint32_t(a.size()));
     for (size_t pos = 0, n = 1; pos < b.size(); pos += n, n = n % 13 + 1)
-        pieces->Generate(b.data() + pos, uint32_t(std::min(n, b.size() - pos)));
+        batched->Generate(b.data() + pos, uint32_t(std::min(n, b.size() - pos)));
     for (size_t i = 0; i < a.size(); ++i)
         for (int k = 0; k < 4; ++k)
             ASSERT_EQ(a[i].data[k], b[i].data[k]) << i << " " << k;
     EXPECT_EQ(whole->Engine().TotalClocks(), 40);
-    EXPECT_EQ(pieces->Engine().TotalClocks(), 40);
+    EXPECT_EQ(batched->Engine().TotalClocks(), 40);
 }
 
 TEST(Ym2203, FullScaleFmPassesDacRounding)
