@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/fft.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/base/sound_driver.h"
 #include "tests/ui/screen_fixture.h"
 #include "titles/driver_config.h"
 
@@ -239,6 +241,75 @@ TEST_F(ScreenSample, ShowFolderResetsTheView) {
   EXPECT_EQ(Newest(0).left, 0);
   EXPECT_EQ(screen_->PageSize(0), 256);  // the chip's register area
   EXPECT_EQ(screen_->PageSize(1), 0);
+}
+
+// Opening a file: a driver of its own family that puts the fake chip into
+// the mixer, bound to the extension "fak".
+FakeChip* g_file_chip = nullptr;
+
+class FileDriver : public ssSoundDriver {
+ public:
+  bool Open(ssIfDriverConfig*) override { return ssSoundTask::GetInstance().AddChip(g_file_chip); }
+  void Update(double, double) override {}
+  void OnTimer(int) override {}
+  bool Play(int) override { return true; }
+  bool Stop() override { return true; }
+};
+
+class ScreenOpenFile : public ScreenSample {
+ protected:
+  void SetUp() override {
+    ScreenSample::SetUp();
+    g_file_chip = &chip_;
+    chip_added_ = true;  // the driver adds it
+    ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+    registry.Clear();
+    registry.Register("filetest", [](ssIfDriverConfig*) -> ssSoundDriver* { return new FileDriver; });
+    task_->SetBindingLookup([](const std::string& ext) -> std::shared_ptr<ssIfDriverConfig> {
+      if (ext != "fak") return nullptr;
+      auto bind = std::make_shared<ssBindConfig>();
+      bind->SetDriver("filetest");
+      return bind;
+    });
+  }
+  void TearDown() override {
+    task_->ChangeDriver(nullptr, nullptr);
+    ssDriverRegistry::GetInstance().Clear();
+    ScreenSample::TearDown();
+  }
+};
+
+TEST_F(ScreenOpenFile, AFileOpenedFromACodeListGoesBelowTheEntrysFolder) {
+  Start();
+  ssFolder folder("games");
+  ssDriverConfig title;
+  title.name = "A title";
+  title.SetParent(&folder);
+  folder.Add(&title);
+  screen_->ShowFolder(&title, &title);
+  screen_->OpenFile("/music/song.FAK");
+  ssIfFolder* file = screen_->CurrentNode();
+  ASSERT_NE(file, &title);
+  EXPECT_EQ(screen_->PlayingEntry(), file);
+  EXPECT_EQ(file->GetParent(), &folder);
+  EXPECT_EQ(screen_->TitleText(), "song.FAK");
+  EXPECT_EQ(screen_->PageSize(0), 256);
+  EXPECT_TRUE(screen_->IsActive());
+  EXPECT_EQ(screen_->PendingRedraw(), ssScreen::kRedrawAll);
+  // Opened again from the file entry itself, it keeps its parent.
+  screen_->OpenFile("/music/other.fak");
+  EXPECT_EQ(screen_->CurrentNode(), file);
+  EXPECT_EQ(file->GetParent(), &folder);
+}
+
+TEST_F(ScreenOpenFile, AFileWithoutADriverLeavesTheNodeAndShowsTheError) {
+  Start();
+  ssFolder folder("games");
+  screen_->ShowFolder(&folder, nullptr);
+  screen_->OpenFile("/music/picture.png");
+  EXPECT_EQ(screen_->CurrentNode(), &folder);
+  EXPECT_EQ(screen_->TitleText(), "- Invalid driver -");
+  EXPECT_TRUE(screen_->IsActive());
 }
 
 }  // namespace

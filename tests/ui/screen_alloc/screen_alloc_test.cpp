@@ -1,0 +1,51 @@
+// Sampling, ticks and frames allocate nothing once the screen runs: meters
+// moving, keys changing, the register page changing and the processor view
+// refreshing, with a title that does not scroll.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "drivers/base/driver_info.h"
+#include "tests/ui/screen_fixture.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+class ScreenAlloc : public uitest::ScreenFixture {};
+
+TEST_F(ScreenAlloc, RunningScreenAllocatesNothingPerFrame) {
+  ssDriverInfo panel;
+  panel.SetCpus(driver_cpu::kZ80);
+  task_->SetDriverInfo(&panel);
+  Start();
+  screen_->SetTitleText("short title");
+  for (int i = 0; i < 3; ++i) Step();  // the full redraw of the first frame
+
+  g_allocations = 0;
+  g_counting = true;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 8 == 0) chip_.KeyOn(i % 3, 40 + i, 120, 60 + i);
+    if (i % 8 == 5) chip_.info[i % 3].status = 0;
+    chip_.regs[i % 64] ^= 0x5A;
+    Step();
+  }
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 0);
+  task_->SetDriverInfo(nullptr);
+}
+
+}  // namespace
