@@ -284,6 +284,8 @@ void ssScreen::ReloadSkin(const std::string& folder) {
   std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   if (back_end_) back_end_->LoadSkin(folder);
   ApplySkinToBackEnd();
+  // A skin with fewer selector lines: the cursor stays visible.
+  if (cursor_row_ >= top_row_ + line_count_) --cursor_row_;
   redraw_ = kRedrawAll;
 }
 

@@ -33,7 +33,7 @@ constexpr int row_top(int i) { return 22 * i + 1; }
 constexpr int keyboard_top(int i) { return 22 * i + 9; }
 
 // The banner (application title and version) fits between x 410 and 800.
-constexpr int kBannerChars = (kLogicalW - 410) / 6;
+constexpr size_t kBannerChars = (kLogicalW - 410) / 6;
 
 }  // namespace
 
@@ -135,10 +135,12 @@ void ssScreen::DrawRows(int32_t bits, int channels) {
     d.DrawImage(ssDirectX::kBack, 10, y, &star);
     const ssRect backdrop{0, 0, 12, 8};
     d.DrawImage(ssDirectX::kBase, 2, 22 * i + 5, &backdrop);
-    const int number = (ch + 1) % 100;
-    const int digits[2] = {number / 10, number % 10};
+    // "%02d": the first two digits, so channel 100 reads "10".
+    char number[12];
+    std::snprintf(number, sizeof number, "%02d", ch + 1);
     for (int k = 0; k < 2; ++k) {
-      const ssRect src{6 * digits[k], 0, 6 * digits[k] + 6, 8};
+      const int digit = number[k] - '0';
+      const ssRect src{6 * digit, 0, 6 * digit + 6, 8};
       d.DrawImage(ssDirectX::kLcd, 2 + 6 * k, 22 * i + 13, &src);
     }
     const LevelState& s = ShownState(i);
@@ -368,7 +370,9 @@ void ssScreen::DrawFrame() {
     const ssRect whole{0, 0, kLogicalW, kLogicalH};
     d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
     char banner[160];
+    // The version follows the title when both fit.
     std::snprintf(banner, sizeof banner, "%s %s", app::kAppTitle, app::kVersion);
+    if (std::strlen(banner) > kBannerChars) std::snprintf(banner, sizeof banner, "%s", app::kAppTitle);
     banner[kBannerChars] = '\0';
     d.DrawString(410, 1, banner);
     if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {

@@ -86,6 +86,20 @@ TEST_F(ScreenDraw, LevelBarsGrowFromTheMiddleAndPanShows) {
   EXPECT_EQ(px(pos_level() + 112, 5), kLevelOn);
   EXPECT_EQ(pan_at(0), 3);
   EXPECT_EQ(pan_at(1), 10);
+  // With a decay byte the bars sink one pixel every level_interval_kon (2)
+  // ticks while the key is held; the steady bar of row 0 stays.
+  chip_.KeyOn(1, 57, 100, 60, /*decay=*/1);
+  Step();  // the key-on slice and its first tick
+  EXPECT_EQ(left_bar(1), 50);
+  for (int i = 0; i < 9; ++i) Step();
+  EXPECT_EQ(left_bar(1), 45);
+  EXPECT_EQ(right_bar(1), 25);
+  EXPECT_EQ(left_bar(0), 40);
+  // After key-off they sink every level_interval_kof (1) tick.
+  chip_.info[1].status = 0;
+  for (int i = 0; i < 10; ++i) Step();
+  EXPECT_EQ(left_bar(1), 35);
+  EXPECT_EQ(right_bar(1), 15);
 }
 
 TEST_F(ScreenDraw, MutedChannelShowsPan20AnEmptyBarAndAGreyedKeyboard) {
