@@ -675,6 +675,8 @@ TEST_F(ScreenInputTest, CtrlCCopiesTheWholeRowsOfThePage) {
   const std::string text = plat::clipboard_get_text();
   EXPECT_EQ(text.size(), 100u);
   EXPECT_EQ(text, ssScreen::RegisterText(screen_->PageBuffer(0), 40));
+  EXPECT_EQ(text.substr(0, 9), "01,02,03,");  // the chip's bytes, as sampled
+  EXPECT_EQ(text.substr(50, 3), "11,");
   // 'C' without Ctrl copies nothing.
   ASSERT_TRUE(plat::clipboard_set_text("before"));
   run(*screen_, {down('C')});
