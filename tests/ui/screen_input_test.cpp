@@ -301,6 +301,21 @@ TEST_F(ScreenInputTest, KeysAreIgnoredOutsideTheSelectorModes) {
   EXPECT_EQ(screen_->CursorRow(), 1);
 }
 
+TEST_F(ScreenInputTest, ClicksFollowTheZoomAndADoubleClickPastTheEndKeepsTheCursor) {
+  Start();
+  screen_->ShowFolder(Folder(5), nullptr);
+  run(*screen_, {down(vk::kDown), {Ev::DoubleClick, 0, kSelX, sel_row(9)}});
+  EXPECT_EQ(screen_->CursorRow(), 1);
+  EXPECT_EQ(screen_->CurrentNode(), folders_.front().get());
+  screen_->SetSize2x();
+  run(*screen_, {{Ev::Click, 0, 2 * kSelX, 2 * sel_row(3)}});
+  EXPECT_EQ(screen_->CursorRow(), 3);
+  run(*screen_, {{Ev::Click, 0, kRegX, kRegY}});  // the 1x register area is now channel rows
+  EXPECT_EQ(screen_->RegisterPage(), 0);
+  run(*screen_, {{Ev::Click, 0, 2 * kRegX, 2 * kRegY}});
+  EXPECT_EQ(screen_->RegisterPage(), 1);
+}
+
 TEST_F(ScreenInputTest, MouseDoesNothingWhenMouseOperationIsOff) {
   task_->GetSettings().mouse_operation = 0;
   Start();
