@@ -311,6 +311,14 @@ bool ssScreen::ToggleFullScreen() {
   return true;
 }
 
+void ssScreen::UseBackEnd(std::unique_ptr<ssDirectX> back_end, int kind) {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+  back_end_ = std::move(back_end);
+  back_end_kind_ = kind;
+  if (task_) ApplySkinToBackEnd();
+  redraw_ = kRedrawAll;
+}
+
 bool ssScreen::IsFullScreen() { return back_end_ && back_end_->IsFullScreen(); }
 
 void ssScreen::OnMove(int, int) {

@@ -127,6 +127,9 @@ class ssScreen {
   void Tick();
 
   ssDirectX* GetBackEnd() { return back_end_.get(); }
+  // Replaces the back end Init chose, with its kind (tests draw through a
+  // recording one, or as the blit device of kind 0).
+  void UseBackEnd(std::unique_ptr<ssDirectX> back_end, int kind);
   int GetBackEndKind() const { return back_end_kind_; }
   const ssScreenArea& area(int i) const { return areas_[i]; }
   // Title-line state (for checks).

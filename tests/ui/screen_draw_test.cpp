@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
@@ -282,6 +283,207 @@ TEST_F(ScreenDraw, SelectorShowsAFolderWithTheCursorBar) {
   screen_->SetMode(2);
   screen_->Paint();
   EXPECT_EQ(px(400, 391), cursor);
+}
+
+// A back end that records what the screen asks of it: text as the screen
+// passes it, rectangles, images and characters.
+class Recorder : public ssDirectX {
+ public:
+  struct Call {
+    char op;  // 'T' text, 'F' fill, 'I' image, 'C' character, 'R' restore
+    int x = 0, y = 0;
+    std::string text;
+    int kind = 0;  // colour kind, image index or character code
+    ssRect rect;   // fill, clip, image source or restored rectangle
+    bool clipped = false;
+  };
+  Recorder() { ready_ = true; }
+  void DrawText(int x, int y, const char* text, int length, int kind, const ssRect* clip) override {
+    calls.push_back({'T', x, y, std::string(text, static_cast<size_t>(length)), kind, clip ? *clip : ssRect{}, clip != nullptr});
+  }
+  void MeasureText(const char*, int length, int* width, int* height) override {
+    *width = 8 * length;
+    *height = 16;
+  }
+  void FillRect(const ssRect& rect, int kind) override { calls.push_back({'F', 0, 0, {}, kind, rect, false}); }
+  void DrawImage(int index, int x, int y, const ssRect* src) override {
+    calls.push_back({'I', x, y, {}, index, *src, false});
+  }
+  void DrawChar(int x, int y, int code, int) override { calls.push_back({'C', x, y, {}, code, {}, false}); }
+  void RestoreBack(int l, int t, int r, int b) override { calls.push_back({'R', 0, 0, {}, 0, {l, t, r, b}, false}); }
+
+  std::vector<Call> Texts() const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+      if (c.op == 'T') out.push_back(c);
+    return out;
+  }
+  bool HasFill(const ssRect& r, int kind) const {
+    for (const Call& c : calls)
+      if (c.op == 'F' && c.kind == kind && c.rect.left == r.left && c.rect.top == r.top && c.rect.right == r.right &&
+          c.rect.bottom == r.bottom)
+        return true;
+    return false;
+  }
+  std::vector<Call> calls;
+};
+
+class ScreenCalls : public uitest::ScreenFixture {
+ protected:
+  // Starts the screen and puts a recorder of the given kind in its back
+  // end's place.
+  Recorder& StartRecording(int kind = 1) {
+    Start();
+    auto recorder = std::make_unique<Recorder>();
+    Recorder* r = recorder.get();
+    screen_->UseBackEnd(std::move(recorder), kind);
+    return *r;
+  }
+};
+
+TEST_F(ScreenCalls, SelectorNamesAreCutToTheAreaWidth) {
+  const struct {
+    int margin, name_length, passed;
+  } cases[] = {{16, 98, 98}, {16, 99, 96}, {16, 100, 96}, {16, 10, 10}, {0, 100, 100}, {0, 101, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.margin << " " << c.name_length);
+    task_->GetSettings().selector_margin = c.margin;
+    Recorder& r = StartRecording();
+    ssFolder root("root"), child(std::string(static_cast<size_t>(c.name_length), 'n')), second("b");
+    root.Add(&child);
+    root.Add(&second);
+    screen_->ShowFolder(&root, nullptr);
+    screen_->Paint();
+    const auto texts = r.Texts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0].x, c.margin);
+    EXPECT_EQ(texts[0].y, 376);
+    EXPECT_EQ(static_cast<int>(texts[0].text.size()), c.passed);
+    EXPECT_EQ(texts[1].text, "b");
+    EXPECT_EQ(texts[1].y, 392);
+    // The cursor bar under row 0, two pixels thick.
+    EXPECT_TRUE(r.HasFill({c.margin, 390, 800 - c.margin, 392}, ssDirectX::kCursor));
+  }
+}
+
+TEST_F(ScreenCalls, ModesShowTheirLines) {
+  task_->GetSettings().selector_margin = 8;
+  Recorder& r = StartRecording();
+  ssDriverConfig entry;
+  entry.xmlFile = "list.xml";
+  entry.archive = "demo";
+  entry.AddTitle(1, "first");
+  const struct {
+    int mode;
+    std::vector<std::pair<int, std::string>> lines;  // y, text
+    bool cursor_bar;
+  } cases[] = {
+      {0, {{376, "first"}}, true},
+      {1, {{392, "second"}}, false},
+      {2, {}, true},
+      {3, {{392, " During Transfer"}, {408, "     load        5/10 [50%]"}}, false},
+      {4, {{392, "       xml : list.xml"}, {408, "   archive : demo"}, {440, "      FAKE : 3579545Hz"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    screen_->ShowFolder(&entry, nullptr);
+    screen_->SetMode(c.mode);
+    screen_->AddMessage("first message");
+    screen_->AddMessage("second");
+    screen_->BeginProgress("load", 10);
+    screen_->SetProgress(5);
+    if (c.mode == 1) screen_->AddMessage("second");  // the newest line of the ring
+    r.calls.clear();
+    screen_->Paint();
+    std::vector<std::pair<int, std::string>> lines;
+    for (const auto& t : r.Texts())
+      if (t.y >= 376) lines.push_back({t.y, t.text});
+    EXPECT_EQ(lines, c.lines);
+    for (const auto& t : r.Texts())
+      if (t.y >= 376) EXPECT_EQ(t.x, 8);
+    EXPECT_EQ(r.HasFill({8, 390, 792, 392}, ssDirectX::kCursor), c.cursor_bar);
+  }
+}
+
+TEST_F(ScreenCalls, ScrollingTitleRepeatsAfterTheSeparatorInsideItsClip) {
+  Recorder& r = StartRecording();
+  const std::string title(100, 't');  // 800 pixels wide on the recorder
+  screen_->SetTitleText(title);
+  ASSERT_TRUE(screen_->IsTitleScrolling());
+  EXPECT_EQ(screen_->TitlePeriod(), 800 + 32 + 16);
+  for (int i = 0; i < 63 + 3 * 5; ++i) screen_->Tick();  // the 64th moves it, then every 3rd
+  ASSERT_EQ(screen_->TitleOffset(), -5);
+  r.calls.clear();
+  screen_->Paint();
+  std::vector<Recorder::Call> line;
+  for (const auto& t : r.Texts())
+    if (t.y == 360) line.push_back(t);
+  ASSERT_EQ(line.size(), 3u);
+  EXPECT_EQ(line[0].x, 35);
+  EXPECT_EQ(line[0].text, title);
+  EXPECT_EQ(line[1].x, 35 + 800 + 8);
+  EXPECT_EQ(line[1].text, " -- ");
+  EXPECT_EQ(line[2].x, 35 + 800 + 8 + 32 + 8);
+  EXPECT_EQ(line[2].text, title);
+  for (const auto& t : line) {
+    EXPECT_TRUE(t.clipped);
+    EXPECT_EQ(t.rect.left, 40);
+    EXPECT_EQ(t.rect.right, 800);
+    EXPECT_EQ(t.kind, ssDirectX::kTitleText);
+  }
+  // A title of 760 pixels does not scroll.
+  screen_->SetTitleText(std::string(95, 't'));
+  EXPECT_FALSE(screen_->IsTitleScrolling());
+}
+
+TEST_F(ScreenCalls, BlitDeviceRedrawsOnlyWhatChanged) {
+  Recorder& r = StartRecording(0);
+  screen_->Sample();
+  screen_->Paint();  // the full redraw
+  EXPECT_GT(r.calls.size(), 1000u);
+  r.calls.clear();
+  screen_->Paint();
+  EXPECT_TRUE(r.calls.empty()) << r.calls.size();
+
+  // A key-on on channel 2: its octave, its note and its bars, nothing else
+  // (and octave 10 of the row drawn plain once more: the row showed no note).
+  chip_.KeyOn(1, 57, 80, 40, 0);
+  screen_->Sample();
+  r.calls.clear();
+  screen_->Paint();
+  int keyboard = 0, chars = 0;
+  for (const auto& c : r.calls) {
+    if (c.op == 'I' && c.kind == ssDirectX::kKbd) {
+      ++keyboard;
+      EXPECT_EQ(c.y, 22 + 9);
+      if (c.x == 158)
+        EXPECT_EQ(c.rect.top, 12 * 9 + 12);  // key a lit
+      else
+        EXPECT_EQ(c.x, 18 + 35 * 10);
+    }
+    if (c.op == 'C') {
+      ++chars;
+      EXPECT_EQ(c.y, 23);
+    }
+  }
+  EXPECT_EQ(keyboard, 2);
+  EXPECT_EQ(chars, 4);  // "o4a "
+  const int x0 = pos_level();
+  EXPECT_TRUE(r.HasFill({x0 + 24, 26, x0 + 64, 30}, ssDirectX::kLevelOn));
+  EXPECT_TRUE(r.HasFill({x0, 26, x0 + 24, 30}, ssDirectX::kLevelOff));
+  EXPECT_TRUE(r.HasFill({x0 + 112, 26, x0 + 132, 30}, ssDirectX::kLevelOn));
+  EXPECT_TRUE(r.HasFill({x0 + 132, 26, x0 + 176, 30}, ssDirectX::kLevelOff));
+  EXPECT_EQ(r.calls.size(), 2u + 4u + 4u);
+
+  // A changed register byte is drawn again once the tick noted the change.
+  ++chip_.regs[0x21];
+  screen_->Sample();
+  r.calls.clear();
+  screen_->Paint();
+  std::vector<std::pair<int, int>> at;
+  for (const auto& c : r.calls)
+    if (c.op == 'C') at.push_back({c.x, c.y});
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{592 + 13, 96 + 16}, {598 + 13, 96 + 16}}));
 }
 
 }  // namespace
