@@ -10,7 +10,7 @@ namespace fmx {
 
 template <class R>
 fm_slot<R>::fm_slot(fm_engine_base<R>& owner, uint32_t opoffs)
-    : opoffs_(opoffs), regs_(owner.Regs()), owner_(owner) {}
+    : opoffs_(opoffs), tables_(tables()), regs_(owner.Regs()), owner_(owner) {}
 
 template <class R>
 void fm_slot<R>::Reset() {
@@ -96,7 +96,7 @@ void fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
   const uint32_t counter = (env_counter >> 2) << shift;
   if (counter & 0x7FF) return;
   const uint32_t n = (counter >> std::max(shift, 11u)) & 7;
-  const uint32_t increment = (tables().increments[rate] >> (4 * n)) & 0xF;
+  const uint32_t increment = (tables_.increments[rate] >> (4 * n)) & 0xF;
 
   if (state_ == EG_ATTACK) {
     // The attack falls towards 0 by 1/16 of the distance per step (plus
@@ -138,11 +138,12 @@ uint32_t fm_slot<R>::EffectiveAttenuation(uint32_t am_offset) const {
 }
 
 template <class R>
-int32_t fm_slot<R>::ComputeVolume(uint32_t phase, uint32_t am_offset) const {
+inline int32_t fm_slot<R>::ComputeVolume(uint32_t phase, uint32_t am_offset) const {
   if (attenuation_ > kSilentAttenuation) return 0;
   const uint32_t a = EffectiveAttenuation(am_offset);
   const uint16_t w = cache_.waveform[phase & 0x3FF];
-  const uint32_t v = attenuation_to_volume(a * 4 + (w & 0x7FFF));
+  const uint32_t x = a * 4 + (w & 0x7FFF);
+  const uint32_t v = uint32_t(tables_.power[x & 0xFF]) >> (x >> 8);
   return (w & 0x8000) ? -int32_t(v) : int32_t(v);
 }
 
@@ -157,7 +158,7 @@ int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset) const {
 
 template <class R>
 fm_voice<R>::fm_voice(fm_engine_base<R>& owner, uint32_t choffs)
-    : choffs_(choffs), regs_(owner.Regs()), owner_(owner) {}
+    : choffs_(choffs), tables_(tables()), regs_(owner.Regs()), owner_(owner) {}
 
 template <class R>
 void fm_voice<R>::AssignOperators(fm_slot<R>* op1, fm_slot<R>* op2, fm_slot<R>* op3, fm_slot<R>* op4) {
@@ -201,7 +202,7 @@ void fm_voice<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax) {
 
   if (!regs_.OutputAny(choffs_)) return;
 
-  const uint32_t alg = tables().algorithms[regs_.Algorithm(choffs_)];
+  const uint32_t alg = tables_.algorithms[regs_.Algorithm(choffs_)];
   int32_t values[8];
   values[0] = 0;
   values[1] = op1;

@@ -79,6 +79,7 @@ class fm_slot {
   bool key_state_ = false;
   uint8_t keyon_live_ = 0;
   slot_params cache_;
+  const fm_tables& tables_;
   R& regs_;
   fm_engine_base<R>& owner_;
 };
@@ -109,6 +110,7 @@ class fm_voice {
   int16_t feedback_[2] = {0, 0};  // older, newer
   int16_t feedback_in_ = 0;       // last output of op1
   fm_slot<R>* op_[4] = {};
+  const fm_tables& tables_;
   R& regs_;
   fm_engine_base<R>& owner_;
 };
