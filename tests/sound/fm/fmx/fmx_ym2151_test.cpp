@@ -22,6 +22,11 @@ using Frame = fmx::ym2151::output_data;
 struct PortHost : fmx::fmx_interface {
   std::vector<std::pair<uint32_t, uint8_t>> io;
   std::vector<uint32_t> busy;
+  std::vector<uint8_t> modes;
+  void SyncModeWrite(uint8_t data) override {
+    modes.push_back(data);
+    fmx::fmx_interface::SyncModeWrite(data);
+  }
   void ExternalWrite(uint32_t type, uint32_t address, uint8_t data) override {
     if (type == fmx::ACCESS_IO) io.push_back({address, data});
   }
@@ -71,6 +76,41 @@ TEST(FmxYM2151, DataWritesAreBusyAndRegister1BDrivesThePort) {
   chip.WriteAddress(0x30);
   EXPECT_EQ(host.busy, (std::vector<uint32_t>{64, 64}));
   EXPECT_EQ(chip.RenderPeriod(), 64u);
+}
+
+TEST(FmxYM2151, ModeRegisterGoesThroughTheHost) {
+  PortHost host;
+  fmx::ym2151 chip(host);
+  chip.Reset();
+  EXPECT_EQ(host.modes, (std::vector<uint8_t>{0}));  // reset writes mode 0
+  W(chip, 0x14, 0x8A);
+  EXPECT_EQ(host.modes, (std::vector<uint8_t>{0, 0x8A}));
+  EXPECT_EQ(chip.Engine().Regs().Mode(), 0x8A);
+  EXPECT_EQ(host.busy.size(), 1u);
+}
+
+// Noise replaces C2 of channel 7: a square of +-(1023 - attenuation) x 2.
+TEST(FmxYM2151, NoiseReplacesTheLastOperatorOfChannel7) {
+  PortHost host;
+  fmx::ym2151 chip(host);
+  chip.Reset();
+  W(chip, 0x27, 0xC7);
+  for (int op : {0x00, 0x08, 0x10, 0x18}) W(chip, uint8_t(0x67 + op), 127);
+  W(chip, 0x7F, 0);     // C2 TL 0
+  W(chip, 0x9F, 0x1F);  // AR 31
+  W(chip, 0xFF, 0x0F);
+  W(chip, 0x0F, 0x9F);  // noise on, highest frequency
+  W(chip, 0x08, 0x47);  // C2 of channel 7
+  int plus = 0, minus = 0;
+  for (int i = 0; i < 2000; ++i) {
+    Frame f;
+    chip.Generate(&f, 1);
+    if (i < 2) continue;
+    ASSERT_TRUE(f.data[0] == fmx::round_dac(2046) || f.data[0] == fmx::round_dac(-2046)) << f.data[0];
+    (f.data[0] > 0 ? plus : minus)++;
+  }
+  EXPECT_GT(plus, 500);
+  EXPECT_GT(minus, 500);
 }
 
 TEST(FmxYM2151, OutputMaskSelectsTheSummedChannels) {
