@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "core/fft.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
@@ -175,6 +178,41 @@ TEST_F(ScreenDraw, RegisterPageShowsZerosPastTheDump) {
     EXPECT_EQ(text_at(572, 96 + 8 * c.row, 3), c.address);
     EXPECT_EQ(text_at(592 + 13 * c.column, 96 + 8 * c.row, 2), c.byte);
   }
+}
+
+TEST_F(ScreenDraw, SpectrumShowsTheAnalysersBandsOfTheShownSlice) {
+  Start();
+  ssFft* fft = task_->GetFft();
+  const int bands = fft->GetBandCount();
+  ASSERT_GT(bands, 0);
+  // The level of band b on side 0 or 1 as its column shows it.
+  auto shown = [&](int side, int b) {
+    const uint32_t c = px(584 + 119 * side + 6 * b + 2, 50);
+    return (c & 0xFFFF) == 0x8030 ? static_cast<int>(((c >> 16) - 8) / 16) : -1;
+  };
+  // A 1 kHz tone on the left, a 5 kHz one on the right.
+  std::vector<int32_t> frames(2 * 8192);
+  for (size_t i = 0; i < frames.size() / 2; ++i) {
+    frames[2 * i] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 1000.0 * i / 44100.0));
+    frames[2 * i + 1] = static_cast<int32_t>(30000 * std::sin(2 * M_PI * 5000.0 * i / 44100.0));
+  }
+  fft->Feed(frames.data(), static_cast<int>(frames.size() / 2));
+  fft->Compute();
+  Step();
+  int lit = 0;
+  for (int side = 0; side < 2; ++side)
+    for (int b = 0; b < bands; ++b) {
+      EXPECT_EQ(shown(side, b), fft->GetBands(side)[b]) << side << " " << b;
+      lit += fft->GetBands(side)[b] > 0;
+    }
+  EXPECT_GT(lit, 1);
+  // Silence: the next slice's bands replace them.
+  std::fill(frames.begin(), frames.end(), 0);
+  fft->Feed(frames.data(), static_cast<int>(frames.size() / 2));
+  fft->Compute();
+  Step();
+  for (int side = 0; side < 2; ++side)
+    for (int b = 0; b < bands; ++b) EXPECT_EQ(shown(side, b), fft->GetBands(side)[b]) << side << " " << b;
 }
 
 // 64 KB of RAM for a Z80 on slot 0.
