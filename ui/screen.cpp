@@ -147,6 +147,9 @@ void ssScreen::SetMode(int mode) {
 }
 
 void ssScreen::SetTitleText(const std::string& text) {
+  // Other threads set the title too: the text is never rewritten while a
+  // frame copies it, and the face never measures while a frame draws text.
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   scrolling_ = false;
   x_offset_ = 0;
   countdown_ = 64;
@@ -164,6 +167,7 @@ void ssScreen::SetTitleText(const std::string& text) {
 }
 
 void ssScreen::AddMessage(const std::string& text) {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   message_index_ = (message_index_ + 1) % kMessageLines;
   messages_[message_index_] = text;
   AskSelector();
@@ -178,6 +182,7 @@ std::string progress_text(const std::string& label, int done, int total, int per
 }  // namespace
 
 void ssScreen::BeginProgress(const std::string& label, int total) {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   progress_label_ = label;
   progress_total_ = total;
   message_index_ = (message_index_ + 1) % kMessageLines;
@@ -186,6 +191,7 @@ void ssScreen::BeginProgress(const std::string& label, int total) {
 }
 
 void ssScreen::SetProgress(int done) {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   message_index_ = (message_index_ + 1) % kMessageLines;
   // A total of 0 would divide by zero: it shows 0 percent.
   const int percent = progress_total_ != 0 ? static_cast<int>(done * 100.0 / progress_total_) : 0;

@@ -402,7 +402,12 @@ void ssScreen::DrawFrame() {
   d.EndSprites();
 
   DrawLevels(bits);
-  if (bits & kRedrawSelector) DrawSelector(mode, message_index);
-  if (bits & kRedrawTitle) DrawTitle(mode);
+  if (bits & (kRedrawSelector | kRedrawTitle)) {
+    // The message lines and the text face are shared with the threads that
+    // add messages and set the title.
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    if (bits & kRedrawSelector) DrawSelector(mode, message_index);
+    if (bits & kRedrawTitle) DrawTitle(mode);
+  }
   d.EndScene();
 }
