@@ -245,7 +245,9 @@ void ssScreen::RefreshRegisterPages() {
 }
 
 void ssScreen::ShowFolder(ssIfFolder* node, ssDriverConfig* entry) {
-  // The catalogue that holds node stays alive while it is shown.
+  // The catalogue that holds node stays alive while it is shown; the one it
+  // replaces goes only once no frame lists its folders.
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   if (task_) tree_ = task_->GetFolderTree();
   current_ = node;
   top_row_ = cursor_row_ = 0;
