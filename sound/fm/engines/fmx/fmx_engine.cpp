@@ -31,6 +31,10 @@ void fm_slot<R>::KeyOnOff(bool on, uint32_t kind) {
 template <class R>
 bool fm_slot<R>::Prepare() {
   regs_.CacheOperatorData(choffs_, opoffs_, cache_);
+  if (cache_.phase_step == 1) {
+    step_pm_ = 0;
+    step_for_pm_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, 0);
+  }
   ClockKeyState(keyon_live_ != 0);
   // A CSM key-on lasts until the next prepare.
   keyon_live_ &= uint8_t(~(1u << KEYON_CSM));
@@ -117,7 +121,13 @@ void fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
 template <class R>
 void fm_slot<R>::ClockPhase(int32_t lfo_raw_pm) {
   uint32_t step = cache_.phase_step;
-  if (step == 1) step = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, lfo_raw_pm);
+  if (step == 1) {
+    if (lfo_raw_pm != step_pm_) {
+      step_pm_ = lfo_raw_pm;
+      step_for_pm_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, lfo_raw_pm);
+    }
+    step = step_for_pm_;
+  }
   phase_ += step;
 }
 

@@ -79,6 +79,10 @@ class fm_slot {
   bool key_state_ = false;
   uint8_t keyon_live_ = 0;
   slot_params cache_;
+  // The step computed for the last raw PM while pitch modulation is on (the
+  // PM value holds for many samples).
+  int32_t step_pm_ = 0;
+  uint32_t step_for_pm_ = 0;
   const fm_tables& tables_;
   R& regs_;
   fm_engine_base<R>& owner_;

@@ -47,7 +47,7 @@ const uint32_t* opm_registers::PhaseStepTable() {
   return t.step;
 }
 
-opm_registers::opm_registers() {
+opm_registers::opm_registers() : phase_table_(PhaseStepTable()) {
   build_waveform(waveform_);
   for (int i = 0; i < 256; ++i) {
     // 0 sawtooth.
@@ -61,7 +61,6 @@ opm_registers::opm_registers() {
     // 3 noise, filled while running.
     lfo_waves_[3][i] = 0;
   }
-  PhaseStepTable();
 }
 
 void opm_registers::Reset() {
@@ -111,11 +110,6 @@ int32_t opm_registers::ClockNoiseAndLfo() {
   const uint16_t w = lfo_waves_[LfoWaveform()][l];
   lfo_am_ = uint8_t(((w & 0xFF) * AmDepth()) >> 7);
   return (int32_t(int8_t(w >> 8)) * int32_t(PmDepth())) >> 7;
-}
-
-uint32_t opm_registers::LfoAmOffset(uint32_t choffs) const {
-  const uint32_t ams = Ams(choffs);
-  return ams == 0 ? 0 : uint32_t(lfo_am_) << (ams - 1);
 }
 
 void opm_registers::CacheOperatorData(uint32_t choffs, uint32_t opoffs, slot_params& cache) const {
@@ -172,7 +166,7 @@ uint32_t opm_registers::ComputePhaseStep(uint32_t choffs, uint32_t opoffs, const
     if (block + carry - 1 >= 7) return uint32_t(((kMaxStep + cache.detune) * multiple) >> 1);
     block += carry;
   }
-  const int32_t step = int32_t(PhaseStepTable()[e] >> (block ^ 7)) + cache.detune;
+  const int32_t step = int32_t(phase_table_[e] >> (block ^ 7)) + cache.detune;
   return uint32_t((step * multiple) >> 1);
 }
 

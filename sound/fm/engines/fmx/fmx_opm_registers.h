@@ -55,7 +55,10 @@ class opm_registers {
   uint32_t ComputePhaseStep(uint32_t choffs, uint32_t opoffs, const slot_params& cache,
                             int32_t lfo_raw_pm) const;
   // AM attenuation of the channel: the LFO AM value << (AMS - 1), 0 for AMS 0.
-  uint32_t LfoAmOffset(uint32_t choffs) const;
+  uint32_t LfoAmOffset(uint32_t choffs) const {
+    const uint32_t ams = Ams(choffs);
+    return ams == 0 ? 0 : uint32_t(lfo_am_) << (ams - 1);
+  }
 
   // Raw register byte.
   uint8_t Reg(uint16_t index) const { return regs_[index & 0xFF]; }
@@ -100,6 +103,7 @@ class opm_registers {
   uint8_t noise_counter_ = 0;
   uint8_t noise_output_ = 0;
   uint8_t regs_[REGISTERS] = {};
+  const uint32_t* phase_table_;
   uint16_t waveform_[1024];
   uint16_t lfo_waves_[4][256];
 };

@@ -92,16 +92,6 @@ int32_t opn_registers_base<IsOpnA>::ClockNoiseAndLfo() {
 }
 
 template <int IsOpnA>
-uint32_t opn_registers_base<IsOpnA>::LfoAmOffset(uint32_t choffs) const {
-  if constexpr (!OPNA) {
-    return 0;
-  } else {
-    // x 2, x 1, / 4 or 0 for AMS 3, 2, 1, 0.
-    return (uint32_t(lfo_am_) * 2) >> ((1u << (Ams(choffs) ^ 3)) - 1);
-  }
-}
-
-template <int IsOpnA>
 uint32_t opn_registers_base<IsOpnA>::BlockFreq(uint32_t choffs, uint32_t opoffs) const {
   uint32_t lo = 0xA0 + choffs, hi = 0xA4 + choffs;
   // Channel 2 in the per-operator modes takes the frequencies of 0xA8-0xAE
