@@ -2,6 +2,7 @@
 // fmsyn, the classic core and x68opm agree in pitch and level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,52 @@ TEST(YM2151Engines, AgreeInPitchAndLevel) {
       EXPECT_NEAR(sigtest::Db(level[i] / level[0]), 0.0, 1.5) << r.name << ": " << engines[i].name;
       if (r.hz > 0) EXPECT_NEAR(Cents(freq[i], r.hz), 0.0, 3.0) << r.name << ": " << engines[i].name;
     }
+  }
+}
+
+// Envelope timing: the time to a level, relative to the fmsyn engine
+// (times in blocks of frames at the same output rate on every engine).
+TEST(YM2151Engines, AgreeOnEnvelopeTimes) {
+  struct Recipe {
+    const char* name;
+    OpRecipe m1;
+    bool release;  // key off after 2048 frames and time the fall from there
+    double db;
+    bool falling;
+  } recipes[] = {
+      {"decay D1R 12", {1, 0, 31, 12, 0, 15}, false, -12.0, true},
+      {"attack AR 12", {1, 0, 12, 0, 0, 15}, false, -3.0, false},
+      {"release RR 5", {1, 0, 31, 0, 0, 0, 5}, true, -12.0, true},
+  };
+  const auto& engines = Engines();
+  for (const Recipe& r : recipes) {
+    std::vector<double> times;
+    for (const Engine& e : engines) {
+      auto chip = MakeEngine(e);
+      SetChannel(*chip, 0, 7, 0, 0x4A);
+      SetOp(*chip, 0, kM1, r.m1);
+      KeyOn(*chip, 0, 0x08);
+      std::vector<double> x = Render(*chip, 2048);
+      const double held = BlockPeaks(x).back();
+      if (r.release) {
+        KeyOff(*chip, 0);
+        x = Render(*chip, 32768);
+      } else {
+        const auto rest = Render(*chip, 30720);
+        x.insert(x.end(), rest.begin(), rest.end());
+      }
+      auto peaks = BlockPeaks(x);
+      // Relative to the engine's own full level: the held level before the
+      // key-off (release), else the loudest block; a decay is timed from
+      // that block on (the first frames may still be silent).
+      const auto loudest = std::max_element(peaks.begin(), peaks.end());
+      const double reference = r.release ? held : *loudest;
+      if (r.falling && !r.release) peaks.erase(peaks.begin(), loudest);
+      times.push_back(TimeToLevel(peaks, reference, r.db, r.falling));
+    }
+    ASSERT_GT(times[0], 0) << r.name;
+    for (size_t i = 0; i < engines.size(); ++i)
+      EXPECT_NEAR(times[i], times[0], 0.1 * times[0]) << r.name << ": " << engines[i].name;
   }
 }
 
