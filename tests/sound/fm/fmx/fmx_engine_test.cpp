@@ -302,6 +302,34 @@ TEST(FmxOpnMap, PhaseStepFollowsFNumberBlockAndChannel3Mode) {
   EXPECT_EQ(c.block_freq, 0x2269u);
 }
 
+// OPNA vibrato: PMS 7 at the full swing moves the pitch by about 80 cents.
+TEST(FmxOpnMap, PitchModulationFollowsTheShiftTable) {
+  Rig<opna_engine> rig;
+  rig.W(0x22, 0x08);  // LFO on
+  rig.W(0x30, 0x01);
+  rig.W(0xA4, 0x24);  // block 4, F-number 0x400
+  rig.W(0xA0, 0x00);
+  struct {
+    int pms, pm;
+    uint32_t step;
+  } cases[] = {
+      // F-number 0x400 x 2 = 2048, its top 7 bits 0x40; step = (f << 4) >> 2.
+      {7, 0, 8192},   // no swing
+      {7, 7, 8576},   // shifts 1, 0: (32 + 64) << 2 >> 2 = +96
+      {7, -7, 7808},  // the same, downwards
+      {1, 7, 8208},   // shifts 2, 7: (16 + 0) >> 2 = +4
+      {6, 4, 8320},   // shifts 7, 0: (0 + 64) << 1 >> 2 = +32
+      {0, 7, 8192},   // PMS 0: fixed step
+  };
+  for (const auto& c : cases) {
+    rig.W(0xB4, uint8_t(0xC0 | c.pms));
+    slot_params p;
+    rig.engine.Regs().CacheOperatorData(0, 0, p);
+    EXPECT_EQ(p.phase_step == 1, c.pms != 0) << c.pms;
+    EXPECT_EQ(rig.engine.Regs().ComputePhaseStep(0, 0, p, c.pm), c.step) << c.pms << " " << c.pm;
+  }
+}
+
 TEST(FmxOpnMap, LfoStepsEveryLimitMinusOneSamples) {
   Rig<opna_engine> rig;
   opna_registers& r = rig.engine.Regs();
