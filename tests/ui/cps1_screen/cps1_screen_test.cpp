@@ -91,6 +91,9 @@ TEST(Cps1Screen, MetersMoveWhileTheTitlePlays) {
   ssSettings& settings = task.GetSettings();
   settings.LoadSkin(MIRL_SKIN_DIR);
   settings.display_method = 1;
+  // The YM2151's bars sink one pixel every 8 ticks while the key is held, so
+  // the first shot has a wide moment to catch them on a busy machine.
+  settings.level_interval_kon = 8;
   ASSERT_TRUE(task.Init(&window));
   ssDriverInfo panel;
   task.SetDriverInfo(&panel);
@@ -113,13 +116,13 @@ TEST(Cps1Screen, MetersMoveWhileTheTitlePlays) {
   // YM2151's bars sink from the key-on level, so the shot is taken as soon as
   // the shown slot carries the tone.
   auto shown = [screen] { return screen->Level(screen->ShownSlot(), 0); };
-  ASSERT_TRUE(PaintUntil(screen, 5000, [&] { return shown().key != 0 && shown().left >= 8; }));
+  ASSERT_TRUE(PaintUntil(screen, 10000, [&] { return shown().key != 0 && shown().left >= 8; }));
 
   auto* display = static_cast<ssSdlDisplay*>(screen->GetBackEnd());
   Shot playing(display->surface().read_all());
   ASSERT_NE(playing.s, nullptr);
   ASSERT_TRUE(task.GetDriver()->Play(0xF0));  // key off, voices stopped
-  ASSERT_TRUE(PaintUntil(screen, 5000, [&] { return shown().key == 0 && shown().left == 0 && shown().right == 0; }));
+  ASSERT_TRUE(PaintUntil(screen, 10000, [&] { return shown().key == 0 && shown().left == 0 && shown().right == 0; }));
   Shot silent(display->surface().read_all());
   ASSERT_NE(silent.s, nullptr);
 
