@@ -23,8 +23,12 @@ using uitest::FakeChip;
 class ScreenDraw : public uitest::ScreenFixture {};
 
 TEST_F(ScreenDraw, ThreeChannelsLeaveTheOtherRowsGreyedAndEmpty) {
+  chip_.info[2].real_chip = 1;
   Start();
   Step();
+  // A channel a real chip plays is marked before its name.
+  EXPECT_EQ(char_at(10, 22 * 2 + 1), '*');
+  EXPECT_EQ(char_at(10, 22 * 1 + 1), -1);
   for (int row = 0; row < 16; ++row) {
     SCOPED_TRACE(row);
     const bool channel = row < FakeChip::kChannels;
@@ -34,10 +38,11 @@ TEST_F(ScreenDraw, ThreeChannelsLeaveTheOtherRowsGreyedAndEmpty) {
     // Channel number on the LCD digits: "01", "02", ...
     EXPECT_EQ(px(3, 22 * row + 15), 0x404000u | ((row + 1) / 10 * 20 + 10));
     EXPECT_EQ(px(9, 22 * row + 15), 0x404000u | ((row + 1) % 10 * 20 + 10));
-    if (channel)
+    if (channel) {
       EXPECT_EQ(text_at(18, 22 * row + 1, 8), "FAKE Ch" + std::to_string(row + 1));
-    else
+    } else {
       EXPECT_EQ(px(20, 22 * row + 4), uitest::kBack);
+    }
   }
 }
 
@@ -58,8 +63,9 @@ TEST_F(ScreenDraw, KeyOnLightsItsKeyAndShowsTheNote) {
     Step();
     EXPECT_EQ(strip_at(1, c.octave, 1), c.key + 1);
     EXPECT_EQ(strip_at(1, c.octave, 34), c.key + 1);
-    for (int n = 0; n < 11; ++n)
+    for (int n = 0; n < 11; ++n) {
       if (n != c.octave) EXPECT_EQ(strip_at(1, n), 0) << n;
+    }
     EXPECT_EQ(text_at(pos_note(), 23, 4), c.text);
     EXPECT_EQ(strip_at(0, c.octave), 0);  // other rows stay dark
   }
@@ -437,8 +443,9 @@ TEST_F(ScreenCalls, ModesShowTheirLines) {
     for (const auto& t : r.Texts())
       if (t.y >= 376) lines.push_back({t.y, t.text});
     EXPECT_EQ(lines, c.lines);
-    for (const auto& t : r.Texts())
+    for (const auto& t : r.Texts()) {
       if (t.y >= 376) EXPECT_EQ(t.x, 8);
+    }
     EXPECT_EQ(r.HasFill({8, 390, 792, 392}, ssDirectX::kCursor), c.cursor_bar);
   }
 }
