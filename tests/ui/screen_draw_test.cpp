@@ -64,7 +64,8 @@ TEST_F(ScreenDraw, KeyOnLightsItsKeyAndShowsTheNote) {
     EXPECT_EQ(strip_at(1, c.octave, 1), c.key + 1);
     EXPECT_EQ(strip_at(1, c.octave, 34), c.key + 1);
     for (int n = 0; n < 11; ++n) {
-      if (n != c.octave) EXPECT_EQ(strip_at(1, n), 0) << n;
+      if (n == c.octave) continue;
+      EXPECT_EQ(strip_at(1, n), 0) << n;
     }
     EXPECT_EQ(text_at(pos_note(), 23, 4), c.text);
     EXPECT_EQ(strip_at(0, c.octave), 0);  // other rows stay dark
@@ -444,7 +445,8 @@ TEST_F(ScreenCalls, ModesShowTheirLines) {
       if (t.y >= 376) lines.push_back({t.y, t.text});
     EXPECT_EQ(lines, c.lines);
     for (const auto& t : r.Texts()) {
-      if (t.y >= 376) EXPECT_EQ(t.x, 8);
+      if (t.y < 376) continue;
+      EXPECT_EQ(t.x, 8);
     }
     EXPECT_EQ(r.HasFill({8, 390, 792, 392}, ssDirectX::kCursor), c.cursor_bar);
   }
