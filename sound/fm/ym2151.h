@@ -33,7 +33,8 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
 
   // engine: SS_ENGINE_SETTING reads `ym2151_type`; 1 classic core, 2 x68opm,
   // 3 the x68opm library, 4 fmx; 0 and every other number fmsyn. An engine
-  // that cannot run shows at Init (false, silence); nothing is substituted.
+  // that cannot run shows at Init (false, silence) or, for the outside
+  // library, as silence; nothing is substituted.
   // real_chip: 1-based module on the real-chip stream, 0 none. The caller
   // owns the result.
   static ssYM2151* Create(int timer_a_id, int timer_b_id, int real_chip, int engine);
@@ -155,27 +156,6 @@ class ssym2151_classic : public ssYM2151 {
 
  private:
   ym2151_state* core_ = nullptr;
-};
-
-// Stand-in for an engine that this build cannot make: the register
-// bookkeeping, timers and real-chip mirroring work, Init answers false and
-// the chip renders silence.
-class ssym2151_unavailable : public ssYM2151 {
- public:
-  ssym2151_unavailable(int timer_a_id, int timer_b_id, int real_chip, int engine)
-      : ssYM2151(timer_a_id, timer_b_id, real_chip), engine_(engine) {}
-
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
-  int GetEngineGain() override { return 256; }
-  void WriteEngine(int, int) override {}
-  bool HasEngine() const override { return false; }
-  int GetRequestedEngine() const { return engine_; }
-
- private:
-  int engine_;
 };
 
 // A thin chip that owns a YM2151 made by the factory (engine from the

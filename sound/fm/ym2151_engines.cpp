@@ -6,6 +6,8 @@
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opm.h"
 #include "sound/fm/ym2151.h"
+#include "sound/fm/ym2151_fmx.h"
+#include "sound/fm/ym2151_x68opm.h"
 
 namespace {
 
@@ -32,9 +34,11 @@ ssYM2151* ssYM2151::Create(int timer_a_id, int timer_b_id, int real_chip, int en
     case SS_ENGINE_CLASSIC:
       return new ssym2151_classic(timer_a_id, timer_b_id, real_chip);
     case SS_ENGINE_EMU:
+      return new ssym2151_x68opm(timer_a_id, timer_b_id, real_chip);
     case SS_ENGINE_X68OPM_LIBRARY:
+      return new ssym2151_x68opmdll(timer_a_id, timer_b_id, real_chip);
     case SS_ENGINE_FMX:
-      return new ssym2151_unavailable(timer_a_id, timer_b_id, real_chip, engine);
+      return new ssym2151_fmx(timer_a_id, timer_b_id, real_chip);
     default:
       return new ssym2151_fmsyn(timer_a_id, timer_b_id, real_chip);
   }
@@ -131,16 +135,6 @@ void ssym2151_classic::WriteEngine(int reg, int data) {
 }
 
 // ---- an engine this build cannot make ---------------------------------------
-
-bool ssym2151_unavailable::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
-  SetMuteMask(0);
-  return false;
-}
-
-void ssym2151_unavailable::Render(void** outputs, unsigned frames, unsigned output_count) {
-  clear_stereo32(outputs, frames, output_count);
-}
 
 // ---- mono wrapper -------------------------------------------------------------
 

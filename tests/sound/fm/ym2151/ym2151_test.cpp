@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/sound_task.h"
 #include "hwout/recording_stream.h"
 #include "sound/fm/engines/fmsyn_opm.h"
+#include "sound/fm/ym2151_fmx.h"
+#include "sound/fm/ym2151_x68opm.h"
 #include "tests/sound/fm/ym2151/opm_fixture.h"
 
 using namespace opmtest;
@@ -144,29 +147,43 @@ TEST_F(YM2151, CsmKeysOperatorOneOnTimerA) {
 }
 
 TEST_F(YM2151, FactoryPicksTheEngineAndNeverSubstitutes) {
+  enum Kind { kFmsyn, kClassic, kX68opm, kLibrary, kFmx };
+  auto kind_of = [](ssYM2151* chip) {
+    if (dynamic_cast<ssym2151_fmsyn*>(chip)) return kFmsyn;
+    if (dynamic_cast<ssym2151_classic*>(chip)) return kClassic;
+    if (dynamic_cast<ssym2151_x68opm*>(chip)) return kX68opm;
+    if (dynamic_cast<ssym2151_x68opmdll*>(chip)) return kLibrary;
+    EXPECT_NE(dynamic_cast<ssym2151_fmx*>(chip), nullptr);
+    return kFmx;
+  };
   struct Case {
     int engine, setting;
-    bool fmsyn, classic;
-  } cases[] = {{0, 1, true, false}, {7, 1, true, false}, {-1, 7, true, false},
-               {-1, 1, false, true}, {1, 0, false, true}, {2, 0, false, false},
-               {3, 0, false, false}, {4, 0, false, false}};
+    Kind kind;
+    int gain;
+  } cases[] = {{0, 1, kFmsyn, 256},   {7, 1, kFmsyn, 256},   {-1, 7, kFmsyn, 256},
+               {-1, 1, kClassic, 256}, {1, 0, kClassic, 256}, {2, 0, kX68opm, 576},
+               {3, 0, kLibrary, 544},  {-1, 3, kLibrary, 544}, {4, 0, kFmx, 256}};
+  auto& settings = ssSoundTask::GetInstance().GetSettings();
+  const std::string library = settings.x68opm_dll;
+  settings.x68opm_dll = "/nonexistent/X68Opm.dll";
   for (const Case& c : cases) {
-    ssSoundTask::GetInstance().GetSettings().ym2151_type = c.setting;
+    settings.ym2151_type = c.setting;
     std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine));
-    EXPECT_EQ(dynamic_cast<ssym2151_fmsyn*>(chip.get()) != nullptr, c.fmsyn) << c.engine;
-    EXPECT_EQ(dynamic_cast<ssym2151_classic*>(chip.get()) != nullptr, c.classic) << c.engine;
+    EXPECT_EQ(kind_of(chip.get()), c.kind) << c.engine;
     EXPECT_EQ(chip->GetOutputCount(), 1);
     EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_STEREO32);
-    const bool available = c.fmsyn || c.classic;
-    EXPECT_EQ(chip->Init(kClock), available) << c.engine;
-    if (!available) {
-      SineVoice(*chip, kKc);
-      const auto x = Render(*chip, 256);
+    EXPECT_EQ(chip->GetEngineGain(), c.gain) << c.engine;
+    // Every engine starts; without its library the outside one is silent.
+    EXPECT_TRUE(chip->Init(kClock)) << c.engine;
+    SineVoice(*chip, kKc);
+    const auto x = Render(*chip, 2048);
+    if (c.kind == kLibrary)
       EXPECT_EQ(sigtest::PeakToPeak(x), 0.0);
-      EXPECT_EQ(x[0], 0.0);
-    }
+    else
+      EXPECT_GT(sigtest::PeakToPeak(x), 0.0) << c.engine;
   }
-  ssSoundTask::GetInstance().GetSettings().ym2151_type = 0;
+  settings.ym2151_type = 0;
+  settings.x68opm_dll = library;
 }
 
 TEST_F(YM2151, OnlyTwoFmsynEnginesAtATime) {
