@@ -207,6 +207,7 @@ class ssScreen {
   void ClampOffset();
   // Cursor and scroll keys of the selector over count rows.
   void MoveSelector(int key, int count);
+  void GoToParent(ssIfFolder* node);
   // Shift through shift_held, else as SDL's keyboard state has it.
   bool shift_down() const;
   void CopyRegisters();

@@ -333,6 +333,16 @@ void ssScreen::ClampOffset() {
   offset = std::max(0, std::min(offset, page_size_[reg_page_] - kShownBytes));
 }
 
+// Back to the parent folder with the scroll position it kept.
+void ssScreen::GoToParent(ssIfFolder* node) {
+  if (auto* parent = dynamic_cast<ssFolder*>(node->GetParent())) {
+    top_row_ = parent->GetScrollTop();
+    cursor_row_ = parent->GetCursor();
+    current_ = parent;
+  }
+  AskSelector();
+}
+
 int ssScreen::FolderKey(int key) {
   auto* folder = dynamic_cast<ssFolder*>(current_);
   if (!folder) return 1;
@@ -346,12 +356,7 @@ int ssScreen::FolderKey(int key) {
         }
         return 1;
       }
-      if (auto* parent = dynamic_cast<ssFolder*>(folder->GetParent())) {
-        top_row_ = parent->GetScrollTop();
-        cursor_row_ = parent->GetCursor();
-        current_ = parent;
-      }
-      AskSelector();
+      GoToParent(folder);
       return 1;
     case plat::vk::kReturn: case plat::vk::kSpace: {
       if (isearch_ && key == plat::vk::kSpace) return 1;
@@ -467,12 +472,7 @@ int ssScreen::TitleKey(int key) {
   ssSoundDriver* driver = nullptr;
   switch (key) {
     case plat::vk::kBack: case plat::vk::kEscape:
-      if (auto* parent = dynamic_cast<ssFolder*>(entry->GetParent())) {
-        top_row_ = parent->GetScrollTop();
-        cursor_row_ = parent->GetCursor();
-        current_ = parent;
-      }
-      AskSelector();
+      GoToParent(entry);
       return 1;
     case plat::vk::kReturn: case plat::vk::kSpace: {
       if (!playing_) {

@@ -303,8 +303,11 @@ TEST_F(Cps1Test, FileItemsStayInsideTheirRegions) {
   EXPECT_TRUE(std::equal(d->GetPcm(), d->GetPcm() + 0x3FFF0, big_pcm.begin()));
   EXPECT_TRUE(std::equal(d->GetPcm() + 0x3FFF0, d->GetPcm() + Cps1Driver::kPcmSize, tail.begin()));
   // The image beside the code region saw nothing of the oversized program.
-  for (int a = 0; a < Cps1Driver::kImageSize; ++a)
-    if (a != Cps1Driver::kLatchCode) ASSERT_EQ(d->GetImage()[a], 0) << a;
+  for (int a = 0; a < Cps1Driver::kImageSize; ++a) {
+    if (a != Cps1Driver::kLatchCode) {
+      ASSERT_EQ(d->GetImage()[a], 0) << a;
+    }
+  }
 
   // A short program fills only its own bytes; the rest keeps the zero fill.
   ssSoundTask::DestroyInstance();
