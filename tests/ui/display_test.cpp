@@ -116,7 +116,9 @@ TEST_F(DisplayTest, MissingRequiredImageFailsInitAndMissingFont2OnlyClearsHighli
       auto d = make(kind);
       const bool ok = d->Init(&window_, 800, 600, skin.dir(), "", 16);
       EXPECT_EQ(ok, missing == ssDirectX::kFont2) << "missing " << missing << " kind " << kind;
-      if (ok) EXPECT_FALSE(d->HasSecondFont());
+      if (ok) {
+        EXPECT_FALSE(d->HasSecondFont());
+      }
     }
   }
 }

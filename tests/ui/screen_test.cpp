@@ -18,7 +18,9 @@ TEST(ScreenBackEnd, DisplayMethodChoosesTheBackEnd) {
     auto d = ssScreen::CreateBackEnd(c.method, &kind);
     EXPECT_EQ(d != nullptr, c.made) << c.method;
     EXPECT_EQ(kind, c.kind) << c.method;
-    if (d) EXPECT_EQ(static_cast<ssSdlDisplay*>(d.get())->kind(), c.kind);
+    if (d) {
+      EXPECT_EQ(static_cast<ssSdlDisplay*>(d.get())->kind(), c.kind);
+    }
   }
 }
 

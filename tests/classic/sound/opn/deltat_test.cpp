@@ -138,7 +138,9 @@ TEST_F(DeltaT, PlaybackStopsAtTheEndWithEosAndNoOutput) {
   int32_t last = 0;
   while (dt_.busy && n < 100) {
     last = Sample();
-    if (dt_.busy && n > 0) EXPECT_GT(last, 0) << n;
+    if (dt_.busy && n > 0) {
+      EXPECT_GT(last, 0) << n;
+    }
     ++n;
   }
   EXPECT_EQ(n, 31);

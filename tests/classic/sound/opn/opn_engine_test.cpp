@@ -194,7 +194,9 @@ TEST(OpnEnvelope, SsgEgShapes) {
     // A steady envelope gives a constant level across the window.
     std::vector<double> a(late.begin(), late.begin() + 2205), b(late.begin() + 2205, late.end());
     const bool steady = std::fabs(sigtest::AcRms(a) - sigtest::AcRms(b)) < 0.02 * (sigtest::AcRms(a) + 1);
-    if (k.steady) EXPECT_TRUE(steady) << "SSG " << k.ssg;
+    if (k.steady) {
+      EXPECT_TRUE(steady) << "SSG " << k.ssg;
+    }
     if (k.sounding_late && !k.steady) {
       // the repeating shape passes through its whole range: attack restarts from 511
       int attacks = 0;

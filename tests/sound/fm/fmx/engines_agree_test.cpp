@@ -85,7 +85,9 @@ TEST(YM2151Engines, AgreeInPitchAndLevel) {
     for (size_t i = 0; i < engines.size(); ++i) {
       EXPECT_NEAR(Cents(freq[i], freq[0]), 0.0, 3.0) << r.name << ": " << engines[i].name;
       EXPECT_NEAR(sigtest::Db(level[i] / level[0]), 0.0, 1.5) << r.name << ": " << engines[i].name;
-      if (r.hz > 0) EXPECT_NEAR(Cents(freq[i], r.hz), 0.0, 3.0) << r.name << ": " << engines[i].name;
+      if (r.hz > 0) {
+        EXPECT_NEAR(Cents(freq[i], r.hz), 0.0, 3.0) << r.name << ": " << engines[i].name;
+      }
     }
   }
 }
