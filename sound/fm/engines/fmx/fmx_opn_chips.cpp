@@ -16,8 +16,6 @@ constexpr uint8_t kPrescale6 = 0x2D;
 constexpr uint8_t kPrescale3 = 0x2E;
 constexpr uint8_t kPrescale2 = 0x2F;
 
-int32_t clamp16(int32_t v) { return std::clamp(v, -32768, 32767); }
-
 // Output frames per FM sample, by prescale.
 uint8_t outputs_per_fm_sample(uint32_t prescale)
 {
@@ -134,9 +132,7 @@ constexpr uint32_t kStartLow = 0x10, kStartHigh = 0x18, kEndLow = 0x20, kEndHigh
 
 } // namespace
 
-ym2608::ym2608(fmx_interface& intf)
-    : m_intf(intf), m_fm(intf), m_ssg(intf), m_decimator(m_ssg, true), m_adpcm_a(intf, 0),
-      m_adpcm_b(intf, 0)
+ym2608::ym2608(fmx_interface& intf) : opna_adpcm_chip(intf, 0)
 {
     setup_prescale(6);
 }
@@ -175,8 +171,6 @@ void ym2608::WriteAddress(uint8_t data)
         setup_prescale(next);
 }
 
-void ym2608::WriteAddressHi(uint8_t data) { m_address = 0x100 | data; }
-
 void ym2608::write_low(uint8_t reg, uint8_t data)
 {
     if (reg <= 0x0F) {
@@ -210,32 +204,6 @@ void ym2608::write_high(uint8_t reg, uint8_t data)
         }
     } else {
         m_fm.Write(0x100 | reg, data);
-    }
-}
-
-void ym2608::WriteData(uint8_t data)
-{
-    if (m_address & 0x100)
-        return;
-    write_low(uint8_t(m_address), data);
-    m_intf.OnWriteBusy(kBusyCycles * m_fm.ClockPrescale());
-}
-
-void ym2608::WriteDataHi(uint8_t data)
-{
-    if (!(m_address & 0x100))
-        return;
-    write_high(uint8_t(m_address), data);
-    m_intf.OnWriteBusy(kBusyCycles * m_fm.ClockPrescale());
-}
-
-void ym2608::Write(uint32_t port, uint8_t data)
-{
-    switch (port & 3) {
-    case 0: WriteAddress(data); break;
-    case 1: WriteData(data); break;
-    case 2: WriteAddressHi(data); break;
-    default: WriteDataHi(data); break;
     }
 }
 
@@ -280,31 +248,13 @@ void ym2608::clock_fm_and_adpcm()
     // Without IRQ enable bit 7 the chip is in three-channel (YM2203) mode.
     uint32_t fm_mask = m_output_mask & ((m_irq_enable & 0x80) ? 0x3F : 0x07);
     m_fm.Output(out, 1, 32767, fm_mask);
-    int32_t pair[2] = {out.data[0], out.data[1]};
-    m_adpcm_a.Output(pair, (m_output_mask >> MASK_ADPCM_A_SHIFT) & 0x3F);
-    if (m_output_mask & MASK_ADPCM_B)
-        m_adpcm_b.Output(pair, 1);
-    m_last[0] = clamp16(pair[0]);
-    m_last[1] = clamp16(pair[1]);
-}
-
-void ym2608::Generate(output_data* frames, uint32_t count)
-{
-    uint32_t index = m_decimator.Index();
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((index + i) % m_outputs_per_fm_sample == 0)
-            clock_fm_and_adpcm();
-        frames[i].data[0] = m_last[0];
-        frames[i].data[1] = m_last[1];
-    }
-    m_decimator.Resample(frames, count);
+    mix_adpcm(out.data[0], out.data[1]);
 }
 
 // ---------------------------------------------------------------- YM2610
 
 ym2610::ym2610(fmx_interface& intf, uint8_t fm_channel_mask)
-    : m_intf(intf), m_fm_mask(fm_channel_mask), m_fm(intf), m_ssg(intf),
-      m_decimator(m_ssg, true), m_adpcm_a(intf, 8), m_adpcm_b(intf, 8)
+    : opna_adpcm_chip(intf, 8), m_fm_mask(fm_channel_mask)
 {
     m_decimator.Configure(2, 1);
 }
@@ -318,10 +268,6 @@ void ym2610::Reset()
     m_eos_status = 0;
     m_flag_mask = 0xBF;
 }
-
-void ym2610::WriteAddress(uint8_t data) { m_address = data; }
-
-void ym2610::WriteAddressHi(uint8_t data) { m_address = 0x100 | data; }
 
 void ym2610::write_low(uint8_t reg, uint8_t data)
 {
@@ -352,32 +298,6 @@ void ym2610::write_high(uint8_t reg, uint8_t data)
         m_adpcm_a.Write(reg, data);
     else
         m_fm.Write(0x100 | reg, data);
-}
-
-void ym2610::WriteData(uint8_t data)
-{
-    if (m_address & 0x100)
-        return;
-    write_low(uint8_t(m_address), data);
-    m_intf.OnWriteBusy(kBusyCycles * m_fm.ClockPrescale());
-}
-
-void ym2610::WriteDataHi(uint8_t data)
-{
-    if (!(m_address & 0x100))
-        return;
-    write_high(uint8_t(m_address), data);
-    m_intf.OnWriteBusy(kBusyCycles * m_fm.ClockPrescale());
-}
-
-void ym2610::Write(uint32_t port, uint8_t data)
-{
-    switch (port & 3) {
-    case 0: WriteAddress(data); break;
-    case 1: WriteData(data); break;
-    case 2: WriteAddressHi(data); break;
-    default: WriteDataHi(data); break;
-    }
 }
 
 uint8_t ym2610::Read(uint32_t port)
@@ -413,24 +333,7 @@ void ym2610::clock_fm_and_adpcm()
     fm_output out;
     out.Clear();
     m_fm.Output(out, 1, 32767, m_output_mask & m_fm_mask);
-    int32_t pair[2] = {out.data[0], out.data[1]};
-    m_adpcm_a.Output(pair, (m_output_mask >> MASK_ADPCM_A_SHIFT) & 0x3F);
-    if (m_output_mask & MASK_ADPCM_B)
-        m_adpcm_b.Output(pair, 1);
-    m_last[0] = clamp16(pair[0]);
-    m_last[1] = clamp16(pair[1]);
-}
-
-void ym2610::Generate(output_data* frames, uint32_t count)
-{
-    uint32_t index = m_decimator.Index();
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((index + i) % kFramesPerFmSample == 0)
-            clock_fm_and_adpcm();
-        frames[i].data[0] = m_last[0];
-        frames[i].data[1] = m_last[1];
-    }
-    m_decimator.Resample(frames, count);
+    mix_adpcm(out.data[0], out.data[1]);
 }
 
 // ---------------------------------------------------------------- YM2612

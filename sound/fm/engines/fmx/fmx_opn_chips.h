@@ -13,6 +13,7 @@
 // is reported with OnWriteBusy(32 x prescale).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sound/fm/engines/fmx/fmx_adpcm.h"
@@ -67,60 +68,102 @@ private:
     int32_t m_last_fm = 0;
 };
 
-class ym2608 {
+// What the YM2608 and the YM2610 share: two register banks (the upper one
+// selected by address bit 8), the FM engine with the SSG and both ADPCM
+// units, and a left/right/SSG frame whose FM and ADPCM part is made once per
+// FM sample. Chip supplies write_low, write_high and clock_fm_and_adpcm.
+template <class Chip>
+class opna_adpcm_chip {
 public:
     using fm_engine = opna_engine;
     static constexpr uint32_t OUTPUTS = 3;
     using output_data = fm_frame<OUTPUTS>;
-    static constexpr uint32_t CLOCK_DIVIDER = 8;
 
     // Output mask layout.
     static constexpr uint32_t MASK_FM = 0x3F;
     static constexpr uint32_t MASK_ADPCM_B = 1u << 9;
     static constexpr uint32_t MASK_ADPCM_A_SHIFT = 10;
 
-    explicit ym2608(fmx_interface& intf);
-
-    void Reset();
-    void WriteAddress(uint8_t data);
-    void WriteAddressHi(uint8_t data);
-    void WriteData(uint8_t data);
-    void WriteDataHi(uint8_t data);
+    void WriteAddressHi(uint8_t data) { m_address = uint16_t(0x100 | data); }
+    // A data write to the bank the address does not select is ignored and
+    // takes no time.
+    void WriteData(uint8_t data)
+    {
+        if (m_address & 0x100)
+            return;
+        chip().write_low(uint8_t(m_address), data);
+        m_intf.OnWriteBusy(BUSY_CYCLES * m_fm.ClockPrescale());
+    }
+    void WriteDataHi(uint8_t data)
+    {
+        if (!(m_address & 0x100))
+            return;
+        chip().write_high(uint8_t(m_address), data);
+        m_intf.OnWriteBusy(BUSY_CYCLES * m_fm.ClockPrescale());
+    }
     // Ports 0/1 lower address/data, 2/3 upper address/data.
-    void Write(uint32_t port, uint8_t data);
-    // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
-    uint8_t Read(uint32_t port);
-    void Generate(output_data* frames, uint32_t count);
+    void Write(uint32_t port, uint8_t data)
+    {
+        switch (port & 3) {
+        case 0: chip().WriteAddress(data); break;
+        case 1: WriteData(data); break;
+        case 2: WriteAddressHi(data); break;
+        default: WriteDataHi(data); break;
+        }
+    }
 
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
     uint32_t OutputMask() const { return m_output_mask; }
     // Bits 0-2: SSG channels A-C.
     void SetSsgOutputMask(uint32_t mask) { m_ssg.SetOutputMask(mask); }
-    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
+    uint32_t SampleRate(uint32_t clock) const { return clock / Chip::CLOCK_DIVIDER; }
     // Input clocks per output frame.
-    uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
+    uint32_t RenderPeriod() const { return Chip::CLOCK_DIVIDER; }
 
     fm_engine& Engine() { return m_fm; }
     psg_unit& Ssg() { return m_ssg; }
     adpcm_a_unit& AdpcmA() { return m_adpcm_a; }
     adpcm_b_unit& AdpcmB() { return m_adpcm_b; }
     uint16_t Address() const { return m_address; }
-    uint8_t IrqEnable() const { return m_irq_enable; }
-    uint8_t FlagControl() const { return m_flag_control; }
-    uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
 
-private:
-    void setup_prescale(uint32_t prescale);
-    void write_low(uint8_t reg, uint8_t data);
-    void write_high(uint8_t reg, uint8_t data);
-    uint8_t read_status_hi();
-    void clock_fm_and_adpcm();
+protected:
+    // Clocks of a data write, before the prescale.
+    static constexpr uint32_t BUSY_CYCLES = 32;
+
+    opna_adpcm_chip(fmx_interface& intf, uint32_t adpcm_address_shift)
+        : m_intf(intf), m_fm(intf), m_ssg(intf), m_decimator(m_ssg, true),
+          m_adpcm_a(intf, adpcm_address_shift), m_adpcm_b(intf, adpcm_address_shift)
+    {
+    }
+
+    // Adds the ADPCM channels the output mask enables to the FM pair and
+    // keeps the clamped result as the frame's left and right.
+    void mix_adpcm(int32_t left, int32_t right)
+    {
+        int32_t pair[2] = {left, right};
+        m_adpcm_a.Output(pair, (m_output_mask >> MASK_ADPCM_A_SHIFT) & 0x3F);
+        if (m_output_mask & MASK_ADPCM_B)
+            m_adpcm_b.Output(pair, 1);
+        m_last[0] = std::clamp(pair[0], -32768, 32767);
+        m_last[1] = std::clamp(pair[1], -32768, 32767);
+    }
+
+    // count frames, a new FM and ADPCM sample every frames_per_fm_sample;
+    // the decimator writes the mixed SSG into output 2.
+    void generate(output_data* frames, uint32_t count, uint32_t frames_per_fm_sample)
+    {
+        uint32_t index = m_decimator.Index();
+        for (uint32_t i = 0; i < count; ++i) {
+            if ((index + i) % frames_per_fm_sample == 0)
+                chip().clock_fm_and_adpcm();
+            frames[i].data[0] = m_last[0];
+            frames[i].data[1] = m_last[1];
+        }
+        m_decimator.Resample(frames, count);
+    }
 
     fmx_interface& m_intf;
     uint16_t m_address = 0; // bit 8: upper bank
-    uint8_t m_outputs_per_fm_sample = 18;
-    uint8_t m_irq_enable = 0x1F;
-    uint8_t m_flag_control = 0x1C;
     fm_engine m_fm;
     psg_unit m_ssg;
     psg_decimator m_decimator;
@@ -128,52 +171,63 @@ private:
     adpcm_b_unit m_adpcm_b;
     uint32_t m_output_mask = MASK_FM;
     int32_t m_last[2] {};
+
+private:
+    Chip& chip() { return static_cast<Chip&>(*this); }
 };
 
-class ym2610 {
+class ym2608 : public opna_adpcm_chip<ym2608> {
 public:
-    using fm_engine = opna_engine;
-    static constexpr uint32_t OUTPUTS = 3;
-    using output_data = fm_frame<OUTPUTS>;
+    static constexpr uint32_t CLOCK_DIVIDER = 8;
+
+    explicit ym2608(fmx_interface& intf);
+
+    void Reset();
+    void WriteAddress(uint8_t data);
+    // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
+    uint8_t Read(uint32_t port);
+    void Generate(output_data* frames, uint32_t count) { generate(frames, count, m_outputs_per_fm_sample); }
+
+    uint8_t IrqEnable() const { return m_irq_enable; }
+    uint8_t FlagControl() const { return m_flag_control; }
+    uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
+
+private:
+    friend class opna_adpcm_chip<ym2608>;
+
+    void setup_prescale(uint32_t prescale);
+    void write_low(uint8_t reg, uint8_t data);
+    void write_high(uint8_t reg, uint8_t data);
+    uint8_t read_status_hi();
+    void clock_fm_and_adpcm();
+
+    uint8_t m_outputs_per_fm_sample = 18;
+    uint8_t m_irq_enable = 0x1F;
+    uint8_t m_flag_control = 0x1C;
+};
+
+class ym2610 : public opna_adpcm_chip<ym2610> {
+public:
     static constexpr uint32_t CLOCK_DIVIDER = 16;
     // FM channel masks: the YM2610 has no first and fourth channel.
     static constexpr uint8_t CHANNELS_YM2610 = 0x36;
     static constexpr uint8_t CHANNELS_YM2610B = 0x3F;
 
-    static constexpr uint32_t MASK_FM = 0x3F;
-    static constexpr uint32_t MASK_ADPCM_B = 1u << 9;
-    static constexpr uint32_t MASK_ADPCM_A_SHIFT = 10;
-
     ym2610(fmx_interface& intf, uint8_t fm_channel_mask = CHANNELS_YM2610);
 
     void Reset();
-    void WriteAddress(uint8_t data);
-    void WriteAddressHi(uint8_t data);
-    void WriteData(uint8_t data);
-    void WriteDataHi(uint8_t data);
-    void Write(uint32_t port, uint8_t data);
+    void WriteAddress(uint8_t data) { m_address = data; }
     // Ports 0 status, 1 data, 2 end-of-sample status, 3 nothing.
     uint8_t Read(uint32_t port);
-    void Generate(output_data* frames, uint32_t count);
+    void Generate(output_data* frames, uint32_t count) { generate(frames, count, kFramesPerFmSample); }
 
-    void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
-    uint32_t OutputMask() const { return m_output_mask; }
-    // Bits 0-2: SSG channels A-C.
-    void SetSsgOutputMask(uint32_t mask) { m_ssg.SetOutputMask(mask); }
-    uint32_t SampleRate(uint32_t clock) const { return clock / CLOCK_DIVIDER; }
-    // Input clocks per output frame.
-    uint32_t RenderPeriod() const { return CLOCK_DIVIDER; }
-
-    fm_engine& Engine() { return m_fm; }
-    psg_unit& Ssg() { return m_ssg; }
-    adpcm_a_unit& AdpcmA() { return m_adpcm_a; }
-    adpcm_b_unit& AdpcmB() { return m_adpcm_b; }
-    uint16_t Address() const { return m_address; }
     uint8_t FmChannelMask() const { return m_fm_mask; }
     uint8_t EndOfSampleStatus() const { return m_eos_status; }
     uint8_t FlagMask() const { return m_flag_mask; }
 
 private:
+    friend class opna_adpcm_chip<ym2610>;
+
     // Output frames per FM sample (144 / 16).
     static constexpr uint32_t kFramesPerFmSample = 9;
 
@@ -181,18 +235,9 @@ private:
     void write_high(uint8_t reg, uint8_t data);
     void clock_fm_and_adpcm();
 
-    fmx_interface& m_intf;
-    uint16_t m_address = 0;
     uint8_t m_fm_mask;
     uint8_t m_eos_status = 0;
     uint8_t m_flag_mask = 0xBF;
-    fm_engine m_fm;
-    psg_unit m_ssg;
-    psg_decimator m_decimator;
-    adpcm_a_unit m_adpcm_a;
-    adpcm_b_unit m_adpcm_b;
-    uint32_t m_output_mask = MASK_FM;
-    int32_t m_last[2] {};
 };
 
 class ym2612 {
