@@ -208,6 +208,7 @@ class ssScreen {
   // Cursor and scroll keys of the selector over count rows.
   void MoveSelector(int key, int count);
   void GoToParent(ssIfFolder* node);
+  void ScrollChannels(int direction);
   // Shift through shift_held, else as SDL's keyboard state has it.
   bool shift_down() const;
   void CopyRegisters();

@@ -140,18 +140,10 @@ void ssScreen::OnKeyDown(int key) {
       }
       break;
     case plat::vk::kLeft:
-      if (ctrl && first_channel_ > 0) {
-        --first_channel_;
-        if (channel_cursor_ != kRows - 1) ++channel_cursor_;
-        redraw_ |= kRedrawCursor | kRedrawRows;
-      }
+      if (ctrl) ScrollChannels(-1);
       break;
     case plat::vk::kRight:
-      if (ctrl && first_channel_ + kRows < listed_channels(task_)) {
-        ++first_channel_;
-        if (channel_cursor_ != 0) --channel_cursor_;
-        redraw_ |= kRedrawCursor | kRedrawRows;
-      }
+      if (ctrl) ScrollChannels(+1);
       break;
     case plat::vk::kInsert: case plat::vk::kOemMinus: invert_all(); break;
     case '9': mute_all(false); break;
@@ -325,6 +317,20 @@ void ssScreen::ScrollDown(int count) {
     if (cursor_row_ < top_row_) ++cursor_row_;
   } else if (cursor_row_ + 1 < count) {
     ++cursor_row_;
+  }
+}
+
+// The channel list one channel up (-1) or down (+1); the cursor stays on
+// its channel while it can.
+void ssScreen::ScrollChannels(int direction) {
+  if (direction < 0 && first_channel_ > 0) {
+    --first_channel_;
+    if (channel_cursor_ != kRows - 1) ++channel_cursor_;
+    redraw_ |= kRedrawCursor | kRedrawRows;
+  } else if (direction > 0 && first_channel_ + kRows < listed_channels(task_)) {
+    ++first_channel_;
+    if (channel_cursor_ != 0) --channel_cursor_;
+    redraw_ |= kRedrawCursor | kRedrawRows;
   }
 }
 
@@ -620,17 +626,7 @@ void ssScreen::OnMouseWheel(int delta, int x, int y) {
     ClampOffset();
     redraw_ |= kRedrawRegisters;
   }
-  if (areas_[kAreaChannels].Contains(lx, ly)) {
-    if (delta < 0 && first_channel_ + kRows < listed_channels(task_)) {
-      ++first_channel_;
-      if (channel_cursor_ != 0) --channel_cursor_;
-      redraw_ |= kRedrawCursor | kRedrawRows;
-    } else if (delta > 0 && first_channel_ > 0) {
-      --first_channel_;
-      if (channel_cursor_ != kRows - 1) ++channel_cursor_;
-      redraw_ |= kRedrawCursor | kRedrawRows;
-    }
-  }
+  if (areas_[kAreaChannels].Contains(lx, ly) && delta != 0) ScrollChannels(delta < 0 ? +1 : -1);
 }
 
 void ssScreen::OnBrowserBack(int x, int y) {
