@@ -309,12 +309,23 @@ void Window::dispatch(const SDL_Event& ev) {
       const int top = fullscreen_ ? 0 : menu_h_;
       if (ev.button.y < top) break;
       const int x = ev.button.x, y = ev.button.y - top;
+      // Clicks pair into double clicks: the third of a quick run is a plain
+      // click again, the fourth a double click.
       if (ev.button.button == SDL_BUTTON_LEFT)
-        handler_->OnMouse(ev.button.clicks >= 2 ? MouseEvent::LeftDoubleClick : MouseEvent::LeftDown, x, y);
+        handler_->OnMouse(ev.button.clicks % 2 == 0 ? MouseEvent::LeftDoubleClick : MouseEvent::LeftDown, x, y);
       else if (ev.button.button == SDL_BUTTON_RIGHT)
         handler_->OnMouse(MouseEvent::RightDown, x, y);
       break;
     }
+    case SDL_MOUSEBUTTONUP:
+      // The side buttons are the browser back and forward commands, sent
+      // when the button is let go.
+      if (!handler_ || imgui_mouse) break;
+      if (ev.button.button == SDL_BUTTON_X1)
+        handler_->OnAppCommand(AppCommand::BrowserBackward);
+      else if (ev.button.button == SDL_BUTTON_X2)
+        handler_->OnAppCommand(AppCommand::BrowserForward);
+      break;
     case SDL_MOUSEWHEEL:
       if (handler_ && !imgui_mouse) {
         int dy = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;

@@ -736,6 +736,58 @@ TEST_F(ScreenInputTest, PortForwardsKeysCharactersAndClicks) {
   EXPECT_EQ(screen_->ISearchText(), "9");
 }
 
+// What a window hands its owner from the mouse.
+struct MouseLog : plat::WindowHandler {
+  std::vector<std::string> log;
+  void OnMouse(plat::MouseEvent ev, int, int) override {
+    log.push_back(ev == plat::MouseEvent::LeftDown ? "down" : ev == plat::MouseEvent::LeftDoubleClick ? "double" : "right");
+  }
+  bool OnAppCommand(plat::AppCommand cmd) override {
+    log.push_back("app " + std::to_string(static_cast<int>(cmd)));
+    return true;
+  }
+};
+
+SDL_Event button(uint32_t type, uint8_t which, uint8_t clicks, int y) {
+  SDL_Event ev{};
+  ev.type = type;
+  ev.button.button = which;
+  ev.button.clicks = clicks;
+  ev.button.x = 100;
+  ev.button.y = y;
+  return ev;
+}
+
+// The system pairs clicks into double clicks: a third quick click is a plain
+// click again, so a triple click on a folder does not open two levels.
+TEST(WindowMouse, ClicksPairIntoDoubleClicks) {
+  MouseLog rec;
+  plat::Window window;
+  ASSERT_TRUE(window.create("test", 800, 600, &rec));
+  const int y = window.menu_height() + 10;
+  for (uint8_t clicks = 1; clicks <= 4; ++clicks) {
+    window.dispatch(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, clicks, y));
+    window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, clicks, y));
+  }
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"down", "double", "down", "double"}));
+}
+
+// The mouse's side buttons are the browser back and forward commands, sent
+// when the button is let go.
+TEST(WindowMouse, SideButtonsAreTheBrowserCommands) {
+  MouseLog rec;
+  plat::Window window;
+  ASSERT_TRUE(window.create("test", 800, 600, &rec));
+  const int y = window.menu_height() + 10;
+  window.dispatch(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, y));
+  EXPECT_TRUE(rec.log.empty());
+  window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X1, 1, y));
+  window.dispatch(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2, 1, y));
+  window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 1, y));
+  window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, y));  // other buttons: nothing on release
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"app 1", "app 2"}));
+}
+
 TEST(ScreenKeyCodes, EveryKeyTheScreenUsesHasItsVirtualKey) {
   const struct {
     SDL_Keycode sdl;
