@@ -320,4 +320,78 @@ TEST_F(AdpcmBFixture, OutputInterpolatesAndScales)
     EXPECT_EQ(half[1], 0);
 }
 
+TEST_F(AdpcmBFixture, AddressUnitFollowsMemoryType)
+{
+    // Register 0x01 bit 0 (ROM) or bit 1 (8-bit DRAM): 32-byte units; else
+    // 1-bit DRAM with 4-byte units. The first recorded byte lands at start unit 1.
+    struct { uint8_t memory_type; uint32_t first; } cases[] = {
+        {0x00, 0x04}, {0x01, 0x20}, {0x02, 0x20}, {0x03, 0x20},
+    };
+    for (auto c : cases) {
+        b.Reset();
+        host.adpcm_b.assign(0x100, 0);
+        b.Write(0x01, c.memory_type);
+        b.Write(0x02, 0x01);
+        b.Write(0x04, 0x01);
+        b.Write(0x00, 0x60);
+        b.Write(0x08, 0x5A);
+        for (uint32_t i = 0; i < 0x100; ++i)
+            ASSERT_EQ(host.adpcm_b[i], i == c.first ? 0x5A : 0) << int(c.memory_type) << " " << i;
+    }
+}
+
+TEST_F(AdpcmBFixture, LimitWrapsPlaybackToAddressZero)
+{
+    host.adpcm_b.assign(0x100, 0x11);
+    setup(1, 5, 0xFFFF); // the end is never met: the limit comes first
+    b.Write(0x0C, 0x02);
+    b.Write(0x0D, 0x00);
+    b.Write(0x00, 0xA0);
+    bool wrapped = false;
+    for (int i = 0; i < 400; ++i) {
+        b.Clock();
+        if (b.Address() == adpcm_b_unit::NOT_LOADED)
+            continue;
+        ASSERT_LT(b.Address(), 0x60u) << i;
+        wrapped |= b.Address() < 0x20;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(b.Status() & adpcm_b_unit::STATUS_EOS, 0);
+}
+
+TEST_F(AdpcmBFixture, RecordingWithRepeatStopsWritingAtTheEnd)
+{
+    host.adpcm_b.assign(0x100, 0);
+    setup(2, 2, 0);
+    b.Write(0x00, 0x70); // record to external memory, repeat
+    for (int i = 0; i < 32; ++i)
+        b.Write(0x08, 0x33);
+    EXPECT_NE(b.Status() & adpcm_b_unit::STATUS_EOS, 0);
+    EXPECT_NE(b.Status() & adpcm_b_unit::STATUS_ENDED_WRITE, 0);
+    for (int i = 0; i < 8; ++i)
+        b.Write(0x08, 0xEE); // past the end: nothing more is written
+    for (uint32_t i = 0; i < 0x100; ++i)
+        ASSERT_EQ(host.adpcm_b[i], (i >= 0x40 && i < 0x60) ? 0x33 : 0) << i;
+    b.Write(0x00, 0x60); // a new control write ends the write-end state
+    EXPECT_EQ(b.Status() & adpcm_b_unit::STATUS_ENDED_WRITE, 0);
+}
+
+TEST_F(AdpcmBFixture, ResetBitStopsDecodingAndRaisesEnd)
+{
+    host.adpcm_b.assign(0x100, 0x77);
+    setup(0, 3, 0xFFFF);
+    b.Write(0x00, 0xA0);
+    for (int i = 0; i < 10; ++i)
+        b.Clock();
+    b.Write(0x00, 0x01);
+    EXPECT_EQ(b.Status() & adpcm_b_unit::STATUS_DECODING, 0);
+    EXPECT_NE(b.Status() & adpcm_b_unit::STATUS_EOS, 0);
+    EXPECT_NE(b.Status() & adpcm_b_unit::STATUS_BRDY, 0);
+    // A control write without start keeps the end bit; a reset while not
+    // decoding leaves it too.
+    b.Write(0x00, 0x00);
+    b.Write(0x00, 0x01);
+    EXPECT_NE(b.Status() & adpcm_b_unit::STATUS_EOS, 0);
+}
+
 } // namespace

@@ -374,6 +374,42 @@ TEST(Ym2608, AdpcmBMemoryUploadAndPlayback)
     EXPECT_GT(peak(frames, 0), 1000);
 }
 
+TEST(Ym2608, ResetLoadsTheBuiltInRhythmRanges)
+{
+    // Inclusive byte ranges of bass drum, snare, top cymbal, hi-hat, tom, rim shot.
+    struct { uint16_t start, end; } ranges[] = {
+        {0x0000, 0x01BF}, {0x01C0, 0x043F}, {0x0440, 0x1B7F},
+        {0x1B80, 0x1CFF}, {0x1D00, 0x1F7F}, {0x1F80, 0x1FFF},
+    };
+    FakeHost host;
+    fmx::ym2608 chip(host);
+    chip.Reset();
+    for (uint32_t ch = 0; ch < 6; ++ch) {
+        const auto& a = chip.AdpcmA();
+        EXPECT_EQ(a.Register(0x10 + ch) | (a.Register(0x18 + ch) << 8), ranges[ch].start) << ch;
+        EXPECT_EQ(a.Register(0x20 + ch) | (a.Register(0x28 + ch) << 8), ranges[ch].end) << ch;
+    }
+    EXPECT_EQ(chip.IrqEnable(), 0x1F);
+    EXPECT_EQ(chip.FlagControl(), 0x1C);
+}
+
+TEST(Ym2608, FlagResetClearsTimerFlags)
+{
+    FakeHost host;
+    fmx::ym2608 chip(host);
+    chip.Reset();
+    reg(chip, 0x27, 0x0F); // load and enable both timers
+    chip.Engine().TimerExpired(0);
+    chip.Engine().TimerExpired(1);
+    EXPECT_EQ(chip.Read(0), 3);
+    ASSERT_FALSE(host.irq.empty());
+    EXPECT_TRUE(host.irq.back());
+    reg(chip, 0x110, 0x80);
+    EXPECT_EQ(chip.Read(0), 0);
+    EXPECT_FALSE(host.irq.back());
+    EXPECT_EQ(chip.FlagControl(), 0x1C); // the reset bit leaves flag control alone
+}
+
 // ---------------------------------------------------------------- YM2610
 
 TEST(Ym2610, AdpcmBControlForcesExternalMemory)
@@ -551,6 +587,10 @@ TEST(Ym2610, PortsAndSsg)
     reg(chip, 0x08, 15);
     chip.WriteAddress(0x08);
     EXPECT_EQ(chip.Read(1), 15);
+    reg(chip, 0x0E, 0x12); // no I/O ports: the write does not reach the SSG
+    reg(chip, 0x0F, 0x34);
+    EXPECT_EQ(chip.Ssg().Register(0x0E), 0);
+    EXPECT_EQ(chip.Ssg().Register(0x0F), 0);
     chip.WriteAddress(0x0E);
     EXPECT_EQ(chip.Read(1), 0xFF);
     chip.WriteAddress(0xFF);
