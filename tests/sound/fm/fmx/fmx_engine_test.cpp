@@ -493,6 +493,103 @@ TEST(FmxEnvelope, SsgEgHoldModesKeepTheirEndLevel) {
   }
 }
 
+// SSG-EG repeat modes: mode 0 restarts the attack with the phase at 0 each
+// cycle, mode 2 alternates the direction and keeps the phase running.
+TEST(FmxEnvelope, SsgEgRepeatModesRestartOrAlternate) {
+  struct {
+    uint8_t ssg;
+    bool phase_reset, alternates;
+  } cases[] = {{0x08, true, false}, {0x0A, false, true}};
+  for (const auto& c : cases) {
+    Rig<opna_engine> rig;
+    rig.W(0x30, 0x01);
+    rig.W(0x40, 0);
+    rig.W(0x50, 0x1F);
+    rig.W(0x60, 0x1F);
+    rig.W(0x70, 0x1F);
+    rig.W(0x80, 0xFF);
+    rig.W(0xA4, 0x22);
+    rig.W(0xA0, 0x69);
+    rig.W(0x90, c.ssg);
+    rig.W(0x28, 0x10);
+    const fm_slot<opna_registers>& op = *rig.engine.Voice(0).Op(0);
+    int restarts = 0, flips = 0, phase_resets = 0;
+    bool inverted = op.Inverted();
+    for (int i = 0; i < 3000; ++i) {
+      const uint32_t state = op.State();
+      const uint32_t phase = op.RawPhase();
+      rig.Run(1);
+      if (op.State() == EG_ATTACK && state != EG_ATTACK && i > 0) ++restarts;
+      if (op.RawPhase() != phase + op.Cache().phase_step) ++phase_resets;
+      if (op.Inverted() != inverted) ++flips, inverted = op.Inverted();
+    }
+    EXPECT_GT(restarts, 10) << int(c.ssg);
+    if (c.phase_reset) {
+      EXPECT_GT(phase_resets, 10) << int(c.ssg);
+    } else {
+      EXPECT_EQ(phase_resets, 0) << int(c.ssg);
+    }
+    if (c.alternates) {
+      EXPECT_GT(flips, 10) << int(c.ssg);
+    } else {
+      EXPECT_EQ(flips, 0) << int(c.ssg);
+    }
+  }
+}
+
+// Key-off of an inverted operator mirrors its attenuation about 0x200 and
+// ends the inversion; key-on with SSG-EG bits 3 and 2 starts inverted.
+TEST(FmxEnvelope, KeyOffOfAnInvertedOperatorMirrorsTheAttenuation) {
+  Rig<opna_engine> rig;
+  rig.W(0x30, 0x01);
+  rig.W(0x50, 0x1F);
+  rig.W(0x60, 0x05);  // slow decay
+  rig.W(0x80, 0xFF);
+  rig.W(0x90, 0x0C);
+  rig.W(0x28, 0x10);
+  rig.Run(1);
+  fm_slot<opna_registers>& op = *rig.engine.Voice(0).Op(0);
+  ASSERT_TRUE(op.Inverted());
+  op.SetEnvelope(EG_DECAY, 0x0A0);
+  rig.W(0x28, 0x00);
+  rig.Run(1);
+  EXPECT_EQ(op.State(), uint32_t(EG_RELEASE));
+  EXPECT_FALSE(op.Inverted());
+  // 0x200 - 0xA0, then possibly one release step.
+  EXPECT_GE(op.Attenuation(), 0x160u);
+  EXPECT_LE(op.Attenuation(), 0x160u + 8);
+}
+
+// Which operators reach the output in each algorithm: only operator n
+// sounds (the others at total level 127 are silent and modulate nothing).
+TEST(FmxSound, AlgorithmsChooseTheCarriers) {
+  const bool carrier[8][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
+                              {0, 1, 0, 1}, {0, 1, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+  // Channel 0's op1..op4 are M1, C1, M2, C2 at offsets 0, 16, 8, 24.
+  const int offset[4] = {0x00, 0x10, 0x08, 0x18};
+  for (int alg = 0; alg < 8; ++alg) {
+    for (int n = 0; n < 4; ++n) {
+      Rig<opm_engine> rig;
+      rig.W(0x20, uint8_t(0xC0 | alg));
+      rig.W(0x28, 0x4A);
+      for (int o : offset) {
+        rig.W(uint16_t(0x40 + o), 0x01);
+        rig.W(uint16_t(0x60 + o), o == offset[n] ? 0 : 127);
+        rig.W(uint16_t(0x80 + o), 0x1F);
+        rig.W(uint16_t(0xE0 + o), 0x0F);
+      }
+      rig.W(0x08, 0x78);
+      int32_t peak = 0;
+      for (int i = 0; i < 300; ++i) peak = std::max(peak, std::abs(rig.Run(1).data[0]));
+      if (carrier[alg][n]) {
+        EXPECT_EQ(peak, 8168) << "algorithm " << alg << " op" << n + 1;
+      } else {
+        EXPECT_EQ(peak, 0) << "algorithm " << alg << " op" << n + 1;
+      }
+    }
+  }
+}
+
 // ---- timers, status and CSM -----------------------------------------------------------------
 
 TEST(FmxTimers, ModeWriteStartsAndStopsTheTimers) {
@@ -516,6 +613,24 @@ TEST(FmxTimers, ModeWriteStartsAndStopsTheTimers) {
   ASSERT_EQ(rig.host.timers.size(), 2u);
   EXPECT_EQ(rig.host.timers[0].clocks, -1);
   EXPECT_EQ(rig.host.timers[1].clocks, -1);
+}
+
+// Timer B counts in steps of 16 FM samples: a load starts it short by the
+// samples already gone in the current step.
+TEST(FmxTimers, TimerBLoadSubtractsTheCurrentSubStep) {
+  Rig<opm_engine> rig;
+  rig.Run(5);
+  rig.host.timers.clear();
+  rig.W(0x12, 0xFF);  // TB 255: one step of 16 samples
+  rig.W(0x14, 0x02);
+  ASSERT_EQ(rig.host.timers.size(), 2u);
+  EXPECT_EQ(rig.host.timers[0].timer, 1u);
+  EXPECT_EQ(rig.host.timers[0].clocks, (16 - 5) * 32 * 2);
+  // An expiry restarts it with the full period.
+  rig.host.timers.clear();
+  rig.engine.TimerExpired(1);
+  ASSERT_EQ(rig.host.timers.size(), 1u);
+  EXPECT_EQ(rig.host.timers[0].clocks, 16 * 32 * 2);
 }
 
 TEST(FmxTimers, ExpiryRaisesTheInterruptOnlyWhenEnabled) {
