@@ -483,6 +483,91 @@ TEST_F(ScreenCalls, ScrollingTitleRepeatsAfterTheSeparatorInsideItsClip) {
   EXPECT_FALSE(screen_->IsTitleScrolling());
 }
 
+// The characters drawn on the line at y from x on, as one string ('?' where
+// no character was drawn).
+std::string chars_on_line(const Recorder& r, int x, int y, int length) {
+  std::string out(static_cast<size_t>(length), '?');
+  for (const auto& c : r.calls)
+    if (c.op == 'C' && c.y == y && c.x >= x && c.x < x + 6 * length && (c.x - x) % 6 == 0)
+      out[static_cast<size_t>((c.x - x) / 6)] = static_cast<char>(c.kind);
+  return out;
+}
+
+TEST_F(ScreenCalls, ChannelCursorMarkFollowsTheCursorAndReplacesTheSelectorBar) {
+  Recorder& r = StartRecording();
+  ssFolder root("root"), a("alpha");
+  root.Add(&a);
+  screen_->ShowFolder(&root, nullptr);
+  auto marks = [&] {
+    std::vector<int> ys;
+    for (const auto& c : r.calls)
+      if (c.op == 'I' && c.kind == ssDirectX::kBase && c.x == 1 && c.rect.left == 13 && c.rect.top == 0 &&
+          c.rect.right == 19 && c.rect.bottom == 8)
+        ys.push_back(c.y);
+    return ys;
+  };
+  screen_->Paint();
+  EXPECT_TRUE(marks().empty());
+  screen_->OnKeyDown(plat::vk::kTab);
+  ASSERT_TRUE(screen_->ChannelSelect());
+  r.calls.clear();
+  screen_->Paint();
+  EXPECT_EQ(marks(), std::vector<int>{1});
+  for (const auto& c : r.calls) EXPECT_FALSE(c.op == 'F' && c.kind == ssDirectX::kCursor);  // no selector bar
+  screen_->OnKeyDown(plat::vk::kDown);
+  screen_->OnKeyDown(plat::vk::kDown);
+  r.calls.clear();
+  screen_->Paint();
+  EXPECT_EQ(marks(), std::vector<int>{22 * 2 + 1});
+  // The mark of the row that lost it was restored from the background.
+  bool restored = false;
+  for (const auto& c : r.calls)
+    restored |= c.op == 'I' && c.kind == ssDirectX::kBack && c.x == 1 && c.y == 1 && c.rect.right == 7;
+  EXPECT_TRUE(restored);
+}
+
+TEST_F(ScreenCalls, IncrementalSearchLinesShowTheTextPaddedTo24) {
+  Recorder& r = StartRecording();
+  ssFolder root("root"), a("alpha");
+  root.Add(&a);
+  screen_->ShowFolder(&root, nullptr);
+  screen_->OnKeyDown(plat::vk::kControl);
+  screen_->OnKeyDown('I');
+  screen_->OnKeyUp(plat::vk::kControl);
+  ASSERT_TRUE(screen_->ISearchOn());
+  screen_->OnChar('l');
+  screen_->OnChar('p');
+  r.calls.clear();
+  screen_->Paint();
+  EXPECT_EQ(chars_on_line(r, 410, 339, 12), "/ i-search /");
+  EXPECT_EQ(chars_on_line(r, 410, 348, 25), "lp" + std::string(22, ' ') + "?");
+}
+
+TEST_F(ScreenCalls, ScrollingTitleWrapsBackByExactlyOnePeriod) {
+  // 100 characters of 8 pixels and a 32-pixel separator: a period of 848.
+  const struct {
+    int speed, interval;
+  } cases[] = {{4, 1}, {3, 2}, {16 + 5, 1}};  // the speed's low four bits are the step
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.speed);
+    task_->GetSettings().title_speed = c.speed;
+    task_->GetSettings().title_interval = c.interval;
+    StartRecording();
+    screen_->SetTitleText(std::string(100, 't'));
+    ASSERT_EQ(screen_->TitlePeriod(), 848);
+    const int step = c.speed & 15;
+    for (int i = 0; i < 63; ++i) screen_->Tick();
+    EXPECT_EQ(screen_->TitleOffset(), 0);  // a new title waits 64 ticks
+    int expected = 0;
+    for (int move = 0; move < 2 * 848 / step + 3; ++move) {
+      for (int t = 0; t < (move == 0 ? 1 : c.interval); ++t) screen_->Tick();
+      expected -= step;
+      if (expected + 848 <= 0) expected += 848;
+      ASSERT_EQ(screen_->TitleOffset(), expected) << move;
+    }
+  }
+}
+
 TEST_F(ScreenCalls, BlitDeviceRedrawsOnlyWhatChanged) {
   Recorder& r = StartRecording(0);
   screen_->Sample();
