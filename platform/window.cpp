@@ -285,8 +285,11 @@ void Window::dispatch(const SDL_Event& ev) {
       // Keys with Alt held are system keys, which the frame does not see.
       if ((mod & KMOD_ALT) || imgui_keys || !handler_) break;
       handler_->OnKeyDown(code);
-      // The characters that arrive as WM_CHAR but not as SDL text.
-      if (code == vk::kReturn || code == vk::kBack || code == vk::kEscape || code == vk::kTab)
+      // The characters that arrive as WM_CHAR but not as SDL text; with Ctrl
+      // held Backspace is DEL and Return a line feed.
+      if ((mod & KMOD_CTRL) && (code == vk::kBack || code == vk::kReturn))
+        handler_->OnChar(code == vk::kBack ? 0x7Fu : 0x0Au);
+      else if (code == vk::kReturn || code == vk::kBack || code == vk::kEscape || code == vk::kTab)
         handler_->OnChar(static_cast<unsigned>(code));
       else if ((mod & KMOD_CTRL) && code >= 'A' && code <= 'Z')
         handler_->OnChar(static_cast<unsigned>(code - 'A' + 1));

@@ -736,9 +736,10 @@ TEST_F(ScreenInputTest, PortForwardsKeysCharactersAndClicks) {
   EXPECT_EQ(screen_->ISearchText(), "9");
 }
 
-// What a window hands its owner from the mouse.
-struct MouseLog : plat::WindowHandler {
+// What a window hands its owner from the mouse and as characters.
+struct InputLog : plat::WindowHandler {
   std::vector<std::string> log;
+  void OnChar(unsigned ch) override { log.push_back("char " + std::to_string(ch)); }
   void OnMouse(plat::MouseEvent ev, int, int) override {
     log.push_back(ev == plat::MouseEvent::LeftDown ? "down" : ev == plat::MouseEvent::LeftDoubleClick ? "double" : "right");
   }
@@ -761,7 +762,7 @@ SDL_Event button(uint32_t type, uint8_t which, uint8_t clicks, int y) {
 // The system pairs clicks into double clicks: a third quick click is a plain
 // click again, so a triple click on a folder does not open two levels.
 TEST(WindowMouse, ClicksPairIntoDoubleClicks) {
-  MouseLog rec;
+  InputLog rec;
   plat::Window window;
   ASSERT_TRUE(window.create("test", 800, 600, &rec));
   const int y = window.menu_height() + 10;
@@ -775,7 +776,7 @@ TEST(WindowMouse, ClicksPairIntoDoubleClicks) {
 // The mouse's side buttons are the browser back and forward commands, sent
 // when the button is let go.
 TEST(WindowMouse, SideButtonsAreTheBrowserCommands) {
-  MouseLog rec;
+  InputLog rec;
   plat::Window window;
   ASSERT_TRUE(window.create("test", 800, 600, &rec));
   const int y = window.menu_height() + 10;
@@ -786,6 +787,29 @@ TEST(WindowMouse, SideButtonsAreTheBrowserCommands) {
   window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_X2, 1, y));
   window.dispatch(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 1, y));  // other buttons: nothing on release
   EXPECT_EQ(rec.log, (std::vector<std::string>{"app 1", "app 2"}));
+}
+
+// With Ctrl held, Backspace types DEL and Return a line feed, as the system
+// translates them; so Ctrl+Backspace leaves the search text alone.
+TEST(WindowKeys, CtrlChangesTheCharactersOfBackspaceAndReturn) {
+  InputLog rec;
+  plat::Window window;
+  ASSERT_TRUE(window.create("test", 800, 600, &rec));
+  const struct {
+    SDL_Keycode sym;
+    uint16_t mod;
+    unsigned ch;
+  } cases[] = {{SDLK_BACKSPACE, 0, 8},  {SDLK_BACKSPACE, KMOD_LCTRL, 127}, {SDLK_RETURN, 0, 13},
+               {SDLK_RETURN, KMOD_RCTRL, 10}, {SDLK_h, KMOD_LCTRL, 8}};
+  for (const auto& c : cases) {
+    rec.log.clear();
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = c.sym;
+    ev.key.keysym.mod = c.mod;
+    window.dispatch(ev);
+    EXPECT_EQ(rec.log, std::vector<std::string>{"char " + std::to_string(c.ch)}) << SDL_GetKeyName(c.sym) << " " << c.mod;
+  }
 }
 
 TEST(ScreenKeyCodes, EveryKeyTheScreenUsesHasItsVirtualKey) {
