@@ -358,6 +358,38 @@ TEST(FmxOpnMap, LfoStepsEveryLimitMinusOneSamples) {
   }
 }
 
+// With the LFO off the OPNA's AM value stays at 63: an operator with AM
+// enabled (0x60 bit 7) is attenuated by 63 x 2 at AMS 3 and not at AMS 0.
+TEST(FmxOpnMap, LfoOffStillAppliesFullAmToEnabledOperators) {
+  struct {
+    uint8_t am_enable, ams;
+    int32_t peak;
+  } cases[] = {
+      {0x00, 3, 8168},
+      {0x80, 0, 8168},
+      // 126 x 4 = 504 in 4.8 format: power[504 AND 0xFF] >> 1.
+      {0x80, 3, tables().power[504 & 0xFF] >> 1},
+  };
+  for (const auto& c : cases) {
+    Rig<opna_engine> rig;
+    rig.W(0xB0, 0x07);
+    rig.W(0xB4, uint8_t(0xC0 | (c.ams << 4)));
+    for (int o : {0, 4, 8, 12}) {
+      rig.W(uint16_t(0x30 + o), 0x01);
+      rig.W(uint16_t(0x40 + o), o == 0 ? 0 : 127);
+      rig.W(uint16_t(0x50 + o), 0x1F);
+      rig.W(uint16_t(0x60 + o), c.am_enable);
+      rig.W(uint16_t(0x80 + o), 0x0F);
+    }
+    rig.W(0xA4, 0x22);
+    rig.W(0xA0, 0x69);
+    rig.W(0x28, 0xF0);
+    int32_t peak = 0;
+    for (int i = 0; i < 400; ++i) peak = std::max(peak, std::abs(rig.Run(1).data[0]));
+    EXPECT_EQ(peak, c.peak) << int(c.am_enable) << " AMS " << int(c.ams);
+  }
+}
+
 // ---- envelope and operators -------------------------------------------------------------
 
 // OPM channel 0 with only op1 (M1) sounding as a carrier (algorithm 7).
