@@ -509,3 +509,103 @@ TEST(X68Opm, ClockChangeRetunes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every connection of the YM2151, from the datasheet's eight diagrams:
+// which operators reach the output and which feed which. With only two
+// operators sounding, A (MUL 3) and B (MUL 1), the sum tone fA + fB shows
+// exactly when A modulates B and B is a carrier.
+TEST(X68Opm, ConnectionWiringFollowsTheDatasheet) {
+  enum { M1 = 1, C1 = 2, M2 = 4, C2 = 8 };
+  struct Edge {
+    int from, to;
+  };
+  struct Wiring {
+    int carriers;
+    std::vector<Edge> edges;
+  } wirings[8] = {
+      {C2, {{M1, C1}, {C1, M2}, {M2, C2}}},
+      {C2, {{M1, M2}, {C1, M2}, {M2, C2}}},
+      {C2, {{M1, C2}, {C1, M2}, {M2, C2}}},
+      {C2, {{M1, C1}, {C1, C2}, {M2, C2}}},
+      {C1 | C2, {{M1, C1}, {M2, C2}}},
+      {C1 | M2 | C2, {{M1, C1}, {M1, M2}, {M1, C2}}},
+      {C1 | M2 | C2, {{M1, C1}}},
+      {M1 | C1 | M2 | C2, {}},
+  };
+  auto offset = [](int op) { return op == M1 ? 0x00 : op == C1 ? 0x10 : op == M2 ? 0x08 : 0x18; };
+  const double f = 440.0;
+  for (int con = 0; con < 8; ++con) {
+    const Wiring& w = wirings[con];
+    for (int a : {M1, C1, M2, C2})
+      for (int b : {M1, C1, M2, C2}) {
+        if (a == b || !(w.carriers & b)) continue;
+        bool feeds = false;
+        for (const Edge& edge : w.edges) feeds = feeds || (edge.from == a && edge.to == b);
+        Engine e;
+        e.Sine(0, 0x4A);
+        e.Reg(0x20, 0xC0 | con);
+        e.Reg(0x60, 127);  // the helper's M1
+        e.Reg(0x40 + offset(a), 3);
+        e.Reg(0x60 + offset(a), 20);
+        e.Reg(0x40 + offset(b), 1);
+        e.Reg(0x60 + offset(b), 0);
+        e.KeyOn(0, 0x78);
+        e.Flush();
+        const auto x = e.Render(8192);
+        const double sum_tone = sigtest::ToneAmplitude(x, kRate, 4 * f);
+        if (feeds)
+          EXPECT_GT(sum_tone, 100) << "connection " << con << ": " << a << " into " << b;
+        else
+          EXPECT_LT(sum_tone, 5) << "connection " << con << ": " << a << " into " << b;
+        EXPECT_GT(sigtest::ToneAmplitude(x, kRate, f), feeds ? 1 : 1000) << "connection " << con;
+      }
+  }
+}
+
+// D1R falls to the D1L level (3 dB a step, 15 at 93 dB) and, with D2R 0,
+// the level holds there.
+TEST(X68Opm, DecayHoldsAtTheSustainLevel) {
+  struct Case {
+    int d1l;
+    double db;
+  } cases[] = {{1, -3.01}, {4, -12.04}, {10, -30.1}};
+  for (const Case& c : cases) {
+    Engine e;
+    e.Sine(0, 0x4A, 4, 0, 31, 31, c.d1l);
+    e.KeyOn(0);
+    e.Flush();
+    e.Render(4096);
+    const x68opm::Operator& m1 = e.e().ch[0].op[x68opm::kM1];
+    EXPECT_EQ(m1.state, x68opm::kSustain) << c.d1l;
+    EXPECT_EQ(m1.level, 32 * c.d1l) << c.d1l;
+    const auto a = e.Render(8192);
+    const auto b = e.Render(8192);
+    EXPECT_NEAR(sigtest::Db(sigtest::AcRms(a) / (4096 / std::sqrt(2.0))), c.db, 0.1) << c.d1l;
+    EXPECT_NEAR(sigtest::AcRms(b), sigtest::AcRms(a), 1) << c.d1l;
+  }
+}
+
+// The LFO waveforms over their 512 phases: saw and square, triangle with
+// PM rising through both halves and AM falling then rising.
+TEST(X68Opm, LfoWaveformShapes) {
+  enum { kSaw, kSquare, kTriangle };
+  struct Case {
+    int wave, phase, pm, am;
+  } cases[] = {
+      {kSaw, 0, 0, 255},        {kSaw, 127, 127, 128},     {kSaw, 128, -127, 127},
+      {kSaw, 255, 0, 0},        {kSaw, 256, 0, 255},       {kSaw, 511, 0, 0},
+      {kSquare, 0, 128, 256},   {kSquare, 127, 128, 256},  {kSquare, 128, -128, 0},
+      {kSquare, 256, 128, 256}, {kSquare, 384, -128, 0},   {kTriangle, 0, 0, 255},
+      {kTriangle, 127, 127, 128}, {kTriangle, 255, 0, 0},  {kTriangle, 256, 0, 0},
+      {kTriangle, 383, -127, 127}, {kTriangle, 511, 0, 255},
+  };
+  const auto& t = x68opm::tables();
+  for (const Case& c : cases) {
+    EXPECT_EQ(t.lfo_pm[c.wave][c.phase], c.pm) << c.wave << " @" << c.phase;
+    EXPECT_EQ(t.lfo_am[c.wave][c.phase], c.am) << c.wave << " @" << c.phase;
+  }
+}
+
+}  // namespace
