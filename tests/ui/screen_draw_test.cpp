@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -565,6 +566,41 @@ TEST_F(ScreenCalls, ScrollingTitleWrapsBackByExactlyOnePeriod) {
       if (expected + 848 <= 0) expected += 848;
       ASSERT_EQ(screen_->TitleOffset(), expected) << move;
     }
+  }
+}
+
+TEST_F(ScreenCalls, TitleAndSelectorChangesAskForTheirPartOnlyOnTheBlitDevice) {
+  for (int kind : {0, 1, 2, 3}) {
+    SCOPED_TRACE(kind);
+    StartRecording(kind);
+    const int32_t title = kind == 0 ? ssScreen::kRedrawTitle : ssScreen::kRedrawAll;
+    const int32_t selector = kind == 0 ? ssScreen::kRedrawSelector : ssScreen::kRedrawAll;
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      int32_t bits;
+    } cases[] = {
+        {"title", [&] { screen_->SetTitleText("a title"); }, title},
+        {"message", [&] { screen_->AddMessage("loading"); }, selector},
+        {"progress", [&] { screen_->BeginProgress("load", 3); }, selector},
+        {"progress step", [&] { screen_->SetProgress(1); }, selector},
+        {"mode", [&] { screen_->SetMode(0); }, ssScreen::kRedrawAll},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      screen_->Paint();
+      ASSERT_EQ(screen_->PendingRedraw(), 0);
+      c.change();
+      EXPECT_EQ(screen_->PendingRedraw(), c.bits);
+    }
+    // A scroll step of a long title asks for the title line the same way.
+    screen_->SetTitleText(std::string(100, 't'));
+    for (int i = 0; i < 63; ++i) screen_->Tick();
+    screen_->Paint();
+    screen_->Tick();
+    ASSERT_EQ(screen_->TitleOffset(), -1);
+    EXPECT_EQ(screen_->PendingRedraw() & title, title);
+    EXPECT_EQ(screen_->PendingRedraw() == ssScreen::kRedrawAll, kind != 0);
   }
 }
 

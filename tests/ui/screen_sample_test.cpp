@@ -164,6 +164,23 @@ TEST_F(ScreenSample, RegisterHighlightFadesAtTheSkinSpeed) {
   }
 }
 
+TEST_F(ScreenSample, APageWithoutAChipShowsZeros) {
+  FakeChip second;
+  for (int i = 0; i < 4096; ++i) second.regs[i] = 0x5A;
+  Start();
+  task_->AddChip(&second);
+  screen_->OnKeyDown(plat::vk::kF1 + 1);  // the second chip's page
+  ASSERT_EQ(screen_->RegisterPage(), 1);
+  screen_->Sample();
+  EXPECT_EQ(screen_->PageBuffer(1)[0], 0x5A);
+  EXPECT_EQ(screen_->PageBuffer(1)[511], 0x5A);
+  // The chips leave the mixer: the rows shown on the page are cleared.
+  task_->ChangeDriver(nullptr, nullptr);
+  ASSERT_EQ(task_->GetChip(1), nullptr);
+  screen_->Sample();
+  for (int i = 0; i < 512; ++i) ASSERT_EQ(screen_->PageBuffer(1)[i], 0) << i;
+}
+
 TEST_F(ScreenSample, RingAdvancesOnlyWhileActive) {
   Start();
   screen_->Sample();
