@@ -717,6 +717,69 @@ TEST_F(ScreenInputTest, LowPassSpectrumAndFolderViewSwitches) {
   EXPECT_EQ(screen_->CursorRow(), 0);
 }
 
+// ---- redraw requests ----------------------------------------------------------
+
+// On the blit device (kind 0) a selector change asks for the selector area
+// alone; channel keys ask for nothing (the next sampling pass shows them).
+TEST_F(ScreenInputTest, InputAsksForWhatItChangesOnTheBlitDevice) {
+  Start();
+  ssDriverConfig* game = Entry("Game", 30, 40, 1024);
+  OpenEntry(game);
+  int kind = 0;
+  std::unique_ptr<ssDirectX> blit = ssScreen::CreateBackEnd(1, &kind);
+  const ssSettings& settings = task_->GetSettings();
+  ASSERT_TRUE(blit->Init(&window_, 800, 600, settings.skin.dir, settings.font, settings.font_size));
+  screen_->UseBackEnd(std::move(blit), 0);
+  screen_->SetActive(false);  // no ticks or samples add bits of their own
+  ssFolder* folder = Folder(30);
+  constexpr int32_t kAll = ssScreen::kRedrawAll, kSel = ssScreen::kRedrawSelector,
+                    kRegs = ssScreen::kRedrawRegisters, kRows = ssScreen::kRedrawRows,
+                    kScroll = ssScreen::kRedrawRows | ssScreen::kRedrawCursor;
+  const struct {
+    const char* what;
+    bool on_entry;
+    std::vector<Input> before, script;
+    int32_t bits;
+  } cases[] = {
+      {"Down in a folder", false, {}, {down(vk::kDown)}, kSel},
+      {"PgDn in a folder", false, {}, {down(vk::kNext)}, kAll},
+      {"PgDn on a title entry", true, {}, {down(vk::kNext)}, kSel},
+      {"Esc back to the parent", true, {}, {down(vk::kEscape)}, kSel},
+      {"Z", true, {}, {down('Z')}, kSel},
+      {"click on a selector row", false, {}, {{Ev::Click, 0, kSelX, sel_row(2)}}, kSel},
+      {"Ctrl+I", false, {}, ctrl('I'), kAll},
+      {"F3", false, {}, {down(vk::kF1 + 2)}, kRegs},
+      {"Ctrl+Down", false, {}, ctrl(vk::kDown), kRegs},
+      {"wheel over the registers", false, {}, {{Ev::Wheel, -120, kRegX, kRegY}}, kRegs},
+      {"click on the registers", false, {}, {{Ev::Click, 0, kRegX, kRegY}}, kRegs},
+      {"a channel key", false, {}, {down('1')}, 0},
+      {"Ctrl+Right", false, {}, ctrl(vk::kRight), kScroll},
+      {"wheel over the channels", false, {}, {{Ev::Wheel, -120, kChanX, chan_row(0)}}, kScroll},
+      {"click on a channel row", false, {}, {{Ev::Click, 0, kChanX, chan_row(1)}}, kRows},
+      {"Tab", false, {}, {down(vk::kTab)}, kAll},
+      {"Return on the channel cursor", false, {down(vk::kTab)}, {down(vk::kReturn)}, kRows},
+      {"channel cursor Down", false, {down(vk::kTab)}, {down(vk::kDown)}, kAll},
+      {"channel cursor Up scrolls the list at row 0", false,
+       {down(vk::kControl), down(vk::kRight), up(vk::kControl), down(vk::kTab)},
+       {down(vk::kUp)}, kRows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.on_entry) {
+      game->SetParent(folder);
+      screen_->ShowFolder(game, game);
+    } else {
+      screen_->ShowFolder(folder, game);
+    }
+    run(*screen_, c.before);
+    screen_->Paint();
+    ASSERT_EQ(screen_->PendingRedraw(), 0);
+    run(*screen_, c.script);
+    EXPECT_EQ(screen_->PendingRedraw(), c.bits);
+    run(*screen_, {down(vk::kEscape), down('9')});  // out of channel select, all unmuted
+  }
+}
+
 // ---- the port and the key codes ----------------------------------------------
 
 TEST_F(ScreenInputTest, PortForwardsKeysCharactersAndClicks) {
