@@ -8,12 +8,27 @@
 
 #include "classic/sound/opl.h"
 #include "sound/fm/ym3526.h"
+#include "sound/fm/ym3812.h"
 #include "tests/sound/fm/opl/opl_fixture.h"
 #include "tests/sound/fm/ym2151/opm_fixture.h"
 
 using namespace opltest;
 
 namespace {
+
+std::unique_ptr<ssYM3526> MakeOpl() {
+  UseOutputRate();
+  auto chip = std::make_unique<ssYM3526>(kTimerA, kTimerB);
+  EXPECT_TRUE(chip->Init(kClock));
+  return chip;
+}
+
+std::unique_ptr<ssYM3812> MakeOpl2(int side = 0) {
+  UseOutputRate();
+  auto chip = std::make_unique<ssYM3812>(kTimerA, kTimerB, side);
+  EXPECT_TRUE(chip->Init(kClock, 0));
+  return chip;
+}
 
 // ---- timers through the scheduler --------------------------------------------------
 
@@ -98,9 +113,8 @@ TEST_F(OplTimers, OnlyTheFallingInterruptLineReachesTheDriver) {
 }
 
 TEST_F(OplTimers, CsmKeysTheCoreOnTimerA) {
-  UseOutputRate();
-  ssYM3812 chip(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(chip.Init(kClock, 0));
+  auto owned = MakeOpl2();
+  ssYM3812& chip = *owned;
   Reg(chip, 0x08, 0x80);
   EXPECT_EQ(chip.OnTimerA(), 1);  // flags enabled after reset
   for (int c = 0; c < 9; ++c) EXPECT_EQ(chip.GetCore()->channels[c].slots[1].env_state, OPL_EG_RELEASE) << c;
@@ -118,8 +132,8 @@ TEST(OplChipSound, ToneFollowsBlockAndFNumberAndShowsItsNote) {
   } cases[] = {{2, 0x2D0, 37}, {3, 0x3FF, 55}, {4, 0x244, 57}, {5, 0x1C8, 65}, {6, 0x155, 72}, {7, 0x200, 91}};
   UseOutputRate();
   for (const Case& c : cases) {
-    ssYM3812 chip(kTimerA, kTimerB, 0);
-    ASSERT_TRUE(chip.Init(kClock, 0));
+    auto owned = MakeOpl2();
+    ssYM3812& chip = *owned;
     Sine(chip, 0, c.block, c.fnum);
     const double hz = kClock / 72.0 * c.fnum * std::pow(2.0, c.block - 1) / 524288.0;
     const auto x = Render(chip, 65536);
@@ -130,9 +144,8 @@ TEST(OplChipSound, ToneFollowsBlockAndFNumberAndShowsItsNote) {
 }
 
 TEST(OplChipSound, MuteMaskReachesTheCore) {
-  UseOutputRate();
-  ssYM3526 chip(kTimerA, kTimerB);
-  ASSERT_TRUE(chip.Init(kClock));
+  auto owned = MakeOpl();
+  ssYM3526& chip = *owned;
   Sine(chip, 2, 4, 0x244);
   chip.SetMuteMask(1u << 2);
   EXPECT_EQ(sigtest::PeakToPeak(Render(chip, 2048)), 0.0);
@@ -141,12 +154,9 @@ TEST(OplChipSound, MuteMaskReachesTheCore) {
 }
 
 TEST(OplChipSound, StatusReadsAlwaysHaveBitsOneAndTwo) {
-  UseOutputRate();
-  ssYM3526 opl(kTimerA, kTimerB);
-  ssYM3812 opl2(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(opl.Init(kClock));
-  ASSERT_TRUE(opl2.Init(kClock, 0));
-  for (ssOPLChip* chip : {static_cast<ssOPLChip*>(&opl), static_cast<ssOPLChip*>(&opl2)}) {
+  auto opl = MakeOpl();
+  auto opl2 = MakeOpl2();
+  for (ssOPLChip* chip : {static_cast<ssOPLChip*>(opl.get()), static_cast<ssOPLChip*>(opl2.get())}) {
     EXPECT_EQ(chip->Read(0), 0x06);
     chip->Write(0, 0x20);
     EXPECT_EQ(chip->Read(1), 0xFF);
@@ -165,8 +175,8 @@ TEST(OplChipView, OutputSideSetsFormatPanAndFlags) {
                {0x400, 0x400, 19, 0x8008}, {3, 0x100, 10, 0x8088}, {0, 0x100, 10, 0x8088}};
   UseOutputRate();
   for (const Case& c : cases) {
-    ssYM3812 chip(kTimerA, kTimerB, c.side);
-    ASSERT_TRUE(chip.Init(kClock, 0));
+    auto owned = MakeOpl2(c.side);
+    ssYM3812& chip = *owned;
     EXPECT_EQ(chip.GetOutputFormat(0), c.format) << c.side;
     for (int i = 0; i < chip.GetChannelCount(); ++i) {
       EXPECT_EQ(chip.GetChannelInfo(i)->pan, c.pan) << c.side << " " << i;
@@ -178,21 +188,18 @@ TEST(OplChipView, OutputSideSetsFormatPanAndFlags) {
 }
 
 TEST(OplChipView, RecordsAreNamedAndRhythmStartsAtFullLevel) {
-  UseOutputRate();
-  ssYM3526 opl(kTimerA, kTimerB);
-  ssYM3812 opl2(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(opl.Init(kClock));
-  ASSERT_TRUE(opl2.Init(kClock, 0));
-  EXPECT_EQ(opl.GetName(), "YM3526");
-  EXPECT_EQ(opl2.GetName(), "YM3812");
-  EXPECT_EQ(opl2.GetClock(), kClock);
-  EXPECT_EQ(opl2.GetChannelCount(), 14);
-  EXPECT_EQ(opl2.GetChannelInfo(14), nullptr);
+  auto opl = MakeOpl();
+  auto opl2 = MakeOpl2();
+  EXPECT_EQ(opl->GetName(), "YM3526");
+  EXPECT_EQ(opl2->GetName(), "YM3812");
+  EXPECT_EQ(opl2->GetClock(), kClock);
+  EXPECT_EQ(opl2->GetChannelCount(), 14);
+  EXPECT_EQ(opl2->GetChannelInfo(14), nullptr);
   const char* names[] = {"YM3812 Ch1", "YM3812 Ch9", "YM3812 RHY-BD", "YM3812 RHY-SD",
                          "YM3812 RHY-TOM", "YM3812 RHY-TC", "YM3812 RHY-HH"};
   const int records[] = {0, 8, 9, 10, 11, 12, 13};
   for (int k = 0; k < 7; ++k) {
-    const ssChannelInfo* info = opl2.GetChannelInfo(records[k]);
+    const ssChannelInfo* info = opl2->GetChannelInfo(records[k]);
     EXPECT_STREQ(info->name, names[k]);
     EXPECT_EQ(info->note, 57);
     EXPECT_EQ(info->decay, 1);
@@ -202,14 +209,13 @@ TEST(OplChipView, RecordsAreNamedAndRhythmStartsAtFullLevel) {
     EXPECT_EQ(info->levels[1], full);
     EXPECT_EQ(info->levels[2], 0);
   }
-  EXPECT_STREQ(opl.GetChannelInfo(0)->name, "YM3526 Ch1");
-  EXPECT_STREQ(opl.GetChannelInfo(13)->name, "YM3526 RHY-HH");
+  EXPECT_STREQ(opl->GetChannelInfo(0)->name, "YM3526 Ch1");
+  EXPECT_STREQ(opl->GetChannelInfo(13)->name, "YM3526 RHY-HH");
 }
 
 TEST(OplChipView, KeysAndNotesFollowTheChannelRegisters) {
-  UseOutputRate();
-  ssYM3812 chip(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(chip.Init(kClock, 0));
+  auto owned = MakeOpl2();
+  ssYM3812& chip = *owned;
   Reg(chip, 0xA7, 0x44);
   Reg(chip, 0xB7, 0x30 | 0x02);  // key on, block 4, F-number 0x244: A4
   EXPECT_EQ(chip.GetChannelInfo(7)->status, 255);
@@ -227,9 +233,8 @@ TEST(OplChipView, KeysAndNotesFollowTheChannelRegisters) {
 }
 
 TEST(OplChipView, RhythmRegisterKeysTheRhythmRecords) {
-  UseOutputRate();
-  ssYM3526 chip(kTimerA, kTimerB);
-  ASSERT_TRUE(chip.Init(kClock));
+  auto owned = MakeOpl();
+  ssYM3526& chip = *owned;
   Reg(chip, 0xB6, 0x20);
   Reg(chip, 0xBD, 0x11);  // rhythm keys without rhythm mode: nothing in the view
   EXPECT_EQ(chip.GetChannelInfo(ssOPLChip::kBD)->status, 0);
@@ -266,9 +271,8 @@ TEST(OplChipView, CarrierLevelsMoveTheMetersAndModulatorsDoNot) {
 }
 
 TEST(OplChipView, RegisterDumpComesFromTheMirror) {
-  UseOutputRate();
-  ssYM3812 chip(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(chip.Init(kClock, 0));
+  auto owned = MakeOpl2();
+  ssYM3812& chip = *owned;
   for (int r = 0xF0; r < 0x100; ++r) Reg(chip, r, r ^ 0x5A);
   uint8_t buf[16] = {};
   EXPECT_EQ(chip.DumpRegisters(buf, 16, 250), 6);

@@ -6,6 +6,7 @@
 
 #include "classic/sound/opl.h"
 #include "sound/fm/ym3526.h"
+#include "sound/fm/ym3812.h"
 #include "tests/sound/fm/opl/opl_fixture.h"
 
 using namespace opltest;
