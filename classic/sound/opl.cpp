@@ -187,12 +187,7 @@ void write_rhythm(opl_chip_state* chip, int value) {
   chip->tremolo_deep = uint8_t(value & 0x80);
   chip->vibrato_deep = (value & 0x40) ? 8 : 0;
   chip->rhythm = uint8_t(value & 0x3F);
-  opl_slot_state* bd_m = &chip->channels[6].slots[0];
-  opl_slot_state* bd_c = &chip->channels[6].slots[1];
-  opl_slot_state* hh = &chip->channels[7].slots[0];
-  opl_slot_state* sd = &chip->channels[7].slots[1];
-  opl_slot_state* tom = &chip->channels[8].slots[0];
-  opl_slot_state* tc = &chip->channels[8].slots[1];
+  const auto [bd_m, bd_c, hh, sd, tom, tc] = opl_rhythm_operators(chip);
   if (value & 0x20) {
     key_slot(bd_m, value & 0x10, OPL_KEY_RHYTHM);
     key_slot(bd_c, value & 0x10, OPL_KEY_RHYTHM);

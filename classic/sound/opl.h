@@ -177,6 +177,17 @@ struct opl_chip_state {
   uint32_t mute_mask;  // bits 0-8 channels, OPL_MUTE_* voices
 };
 
+// The six operators of the rhythm voices: the bass drum is both operators
+// of channel 6, hi-hat and snare drum the modulator and carrier of channel
+// 7, tom-tom and top cymbal those of channel 8.
+struct opl_rhythm_slots {
+  opl_slot_state *bd_m, *bd_c, *hh, *sd, *tom, *tc;
+};
+inline opl_rhythm_slots opl_rhythm_operators(opl_chip_state* chip) {
+  opl_channel_state* ch = chip->channels;
+  return {&ch[6].slots[0], &ch[6].slots[1], &ch[7].slots[0], &ch[7].slots[1], &ch[8].slots[0], &ch[8].slots[1]};
+}
+
 // ---- opl.cpp: creation, registers, status and timers ----------------------
 // New reset states for `clock` Hz rendered at `rate` samples per second; null
 // when the allocation fails. Free with opl_destroy.

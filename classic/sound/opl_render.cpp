@@ -70,12 +70,7 @@ inline uint32_t bit(uint32_t v, int n) { return (v >> n) & 1; }
 // Hi-hat, snare and cymbal take their wave positions from phase bits of the
 // channel 7 modulator and channel 8 carrier and from the noise bit.
 void opl_calc_rhythm(opl_chip_state* chip) {
-  opl_slot_state* bd_m = &chip->channels[6].slots[0];
-  opl_slot_state* bd_c = &chip->channels[6].slots[1];
-  opl_slot_state* hh = &chip->channels[7].slots[0];
-  opl_slot_state* sd = &chip->channels[7].slots[1];
-  opl_slot_state* tom = &chip->channels[8].slots[0];
-  opl_slot_state* tc = &chip->channels[8].slots[1];
+  const auto [bd_m, bd_c, hh, sd, tom, tc] = opl_rhythm_operators(chip);
   const uint32_t mute = chip->mute_mask;
   const uint32_t noise = chip->noise_shift & 1;
 

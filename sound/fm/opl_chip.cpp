@@ -112,7 +112,7 @@ bool ssOPLChip::InitChip(uint32_t clock, int stream_module, const DeviceChoice* 
   name_ = model_.name;
 
   // The stream's OPL modules run at four times the chip clock.
-  stream_ = ssRomeoStream::GetInstance();
+  if (!stream_bound_) stream_ = ssRomeoStream::GetInstance();
   if (!stream_bound_ && stream_module >= 0 && stream_->IsChipPresent(SS_REAL_OPL3, stream_module)) {
     stream_bound_ = true;
     stream_index_ = stream_module;
