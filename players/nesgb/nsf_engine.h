@@ -96,12 +96,15 @@ inline constexpr int NSF_LOAD_OK = 0;
 inline constexpr int NSF_LOAD_NO_MEMORY = 1;
 inline constexpr int NSF_LOAD_BAD_FORMAT = 2;
 
-// ---- engine.cpp: output, registries, render, volumes, reset, terminate, song
+// ---- load.cpp
 
-// Empties the engine and loads the image: 0 success, 1 out of memory, 2 bad
+// Empties the engine and loads the image: "NESM" 0x1A goes to the NSF loader,
+// "GBS" or "GBRF" to the Game Boy loader. 0 success, 1 out of memory, 2 bad
 // format (under 8 bytes, an unknown signature, or the loader's own verdict).
-// After a failure the engine is empty.
+// After a failure the engine is empty: no handler of any kind is left.
 int nsf_load(const uint8_t* image, uint32_t size);
+
+// ---- engine.cpp: output, registries, render, volumes, reset, terminate, song
 
 // Output rate in Hz; also sets the DC-cut constant K = max(1, rate / 3000).
 void nsf_set_frequency(uint32_t rate);

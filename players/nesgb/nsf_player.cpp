@@ -115,6 +115,8 @@ int nsf_load_nsf(const uint8_t* image, uint32_t size) {
   nsf_memory_install(bank_mode, devices == NSF_DEVICE_FDS);
   nsf_memory_clear();
 
+  // The APU is the only sound device emulated so far: the expansion sound
+  // that the device flags name stays silent.
   nsf_apu_install();
 
   register_sources().nsf_get_registers = nsf_get_registers;
