@@ -1,7 +1,6 @@
 // The NSF memory map: work RAM, the picture processor's status register,
 // cartridge RAM, the eight program windows and the bank registers.
-#include <algorithm>
-#include <iterator>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -68,47 +67,38 @@ void bank_register_write(uint32_t address, uint8_t value) {
   if (address >= kFirstBankRegister && address <= 0x5FFF) nsf_memory_bank_write(address, value);
 }
 
-// One record per 4 KB page.
-NsfMemoryHandler read_table[] = {
+// The tables hold one record per 4 KB page; pages first..first + count - 1
+// with one operation, then the table's end.
+template <size_t N>
+constexpr std::array<NsfMemoryHandler, N + 1> pages(uint32_t first, NsfReadFn read, NsfWriteFn write) {
+  std::array<NsfMemoryHandler, N + 1> t{};
+  for (uint32_t i = 0; i < N; ++i) {
+    const uint32_t base = (first + i) << 12;
+    t[i] = {base, base | 0xFFF, read, write, nullptr};
+  }
+  return t;
+}
+
+NsfMemoryHandler low_reads[] = {
     {0x0000, 0x0FFF, ram_read, nullptr, nullptr},
     {0x1000, 0x1FFF, ram_read, nullptr, nullptr},
     {0x2000, 0x2007, status_read, nullptr, nullptr},
     {0x6000, 0x6FFF, cart_read, nullptr, nullptr},
     {0x7000, 0x7FFF, cart_read, nullptr, nullptr},
-    {0x8000, 0x8FFF, window_read, nullptr, nullptr},
-    {0x9000, 0x9FFF, window_read, nullptr, nullptr},
-    {0xA000, 0xAFFF, window_read, nullptr, nullptr},
-    {0xB000, 0xBFFF, window_read, nullptr, nullptr},
-    {0xC000, 0xCFFF, window_read, nullptr, nullptr},
-    {0xD000, 0xDFFF, window_read, nullptr, nullptr},
-    {0xE000, 0xEFFF, window_read, nullptr, nullptr},
-    {0xF000, 0xFFFF, window_read, nullptr, nullptr},
     {},
 };
+// 0x8000-0xFFFF.
+std::array<NsfMemoryHandler, 9> window_reads = pages<8>(8, window_read, nullptr);
 
-NsfMemoryHandler write_table[] = {
+NsfMemoryHandler ram_writes[] = {
     {0x0000, 0x0FFF, nullptr, ram_write, nullptr},
     {0x1000, 0x1FFF, nullptr, ram_write, nullptr},
     {0x6000, 0x6FFF, nullptr, cart_write, nullptr},
     {0x7000, 0x7FFF, nullptr, cart_write, nullptr},
     {},
 };
-
-NsfMemoryHandler fds_write_table[] = {
-    {0x0000, 0x0FFF, nullptr, ram_write, nullptr},
-    {0x1000, 0x1FFF, nullptr, ram_write, nullptr},
-    {0x6000, 0x6FFF, nullptr, cart_write, nullptr},
-    {0x7000, 0x7FFF, nullptr, cart_write, nullptr},
-    {0x8000, 0x8FFF, nullptr, window_write, nullptr},
-    {0x9000, 0x9FFF, nullptr, window_write, nullptr},
-    {0xA000, 0xAFFF, nullptr, window_write, nullptr},
-    {0xB000, 0xBFFF, nullptr, window_write, nullptr},
-    {0xC000, 0xCFFF, nullptr, window_write, nullptr},
-    {0xD000, 0xDFFF, nullptr, window_write, nullptr},
-    {0xE000, 0xEFFF, nullptr, window_write, nullptr},
-    {0xF000, 0xFFFF, nullptr, window_write, nullptr},
-    {},
-};
+// FDS images only.
+std::array<NsfMemoryHandler, 9> window_writes = pages<8>(8, nullptr, window_write);
 
 NsfMemoryHandler bank_table[] = {
     {kFirstBankRegister, 0x5FFF, nullptr, bank_register_write, nullptr},
@@ -158,8 +148,10 @@ void nsf_memory_install(int bank_mode, bool fds_writes) {
   mem.bank_mode = bank_mode;
   nsf_add_reset_handlers(reset_table);
   nsf_add_terminate_handler(&terminate_record);
-  nsf_cpu_add_read_handlers(read_table);
-  nsf_cpu_add_write_handlers(fds_writes ? fds_write_table : write_table);
+  nsf_cpu_add_read_handlers(low_reads);
+  nsf_cpu_add_read_handlers(window_reads.data());
+  nsf_cpu_add_write_handlers(ram_writes);
+  if (fds_writes) nsf_cpu_add_write_handlers(window_writes.data());
   if (bank_mode != NSF_BANKS_PLAIN) nsf_cpu_add_write_handlers(bank_table);
 }
 

@@ -4,7 +4,6 @@
 // case renders without a buffer: the processor and the player alone.
 #include <benchmark/benchmark.h>
 
-#include <utility>
 #include <vector>
 
 #include "tests/players/nesgb/nsf_image.h"
@@ -14,21 +13,11 @@ namespace {
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFrames = kRate;  // one second per iteration
 
-// LDA #value / STA address for each pair, then RTS.
-std::vector<uint8_t> Writes(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
-  std::vector<uint8_t> code;
-  for (auto [address, value] : writes) {
-    code.insert(code.end(), {0xA9, value, 0x8D, uint8_t(address), uint8_t(address >> 8)});
-  }
-  code.push_back(nsftest::RTS);
-  return code;
-}
-
 nsftest::NsfImage FiveChannelSong() {
   nsftest::NsfImage image;
   image.data.assign(0x4200, 0);
   for (size_t i = 0x4000; i < image.data.size(); ++i) image.data[i] = uint8_t(0xA5 ^ i);  // sample at 0xC000
-  const std::vector<uint8_t> init = Writes({
+  const std::vector<uint8_t> init = nsftest::Writes({
       {0x4010, 0x4F}, {0x4011, 0x40}, {0x4012, 0x00}, {0x4013, 0x10},  // looping sample, 257 bytes
       {0x4000, 0xBF}, {0x4001, 0x08}, {0x4002, 0xFD}, {0x4003, 0x00},  // pulse 1
       {0x4004, 0x7F}, {0x4005, 0x08}, {0x4006, 0x7E}, {0x4007, 0x00},  // pulse 2

@@ -3,9 +3,11 @@
 // classes' calling order (load, rate, song start) to play them.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "players/nesgb/apu/nes_apu.h"
@@ -28,11 +30,10 @@ struct NsfImage {
   std::vector<uint8_t> data;  // program data from the load address on
 
   // Places bytes at a processor address at or above the load address.
-  NsfImage& at(uint32_t address, std::initializer_list<uint8_t> bytes) {
+  NsfImage& at(uint32_t address, const std::vector<uint8_t>& bytes) {
     const size_t offset = address - load;
     if (data.size() < offset + bytes.size()) data.resize(offset + bytes.size());
-    size_t i = offset;
-    for (uint8_t b : bytes) data[i++] = b;
+    std::copy(bytes.begin(), bytes.end(), data.begin() + ptrdiff_t(offset));
     return *this;
   }
 
@@ -81,5 +82,15 @@ inline int Start(const NsfImage& image, int song = 1, uint32_t rate = 44100, int
 
 // Code fragments.
 inline constexpr uint8_t RTS = 0x60;
+
+// LDA #value / STA address for each pair, then RTS.
+inline std::vector<uint8_t> Writes(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  std::vector<uint8_t> code;
+  for (auto [address, value] : writes) {
+    code.insert(code.end(), {0xA9, value, 0x8D, uint8_t(address), uint8_t(address >> 8)});
+  }
+  code.push_back(RTS);
+  return code;
+}
 
 }  // namespace nsftest

@@ -88,15 +88,29 @@ TEST(NsfPlayer, SpeedModesScaleTheCycleStepWithoutWrapping) {
 // Init dumps A, X, Y, the pushed status and S at 0x10-0x14 and counts at
 // 0x30, then leaves X = 0x77, Y = 0x66; play dumps at 0x20-0x24 and counts at
 // 0x31.
+// STA base, STX base+1, STY base+2, PHP PLA STA base+3, TSX STX base+4, INC count.
+std::vector<uint8_t> Dump(uint8_t base, uint8_t count) {
+  return {0x85, base, 0x86, uint8_t(base + 1), 0x84, uint8_t(base + 2), 0x08, 0x68, 0x85,
+          uint8_t(base + 3), 0xBA, 0x86, uint8_t(base + 4), 0xE6, count};
+}
+
+// A, X, Y, P and S as a routine dumped them at `base`.
+std::vector<uint8_t> Dumped(uint32_t base) {
+  std::vector<uint8_t> v;
+  for (uint32_t a = base; a < base + 5; ++a) v.push_back(nsf_cpu_read(a));
+  return v;
+}
+
 NsfImage DumpingImage(uint8_t songs = 5) {
   NsfImage image;
   image.songs = songs;
   image.init = 0x8000;
   image.play = 0x8040;
-  image.at(0x8000, {0x85, 0x10, 0x86, 0x11, 0x84, 0x12, 0x08, 0x68, 0x85, 0x13, 0xBA, 0x86, 0x14,
-                    0xE6, 0x30, 0xA2, 0x77, 0xA0, 0x66, RTS});
-  image.at(0x8040, {0x85, 0x20, 0x86, 0x21, 0x84, 0x22, 0x08, 0x68, 0x85, 0x23, 0xBA, 0x86, 0x24,
-                    0xE6, 0x31, RTS});
+  std::vector<uint8_t> init = Dump(0x10, 0x30);
+  init.insert(init.end(), {0xA2, 0x77, 0xA0, 0x66, RTS});  // LDX #0x77, LDY #0x66
+  std::vector<uint8_t> play = Dump(0x20, 0x31);
+  play.push_back(RTS);
+  image.at(0x8000, init).at(0x8040, play);
   return image;
 }
 
@@ -104,11 +118,7 @@ TEST(NsfPlayer, InitAndPlayCallsStartWithTheirRegisters) {
   ASSERT_EQ(Start(DumpingImage(), 3), NSF_LOAD_OK);
   // The init call: A = song - 1, X = 0 (NTSC), Y = 0, S = 0xFF (0xFD inside
   // the routine), P = 0x26 (pushed with B and bit 5).
-  EXPECT_EQ(nsf_cpu_read(0x10), 2);
-  EXPECT_EQ(nsf_cpu_read(0x11), 0);
-  EXPECT_EQ(nsf_cpu_read(0x12), 0);
-  EXPECT_EQ(nsf_cpu_read(0x13), 0x36);
-  EXPECT_EQ(nsf_cpu_read(0x14), 0xFD);
+  EXPECT_EQ(Dumped(0x10), (std::vector<uint8_t>{2, 0, 0, 0x36, 0xFD}));
   EXPECT_EQ(nsf_cpu_read(0x30), 1);
 
   // The init routine returned at once: the first play call runs at the first
@@ -116,11 +126,7 @@ TEST(NsfPlayer, InitAndPlayCallsStartWithTheirRegisters) {
   EXPECT_EQ(nsf_cpu_read(0x31), 0);
   nsf_render(nullptr, 1);
   EXPECT_EQ(nsf_cpu_read(0x31), 1);
-  EXPECT_EQ(nsf_cpu_read(0x20), 0);
-  EXPECT_EQ(nsf_cpu_read(0x21), 0x77);
-  EXPECT_EQ(nsf_cpu_read(0x22), 0x66);
-  EXPECT_EQ(nsf_cpu_read(0x23), 0x32);
-  EXPECT_EQ(nsf_cpu_read(0x24), 0xFD);
+  EXPECT_EQ(Dumped(0x20), (std::vector<uint8_t>{0, 0x77, 0x66, 0x32, 0xFD}));
 
   // A PAL image gets X = 1 in its init call.
   NsfImage pal = DumpingImage();
