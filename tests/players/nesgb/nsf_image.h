@@ -56,7 +56,8 @@ struct NsfImage {
     put16(0x78, pal_us);
     out[0x7A] = region;
     out[0x7B] = devices;
-    out.insert(out.end(), data.begin(), data.end());
+    out.resize(128 + data.size());
+    std::copy(data.begin(), data.end(), out.begin() + 128);
     return out;
   }
 };
@@ -87,7 +88,9 @@ inline constexpr uint8_t RTS = 0x60;
 inline std::vector<uint8_t> Writes(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
   std::vector<uint8_t> code;
   for (auto [address, value] : writes) {
-    code.insert(code.end(), {0xA9, value, 0x8D, uint8_t(address), uint8_t(address >> 8)});
+    for (uint8_t b : {uint8_t(0xA9), value, uint8_t(0x8D), uint8_t(address), uint8_t(address >> 8)}) {
+      code.push_back(b);
+    }
   }
   code.push_back(RTS);
   return code;
