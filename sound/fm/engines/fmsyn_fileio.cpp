@@ -27,7 +27,7 @@ bool FileIO::Open(const std::string& path, unsigned flags) {
     return false;
   }
   error_ = kNone;
-  flags_ = kOpen | (read_only ? kReadOnly : 0);
+  flags_ = kOpen | (read_only ? unsigned(kReadOnly) : 0u);
   return true;
 }
 
