@@ -35,10 +35,15 @@ inline std::unique_ptr<ssYM2203> Make(int engine, int real_chip = 0, bool presca
   return chip;
 }
 
+// A chip through its ports, or an engine straight to its registers.
 template <class Chip>
 void Reg(Chip& chip, int r, int v) {
-  chip.Write(0, r);
-  chip.Write(1, v);
+  if constexpr (requires { chip.WriteRegister(0u, 0u); }) {
+    chip.WriteRegister(uint32_t(r), uint32_t(v));
+  } else {
+    chip.Write(0, r);
+    chip.Write(1, v);
+  }
 }
 
 template <class Chip>
