@@ -202,6 +202,13 @@ uint8_t ssYM2203::Read(int port) {
   return latch_ < 16 ? ssg_->Read() : last_data_;
 }
 
+// The SSG part of an OPN chip, named for the channel view; its real chip is
+// the stream module this chip was given.
+void ssYM2203::MakeSsg(int engine) {
+  ssg_ = ssAY8910::Create(ssAY8910::kSSG, engine, real_.IsRomeoBound() ? 1 : 0);
+  ssg_->SetDisplayName("YM2203 SSG");
+}
+
 uint8_t ssYM2203::ReadSsgPort() {
   if (latch_ >= 16) return 0;
   ssg_->Write(0, latch_);

@@ -101,8 +101,10 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
  protected:
   ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
 
-  // For the engine subclasses: the inner SSG's read path (port 1), its
+  // For the engine subclasses: the inner SSG made by the engine's
+  // constructor (engine: the ssAY8910 engine number), its read path (port 1), its
   // rendering into outputs 1 and up, and silence on every output.
+  void MakeSsg(int engine);
   uint8_t ReadSsgPort();
   void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
   void RenderSilence(void** outputs, unsigned frames, unsigned output_count);
@@ -138,38 +140,56 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   uint8_t notes_[kNoteTableSize] = {};
 };
 
-// fmsyn engine: FM::OPN on output 0 (32-bit stereo), the inner SSG on the
-// outputs after it. At most kEngineSlots run at a time in the process.
 namespace FM {
 class OPN;
 class OPNStereo;
 }
 
-class ssym2203_fmsyn : public ssYM2203 {
+// The fmsyn-engine adaptors (FM::OPN and FM::OPNStereo): FM on output 0
+// (32-bit stereo), the inner SSG on the outputs after it. Each engine class
+// has a process-wide registry of kEngineSlots engines, taken at Init and
+// given back by the destructor.
+template <class Engine>
+class ssYM2203Fmsyn : public ssYM2203 {
  public:
   static constexpr int kEngineSlots = 2;
 
-  ssym2203_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
-  ~ssym2203_fmsyn() override;
+  ~ssYM2203Fmsyn() override;
 
   int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
-  uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
   bool HasEngine() const override { return engine_ != nullptr; }
   // CSM: each timer-A expiry reaches the engine.
   void TimerAOverflow() override;
 
-  FM::OPN* GetEngine() const { return engine_; }
+  Engine* GetEngine() const { return engine_; }
   int GetSlot() const { return slot_; }
 
- private:
+ protected:
+  ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
+  // Takes a free registry slot and makes the engine; false when all are in
+  // use (the chip then stays silent).
+  bool TakeEngine();
+  // The inner SSG at half the clock with the `ym2203_volume_psg` gain.
+  void StartSsg(uint32_t clock);
+
   int slot_ = -1;
-  FM::OPN* engine_ = nullptr;
+  Engine* engine_ = nullptr;
+};
+
+// fmsyn engine: FM::OPN.
+class ssym2203_fmsyn : public ssYM2203Fmsyn<FM::OPN> {
+ public:
+  ssym2203_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view)
+      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {}
+
+  bool Init(uint32_t clock) override;
+  // Port 0 the engine's timer flags, 1 the SSG, 2 and 3 0xFF.
+  uint8_t ReadEngine(int port) override;
 };
 
 // Classic OPN core: mono FM on output 0, the inner SSG after it.
@@ -198,34 +218,20 @@ class ssym2203_classic : public ssYM2203 {
 };
 
 // Stereo YM2203: FM::OPNStereo with its FM placed between left (255) and
-// right (0); the inner SSG as for fmsyn. Two may run at a time, apart from
-// the fmsyn YM2203s.
-class ssStereo2203 : public ssYM2203 {
+// right (0); prescaler handling on, no slot view.
+class ssStereo2203 : public ssYM2203Fmsyn<FM::OPNStereo> {
  public:
-  static constexpr int kEngineSlots = 2;
+  ssStereo2203(int timer_a_id, int timer_b_id, int real_chip)
+      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, true, false) {}
 
-  ssStereo2203(int timer_a_id, int timer_b_id, int real_chip);
-  ~ssStereo2203() override;
-
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock) override;
-  void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
+  // Port 1 the SSG, every other port 0xFF.
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
 
   // 0 full right, 128 centre, 255 nearly full left.
   void SetPan(int pan);
 
-  FM::OPNStereo* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
-
  private:
-  int slot_ = -1;
-  FM::OPNStereo* engine_ = nullptr;
   uint8_t slot4_tl_[3] = {};
 };

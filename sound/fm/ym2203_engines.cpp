@@ -11,24 +11,24 @@
 
 namespace {
 
-// Process-wide fmsyn YM2203 engines. Touched only in Init and destructors,
-// under the mixing lock.
-struct FmsynSlots {
+// Process-wide engines of one fmsyn engine class. Touched only in Init and
+// destructors, under the mixing lock.
+template <class Engine>
+struct EngineSlots {
   unsigned mask = 0;
-  FM::OPN* engine[ssym2203_fmsyn::kEngineSlots] = {};
-  ssym2203_fmsyn* owner[ssym2203_fmsyn::kEngineSlots] = {};
+  Engine* engine[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
+  ssYM2203* owner[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
 };
-FmsynSlots fmsyn_slots;
+template <class Engine>
+EngineSlots<Engine>& slots_of() {
+  static EngineSlots<Engine> slots;
+  return slots;
+}
 
-void clear_frames(void** outputs, unsigned output_count, unsigned frames, unsigned words) {
+void clear_words(void** outputs, unsigned output_count, unsigned frames, unsigned words) {
   if (output_count < 1 || !outputs[0]) return;
   auto* out = static_cast<int32_t*>(outputs[0]);
   std::fill(out, out + size_t(words) * frames, 0);
-}
-
-// The SSG's outputs follow output 0.
-ssOutputFormat ssg_format(ssAY8910* ssg, int output) {
-  return output >= 1 ? ssg->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 }  // namespace
@@ -46,67 +46,64 @@ ssYM2203* ssYM2203::Create(int timer_a_id, int timer_b_id, int real_chip, bool p
   }
 }
 
-// ---- fmsyn ------------------------------------------------------------------
+// ---- fmsyn engines ------------------------------------------------------------
 
-ssym2203_fmsyn::ssym2203_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                               bool slot_view)
+template <class Engine>
+ssYM2203Fmsyn<Engine>::ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
+                                     bool slot_view)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
-  ssg_ = ssAY8910::Create(ssAY8910::kSSG, SS_ENGINE_SETTING, RealChip().IsRomeoBound() ? 1 : 0);
-  ssg_->SetDisplayName("YM2203 SSG");
+  MakeSsg(SS_ENGINE_SETTING);
 }
 
-ssym2203_fmsyn::~ssym2203_fmsyn() {
+template <class Engine>
+ssYM2203Fmsyn<Engine>::~ssYM2203Fmsyn() {
   if (slot_ < 0) return;
+  EngineSlots<Engine>& s = slots_of<Engine>();
   delete engine_;
-  fmsyn_slots.engine[slot_] = nullptr;
-  fmsyn_slots.owner[slot_] = nullptr;
-  fmsyn_slots.mask &= ~(1u << slot_);
+  s.engine[slot_] = nullptr;
+  s.owner[slot_] = nullptr;
+  s.mask &= ~(1u << slot_);
 }
 
-bool ssym2203_fmsyn::Init(uint32_t clock) {
-  ssYM2203::Init(clock);
-  bool ok = true;
-  if (slot_ < 0) {
-    for (int i = 0; i < kEngineSlots && slot_ < 0; ++i)
-      if (!(fmsyn_slots.mask & (1u << i))) slot_ = i;
-    if (slot_ >= 0) {
-      fmsyn_slots.mask |= 1u << slot_;
-      fmsyn_slots.owner[slot_] = this;
-      engine_ = new FM::OPN;
-      fmsyn_slots.engine[slot_] = engine_;
-    }
-  }
-  if (engine_) {
-    const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-    engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2203_interpolation > 0);
-    engine_->SetVolume(s.ym2203_volume_fm);
-    engine_->Reset();
-    ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
-    ssg_->SetEngineGain(int16_t(s.ym2203_volume_psg));
-    ssg_->SetClock(int(clock / 4));
-  } else {
-    ok = false;
-  }
-  SetClockDividers(6, 4);
-  SetMuteMask(0);
-  return ok;
+template <class Engine>
+bool ssYM2203Fmsyn<Engine>::TakeEngine() {
+  if (engine_) return true;
+  EngineSlots<Engine>& s = slots_of<Engine>();
+  for (int i = 0; i < kEngineSlots && slot_ < 0; ++i)
+    if (!(s.mask & (1u << i))) slot_ = i;
+  if (slot_ < 0) return false;
+  s.mask |= 1u << slot_;
+  s.owner[slot_] = this;
+  engine_ = new Engine;
+  s.engine[slot_] = engine_;
+  return true;
 }
 
-ssOutputFormat ssym2203_fmsyn::GetOutputFormat(int output) {
-  return output == 0 ? SS_OUTPUT_STEREO32 : ssg_format(ssg_, output);
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock) {
+  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->SetEngineGain(int16_t(ssSoundTask::GetInstance().GetSettings().ym2203_volume_psg));
 }
 
-void ssym2203_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
+template <class Engine>
+ssOutputFormat ssYM2203Fmsyn<Engine>::GetOutputFormat(int output) {
+  if (output == 0) return SS_OUTPUT_STEREO32;
+  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!engine_) {
     RenderSilence(outputs, frames, output_count);
     return;
   }
-  clear_frames(outputs, output_count, frames, 2);
+  clear_words(outputs, output_count, frames, 2);
   if (output_count >= 1 && outputs[0]) engine_->Mix(static_cast<int32_t*>(outputs[0]), int(frames));
   RenderSsg(outputs, frames, output_count);
 }
 
-void ssym2203_fmsyn::WriteEngine(int reg, int data) {
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::WriteEngine(int reg, int data) {
   if (!engine_) return;
   if (reg > 15) {
     engine_->WriteRegister(uint32_t(reg), uint32_t(data & 0xFF));
@@ -116,21 +113,15 @@ void ssym2203_fmsyn::WriteEngine(int reg, int data) {
   }
 }
 
-uint8_t ssym2203_fmsyn::ReadEngine(int port) {
-  switch (port & 3) {
-    case 0: return engine_ ? engine_->GetStatus() & 3 : 0;
-    case 1: return ReadSsgPort();
-    default: return 0xFF;
-  }
-}
-
-void ssym2203_fmsyn::SetEngineMuteMask(uint32_t mask) {
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::SetEngineMuteMask(uint32_t mask) {
   if (!engine_) return;
   engine_->SetChannelMask(mask);
   ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
 }
 
-void ssym2203_fmsyn::SetPartVolume(int part, int level) {
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::SetPartVolume(int part, int level) {
   if (!engine_) return;
   const int16_t v = int16_t(level);
   if (part == 0) {
@@ -141,8 +132,36 @@ void ssym2203_fmsyn::SetPartVolume(int part, int level) {
   }
 }
 
-void ssym2203_fmsyn::TimerAOverflow() {
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::TimerAOverflow() {
   if (engine_) engine_->OnTimerAOverflow();
+}
+
+template class ssYM2203Fmsyn<FM::OPN>;
+template class ssYM2203Fmsyn<FM::OPNStereo>;
+
+bool ssym2203_fmsyn::Init(uint32_t clock) {
+  ssYM2203::Init(clock);
+  const bool ok = TakeEngine();
+  if (ok) {
+    const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+    engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2203_interpolation > 0);
+    engine_->SetVolume(s.ym2203_volume_fm);
+    engine_->Reset();
+    StartSsg(clock);
+    ssg_->SetClock(int(clock / 4));
+  }
+  SetClockDividers(6, 4);
+  SetMuteMask(0);
+  return ok;
+}
+
+uint8_t ssym2203_fmsyn::ReadEngine(int port) {
+  switch (port & 3) {
+    case 0: return engine_ ? engine_->GetStatus() & 3 : 0;
+    case 1: return ReadSsgPort();
+    default: return 0xFF;
+  }
 }
 
 // ---- classic core -------------------------------------------------------------
@@ -150,8 +169,7 @@ void ssym2203_fmsyn::TimerAOverflow() {
 ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                                    bool slot_view)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
-  ssg_ = ssAY8910::Create(ssAY8910::kSSG, SS_ENGINE_SETTING, RealChip().IsRomeoBound() ? 1 : 0);
-  ssg_->SetDisplayName("YM2203 SSG");
+  MakeSsg(SS_ENGINE_SETTING);
 }
 
 ssym2203_classic::~ssym2203_classic() {
@@ -176,7 +194,8 @@ bool ssym2203_classic::Init(uint32_t clock) {
 }
 
 ssOutputFormat ssym2203_classic::GetOutputFormat(int output) {
-  return output == 0 ? SS_OUTPUT_MONO32 : ssg_format(ssg_, output);
+  if (output == 0) return SS_OUTPUT_MONO32;
+  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 void ssym2203_classic::Render(void** outputs, unsigned frames, unsigned output_count) {
@@ -184,7 +203,7 @@ void ssym2203_classic::Render(void** outputs, unsigned frames, unsigned output_c
     RenderSilence(outputs, frames, output_count);
     return;
   }
-  clear_frames(outputs, output_count, frames, 1);
+  clear_words(outputs, output_count, frames, 1);
   if (output_count >= 1 && outputs[0]) ym2203_update(core_, static_cast<int32_t*>(outputs[0]), int(frames));
   RenderSsg(outputs, frames, output_count);
 }
@@ -215,6 +234,7 @@ void ssym2203_classic::SetEngineMuteMask(uint32_t mask) {
   ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
 }
 
+// Gain in the core's fixed point, 256 = unity, rounded.
 void ssym2203_classic::SetPartVolume(int part, int level) {
   const int v = std::min<int>(int16_t(level), 20);
   if (part == 0) {

@@ -26,8 +26,7 @@ ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool p
   SetRenderOnWrite(true);
   chip_.Reset();
   // Display only: an fmsyn SSG that is never rendered.
-  ssg_ = ssAY8910::Create(ssAY8910::kSSG, SS_ENGINE_FMSYN, RealChip().IsRomeoBound() ? 1 : 0);
-  ssg_->SetDisplayName("YM2203 SSG");
+  MakeSsg(SS_ENGINE_FMSYN);
 }
 
 bool ssym2203_fmx::Init(uint32_t clock) {

@@ -552,6 +552,13 @@ void Voice4::Mute(bool mute) {
   for (Slot& s : op) s.SetMute(mute);
 }
 
+void Voice4::Unmute() {
+  for (Slot& s : op) {
+    s.SetMute(false);
+    s.MarkChanged();
+  }
+}
+
 int Voice4::ApplyParameters() {
   for (Slot& s : op) s.ApplyParameters();
   pms_ = pmtable[op[0].Type()][op[0].MS() & 7];

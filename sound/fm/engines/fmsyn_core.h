@@ -202,6 +202,8 @@ class Voice4 {
   void KeyOnCsm(uint32_t mask);
   void KeyOffCsm(uint32_t mask);
   void Mute(bool mute);
+  // Every operator unmuted, its parameters to be recomputed.
+  void Unmute();
   // Bit 0: some operator sounds; bit 1: the channel uses the LFO.
   int ApplyParameters();
   void Reset();

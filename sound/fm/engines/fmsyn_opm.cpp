@@ -61,11 +61,7 @@ bool OPM::Init(uint32_t clock, uint32_t rate, bool) {
   chip_.SetRatio(ratio_);
   Reset();
   volume_ = 16384;
-  for (Voice4& v : ch_)
-    for (Slot& s : v.op) {
-      s.SetMute(false);
-      s.MarkChanged();
-    }
+  for (Voice4& v : ch_) v.Unmute();
   return true;
 }
 

@@ -48,6 +48,17 @@ void OPNBase::OnTimerAOverflow() {
   if (CsmMode() && csm_ch_) csm_ch_->KeyOnCsm(0x0F);
 }
 
+void OPNBase::SetCh3Frequencies(Voice4& ch3, const uint32_t fnum3[3], uint32_t fnum) const {
+  if (!Ch3SpecialMode()) {
+    ch3.SetFrequency(fnum);
+    return;
+  }
+  ch3.op[0].SetFrequency(fnum3[1]);
+  ch3.op[1].SetFrequency(fnum3[2]);
+  ch3.op[2].SetFrequency(fnum3[0]);
+  ch3.op[3].SetFrequency(fnum);
+}
+
 void OPNBase::WriteModeRegister(uint32_t data) {
   if ((TimerControl() & 0x80) && !(data & 0x80) && csm_ch_) csm_ch_->KeyOffCsm(0x0F);
   WriteTimerControl(data);
@@ -101,11 +112,7 @@ bool OPN::Init(uint32_t clock, uint32_t rate, bool) {
   ForcePrescaler();
   Reset();
   volume_ = 16384;
-  for (Voice4& v : ch_)
-    for (Slot& s : v.op) {
-      s.SetMute(false);
-      s.MarkChanged();
-    }
+  for (Voice4& v : ch_) v.Unmute();
   return true;
 }
 
@@ -168,14 +175,7 @@ void OPN::WriteRegister(uint32_t reg, uint32_t data) {
 int OPN::PrepareChannels() {
   ch_[0].SetFrequency(fnum_[0]);
   ch_[1].SetFrequency(fnum_[1]);
-  if (!Ch3SpecialMode()) {
-    ch_[2].SetFrequency(fnum_[2]);
-  } else {
-    ch_[2].op[0].SetFrequency(fnum3_[1]);
-    ch_[2].op[1].SetFrequency(fnum3_[2]);
-    ch_[2].op[2].SetFrequency(fnum3_[0]);
-    ch_[2].op[3].SetFrequency(fnum_[2]);
-  }
+  SetCh3Frequencies(ch_[2], fnum3_, fnum_[2]);
   int active = 0;
   for (int c = 0; c < kChannels; ++c)
     if (ch_[c].ApplyParameters() & 1) active |= 1 << c;

@@ -62,6 +62,10 @@ class OPNBase : public Timer {
   // the parameter.
   void SetOperatorRegister(Voice4& voice, uint32_t reg, uint32_t data);
   bool CsmMode() const { return (TimerControl() & 0xC0) == 0x80; }
+  // Channel 3's pitch: per operator in its special mode (operators 1-3 from
+  // the F-numbers of 0xA9, 0xAA and 0xA8, operator 4 the channel's), else
+  // the channel's F-number.
+  void SetCh3Frequencies(Voice4& ch3, const uint32_t fnum3[3], uint32_t fnum) const;
   // Channel 3's operators at their own F-numbers (control bits 6-7).
   bool Ch3SpecialMode() const { return (TimerControl() & 0xC0) != 0; }
   // Key-off of channel 3's CSM key-on when bit 7 of 0x27 falls, then the

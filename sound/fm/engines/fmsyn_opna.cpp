@@ -165,14 +165,7 @@ uint8_t OPNABase::ReadStatusEx() {
 // play only in six-channel mode (0x29 bit 7). Two bits per channel from
 // channel 1 up: bit 2c sounding, bit 2c + 1 LFO.
 int OPNABase::PrepareFM() {
-  if (!Ch3SpecialMode()) {
-    ch_[2].SetFrequency(fnum_[2]);
-  } else {
-    ch_[2].op[0].SetFrequency(fnum3_[1]);
-    ch_[2].op[1].SetFrequency(fnum3_[2]);
-    ch_[2].op[2].SetFrequency(fnum3_[0]);
-    ch_[2].op[3].SetFrequency(fnum_[2]);
-  }
+  SetCh3Frequencies(ch_[2], fnum3_, fnum_[2]);
   const int channels = (reg29_ & 0x80) ? 6 : 3;
   int active = 0;
   for (int c = 0; c < channels; ++c) active |= ch_[c].ApplyParameters() << (2 * c);

@@ -13,18 +13,11 @@
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/ym2203.h"
+#include "tests/sound/fm/ym2203/opn_fixture.h"
 
 namespace {
 
-template <class Chip>
-void Reg(Chip& chip, int r, int v) {
-  if constexpr (requires { chip.WriteRegister(0u, 0u); }) {
-    chip.WriteRegister(uint32_t(r), uint32_t(v));
-  } else {
-    chip.Write(0, r);
-    chip.Write(1, v);
-  }
-}
+using opntest::Reg;
 
 // Channels `base`..`base + 2` of a bank: feedback, a different algorithm
 // each, notes that hold.

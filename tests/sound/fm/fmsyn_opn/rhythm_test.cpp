@@ -142,7 +142,9 @@ TEST_F(Rhythm, UnusableFilesSilenceOnlyTheRhythm) {
     WriteSet(c.file, c.wav);
     auto e = Engine();
     EXPECT_EQ(e->HasRhythm(), c.loads) << c.file;
-    if (c.loads) EXPECT_EQ(e->RhythmSamples(c.file), 100u);
+    if (c.loads) {
+      EXPECT_EQ(e->RhythmSamples(c.file), 100u);
+    }
     // The FM part plays either way.
     opntest::SineVoice(*e, 0, 4, 1038);
     e->WriteRegister(0xB4, 0xC0);

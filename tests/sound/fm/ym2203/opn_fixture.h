@@ -11,6 +11,7 @@
 #include "core/sound_task.h"
 #include "sound/fm/ym2203.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/sound/fm/ym2151/opm_fixture.h"
 
 namespace opntest {
 
@@ -95,18 +96,8 @@ inline std::pair<std::vector<double>, std::vector<double>> RenderStereo(ssSoundC
   return {l, r};
 }
 
-inline double PeakFrequency(const std::vector<double>& x, double rate, size_t n = 65536) {
-  const auto mag = sigtest::Spectrum(x, n);
-  size_t k = 1;
-  for (size_t i = 2; i + 1 < mag.size(); ++i)
-    if (mag[i] > mag[k]) k = i;
-  const double a = std::log(mag[k - 1] + 1e-12), b = std::log(mag[k] + 1e-12),
-               c = std::log(mag[k + 1] + 1e-12);
-  const double d = 0.5 * (a - c) / (a - 2 * b + c);
-  return (double(k) + d) * rate / double(n);
-}
-
-inline double Cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+using opmtest::Cents;
+using opmtest::PeakFrequency;
 
 inline double Peak(const std::vector<double>& x) {
   double m = 0;

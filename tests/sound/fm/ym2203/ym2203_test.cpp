@@ -12,6 +12,7 @@
 #include "drivers/base/sound_driver.h"
 #include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/ym2203_fmx.h"
+#include "tests/sound/fm/fm_timer/timer_driver.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
 
 using namespace opntest;
@@ -116,26 +117,7 @@ TEST(YM2203, CsmKeysChannelThreeOnTimerA) {
 
 constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
-class TimerDriver : public ssSoundDriver {
- public:
-  struct Call {
-    int id;
-    double at;
-  };
-  std::vector<Call> calls;
-  std::unique_ptr<ssYM2203> chip;
-  bool Open(ssIfDriverConfig*) override { return true; }
-  void Update(double, double) override {}
-  void OnTimer(int id) override { calls.push_back({id, ssSoundTask::GetInstance().GetNow()}); }
-  bool Play(int) override { return true; }
-  bool Stop() override { return true; }
-  std::vector<double> Times(int id) const {
-    std::vector<double> t;
-    for (const Call& c : calls)
-      if (c.id == id) t.push_back(c.at);
-    return t;
-  }
-};
+using TimerDriver = fmtimertest::RecordingDriver<ssYM2203>;
 
 struct YM2203Timers : ::testing::Test {
   void SetUp() override { ssSoundTask::DestroyInstance(); }
@@ -155,11 +137,6 @@ struct YM2203Timers : ::testing::Test {
         nullptr);
     return d;
   }
-  static void Generate(unsigned frames) {
-    auto& task = ssSoundTask::GetInstance();
-    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-    for (unsigned done = 0; done < frames; done += 1024) task.Generate(std::min(1024u, frames - done));
-  }
 };
 
 TEST_F(YM2203Timers, TimersFireAtThePrescalerTick) {
@@ -173,7 +150,7 @@ TEST_F(YM2203Timers, TimersFireAtThePrescalerTick) {
     if (c.select) chip.Write(0, c.select);
     // TA = 0x300 (256 steps), TB = 0xE0 (32 x 16 steps); load and enable both.
     Regs(chip, {{0x24, 0xC0}, {0x25, 0x00}, {0x26, 0xE0}, {0x27, 0x0F}});
-    Generate(44100 / 5);
+    fmtimertest::Generate(44100 / 5);
     const double period_a = 256 * c.tick_clocks / kClock;
     const double period_b = 32 * 16 * c.tick_clocks / kClock;
     const auto a = d->Times(kTimerA), b = d->Times(kTimerB);
