@@ -156,7 +156,8 @@ void BM_OPNA(benchmark::State& state) {
     benchmark::DoNotOptimize(buf.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
-  state.SetLabel(e.HasRhythm() ? "rhythm" : "no rhythm files");
+  state.SetLabel(e.HasRhythm() && e.AdpcmBPlaying() ? "LFO, ADPCM-B, rhythm" : "incomplete");
+  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_OPNA);
 
