@@ -129,8 +129,11 @@ const handler* opcode_table(int32_t model) {
   return model == M68K_MODEL_68000 ? table_000 : table_020;
 }
 
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed) {
-  if (timed) charge(c, ea_cycles[sz == 4][mode_index(mode, reg)]);
+operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
+  if (timed) {
+    charge(c, ea_cycles[sz == 4][mode_index(mode, reg)]);
+    c.fault_refund = sz == 4 ? 8 : 4;  // the operand access is part of that time
+  }
   switch (mode) {
     case 0:
       return {EA_DREG, reg, 0};
@@ -140,10 +143,16 @@ operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool tim
       return {EA_MEM, 0, c.a[reg]};
     case 3: {
       const uint32_t a = c.a[reg];
+      if ((a & 1) && sz > 1 && !is_020(c)) [[unlikely]]
+        operand_address_error(c, a, sz, timed, !writes, 0);
       c.a[reg] += (sz == 1 && reg == 7) ? 2 : sz;  // A7 stays word aligned
       return {EA_MEM, 0, a};
     }
     case 4:
+      // A long operand is reached low word first: that is where an odd
+      // address faults.
+      if ((c.a[reg] & 1) && sz > 1 && !is_020(c)) [[unlikely]]
+        operand_address_error(c, c.a[reg] - 2, sz, timed, !writes, writes ? 0 : 2);
       c.a[reg] -= (sz == 1 && reg == 7) ? 2 : sz;
       return {EA_MEM, 0, c.a[reg]};
     case 5:
@@ -160,10 +169,10 @@ operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool tim
       return {EA_MEM, 0, fetch32(c)};
     case 2: {
       const uint32_t base = c.pc;
-      return {EA_MEM, 0, base + sign_extend(fetch16(c), 2)};
+      return {EA_MEM, 1, base + sign_extend(fetch16(c), 2)};
     }
     case 3:
-      return {EA_MEM, 0, indexed_address(c, c.pc)};
+      return {EA_MEM, 1, indexed_address(c, c.pc)};
     default:
       return {EA_IMM, 0, fetch_imm(c, sz)};
   }

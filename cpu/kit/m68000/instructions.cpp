@@ -56,7 +56,7 @@ void op_imm_alu(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), sz);
   const uint32_t res = alu(c, k, read_operand(c, o, sz), imm, sz);
   if (o.kind == EA_DREG) {
-    charge(c, !long_size(sz) ? 8 : (k == K_CMP || k == K_AND) ? 14 : 16);
+    charge(c, !long_size(sz) ? 8 : k == K_CMP ? 14 : 16);
   } else {
     charge(c, k == K_CMP ? (long_size(sz) ? 12 : 8) : (long_size(sz) ? 20 : 12));
   }
@@ -102,7 +102,8 @@ void bit_op(m68k_context& c, uint32_t op, uint32_t bit, bool is_static) {
   const uint32_t v = read_operand(c, o, 1);
   c.flag_z = (v & m) == 0;
   if (kind == 0) {
-    charge(c, is_static ? 8 : 4);
+    // BTST Dn,#imm: the immediate byte costs two clocks more than its fetch.
+    charge(c, is_static ? 8 : o.kind == EA_IMM ? 6 : 4);
     return;
   }
   write_operand(c, o, 1, kind == 1 ? (v ^ m) : kind == 2 ? (v & ~m) : (v | m));
@@ -150,10 +151,12 @@ void op_move(m68k_context& c, uint32_t op) {
   const int sz = move_size(op);
   const uint32_t v = read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), sz), sz);
   const uint32_t dmode = (op >> 6) & 7, dreg = reg_x(op);
-  const operand d = decode_ea(c, dmode, dreg, sz, false);
+  const operand d = decode_ea(c, dmode, dreg, sz, false, true);
   charge(c, 4 + move_dest_cycles[long_size(sz)][mode_index(dmode, dreg)]);
-  logic_flags(c, v, sz);
+  c.fault_refund = long_size(sz) ? 12 : 8;  // the write and the prefetch after it
+  // A write that faults leaves the condition codes as they were.
   write_operand(c, d, sz, v);
+  logic_flags(c, v, sz);
 }
 
 void op_movea(m68k_context& c, uint32_t op) {
@@ -268,16 +271,23 @@ void op_pea(m68k_context& c, uint32_t op) {
   charge(c, pea_cycles[mi_of(op)]);
 }
 
+// The timing tables end JMP and JSR with two prefetch reads at the target
+// (8 clocks), and JSR's two pushes come after the first of them: an odd
+// target faults before anything is pushed.
 void op_jmp(m68k_context& c, uint32_t op) {
-  c.pc = control_address(c, ea_mode(op), ea_reg(op));
-  charge(c, jmp_cycles[mi_of(op)]);
+  const int cycles = jmp_cycles[mi_of(op)];
+  jump(c, control_address(c, ea_mode(op), ea_reg(op)), cycles - 8);
+  charge(c, cycles);
 }
 
 void op_jsr(m68k_context& c, uint32_t op) {
+  const int cycles = jsr_cycles[mi_of(op)];
   const uint32_t target = control_address(c, ea_mode(op), ea_reg(op));
+  if ((target & 1) && !is_020(c)) [[unlikely]]
+    branch_address_error(c, target, cycles - 16);
   push32(c, c.pc);
   c.pc = target;
-  charge(c, jsr_cycles[mi_of(op)]);
+  charge(c, cycles);
 }
 
 void op_tst(m68k_context& c, uint32_t op) {
@@ -291,7 +301,9 @@ void op_tas(m68k_context& c, uint32_t op) {
   const uint32_t v = read_operand(c, o, 1);
   logic_flags(c, v, 1);
   write_operand(c, o, 1, v | 0x80);
-  charge(c, o.kind == EA_DREG ? 4 : 14);
+  // Memory: one indivisible read-modify-write cycle (10 clocks, the read
+  // counted with the address) and the prefetch.
+  charge(c, o.kind == EA_DREG ? 4 : 10);
 }
 
 void op_chk(m68k_context& c, uint32_t op) {
@@ -301,12 +313,14 @@ void op_chk(m68k_context& c, uint32_t op) {
   charge(c, 10);
   c.flag_z = v == 0;
   c.flag_v = c.flag_c = 0;
-  if (v < 0 || v > bound) {
-    c.flag_n = v < 0;
-    exception_format2(c, VEC_CHK, c.pc, c.prev_pc, 30);
-  }
+  c.flag_n = v < 0;  // clear when in bounds or above the bound
+  if (v < 0 || v > bound) exception_format2(c, VEC_CHK, c.pc, c.prev_pc, 30);
 }
 
+// The base time is the mask fetch, the address calculation and the final
+// prefetch (and, to registers, one extra read), all but the last of which are
+// spent before the first transfer; only the first transfer can meet an odd
+// address, since the others keep its parity.
 void op_movem(m68k_context& c, uint32_t op) {
   const uint32_t mask = fetch16(c);
   const int sz = (op & 0x40) ? 4 : 2;
@@ -316,9 +330,11 @@ void op_movem(m68k_context& c, uint32_t op) {
   int n = 0;
   if (to_regs) {
     uint32_t addr = mode == 3 ? c.a[reg] : control_address(c, mode, reg);
+    charge(c, movem_cycles[1][mode_index(mode, reg)]);
+    c.fault_refund = 8;
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
-      const uint32_t v = sign_extend(read_sized(c, addr, sz), sz);
+      const uint32_t v = sign_extend(read_sized(c, addr, sz, mode >= 7 && reg >= 2), sz);
       if (i < 8)
         c.d[i] = v;
       else
@@ -327,14 +343,18 @@ void op_movem(m68k_context& c, uint32_t op) {
       ++n;
     }
     if (mode == 3) c.a[reg] = addr;
-    charge(c, movem_cycles[1][mode_index(mode, reg)] + per * n);
+    charge(c, per * n);
     return;
   }
+  charge(c, movem_cycles[0][mode_index(mode, reg)]);
+  c.fault_refund = 4;
   if (mode == 4) {
     // Predecrement: the mask runs from A7 (bit 0) to D0 (bit 15). The 68000
     // stores the register's value from before the instruction; the 68020
-    // family the decremented one.
+    // family the decremented one. Longs go low word first.
     const uint32_t original = c.a[reg];
+    if ((original & 1) && mask && !is_020(c)) [[unlikely]]
+      address_error(c, original - 2, false, false);
     uint32_t addr = original;
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
@@ -355,7 +375,7 @@ void op_movem(m68k_context& c, uint32_t op) {
       ++n;
     }
   }
-  charge(c, movem_cycles[0][mode_index(mode, reg)] + per * n);
+  charge(c, per * n);
 }
 
 // ---- Line 4 control instructions -------------------------------------------------------
@@ -380,10 +400,13 @@ void op_link_long(m68k_context& c, uint32_t op) {
   charge(c, 20);
 }
 
+// A7 takes An's value only once the read from it has gone through.
 void op_unlk(m68k_context& c, uint32_t op) {
   const uint32_t r = ea_reg(op);
-  c.a[7] = c.a[r];
-  c.a[r] = pop32(c);
+  const uint32_t frame = c.a[r];
+  const uint32_t v = read32(c, frame);
+  c.a[7] = frame + 4;
+  c.a[r] = v;
   charge(c, 12);
 }
 
@@ -411,17 +434,23 @@ void op_stop(m68k_context& c, uint32_t) {
   charge(c, 4);
 }
 
+// RTE, RTR and RTS end with the prefetch at the popped address: after the
+// pops (three words, or two) an odd address faults with the popped SR or CCR
+// already in place.
 void op_rte(m68k_context& c, uint32_t) {
   if (!require_supervisor(c)) return;
+  if (!is_020(c)) {
+    const uint32_t sr = pop16(c);
+    const uint32_t pc = pop32(c);
+    set_sr(c, sr);
+    jump(c, pc, 12);
+    charge(c, 20);
+    return;
+  }
   charge(c, 20);
   for (;;) {
     const uint32_t sr = pop16(c);
     const uint32_t pc = pop32(c);
-    if (!is_020(c)) {
-      c.pc = pc;
-      set_sr(c, sr);
-      return;
-    }
     const uint32_t format = pop16(c) >> 12;
     switch (format) {
       case 0x0: break;
@@ -451,7 +480,7 @@ void op_rtd(m68k_context& c, uint32_t) {
 }
 
 void op_rts(m68k_context& c, uint32_t) {
-  c.pc = pop32(c);
+  jump(c, pop32(c), 8);
   charge(c, 16);
 }
 
@@ -462,7 +491,7 @@ void op_trapv(m68k_context& c, uint32_t) {
 
 void op_rtr(m68k_context& c, uint32_t) {
   set_ccr(c, pop16(c) & 0x1F);
-  c.pc = pop32(c);
+  jump(c, pop32(c), 12);
   charge(c, 20);
 }
 
@@ -561,7 +590,7 @@ void op_dbcc(m68k_context& c, uint32_t op) {
     charge(c, 14);
     return;
   }
-  c.pc = base + disp;
+  jump(c, base + disp, 2);
   charge(c, 10);
 }
 
@@ -589,14 +618,18 @@ void op_bcc(m68k_context& c, uint32_t op) {
     word = true;
   }
   const uint32_t cc = (op >> 8) & 15;
+  // Taken: two internal clocks, then the prefetch at the target; BSR pushes
+  // only once that has started.
   if (cc == 1) {  // BSR
+    if (((base + disp) & 1) && !is_020(c)) [[unlikely]]
+      branch_address_error(c, base + disp, 2);
     push32(c, c.pc);
     c.pc = base + disp;
     charge(c, 18);
     return;
   }
   if (condition(c, cc)) {
-    c.pc = base + disp;
+    jump(c, base + disp, 2);
     charge(c, 10);
   } else {
     charge(c, word ? 12 : 8);

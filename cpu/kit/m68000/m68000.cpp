@@ -35,7 +35,17 @@ uint32_t enter_supervisor(m68k_context& c) {
   return old_sr;
 }
 
-void jump_vector(m68k_context& c, uint32_t vector) { c.pc = read32(c, c.vbr + vector * 4); }
+// Loads PC from the vector; exception processing ends with the prefetch at
+// the handler, and on the 68000 an odd handler address faults there (not
+// inside an instruction). Callers have charged the exception's time, of
+// which the two prefetch reads (8 clocks) are then not spent.
+void jump_vector(m68k_context& c, uint32_t vector) {
+  c.pc = read32(c, c.vbr + vector * 4);
+  if ((c.pc & 1) && !is_020(c)) [[unlikely]] {
+    c.fault_refund = 8;
+    address_error(c, c.pc, true, true, false);
+  }
+}
 
 void take_interrupt(m68k_context& c, int level) {
   c.stopped = 0;
@@ -65,8 +75,8 @@ void take_interrupt(m68k_context& c, int level) {
     push32(c, c.pc);
     push16(c, sr);
   }
-  jump_vector(c, vector);
   charge(c, CYC_INTERRUPT);
+  jump_vector(c, vector);
 }
 
 }  // namespace
@@ -93,8 +103,8 @@ void set_sr(m68k_context& c, uint32_t sr) {
 void exception(m68k_context& c, uint32_t vector, uint32_t pc, int cycles) {
   const uint32_t old_sr = enter_supervisor(c);
   push_frame(c, old_sr, vector, pc);
-  jump_vector(c, vector);
   charge(c, cycles);
+  jump_vector(c, vector);
 }
 
 void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t fault_pc, int cycles) {
@@ -107,8 +117,8 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
   push16(c, 0x2000 | (vector << 2));
   push32(c, pc);
   push16(c, old_sr);
-  jump_vector(c, vector);
   charge(c, cycles);
+  jump_vector(c, vector);
 }
 
 void illegal(m68k_context& c, uint32_t op) {
@@ -118,23 +128,25 @@ void illegal(m68k_context& c, uint32_t op) {
 
 void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, CYC_TRAP); }
 
-void address_error(m68k_context& c, uint32_t address, bool read, bool program) {
+void address_error(m68k_context& c, uint32_t address, bool read, bool program, bool in_instruction) {
   if (in_group0) {
     c.stopped = 2;  // double fault: the processor halts
     throw bus_abort{};
   }
   in_group0 = true;
+  c.icount += c.fault_refund;
+  c.fault_refund = 0;
   const uint32_t fc = (c.s ? 4u : 0u) | (program ? 2u : 1u);
   const uint32_t old_sr = enter_supervisor(c);
   try {
     if (!is_020(c)) {
-      // Group-0 frame: status word, access address, instruction register,
-      // SR, PC.
+      // Group-0 frame, from the new stack pointer up: status word (R/W,
+      // I/N, function code), access address, instruction register, SR, PC.
       push32(c, c.pc);
       push16(c, old_sr);
       push16(c, c.ir);
       push32(c, address);
-      push16(c, (read ? 0x10u : 0u) | (program ? 0u : 0x08u) | fc);
+      push16(c, (read ? 0x10u : 0u) | (in_instruction ? 0u : 0x08u) | fc);
     } else {
       // Short bus-cycle fault frame (format A).
       for (int i = 0; i < 4; ++i) push16(c, 0);  // internal, data output buffer
@@ -147,14 +159,31 @@ void address_error(m68k_context& c, uint32_t address, bool read, bool program) {
       push32(c, c.pc);
       push16(c, old_sr);
     }
+    charge(c, CYC_ADDRESS_ERROR);
     jump_vector(c, VEC_ADDRESS_ERROR);
   } catch (bus_abort&) {
     in_group0 = false;
     throw;
   }
   in_group0 = false;
-  charge(c, CYC_ADDRESS_ERROR);
   throw bus_abort{};
+}
+
+void operand_address_error(m68k_context& c, uint32_t address, int sz, bool charged, bool read, int internal) {
+  if (charged) {
+    c.fault_refund = sz == 4 ? 8 : 4;
+  } else {
+    c.fault_refund = 0;
+    charge(c, internal);
+  }
+  address_error(c, address, read, false);
+}
+
+void branch_address_error(m68k_context& c, uint32_t target, int elapsed) {
+  c.pc = target;  // the frame holds the target the prefetch was going to read
+  c.fault_refund = 0;
+  charge(c, elapsed);
+  address_error(c, target, true, true);
 }
 
 bool check_interrupts(m68k_context& c) {
@@ -178,6 +207,7 @@ void run(m68k_context& c, const handler* table) {
     }
     c.prev_pc = c.pc;
     c.trace_pending = c.trace;
+    c.fault_refund = 0;
     c.ir = fetch16(c);
     table[c.ir](c, c.ir);
     if (c.trace_pending) {

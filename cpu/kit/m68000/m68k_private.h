@@ -110,25 +110,39 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
 void illegal(m68k_context& c, uint32_t op);
 void privilege_violation(m68k_context& c);
 // Address error of a word/long access (68000) or an odd instruction fetch:
-// builds the group-0 frame and throws bus_abort.
-[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program);
+// builds the group-0 frame and throws bus_abort. `in_instruction` is false
+// for the prefetch that ends exception processing (I/N of the status word).
+// The instruction's clocks so far, less c.fault_refund, plus the exception's
+// own 50 are charged.
+[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program,
+                                bool in_instruction = true);
+// An (An)+ or -(An) operand at an odd address: taken before the register
+// changes. `charged` says whether the address calculation (with the access)
+// was charged; when not, `internal` clocks (the predecrement) are.
+[[noreturn]] void operand_address_error(m68k_context& c, uint32_t address, int sz, bool charged, bool read,
+                                        int internal);
+// A branch, jump or return to an odd address on the 68000: the prefetch at
+// the target faults inside the instruction, `elapsed` clocks into it.
+[[noreturn]] void branch_address_error(m68k_context& c, uint32_t target, int elapsed);
 // Takes the pending interrupt when the mask allows; true when one was taken.
 bool check_interrupts(m68k_context& c);
 
 // ---- Bus ----------------------------------------------------------------------
+// `program`: the access is in program space (PC-relative operands), which
+// only shows in the function code of an address error.
 inline uint32_t read8(m68k_context& c, uint32_t a) { return cpumem_read8(a & c.addr_mask); }
 
-inline uint32_t read16(m68k_context& c, uint32_t a) {
+inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false) {
   if (a & 1) [[unlikely]] {
-    if (!is_020(c)) address_error(c, a, true, false);
+    if (!is_020(c)) address_error(c, a, true, program);
     return (read8(c, a) << 8) | read8(c, a + 1);
   }
   return cpumem_read16(a & c.addr_mask);
 }
 
-inline uint32_t read32(m68k_context& c, uint32_t a) {
-  const uint32_t hi = read16(c, a);
-  return (hi << 16) | read16(c, a + 2);
+inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false) {
+  const uint32_t hi = read16(c, a, program);
+  return (hi << 16) | read16(c, a + 2, program);
 }
 
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
@@ -150,8 +164,8 @@ inline void write32(m68k_context& c, uint32_t a, uint32_t v) {
   write16(c, a + 2, v);
 }
 
-inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz) {
-  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a) : read32(c, a);
+inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz, bool program = false) {
+  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a, program) : read32(c, a, program);
 }
 inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v) {
   if (sz == 1)
@@ -179,11 +193,17 @@ inline uint32_t fetch_imm(m68k_context& c, int sz) {
   return sz == 4 ? fetch32(c) : sz == 2 ? fetch16(c) : (fetch16(c) & 0xFF);
 }
 
+// Pushes are -(A7) writes: with an odd A7 the 68000 faults before A7 moves,
+// at the first word it would write (the low word of a long).
 inline void push16(m68k_context& c, uint32_t v) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7] - 2, false, false);
   c.a[7] -= 2;
   write16(c, c.a[7], v);
 }
 inline void push32(m68k_context& c, uint32_t v) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7] - 2, false, false);
   c.a[7] -= 4;
   write32(c, c.a[7], v);
 }
@@ -198,18 +218,28 @@ inline uint32_t pop32(m68k_context& c) {
   return v;
 }
 
+// Loads PC with the target of a branch, jump or return; `elapsed` is what the
+// instruction has spent when the prefetch at the target starts.
+inline void jump(m68k_context& c, uint32_t target, int elapsed) {
+  if ((target & 1) && !is_020(c)) [[unlikely]]
+    branch_address_error(c, target, elapsed);
+  c.pc = target;
+}
+
 // ---- Effective addresses -------------------------------------------------------
 enum ea_kind : uint32_t { EA_DREG, EA_AREG, EA_MEM, EA_IMM };
 
 struct operand {
   ea_kind kind;
-  uint32_t reg;   // register number of EA_DREG / EA_AREG
+  uint32_t reg;   // register number of EA_DREG / EA_AREG; 1 for a PC-relative EA_MEM
   uint32_t addr;  // address of EA_MEM, value of EA_IMM
 };
 
 // Decodes mode/reg (and its extension words) for an access of size sz,
 // updating (An)+ and -(An); charges the calculation time when `timed`.
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true);
+// `writes` marks an operand whose first access is a write (MOVE's
+// destination), for the status word of an address error.
+operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true, bool writes = false);
 // Address of a control mode (LEA, PEA, JMP, JSR, MOVEM, bit fields); untimed.
 uint32_t control_address(m68k_context& c, uint32_t mode, uint32_t reg);
 
@@ -220,7 +250,7 @@ inline uint32_t read_operand(m68k_context& c, const operand& o, int sz) {
     case EA_AREG:
       return c.a[o.reg] & size_mask(sz);
     case EA_MEM:
-      return read_sized(c, o.addr, sz);
+      return read_sized(c, o.addr, sz, o.reg != 0);
     default:
       return o.addr & size_mask(sz);
   }
