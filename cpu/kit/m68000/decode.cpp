@@ -98,13 +98,21 @@ uint32_t index_value(const m68k_context& c, uint32_t ext) {
 uint32_t indexed_address(m68k_context& c, uint32_t base) {
   const uint32_t ext = fetch16(c);
   if (!is_020(c) || !(ext & 0x0100)) return base + sign_extend(ext & 0xFF, 1) + index_value(c, ext);
-  charge(c, 4);
+  // Full format: 2 more than the brief form, 2 a displacement word from the
+  // cache, 5 for the memory indirection.
+  charge(c, 2);
   const bool base_suppress = ext & 0x80;
   const bool index_suppress = ext & 0x40;
   uint32_t bd = 0;
   switch ((ext >> 4) & 3) {
-    case 2: bd = sign_extend(fetch16(c), 2); break;
-    case 3: bd = fetch32(c); break;
+    case 2:
+      bd = sign_extend(fetch16(c), 2);
+      charge(c, 2);
+      break;
+    case 3:
+      bd = fetch32(c);
+      charge(c, 4);
+      break;
     default: break;
   }
   const uint32_t b = (base_suppress ? 0 : base) + bd;
@@ -113,11 +121,17 @@ uint32_t indexed_address(m68k_context& c, uint32_t base) {
   if (iis == 0) return b + x;
   uint32_t od = 0;
   switch (iis & 3) {
-    case 2: od = sign_extend(fetch16(c), 2); break;
-    case 3: od = fetch32(c); break;
+    case 2:
+      od = sign_extend(fetch16(c), 2);
+      charge(c, 2);
+      break;
+    case 3:
+      od = fetch32(c);
+      charge(c, 4);
+      break;
     default: break;
   }
-  charge(c, 4);
+  charge(c, 5);
   if (iis & 4) return read32(c, b) + x + od;  // post-indexed
   return read32(c, b + x) + od;               // pre-indexed
 }
@@ -131,7 +145,7 @@ const handler* opcode_table(int32_t model) {
 
 operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
   if (timed) {
-    charge(c, ea_cycles[sz == 4][mode_index(mode, reg)]);
+    charge(c, ea_cycles[is_020(c)][sz == 4][mode_index(mode, reg)]);
     c.fault_refund = sz == 4 ? 8 : 4;  // the operand access is part of that time
   }
   switch (mode) {

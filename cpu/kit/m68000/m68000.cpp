@@ -75,7 +75,7 @@ void take_interrupt(m68k_context& c, int level) {
     push32(c, c.pc);
     push16(c, sr);
   }
-  charge(c, CYC_INTERRUPT);
+  charge(c, cyc(c, CYC_INTERRUPT, CYC_020_INTERRUPT));
   jump_vector(c, vector);
 }
 
@@ -123,10 +123,10 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
 
 void illegal(m68k_context& c, uint32_t op) {
   const uint32_t vector = (op >> 12) == 0xA ? VEC_LINE_A : (op >> 12) == 0xF ? VEC_LINE_F : VEC_ILLEGAL;
-  exception(c, vector, c.prev_pc, CYC_TRAP);
+  exception(c, vector, c.prev_pc, trap_cycles(c));
 }
 
-void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, CYC_TRAP); }
+void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, trap_cycles(c)); }
 
 void address_error(m68k_context& c, uint32_t address, bool read, bool program, bool in_instruction) {
   if (in_group0) {
@@ -212,7 +212,7 @@ void run(m68k_context& c, const handler* table) {
     table[c.ir](c, c.ir);
     if (c.trace_pending) {
       c.trace_pending = 0;
-      exception_format2(c, VEC_TRACE, c.pc, c.prev_pc, CYC_TRAP);
+      exception_format2(c, VEC_TRACE, c.pc, c.prev_pc, cyc(c, CYC_TRAP, CYC_020_TRACE));
     }
   }
 }
@@ -428,8 +428,8 @@ void entry<Model>::info(uint32_t code, cpu_info_value* value) {
     case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
     case CPU_INFO_MIN_INSTR_BYTES: value->i = 2; break;
     case CPU_INFO_MAX_INSTR_BYTES: value->i = wide ? 22 : 10; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 4; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 158; break;
+    case CPU_INFO_MIN_CYCLES: value->i = wide ? 2 : 4; break;
+    case CPU_INFO_MAX_CYCLES: value->i = wide ? 518 : 158; break;  // RESET, DIVS
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = wide ? 32 : 16; break;
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO:

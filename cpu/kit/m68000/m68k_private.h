@@ -76,26 +76,39 @@ inline void set_ccr(m68k_context& c, uint32_t v) {
 // ---- Cycles -------------------------------------------------------------------
 inline void charge(m68k_context& c, int cycles) { c.icount -= cycles; }
 
+// The model's own time: the 68000's from its execution time tables, the
+// 68020 family's from the MC68020 tables' cache case (the instruction words
+// come from the instruction cache), which add the fetch or calculation of the
+// effective address to the instruction's time as the 68000 tables do.
+inline int cyc(const m68k_context& c, int m68000, int m68020) { return is_020(c) ? m68020 : m68000; }
+
 // Index 0-11 of an addressing mode: Dn, An, (An), (An)+, -(An), d16(An),
 // d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn), #imm (12: not a mode).
 inline constexpr int mode_index(uint32_t mode, uint32_t reg) {
   return mode < 7 ? static_cast<int>(mode) : reg <= 4 ? static_cast<int>(7 + reg) : 12;
 }
-// Effective-address calculation times [long][mode index].
-extern const uint8_t ea_cycles[2][13];
-// Destination times of MOVE [long][mode index].
+// Effective-address fetch times [68020][long][mode index].
+extern const uint8_t ea_cycles[2][2][13];
+// Destination times of MOVE [long][mode index] (68000), and the 68020's whole
+// MOVE time by destination, to which the source fetch is added.
 extern const uint8_t move_dest_cycles[2][13];
-// Control-mode tables of JMP, JSR, LEA, PEA [mode index] (0: not a control mode).
-extern const uint8_t jmp_cycles[13], jsr_cycles[13], lea_cycles[13], pea_cycles[13];
-// MOVEM base times [to registers][mode index]; add 4 (word) or 8 (long) a register.
-extern const uint8_t movem_cycles[2][13];
+extern const uint8_t move_cycles_020[13];
+// Control-mode tables of JMP, JSR, LEA, PEA [68020][mode index] (0: not a control mode).
+extern const uint8_t jmp_cycles[2][13], jsr_cycles[2][13], lea_cycles[2][13], pea_cycles[2][13];
+// MOVEM base times [68020][to registers][mode index]; add per register 4
+// (68000 word, 68020) or 8 (68000 long).
+extern const uint8_t movem_cycles[2][2][13];
 // Exception processing times.
 enum : int {
   CYC_ADDRESS_ERROR = 50,
   CYC_INTERRUPT = 44,
   CYC_TRAP = 34,  // TRAP, illegal, privilege, trace, line A/F
   CYC_RESET = 40,
+  CYC_020_INTERRUPT = 26,
+  CYC_020_TRAP = 20,  // TRAP, illegal, privilege, line A/F, format error
+  CYC_020_TRACE = 25,
 };
+inline int trap_cycles(const m68k_context& c) { return cyc(c, CYC_TRAP, CYC_020_TRAP); }
 int mulu_cycles(uint32_t src);
 int muls_cycles(uint32_t src);
 int divu_cycles(uint32_t dividend, uint32_t divisor);
