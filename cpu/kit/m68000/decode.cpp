@@ -93,44 +93,36 @@ uint32_t index_value(const m68k_context& c, uint32_t ext) {
   return x;
 }
 
+// A base or outer displacement of the full format by its size field (0 or 1
+// none, 2 word, 3 long); each word from the cache costs 2 clocks.
+uint32_t full_displacement(m68k_context& c, uint32_t size) {
+  if (size == 2) {
+    charge(c, 2);
+    return sign_extend(fetch16(c), 2);
+  }
+  if (size == 3) {
+    charge(c, 4);
+    return fetch32(c);
+  }
+  return 0;
+}
+
 // d8(base,Xn) and, on the 68020 family, the full format with base and outer
 // displacements and memory indirection.
 uint32_t indexed_address(m68k_context& c, uint32_t base) {
   const uint32_t ext = fetch16(c);
   if (!is_020(c) || !(ext & 0x0100)) return base + sign_extend(ext & 0xFF, 1) + index_value(c, ext);
-  // Full format: 2 more than the brief form, 2 a displacement word from the
-  // cache, 5 for the memory indirection.
+  // Full format: 2 more than the brief form, its displacements, and 5 for
+  // the memory indirection.
   charge(c, 2);
   const bool base_suppress = ext & 0x80;
   const bool index_suppress = ext & 0x40;
-  uint32_t bd = 0;
-  switch ((ext >> 4) & 3) {
-    case 2:
-      bd = sign_extend(fetch16(c), 2);
-      charge(c, 2);
-      break;
-    case 3:
-      bd = fetch32(c);
-      charge(c, 4);
-      break;
-    default: break;
-  }
+  const uint32_t bd = full_displacement(c, (ext >> 4) & 3);
   const uint32_t b = (base_suppress ? 0 : base) + bd;
   const uint32_t x = index_suppress ? 0 : index_value(c, ext);
   const uint32_t iis = ext & 7;
   if (iis == 0) return b + x;
-  uint32_t od = 0;
-  switch (iis & 3) {
-    case 2:
-      od = sign_extend(fetch16(c), 2);
-      charge(c, 2);
-      break;
-    case 3:
-      od = fetch32(c);
-      charge(c, 4);
-      break;
-    default: break;
-  }
+  const uint32_t od = full_displacement(c, iis & 3);
   charge(c, 5);
   if (iis & 4) return read32(c, b) + x + od;  // post-indexed
   return read32(c, b + x) + od;               // pre-indexed
