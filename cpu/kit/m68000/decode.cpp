@@ -136,10 +136,7 @@ const handler* opcode_table(int32_t model) {
 }
 
 operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
-  if (timed) {
-    charge(c, ea_cycles[is_020(c)][sz == 4][mode_index(mode, reg)]);
-    c.fault_refund = sz == 4 ? 8 : 4;  // the operand access is part of that time
-  }
+  if (timed) charge(c, ea_cycles[is_020(c)][sz == 4][mode_index(mode, reg)]);
   switch (mode) {
     case 0:
       return {EA_DREG, reg, 0};
@@ -150,15 +147,13 @@ operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool tim
     case 3: {
       const uint32_t a = c.a[reg];
       if ((a & 1) && sz > 1 && !is_020(c)) [[unlikely]]
-        operand_address_error(c, a, sz, timed, !writes, 0);
+        operand_address_error(c, mode, reg, sz, timed, writes);
       c.a[reg] += (sz == 1 && reg == 7) ? 2 : sz;  // A7 stays word aligned
       return {EA_MEM, 0, a};
     }
     case 4:
-      // A long operand is reached low word first: that is where an odd
-      // address faults.
       if ((c.a[reg] & 1) && sz > 1 && !is_020(c)) [[unlikely]]
-        operand_address_error(c, c.a[reg] - 2, sz, timed, !writes, writes ? 0 : 2);
+        operand_address_error(c, mode, reg, sz, timed, writes);
       c.a[reg] -= (sz == 1 && reg == 7) ? 2 : sz;
       return {EA_MEM, 0, c.a[reg]};
     case 5:

@@ -154,9 +154,9 @@ void op_move(m68k_context& c, uint32_t op) {
   const operand d = decode_ea(c, dmode, dreg, sz, false, true);
   const int dmi = mode_index(dmode, dreg);
   charge(c, cyc(c, 4 + move_dest_cycles[long_size(sz)][dmi], move_cycles_020[dmi]));
-  c.fault_refund = long_size(sz) ? 12 : 8;  // the write and the prefetch after it
-  // A write that faults leaves the condition codes as they were.
-  write_operand(c, d, sz, v);
+  // A write that faults leaves the condition codes as they were, and takes
+  // back its own time and the prefetch after it.
+  write_operand(c, d, sz, v, 4);
   logic_flags(c, v, sz);
 }
 
@@ -332,10 +332,10 @@ void op_movem(m68k_context& c, uint32_t op) {
   if (to_regs) {
     uint32_t addr = mode == 3 ? c.a[reg] : control_address(c, mode, reg);
     charge(c, movem_cycles[is_020(c)][1][mode_index(mode, reg)]);
-    c.fault_refund = 8;
+    const int cut_off = 8 - (sz == 4 ? 8 : 4);  // the extra read and the prefetch, beyond the access
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
-      const uint32_t v = sign_extend(read_sized(c, addr, sz, mode >= 7 && reg >= 2), sz);
+      const uint32_t v = sign_extend(read_sized(c, addr, sz, mode >= 7 && reg >= 2, cut_off), sz);
       if (i < 8)
         c.d[i] = v;
       else
@@ -348,14 +348,14 @@ void op_movem(m68k_context& c, uint32_t op) {
     return;
   }
   charge(c, movem_cycles[is_020(c)][0][mode_index(mode, reg)]);
-  c.fault_refund = 4;
+  const int cut_off = 4 - (sz == 4 ? 8 : 4);  // the prefetch, less the access time it stands for
   if (mode == 4) {
     // Predecrement: the mask runs from A7 (bit 0) to D0 (bit 15). The 68000
     // stores the register's value from before the instruction; the 68020
     // family the decremented one. Longs go low word first.
     const uint32_t original = c.a[reg];
     if ((original & 1) && mask && !is_020(c)) [[unlikely]]
-      address_error(c, original - 2, false, false);
+      address_error(c, original - 2, false, false, 4);
     uint32_t addr = original;
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
@@ -363,7 +363,7 @@ void op_movem(m68k_context& c, uint32_t op) {
       addr -= sz;
       uint32_t v = r < 8 ? c.d[r] : c.a[r - 8];
       if (r == static_cast<int>(reg) + 8) v = is_020(c) ? original - sz * std::popcount(mask) : original;
-      write_sized(c, addr, sz, v);
+      write_sized(c, addr, sz, v, cut_off);
       ++n;
     }
     c.a[reg] = addr;
@@ -371,7 +371,7 @@ void op_movem(m68k_context& c, uint32_t op) {
     uint32_t addr = control_address(c, mode, reg);
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
-      write_sized(c, addr, sz, i < 8 ? c.d[i] : c.a[i - 8]);
+      write_sized(c, addr, sz, i < 8 ? c.d[i] : c.a[i - 8], cut_off);
       addr += sz;
       ++n;
     }
@@ -405,6 +405,8 @@ void op_link_long(m68k_context& c, uint32_t op) {
 void op_unlk(m68k_context& c, uint32_t op) {
   const uint32_t r = ea_reg(op);
   const uint32_t frame = c.a[r];
+  if ((frame & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, frame, true, false, 0);
   const uint32_t v = read32(c, frame);
   c.a[7] = frame + 4;
   c.a[r] = v;

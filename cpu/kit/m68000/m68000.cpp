@@ -41,10 +41,8 @@ uint32_t enter_supervisor(m68k_context& c) {
 // which the two prefetch reads (8 clocks) are then not spent.
 void jump_vector(m68k_context& c, uint32_t vector) {
   c.pc = read32(c, c.vbr + vector * 4);
-  if ((c.pc & 1) && !is_020(c)) [[unlikely]] {
-    c.fault_refund = 8;
-    address_error(c, c.pc, true, true, false);
-  }
+  if ((c.pc & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.pc, true, true, 8, false);
 }
 
 void take_interrupt(m68k_context& c, int level) {
@@ -128,14 +126,13 @@ void illegal(m68k_context& c, uint32_t op) {
 
 void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, trap_cycles(c)); }
 
-void address_error(m68k_context& c, uint32_t address, bool read, bool program, bool in_instruction) {
+void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund, bool in_instruction) {
   if (in_group0) {
     c.stopped = 2;  // double fault: the processor halts
     throw bus_abort{};
   }
   in_group0 = true;
-  c.icount += c.fault_refund;
-  c.fault_refund = 0;
+  c.icount += refund;
   const uint32_t fc = (c.s ? 4u : 0u) | (program ? 2u : 1u);
   const uint32_t old_sr = enter_supervisor(c);
   try {
@@ -169,21 +166,19 @@ void address_error(m68k_context& c, uint32_t address, bool read, bool program, b
   throw bus_abort{};
 }
 
-void operand_address_error(m68k_context& c, uint32_t address, int sz, bool charged, bool read, int internal) {
-  if (charged) {
-    c.fault_refund = sz == 4 ? 8 : 4;
-  } else {
-    c.fault_refund = 0;
-    charge(c, internal);
-  }
-  address_error(c, address, read, false);
+void operand_address_error(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
+  // A long -(An) operand is reached low word first: that is where it faults.
+  const uint32_t address = mode == 4 ? c.a[reg] - 2 : c.a[reg];
+  // A timed decode has charged the address with its access; otherwise the
+  // predecrement's two clocks are spent (MOVE's destination has none).
+  if (!timed && mode == 4 && !writes) charge(c, 2);
+  address_error(c, address, !writes, false, timed ? (sz == 4 ? 8 : 4) : 0);
 }
 
 void branch_address_error(m68k_context& c, uint32_t target, int elapsed) {
   c.pc = target;  // the frame holds the target the prefetch was going to read
-  c.fault_refund = 0;
   charge(c, elapsed);
-  address_error(c, target, true, true);
+  address_error(c, target, true, true, 0);
 }
 
 bool check_interrupts(m68k_context& c) {
@@ -207,7 +202,6 @@ void run(m68k_context& c, const handler* table) {
     }
     c.prev_pc = c.pc;
     c.trace_pending = c.trace;
-    c.fault_refund = 0;
     c.ir = fetch16(c);
     table[c.ir](c, c.ir);
     if (c.trace_pending) {

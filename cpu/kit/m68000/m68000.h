@@ -74,10 +74,6 @@ struct m68k_context {
   int32_t icount;       // cycles left in the running execute call
   int32_t in_execute;
   int32_t trace_pending;  // trace exception due after the current instruction
-  // Clocks already charged for work an address error cuts off: the faulting
-  // access itself (and the prefetch after it) when the instruction charged
-  // them up front. Cleared at the start of every instruction.
-  int32_t fault_refund;
   cpu_irq_callback irq_callback;
 };
 

@@ -123,17 +123,17 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
 void illegal(m68k_context& c, uint32_t op);
 void privilege_violation(m68k_context& c);
 // Address error of a word/long access (68000) or an odd instruction fetch:
-// builds the group-0 frame and throws bus_abort. `in_instruction` is false
-// for the prefetch that ends exception processing (I/N of the status word).
-// The instruction's clocks so far, less c.fault_refund, plus the exception's
-// own 50 are charged.
-[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program,
+// builds the group-0 frame and throws bus_abort. `refund` is the time the
+// instruction has already charged for work the fault cuts off (the access
+// itself when it was charged with its address, the prefetch after it);
+// `in_instruction` is false for the prefetch that ends exception processing
+// (I/N of the status word). The exception's own 50 clocks are charged.
+[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund,
                                 bool in_instruction = true);
-// An (An)+ or -(An) operand at an odd address: taken before the register
-// changes. `charged` says whether the address calculation (with the access)
-// was charged; when not, `internal` clocks (the predecrement) are.
-[[noreturn]] void operand_address_error(m68k_context& c, uint32_t address, int sz, bool charged, bool read,
-                                        int internal);
+// An (An)+ or -(An) operand (mode 3 or 4) at an odd address, from
+// decode_ea with its arguments: taken before the register changes.
+[[noreturn]] void operand_address_error(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed,
+                                        bool writes);
 // A branch, jump or return to an odd address on the 68000: the prefetch at
 // the target faults inside the instruction, `elapsed` clocks into it.
 [[noreturn]] void branch_address_error(m68k_context& c, uint32_t target, int elapsed);
@@ -141,30 +141,37 @@ void privilege_violation(m68k_context& c);
 bool check_interrupts(m68k_context& c);
 
 // ---- Bus ----------------------------------------------------------------------
-// `program`: the access is in program space (PC-relative operands), which
-// only shows in the function code of an address error.
+// Operand accesses are charged with their effective address (4 clocks a
+// word): an address error refunds that, and `extra` more where the
+// instruction charged other cut-off work ahead. `program`: the access is in
+// program space (PC-relative operands), which only shows in the function
+// code of an address error.
 inline uint32_t read8(m68k_context& c, uint32_t a) { return cpumem_read8(a & c.addr_mask); }
 
-inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false) {
+inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
   if (a & 1) [[unlikely]] {
-    if (!is_020(c)) address_error(c, a, true, program);
+    if (!is_020(c)) address_error(c, a, true, program, 4 + extra);
     return (read8(c, a) << 8) | read8(c, a + 1);
   }
   return cpumem_read16(a & c.addr_mask);
 }
 
-inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false) {
-  const uint32_t hi = read16(c, a, program);
-  return (hi << 16) | read16(c, a + 2, program);
+inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
+  if (a & 1) [[unlikely]] {
+    if (!is_020(c)) address_error(c, a, true, program, 8 + extra);
+    return (read16(c, a) << 16) | read16(c, a + 2);
+  }
+  const uint32_t hi = cpumem_read16(a & c.addr_mask);
+  return (hi << 16) | cpumem_read16((a + 2) & c.addr_mask);
 }
 
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
   cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
 }
 
-inline void write16(m68k_context& c, uint32_t a, uint32_t v) {
+inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
   if (a & 1) [[unlikely]] {
-    if (!is_020(c)) address_error(c, a, false, false);
+    if (!is_020(c)) address_error(c, a, false, false, 4 + extra);
     write8(c, a, v >> 8);
     write8(c, a + 1, v);
     return;
@@ -172,28 +179,30 @@ inline void write16(m68k_context& c, uint32_t a, uint32_t v) {
   cpumem_write16(a & c.addr_mask, static_cast<uint16_t>(v));
 }
 
-inline void write32(m68k_context& c, uint32_t a, uint32_t v) {
+inline void write32(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
+  if ((a & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, a, false, false, 8 + extra);
   write16(c, a, v >> 16);
   write16(c, a + 2, v);
 }
 
-inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz, bool program = false) {
-  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a, program) : read32(c, a, program);
+inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz, bool program = false, int extra = 0) {
+  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a, program, extra) : read32(c, a, program, extra);
 }
-inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v) {
+inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v, int extra = 0) {
   if (sz == 1)
     write8(c, a, v);
   else if (sz == 2)
-    write16(c, a, v);
+    write16(c, a, v, extra);
   else
-    write32(c, a, v);
+    write32(c, a, v, extra);
 }
 
 // Program stream: opcode and extension words.
 inline uint32_t fetch16(m68k_context& c) {
   const uint32_t pc = c.pc;
   if (pc & 1) [[unlikely]]
-    address_error(c, pc, true, true);
+    address_error(c, pc, true, true, 0);
   c.pc = pc + 2;
   return cpumem_fetch_opcode16(pc & c.addr_mask);
 }
@@ -210,22 +219,26 @@ inline uint32_t fetch_imm(m68k_context& c, int sz) {
 // at the first word it would write (the low word of a long).
 inline void push16(m68k_context& c, uint32_t v) {
   if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
-    address_error(c, c.a[7] - 2, false, false);
+    address_error(c, c.a[7] - 2, false, false, 0);
   c.a[7] -= 2;
   write16(c, c.a[7], v);
 }
 inline void push32(m68k_context& c, uint32_t v) {
   if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
-    address_error(c, c.a[7] - 2, false, false);
+    address_error(c, c.a[7] - 2, false, false, 0);
   c.a[7] -= 4;
   write32(c, c.a[7], v);
 }
 inline uint32_t pop16(m68k_context& c) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7], true, false, 0);
   const uint32_t v = read16(c, c.a[7]);
   c.a[7] += 2;
   return v;
 }
 inline uint32_t pop32(m68k_context& c) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7], true, false, 0);
   const uint32_t v = read32(c, c.a[7]);
   c.a[7] += 4;
   return v;
@@ -269,7 +282,7 @@ inline uint32_t read_operand(m68k_context& c, const operand& o, int sz) {
   }
 }
 
-inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v) {
+inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v, int extra = 0) {
   switch (o.kind) {
     case EA_DREG: {
       const uint32_t m = size_mask(sz);
@@ -280,7 +293,7 @@ inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v)
       c.a[o.reg] = v;
       break;
     case EA_MEM:
-      write_sized(c, o.addr, sz, v);
+      write_sized(c, o.addr, sz, v, extra);
       break;
     default:
       break;
