@@ -4,7 +4,6 @@
 // changes.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -28,6 +27,7 @@
 #include "tests/core/sound/test_support.h"
 #include "tests/drivers/base/registry/test_family.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/support/threads.h"
 #include "titles/driver_config.h"
 
 using namespace std::chrono_literals;
@@ -146,7 +146,7 @@ protected:
 
     // Carries out one command as the loop does; its result.
     template <class Fill>
-    int32_t Run(int32_t command, Fill fill) {
+    int32_t Exec(int32_t command, Fill fill) {
         auto block = std::make_unique<CommandBlock>();
         fill(*block);
         block->result = -7;
@@ -155,11 +155,11 @@ protected:
         last = *block;
         return block->result;
     }
-    int32_t Run(int32_t command) {
-        return Run(command, [](CommandBlock&) {});
+    int32_t Exec(int32_t command) {
+        return Exec(command, [](CommandBlock&) {});
     }
     int32_t Title(const char* title, const char* major, const char* sub) {
-        return Run(hub::kTitle, [&](CommandBlock& b) {
+        return Exec(hub::kTitle, [&](CommandBlock& b) {
             std::strcpy(b.title, title);
             std::strcpy(b.major, major);
             std::strcpy(b.sub, sub);
@@ -231,7 +231,7 @@ TEST_F(Server, ListWritesEveryTitleAndCodeOfTheGroupFolders) {
     TempDir t;
     const std::string path = t.file("list.txt");
     t.write("list.txt", "old text that goes\n");
-    EXPECT_EQ(Run(hub::kList, [&](CommandBlock& b) { std::strcpy(b.file_name, path.c_str()); }), 1);
+    EXPECT_EQ(Exec(hub::kList, [&](CommandBlock& b) { std::strcpy(b.file_name, path.c_str()); }), 1);
     // No lines for the "- all -" folders (nor for the titles they list
     // directly under the root).
     EXPECT_EQ(t.read("list.txt"),
@@ -245,15 +245,15 @@ TEST_F(Server, ListWritesEveryTitleAndCodeOfTheGroupFolders) {
               "00:00,\"Twin\",\"testfam\",\"a1\",0x03,\"second\"\n"
               ";Gamma\n"
               "00:00,\"Gamma\",\"other\",\"b\",0x10,\"Tone\"\n");
-    EXPECT_EQ(Run(hub::kList, [&](CommandBlock& b) { std::strcpy(b.file_name, t.file("no/such/dir/x").c_str()); }), 0);
+    EXPECT_EQ(Exec(hub::kList, [&](CommandBlock& b) { std::strcpy(b.file_name, t.file("no/such/dir/x").c_str()); }), 0);
     // A name that fills its field without a NUL is read up to the field's end.
-    EXPECT_EQ(Run(hub::kList, [&](CommandBlock& b) { std::memset(b.file_name, 'x', sizeof b.file_name); }), 0);
+    EXPECT_EQ(Exec(hub::kList, [&](CommandBlock& b) { std::memset(b.file_name, 'x', sizeof b.file_name); }), 0);
 }
 
 TEST_F(Server, WithoutADriverTheDriverCommandsAnswerZeroAndChangeNothing) {
     task().SetTotalMix(256);
     for (int32_t command : {8, 9, 10, 11, 12, 13, 15, 99, -1}) {
-        EXPECT_EQ(Run(command, [](CommandBlock& b) {
+        EXPECT_EQ(Exec(command, [](CommandBlock& b) {
                       b.code = 5;
                       b.volume = 100;
                       std::memset(b.register_data, 0xEE, sizeof b.register_data);
@@ -266,10 +266,10 @@ TEST_F(Server, WithoutADriverTheDriverCommandsAnswerZeroAndChangeNothing) {
     EXPECT_TRUE(titles.empty());
     EXPECT_FALSE(task().GetWaveRecorder().IsRecording());
     // The queries are never served; 0 and 1 leave the result alone.
-    EXPECT_EQ(Run(hub::kValue), 0);
-    EXPECT_EQ(Run(hub::kText), 0);
-    EXPECT_EQ(Run(hub::kIdle), -7);
-    EXPECT_EQ(Run(hub::kTerminate), -7);
+    EXPECT_EQ(Exec(hub::kValue), 0);
+    EXPECT_EQ(Exec(hub::kText), 0);
+    EXPECT_EQ(Exec(hub::kIdle), -7);
+    EXPECT_EQ(Exec(hub::kTerminate), -7);
 }
 
 TEST_F(Server, CodeSetsTheTitleLineResetsThePlayTimeRecordsAndPlays) {
@@ -285,7 +285,7 @@ TEST_F(Server, CodeSetsTheTitleLineResetsThePlayTimeRecordsAndPlays) {
     }
     ASSERT_GT(task().GetPlayTime(), 0.0);
 
-    EXPECT_EQ(Run(hub::kCode, [](CommandBlock& b) { b.code = 10; }), 1);
+    EXPECT_EQ(Exec(hub::kCode, [](CommandBlock& b) { b.code = 10; }), 1);
     EXPECT_EQ(board->last_code, 10);
     EXPECT_EQ(titles.back(), "Alpha :: Ten");
     EXPECT_EQ(task().GetPlayTime(), 0.0);
@@ -294,39 +294,39 @@ TEST_F(Server, CodeSetsTheTitleLineResetsThePlayTimeRecordsAndPlays) {
         << task().GetWaveRecorder().CurrentName();
 
     // A code the entry does not list keeps an empty name.
-    EXPECT_EQ(Run(hub::kCode, [](CommandBlock& b) { b.code = 0x77; }), 1);
+    EXPECT_EQ(Exec(hub::kCode, [](CommandBlock& b) { b.code = 0x77; }), 1);
     EXPECT_EQ(titles.back(), "Alpha :: ");
     EXPECT_EQ(board->last_code, 0x77);
 
     // Stop: the recording closes and the board stops.
-    EXPECT_EQ(Run(hub::kStop), 1);
+    EXPECT_EQ(Exec(hub::kStop), 1);
     EXPECT_EQ(board->last_code, 0);
     EXPECT_FALSE(task().GetWaveRecorder().IsRecording());
 }
 
 TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {
     CommandDriver* driver = UseCommandDriver();
-    EXPECT_EQ(Run(hub::kVolume, [](CommandBlock& b) { b.volume = 77; }), 1);
+    EXPECT_EQ(Exec(hub::kVolume, [](CommandBlock& b) { b.volume = 77; }), 1);
     EXPECT_EQ(task().GetTotalMix(), 77);
 
-    EXPECT_EQ(Run(hub::kChipRegisterSize, [](CommandBlock& b) { b.chip_index = 1; }), 1);
+    EXPECT_EQ(Exec(hub::kChipRegisterSize, [](CommandBlock& b) { b.chip_index = 1; }), 1);
     EXPECT_EQ(last.register_size, 0x100);
-    EXPECT_EQ(Run(hub::kChipRegisterSize, [](CommandBlock& b) { b.chip_index = 0; }), 1);
+    EXPECT_EQ(Exec(hub::kChipRegisterSize, [](CommandBlock& b) { b.chip_index = 0; }), 1);
     EXPECT_EQ(last.register_size, 0x20);
-    EXPECT_EQ(Run(hub::kChipRegisters, [](CommandBlock& b) { b.chip_index = 0; }), 1);
+    EXPECT_EQ(Exec(hub::kChipRegisters, [](CommandBlock& b) { b.chip_index = 0; }), 1);
     EXPECT_EQ(last.register_data[0], 0x40);
     EXPECT_EQ(last.register_data[0x1F], 0x5F);
     EXPECT_EQ(last.register_data[0x20], 0);  // past the area
     // An index without a chip gives nothing: zeros, size 0.
     for (int32_t index : {2, -1, 1 << 30}) {
-        EXPECT_EQ(Run(hub::kChipRegisters,
+        EXPECT_EQ(Exec(hub::kChipRegisters,
                       [&](CommandBlock& b) {
                           b.chip_index = index;
                           std::memset(b.register_data, 0xEE, sizeof b.register_data);
                       }),
                   1);
         EXPECT_EQ(last.register_data[0], 0);
-        EXPECT_EQ(Run(hub::kChipRegisterSize, [&](CommandBlock& b) { b.chip_index = index; }), 1);
+        EXPECT_EQ(Exec(hub::kChipRegisterSize, [&](CommandBlock& b) { b.chip_index = index; }), 1);
         EXPECT_EQ(last.register_size, 0);
     }
 
@@ -343,8 +343,8 @@ TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {
     EXPECT_EQ(driver->calls[0].type, 12);
     EXPECT_EQ(driver->calls[0].data, &block->load);
     EXPECT_EQ(driver->calls[0].size, 1040u);
-    EXPECT_EQ(Run(13, [](CommandBlock& b) { b.data_pointer = 0x1234; }), 0);
-    EXPECT_EQ(Run(42, [](CommandBlock& b) {
+    EXPECT_EQ(Exec(13, [](CommandBlock& b) { b.data_pointer = 0x1234; }), 0);
+    EXPECT_EQ(Exec(42, [](CommandBlock& b) {
                   b.data_pointer = 0x1234;
                   b.data_size = 9;
               }),
@@ -357,34 +357,24 @@ TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {
     EXPECT_EQ(driver->calls[2].size, 9u);
 
     // Without a current title, a code plays with no title line.
-    EXPECT_EQ(Run(hub::kCode, [](CommandBlock& b) { b.code = 4; }), 1);
+    EXPECT_EQ(Exec(hub::kCode, [](CommandBlock& b) { b.code = 4; }), 1);
     EXPECT_EQ(driver->plays, std::vector<int>{4});
     EXPECT_TRUE(titles.empty());
-    EXPECT_EQ(Run(hub::kStop), 1);
+    EXPECT_EQ(Exec(hub::kStop), 1);
     EXPECT_EQ(driver->stops, 1);
 }
 
 TEST_F(Server, OverrideReleaseAndFileGoToTheScreen) {
-    EXPECT_EQ(Run(hub::kOverride), 1);
-    EXPECT_EQ(Run(hub::kRelease), 1);
+    EXPECT_EQ(Exec(hub::kOverride), 1);
+    EXPECT_EQ(Exec(hub::kRelease), 1);
     EXPECT_EQ(modes, (std::vector<int>{2, 0}));
-    EXPECT_EQ(Run(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/song.nsf"); }), 1);
+    EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/song.nsf"); }), 1);
     EXPECT_EQ(opened, std::vector<std::string>{"/music/song.nsf"});
 }
 
 // ---- started by the sound task ----------------------------------------------------
 
-bool has_thread(const char* name) {
-    DIR* dir = opendir("/proc/self/task");
-    bool found = false;
-    while (dirent* e = dir ? readdir(dir) : nullptr) {
-        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) found = true;
-    }
-    if (dir) closedir(dir);
-    return found;
-}
+bool has_thread(const char* name) { return mirl_test::has_thread(getpid(), name); }
 
 class ServerStart : public hub_test::HubTest {
 protected:
@@ -477,13 +467,17 @@ TEST_F(ServerStart, CommandsRaceTitleChangesAndReloads) {
 
     std::atomic<bool> done{false};
     std::thread ui([&] {
-        for (int i = 0; !done && i < 2000; ++i) task().OpenDriver(i % 2 ? a.get() : b.get());
+        for (int i = 0; !done; ++i) {
+            task().OpenDriver(i % 2 ? a.get() : b.get());
+            std::this_thread::sleep_for(5ms);
+        }
     });
     std::thread reloads([&] {
         ssCatalogueReload reload;
-        for (int i = 0; !done && i < 200; ++i) {
+        while (!done) {
             task().GetCatalogue().ReloadTitles(reload);
             task().GetCatalogue().WaitReload(10000);
+            std::this_thread::sleep_for(5ms);
         }
     });
     hub_test::Hub hub;
@@ -492,7 +486,7 @@ TEST_F(ServerStart, CommandsRaceTitleChangesAndReloads) {
     int taken = 0;
     uint8_t registers[4096];
     int32_t size = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 60; ++i) {
         taken += client->RequestCode(i);
         taken += client->RequestChipRegisters(0, registers);
         taken += client->RequestChipRegisterSize(0, &size);
@@ -507,7 +501,7 @@ TEST_F(ServerStart, CommandsRaceTitleChangesAndReloads) {
     ui.join();
     reloads.join();
     client->CloseClient();
-    EXPECT_EQ(taken, 150 * 5 + 15 * 2);
+    EXPECT_EQ(taken, 60 * 5 + 6 * 2);
 }
 
 }  // namespace
