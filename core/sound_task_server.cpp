@@ -39,47 +39,40 @@ bool ssSoundTaskServer::Start() {
     // Without the library nobody serves; the mutex stays with this player,
     // so no later one serves either.
     if (!library_.load(hub_library_name())) return false;
-    version_ = library_.function<HubVersionFn>("Version");
-    initialize_server_ = library_.function<HubInitializeServerFn>("InitializeServer");
+    auto version = library_.function<HubVersionFn>("Version");
+    auto initialize_server = library_.function<HubInitializeServerFn>("InitializeServer");
     void* command_word = nullptr;
-    const ServerTable* table = nullptr;
-    if (version_ && version_() == hub::kVersion && initialize_server_ && initialize_server_(&command_word) &&
+    if (version && version() == hub::kVersion && initialize_server && initialize_server(&command_word) &&
         command_word) {
-        block_ = command_block_of(command_word);
+        CommandBlock* block = command_block_of(command_word);
         // The table's address stands in shared memory, which any process of
-        // this user can write: it is used only when it lies in the library
-        // this player loaded.
-        table = reinterpret_cast<const ServerTable*>(word_load(block_->server_table));
-        if (!library_.contains(table) || !library_.contains(reinterpret_cast<const void*>(table->WaitClient)) ||
-            !library_.contains(reinterpret_cast<const void*>(table->TerminateServer)))
-            table = nullptr;
+        // this user can write: it is used only when it and its entries lie in
+        // the library this player loaded.
+        const auto* table = reinterpret_cast<const ServerTable*>(word_load(block->server_table));
+        if (library_.contains(table) && library_.contains(reinterpret_cast<const void*>(table->WaitClient)) &&
+            library_.contains(reinterpret_cast<const void*>(table->TerminateServer))) {
+            serving_ = {table->TerminateServer, table->WaitClient, block};
+            return true;
+        }
     }
-    if (!table) {
-        version_ = nullptr;
-        initialize_server_ = nullptr;
-        block_ = nullptr;
-        library_.free();
-        mutex_.release();
-        return false;
-    }
-    terminate_ = table->TerminateServer;
-    wait_ = table->WaitClient;
-    return true;
+    library_.free();
+    mutex_.release();
+    return false;
 }
 
 int ssSoundTaskServer::Run() {
-    WaitFn wait = wait_;
-    CommandBlock* block = block_;
-    if (!wait || !block) return 0;
+    const Serving serving = serving_;
+    if (!serving.wait || !serving.block) return 0;
+    CommandBlock& block = *serving.block;
     // The server semaphore starts released once: the first wait returns at
     // once and finds the command word 0.
-    while (wait()) {
-        const int32_t command = command_load(*block);
+    while (serving.wait()) {
+        const int32_t command = command_load(block);
         if (command != hub::kIdle) {
-            Execute(*block);
+            Execute(block);
             // Only the command carried out is cleared: a command 1 posted over
             // it meanwhile stays for the next turn.
-            command_clear(*block, command);
+            command_clear(block, command);
         }
         if (command == hub::kTerminate) break;
         std::this_thread::yield();
@@ -88,12 +81,8 @@ int ssSoundTaskServer::Run() {
 }
 
 void ssSoundTaskServer::Stop(bool loop_running) {
-    if (terminate_ && loop_running) terminate_();
-    terminate_ = nullptr;
-    wait_ = nullptr;
-    version_ = nullptr;
-    initialize_server_ = nullptr;
-    block_ = nullptr;
+    if (serving_.terminate && loop_running) serving_.terminate();
+    serving_ = {};
     library_.free();
     mutex_.release();
 }

@@ -38,7 +38,7 @@ public:
     // Becomes the server of the block the environment names (hub_names()):
     // true when serving. The caller then runs Run on the command thread.
     bool Start();
-    bool IsServing() const { return wait_ != nullptr; }
+    bool IsServing() const { return serving_.wait != nullptr; }
     // The command loop: waits for each command and carries it out until
     // command 1 or a failing wait; returns 0.
     int Run();
@@ -68,11 +68,13 @@ private:
     ssSoundTask& task_;
     plat::NamedMutex mutex_;
     plat::Library library_;
-    HubVersionFn version_ = nullptr;
-    HubInitializeServerFn initialize_server_ = nullptr;
-    TerminateFn terminate_ = nullptr;
-    WaitFn wait_ = nullptr;
-    CommandBlock* block_ = nullptr;
+    // What serving uses of the library and the block (all null when not
+    // serving).
+    struct Serving {
+        TerminateFn terminate = nullptr;
+        WaitFn wait = nullptr;
+        CommandBlock* block = nullptr;
+    } serving_;
     // The tree the last selected title came from: kept while that title may
     // still be the current one.
     std::shared_ptr<ssFolder> selected_tree_;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -100,12 +101,12 @@ class ServerLoop {
   std::thread thread_;
 };
 
-// A process forked from this one that runs `body` and then waits until it
-// is killed; Ready() is true when the body answered true. What the body
-// opens must outlive it (the library stays loaded: `new Hub`).
+// A process forked from this one that runs `body`, tells this one whether
+// it answered true (Ready), then runs `then` and waits until it is killed.
+// What the body opens must outlive it (the library stays loaded: `new Hub`).
 class Child {
  public:
-  explicit Child(const std::function<bool()>& body) {
+  explicit Child(const std::function<bool()>& body, const std::function<void()>& then = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -113,6 +114,8 @@ class Child {
       close(fds[0]);
       const char ok = body() ? 1 : 0;
       if (write(fds[1], &ok, 1) != 1) _exit(2);
+      close(fds[1]);
+      if (ok && then) then();
       for (;;) pause();
     }
     close(fds[1]);
@@ -140,44 +143,30 @@ class Child {
 class ForkedServer {
  public:
   explicit ForkedServer(int32_t result = 1) {
-    int ready[2], commands[2];
-    if (pipe(ready) != 0 || pipe(commands) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(commands[0]);
-      Hub hub;
-      CommandBlock* block = hub.Serve();
-      const char ok = block ? 1 : 0;
-      if (write(ready[1], &ok, 1) != 1 || !block) _exit(1);
-      const ServerTable& table = Hub::Table(block);
-      while (table.WaitClient()) {
-        const int32_t command = command_load(*block);
-        if (command == 0) continue;
-        if (write(commands[1], block, sizeof *block) != static_cast<ssize_t>(sizeof *block)) _exit(3);
-        block->result = result;
-        command_clear(*block, command);
-      }
-      _exit(0);
-    }
-    close(ready[1]);
+    int commands[2];
+    if (pipe(commands) != 0) return;
+    CommandBlock* block = nullptr;  // set in the child
+    child_ = std::make_unique<Child>([&] { return (block = (new Hub)->Serve()) != nullptr; },
+                                     [&] {
+                                       close(commands[0]);
+                                       const ServerTable& table = Hub::Table(block);
+                                       while (table.WaitClient()) {
+                                         const int32_t command = command_load(*block);
+                                         if (command == 0) continue;
+                                         if (write(commands[1], block, sizeof *block) != sizeof *block) _exit(3);
+                                         block->result = result;
+                                         command_clear(*block, command);
+                                       }
+                                       _exit(0);
+                                     });
     close(commands[1]);
-    char ok = 0;
-    ready_ = read(ready[0], &ok, 1) == 1 && ok == 1;
-    close(ready[0]);
     commands_ = commands[0];
   }
   ~ForkedServer() {
-    Kill();
+    child_.reset();
     if (commands_ >= 0) close(commands_);
   }
-  bool Ready() const { return ready_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  bool Ready() const { return child_ && child_->Ready(); }
   // The block as the server found it with the next command; none when no
   // command came within timeout_ms.
   std::optional<CommandBlock> Next(int timeout_ms = 0) {
@@ -195,8 +184,7 @@ class ForkedServer {
   }
 
  private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
+  std::unique_ptr<Child> child_;
   int commands_ = -1;
 };
 
