@@ -148,7 +148,11 @@ void hub_fill_client_table(ClientTable& table) {
 
 extern "C" int32_t InitializeClient(void** out) {
   HubProcess& hub = hub_process();
-  if (!hub.block || !out) return 0;
+  if (!out) return 0;
+  // A client that comes after a server has ended maps the block by its name
+  // afresh, to meet the next server (unless this process serves it).
+  if (!hub.client_mark.owned() && !hub.server_semaphore.is_open()) hub_map_block(hub);
+  if (!hub.block) return 0;
   if (!hub.client_semaphore.is_open() && !hub.client_semaphore.create(hub.names.client_semaphore, 1)) return 0;
   *out = nullptr;
   // The mark decides who holds the block: a client that ended without

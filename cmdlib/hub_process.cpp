@@ -11,12 +11,17 @@ HubProcess& hub_process() {
   static std::once_flag once;
   std::call_once(once, [] {
     process.names = hub_names();
-    if (process.memory.open(process.names.block, sizeof(CommandBlock)))
-      process.block = static_cast<CommandBlock*>(process.memory.data());
+    hub_map_block(process);
     hub_fill_server_table(process.server_table);
     hub_fill_client_table(process.client_table);
   });
   return process;
+}
+
+bool hub_map_block(HubProcess& hub) {
+  hub.block = hub.memory.open(hub.names.block, sizeof(CommandBlock)) ? static_cast<CommandBlock*>(hub.memory.data())
+                                                                      : nullptr;
+  return hub.block != nullptr;
 }
 
 bool hub_server_alive(const HubProcess& hub) { return plat::NamedMutex::held(hub.names.server_mark); }

@@ -31,6 +31,9 @@ struct HubProcess {
 
 // The process's state, with the block mapped on first use.
 HubProcess& hub_process();
+// Maps the block by its name again (a server that ended removed the name,
+// so the next one starts on a fresh block); false when it cannot be mapped.
+bool hub_map_block(HubProcess& hub);
 
 // Whether a live process serves the block, and whether a live client is
 // attached: the marks say it, since the words can be left by a process that

@@ -41,6 +41,10 @@ int32_t TerminateServer() {
   hub.server_semaphore.close();
   plat::NamedSemaphore::remove(hub.names.server_semaphore);
   word_store(block->server_word, 0);
+  // No client is attached now: the block's name goes too, and the next
+  // server starts on a fresh one, as a library's data section is fresh once
+  // no process has it loaded.
+  plat::SharedMemory::remove(hub.names.block);
   hub.server_mark.release();
   return 1;
 }
@@ -60,18 +64,17 @@ void hub_fill_server_table(ServerTable& table) { table = {&TerminateServer, &Wai
 
 extern "C" int32_t InitializeServer(void** out) {
   HubProcess& hub = hub_process();
+  const bool serving = hub.server_semaphore.is_open();
+  // One live server per block: the mark stays with the first. A new server
+  // maps the block by its name afresh.
+  if (!out || !hub.server_mark.try_acquire(hub.names.server_mark) || (!serving && !hub_map_block(hub)) ||
+      (!serving && !hub.server_semaphore.create(hub.names.server_semaphore, 1))) {
+    if (!serving) hub.server_mark.release();
+    hub_message(kInitializeFailed);
+    return 0;
+  }
   CommandBlock* block = hub.block;
-  // One live server per block: the mark stays with the first.
-  if (!block || !out || !hub.server_mark.try_acquire(hub.names.server_mark)) {
-    hub_message(kInitializeFailed);
-    return 0;
-  }
   command_store(*block, hub::kIdle);
-  if (!hub.server_semaphore.is_open() && !hub.server_semaphore.create(hub.names.server_semaphore, 1)) {
-    hub.server_mark.release();
-    hub_message(kInitializeFailed);
-    return 0;
-  }
   // A semaphore left behind by a server that ended may stand at 0: the first
   // wait returns at once all the same.
   hub.server_semaphore.release();

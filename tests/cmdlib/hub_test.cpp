@@ -207,7 +207,9 @@ TEST_F(CommandLibrary, TerminateServerReturnsOnceTheLoopHasTakenCommandOne) {
   EXPECT_EQ(block->server_word, 0u);
   EXPECT_EQ(block->server_table, 0u);
   EXPECT_FALSE(plat::NamedMutex::held(hub_names().server_mark));
+  // Its named objects are gone: the next server starts afresh.
   EXPECT_FALSE(plat::NamedSemaphore().open(hub_names().server_semaphore));
+  EXPECT_FALSE(plat::SharedMemory::remove(hub_names().block));
   // No server now: a client's post answers 0.
   const ClientTable* client = hub.Attach();
   ASSERT_NE(client, nullptr);
@@ -254,12 +256,15 @@ TEST_F(CommandLibrary, TerminateServerStopsWaitingWhenTheClientDies) {
   EXPECT_EQ(terminate.get(), 1);
   EXPECT_EQ(err.Text(), kClientWorking);
 
-  // A client word left by a dead client does not keep the next server waiting.
+  // The next server starts on a fresh block; a client word that a dead
+  // client left in it does not keep that server waiting either.
   CommandBlock* again = hub.Serve();
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(word_load(again->client_word), 0u);
+  EXPECT_EQ(word_load(again->client_word), 0u);
+  word_store(again->client_word, 1);
   ServerLoop second(again);
   EXPECT_EQ(Hub::Table(again).TerminateServer(), 1);
+  EXPECT_EQ(err.Text(), kClientWorking);  // no second box
 }
 
 TEST_F(CommandLibrary, FatalStatesOfTheServerShowTheirBoxes) {
