@@ -7,6 +7,7 @@
 
 #include "core/audio_output.h"
 #include "core/fft.h"
+#include "core/sound_task_server.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
@@ -129,6 +130,7 @@ bool ssSoundTask::Init(plat::Window* window) {
         return false;
     }
     if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");
+    StartCommandServer();  // only the first running player serves
     SetLowPass(settings_.lpf != 0);
     initialised_ = true;
     return true;
@@ -141,6 +143,7 @@ void ssSoundTask::Shutdown() {
         quit_event_.set();
         sound_thread_.join();
     }
+    StopCommandServer();  // waits for an attached client to leave
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
     if (output_ready_) {

@@ -34,6 +34,8 @@ class ssFolder;
 class ssDriverInfo;
 class ssFft;
 class ssWaveRecorder;
+class ssSoundTaskServer;
+class ssIfFolder;
 namespace plat {
 class Window;
 }
@@ -59,6 +61,12 @@ struct ssSoundTaskHooks {
     std::function<void()> screen_rendered;
     std::function<void(int mode)> screen_mode;
     std::function<void(const std::string& text, int done, int total)> screen_progress;
+    // Command server (on its thread, inside the mixing lock): show a title
+    // entry as the playing one, set the scrolling title line, and open a
+    // file as a dropped one (the screen takes its draw lock for that).
+    std::function<void(ssIfFolder* node, ssDriverConfig* entry)> screen_show;
+    std::function<void(const std::string& text)> screen_title;
+    std::function<void(const std::string& path)> screen_open_file;
     // Real-hardware streams (ROMEO/GIMIC and MIDI): the latency of the block
     // about to be rendered (seconds, each stream's own), the emulated time
     // each generation step covered, the wake-up of the sender after a step,
@@ -240,6 +248,11 @@ public:
     std::shared_ptr<ssFolder> GetFolderTree();
     void ToggleFolderView();
 
+    // ---- command server (sound_task_server.cpp) ---------------------------
+    // True while this player serves the command block (Init starts it when
+    // this is the first running player).
+    bool IsServingCommands() const;
+
 private:
     ssSoundTask();
     ~ssSoundTask();
@@ -247,6 +260,8 @@ private:
     ssSoundTask& operator=(const ssSoundTask&) = delete;
 
     void WireDefaultHooks();
+    void StartCommandServer();
+    void StopCommandServer();
     void SoundThreadMain();
     void OnDeferredStart();
     void ClearDriverLocked();
@@ -330,6 +345,10 @@ private:
     plat::PeriodicTimer tick_timer_;
     plat::Thread sound_thread_;
     bool initialised_ = false;
+
+    // Command server and its thread.
+    std::unique_ptr<ssSoundTaskServer> server_;
+    plat::Thread command_thread_;
 
     // Progress line of a long start.
     std::string progress_text_;

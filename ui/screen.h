@@ -96,6 +96,10 @@ class ssScreen {
   void BeginProgress(const std::string& label, int total);
   void SetProgress(int done);
   void OpenFile(const std::string& path);
+  // Held by a frame while it copies and draws the screen's state; another
+  // thread that rewrites that state (the command server) takes it, after the
+  // sound task's mixing lock.
+  plat::CriticalSection& DrawLock() { return draw_lock_; }
   void ReloadSkin(const std::string& folder);
   void SetSize1x() { SetSize(1); }
   void SetSize2x() { SetSize(2); }

@@ -46,6 +46,13 @@ app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
       else
         s->SetProgress(done);
     };
+    hooks.screen_show = [s](ssIfFolder* node, ssDriverConfig* entry) { s->ShowFolder(node, entry); };
+    hooks.screen_title = [s](const std::string& text) { s->SetTitleText(text); };
+    hooks.screen_open_file = [s, &task](const std::string& path) {
+      std::lock_guard<plat::CriticalSection> mixing(task.GetMixingLock());
+      std::lock_guard<plat::CriticalSection> draw(s->DrawLock());
+      s->OpenFile(path);
+    };
   }
   return g_port.get();
 }
@@ -59,6 +66,9 @@ void ssStopScreen() {
     hooks.screen_mode = nullptr;
     hooks.screen_active = nullptr;
     hooks.screen_progress = nullptr;
+    hooks.screen_show = nullptr;
+    hooks.screen_title = nullptr;
+    hooks.screen_open_file = nullptr;
     if (task->GetScreen() == g_screen.get()) task->SetScreen(nullptr);
   }
   g_port.reset();
