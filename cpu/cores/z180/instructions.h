@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "cpu/cores/z180/internal.h"
+#include "cpu/kit/z80/opcode_fields.h"
 
 namespace z180 {
 
@@ -16,15 +17,7 @@ namespace z180 {
 // Register field of an opcode: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, (6 (HL)), 7 A.
 template <int I>
 inline uint8_t& reg() {
-  static_assert(I != 6, "field 6 is the memory operand");
-  z180_context& c = z180_ctx;
-  if constexpr (I == 0) return c.bc.h;
-  else if constexpr (I == 1) return c.bc.l;
-  else if constexpr (I == 2) return c.de.h;
-  else if constexpr (I == 3) return c.de.l;
-  else if constexpr (I == 4) return c.hl.h;
-  else if constexpr (I == 5) return c.hl.l;
-  else return c.af.h;
+  return z80_fields::reg<I>(z180_ctx);
 }
 
 template <int I>
@@ -54,15 +47,7 @@ inline z180_cell& pair() {
 // Condition field: NZ Z NC C PO PE P M.
 template <int C>
 inline bool cond() {
-  const uint8_t f = F();
-  if constexpr (C == 0) return !(f & ZF);
-  else if constexpr (C == 1) return f & ZF;
-  else if constexpr (C == 2) return !(f & CF);
-  else if constexpr (C == 3) return f & CF;
-  else if constexpr (C == 4) return !(f & PF);
-  else if constexpr (C == 5) return f & PF;
-  else if constexpr (C == 6) return !(f & SF);
-  else return f & SF;
+  return z80_fields::cond<C>(F());
 }
 
 // ---- 8-bit arithmetic and logic on A ------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "tests/cpu/cores/z180/checksum_program.h"
+#include "tests/cpu/cores/z180/z180_board.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct ram64 {
 void map_flat(int slot, ram64& ram) {
   cpumem_select_cpu(slot);
   cpumem_set_bus16_le();
-  cpumem_map_fetch(0, 0xFFFF, ram.get());
-  cpumem_map_read(0, 0xFFFF, ram.get());
-  cpumem_map_write(0, 0xFFFF, ram.get());
+  z180_test::map_ram(0, 0xFFFF, ram.get());
   cpumem_finish_map();
   const auto program = image(false);
   std::copy(program.begin(), program.end(), ram.get());
@@ -40,11 +39,8 @@ void map_flat(int slot, ram64& ram) {
 void map_banked(int slot, ram64& low, ram64& bank) {
   cpumem_select_cpu(slot);
   cpumem_set_bus21_be();
-  for (auto [start, ram] : {std::pair{0x00000u, &low}, std::pair{0x80000u, &bank}}) {
-    cpumem_map_fetch(start, start + 0xFFFF, ram->get());
-    cpumem_map_read(start, start + 0xFFFF, ram->get());
-    cpumem_map_write(start, start + 0xFFFF, ram->get());
-  }
+  z180_test::map_ram(0x00000, 0x0FFFF, low.get());
+  z180_test::map_ram(0x80000, 0x8FFFF, bank.get());
   cpumem_finish_map();
   std::fill(low.get(), low.get() + 0x10000, uint8_t{0x76});
   const auto program = image(false);

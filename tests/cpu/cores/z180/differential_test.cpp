@@ -15,6 +15,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "tests/cpu/cores/z180/z180_board.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ struct machine {
   explicit machine(int s) : slot(s) {
     cpumem_select_cpu(slot);
     cpumem_set_bus16_le();
-    cpumem_map_fetch(0, 0xFFFF, ram.get());
-    cpumem_map_read(0, 0xFFFF, ram.get());
-    cpumem_map_write(0, 0xFFFF, ram.get());
+    z180_test::map_ram(0, 0xFFFF, ram.get());
     cpumem_finish_map();
   }
 };

@@ -26,6 +26,14 @@ inline std::vector<port_access> port_writes;
 inline std::vector<uint16_t> port_reads;
 inline uint8_t port_answer = 0x5A;
 
+// RAM for the opcode, operand, read and write pages of the active slot,
+// its first byte at `start`.
+inline void map_ram(uint32_t start, uint32_t end, uint8_t* ram) {
+  cpumem_map_fetch(start, end, ram);
+  cpumem_map_read(start, end, ram);
+  cpumem_map_write(start, end, ram);
+}
+
 struct board {
   static constexpr uint32_t kSize = 0x100000;
   std::unique_ptr<uint8_t[]> ram{new uint8_t[kSize]()};
@@ -33,9 +41,7 @@ struct board {
   explicit board(int slot = 0) {
     cpumem_select_cpu(slot);
     cpumem_set_bus20_le();
-    cpumem_map_fetch(0, kSize - 1, ram.get());
-    cpumem_map_read(0, kSize - 1, ram.get());
-    cpumem_map_write(0, kSize - 1, ram.get());
+    map_ram(0, kSize - 1, ram.get());
     cpumem_set_port_read([](uint16_t port) -> uint8_t {
       port_reads.push_back(port);
       return port_answer;
