@@ -4,9 +4,9 @@
 // bytes are looked at through the page bases as the fetches would see them,
 // without charging cycles or touching R; the refresh counter advances as the
 // skipped fetches would have advanced it.
-#include "cpu/cores/z180/internal.h"
-
 #include <algorithm>
+
+#include "cpu/cores/z180/internal.h"
 
 namespace {
 
