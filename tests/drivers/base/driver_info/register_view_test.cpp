@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "cpu/cores/z180/z180.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
@@ -121,12 +122,18 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
     cpu_core_kind kind;
     int32_t code;
     std::vector<RegCase> regs;
+    bool registers_at_reset = false;  // an own core whose init does nothing
   } cases[] = {
       {"Z80", z80_info, CPU_CORE_Z80, kZ80,
        {{Z80_AF, 0x5AC3, 0, 0x5AC3}, {Z80_AF2, 0x1122, 1, 0x1122}, {Z80_DE, 0x3344, 4, 0x3344},
         {Z80_HL2, 0x5566, 7, 0x5566}, {Z80_IY, 0x7788, 10, 0x7788}, {Z80_PC, 0x0123, 12, 0x0123},
         {Z80_SP, 0xFFF0, 14, 0xFFF0}, {Z80_I, 0x3F, 16, 0x3F}, {Z80_R, 0x05, 18, 0x05},
         {Z80_IM, 2, 20, 2}}},
+      {"Z180", z180_info, CPU_CORE_Z180, kZ180,
+       {{Z180_AF, 0x5AC3, 0, 0x5AC3}, {Z180_BC2, 0x1122, 3, 0x1122}, {Z180_HL, 0x3344, 6, 0x3344},
+        {Z180_IY, 0x7788, 10, 0x7788}, {Z180_PC, 0x0123, 12, 0x0123}, {Z180_SP, 0xFFF0, 14, 0xFFF0},
+        {Z180_I, 0x3F, 16, 0x3F}, {Z180_R, 0x85, 18, 0x85}, {Z180_IM, 2, 20, 2}, {Z180_IFF1, 1, 21, 1}},
+       true},
       {"6502", m6502_info, CPU_CORE_M6502, kM6502,
        {{M6502_A, 0x11, 0, 0x11}, {M6502_X, 0x22, 2, 0x22}, {M6502_Y, 0x33, 4, 0x33},
         {M6502_PC, 0x4455, 6, 0x4455}, {M6502_SP, 0xFD, 8, 0xFD}}},
@@ -142,7 +149,8 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start_core(c.info);
-    ASSERT_EQ(cpu_core_lookup(c.kind), c.info);  // init made it the active core
+    if (c.registers_at_reset) cpu_get_info(c.info, CPU_INFO_RESET).reset();
+    ASSERT_EQ(cpu_core_lookup(c.kind), c.info);  // init (or reset) made it the active core
     for (const RegCase& r : c.regs) cpu_set_int(c.info, CPU_INFO_REGISTER + r.reg, r.set);
 
     ssDriverInfo panel;
