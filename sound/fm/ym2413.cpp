@@ -141,13 +141,13 @@ void ssYM2413::SetMuteMask(uint64_t mask) {
   }
   if (!rhythm) return;
   bool voices = false;
-  int last_volume = -1;
+  bool sent[3] = {};  // 0x36-0x38
   for (const RhythmVoice& v : kVoices) {
     if (!((changed >> v.record) & 1)) continue;
     voices = true;
     const int reg = rhythm_volume_register(v.record);
-    if (reg != last_volume) SendReal(reg, mirror_[reg]);
-    last_volume = reg;
+    if (!sent[reg - 0x36]) SendReal(reg, mirror_[reg]);
+    sent[reg - 0x36] = true;
   }
   if (voices) SendReal(kRhythm, mirror_[kRhythm]);
 }
