@@ -6,6 +6,7 @@
 
 #include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 
@@ -180,10 +181,7 @@ ssChannelInfo* ssMSM5232::GetChannelInfo(int channel) {
 }
 
 int ssMSM5232::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kRegisters, dest, max_len, start);
 }
 
 // ---- rendering -----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/resampler.h"
 
@@ -74,10 +75,7 @@ void ssSNKWave::UpdateView() {
 }
 
 int ssSNKWave::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, image_ + start, size_t(n));
-  return n;
+  return chip_dump_image(image_, kRegisters, dest, max_len, start);
 }
 
 // The waveform summed over 256 ticks, stepping on whenever the step's

@@ -8,6 +8,7 @@
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 #include "sound/chips/chip_levels.h"
 
 namespace {
@@ -109,10 +110,7 @@ ssChannelInfo* ssYM2413::GetChannelInfo(int channel) {
 }
 
 int ssYM2413::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kRegisters, dest, max_len, start);
 }
 
 uint32_t ssYM2413::EngineMask(uint64_t chip_mask) {

@@ -172,52 +172,24 @@ void update_key_status(emuopll* o) {
   o->slot_key_status = wanted;
 }
 
-// Registers 0-7: the user instrument.
-void write_user_instrument(emuopll* o, uint32_t reg, uint8_t d) {
-  emuopll_patch& m = o->patch[0];
-  emuopll_patch& c = o->patch[1];
+// Registers 0-7: the user instrument, laid out as the ROM's instruments.
+// Each register asks the slots that use its fields to follow.
+void write_user_instrument(emuopll* o, uint32_t reg) {
+  emuopll_decode_patch(o->reg, &o->patch[0], &o->patch[1]);
   switch (reg) {
     case 0x00:
-    case 0x01: {
-      emuopll_patch& p = reg ? c : m;
-      p.am = (d >> 7) & 1;
-      p.pm = (d >> 6) & 1;
-      p.eg = (d >> 5) & 1;
-      p.kr = (d >> 4) & 1;
-      p.ml = d & 15;
+    case 0x01:
       request_user(o, reg == 1, EMUOPLL_UPDATE_RKS | EMUOPLL_UPDATE_EG);
       break;
-    }
     case 0x02:
-      m.kl = (d >> 6) & 3;
-      m.tl = d & 63;
       request_user(o, false, EMUOPLL_UPDATE_TL);
       break;
     case 0x03:
-      c.kl = (d >> 6) & 3;
-      c.ws = (d >> 4) & 1;
-      m.ws = (d >> 3) & 1;
-      m.fb = d & 7;
       request_user(o, false, EMUOPLL_UPDATE_WAVE);
       request_user(o, true, EMUOPLL_UPDATE_WAVE | EMUOPLL_UPDATE_TL);
       break;
-    case 0x04:
-    case 0x05: {
-      emuopll_patch& p = (reg & 1) ? c : m;
-      p.ar = (d >> 4) & 15;
-      p.dr = d & 15;
+    default:  // 0x04-0x07: AR/DR, SL/RR of the modulator (even) or carrier (odd)
       request_user(o, reg & 1, EMUOPLL_UPDATE_EG);
-      break;
-    }
-    case 0x06:
-    case 0x07: {
-      emuopll_patch& p = (reg & 1) ? c : m;
-      p.sl = (d >> 4) & 15;
-      p.rr = d & 15;
-      request_user(o, reg & 1, EMUOPLL_UPDATE_EG);
-      break;
-    }
-    default:
       break;
   }
 }
@@ -318,7 +290,7 @@ void emuopll_write_reg(emuopll* o, uint32_t reg, uint8_t d) {
   o->reg[reg] = d;
 
   if (reg <= 0x07) {
-    write_user_instrument(o, reg, d);
+    write_user_instrument(o, reg);
   } else if (reg == kRegRhythm) {
     update_rhythm_mode(o);
     update_key_status(o);
