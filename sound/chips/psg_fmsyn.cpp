@@ -83,10 +83,10 @@ void ssFmsynPsg::SetClock(int clock, int rate) {
   noise_base_ = to_u32(std::trunc(double(clock) * 4096.0 / rate));
   for (int ch = 0; ch < 3; ++ch) UpdateToneStep(ch);
   UpdateEnvelopeStep();
-  // The same rule as a register 6 write, so that a clock change keeps the
-  // noise at clock / (16 N).
+  // Unlike a register 6 write, a clock change halves the noise step: the
+  // noise runs at half its rate until register 6 is written again.
   unsigned n = regs_[6] & 0x1F;
-  noise_step_ = n ? noise_base_ / n : noise_base_;
+  noise_step_ = (n ? noise_base_ / n : noise_base_) >> 1;
 }
 
 void ssFmsynPsg::UpdateToneStep(int ch) {
@@ -168,12 +168,12 @@ template <bool kEnvelope, bool kNoise>
 void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
   const auto& noise = noise_table();
   const uint8_t mixer = regs_[7];
-  int32_t tone_off[3], noise_off[3];
+  int32_t tone_on[3], noise_on[3];
   bool use_env[3];
   for (int c = 0; c < 3; ++c) {
-    tone_off[c] = (mixer & (1 << c)) || tone_step_[c] > kToneStepLimit;
-    noise_off[c] = (mixer & (8 << c)) != 0;
-    use_env[c] = kEnvelope && (enable_mask_ & (1 << c)) && (regs_[8 + c] & 0x10);
+    tone_on[c] = !(mixer & (1 << c)) && tone_step_[c] <= kToneStepLimit;
+    noise_on[c] = !(mixer & (8 << c));
+    use_env[c] = UsesEnvelope(c);
   }
   int32_t level[3] = {int32_t(output_level_[0]), int32_t(output_level_[1]),
                       int32_t(output_level_[2])};
@@ -197,9 +197,10 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
         nc += noise_step_;
       }
       for (int c = 0; c < 3; ++c) {
-        // The mixer gates: (tone or tone off) and (noise or noise off).
+        // The channel is high while its tone is high or its noise bit is
+        // set; with neither source enabled it stays low (-level).
         int32_t bit = int32_t((tc[c] & kToneBit) != 0);
-        int32_t x = ((bit | tone_off[c]) & (nbit | noise_off[c])) - 1;
+        int32_t x = ((bit & tone_on[c]) | (noise_on[c] & nbit)) - 1;
         sum += (level[c] + x) ^ x;
         tc[c] += ts[c];
       }
@@ -227,7 +228,7 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
 void ssFmsynPsg::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   if (((regs_[8] | regs_[9] | regs_[10]) & 0x1F) == 0 && (~regs_[7] & 0x3F) == 0) return;
-  const bool envelope = ((regs_[8] | regs_[9] | regs_[10]) & 0x10) != 0;
+  const bool envelope = UsesEnvelope(0) || UsesEnvelope(1) || UsesEnvelope(2);
   const bool noise = (~regs_[7] & 0x38) != 0;
   if (envelope)
     MixLoop<true, true>(buffer, frames);

@@ -34,6 +34,8 @@ class ssFmsynPsg {
   template <bool kEnvelope, bool kNoise>
   void MixLoop(int32_t* buffer, int frames);
   uint32_t WrapEnvelope(uint64_t counter) const;
+  // A playing channel whose volume register selects the envelope.
+  bool UsesEnvelope(int ch) const { return (enable_mask_ & (1 << ch)) && (regs_[8 + ch] & 0x10); }
 
   uint8_t regs_[16] = {};
   const int32_t* envelope_shape_ = nullptr;

@@ -2,6 +2,7 @@
 // all three AY engines is checked through the chip class in ay8910_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "sound/chips/psg_emu.h"
@@ -27,6 +28,21 @@ TEST(FmsynPsg, SilentChipAddsNothing) {
   std::vector<int32_t> buf(64, 77);
   psg.Mix(buf.data(), 32);
   for (int32_t v : buf) EXPECT_EQ(v, 77);
+}
+
+TEST(FmsynPsg, ChannelWithToneAndNoiseOffAddsMinusItsLevel) {
+  ssFmsynPsg psg(false);
+  psg.SetClock(1000000, 44100);
+  psg.Write(7, 0x3F);
+  psg.Write(8, 15);  // level table[31] = 5461
+  psg.Write(9, 8);   // level table[17] = trunc(43 x 5461.33 / 255) = 920
+  std::vector<int32_t> buf(2 * 16, 0);
+  psg.Mix(buf.data(), 16);
+  for (int32_t v : buf) ASSERT_EQ(v, -(5461 + 920));
+  psg.SetChannelMask(1);  // a muted channel adds nothing
+  std::fill(buf.begin(), buf.end(), 0);
+  psg.Mix(buf.data(), 16);
+  for (int32_t v : buf) ASSERT_EQ(v, -920);
 }
 
 TEST(FmsynPsg, TonesAboveTheStepLimitCountAsToneOff) {
