@@ -164,12 +164,10 @@ void ay8910_reset(int instance) {
   ay->ready = 1;
 }
 
-// The latched periods follow the new clock at once, as on the chip.
+// Only the step changes: periods already latched keep the old step until
+// their registers are written again.
 void ay8910_set_clock(ay8910_state* ay, uint32_t clock) {
-  if (!ay) return;
-  compute_update_step(ay, clock);
-  for (int reg : {kCoarseA, kCoarseB, kCoarseC, kNoisePeriod, kEnvCoarse})
-    ay8910_write_reg(ay, reg, ay->regs[reg]);
+  if (ay) compute_update_step(ay, clock);
 }
 
 void ay8910_write_reg(ay8910_state* ay, int reg, int value) {
@@ -185,11 +183,10 @@ void ay8910_write_reg(ay8910_state* ay, int reg, int value) {
       break;
     }
     case kNoisePeriod: {
-      // The shift register is clocked at clock / (16 N): every two tone
-      // half-period units.
+      // One shift per N period counts (8 N input clocks), period 0 as 1.
       ay->regs[reg] &= 0x1F;
-      const int n = ay->regs[reg] ? ay->regs[reg] : 1;
-      retime(ay->count_n, ay->period_n, clamp_period(int64_t(ay->update_step) * 2 * n));
+      const int64_t p = int64_t(ay->update_step) * ay->regs[reg];
+      retime(ay->count_n, ay->period_n, p ? clamp_period(p) : ay->update_step);
       break;
     }
     case kEnable:
@@ -252,11 +249,9 @@ void ay8910_set_pan(ay8910_state* ay, int left_a, int right_a, int left_b, int r
 
 void ay8910_set_volume(ay8910_state* ay, double full_scale) {
   if (!ay) return;
+  // The channels take the new levels at their next level write or
+  // envelope step.
   build_mixer_table(ay, std::clamp(full_scale, 0.0, 2147483647.0 / 32768.0));
-  for (int c = 0; c < 3; ++c)
-    ay->vol[c] = ay->env[c] ? ay->vol_table[(ay->count_env ^ ay->attack) & 31]
-                            : fixed_level(ay, ay->regs[kLevelA + c]);
-  ay->vol_e = ay->vol_table[(ay->count_env ^ ay->attack) & 31];
 }
 
 namespace {

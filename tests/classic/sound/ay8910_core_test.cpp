@@ -91,16 +91,40 @@ TEST_F(ClassicAY, ToneAndNoiseOffPlaysTheLevelAsDC) {
   for (double v : Mixed(ay, 32)) ASSERT_EQ(v, 2920);
 }
 
-TEST_F(ClassicAY, NoiseShiftsAtClockOverSixteenN) {
+TEST_F(ClassicAY, NoiseShiftsOncePerNPeriodCounts) {
   ay8910_state* ay = StartReset();
-  // Noise only on channel A: the output follows the shift register's bit,
-  // which changes on about half of the shifts.
+  // Noise only on channel A: the shift register moves every N x 8 clocks and
+  // the output changes on about half of the shifts.
   for (int n : {8, 16, 31}) {
     Regs(ay, {{6, n}, {7, 0x37}, {8, 15}});
+    EXPECT_EQ(ay->period_n, ay->update_step * n);
     auto x = Mixed(ay, kRate);
-    const double expected = kClock / (16.0 * n) / 2;
+    const double expected = kClock / (8.0 * n) / 2;
     EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1) << "N=" << n;
   }
+  ay8910_write_reg(ay, 6, 0);
+  EXPECT_EQ(ay->period_n, ay->update_step);
+}
+
+TEST_F(ClassicAY, ClockChangeReachesLatchedPeriodsOnlyWhenRewritten) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{0, 253}, {7, 0x3E}, {8, 15}});
+  const int32_t old_step = ay->update_step;
+  ay8910_set_clock(ay, 2 * kClock);
+  EXPECT_NEAR(ay->update_step, old_step / 2, 1);
+  EXPECT_NEAR(sigtest::Frequency(Mixed(ay, kRate / 2), kRate), kClock / (16.0 * 253), 0.2);
+  ay8910_write_reg(ay, 0, 253);
+  EXPECT_NEAR(sigtest::Frequency(Mixed(ay, kRate / 2), kRate), kClock / (8.0 * 253), 0.4);
+}
+
+TEST_F(ClassicAY, NewFullScaleReachesAChannelAtItsNextLevelWrite) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{7, 0x3F}, {8, 15}});
+  ay8910_set_volume(ay, 10923);
+  EXPECT_EQ(ay->vol_table[31], 10923u);
+  for (double v : Mixed(ay, 8)) ASSERT_EQ(v, 32767);
+  ay8910_write_reg(ay, 8, 15);
+  for (double v : Mixed(ay, 8)) ASSERT_EQ(v, 10923);
 }
 
 TEST_F(ClassicAY, ToneWithNoiseIsGatedByTheNoise) {
