@@ -138,8 +138,6 @@ bool ssay8910_classic::Init(uint32_t clock, int use_stream, int hardware_only) {
       }
     }
     ok = core_ != nullptr;
-    // Same level as the other engines until the owner sets its own gain.
-    SetEngineGain(0);
   }
   SetClock(int(clock / 2));
   SetMuteMask(0);
