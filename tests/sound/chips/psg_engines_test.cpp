@@ -45,6 +45,28 @@ TEST(FmsynPsg, ChannelWithToneAndNoiseOffAddsMinusItsLevel) {
   for (int32_t v : buf) ASSERT_EQ(v, -920);
 }
 
+// While no channel listens to the envelope it is moved on in one step per
+// mix, so a channel that switches to it later joins it where it has got to.
+TEST(FmsynPsg, EnvelopeMovesOnWhileNoChannelListens) {
+  auto first_frame_after_switch = [](int idle_frames) {
+    ssFmsynPsg psg(false);
+    psg.SetClock(1000000, 44100);
+    psg.Write(7, 0x3F);
+    psg.Write(11, 1);  // a ramp every 256 chip clocks
+    psg.Write(13, 13);  // up, then hold the top
+    std::vector<int32_t> buf(2 * 64, 0);
+    psg.Write(9, 1);  // something to mix: tone path
+    psg.Mix(buf.data(), idle_frames);
+    psg.Write(9, 0);
+    psg.Write(8, 0x10);
+    std::fill(buf.begin(), buf.end(), 0);
+    psg.Mix(buf.data(), 1);
+    return buf[0];
+  };
+  EXPECT_EQ(first_frame_after_switch(64), -5461);  // at the top already
+  EXPECT_GT(first_frame_after_switch(0), -100);    // still at the bottom of the ramp
+}
+
 TEST(FmsynPsg, TonesAboveTheStepLimitCountAsToneOff) {
   // Half clock 1 MHz at 44.1 kHz: tone base 95,108,934; periods 1-5 step
   // beyond 2^24 and play as tone off (a constant level), period 6 plays.
