@@ -217,4 +217,36 @@ TEST_F(ClassicAY, InstanceEntryPointsReachTheirOwnCore) {
   EXPECT_EQ(a->regs[8], 0);
 }
 
+// The mixed single-output mode (used where the core stands alone, as the
+// YM2203's SSG) on a fixed recipe, compared by hash with the output recorded
+// when the recipe was made: tones, noise, every envelope shape, DC levels,
+// a clock change before and after the registers are rewritten, mute masks
+// and slices of odd lengths.
+TEST_F(ClassicAY, MixedOutputRendersTheRecipeAsRecorded) {
+  ay8910_state* ay = StartReset();
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto render = [&](int frames) {
+    std::vector<int32_t> buf(size_t(frames), 0x5A5A5A5A);
+    int32_t* outs[1] = {buf.data()};
+    ay8910_update(ay, 0, outs, frames);
+    for (int32_t v : buf)
+      for (int i = 0; i < 4; ++i) h = (h ^ ((uint32_t(v) >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  };
+  Regs(ay, {{7, 0x38}, {0, 253}, {2, 190}, {4, 0x7F}, {5, 1}, {8, 15}, {9, 12}, {10, 6}});
+  for (int n : {1, 7, 333, 1411}) render(n);
+  for (int v = 0; v < 16; ++v) ay8910_write_reg(ay, 8, v), render(37);
+  Regs(ay, {{6, 0}, {7, 0x30}}), render(500);
+  Regs(ay, {{6, 31}, {7, 0x07}}), render(500);
+  Regs(ay, {{7, 0x3F}}), render(300);
+  Regs(ay, {{11, 40}, {12, 0}, {8, 0x10}, {9, 0x1F}, {7, 0x38}});
+  for (int shape = 0; shape < 16; ++shape) ay8910_write_reg(ay, 13, shape), render(900);
+  Regs(ay, {{11, 0}, {12, 0}, {13, 14}}), render(400);
+  ay8910_set_mute_mask(ay, 2), render(500);
+  ay8910_set_mute_mask(ay, 0);
+  ay8910_set_clock(ay, 2 * kClock), render(700);
+  Regs(ay, {{1, 0}, {6, 9}, {12, 0}}), render(700);
+  render(20000);
+  EXPECT_EQ(h, 0xDE8A581971C6985Cull) << std::hex << "got 0x" << h;
+}
+
 }  // namespace
