@@ -60,6 +60,11 @@ std::vector<Step> Recipe() {
   // Silence, then one tone again.
   w(8, 0), w(9, 0), w(10, 0), w(7, 0x3F), render(300);
   w(7, 0x3E), w(8, 11), render(300);
+  // The envelope on a channel with both sources off, with noise only, and
+  // with a tone above the step limit.
+  w(11, 3), w(12, 0), w(13, 12), w(8, 0x10), w(7, 0x3F), render(600);
+  w(6, 3), w(7, 0x37), render(600);
+  w(0, 2), w(1, 0), w(7, 0x3E), w(9, 13), render(600);
   return s;
 }
 
@@ -110,14 +115,14 @@ TEST(AY8910Golden, EveryEngineRendersTheRecipeAsRecorded) {
     int engine, type, rate;
     uint64_t hash;
   } cases[] = {
-      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 44100, 0x49C5DC94C188BDFDull},
-      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 44100, 0x72E8E50BDBB024C5ull},
-      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 22050, 0xF311B91F361E8D1Dull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 0xB181FBCC4E383FD3ull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 22050, 0x790B1B68E3A844B0ull},
-      {SS_ENGINE_EMU, ssAY8910::kAY8910, 44100, 0x0D15E8ED97764D4Aull},
-      {SS_ENGINE_EMU, ssAY8910::kYM2149, 44100, 0xEB18A24776DC163Bull},
-      {SS_ENGINE_EMU, ssAY8910::kAY8910, 22050, 0xAAB7F6C9614DA813ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 44100, 0x73FD3994B012AF71ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 44100, 0xE073176CF3CABCD1ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 22050, 0xCD096D993C7D0EA1ull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 0x7DC658BBC26DAC6Bull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 22050, 0xE9239EC9710A818Bull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 44100, 0xFB8B561A6423D58Eull},
+      {SS_ENGINE_EMU, ssAY8910::kYM2149, 44100, 0x14E8C42529861A83ull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 22050, 0x7722ACEB19FD9589ull},
   };
   for (const Case& c : cases) {
     const uint64_t got = RenderRecipe(c.engine, c.type, c.rate);
