@@ -244,5 +244,5 @@ void ssay8910_emu::Render(void** outputs, unsigned frames, unsigned) {
     std::fill(out, out + frames, 0);
     return;
   }
-  for (unsigned i = 0; i < frames; ++i) out[i] = emupsg_calc(engine_);
+  emupsg_calc_block(engine_, out, frames);
 }
