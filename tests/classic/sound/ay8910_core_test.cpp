@@ -249,4 +249,39 @@ TEST_F(ClassicAY, MixedOutputRendersTheRecipeAsRecorded) {
   EXPECT_EQ(h, 0xDE8A581971C6985Cull) << std::hex << "got 0x" << h;
 }
 
+// The mixed output through register writes, clock changes, mute masks and
+// slice lengths from a fixed pseudo-random sequence, compared by hash with
+// the output recorded when the recipe was made.
+TEST_F(ClassicAY, MixedOutputRendersARandomRecipeAsRecorded) {
+  ay8910_state* ay = StartReset();
+  uint32_t x = 7;
+  auto next = [&x](uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int i = 0; i < 800; ++i) {
+    switch (next(16)) {
+      case 0: ay8910_set_mute_mask(ay, int32_t(next(8))); break;
+      case 1: ay8910_set_clock(ay, kClock / 2 + next(kClock)); break;
+      default: {
+        const int reg = int(next(14));
+        int data = int(next(256));
+        if (reg == 1 || reg == 3 || reg == 5) data &= next(2) ? 0x0F : 0x00;
+        if (reg == 12) data &= 0x03;
+        ay8910_write_reg(ay, reg, data);
+        break;
+      }
+    }
+    if (next(3) == 0) {
+      std::vector<int32_t> buf(1 + next(700), 0x5A5A5A5A);
+      int32_t* outs[1] = {buf.data()};
+      ay8910_update(ay, 0, outs, int(buf.size()));
+      for (int32_t v : buf)
+        for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+    }
+  }
+  EXPECT_EQ(h, 0x85F86747B0A6618Bull) << std::hex << "got 0x" << h;
+}
+
 }  // namespace

@@ -68,6 +68,35 @@ std::vector<Step> Recipe() {
   return s;
 }
 
+// Register writes, slice lengths, mute masks, gains and clock changes from
+// a fixed pseudo-random sequence (a 32-bit linear congruential generator,
+// so that the recipe is the same everywhere).
+std::vector<Step> RandomRecipe(uint32_t seed) {
+  std::vector<Step> s;
+  uint32_t x = seed;
+  auto next = [&x](uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  for (int i = 0; i < 600; ++i) {
+    switch (next(16)) {
+      case 0: s.push_back({Step::kMute, int(next(8))}); break;
+      case 1: s.push_back({Step::kGain, int(next(41)) - 20}); break;
+      case 2: s.push_back({Step::kClock, int(kClock / 4 + next(kClock))}); break;
+      default: {
+        const int reg = int(next(14));
+        int data = int(next(256));
+        if (reg == 1 || reg == 3 || reg == 5) data &= next(2) ? 0x0F : 0x00;
+        if (reg == 12) data &= 0x03;
+        s.push_back({Step::kWrite, reg, data});
+        break;
+      }
+    }
+    if (next(3) == 0) s.push_back({Step::kRender, int(1 + next(700))});
+  }
+  return s;
+}
+
 uint64_t Fnv1a(uint64_t h, uint32_t word) {
   for (int i = 0; i < 4; ++i) {
     h ^= (word >> (8 * i)) & 0xFF;
@@ -76,13 +105,13 @@ uint64_t Fnv1a(uint64_t h, uint32_t word) {
   return h;
 }
 
-uint64_t RenderRecipe(int engine, int type, int rate) {
+uint64_t RenderRecipe(int engine, int type, int rate, const std::vector<Step>& recipe) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
   std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, 0));
   ay->Init(kClock, 0, 0);
   const int outputs = ay->GetOutputCount();
   uint64_t h = 0xCBF29CE484222325ull;
-  for (const Step& st : Recipe()) {
+  for (const Step& st : recipe) {
     switch (st.kind) {
       case Step::kWrite:
         ay->Write(0, st.a);
@@ -125,9 +154,30 @@ TEST(AY8910Golden, EveryEngineRendersTheRecipeAsRecorded) {
       {SS_ENGINE_EMU, ssAY8910::kAY8910, 22050, 0x7722ACEB19FD9589ull},
   };
   for (const Case& c : cases) {
-    const uint64_t got = RenderRecipe(c.engine, c.type, c.rate);
+    const uint64_t got = RenderRecipe(c.engine, c.type, c.rate, Recipe());
     EXPECT_EQ(got, c.hash) << "engine " << c.engine << " type " << c.type << " rate " << c.rate
                            << std::hex << " got 0x" << got;
+  }
+  ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
+}
+
+TEST(AY8910Golden, EveryEngineRendersARandomRecipeAsRecorded) {
+  struct Case {
+    int engine, type;
+    uint32_t seed;
+    uint64_t hash;
+  } cases[] = {
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 1, 0xD48C488B28E14BE5ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 2, 0xCE99C4A432772585ull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 3, 0xABF48EEE7E51AAFDull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 4, 0x57F727A19EDC0F95ull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 5, 0xC6FCB96DC9BAE9ECull},
+      {SS_ENGINE_EMU, ssAY8910::kYM2149, 6, 0x4A7B1CD524CE2B88ull},
+  };
+  for (const Case& c : cases) {
+    const uint64_t got = RenderRecipe(c.engine, c.type, 44100, RandomRecipe(c.seed));
+    EXPECT_EQ(got, c.hash) << "engine " << c.engine << " seed " << c.seed << std::hex << " got 0x"
+                           << got;
   }
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
 }

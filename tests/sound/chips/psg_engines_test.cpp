@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "sound/chips/psg_emu.h"
@@ -128,6 +129,47 @@ TEST(EmuPsg, PeriodZeroOrOneHoldsTheEdgeHigh) {
     EXPECT_EQ(psg->channel_output[0], 254) << p;
   }
   emupsg_delete(psg);
+}
+
+// A block of samples is exactly the samples one call at a time would give,
+// through random register writes, mute masks and block lengths (tones with
+// periods 0 and 1, noise periods 0, running and paused envelopes).
+TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
+  std::mt19937 rng(2024);
+  for (int mode : {0, 1}) {
+    emupsg* one = emupsg_new(2 * 1789772, 44100);
+    emupsg* block = emupsg_new(2 * 1789772, 44100);
+    for (emupsg* p : {one, block}) {
+      emupsg_set_volume_mode(p, mode);
+      emupsg_set_quality(p, 1);
+      emupsg_reset(p);
+    }
+    std::vector<int32_t> a, b;
+    for (int round = 0; round < 400; ++round) {
+      const int writes = int(rng() % 4);
+      for (int w = 0; w < writes; ++w) {
+        const uint32_t reg = rng() % 14;
+        uint32_t data = rng() & 0xFF;
+        if (reg == 1 || reg == 3 || reg == 5) data &= rng() % 2 ? 0x00 : 0x0F;
+        if (reg == 12) data &= 0x03;
+        emupsg_write_reg(one, reg, data);
+        emupsg_write_reg(block, reg, data);
+      }
+      if (rng() % 8 == 0) {
+        const uint32_t mask = rng() & 7;
+        emupsg_set_mask(one, mask);
+        emupsg_set_mask(block, mask);
+      }
+      const uint32_t n = 1 + rng() % 300;
+      a.resize(n);
+      b.resize(n);
+      for (uint32_t i = 0; i < n; ++i) a[i] = emupsg_calc(one);
+      emupsg_calc_block(block, b.data(), n);
+      ASSERT_EQ(a, b) << "mode " << mode << " round " << round;
+    }
+    emupsg_delete(one);
+    emupsg_delete(block);
+  }
 }
 
 }  // namespace
