@@ -139,45 +139,33 @@ uint64_t RenderRecipe(int engine, int type, int rate, const std::vector<Step>& r
   return h;
 }
 
-TEST(AY8910Golden, EveryEngineRendersTheRecipeAsRecorded) {
+// Seed 0 is the fixed recipe, other seeds random recipes.
+TEST(AY8910Golden, EveryEngineRendersItsRecipesAsRecorded) {
   struct Case {
     int engine, type, rate;
-    uint64_t hash;
-  } cases[] = {
-      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 44100, 0x73FD3994B012AF71ull},
-      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 44100, 0xE073176CF3CABCD1ull},
-      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 22050, 0xCD096D993C7D0EA1ull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 0x7DC658BBC26DAC6Bull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 22050, 0xE9239EC9710A818Bull},
-      {SS_ENGINE_EMU, ssAY8910::kAY8910, 44100, 0xFB8B561A6423D58Eull},
-      {SS_ENGINE_EMU, ssAY8910::kYM2149, 44100, 0x14E8C42529861A83ull},
-      {SS_ENGINE_EMU, ssAY8910::kAY8910, 22050, 0x7722ACEB19FD9589ull},
-  };
-  for (const Case& c : cases) {
-    const uint64_t got = RenderRecipe(c.engine, c.type, c.rate, Recipe());
-    EXPECT_EQ(got, c.hash) << "engine " << c.engine << " type " << c.type << " rate " << c.rate
-                           << std::hex << " got 0x" << got;
-  }
-  ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-}
-
-TEST(AY8910Golden, EveryEngineRendersARandomRecipeAsRecorded) {
-  struct Case {
-    int engine, type;
     uint32_t seed;
     uint64_t hash;
   } cases[] = {
-      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 1, 0xD48C488B28E14BE5ull},
-      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 2, 0xCE99C4A432772585ull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 3, 0xABF48EEE7E51AAFDull},
-      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 4, 0x57F727A19EDC0F95ull},
-      {SS_ENGINE_EMU, ssAY8910::kAY8910, 5, 0xC6FCB96DC9BAE9ECull},
-      {SS_ENGINE_EMU, ssAY8910::kYM2149, 6, 0x4A7B1CD524CE2B88ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 44100, 0, 0x73FD3994B012AF71ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 44100, 0, 0xE073176CF3CABCD1ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 22050, 0, 0xCD096D993C7D0EA1ull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 0, 0x7DC658BBC26DAC6Bull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 22050, 0, 0xE9239EC9710A818Bull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 44100, 0, 0xFB8B561A6423D58Eull},
+      {SS_ENGINE_EMU, ssAY8910::kYM2149, 44100, 0, 0x14E8C42529861A83ull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 22050, 0, 0x7722ACEB19FD9589ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kAY8910, 44100, 1, 0xD48C488B28E14BE5ull},
+      {SS_ENGINE_FMSYN, ssAY8910::kYM2149, 44100, 2, 0xCE99C4A432772585ull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 3, 0xABF48EEE7E51AAFDull},
+      {SS_ENGINE_CLASSIC, ssAY8910::kAY8910, 44100, 4, 0x57F727A19EDC0F95ull},
+      {SS_ENGINE_EMU, ssAY8910::kAY8910, 44100, 5, 0xC6FCB96DC9BAE9ECull},
+      {SS_ENGINE_EMU, ssAY8910::kYM2149, 44100, 6, 0x4A7B1CD524CE2B88ull},
   };
   for (const Case& c : cases) {
-    const uint64_t got = RenderRecipe(c.engine, c.type, 44100, RandomRecipe(c.seed));
-    EXPECT_EQ(got, c.hash) << "engine " << c.engine << " seed " << c.seed << std::hex << " got 0x"
-                           << got;
+    const uint64_t got =
+        RenderRecipe(c.engine, c.type, c.rate, c.seed ? RandomRecipe(c.seed) : Recipe());
+    EXPECT_EQ(got, c.hash) << "engine " << c.engine << " type " << c.type << " rate " << c.rate
+                           << " seed " << c.seed << std::hex << " got 0x" << got;
   }
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
 }
