@@ -1,6 +1,7 @@
 #include "sound/chips/psg_emu.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -264,8 +265,9 @@ struct Block {
   int32_t level[3], input[3];
   // Some playing channel listens to the noise: its shifts are events.
   bool noise_heard;
-  // Quiet ticks not yet added to the counters.
-  uint32_t pending;
+  // Quiet ticks not yet added to the counters, and ticks of a noise no
+  // channel hears, run at the end of the block.
+  uint32_t pending, unheard_noise;
 };
 
 // Ticks from now to the first tick after which bit `bit` (a power of two)
@@ -273,6 +275,38 @@ struct Block {
 inline uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
   const uint32_t next = counter + 1;
   return (next & bit) ? 1 : 1 + bit - (next & (bit - 1));
+}
+
+// The noise register after n shifts. A shift is linear over GF(2) (the
+// register moves right and bit 0 feeds 0x12000 back), so n shifts apply the
+// matrices of 2^j shifts for the bits j of n; each matrix is kept as the
+// images of the 17 register bits.
+uint32_t noise_jump(uint32_t reg, uint32_t n) {
+  using Matrix = std::array<uint32_t, 17>;
+  static const std::array<Matrix, 32> powers = [] {
+    auto apply = [](const Matrix& m, uint32_t r) {
+      uint32_t out = 0;
+      for (int i = 0; i < 17; ++i)
+        if (r & (1u << i)) out ^= m[size_t(i)];
+      return out;
+    };
+    std::array<Matrix, 32> p{};
+    for (int i = 0; i < 17; ++i) {
+      const uint32_t r = 1u << i;
+      p[0][size_t(i)] = (r & 1) ? (r ^ 0x24000) >> 1 : r >> 1;
+    }
+    for (size_t j = 1; j < p.size(); ++j)
+      for (size_t i = 0; i < 17; ++i) p[j][i] = apply(p[j - 1], p[j - 1][i]);
+    return p;
+  }();
+  for (size_t j = 0; n; ++j, n >>= 1) {
+    if (!(n & 1)) continue;
+    uint32_t out = 0;
+    for (size_t i = 0; i < 17; ++i)
+      if (reg & (1u << i)) out ^= powers[j][i];
+    reg = out;
+  }
+  return reg;
 }
 
 inline void noise_shift(const emupsg* psg, Block& b) {
@@ -290,23 +324,41 @@ inline void set_inputs(Block& b) {
   }
 }
 
-// Adds the pending quiet ticks to the counters. Noise shifts in them are
-// ones no channel heard: they only move the register.
-template <bool kEnvelope>
-void catch_up(const emupsg* psg, Block& b) {
-  uint32_t left = b.pending;
-  if (!left) return;
-  b.pending = 0;
-  if (kEnvelope) b.env_counter += left;
-  for (int c = 0; c < 3; ++c) b.counter[c] += left;
-  while (!b.noise_heard) {
+// n ticks of a noise no channel hears: its counter and register move, in
+// one jump over each run of shifts a period apart.
+void advance_noise(const emupsg* psg, Block& b, uint32_t n) {
+  const uint32_t period = psg->noise_period ? psg->noise_period : 2;
+  for (;;) {
     const uint32_t k = ticks_to_bit(b.noise_counter, kNoiseStepBit);
-    if (k > left) break;
+    if (k > n) break;
+    const bool at_step = b.noise_counter + k == kNoiseStepBit;
     b.noise_counter += k;
     noise_shift(psg, b);
-    left -= k;
+    n -= k;
+    if (at_step) {
+      // A shift at exactly the step bit leaves the counter a period below
+      // it: from here on a shift every period, the counter back where it
+      // was after each.
+      const uint32_t shifts = n / period;
+      b.noise_register = noise_jump(b.noise_register, shifts);
+      n -= shifts * period;
+    }
   }
-  b.noise_counter += left;
+  b.noise_counter += n;
+}
+
+// Adds the pending quiet ticks to the counters. A noise no channel hears
+// waits for the end of the block.
+template <bool kEnvelope>
+void catch_up(Block& b) {
+  const uint32_t n = b.pending;
+  b.pending = 0;
+  if (kEnvelope) b.env_counter += n;
+  for (int c = 0; c < 3; ++c) b.counter[c] += n;
+  if (b.noise_heard)
+    b.noise_counter += n;
+  else
+    b.unheard_noise += n;
 }
 
 // q ticks without an event: the running outputs move, the counters wait.
@@ -321,7 +373,7 @@ inline void quiet_ticks(Block& b, uint32_t q) {
 // One tick with its events, in emupsg_update's order.
 template <bool kEnvelope>
 void event_tick(emupsg* psg, Block& b) {
-  catch_up<kEnvelope>(psg, b);
+  catch_up<kEnvelope>(b);
   if (kEnvelope && ++b.env_counter >= kEnvelopeWrap) {
     psg->env_counter = b.env_counter - 1;
     step_envelope(psg, 1);
@@ -329,7 +381,10 @@ void event_tick(emupsg* psg, Block& b) {
     for (int c = 0; c < 3; ++c)
       if (b.env_level[c]) b.level[c] = int32_t(psg->volume_table[psg->env_step & 31]);
   }
-  if (++b.noise_counter & kNoiseStepBit) noise_shift(psg, b);
+  if (!b.noise_heard)
+    ++b.unheard_noise;
+  else if (++b.noise_counter & kNoiseStepBit)
+    noise_shift(psg, b);
   for (int c = 0; c < 3; ++c) {
     if (++b.counter[c] & kToneEdgeBit) {
       if (psg->period[c] > 1) {
@@ -388,7 +443,8 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
     sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
     out[i] = int32_t(int64_t(sum) * gain / kOutputDivisor);
   }
-  catch_up<kEnvelope>(psg, b);
+  catch_up<kEnvelope>(b);
+  advance_noise(psg, b, b.unheard_noise);
   if (!kEnvelope) {
     // A paused envelope stays paused until a register write; only its
     // counter moves. Each tick adds one and takes the period off while the
@@ -417,7 +473,7 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
   b.noise_counter = psg->noise_counter;
   b.noise_register = psg->noise_register;
   b.noise_heard = false;
-  b.pending = 0;
+  b.pending = b.unheard_noise = 0;
   for (int c = 0; c < 3; ++c) {
     b.counter[c] = psg->counter[c];
     b.edge[c] = psg->edge[c];
