@@ -56,6 +56,18 @@ const std::array<uint32_t, 2048>& noise_table() {
   return table;
 }
 
+// The noise table as one byte per bit: bit (counter >> 17) of the stream is
+// bit ((counter >> 17) AND 31) of word (counter >> 22).
+const std::array<uint8_t, 32768>& noise_bits() {
+  static const std::array<uint8_t, 32768> bits = [] {
+    std::array<uint8_t, 32768> b{};
+    const auto& words = noise_table();
+    for (size_t p = 0; p < b.size(); ++p) b[p] = uint8_t((words[p >> 5] >> (p & 31)) & 1);
+    return b;
+  }();
+  return bits;
+}
+
 uint32_t to_u32(double v) {
   if (!(v > 0)) return 0;
   return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
@@ -65,7 +77,7 @@ uint32_t to_u32(double v) {
 
 ssFmsynPsg::ssFmsynPsg(bool type_flag) : type_flag_(type_flag) {
   SetVolume(0);
-  noise_table();
+  noise_bits();
   Reset();
   enable_mask_ = 0x3F;
 }
@@ -186,18 +198,6 @@ inline void transpose(v4i m[4]) {
 
 // Frames per block of the per-sub-sample noise and envelope lists.
 constexpr int kBlock = 64;
-
-// The noise table as one byte per bit: bit (counter >> 17) of the stream is
-// bit ((counter >> 17) AND 31) of word (counter >> 22).
-const std::array<uint8_t, 32768>& noise_bits() {
-  static const std::array<uint8_t, 32768> bits = [] {
-    std::array<uint8_t, 32768> b{};
-    const auto& words = noise_table();
-    for (size_t p = 0; p < b.size(); ++p) b[p] = uint8_t((words[p >> 5] >> (p & 31)) & 1);
-    return b;
-  }();
-  return bits;
-}
 
 // Noise bits of n frames, one word per frame with the bit of sub-sample s
 // in bit 31 - s; advances the counter.
