@@ -380,27 +380,6 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
         put(i, v);
         for (int b = 0; b < kBuffers; ++b) std::fill(out[b] + i + 1, out[b] + i + run, out[b][i]);
         count_n -= run * kStep;
-      } else if constexpr (kSix) {
-        // Channels that do not hear the noise (or are low, or muted) give
-        // the same words all through the run; the others follow the time
-        // the noise is high in each sample.
-        bool hears[3];
-        for (int c = 0; c < 3; ++c) {
-          hears[c] = tone[c].out && !muted[c] && !(enable & (0x08 << c));
-          const int64_t level = tone[c].out && !muted[c] ? (int64_t(kStep) * vol[c]) >> 15 : 0;
-          if (hears[c]) continue;
-          std::fill(out[2 * c] + i, out[2 * c] + i + run, pan_level(level, pan[2 * c]));
-          std::fill(out[2 * c + 1] + i, out[2 * c + 1] + i + run, pan_level(level, pan[2 * c + 1]));
-        }
-        for (int k = 0; k < run; ++k) {
-          const int32_t high = noise_sample(out_n, rng, count_n, period_n);
-          for (int c = 0; c < 3; ++c) {
-            if (!hears[c]) continue;
-            const int64_t level = (int64_t(high) * vol[c]) >> 15;
-            out[2 * c][i + k] = pan_level(level, pan[2 * c]);
-            out[2 * c + 1][i + k] = pan_level(level, pan[2 * c + 1]);
-          }
-        }
       } else {
         for (int k = 0; k < run; ++k) {
           const int32_t high = noise_sample(out_n, rng, count_n, period_n);
