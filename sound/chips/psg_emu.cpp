@@ -281,31 +281,28 @@ inline uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
 // register moves right and bit 0 feeds 0x12000 back), so n shifts apply the
 // matrices of 2^j shifts for the bits j of n; each matrix is kept as the
 // images of the 17 register bits.
+using NoiseMatrix = std::array<uint32_t, 17>;
+
+uint32_t apply(const NoiseMatrix& m, uint32_t reg) {
+  uint32_t out = 0;
+  for (size_t i = 0; i < m.size(); ++i)
+    if (reg & (1u << i)) out ^= m[i];
+  return out;
+}
+
 uint32_t noise_jump(uint32_t reg, uint32_t n) {
-  using Matrix = std::array<uint32_t, 17>;
-  static const std::array<Matrix, 32> powers = [] {
-    auto apply = [](const Matrix& m, uint32_t r) {
-      uint32_t out = 0;
-      for (int i = 0; i < 17; ++i)
-        if (r & (1u << i)) out ^= m[size_t(i)];
-      return out;
-    };
-    std::array<Matrix, 32> p{};
-    for (int i = 0; i < 17; ++i) {
+  static const std::array<NoiseMatrix, 32> powers = [] {
+    std::array<NoiseMatrix, 32> p{};
+    for (size_t i = 0; i < 17; ++i) {
       const uint32_t r = 1u << i;
-      p[0][size_t(i)] = (r & 1) ? (r ^ 0x24000) >> 1 : r >> 1;
+      p[0][i] = (r & 1) ? (r ^ 0x24000) >> 1 : r >> 1;
     }
     for (size_t j = 1; j < p.size(); ++j)
       for (size_t i = 0; i < 17; ++i) p[j][i] = apply(p[j - 1], p[j - 1][i]);
     return p;
   }();
-  for (size_t j = 0; n; ++j, n >>= 1) {
-    if (!(n & 1)) continue;
-    uint32_t out = 0;
-    for (size_t i = 0; i < 17; ++i)
-      if (reg & (1u << i)) out ^= powers[j][i];
-    reg = out;
-  }
+  for (size_t j = 0; n; ++j, n >>= 1)
+    if (n & 1) reg = apply(powers[j], reg);
   return reg;
 }
 
