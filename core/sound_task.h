@@ -247,6 +247,9 @@ private:
     ssSoundTask& operator=(const ssSoundTask&) = delete;
 
     void WireDefaultHooks();
+    // real_hardware.cpp: the ROMEO/GIMIC stream and the direct devices.
+    void OpenRealHardware();
+    void CloseRealHardware();
     void SoundThreadMain();
     void OnDeferredStart();
     void ClearDriverLocked();
