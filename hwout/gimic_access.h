@@ -101,6 +101,7 @@ class ssGimicAccess : public ssIfRomeoAccess {
   void ChipWrite(Module& m, uint32_t address, uint8_t data);
   void ChipReset(Module& m);
   void SetPll(Module& m, uint32_t clock);
+  void SelectListedClock(PoolId pool, int slot, uint32_t clock);
   void ReturnModule(PoolId pool, int slot);
 
   ssRealChipSettings settings_;

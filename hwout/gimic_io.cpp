@@ -147,21 +147,20 @@ void ssGimicAccess::SelectClock(int clock_kind, uint32_t clock, int slot) {
   SetPll(*m, target);
 }
 
-void ssGimicAccess::SelectOpmClock(uint32_t clock, int slot) {
+// The OPM and OPL3 modules are taken by their place in the pool's list.
+void ssGimicAccess::SelectListedClock(PoolId pool, int slot, uint32_t clock) {
   if (slot < 0 || slot >= kMaxModules) return;
-  const int module = pools_[kPoolOpm].list[slot];
+  const int module = pools_[pool].list[slot];
   if (module < 0 || !modules_[module].module) return;
-  const uint32_t target = FitsOpmClock(clock) ? clock : kOpmFallbackClock;
+  const bool opm = pool == kPoolOpm;
+  const bool fits = opm ? FitsOpmClock(clock) : FitsOplClock(clock);
+  const uint32_t target = fits ? clock : opm ? kOpmFallbackClock : kOplFallbackClock;
   if (modules_[module].pll_clock != target) SetPll(modules_[module], target);
 }
 
-void ssGimicAccess::SelectOplClock(uint32_t clock, int slot) {
-  if (slot < 0 || slot >= kMaxModules) return;
-  const int module = pools_[kPoolOpl3].list[slot];
-  if (module < 0 || !modules_[module].module) return;
-  const uint32_t target = FitsOplClock(clock) ? clock : kOplFallbackClock;
-  if (modules_[module].pll_clock != target) SetPll(modules_[module], target);
-}
+void ssGimicAccess::SelectOpmClock(uint32_t clock, int slot) { SelectListedClock(kPoolOpm, slot, clock); }
+
+void ssGimicAccess::SelectOplClock(uint32_t clock, int slot) { SelectListedClock(kPoolOpl3, slot, clock); }
 
 // The module's SSG volume over the level in half-decibel steps:
 // 2 x 10^(level / 40) x 100 / 3 percent, 0.8 percent per step.
