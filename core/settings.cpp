@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -258,6 +259,12 @@ void ssSettings::Load(const plat::Profile& p) {
       scci_clock_margin_type = 1;
       scci_clock_margin = 10;
       break;
+  }
+  for (auto [value, key, fallback] : {std::tuple{&pcidebug_dll, "pcidebug_dll", "pcidebug.dll"},
+                                      std::tuple{&c86ctl_dll, "c86ctl_dll", "c86ctl.dll"},
+                                      std::tuple{&scci_dll, "scci_dll", "scci.dll"}}) {
+    *value = s(key, fallback);
+    if (value->empty()) *value = fallback;
   }
   snesapu_interpolationtype = i("snesapu_interpolationtype", 3);
   snesapu_dspsettings = i("snesapu_dspsettings", 1);

@@ -114,6 +114,7 @@ bool ssSoundTask::Init(plat::Window* window) {
         return false;
     }
     plat::timer_begin_period(1);
+    OpenRealHardware();
 
     // The tick timer only signals the tick event; the sound thread renders.
     const uint32_t period_ms = static_cast<uint32_t>(slice_seconds_ * 1000.0);
@@ -122,6 +123,7 @@ bool ssSoundTask::Init(plat::Window* window) {
                              "mirl sound")) {
         plat::debug_output("sound thread start failed.\n");
         tick_timer_.stop();
+        CloseRealHardware();
         plat::timer_end_period(1);
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
         output_->Close();
@@ -146,6 +148,7 @@ void ssSoundTask::Shutdown() {
     StopCommandServer();  // waits for an attached client to leave
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
+    if (initialised_) CloseRealHardware();
     if (output_ready_) {
         output_->Stop();
         output_->Close();

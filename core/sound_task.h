@@ -262,6 +262,9 @@ private:
     void WireDefaultHooks();
     void StartCommandServer();
     void StopCommandServer();
+    // real_hardware.cpp: the ROMEO/GIMIC stream and the direct devices.
+    void OpenRealHardware();
+    void CloseRealHardware();
     void SoundThreadMain();
     void OnDeferredStart();
     void ClearDriverLocked();
