@@ -10,9 +10,10 @@ namespace plat {
 class Window;
 }
 
+class ssFrameScreen;
+
 namespace app {
 
-class ssFrameScreen;
 
 // Gets (creating on first use) the sound task, which loads the settings.
 void link_create_sound_task();
