@@ -50,6 +50,11 @@ TEST_F(Startup, TheSettingsReachTheArchiveSearchAndTheTitleListTheSelector) {
   ssScreen& screen = player.screen();
   EXPECT_EQ(screen.GetMode(), 0);
   EXPECT_EQ(child_names(screen.CurrentNode()), (std::vector<std::string>{"- all -", "capcom"}));
+  // The default skin asks for the register highlight and is transparent, so
+  // the highlight shows.
+  ASSERT_NE(screen.GetBackEnd(), nullptr);
+  EXPECT_TRUE(screen.GetBackEnd()->transparent());
+  EXPECT_TRUE(screen.GetBackEnd()->highlight());
   // The reload's progress went to the message log.
   EXPECT_EQ(screen.MessageLine(1), "rebuilding file name cache");
 

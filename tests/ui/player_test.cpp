@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
     std::string err;
     EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), method == 4 ? 1 : 0) << method;
     EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, method == 4) << method << ": " << err;
+  }
+}
+
+TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpriteDevice) {
+  // The folder and an image's file name together pass 255 characters: the
+  // images are not read. Display methods 0 and 1 (the sprite device) count
+  // them as loaded and start; methods 2 and 3 fail like a missing image.
+  TempDir t;
+  std::string deep = t.file(std::string(200, 'd'));
+  deep += "/" + std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy(MIRL_SKIN_DIR, deep);
+  for (int method : {0, 1, 2, 3}) {
+    t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n[skin]\ndir=" + deep + "\n");
+    std::string err;
+    const bool sprites = method <= 1;
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), sprites ? 0 : 1) << method;
+    EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, !sprites) << method << ": " << err;
   }
 }
 
