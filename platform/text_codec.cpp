@@ -6,7 +6,8 @@
 
 namespace plat {
 
-bool convert_text(const char* to, const char* from, std::string_view text, std::string* out) {
+bool convert_text(const char* to, const char* from, std::string_view text, std::string* out,
+                  InvalidText invalid) {
   out->clear();
   if (text.empty()) return true;
   iconv_t cd = iconv_open(to, from);
@@ -20,8 +21,14 @@ bool convert_text(const char* to, const char* from, std::string_view text, std::
   while (src_left > 0) {
     if (iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1)) continue;
     if (errno != E2BIG) {
-      ok = false;  // an invalid or cut-off sequence
-      break;
+      // An invalid or cut-off sequence.
+      if (invalid == InvalidText::kFail) {
+        ok = false;
+        break;
+      }
+      ++src;
+      --src_left;
+      continue;
     }
     const size_t used = result.size() - dst_left;
     result.resize(result.size() * 2);

@@ -8,10 +8,18 @@
 
 namespace plat {
 
+// How convert_text meets a byte sequence that does not convert.
+enum class InvalidText {
+  kFail,  // the conversion fails
+  kSkip,  // the byte is left out and the conversion goes on
+};
+
 // Converts text from one encoding to another (iconv names such as "UTF-8"
-// and "CP932"). False, with out emptied, when the converter is missing or a
-// byte sequence does not convert; empty text converts to empty text.
-bool convert_text(const char* to, const char* from, std::string_view text, std::string* out);
+// and "CP932"). False, with out emptied, when the converter is missing or
+// (with kFail) a byte sequence does not convert; empty text converts to
+// empty text.
+bool convert_text(const char* to, const char* from, std::string_view text, std::string* out,
+                  InvalidText invalid = InvalidText::kFail);
 
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF). ASCII is UTF-8.
