@@ -5,19 +5,32 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/unzip.h"
 #include "core/audio_output.h"
+#include "core/catalogue.h"
 #include "core/fft.h"
 #include "core/sound_task_server.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/message_box.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 ssSoundTask* g_instance = nullptr;
 bool g_exit_registered = false;
 
 void destroy_at_exit() { ssSoundTask::DestroyInstance(); }
+
+// The archive search directories of the data_dir list. An empty piece of the
+// list (";;" or a trailing ";") names no directory: it is skipped rather than
+// searched as the root directory.
+std::vector<std::string> search_dirs_of(const std::vector<std::string>& data_dir) {
+    std::vector<std::string> dirs;
+    for (const std::string& dir : data_dir)
+        if (dir != "/") dirs.push_back(dir);
+    return dirs;
+}
 }  // namespace
 
 ssSoundTask& ssSoundTask::GetInstance() {
@@ -42,6 +55,10 @@ void ssSoundTask::DestroyInstance() {
 
 ssSoundTask::ssSoundTask() : wave_(std::make_unique<ssWaveRecorder>()) {
     settings_.Load();
+    // The panel lives as long as the task; the screen is made by the user
+    // interface once there is a window.
+    driver_info_ = std::make_unique<ssDriverInfo>();
+    ssUnZip::SetSearchDirs(search_dirs_of(settings_.data_dir));
     ApplySettings();
     fft_ = std::make_unique<ssFft>(settings_.fft_size, 16, 11025.0, rate_, settings_.fft_winfnc);
     wave_->Configure(settings_.wave_dir, rate_);
@@ -62,9 +79,14 @@ void ssSoundTask::WireDefaultHooks() {
 
 ssSoundTask::~ssSoundTask() {
     Shutdown();
-    // A driver made current without Init (tests) goes here too.
-    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    ClearDriverLocked();
+    // A reload still running ends before the catalogue it fills goes.
+    if (catalogue_) catalogue_->WaitReload();
+    {
+        // A driver made current without Init (tests) goes here too.
+        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+        ClearDriverLocked();
+    }
+    ssNameCache::DestroyInstance();
 }
 
 void ssSoundTask::ApplySettings() {
@@ -218,6 +240,7 @@ void ssSoundTask::ClearDriverLocked() {
     ClearMixerLocked();
     playing_ = false;
     deferred_driver_ = nullptr;
+    driver_ready_ = false;
     if (driver_) {
         ssSoundDriver* old = driver_;
         driver_ = nullptr;
@@ -251,6 +274,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
     if (driver->IsDeferredStart(config)) {
         if (hooks_.screen_mode) hooks_.screen_mode(3);
         if (driver->Open(config)) {
+            driver_ready_ = true;
             deferred_driver_ = driver;
             start_event_.set();
             return true;
@@ -259,6 +283,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
         return false;
     }
     if (!driver->Open(config)) return false;
+    driver_ready_ = true;
     RenderSlice();
     if (output_ready_) output_->Play();
     playing_ = true;

@@ -132,15 +132,21 @@ public:
     ssScreen* GetScreen() { return screen_; }
     ssFft* GetFft() { return fft_.get(); }
     ssWaveRecorder& GetWaveRecorder() { return *wave_; }
-    ssDriverInfo* GetDriverInfo() { return driver_info_; }
-    // The screen and the driver information panel, created by the user
-    // interface and handed over here (borrowed; null until then).
+    // The driver information panel the task owns for the life of the
+    // program; drivers fill it in Open, the screen shows it.
+    ssDriverInfo* GetDriverInfo() { return driver_info_.get(); }
+    // The screen, created by the user interface and handed over here
+    // (borrowed; null until then).
     void SetScreen(ssScreen* screen) { screen_ = screen; }
-    void SetDriverInfo(ssDriverInfo* info) { driver_info_ = info; }
     // The current driver (null when none). A driver change deletes it, so a
     // thread that keeps the pointer while another thread may change drivers
     // holds the mixing lock meanwhile.
     ssSoundDriver* GetDriver() { return driver_; }
+    // The current driver when its Open succeeded; null when there is none or
+    // its Open failed. A failed driver stays current for its error text but
+    // has no board behind it: whatever plays or stops a code (keys, commands)
+    // asks for the driver here, so it never calls into one without chips.
+    ssSoundDriver* GetReadyDriver() { return driver_ready_.load() ? driver_ : nullptr; }
     std::string GetDriverErrorText();
     void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
     int GetTotalMix() const { return total_mix_.load(std::memory_order_relaxed); }
@@ -290,12 +296,13 @@ private:
     ssScreen* screen_ = nullptr;
     std::unique_ptr<ssFft> fft_;
     std::unique_ptr<ssWaveRecorder> wave_;
-    ssDriverInfo* driver_info_ = nullptr;
+    std::unique_ptr<ssDriverInfo> driver_info_;
     ssSoundTaskHooks hooks_;
 
     // Driver.
     ssSoundDriver* driver_ = nullptr;
     ssSoundDriver* deferred_driver_ = nullptr;  // opened, waiting for FinishStart
+    std::atomic<bool> driver_ready_{false};     // the current driver's Open succeeded
     std::atomic<int> total_mix_{256};
     ssIfDriverConfig* current_title_ = nullptr;
     BindingLookup binding_lookup_;

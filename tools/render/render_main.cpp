@@ -93,13 +93,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
-  ssUnZip::SetSearchDirs({dir});
   entry.name = entry.archive;
   ssRegisterProgramDrivers();
 
   int status = 0;
   {
     ssSoundTask& task = ssSoundTask::GetInstance();
+    // --dir replaces the data directories the task took from the settings.
+    ssUnZip::SetSearchDirs({dir});
     const bool started =
         task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
     ssSoundDriver* driver = task.GetDriver();

@@ -347,10 +347,8 @@ public:
 };
 
 TEST(RegisterView, DriverFillsThePanelOfTheSoundTask) {
-  ssDriverInfo panel;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* before = task.GetDriverInfo();
-  task.SetDriverInfo(&panel);
+  ssDriverInfo& panel = *task.GetDriverInfo();
 
   Z80Board board;
   board.load(0x0000, {0x00, 0x00, 0x00});  // NOP NOP NOP
@@ -371,10 +369,10 @@ TEST(RegisterView, DriverFillsThePanelOfTheSoundTask) {
   EXPECT_EQ(s.values[12], 2u);  // Z80 PC after two NOPs
 
   // Selecting another driver resets the panel.
-  panel.Reset();
+  task.ChangeDriver(nullptr, nullptr);
   EXPECT_EQ(panel.GetTitle(), "");
   EXPECT_EQ(panel.GetRegisterCount(), 0);
-  task.SetDriverInfo(before);
+  ssSoundTask::DestroyInstance();
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <memory>
 
-#include "archive/unzip.h"
 #include "platform/files.h"
 
 namespace {
@@ -199,12 +198,6 @@ bool ssNameCache::IsUsed(const std::string& key) const {
 std::vector<std::string> ssNameCache::ScannedDirectories() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return scanned_;
-}
-
-void namecache_rebuild(bool recursive) {
-  ssNameCache* index = ssNameCache::GetInstance();
-  index->Clear();
-  index->ScanDirectories(ssUnZip::GetSearchDirectoryList(), recursive);
 }
 
 bool archive_list_exists(const std::string& list) {

@@ -8,8 +8,6 @@
 
 #include "platform/window.h"
 
-namespace app {
-
 class ssFrameScreen {
  public:
   virtual ~ssFrameScreen() = default;
@@ -37,4 +35,3 @@ class ssFrameScreen {
   virtual void DrawDialogs() {}
 };
 
-}  // namespace app

@@ -1,4 +1,4 @@
-#include "titles/option_defaults.h"
+#include "drivers/base/option_defaults.h"
 
 #include <climits>
 

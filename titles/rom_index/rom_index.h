@@ -80,10 +80,6 @@ std::vector<std::string> split_archive_list(std::string_view list);
 // ASCII lower-casing; bytes of multibyte characters are left as they are.
 std::string ascii_lower(std::string_view text);
 
-// Clears the index and scans the process-wide search directories
-// (ssUnZip::GetSearchDirs).
-void namecache_rebuild(bool recursive);
-
 // True when some name of the comma-separated list resolves; the first such
 // name is marked used and the names after it are neither looked up nor marked.
 bool archive_list_exists(const std::string& list);
