@@ -66,12 +66,13 @@ TEST(RealChipPlayer, CpsOneTitleSoundsOnAGimicYm2151InStepWithTheAudio) {
   const uint32_t plls[] = {4000000};
   module.lib.function<FakeGimicSetupFn>("FakeGimic_Setup")(names, plls, 1, (1 << 16) | 3, (1 << 16) | 23);
 
-  ssUnZip::SetSearchDirs({std::string(MIRL_FIXTURES_DIR) + "/cps1/"});
   ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
   registry.Clear();
   ssRegisterFamily_capcom(registry);
 
   ssSoundTask& task = ssSoundTask::GetInstance();
+  // The task sets the search from data_dir when it is made: the fixture folder comes after.
+  ssUnZip::SetSearchDirs({std::string(MIRL_FIXTURES_DIR) + "/cps1/"});
   ssSettings& settings = task.GetSettings();
   settings.pcidebug_dll = "/nonexistent/pcidebug.dll";  // no ROMEO card: GIMIC is next
   settings.c86ctl_dll = FAKE_C86CTL_PATH;

@@ -47,7 +47,12 @@ TEST_F(CommandScreen, CommandsReachTheScreenTheStartUpMade) {
     ssSoundTask& task = ssSoundTask::GetInstance();
     task.GetSettings().LoadSkin(MIRL_SKIN_DIR);
     task.GetSettings().display_method = 1;
-    ssCatalogueHooks hooks;
+    ASSERT_TRUE(task.Init(&window));
+    ASSERT_TRUE(task.IsServingCommands());
+    ASSERT_NE(ssStartScreen(&window, task), nullptr);
+    ssScreen* screen = ssCurrentScreen();
+    // Starting the screen installs the catalogue hooks; the titles come from this list.
+    ssCatalogueHooks hooks = task.GetCatalogue().GetHooks();
     hooks.load = [](const ssTitleLoadRequest&, ssConfigList& out, ssTitleListContext&) {
         auto alpha = std::make_unique<ssDriverConfig>(false);
         alpha->name = "Alpha";
@@ -65,10 +70,6 @@ TEST_F(CommandScreen, CommandsReachTheScreenTheStartUpMade) {
         return true;
     };
     task.GetCatalogue().SetHooks(hooks);
-    ASSERT_TRUE(task.Init(&window));
-    ASSERT_TRUE(task.IsServingCommands());
-    ASSERT_NE(ssStartScreen(&window, task), nullptr);
-    ssScreen* screen = ssCurrentScreen();
     ASSERT_TRUE(task.GetCatalogue().ReloadTitles({}));
     ASSERT_TRUE(task.GetCatalogue().WaitReload(10000));
 
