@@ -160,12 +160,12 @@ void ss054539::WriteChannelRegister(int c, int r, uint8_t value) {
   }
 }
 
-// The timer re-times from the moment of the write. The toggle is cleared
-// and flipped, so an enabled control bit always leaves the timer running.
+// The new period counts from the timer's next expiry. The toggle is
+// cleared and flipped, so an enabled control bit always leaves the timer
+// running.
 void ss054539::RetimeTimer(uint8_t rate, uint8_t control) {
   if (!timer_) return;
   timer_->period = 14400.0 / (double(sample_rate_) * (double(rate) + 38.0));
-  timer_->due = timer_->current + timer_->period;
   timer_toggle_ = 0;
   timer_toggle_ ^= 1;
   if (control & kControlTimer) timer_->enabled = timer_toggle_ != 0;
