@@ -17,16 +17,6 @@ namespace {
 constexpr const char* kLabelFormats[3] = {"SCC #%d%s", "051649 #%d%s", "052539 #%d%s"};
 constexpr const char* kNames[3] = {"SCC", "051649", "052539"};
 
-// Register blocks of the two layouts, as offsets inside the page.
-struct Layout {
-  int period;  // ten period registers
-  int volume;  // five volume registers
-  int key;     // key register
-  int mirror;  // start of the mirror of the control block (16 registers)
-};
-constexpr Layout kScc = {0x80, 0x8A, 0x8F, 0x90};
-constexpr Layout kSccPlus = {0xA0, 0xAA, 0xAF, 0xB0};
-
 uint8_t period_note(uint32_t clock, int period) {
   return note_from_frequency(double(clock) / (double(period + 1) * 32.0));
 }
@@ -133,7 +123,7 @@ void ss051649::Write(uint32_t address, uint8_t value) {
   }
   int r = int(address & 0xFF);
   image_[r] = value;
-  const Layout* layout = page == kSccPage ? &kScc : page == kSccPlusPage ? &kSccPlus : nullptr;
+  const Layout* layout = page == kSccPage ? &kSccLayout : page == kSccPlusPage ? &kSccPlusLayout : nullptr;
   if (layout && r >= layout->mirror && r < layout->mirror + 16) {
     // The second control block mirrors the first: the write lands there.
     r -= 16;
@@ -144,32 +134,19 @@ void ss051649::Write(uint32_t address, uint8_t value) {
     if (layout && r == layout->key) sent &= ~uint8_t(GetMuteMask());
     device_->SetRegister(int(address & 0xFFFF), sent);
   }
-  if (page == kSccPage) WriteSccRegister(r, value);
-  else if (page == kSccPlusPage) WriteSccPlusRegister(r, value);
+  if (layout) WriteLayoutRegister(*layout, r, value);
 }
 
-void ss051649::WriteSccRegister(int r, uint8_t value) {
-  if (r < 0x80) {
+void ss051649::WriteLayoutRegister(const Layout& layout, int r, uint8_t value) {
+  if (r < layout.period) {
     channels_[r / 32].wave[r & 31] = int8_t(value);
-    // Channels 3 and 4 share one waveform.
-    if (r >= 0x60) channels_[4].wave[r & 31] = int8_t(value);
-  } else if (r < kScc.volume) {
-    WritePeriod((r - kScc.period) / 2, kScc.period + ((r - kScc.period) & ~1));
-  } else if (r < kScc.key) {
-    WriteVolume(r - kScc.volume, value);
-  } else if (r == kScc.key) {
-    WriteKeys(value);
-  }
-}
-
-void ss051649::WriteSccPlusRegister(int r, uint8_t value) {
-  if (r < 0xA0) {
-    channels_[r / 32].wave[r & 31] = int8_t(value);
-  } else if (r < kSccPlus.volume) {
-    WritePeriod((r - kSccPlus.period) / 2, kSccPlus.period + ((r - kSccPlus.period) & ~1));
-  } else if (r < kSccPlus.key) {
-    WriteVolume(r - kSccPlus.volume, value);
-  } else if (r == kSccPlus.key) {
+    // In the SCC layout channels 3 and 4 share one waveform.
+    if (layout.shared_wave && r >= 0x60) channels_[4].wave[r & 31] = int8_t(value);
+  } else if (r < layout.volume) {
+    WritePeriod((r - layout.period) / 2, layout.period + ((r - layout.period) & ~1));
+  } else if (r < layout.key) {
+    WriteVolume(r - layout.volume, value);
+  } else if (r == layout.key) {
     WriteKeys(value);
   }
 }

@@ -29,6 +29,17 @@ constexpr int kOutputHalfRange = 1280;
 // A period of 8 or less is too high for the chip to play.
 constexpr int kShortestPeriod = 9;
 
+// Register blocks of the two layouts, as offsets inside the page.
+struct Layout {
+  int period;        // ten period registers (low, high nibble)
+  int volume;        // five volume registers
+  int key;           // key register
+  int mirror;        // start of the mirror of the control block (16 registers)
+  bool shared_wave;  // channels 3 and 4 play one waveform
+};
+inline constexpr Layout kSccLayout = {0x80, 0x8A, 0x8F, 0x90, true};
+inline constexpr Layout kSccPlusLayout = {0xA0, 0xAA, 0xAF, 0xB0, false};
+
 }  // namespace k051649
 
 class ss051649 : public ssSoundChip {
@@ -78,8 +89,7 @@ class ss051649 : public ssSoundChip {
   ssIDirectDevice* GetDirectDevice() const { return device_; }
 
  private:
-  void WriteSccRegister(int r, uint8_t value);
-  void WriteSccPlusRegister(int r, uint8_t value);
+  void WriteLayoutRegister(const k051649::Layout& layout, int r, uint8_t value);
   void WritePeriod(int channel, int low_register);
   void WriteVolume(int channel, uint8_t value);
   void WriteKeys(uint8_t value);

@@ -70,7 +70,8 @@ inline int32_t toward_zero(int32_t fraction) { return fraction > 0 ? fraction - 
 
 }  // namespace
 
-ss054539::ss054539(int timer_id, int interrupt_rate) {
+ss054539::ss054539(int timer_id, int interrupt_rate)
+    : reverb_(size_t(kChannels) * kReverbLength, 0) {
   name_ = "054539";
   register_area_size_ = kRegisters;
   if (timer_id) {
@@ -93,7 +94,7 @@ bool ss054539::Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size) {
   for (int i = 0; i < kPanSteps; ++i) pan_[i] = std::sqrt(double(14 - i) / 14.0);
   std::fill(std::begin(regs_), std::end(regs_), uint8_t(0));
   for (auto& p : pending_) std::fill(std::begin(p), std::end(p), uint8_t(0));
-  for (auto& line : reverb_) std::fill(std::begin(line), std::end(line), int16_t(0));
+  std::fill(reverb_.begin(), reverb_.end(), int16_t(0));
   for (Channel& ch : channels_) {
     const double gain = ch.gain;
     ch = Channel{};
@@ -211,7 +212,7 @@ void ss054539::Write(int reg, uint8_t value) {
         break;
       case kDataPort:
         if (regs_[kDataMemory] == kRamSelect)
-          reinterpret_cast<uint8_t*>(reverb_)[port_pointer_] = value;
+          Ram()[port_pointer_] = value;
         port_pointer_ = (port_pointer_ + 1) % port_limit_;
         break;
       case kDataMemory:
@@ -240,7 +241,7 @@ uint8_t ss054539::Read(int reg) {
   if (reg != kDataPort) return regs_[reg];
   if (!(regs_[kControl] & kControlPortRead)) return 0;
   // The ROM bank may lie past the image: such reads answer 0.
-  const uint8_t b = port_ram_ ? reinterpret_cast<const uint8_t*>(reverb_)[port_pointer_]
+  const uint8_t b = port_ram_ ? Ram()[port_pointer_]
                               : rom_.At(port_bank_ + port_pointer_);
   port_pointer_ = (port_pointer_ + 1) % port_limit_;
   return b;
@@ -253,45 +254,28 @@ void ss054539::StopChannel(int c) {
   if (!(regs_[kControl] & kControlNoWriteBack)) regs_[kKeyStatus] &= uint8_t(~(1 << c));
 }
 
-void ss054539::AdvancePcm8(int c, uint32_t& address, int64_t delta, bool loop) {
+// 8-bit samples end at the byte 0x80 and are scaled to 16 bits; 16-bit
+// samples (little-endian) end at 0x8000 and also loop at two loop addresses
+// with the address quirk on.
+void ss054539::AdvancePcm(int c, uint32_t& address, int64_t delta, bool loop, bool wide) {
   Channel& ch = channels_[c];
   const uint32_t loop_address = read24(regs_ + c * kBlockSize + kLoopAddress) & rom_mask_;
-  const int32_t dir = delta < 0 ? -1 : 1;
+  const int32_t dir = (delta < 0 ? -1 : 1) * (wide ? 2 : 1);
+  auto sample = [&](uint32_t a) { return wide ? int32_t(rom_.Word(a)) : rom_.Signed(a) * 256; };
+  const int32_t end_marker = wide ? -32768 : -128 * 256;
+  const bool quirk_loop = wide && address_quirk_ && (loop_address == 0x376F1 || loop_address == 0x444A5);
   ch.fraction = int32_t(ch.fraction + delta);
   while (ch.fraction / kOne != 0) {
-    const int8_t b = rom_.Signed(address);
-    if (b == -128) {  // end marker 0x80
-      if (!loop) {
-        StopChannel(c);
-        return;
-      }
-      address = loop_address;
-      ch.value = rom_.Signed(address) * 256;
-    } else {
-      ch.value = b * 256;
-    }
-    address = (address + uint32_t(dir)) & rom_mask_;
-    ch.fraction = toward_zero(ch.fraction);
-  }
-}
-
-void ss054539::AdvancePcm16(int c, uint32_t& address, int64_t delta, bool loop) {
-  Channel& ch = channels_[c];
-  const uint32_t loop_address = read24(regs_ + c * kBlockSize + kLoopAddress) & rom_mask_;
-  const int32_t dir = delta < 0 ? -2 : 2;
-  ch.fraction = int32_t(ch.fraction + delta);
-  while (ch.fraction / kOne != 0) {
-    const int16_t w = rom_.Word(address);
-    if (w == -32768) {  // end marker 0x8000
-      const bool quirk_loop = address_quirk_ && (loop_address == 0x376F1 || loop_address == 0x444A5);
+    const int32_t v = sample(address);
+    if (v == end_marker) {
       if (!loop && !quirk_loop) {
         StopChannel(c);
         return;
       }
       address = loop_address;
-      ch.value = rom_.Word(address);
+      ch.value = sample(address);
     } else {
-      ch.value = w;
+      ch.value = v;
     }
     address = (address + uint32_t(dir)) & rom_mask_;
     ch.fraction = toward_zero(ch.fraction);
@@ -380,8 +364,8 @@ void ss054539::Render(void** outputs, unsigned frames, unsigned output_count) {
       }
       if (regs_[kKeyStatus] & (1 << c)) {
         switch (type & 0x0C) {
-          case kType8Bit: AdvancePcm8(c, address, delta, loop); break;
-          case kType16Bit: AdvancePcm16(c, address, delta, loop); break;
+          case kType8Bit: AdvancePcm(c, address, delta, loop, false); break;
+          case kType16Bit: AdvancePcm(c, address, delta, loop, true); break;
           case kTypeDpcm: AdvanceDpcm(c, address, delta, loop); break;
           default: break;
         }
@@ -406,7 +390,7 @@ void ss054539::Render(void** outputs, unsigned frames, unsigned output_count) {
         send = std::min(kMaxGain, ch.gain * attenuation_[att + 18 + (block[kReverb] >> 4)]);
       }
       const uint32_t delay = block[kDelay] ? uint32_t(block[kDelay]) * 16 : 0x2C00;
-      int16_t& tap = reverb_[c][(delay + ch.reverb_position) % kReverbLength];
+      int16_t& tap = Line(c)[(delay + ch.reverb_position) % kReverbLength];
       tap = int16_t(tap + int32_t(ch.value * send));
       if (!(control & kControlNoWriteBack)) write24(block + kAddress, address);
       ch.last_address = address;
@@ -416,7 +400,7 @@ void ss054539::Render(void** outputs, unsigned frames, unsigned output_count) {
     int32_t l = int32_t(left_sum), r = int32_t(right_sum);
     for (int c = 0; c < kChannels; ++c) {
       Channel& ch = channels_[c];
-      int16_t& s = reverb_[c][ch.reverb_position];
+      int16_t& s = Line(c)[ch.reverb_position];
       l += s;
       r += s;
       s = int16_t((112 - (regs_[c * kBlockSize + kReverb] & 15)) * s / 256);

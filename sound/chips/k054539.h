@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/sound_chip.h"
 #include "core/timer.h"
@@ -101,12 +102,11 @@ class ss054539 : public ssSoundChip {
     uint8_t nibble = 0;            // DPCM: 1 when the high nibble is next
   };
   const Channel& GetChannel(int channel) const { return channels_[channel & 7]; }
-  const int16_t* GetReverbLine(int channel) const { return reverb_[channel & 7]; }
+  const int16_t* GetReverbLine(int channel) const { return Line(channel & 7); }
 
  private:
   // One frame of a channel's sample reader, by sample type.
-  void AdvancePcm8(int c, uint32_t& address, int64_t delta, bool loop);
-  void AdvancePcm16(int c, uint32_t& address, int64_t delta, bool loop);
+  void AdvancePcm(int c, uint32_t& address, int64_t delta, bool loop, bool wide);
   void AdvanceDpcm(int c, uint32_t& address, int64_t delta, bool loop);
   void StopChannel(int c);
   int DpcmNibble(uint32_t address, int nibble) const;
@@ -116,6 +116,9 @@ class ss054539 : public ssSoundChip {
   void ShowLevels(int c, int attenuation, int pan_value);
   int DecodePan(int value) const;
   void RetimeTimer(uint8_t rate, uint8_t control);
+  int16_t* Line(int c) { return reverb_.data() + size_t(c) * k054539::kReverbLength; }
+  const int16_t* Line(int c) const { return reverb_.data() + size_t(c) * k054539::kReverbLength; }
+  uint8_t* Ram() { return reinterpret_cast<uint8_t*>(reverb_.data()); }
 
   std::unique_ptr<ssTimer> timer_;
   uint8_t timer_toggle_ = 0;
@@ -127,7 +130,9 @@ class ss054539 : public ssSoundChip {
   double pan_[k054539::kPanSteps] = {};
   uint8_t regs_[k054539::kRegisters] = {};
   uint8_t pending_[k054539::kChannels][3] = {};
-  int16_t reverb_[k054539::kChannels][k054539::kReverbLength] = {};
+  // Eight delay lines of kReverbLength samples, one after the other; their
+  // first kRamSize bytes are the RAM of the data port.
+  std::vector<int16_t> reverb_;
   ssRomView rom_;
   uint32_t rom_mask_ = 0;
   uint32_t port_pointer_ = 0;

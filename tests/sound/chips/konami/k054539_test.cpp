@@ -21,26 +21,33 @@ constexpr int kChipRate = 48000;
 constexpr uint32_t kOneSample = 0x10000;
 constexpr int kControl = 0x22F;
 
+void Write24(ss054539& k, int reg, uint32_t v) {
+  for (int i = 0; i < 3; ++i) k.Write(reg + i, uint8_t(v >> (8 * i)));
+}
+
+// Channel c at `address` with the given pitch and type, centre pan, full level.
+void SetChannel(ss054539& k, int c, uint32_t address, uint32_t pitch, uint8_t type = 0,
+                bool loop = false, uint32_t loop_address = 0) {
+  const int b = 0x20 * c;
+  Write24(k, b + 0x00, pitch);
+  k.Write(b + 0x03, 0);
+  k.Write(b + 0x05, 0x88);
+  Write24(k, b + 0x08, loop_address);
+  Write24(k, b + 0x0C, address);
+  k.Write(0x200 + 2 * c, type);
+  k.Write(0x201 + 2 * c, loop ? 1 : 0);
+}
+
 class K054539 : public ::testing::Test {
  protected:
   void SetUp() override {
     UseOutputRate(kChipRate);
     chip.Init(kChipRate, rom.data(), rom.size());
   }
-  void Write24(int reg, uint32_t v) {
-    for (int i = 0; i < 3; ++i) chip.Write(reg + i, uint8_t(v >> (8 * i)));
-  }
-  // Channel c at `address` with the given pitch and type, centre pan, full level.
+  void Write24(int reg, uint32_t v) { ::Write24(chip, reg, v); }
   void Channel(int c, uint32_t address, uint32_t pitch, uint8_t type = 0, bool loop = false,
                uint32_t loop_address = 0) {
-    const int b = 0x20 * c;
-    Write24(b + 0x00, pitch);
-    chip.Write(b + 0x03, 0);
-    chip.Write(b + 0x05, 0x88);
-    Write24(b + 0x08, loop_address);
-    Write24(b + 0x0C, address);
-    chip.Write(0x200 + 2 * c, type);
-    chip.Write(0x201 + 2 * c, loop ? 1 : 0);
+    SetChannel(chip, c, address, pitch, type, loop, loop_address);
   }
   void KeyOn(int c) { chip.Write(0x214, uint8_t(1 << c)); }
   // Renders one frame at a time and collects channel c's value.
@@ -206,11 +213,7 @@ TEST_F(K054539, FetchesStayInsideARomThatIsNoPowerOfTwo) {
   ss054539 c(0, 480);
   c.Init(kChipRate, odd.data(), odd.size());
   EXPECT_EQ(c.GetRomMask(), 0x3FFFu);
-  c.Write(kControl, 0x01);
-  c.Write(0x02, 0x01);  // pitch 0x10000
-  c.Write(0x05, 0x88);
-  c.Write(0x0C, 0xFE);
-  c.Write(0x0D, 0x2F);
+  SetChannel(c, 0, 0x2FFE, kOneSample);
   c.Write(0x214, 0x01);
   c.Write(kControl, 0x01);
   std::vector<int32_t> v;
@@ -246,14 +249,10 @@ TEST_F(K054539, ReverbSendComesBackThroughTheChannelsDelayLine) {
   for (const Case& c : cases) {
     ss054539 k(0, 480);
     k.Init(kChipRate, rom.data(), rom.size());
-    k.Write(kControl, 0x01);
+    SetChannel(k, 0, 0x400, kOneSample);
     k.Write(0x224, c.speed);
-    k.Write(0x02, 0x01);
     k.Write(0x04, c.send);
-    k.Write(0x05, 0x88);
     k.Write(0x07, c.delay);
-    k.Write(0x0C, 0x00);
-    k.Write(0x0D, 0x04);
     k.Write(0x214, 0x01);
     k.Write(kControl, 0x01);
     k.SetMuteMask(c.muted ? 1 : 0);
@@ -269,11 +268,9 @@ TEST_F(K054539, ReverbSendComesBackThroughTheChannelsDelayLine) {
   // The line keeps (112 - decay) / 256 of what it gave back for the next pass.
   ss054539 k(0, 480);
   k.Init(kChipRate, rom.data(), rom.size());
-  k.Write(0x02, 0x01);
+  SetChannel(k, 0, 0x400, kOneSample);
   k.Write(0x04, 0x02);  // decay 2
-  k.Write(0x05, 0x88);
   k.Write(0x07, 0x10);
-  k.Write(0x0D, 0x04);
   k.Write(0x214, 0x01);
   k.Write(kControl, 0x01);
   const Stereo out = RenderSplit<int32_t>(k, 0x4800 + 0x101);

@@ -11,6 +11,7 @@
 
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
+#include "tests/sound/chips/oki/oki_test_util.h"
 #include "tests/sound/chips/signal.h"
 
 namespace konamitest {
@@ -43,15 +44,8 @@ inline Stereo RenderSplit(ssSoundChip& chip, unsigned frames) {
 
 // One interleaved 32-bit stereo output.
 inline Stereo RenderStereo32(ssSoundChip& chip, unsigned frames) {
-  std::vector<int32_t> buf(2 * size_t(frames), 0x5A5A5A5A);
-  void* outs[1] = {buf.data()};
-  chip.Render(outs, frames, 1);
-  Stereo s;
-  for (unsigned i = 0; i < frames; ++i) {
-    s.left.push_back(buf[2 * i]);
-    s.right.push_back(buf[2 * i + 1]);
-  }
-  return s;
+  const okitest::Stereo s = okitest::Render(chip, frames);
+  return {std::vector<double>(s.left.begin(), s.left.end()), std::vector<double>(s.right.begin(), s.right.end())};
 }
 
 // A 32-step sine of the given amplitude around `centre`.
