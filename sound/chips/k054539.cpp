@@ -390,7 +390,9 @@ void ss054539::Render(void** outputs, unsigned frames, unsigned output_count) {
         send = std::min(kMaxGain, ch.gain * attenuation_[att + 18 + (block[kReverb] >> 4)]);
       }
       const uint32_t delay = block[kDelay] ? uint32_t(block[kDelay]) * 16 : 0x2C00;
-      int16_t& tap = Line(c)[(delay + ch.reverb_position) % kReverbLength];
+      uint32_t at = delay + ch.reverb_position;  // below twice the line's length
+      if (at >= kReverbLength) at -= kReverbLength;
+      int16_t& tap = Line(c)[at];
       tap = int16_t(tap + int32_t(ch.value * send));
       if (!(control & kControlNoWriteBack)) write24(block + kAddress, address);
       ch.last_address = address;
@@ -404,7 +406,8 @@ void ss054539::Render(void** outputs, unsigned frames, unsigned output_count) {
       l += s;
       r += s;
       s = int16_t((112 - (regs_[c * kBlockSize + kReverb] & 15)) * s / 256);
-      ch.reverb_position = (ch.reverb_position + reverb_step) % kReverbLength;
+      ch.reverb_position += reverb_step;
+      if (ch.reverb_position >= kReverbLength) ch.reverb_position -= kReverbLength;
     }
     left[f] = l;
     right[f] = r;
