@@ -139,7 +139,8 @@ int32_t ssVLM5030::Lattice(int32_t excitation) {
   u[kCoefficients] = excitation;
   for (int i = kCoefficients - 1; i >= 0; --i)
     u[i] = int32_t(u[i + 1] + int64_t(current_k_[i]) * x_[i] / 512);
-  for (int i = kCoefficients - 2; i >= 0; --i) x_[i + 1] = int32_t(x_[i] - int64_t(current_k_[i]) * u[i] / 512);
+  for (int i = kCoefficients - 2; i >= 0; --i)
+    x_[i + 1] = int32_t(x_[i] - int64_t(current_k_[i]) * u[i] / 512);
   x_[0] = u[0];
   return u[0];
 }

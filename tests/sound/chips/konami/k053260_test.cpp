@@ -23,7 +23,8 @@ class K053260 : public ::testing::Test {
   void Make() { chip.Init(kClock, rom.data(), rom.size()); }
   void Channel(int c, int rate, int size, int start, int bank, int volume = 0x7F) {
     const int b = 8 + 8 * c;
-    const int values[8] = {rate & 0xFF, rate >> 8, size & 0xFF, size >> 8, start & 0xFF, start >> 8, bank, volume};
+    const int values[8] = {rate & 0xFF,  rate >> 8,  size & 0xFF, size >> 8,
+                           start & 0xFF, start >> 8, bank,        volume};
     for (int r = 0; r < 8; ++r) chip.Write(b + r, uint8_t(values[r]));
   }
   std::vector<uint8_t> rom = std::vector<uint8_t>(0x30000, 0x10);

@@ -45,7 +45,8 @@ inline Stereo RenderSplit(ssSoundChip& chip, unsigned frames) {
 // One interleaved 32-bit stereo output.
 inline Stereo RenderStereo32(ssSoundChip& chip, unsigned frames) {
   const okitest::Stereo s = okitest::Render(chip, frames);
-  return {std::vector<double>(s.left.begin(), s.left.end()), std::vector<double>(s.right.begin(), s.right.end())};
+  return {std::vector<double>(s.left.begin(), s.left.end()),
+          std::vector<double>(s.right.begin(), s.right.end())};
 }
 
 // A 32-step sine of the given amplitude around `centre`.

@@ -213,7 +213,8 @@ TEST_F(SccDevice, CartridgePlaysWhileTheRecordsFollowAndTheChipIsSilent) {
   scc->SetMuteMask(0x02);
   dev->writes.clear();
   Play(*scc, 0, 0x100, 0x03);
-  const std::vector<std::pair<int, int>> sent = {{0x9880, 0x00}, {0x9881, 0x01}, {0x988A, 15}, {0x988F, 0x01}};
+  const std::vector<std::pair<int, int>> sent = {
+      {0x9880, 0x00}, {0x9881, 0x01}, {0x988A, 15}, {0x988F, 0x01}};
   EXPECT_EQ(dev->writes, sent);  // channel 1 muted: its key bit cleared
   EXPECT_EQ(scc->GetImage()[0x8F], 0x03);
   EXPECT_EQ(scc->GetChannel(0).period, 0);
