@@ -163,6 +163,21 @@ int8_t ssC140::NextNoise() {
   return int8_t(int16_t(noise_) >> 8);
 }
 
+bool ssC140::StepFrame(int v, uint32_t increment, int32_t length, bool loops, int32_t& whole) {
+  Voice& s = voice_[v];
+  s.phase += increment;
+  whole = int32_t((s.phase >> 16) & 0x7FFF);
+  s.phase &= 0xFFFF;
+  if (s.position < length) return true;
+  if (!loops) {
+    s.key = false;
+    info_[v].KeyOff();
+    return false;
+  }
+  s.position = s.loop - s.start;
+  return true;
+}
+
 void ssC140::RenderCompressed(int v, int32_t* out, unsigned frames, uint32_t increment, int lvol,
                               int rvol, bool muted) {
   Voice& s = voice_[v];
@@ -170,17 +185,8 @@ void ssC140::RenderCompressed(int v, int32_t* out, unsigned frames, uint32_t inc
   const int32_t length = s.end - s.start;
   const bool loops = (s.mode & kModeLoop) != 0;
   for (unsigned i = 0; i < frames; ++i) {
-    s.phase += increment;
-    const int32_t whole = int32_t((s.phase >> 16) & 0x7FFF);
-    s.phase &= 0xFFFF;
-    if (s.position >= length) {
-      if (!loops) {
-        s.key = false;
-        info_[v].KeyOff();
-        return;
-      }
-      s.position = s.loop - s.start;
-    }
+    int32_t whole;
+    if (!StepFrame(v, increment, length, loops, whole)) return;
     // Every frame reads a byte, whether the position moved or not.
     s.previous = s.last;
     s.last = ExpandCompressed(memory_.SignedAt(base + s.position));
@@ -205,17 +211,8 @@ void ssC140::RenderLinear(int v, int32_t* out, unsigned frames, uint32_t increme
   const bool sign_magnitude = c219 && (s.mode & kModeSignMagnitude);
   const bool invert = c219 && (s.mode & kModeInvert);
   for (unsigned i = 0; i < frames; ++i) {
-    s.phase += increment;
-    const int32_t whole = int32_t((s.phase >> 16) & 0x7FFF);
-    s.phase &= 0xFFFF;
-    if (s.position >= length) {
-      if (!loops) {
-        s.key = false;
-        info_[v].KeyOff();
-        return;
-      }
-      s.position = s.loop - s.start;
-    }
+    int32_t whole;
+    if (!StepFrame(v, increment, length, loops, whole)) return;
     if (whole) {
       int32_t sample;
       if (noise) {

@@ -91,6 +91,9 @@ class ssC140 : public ssSoundChip {
   };
 
   void KeyOn(int v, uint8_t mode);
+  // One frame's phase step and the end of the sample (the position stands
+  // at or past end - start): false when the voice stops there.
+  bool StepFrame(int v, uint32_t increment, int32_t length, bool loops, int32_t& whole);
   void ShowVolumes(int v);
   void RenderCompressed(int v, int32_t* out, unsigned frames, uint32_t increment, int lvol,
                         int rvol, bool muted);

@@ -86,9 +86,22 @@ void ssC30::ShowVolumes(int v) {
   ShowKey(v, (s.left || s.right) && s.frequency);
 }
 
-void ssC30::Write(int reg, uint8_t data) {
-  if (reg < 0 || reg >= kRegisterSize) return;
+bool ssC30::Store(int reg, uint8_t data, int size) {
+  if (reg < 0 || reg >= size) return false;
   mirror_[reg] = data;
+  return true;
+}
+
+void ssC30::SetBothVolumes(int v, int volume) {
+  Voice& s = voice_[v];
+  s.left = s.right = volume;
+  info_[v].pan = 10;
+  info_[v].SetLevel(volume * 8);
+  ShowKey(v, volume && s.frequency);
+}
+
+void ssC30::Write(int reg, uint8_t data) {
+  if (!Store(reg, data, kRegisterSize)) return;
   const int v = reg >> 3;
   const uint8_t* r = mirror_ + 8 * v;
   Voice& s = voice_[v];
@@ -115,8 +128,7 @@ void ssC30::Write(int reg, uint8_t data) {
 }
 
 void ssC30::WriteC15(int reg, uint8_t data) {
-  if (reg < 0 || reg >= kRegisterSize) return;
-  mirror_[reg] = data;
+  if (!Store(reg, data, kRegisterSize)) return;
   const int v = reg >> 3;
   const uint8_t* r = mirror_ + 8 * v;
   Voice& s = voice_[v];
@@ -130,10 +142,7 @@ void ssC30::WriteC15(int reg, uint8_t data) {
       if (!s.frequency) info_[v].KeyOff();
       break;
     case 3:
-      s.left = s.right = data & 0xF;
-      info_[v].pan = 10;
-      info_[v].SetLevel(s.left * 8);
-      ShowKey(v, s.left && s.frequency);
+      SetBothVolumes(v, data & 0xF);
       break;
     default:
       break;
@@ -141,8 +150,7 @@ void ssC30::WriteC15(int reg, uint8_t data) {
 }
 
 void ssC30::WriteWsg(int reg, uint8_t data) {
-  if (reg < 0 || reg >= kWsgRegisterSize) return;
-  mirror_[reg] = data;
+  if (!Store(reg, data, kWsgRegisterSize)) return;
   const uint32_t nibble = data & 0xF;
   switch (reg) {
     case 0x05:
@@ -165,15 +173,11 @@ void ssC30::WriteWsg(int reg, uint8_t data) {
     SetFrequency(v, (s.frequency & ~(0xFu << shift)) | nibble << shift, 19);
     return;
   }
-  s.left = s.right = int(nibble);
-  info_[v].pan = 10;
-  info_[v].SetLevel(s.left * 8);
-  ShowKey(v, s.left && s.frequency);
+  SetBothVolumes(v, int(nibble));
 }
 
 void ssC30::WriteWsgStereo(int reg, uint8_t data) {
-  if (reg < 0 || reg >= kRegisterSize) return;
-  mirror_[reg] = data;
+  if (!Store(reg, data, kRegisterSize)) return;
   const int v = (reg >> 2) & 7;
   const uint8_t* low = mirror_ + 4 * v;
   Voice& s = voice_[v];

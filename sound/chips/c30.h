@@ -74,6 +74,10 @@ class ssC30 : public ssSoundChip {
   // for the C30 and C15, 19 for the WSG layouts (which also run twice as
   // fast).
   void SetFrequency(int v, uint32_t frequency, int shift);
+  // Stores a write of a layout with `size` registers; false when outside.
+  bool Store(int reg, uint8_t data, int size);
+  // The C15 and WSG volume: one 4-bit value for both sides.
+  void SetBothVolumes(int v, int volume);
   void ShowVolumes(int v);
   void ShowKey(int v, bool sounding);
   void RenderTone(Voice& s, int16_t* out, unsigned frames);

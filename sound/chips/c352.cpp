@@ -65,12 +65,7 @@ ssChannelInfo* ssC352::GetChannelInfo(int channel) {
 }
 
 int ssC352::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  uint8_t image[2 * kRegisterWords];
-  for (int w = 0; w < kRegisterWords; ++w) {
-    image[2 * w] = uint8_t(mirror_[w]);
-    image[2 * w + 1] = uint8_t(mirror_[w] >> 8);
-  }
-  return chip_dump_image(dest, max_len, start, image, int(sizeof(image)));
+  return chip_dump_words(dest, max_len, start, mirror_);
 }
 
 uint16_t ssC352::Read(uint32_t word_address) const {

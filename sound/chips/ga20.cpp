@@ -37,12 +37,7 @@ ssChannelInfo* ssGA20::GetChannelInfo(int channel) {
 }
 
 int ssGA20::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  uint8_t image[2 * kRegisters];
-  for (int r = 0; r < kRegisters; ++r) {
-    image[2 * r] = uint8_t(regs_[r]);
-    image[2 * r + 1] = uint8_t(regs_[r] >> 8);
-  }
-  return chip_dump_image(dest, max_len, start, image, int(sizeof(image)));
+  return chip_dump_words(dest, max_len, start, regs_);
 }
 
 uint8_t ssGA20::Read(int reg) const {

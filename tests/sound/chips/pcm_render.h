@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "core/sound_chip.h"
@@ -56,6 +57,23 @@ inline bool AllZero(const std::vector<int32_t>& v) {
   for (int32_t x : v)
     if (x) return false;
   return true;
+}
+
+// Drives a chip with bursts of random register writes between short
+// renders. Built with the sanitizers, any read outside the memories the
+// chip was given fails the test.
+template <typename Write>
+void RandomProgram(ssSoundChip& chip, int rounds, Write write) {
+  std::mt19937 rng(7);
+  constexpr unsigned kFrames = 64;
+  std::vector<std::vector<int32_t>> bufs(size_t(chip.GetOutputCount()),
+                                         std::vector<int32_t>(2 * kFrames));
+  std::vector<void*> outs;
+  for (auto& b : bufs) outs.push_back(b.data());
+  for (int r = 0; r < rounds; ++r) {
+    for (int k = 0; k < 24; ++k) write(rng);
+    chip.Render(outs.data(), kFrames, unsigned(outs.size()));
+  }
 }
 
 }  // namespace pcmtest

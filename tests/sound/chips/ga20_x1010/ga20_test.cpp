@@ -170,4 +170,12 @@ TEST_F(GA20, VoicesMixAndMutedVoicesAdvance) {
   EXPECT_GT(chip->GetPosition(3), position);
 }
 
+TEST_F(GA20, RandomProgramsStayInsideTheRom) {
+  std::vector<uint8_t> rom(0x1000, 0x55);
+  auto chip = Make(rom);
+  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+    chip->Write(int(rng() & 0x3F), uint8_t(rng()));
+  });
+}
+
 }  // namespace

@@ -256,4 +256,15 @@ TEST_F(X1_010, DiagnosticTexts) {
     EXPECT_EQ(Diagnostics(*chip, c.address, c.data), c.text) << c.address << " " << int(c.data);
 }
 
+TEST_F(X1_010, RandomProgramsStayInsideRomAndRam) {
+  std::vector<uint8_t> rom(0x1000, 0x55);
+  auto chip = Make(rom, 0x1);
+  testing::internal::CaptureStderr();  // the writes set unknown bits
+  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+    const uint32_t r = rng();
+    chip->Write((r & 1) ? (r >> 1) & 0x7F : (r >> 1), uint8_t(rng()));
+  });
+  testing::internal::GetCapturedStderr();
+}
+
 }  // namespace

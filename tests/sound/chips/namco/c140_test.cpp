@@ -356,4 +356,14 @@ TEST_F(C140, VolumeBytesShowPanAndLevels) {
   EXPECT_EQ(c.status, 0);  // not keyed: no key-on event
 }
 
+TEST_F(C140, RandomProgramsStayInsideTheImage) {
+  for (int type : {0, 1, 2, 3}) {
+    std::vector<uint8_t> mem(0x1000, 0x55);
+    auto chip = Make(type, mem);
+    pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+      chip->Write(rng() & 0x1FF, uint8_t(rng()));
+    });
+  }
+}
+
 }  // namespace

@@ -271,4 +271,21 @@ TEST_F(C30, MutedToneHoldsAndWaveformsStayInsideTheRam) {
   EXPECT_EQ(chip->GetCounter(0), counter);
 }
 
+TEST_F(C30, RandomProgramsStayInsideTheWaveRam) {
+  std::vector<uint8_t> ram(40, 0x5A);
+  for (int type : {0, 1, 2, 3, 4}) {
+    auto chip = Make(type, 96000, ram);
+    pcmtest::RandomProgram(*chip, 300, [&](std::mt19937& rng) {
+      const int reg = int(rng() & 0x7F);  // some past each layout's end
+      const uint8_t data = uint8_t(rng());
+      switch (type) {
+        case ssC30::kC15: chip->WriteC15(reg, data); break;
+        case ssC30::kWsg: chip->WriteWsg(reg, data); break;
+        case ssC30::kWsgStereo: chip->WriteWsgStereo(reg, data); break;
+        default: chip->Write(reg, data); break;
+      }
+    });
+  }
+}
+
 }  // namespace

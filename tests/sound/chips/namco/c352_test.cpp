@@ -319,4 +319,16 @@ TEST_F(C352, ReadsAtAndPastTheRomEndGiveZero) {
   EXPECT_EQ(chip->GetChannelInfo(0)->status & 0x7F, 0);
 }
 
+TEST_F(C352, RandomProgramsStayInsideTheRom) {
+  std::vector<uint8_t> rom(0x1000, 0x55);
+  auto chip = Make(rom);
+  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+    const uint32_t r = rng();
+    if ((r & 15) == 0)
+      chip->Write(ssC352::kKeyTrigger, 0);
+    else
+      chip->Write((r >> 4) & 0xFF, uint16_t(rng()));
+  });
+}
+
 }  // namespace

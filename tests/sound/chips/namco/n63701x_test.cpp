@@ -124,4 +124,13 @@ TEST_F(N63701X, MutedVoiceAdvancesAndBanksPastTheImageReadZero) {
   EXPECT_EQ(chip->GetPosition(0), 200u);  // two bytes a step
 }
 
+TEST_F(N63701X, RandomProgramsStayInsideTheRom) {
+  std::vector<uint8_t> rom(0x100, 0x55);
+  rom[0x20] = 0x00;  // a silence mark among the bytes
+  auto chip = Make(0, rom);
+  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+    chip->Write(rng() & 0x1FFF, uint8_t(rng()));
+  });
+}
+
 }  // namespace
