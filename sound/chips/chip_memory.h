@@ -2,6 +2,8 @@
 // image the driver owns, and the register dump of a byte image.
 #pragma once
 
+#include "sound/chips/register_image.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +33,3 @@ inline uint32_t chip_rom_mask(size_t size) {
   return uint32_t(m);
 }
 
-// DumpRegisters of a chip whose register area is a byte image: nothing when
-// the position lies outside, else min(length, size - position) bytes.
-inline int chip_dump_image(const uint8_t* image, int size, uint8_t* dest, int max_len, int start) {
-  if (!image || !dest || max_len <= 0 || start < 0 || start >= size) return 0;
-  const int n = std::min(max_len, size - start);
-  std::memcpy(dest, image + start, size_t(n));
-  return n;
-}
