@@ -16,24 +16,24 @@ constexpr int32_t kPositionLimit = 0x7FFFFFF;  // 16.12 voice positions
 int32_t Clamp16(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // n taps: the newest input meets the last coefficient, the n - 1 older
-// inputs (oldest first, from the ring position) the others.
+// inputs (oldest first, from the ring position) the others. The ring is
+// walked in its two contiguous runs.
 int64_t RunFir(ssQSound::Fir& f, int16_t input) {
   const int n = f.taps;
   if (n <= 0) return 0;
   const int older = n - 1;
   if (f.position >= older) f.position = 0;
-  int64_t sum = 0;
-  int p = f.position;
-  for (int k = 0; k < older; ++k) {
-    sum -= int64_t(f.history[p]) * f.coefficient[k] * 4;
-    if (++p >= older) p = 0;
-  }
-  sum -= int64_t(input) * f.coefficient[n - 1] * 4;
+  const int p = f.position;
+  const int16_t* c = f.coefficient;
+  int64_t acc = 0;
+  for (int k = 0; k < older - p; ++k) acc += int32_t(f.history[p + k]) * c[k];
+  for (int k = older - p; k < older; ++k) acc += int32_t(f.history[k - (older - p)]) * c[k];
+  acc += int32_t(input) * c[older];
   if (older > 0) {
-    f.history[f.position] = input;
-    if (++f.position >= older) f.position = 0;
+    f.history[p] = input;
+    f.position = p + 1 >= older ? 0 : p + 1;
   }
-  return sum;
+  return -4 * acc;
 }
 
 // A delay line takes its input, then answers the entry at its read
