@@ -163,12 +163,16 @@ void ssZSG2::WriteVoice(int v, int reg, uint16_t data) {
 }
 
 void ssZSG2::WriteControl(int reg, uint16_t data) {
-  if (reg >= kKeyOn && reg < kKeyOn + 3) {
-    for (int b = 0; b < 16; ++b)
-      if (data & (1u << b)) KeyOn(16 * (reg - kKeyOn) + b);
-  } else if (reg >= kKeyOff && reg < kKeyOff + 3) {
-    for (int b = 0; b < 16; ++b)
-      if (data & (1u << b)) KeyOff(16 * (reg - kKeyOff) + b);
+  const bool key_on = reg >= kKeyOn && reg < kKeyOn + 3;
+  if (key_on || (reg >= kKeyOff && reg < kKeyOff + 3)) {
+    const int first = 16 * (reg - (key_on ? kKeyOn : kKeyOff));
+    for (int b = 0; b < 16; ++b) {
+      if (!(data & (1u << b))) continue;
+      if (key_on)
+        KeyOn(first + b);
+      else
+        KeyOff(first + b);
+    }
   } else if (reg == kRomAddressLow) {
     rom_address_ = (rom_address_ & ~0x3FFFu) | (data >> 2);
   } else if (reg == kRomAddressHigh) {

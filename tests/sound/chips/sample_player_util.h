@@ -1,17 +1,16 @@
-// Rendering and register helpers shared by the sample-player chip tests.
+// Rendering helpers shared by the sample-player chip tests, over the OKI
+// tests' stereo render.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "core/sound_chip.h"
-#include "core/sound_task.h"
+#include "tests/sound/chips/oki/oki_test_util.h"
 
 namespace playertest {
 
-constexpr int kRate = 44100;
-
-inline void UseOutputRate(int rate = kRate) { ssSoundTask::GetInstance().GetSettings().sampling_rate = rate; }
+using okitest::kRate;
+using okitest::UseOutputRate;
 
 // The two sides of a 32-bit interleaved stereo output, as doubles for the
 // signal measurements.
@@ -20,17 +19,8 @@ struct Sides {
 };
 
 inline Sides RenderSides(ssSoundChip& chip, unsigned frames) {
-  std::vector<int32_t> buffer(2 * size_t(frames), 0x5A5A5A5A);
-  void* outputs[1] = {buffer.data()};
-  chip.Render(outputs, frames, 1);
-  Sides s;
-  s.left.reserve(frames);
-  s.right.reserve(frames);
-  for (unsigned i = 0; i < frames; ++i) {
-    s.left.push_back(buffer[2 * i]);
-    s.right.push_back(buffer[2 * i + 1]);
-  }
-  return s;
+  const okitest::Stereo s = okitest::Render(chip, frames);
+  return {std::vector<double>(s.left.begin(), s.left.end()), std::vector<double>(s.right.begin(), s.right.end())};
 }
 
 inline bool AllZero(const std::vector<double>& x) {

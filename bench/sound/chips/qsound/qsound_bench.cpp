@@ -4,43 +4,29 @@
 // and one frame per call, as the board drivers interleave it with their
 // sound processor.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <filesystem>
-#include <random>
-#include <string>
 #include <vector>
 
 #include "archive/unzip.h"
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/qsound.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/qsound/qsound_rom.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void WriteRegister(ssQSound& chip, int reg, uint16_t value) {
-  chip.Write(0, uint8_t(value >> 8));
-  chip.Write(1, uint8_t(value));
-  chip.Write(2, uint8_t(reg));
-}
+using qsoundtest::WriteRegister;
 
 struct Board {
-  fs::path dir;
-  std::vector<uint8_t> samples;
+  TempDir tmp;
+  std::vector<uint8_t> samples = chipbench::RandomBytes(0x20000);
   ssQSound chip;
 
   Board() {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-    dir = fs::temp_directory_path() / ("mirl_qsound_bench_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    qsoundtest::WriteDspArchive(dir.string(), qsoundtest::DspRom());
-    ssUnZip::SetSearchDirs({dir.string() + "/"});
-    std::mt19937 rng(1);
-    samples.resize(0x20000);
-    for (auto& b : samples) b = uint8_t(rng());
+    qsoundtest::WriteDspArchive(tmp.dir(), qsoundtest::DspRom());
+    ssUnZip::SetSearchDirs({tmp.dir()});
     chip.Init(4000000, samples.data(), samples.size());
     ssUnZip::SetSearchDirs({});
     // Into mode 2: the first initialisation and refresh, then the switch
@@ -68,19 +54,11 @@ struct Board {
     }
     WriteRegister(chip, 0x93, 0x2000);
   }
-  ~Board() { fs::remove_all(dir); }
 };
 
 void BM_QSoundMode2AllVoices(benchmark::State& state) {
   Board board;
-  const unsigned frames = unsigned(state.range(0));
-  std::vector<int32_t> buffer(2 * 735);
-  void* outputs[1] = {buffer.data()};
-  for (auto _ : state) {
-    for (unsigned done = 0; done < 735; done += frames) board.chip.Render(outputs, frames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * 735);
+  chipbench::RenderSlices(state, board.chip, unsigned(state.range(0)));
 }
 BENCHMARK(BM_QSoundMode2AllVoices)->ArgName("frames_per_call")->Arg(735)->Arg(1);
 

@@ -3,37 +3,18 @@
 // multi-PCM with 28 slots (their amplitude and pitch LFOs running).
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/segapcm.h"
 #include "sound/chips/segapcm2.h"
 
 namespace {
 
-constexpr unsigned kFrames = 735;  // 1/60 s
-
-std::vector<uint8_t> Noise(size_t n) {
-  std::mt19937 rng(1);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng());
-  return v;
-}
-
-void Slices(benchmark::State& state, ssSoundChip& chip) {
-  std::vector<int32_t> buffer(2 * kFrames);
-  void* outputs[1] = {buffer.data()};
-  for (auto _ : state) {
-    chip.Render(outputs, kFrames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
-}
-
 void BM_SegaPcm16Voices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  const std::vector<uint8_t> rom = Noise(0x40000);
+  const std::vector<uint8_t> rom = chipbench::RandomBytes(0x40000);
   ssSEGAPCM chip(1);
   chip.Init(16000000, 0x1000, 0x30, rom.data(), rom.size());  // banks of 64 KB
   for (int v = 0; v < 16; ++v) {
@@ -47,13 +28,13 @@ void BM_SegaPcm16Voices(benchmark::State& state) {
     chip.Write(block + 0x85, uint8_t(4 * v));
     chip.Write(block + 0x86, uint8_t((v & 3) << 4));
   }
-  Slices(state, chip);
+  chipbench::RenderSlices(state, chip);
 }
 BENCHMARK(BM_SegaPcm16Voices);
 
 void BM_SegaPcm2AllSlots(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  std::vector<uint8_t> rom = Noise(0x200000);
+  std::vector<uint8_t> rom = chipbench::RandomBytes(0x200000);
   for (int n = 0; n < 28; ++n) {
     uint8_t* h = rom.data() + 12 * n;
     const uint32_t start = 0x1000 + 0x10000u * uint32_t(n);
@@ -75,7 +56,7 @@ void BM_SegaPcm2AllSlots(benchmark::State& state) {
       chip.WriteData(r[1]);
     }
   }
-  Slices(state, chip);
+  chipbench::RenderSlices(state, chip);
 }
 BENCHMARK(BM_SegaPcm2AllSlots);
 

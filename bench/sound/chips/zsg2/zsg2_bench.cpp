@@ -3,21 +3,17 @@
 // into the four sends.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/zsg2.h"
 
 namespace {
 
-constexpr unsigned kFrames = 735;  // 1/60 s
-
 void BM_Zsg2AllVoices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  std::mt19937 rng(1);
-  std::vector<uint8_t> rom(4 << 16);
-  for (auto& b : rom) b = uint8_t(rng());
+  const std::vector<uint8_t> rom = chipbench::RandomBytes(4 << 16);
   ssZSG2 chip;
   chip.Init(25401600, rom.data(), rom.size());
   for (int v = 0; v < 48; ++v) {
@@ -36,17 +32,7 @@ void BM_Zsg2AllVoices(benchmark::State& state) {
     chip.Write(r + 15, uint16_t((0x80 | 30) << 8 | 0x57));
   }
   for (int k = 0; k < 3; ++k) chip.Write(768 + k, 0xFFFF);
-  std::vector<int32_t> out[4];
-  void* outputs[4];
-  for (int k = 0; k < 4; ++k) {
-    out[k].resize(kFrames);
-    outputs[k] = out[k].data();
-  }
-  for (auto _ : state) {
-    chip.Render(outputs, kFrames, 4);
-    benchmark::DoNotOptimize(out[0].data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderSlices(state, chip);
 }
 BENCHMARK(BM_Zsg2AllVoices);
 

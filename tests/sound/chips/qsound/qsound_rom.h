@@ -1,7 +1,8 @@
 // A QSound DSP ROM image made by the tests: pan laws, pass-through filter
 // coefficients and an ADPCM step table at the words the DSP program reads,
 // with its last four bytes chosen so that the image has the CRC-32 of the
-// real ROM. Packed as "dl-1425.bin" into "qsound.zip".
+// real ROM. Packed as "dl-1425.bin" into "qsound.zip". Also the host's
+// register write.
 #pragma once
 
 #include <zlib.h>
@@ -88,13 +89,21 @@ inline uint32_t Crc32(const std::vector<uint8_t>& data) {
   return uint32_t(crc32(0L, data.data(), uInt(data.size())));
 }
 
-// "<dir>/qsound.zip" with the image under `member`.
+// The host's register write: the value into the data latch through ports
+// 0 and 1, then the register number to port 2.
+inline void WriteRegister(ssQSound& chip, int reg, uint16_t value) {
+  chip.Write(0, uint8_t(value >> 8));
+  chip.Write(1, uint8_t(value));
+  chip.Write(2, uint8_t(reg));
+}
+
+// "<dir>qsound.zip" (dir ends in "/") with the image under `member`.
 inline bool WriteDspArchive(const std::string& dir, const std::vector<uint8_t>& rom,
                             const std::string& member = ssQSound::kDspRomName) {
   ZipMember m;
   m.name = member;
   m.data.assign(rom.begin(), rom.end());
-  return write_zip(dir + "/qsound.zip", {m});
+  return write_zip(dir + "qsound.zip", {m});
 }
 
 }  // namespace qsoundtest

@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/unzip.h"
 #include "sound/chips/qsound.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/qsound/qsound_rom.h"
 #include "tests/sound/chips/sample_player_util.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using qsoundtest::WriteRegister;
+
 using playertest::RenderSides;
 
 constexpr uint32_t kClock = 4000000;  // DSP rate 24,096 Hz
@@ -36,12 +36,6 @@ std::vector<uint8_t> SampleRom() {
     rom[kSineStart + i] = uint8_t(int8_t(std::lround(kSineAmplitude * std::sin(2 * M_PI * i / kSinePeriod))));
   for (int i = 0; i < 256; ++i) rom[kFlatStart + i] = 0x40;
   return rom;
-}
-
-void WriteRegister(ssQSound& chip, int reg, uint16_t value) {
-  chip.Write(0, uint8_t(value >> 8));
-  chip.Write(1, uint8_t(value));
-  chip.Write(2, uint8_t(reg));
 }
 
 // Three initialisation samples and the refresh of mode 1.
@@ -66,25 +60,19 @@ void StartSine(ssQSound& chip, int v, uint16_t rate, uint16_t volume, uint16_t p
   StartPcm(chip, v, kSineStart, kSineStart + kSinePeriod, kSinePeriod, rate, volume, pan);
 }
 
+// The search directories hold only the test's own "qsound" archive.
 struct QSoundTest : ::testing::Test {
-  fs::path dir;
+  TempDir tmp;
   std::vector<uint8_t> samples = SampleRom();
 
   void SetUp() override {
     playertest::UseOutputRate();
-    dir = fs::temp_directory_path() / ("mirl_qsound_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ssUnZip::SetSearchDirs({dir.string() + "/"});
+    ssUnZip::SetSearchDirs({tmp.dir()});
   }
-  void TearDown() override {
-    ssUnZip::SetSearchDirs({});
-    fs::remove_all(dir);
-  }
+  void TearDown() override { ssUnZip::SetSearchDirs({}); }
 
   std::unique_ptr<ssQSound> Make(const std::vector<uint8_t>& dsp = qsoundtest::DspRom()) {
-    EXPECT_TRUE(qsoundtest::WriteDspArchive(dir.string(), dsp));
+    EXPECT_TRUE(qsoundtest::WriteDspArchive(tmp.dir(), dsp));
     auto chip = std::make_unique<ssQSound>();
     EXPECT_TRUE(chip->Init(kClock, samples.data(), samples.size()));
     return chip;
@@ -120,7 +108,7 @@ TEST_F(QSoundTest, MissingArchiveFailsAndMissingMemberLeavesTheTablesZero) {
     std::vector<uint8_t> data;
   } cases[] = {{"other.bin", other}, {"dl-1425.bin", other}};
   for (const Case& c : cases) {
-    ASSERT_TRUE(qsoundtest::WriteDspArchive(dir.string(), c.data, c.member));
+    ASSERT_TRUE(qsoundtest::WriteDspArchive(tmp.dir(), c.data, c.member));
     ssQSound chip;
     ASSERT_TRUE(chip.Init(kClock, samples.data(), samples.size())) << c.member;
     for (int n = 0; n < ssQSound::kDspRomWords; ++n) ASSERT_EQ(chip.GetDspRomWord(n), 0) << n;
