@@ -158,8 +158,12 @@ void ssSCSP::Render(void** outputs, unsigned frames, unsigned output_count) {
       r.held_right /= float(n);
     }
     r.accumulator -= r.output_period;
-    out[2 * i] = int32_t(((kChipPeriod - r.accumulator) * r.held_left + r.accumulator * previous_left) / kChipPeriod);
-    out[2 * i + 1] =
-        int32_t(((kChipPeriod - r.accumulator) * r.held_right + r.accumulator * previous_right) / kChipPeriod);
+    // The leftover time weighs the previous frame's values. The weights are
+    // formed first so that a frame with no leftover is the held value
+    // exactly.
+    const float previous_weight = r.accumulator / kChipPeriod;
+    const float held_weight = 1.0f - previous_weight;
+    out[2 * i] = int32_t(held_weight * r.held_left + previous_weight * previous_left);
+    out[2 * i + 1] = int32_t(held_weight * r.held_right + previous_weight * previous_right);
   }
 }
