@@ -14,17 +14,12 @@ inline int32_t sign_extend(int64_t v) {
   return int32_t(uint32_t(v) << (32 - Bits)) >> (32 - Bits);
 }
 
-// The decoded fields of one program step.
-struct Step {
-  unsigned temp_read, temp_write_address, input_read, input_write_address;
-  unsigned y_select, effect_address, shift_mode, coefficient, address_number;
-  bool temp_write, x_from_input, input_write, table, memory_write, memory_read;
-  bool effect_write, address_latch, fraction_latch, y_latch, negate_b, b_zero;
-  bool b_from_accumulator, no_float, add_address_register, next_address;
-};
-
-Step decode(const uint16_t* w) {
-  Step s;
+// Decodes a step when its words have changed since the last time.
+const scsp_effect_step& decoded_step(scsp_effect_state* dsp, int n) {
+  scsp_effect_step& s = dsp->decoded[n];
+  const uint16_t* w = dsp->program[n];
+  if (std::memcmp(s.words, w, sizeof(s.words)) == 0) return s;
+  std::memcpy(s.words, w, sizeof(s.words));
   s.temp_read = (w[0] >> 8) & 0x7F;
   s.temp_write = (w[0] >> 7) & 1;
   s.temp_write_address = w[0] & 0x7F;
@@ -127,7 +122,7 @@ void scsp_effect_run(scsp_effect_state* dsp) {
   const uint32_t dec = dsp->step_counter;
 
   for (int n = 0; n < dsp->program_length; ++n) {
-    const Step s = decode(dsp->program[n]);
+    const scsp_effect_step& s = decoded_step(dsp, n);
 
     int32_t input;
     if (s.input_read < kInputMixer)

@@ -20,6 +20,17 @@ inline constexpr int SCSP_DSP_RETURNS = 16;
 // above this many words is taken as address 0.
 inline constexpr uint32_t SCSP_DSP_ADDRESS_LIMIT = 0x80000;
 
+// A program step as the run loop reads it: decoded from its four words, and
+// decoded again whenever they differ from the words it was decoded from.
+struct scsp_effect_step {
+  uint16_t words[4];
+  uint8_t temp_read, temp_write_address, input_read, input_write_address;
+  uint8_t y_select, effect_address, shift_mode, coefficient, address_number;
+  uint8_t temp_write, x_from_input, input_write, table, memory_write, memory_read;
+  uint8_t effect_write, address_latch, fraction_latch, y_latch, negate_b, b_zero;
+  uint8_t b_from_accumulator, no_float, add_address_register, next_address;
+};
+
 struct scsp_effect_state {
   uint16_t* ram;       // sound RAM (the region base, without the slots' offset)
   uint32_t ram_words;  // sound RAM length in words: accesses at or beyond it read 0 and write nothing
@@ -39,6 +50,8 @@ struct scsp_effect_state {
 
   int32_t stopped;         // no processing while set
   int32_t program_length;  // steps run per sample
+
+  scsp_effect_step decoded[SCSP_DSP_STEPS];
 };
 
 // Program step words.
