@@ -49,6 +49,7 @@ bool ssRF5C400::Init(uint32_t clock, const void* rom, uint32_t rom_size) {
     ssSoundChip::SetMuteMask(0);
     return false;
   }
+  if (token_) chip_stream_unregister(CHIP_TYPE_RF5C400, token_);  // a second Init starts afresh
   chip_region_set(0, rom, rom_size);
   config_ = rf5c400_start_config{0};
   chip_set_index(CHIP_TYPE_RF5C400);

@@ -52,6 +52,9 @@ bool ssSCSP::Init(uint32_t clock, void* ram, uint32_t ram_size, scsp_irq_fn irq)
     ssSoundChip::SetMuteMask(0);
     return false;
   }
+  // A second Init starts a fresh core; the old state's stream slot goes
+  // first so that the new one lands on the instance's slot.
+  if (token_) chip_stream_unregister(CHIP_TYPE_SCSP, token_);
   chip_start_context();
   chip_region_set(instance_, ram, ram_size);
   config_ = scsp_start_config{instance_, 0, irq};

@@ -182,6 +182,18 @@ TEST(SCSP, SecondInstancePlaysOnAfterTheFirstIsDeleted) {
   EXPECT_EQ(again.chip->GetInstance(), 0) << "the freed instance is taken again";
 }
 
+TEST(SCSP, InitAgainStartsAFreshCoreOnTheSameInstance) {
+  Board b(44100);
+  b.PlayRamp();
+  b.Render(10);
+  ASSERT_TRUE(b.chip->Init(kClock, b.ram.data(), kRamBytes, nullptr));
+  EXPECT_EQ(b.chip->GetInstance(), 0);
+  EXPECT_EQ(b.chip->GetToken(), chip_token(CHIP_TYPE_SCSP, 0));
+  EXPECT_FALSE(b.Core()->slots[0].active);
+  b.PlayRamp();
+  EXPECT_EQ(b.Render(1)[0], Word(b, 0));
+}
+
 TEST(SCSP, MuteMaskReachesTheCore) {
   Board b(44100);
   b.PlayRamp();
