@@ -1,0 +1,171 @@
+// Info and set-info codes of the 8039: facts, registers, the INT line,
+// context copies and the control entry points.
+#include "cpu/kit/i8039/i8039.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/kit/i8039/core.h"
+
+namespace i8039_core {
+
+namespace {
+
+int64_t get_register(int n) {
+  Core& k = cpu;
+  switch (n) {
+    case I8039_PC: return k.c.pc;
+    case I8039_SP: return k.c.psw & PSW_SP;
+    case I8039_PSW: return k.c.psw | PSW_ONE;
+    case I8039_A: return k.c.a;
+    default:
+      if (n >= I8039_R0 && n <= I8039_R7) return k.reg(n - I8039_R0);
+      return 0;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  Core& k = cpu;
+  const auto byte = static_cast<uint8_t>(value);
+  switch (n) {
+    case I8039_PC: k.c.pc = static_cast<uint16_t>(value & 0xFFF); break;
+    case I8039_SP: k.c.psw = static_cast<uint8_t>((k.c.psw & ~PSW_SP) | (byte & PSW_SP)); break;
+    case I8039_PSW: k.c.psw = byte | PSW_ONE; break;
+    case I8039_A: k.c.a = byte; break;
+    default:
+      if (n >= I8039_R0 && n <= I8039_R7) k.reg(n - I8039_R0) = byte;
+      break;
+  }
+}
+
+void set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    cpu.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    set_register(I8039_PC, value->i);
+  } else if (code == CPU_INFO_SP) {
+    set_register(I8039_SP, value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    cpu.c.irq_callback = value->irq_callback;
+  }
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &cpu.c, sizeof(i8039_context));
+}
+void set_context(const void* source) {
+  if (source) std::memcpy(&cpu.c, source, sizeof(i8039_context));
+}
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  cpu.c.index = index;
+  cpu.c.clock = clock;
+  cpu.c.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_I8039, &i8039_info);
+}
+
+void reset() { cpu.reset(); }
+int execute(int cycles) { return cpu.execute(cycles); }
+void exit_core() {}
+void burn(int) {}
+
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"", "PC", "SP", "PSW", "A"};
+  const unsigned v = static_cast<unsigned>(get_register(n));
+  if (n >= I8039_PC && n <= I8039_A)
+    std::snprintf(text, size, n == I8039_PC ? "%s:%03X" : "%s:%02X", names[n], v);
+  else if (n >= I8039_R0 && n <= I8039_R7)
+    std::snprintf(text, size, "R%d:%02X", n - I8039_R0, v);
+  else
+    text[0] = '\0';
+}
+
+// CY, AC, F0, the register bank, F1, the memory bank flip-flop, then the
+// stack pointer.
+void flags_text(char* text) {
+  const i8039_context& r = cpu.c;
+  text[0] = (r.psw & PSW_CY) ? 'C' : '.';
+  text[1] = (r.psw & PSW_AC) ? 'A' : '.';
+  text[2] = (r.psw & PSW_F0) ? 'F' : '.';
+  text[3] = (r.psw & PSW_BS) ? 'B' : '.';
+  text[4] = r.f1 ? '1' : '.';
+  text[5] = r.dbf ? 'M' : '.';
+  text[6] = 'S';
+  text[7] = static_cast<char>('0' + (r.psw & PSW_SP));
+  text[8] = '\0';
+}
+
+}  // namespace
+
+void info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  const i8039_context& r = cpu.c;
+  char text[32];
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    value->i = code == CPU_INFO_INPUT_STATE + I8039_INT_LINE ? r.int_state : 0;
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(i8039_context); break;
+    case CPU_INFO_INPUT_LINES: value->i = 1; break;
+    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
+    case CPU_INFO_ENDIANNESS: value->i = 0; break;
+    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
+    case CPU_INFO_CLOCK_DIVIDER: value->i = 15; break;  // oscillator periods per machine cycle
+    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
+    case CPU_INFO_MAX_INSTR_BYTES: value->i = 2; break;
+    case CPU_INFO_MIN_CYCLES: value->i = 1; break;
+    case CPU_INFO_MAX_CYCLES: value->i = 2; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 12; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 9; break;  // 0x000-0x1FF: external data and pins
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
+    case CPU_INFO_SP: value->i = r.psw & PSW_SP; break;
+    case CPU_INFO_PC: value->i = r.pc; break;
+    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
+
+    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
+    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
+    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
+    case CPU_INFO_INIT: value->init = &init; break;
+    case CPU_INFO_RESET: value->reset = &reset; break;
+    case CPU_INFO_EXIT: value->exit = &exit_core; break;
+    case CPU_INFO_EXECUTE: value->execute = &execute; break;
+    case CPU_INFO_BURN: value->burn = &burn; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
+
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "8039"); break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Intel MCS-48"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/i8039/i8039.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 8039 interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT:
+      flags_text(text);
+      cpu_info_copy_text(value, text);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace i8039_core
+
+void i8039_info(uint32_t code, cpu_info_value* value) { i8039_core::info(code, value); }
