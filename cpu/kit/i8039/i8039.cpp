@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/i8039/core.h"
 
 namespace i8039_core {
@@ -98,6 +99,25 @@ void flags_text(char* text) {
   text[8] = '\0';
 }
 
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(i8039_context),
+    .input_lines = 1,
+    .default_irq_vector = 0,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 15,  // oscillator periods per machine cycle
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 2,
+    .min_cycles = 1,
+    .max_cycles = 2,
+    .data_width = {8, 0, 8},
+    .addr_width = {12, 0, 9},  // I/O: 0x000-0x1FF, external data and the pins
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
+                                      &reset,    &exit_core,   &execute,     &burn};
+
 }  // namespace
 
 void info(uint32_t code, cpu_info_value* value) {
@@ -117,38 +137,11 @@ void info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries)) return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(i8039_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 1; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 0; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 15; break;  // oscillator periods per machine cycle
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 2; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 1; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 2; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 12; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 9; break;  // 0x000-0x1FF: external data and pins
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
     case CPU_INFO_SP: value->i = r.psw & PSW_SP; break;
     case CPU_INFO_PC: value->i = r.pc; break;
     case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
-    case CPU_INFO_INIT: value->init = &init; break;
-    case CPU_INFO_RESET: value->reset = &reset; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
     case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
     case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;

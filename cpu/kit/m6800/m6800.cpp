@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/m6800/core.h"
 
 namespace m6800_core {
@@ -138,6 +139,28 @@ void register_text(int n, char* text, size_t size) {
   std::snprintf(text, size, word ? "%s:%04X" : "%s:%02X", names[n], static_cast<unsigned>(get_register<V>(n)));
 }
 
+template <uint8_t V>
+constexpr cpu_core_facts core_facts = {
+    .context_size = sizeof(m6800_context),
+    .input_lines = facts[V].input_lines,
+    .default_irq_vector = 0,
+    .big_endian = 1,
+    .clock_multiplier = 1,
+    .clock_divider = facts[V].clock_divider,
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 3,
+    .min_cycles = facts[V].min_cycles,
+    .max_cycles = 12,
+    // The on-chip ports are an I/O space of eight port numbers.
+    .data_width = {8, 0, V == M6800_VARIANT_6800 ? 0 : 8},
+    .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
+    .addr_shift = {0, 0, 0},
+};
+
+template <uint8_t V>
+constexpr cpu_core_entries entries = {&set_info<V>, &get_context<V>, &set_context<V>, &init<V>,
+                                      &reset<V>,    &exit_core,      &execute<V>,     &burn};
+
 }  // namespace
 
 template <uint8_t V>
@@ -164,38 +187,11 @@ void m6800_core_info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, core_facts<V>) || cpu_info_answer_entries(code, value, entries<V>)) return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m6800_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = f.input_lines; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 1; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = f.clock_divider; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 3; break;
-    case CPU_INFO_MIN_CYCLES: value->i = f.min_cycles; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 12; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = V == M6800_VARIANT_6800 ? 0 : 8; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = V == M6800_VARIANT_6800 ? 0 : 3; break;  // ports 0-7
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
     case CPU_INFO_SP: value->i = r.s; break;
     case CPU_INFO_PC: value->i = r.pc; break;
     case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info<V>; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context<V>; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context<V>; break;
-    case CPU_INFO_INIT: value->init = &init<V>; break;
-    case CPU_INFO_RESET: value->reset = &reset<V>; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute<V>; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
     case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
     case CPU_INFO_INTERNAL_MAP:

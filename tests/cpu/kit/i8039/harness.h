@@ -10,17 +10,13 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/i8039/i8039.h"
+#include "tests/cpu/kit/core_driver.h"
 
 namespace i8039_test {
 
 inline uint8_t program[2][0x1000];
 
-struct PortAccess {
-  bool write;
-  uint16_t port;
-  uint8_t value;
-  bool operator==(const PortAccess&) const = default;
-};
+using kit_test::PortAccess;
 
 // What the pins read (by port number) and the accesses seen, per slot.
 struct Pins {
@@ -52,37 +48,27 @@ inline void map_slot(int slot) {
   cpumem_finish_map();
 }
 
-struct Machine {
+struct Machine : kit_test::CoreDriver {
   uint8_t* rom;
   Pins& io;
 
-  explicit Machine(int slot = 0, cpu_irq_callback ack = nullptr) : rom(program[slot]), io(pins[slot]) {
+  explicit Machine(int slot = 0, cpu_irq_callback ack = nullptr)
+      : CoreDriver{&i8039_info}, rom(program[slot]), io(pins[slot]) {
     std::memset(rom, 0, 0x1000);
     std::memset(io.input, 0, sizeof io.input);
     io.log.clear();
     io.on_write = nullptr;
     map_slot(slot);
-    cpu_clear_context(&i8039_info);
-    cpu_get_info(&i8039_info, CPU_INFO_INIT).init(0, 0, nullptr, ack);
+    start(ack);
     reset();
   }
-  static void reset() { cpu_get_info(&i8039_info, CPU_INFO_RESET).reset(); }
-  static int run(int cycles) { return cpu_get_info(&i8039_info, CPU_INFO_EXECUTE).execute(cycles); }
-  // Runs exactly one instruction (or an interrupt entry and one instruction).
-  static int step() { return run(1); }
-  static int64_t reg(int n) { return cpu_get_int(&i8039_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
-  static void set(int n, int64_t v) { cpu_set_int(&i8039_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n), v); }
-  static void line(int state) { cpu_set_input_line(&i8039_info, I8039_INT_LINE, state); }
-  static i8039_context context() {
-    i8039_context c;
-    cpu_get_info(&i8039_info, CPU_INFO_GET_CONTEXT).get_context(&c);
-    return c;
-  }
-  static uint8_t ram(int at) { return context().ram[at]; }
-  static void poke_ram(int at, uint8_t v) {
+  void line(int state) const { CoreDriver::line(I8039_INT_LINE, state); }
+  i8039_context context() const { return CoreDriver::context<i8039_context>(); }
+  uint8_t ram(int at) const { return context().ram[at]; }
+  void poke_ram(int at, uint8_t v) const {
     i8039_context c = context();
     c.ram[at] = v;
-    cpu_get_info(&i8039_info, CPU_INFO_SET_CONTEXT).set_context(&c);
+    load_context(c);
   }
   void load(uint16_t at, std::initializer_list<uint8_t> code) {
     for (uint8_t b : code) rom[at++ & 0xFFF] = b;

@@ -30,27 +30,19 @@ TEST(I8039Program, ChecksumWorkedOutByHand) {
 TEST(I8039Program, TwoContextsSwappedAroundUnevenSlicesRunAsEachAlone) {
   const uint8_t seeds[2] = {5, 0x93};
   uint16_t expected[2];
-  const auto size = static_cast<size_t>(cpu_get_int(&i8039_info, CPU_INFO_CONTEXT_SIZE));
-  std::vector<uint8_t> context[2] = {std::vector<uint8_t>(size), std::vector<uint8_t>(size)};
+  std::vector<uint8_t> context[2];
   for (int slot = 0; slot < 2; ++slot) {
     Machine m(slot);
     expected[slot] = prepare_checksum(m.rom, seeds[slot]);
-    cpu_get_info(&i8039_info, CPU_INFO_GET_CONTEXT).get_context(context[slot].data());
+    context[slot] = m.save_context();
   }
   ASSERT_NE(expected[0], expected[1]);
 
   const int slice[2] = {37, 23};
-  int cycles[2] = {0, 0};
-  bool done[2] = {false, false};
-  for (int round = 0; round < 10000 && !(done[0] && done[1]); ++round) {
-    for (int slot = 0; slot < 2; ++slot) {
-      if (done[slot]) continue;
-      cycles[slot] += cpu_execute_in_slot(&i8039_info, slot, context[slot].data(), slice[slot]);
-      done[slot] = reinterpret_cast<const i8039_context*>(context[slot].data())->pc == CHECKSUM_DONE;
-    }
-  }
+  const auto at_end = [](const uint8_t* c) { return reinterpret_cast<const i8039_context*>(c)->pc == CHECKSUM_DONE; };
+  const auto cycles = kit_test::run_in_turns(&i8039_info, context, slice, at_end);
   for (int slot = 0; slot < 2; ++slot) {
-    ASSERT_TRUE(done[slot]) << slot;
+    ASSERT_TRUE(at_end(context[slot].data())) << slot;
     const auto* c = reinterpret_cast<const i8039_context*>(context[slot].data());
     EXPECT_EQ(sum_in(c->ram, CHECKSUM_SUM), expected[slot]) << slot;
     EXPECT_EQ(sum_in(c->ram, CHECKSUM_COPY), expected[slot]) << slot;

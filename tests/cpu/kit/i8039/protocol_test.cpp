@@ -114,7 +114,7 @@ TEST(I8039Protocol, ContextCopiesCarryRegistersRamAndLines) {
   EXPECT_EQ(m.reg(I8039_A), 0);
   EXPECT_EQ(cpu_input_state(&i8039_info, I8039_INT_LINE), 0);
 
-  cpu_get_info(&i8039_info, CPU_INFO_SET_CONTEXT).set_context(&saved);
+  m.load_context(saved);
   EXPECT_EQ(m.reg(I8039_A), 0x42);
   EXPECT_EQ(m.reg(I8039_R0 + 2), 0x99);
   EXPECT_EQ(m.ram(0x70), 0x5A);

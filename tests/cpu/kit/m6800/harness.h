@@ -11,17 +11,13 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6800/m6800.h"
+#include "tests/cpu/kit/core_driver.h"
 
 namespace m6800_test {
 
 inline uint8_t memory[2][65536];
 
-struct PortAccess {
-  bool write;
-  uint16_t port;
-  uint8_t value;
-  bool operator==(const PortAccess&) const = default;
-};
+using kit_test::PortAccess;
 
 struct Pins {
   uint8_t input[8];
@@ -65,43 +61,18 @@ inline constexpr Variant variants[] = {
     {"HD63701", &hd63701_info, 2},
 };
 
-struct Machine {
-  cpu_info_fn info;
-  uint8_t* mem;
-
+struct Machine : kit_test::CoreDriver, kit_test::Memory64K {
   explicit Machine(cpu_info_fn f, int slot = 0, cpu_irq_callback ack = nullptr, bool onchip = false)
-      : info(f), mem(memory[slot]) {
+      : CoreDriver{f}, Memory64K{memory[slot]} {
     std::memset(mem, 0, 65536);
     std::memset(pins.input, 0, sizeof pins.input);
     pins.log.clear();
     map_slot(slot, onchip);
-    cpu_clear_context(info);
-    cpu_get_info(info, CPU_INFO_INIT).init(0, 0, nullptr, ack);
+    start(ack);
     poke16(0xFFFE, 0x1000);
     reset();
   }
-  void reset() { cpu_get_info(info, CPU_INFO_RESET).reset(); }
-  int run(int cycles) { return cpu_get_info(info, CPU_INFO_EXECUTE).execute(cycles); }
-  int step() { return run(1); }
-  int64_t reg(int n) const { return cpu_get_int(info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
-  void set(int n, int64_t v) { cpu_set_int(info, CPU_INFO_REGISTER + static_cast<uint32_t>(n), v); }
-  void line(int n, int state) { cpu_set_input_line(info, n, state); }
-  m6800_context context() const {
-    m6800_context c;
-    cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context(&c);
-    return c;
-  }
-  void poke16(uint16_t a, uint16_t v) {
-    mem[a] = static_cast<uint8_t>(v >> 8);
-    mem[static_cast<uint16_t>(a + 1)] = static_cast<uint8_t>(v);
-  }
-  uint16_t peek16(uint16_t a) const { return static_cast<uint16_t>((mem[a] << 8) | mem[static_cast<uint16_t>(a + 1)]); }
-  void load(uint16_t at, std::initializer_list<uint8_t> code) {
-    for (uint8_t b : code) mem[at++] = b;
-  }
-  void load(uint16_t at, const std::vector<uint8_t>& code) {
-    for (uint8_t b : code) mem[at++] = b;
-  }
+  m6800_context context() const { return CoreDriver::context<m6800_context>(); }
 };
 
 }  // namespace m6800_test

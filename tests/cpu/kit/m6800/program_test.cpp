@@ -32,28 +32,20 @@ TEST(M6800Program, TwoContextsSwappedAroundUnevenSlicesRunAsEachAlone) {
     const int timing = info == &hd63701_info ? 2 : 0;
     const uint8_t seeds[2] = {3, 0xB7};
     uint16_t expected[2];
-    const auto size = static_cast<size_t>(cpu_get_int(info, CPU_INFO_CONTEXT_SIZE));
-    std::vector<uint8_t> context[2] = {std::vector<uint8_t>(size), std::vector<uint8_t>(size)};
+    std::vector<uint8_t> context[2];
     for (int slot = 0; slot < 2; ++slot) {
       Machine m(info, slot);
       expected[slot] = prepare_checksum(m.mem, seeds[slot]);
       m.reset();
-      cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context(context[slot].data());
+      context[slot] = m.save_context();
     }
     ASSERT_NE(expected[0], expected[1]);
 
     const int slice[2] = {41, 29};
-    int cycles[2] = {0, 0};
-    bool done[2] = {false, false};
-    for (int round = 0; round < 100000 && !(done[0] && done[1]); ++round) {
-      for (int slot = 0; slot < 2; ++slot) {
-        if (done[slot]) continue;
-        cycles[slot] += cpu_execute_in_slot(info, slot, context[slot].data(), slice[slot]);
-        done[slot] = reinterpret_cast<const m6800_context*>(context[slot].data())->pc == CHECKSUM_DONE;
-      }
-    }
+    const auto at_end = [](const uint8_t* c) { return reinterpret_cast<const m6800_context*>(c)->pc == CHECKSUM_DONE; };
+    const auto cycles = kit_test::run_in_turns(info, context, slice, at_end);
     for (int slot = 0; slot < 2; ++slot) {
-      ASSERT_TRUE(done[slot]) << slot;
+      ASSERT_TRUE(at_end(context[slot].data())) << slot;
       const uint8_t* mem = memory[slot];
       EXPECT_EQ((mem[CHECKSUM_SUM] << 8) | mem[CHECKSUM_SUM + 1], expected[slot]) << slot;
       EXPECT_GE(cycles[slot], CHECKSUM_CYCLES[timing]) << slot;

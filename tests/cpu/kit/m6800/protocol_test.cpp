@@ -110,7 +110,7 @@ TEST(M6800Protocol, ContextCopiesKeepTheVariant) {
   EXPECT_EQ(m.reg(M6800_A), 0);
   EXPECT_EQ(m.context().variant, M6800_VARIANT_HD63701);  // a cleared context is still an HD63701
 
-  cpu_get_info(&hd63701_info, CPU_INFO_SET_CONTEXT).set_context(&saved);
+  m.load_context(saved);
   EXPECT_EQ(m.reg(M6800_A), 0x42);
   EXPECT_EQ(m.reg(M6800_X), 0x1234);
   EXPECT_EQ(cpu_input_state(&hd63701_info, M6800_IRQ_LINE), CPU_LINE_ASSERT);
