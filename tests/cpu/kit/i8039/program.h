@@ -15,13 +15,13 @@ inline constexpr int CHECKSUM_SUM = 0x20;       // RAM: low byte, then high byte
 inline constexpr int CHECKSUM_COPY = 26;        // bank 1 R2 (low), R3 (high)
 inline constexpr int CHECKSUM_CYCLES = 1862;    // machine cycles from reset to the end loop
 
-struct Piece {
+struct CodeBlock {
   uint16_t at;
   uint8_t bytes[24];
   int size;
 };
 
-inline constexpr Piece checksum_program[] = {
+inline constexpr CodeBlock checksum_program[] = {
     {0x000, {0x04, 0x10}, 2},        // JMP 010h
     {0x003, {0x93}, 1},              // INT: RETR
     {0x007, {0x93}, 1},              // timer: RETR
@@ -69,7 +69,7 @@ inline uint8_t checksum_byte(int i, uint8_t seed) { return static_cast<uint8_t>(
 // Loads the program and its table; returns the sum it must find: three
 // times the sum of the bytes rotated left by one, modulo 65536.
 inline uint16_t prepare_checksum(uint8_t* rom, uint8_t seed) {
-  for (const Piece& p : checksum_program)
+  for (const CodeBlock& p : checksum_program)
     for (int i = 0; i < p.size; ++i) rom[p.at + i] = p.bytes[i];
   unsigned sum = 0;
   for (int i = 0; i < 32; ++i) {
