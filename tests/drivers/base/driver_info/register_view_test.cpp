@@ -12,8 +12,10 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
+#include "cpu/kit/i8039/i8039.h"
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
+#include "cpu/kit/m6800/m6800.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
@@ -145,6 +147,17 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
        {{M68K_REG_SR, 0x2700, 18, 0x2700}, {M68K_REG_D0, 0x12345678, 0, 0x12345678},
         {M68K_REG_A0, 0x00ABCDEF, 1, 0x00ABCDEF}, {M68K_REG_D0 + 7, 0x7777, 14, 0x7777},
         {M68K_REG_A0 + 6, 0x00C00000, 13, 0x00C00000}, {M68K_REG_PC, 0x001000, 16, 0x001000}}},
+      {"i8039", i8039_info, CPU_CORE_I8039, kI8039,
+       {{I8039_A, 0x5A, 0, 0x5A}, {I8039_PC, 0x7FF, 2, 0x7FF}, {I8039_PSW, 0xC5, 6, 0xCD},
+        {I8039_SP, 5, 4, 5}, {I8039_R0, 0x10, 8, 0x10}, {I8039_R0 + 4, 0x14, 12, 0x14},
+        {I8039_R7, 0x17, 15, 0x17}}},
+      {"uPD7751", i8039_info, CPU_CORE_I8039, kUPD7751,
+       {{I8039_A, 0xA5, 0, 0xA5}, {I8039_PC, 0x123, 2, 0x123}, {I8039_R0 + 1, 0x21, 9, 0x21}}},
+      {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
+       {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
+        {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
+      {"M6803", m6803_info, CPU_CORE_M6800, kM6803,
+       {{M6800_A, 0x21, 0, 0x21}, {M6800_X, 0x4321, 6, 0x4321}, {M6800_PC, 0x8000, 8, 0x8000}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
