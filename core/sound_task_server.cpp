@@ -27,6 +27,9 @@ std::string field_text(const char (&field)[hub::kTextSize]) {
 constexpr int kModeSelector = 0;
 constexpr int kModeRemote = 2;
 
+// How long a command waits for a title list that is still loading.
+constexpr uint32_t kTitleWaitMs = 30000;
+
 }  // namespace
 
 ssSoundTaskServer::~ssSoundTaskServer() { Stop(); }
@@ -95,6 +98,7 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
     case hub::kTerminate:
         return;
     case hub::kTitle:
+        WaitForTitles();
         block.result = SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub));
         return;
     case hub::kOverride:
@@ -105,6 +109,7 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
         return;
     }
     case hub::kList:
+        WaitForTitles();
         block.result = WriteList(field_text(block.file_name));
         return;
     case hub::kValue:
@@ -170,6 +175,15 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
         return;
     }
     }
+}
+
+void ssSoundTaskServer::WaitForTitles() {
+    // A client may reach the player before its first reload has begun: the
+    // server starts with the sound task, the reload once the window shows.
+    ssCatalogue& catalogue = task_.GetCatalogue();
+    for (int waited = 0; catalogue.GetGeneration() == 0 && !catalogue.IsReloading() && waited < 1000; waited += 10)
+        plat::sleep_ms(10);
+    catalogue.WaitReload(kTitleWaitMs);
 }
 
 bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string& major, const std::string& sub) {

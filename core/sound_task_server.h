@@ -55,6 +55,9 @@ public:
     // The command handlers.
     // Opens the first title entry named `title` in a folder `sub` of a
     // folder `major` of the shown tree (exact bytes); true when one started.
+    // Commands that walk the title tree wait for a reload that is loading
+    // it, and just after start-up for the first one to begin.
+    void WaitForTitles();
     bool SelectTitle(const std::string& title, const std::string& major, const std::string& sub);
     // Writes the shown tree's titles and codes to file_name.
     bool WriteList(const std::string& file_name);
