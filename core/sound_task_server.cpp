@@ -132,9 +132,10 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
     }
 
     // The rest act on the current driver, which no driver change deletes
-    // while the mixing lock is held.
+    // while the mixing lock is held; one whose Open failed has no board and
+    // carries none of them out.
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
-    ssSoundDriver* driver = task_.GetDriver();
+    ssSoundDriver* driver = task_.GetReadyDriver();
     if (!driver) {
         block.result = 0;
         return;
@@ -252,7 +253,7 @@ bool ssSoundTaskServer::WriteList(const std::string& file_name) {
 
 int ssSoundTaskServer::PlayCode(int code) {
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
-    ssSoundDriver* driver = task_.GetDriver();
+    ssSoundDriver* driver = task_.GetReadyDriver();
     if (!driver) return 0;
     if (ssIfDriverConfig* title = task_.GetCurrentTitle()) {
         std::string text = title->GetName() + " :: ";

@@ -272,6 +272,18 @@ TEST_F(Server, WithoutADriverTheDriverCommandsAnswerZeroAndChangeNothing) {
     EXPECT_EQ(Exec(hub::kTerminate), -7);
 }
 
+TEST_F(Server, ADriverWhoseOpenFailedIsGivenNoCommand) {
+    // It stays current for its error text, but has no board behind it.
+    auto* d = new CommandDriver;
+    d->open_result = false;
+    task().ChangeDriver(d, nullptr);
+    ASSERT_EQ(task().GetDriver(), d);
+    for (int32_t command : {8, 9, 10, 11, 12, 13, 15}) EXPECT_EQ(Exec(command), 0) << command;
+    EXPECT_TRUE(d->calls.empty());
+    EXPECT_TRUE(d->plays.empty());
+    EXPECT_EQ(d->stops, 0);
+}
+
 TEST_F(Server, CodeSetsTheTitleLineResetsThePlayTimeRecordsAndPlays) {
     TempDir t;
     task().GetWaveRecorder().Configure(t.dir(), 44100);
