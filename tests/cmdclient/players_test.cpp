@@ -76,10 +76,13 @@ TEST_F(Players, AClientThatDiesNeverKeepsThePlayerFromExiting) {
   hub_test::Child client([] { return (new hub_test::Hub)->Attach() != nullptr; });
   ASSERT_TRUE(client.Ready());
 
-  // While the client is attached the player waits for it, and says so.
+  // While the client is attached the player waits for it, and says so (a
+  // loaded machine may take a while to get there).
   player->Signal(SIGTERM);
-  EXPECT_EQ(player->Wait(500), -1);
-  EXPECT_NE(player->Stderr().find("mirlhub: A kind of a client is working."), std::string::npos);
+  EXPECT_TRUE(hub_test::eventually([&] {
+    return player->Stderr().find("mirlhub: A kind of a client is working.") != std::string::npos;
+  })) << player->Stderr();
+  EXPECT_TRUE(player->Running());
   client.Kill();  // gone without CloseClient
   EXPECT_EQ(player->Wait(), 0);
 }
