@@ -11,6 +11,7 @@
 #include "app/window_snap.h"
 #include "core/settings.h"
 #include "platform/profile.h"
+#include "ui/dark_mode.h"
 
 namespace app {
 namespace {
@@ -65,6 +66,7 @@ CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) {
 }
 
 CMainFrame::~CMainFrame() {
+  ssDarkMode::DestroyInstance();
   if (g_frame == this) g_frame = nullptr;
   if (plat::main_window() == &window_) plat::set_main_window(nullptr);
 }
@@ -100,7 +102,15 @@ bool CMainFrame::Create() {
   if (!window_.create(kAppTitle, wanted_w_, wanted_h_, this, x, y)) return false;
   window_.set_menu(frame_menu());
   window_.set_accelerators(frame_accelerators());
+  ssDarkMode::Instance().RefreshFromSystem(&window_);
+  ssApplyDarkMenuBar(&window_);
   return true;
+}
+
+void CMainFrame::OnSettingChange(const std::string& setting) {
+  ssDarkMode::Instance().OnSettingChange(&window_, setting);
+  // High contrast or a light theme gives the bar back its default look.
+  ssApplyDarkMenuBar(&window_);
 }
 
 ssFrameScreen* CMainFrame::screen() {
@@ -251,18 +261,25 @@ void CMainFrame::OnImGui() {
   if (about_open_) {
     ImGui::OpenPopup("About mirl");
     about_open_ = false;
+    // A new box: the link is unvisited again and changes colour under the
+    // mouse.
+    about_link_ = CHyperLink();
+    about_link_text_ = kAboutLink;
+    about_link_.PreSubclassWindow(about_link_text_);
+    about_link_.ChangeStyle(0, CHyperLink::kUseHover, true);
+    ssDarkMode::Instance().ApplyToWindow(&window_);
   }
+  const int dark_colours = ssPushDarkDialogColours();
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   if (ImGui::BeginPopupModal("About mirl", nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
     ImGui::Text("%s %s", kAppTitle, kVersion);
     ImGui::TextUnformatted(kAboutLine);
-    ImGui::TextUnformatted(kAboutLink);
-    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    if (ImGui::IsItemClicked()) SDL_OpenURL(kAboutLink);
+    about_link_.Draw(about_link_text_, ssDarkMode::Instance().IsDarkActive());
     if (ImGui::Button("OK", ImVec2(80, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)))
       ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
+  if (dark_colours) ImGui::PopStyleColor(dark_colours);
 }
 
 bool CMainFrame::OnClose() { return true; }

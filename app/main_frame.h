@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "ui/hyperlink.h"
 
 class ssFrameScreen;
 
@@ -54,6 +55,9 @@ class CMainFrame : public plat::WindowHandler {
   bool OnAppCommand(plat::AppCommand cmd) override;
   void OnPaint(SDL_Renderer* renderer, const plat::Rect& client) override;
   void OnImGui() override;
+  // A system setting changed (its name, as "ImmersiveColorSet" for the app
+  // theme): dark mode follows it.
+  void OnSettingChange(const std::string& setting);
   bool OnClose() override;
   void OnDestroy() override;
 
@@ -73,6 +77,8 @@ class CMainFrame : public plat::WindowHandler {
   bool full_screen_ = false;
   int wanted_w_ = 800, wanted_h_ = 600;
   bool about_open_ = false;
+  CHyperLink about_link_;
+  std::string about_link_text_;
   std::string last_drop_;
 };
 

@@ -1,5 +1,7 @@
 #include "app/player_link.h"
 
+#include <cstdio>
+
 #include "core/settings.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/families/driver_families.h"
@@ -96,7 +98,8 @@ void link_register_drivers() { ssRegisterProgramDrivers(); }
 bool link_write_driver_list(const std::string& path) {
   ssRegisterProgramDrivers();
   if (ssDriverRegistry::GetInstance().WriteDriverList(path)) return true;
-  plat::debug_output("driver list export failed\n");
+  // Start-up goes on; the user who asked for the list learns why it is not there.
+  std::fprintf(stderr, "mirl: the driver list could not be written to %s\n", path.c_str());
   return false;
 }
 

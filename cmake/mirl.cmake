@@ -83,3 +83,20 @@ function(mirl_folder_library name)
     endif()
   endif()
 endfunction()
+
+# Generates the C++ header of a FlatBuffers schema (a path below the source
+# tree) into the build tree under the same path and makes the target build
+# it first; the target's sources include it as "<dir>/<name>_generated.h".
+find_program(MIRL_FLATC flatc REQUIRED)
+function(mirl_flatbuffers_header target schema)
+  get_filename_component(dir ${schema} DIRECTORY)
+  get_filename_component(stem ${schema} NAME_WE)
+  set(out_dir ${PROJECT_BINARY_DIR}/generated/${dir})
+  set(header ${out_dir}/${stem}_generated.h)
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${MIRL_FLATC} --cpp -o ${out_dir} ${PROJECT_SOURCE_DIR}/${schema}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${schema}
+    COMMENT "flatc ${schema}")
+  target_sources(${target} PRIVATE ${header})
+  target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
+endfunction()

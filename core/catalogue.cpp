@@ -4,6 +4,7 @@
 
 #include "core/sound_task.h"
 #include "platform/message_box.h"
+#include "titles/title_cache.h"
 
 ssBindConfig* ssCatalogueData::FindBinding(const std::string& extension) const {
     const auto it = bindings.find(extension);
@@ -114,7 +115,13 @@ void ssCatalogue::ReloadBody(ssCatalogueReload reload) {
     context.show_warning = hooks_.show_warning;
     ssConfigList configs;
     if (hooks_.load) hooks_.load(reload.load, configs, context);
-    else titlelist_load(reload.load, configs, context);
+    else {
+        // The title and file-name cache files the settings name.
+        ssFileCaches caches;
+        ssTitleLoadServices services;
+        services.caches = &caches;
+        titlelist_load(reload.load, configs, context, services);
+    }
     std::shared_ptr<ssCatalogueData> data = catalogue_build(std::move(configs), reload.sort, reload.case_sensitive);
     {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -63,7 +63,7 @@ struct ssCatalogueReload {
 };
 
 // Where the catalogue meets the screen and the title library. Empty hooks
-// are skipped; the load defaults to titlelist_load without caches.
+// are skipped; the load defaults to titlelist_load on the cache files.
 struct ssCatalogueHooks {
     // The screen's mode: 0 selector, 1 message log, ... A reload starts only
     // in selector mode. Without a hook the mode counts as 0.

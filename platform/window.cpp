@@ -6,6 +6,8 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include <string_view>
+#include <utility>
+#include <iterator>
 
 namespace plat {
 namespace {
@@ -372,11 +374,33 @@ void Window::draw_menu_items(const std::vector<MenuItem>& items) {
   }
 }
 
+void Window::set_menu_colours(const MenuColours* colours) {
+  menu_colours_on_ = colours != nullptr;
+  if (colours) menu_colours_ = *colours;
+  redraw_ = 3;
+}
+
+namespace {
+
+ImU32 imgui_rgb(uint32_t rgb) { return IM_COL32((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, 255); }
+
+}  // namespace
+
 void Window::render(bool present) {
   if (!window_) return;
   ImGui_ImplSDLRenderer_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
+  int themed = 0;
+  if (menu_colours_on_) {
+    const MenuColours& c = menu_colours_;
+    const std::pair<ImGuiCol, uint32_t> look[] = {
+        {ImGuiCol_MenuBarBg, c.bar},       {ImGuiCol_PopupBg, c.item},       {ImGuiCol_Header, c.selected},
+        {ImGuiCol_HeaderHovered, c.hot},   {ImGuiCol_HeaderActive, c.selected}, {ImGuiCol_Text, c.text},
+        {ImGuiCol_TextDisabled, c.disabled}};
+    for (const auto& [col, rgb] : look) ImGui::PushStyleColor(col, imgui_rgb(rgb));
+    themed = static_cast<int>(std::size(look));
+  }
   if (!fullscreen_ && !menu_.empty() && ImGui::BeginMainMenuBar()) {
     for (const Menu& m : menu_) {
       if (ImGui::BeginMenu(strip_mnemonic(m.label).c_str())) {
@@ -384,8 +408,15 @@ void Window::render(bool present) {
         ImGui::EndMenu();
       }
     }
+    if (menu_colours_on_) {
+      // The band under the bar in the line colour.
+      const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+      ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(pos.x, pos.y + size.y - 3), ImVec2(pos.x + size.x, pos.y + size.y),
+                                                    imgui_rgb(menu_colours_.line));
+    }
     ImGui::EndMainMenuBar();
   }
+  if (themed) ImGui::PopStyleColor(themed);
   if (handler_) handler_->OnImGui();
   ImGui::Render();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

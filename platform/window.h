@@ -56,6 +56,13 @@ struct Menu {
   std::vector<MenuItem> items;
 };
 
+// The menu bar's own colours (0xRRGGBB), for a themed bar: the bar, the
+// line under it, an item, the item under the mouse, an open menu's title,
+// the text and disabled text. A window without them draws the default look.
+struct MenuColours {
+  uint32_t bar = 0, line = 0, item = 0, hot = 0, selected = 0, text = 0, disabled = 0;
+};
+
 struct Accelerator {
   int vk = 0;  // virtual-key code
   bool ctrl = false, alt = false, shift = false;
@@ -109,6 +116,9 @@ class Window {
   bool created() const { return window_ != nullptr; }
 
   void set_menu(std::vector<Menu> menu);
+  // Null gives back the default look.
+  void set_menu_colours(const MenuColours* colours);
+  bool has_menu_colours() const { return menu_colours_on_; }
   void set_accelerators(std::vector<Accelerator> accelerators);
   void set_title(const std::string& title);
 
@@ -171,6 +181,8 @@ class Window {
   std::vector<Accelerator> accelerators_;
   int client_w_ = 800, client_h_ = 600;
   int menu_h_ = 0;
+  MenuColours menu_colours_;
+  bool menu_colours_on_ = false;
   bool fullscreen_ = false;
   std::atomic<bool> quit_{false};
   bool accept_drops_ = false;

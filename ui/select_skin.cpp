@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "imgui.h"
+#include "platform/window.h"
+#include "ui/dark_mode.h"
 
 bool ssSelectSkin::Open(const std::string& current_skin) {
   entries_.clear();
@@ -74,7 +76,9 @@ std::string ssSelectSkin::DrawModal() {
     ImGui::OpenPopup("Select a skin");
     open_requested_ = false;
     visible_ = true;
+    ssDarkMode::Instance().ApplyToWindow(plat::main_window());
   }
+  const int dark_colours = ssPushDarkDialogColours();
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(260, 220), ImGuiCond_Appearing);
   if (ImGui::BeginPopupModal("Select a skin", nullptr, ImGuiWindowFlags_NoResize)) {
@@ -106,5 +110,6 @@ std::string ssSelectSkin::DrawModal() {
   } else {
     visible_ = false;
   }
+  if (dark_colours) ImGui::PopStyleColor(dark_colours);
   return chosen;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "drivers/base/driver_registry.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -26,8 +27,12 @@ public:
 
     void Start(const char* name) { Check(xmlTextWriterStartElement(writer_, Name(name))); }
     void End() { Check(xmlTextWriterEndElement(writer_)); }
+    // The records' texts are in the system's code page (932); the document
+    // is UTF-8.
     void Element(const char* name, const char* text) {
-        Check(xmlTextWriterWriteElement(writer_, Name(name), Name(text)));
+        std::string utf8;
+        plat::convert_text("UTF-8", "CP932", text, &utf8, plat::InvalidText::kSkip);
+        Check(xmlTextWriterWriteElement(writer_, Name(name), Name(utf8.c_str())));
     }
     void Prologue() {
         Check(xmlTextWriterStartDocument(writer_, "1.0", "UTF-8", nullptr));

@@ -11,6 +11,8 @@
 #include "app/resources.h"
 #include "app/window_snap.h"
 #include "platform/profile.h"
+#include "platform/theme_source.h"
+#include "ui/dark_mode.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -163,6 +165,54 @@ TEST_F(FrameTest, PositionIsSavedOnlyWhenAskedAndKeepsTheIniFile) {
   int x = 0, y = 0;
   ASSERT_TRUE(app::parse_window_position(plat::profile_get_string("window", "position", ""), &x, &y));
   EXPECT_EQ(t.read("mirl.ini").rfind("; my settings\n[config]\nsave_window=1\n\n[skin]\ndir=skin/blue\n[window]\nposition=", 0), 0u);
+}
+
+// A system with the dark app theme whose setting the test flips.
+struct DarkSystem : plat::ThemeSource {
+  uint32_t light = 0;
+  bool high_contrast = false;
+  bool GetVersion(int* major, int* minor, int* build) override {
+    *major = 10;
+    *minor = 0;
+    *build = 19041;
+    return true;
+  }
+  bool HasThemeEntries() override { return true; }
+  bool HighContrastOn() override { return high_contrast; }
+  bool ReadAppsUseLightTheme(uint32_t* value) override {
+    *value = light;
+    return true;
+  }
+};
+
+TEST(FrameDarkMode, TheMenuBarFollowsTheAppThemeAfterTheSettingChange) {
+  TempDir t;
+  plat::set_app_profile_path(t.file("mirl.ini"));
+  DarkSystem system;
+  plat::set_theme_source(&system);
+  {
+    app::CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    // Dark from the start: the frame reads the theme when it is created.
+    EXPECT_TRUE(frame.window().has_menu_colours());
+    system.light = 1;
+    frame.OnSettingChange("ImmersiveColorSet");
+    EXPECT_FALSE(frame.window().has_menu_colours());
+    system.light = 0;
+    frame.OnSettingChange("ImmersiveColorSet");
+    EXPECT_TRUE(frame.window().has_menu_colours());
+    system.high_contrast = true;
+    frame.OnSettingChange("ImmersiveColorSet");
+    EXPECT_FALSE(frame.window().has_menu_colours());
+  }
+  plat::set_theme_source(nullptr);
+  {
+    // This desktop's own source: always the light look.
+    app::CMainFrame frame;
+    ASSERT_TRUE(frame.Create());
+    EXPECT_FALSE(frame.window().has_menu_colours());
+  }
+  plat::set_app_profile_path("");
 }
 
 TEST(WindowPosition, ParsesTwoIntegers) {

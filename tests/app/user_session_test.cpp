@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/user_session.h"
@@ -42,6 +43,26 @@ TEST(UserSession, AGameWhoseArchiveIsMissingIsNotListed) {
   ASSERT_EQ(session.Wait(), 0) << session.player.Stderr();
   EXPECT_TRUE(session.Shows("- all -", 0));
   EXPECT_FALSE(session.Shows("capcom", 0));
+}
+
+TEST(UserSession, TheTitleAndFileNameCachesLetTheNextStartSkipTheListAndTheScan) {
+  UserSession session;
+  session.setup.Config("title_cache_file", session.setup.file("titles.cache"));
+  session.setup.Config("name_cache_file", session.setup.file("names.cache"));
+  ASSERT_TRUE(session.Start("wait:1500 quit"));
+  ASSERT_EQ(session.Wait(), 0) << session.player.Stderr();
+  for (const char* name : {"titles.cache", "names.cache"}) {
+    std::ifstream in(session.setup.file(name), std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "\x28\xB5\x2F\xFD") << name;  // zstd by default
+  }
+
+  // Without the title list the demo still comes from the caches.
+  std::filesystem::remove(session.setup.file("mirl.xml"));
+  ASSERT_TRUE(session.Start("wait:1500 shot:" + session.shot_file() + " quit"));
+  ASSERT_EQ(session.Wait(), 0) << session.player.Stderr();
+  EXPECT_TRUE(session.Shows("capcom", 0));
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ class ssNameCache {
   // Drops every name that was not marked used, then forgets the marks.
   void PruneUnused();
 
+  // The file-name cache (name_cache_file.cpp). Load sets an entry for each
+  // cached name and leaves the scanned directories alone; a file that does
+  // not open or is not a file-name cache empties the names and answers
+  // false. Store writes every name ("wb3" or "wbT"); false when nothing
+  // usable was written.
+  bool Load(const std::string& path);
+  bool Store(const std::string& path, bool compress) const;
+
   // Access for the file-name cache and for tests.
   std::vector<std::pair<std::string, std::string>> Names() const;  // key, path
   void SetName(const std::string& key, const std::string& path);   // insert or replace
@@ -83,3 +91,9 @@ std::string ascii_lower(std::string_view text);
 // True when some name of the comma-separated list resolves; the first such
 // name is marked used and the names after it are neither looked up nor marked.
 bool archive_list_exists(const std::string& list);
+
+// Load on the process-wide index.
+bool namecache_load(const std::string& path);
+// Drops the names of the process-wide index not marked used since the
+// rebuild, then stores it.
+bool namecache_store(const std::string& path, bool compress);

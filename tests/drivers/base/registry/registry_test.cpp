@@ -153,6 +153,20 @@ TEST(DriverList, TestFamilyMatchesTheGoldenFile) {
     EXPECT_EQ(read_file(path), read_file(std::string(MIRL_FIXTURES_DIR) + "/registry/drivers.xml"));
 }
 
+TEST(DriverList, CodePageTextsAreWrittenAsUtf8) {
+    RegistryScope scope;
+    // "テスト" in code page 932.
+    static const ssDriverTypeRecord records[] = {
+        {.family = "jp", .subtype = "x", .titles = {"\x83\x65\x83\x58\x83\x67"}, .options = {{.name = "m", .value = 128}}},
+        {}};
+    scope.registry().Register("jp", &testfam::TestBoardB::Create, records);
+    const std::string path = ::testing::TempDir() + "drivers_jp.xml";
+    ASSERT_TRUE(scope.registry().WriteDriverList(path));
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("<description>\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88</description>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<value>0x80(128)</value>"), std::string::npos);
+}
+
 TEST(DriverList, UnwritablePathFailsAndLeavesNothing) {
     RegistryScope scope;
     const std::string path = ::testing::TempDir() + "no-such-dir/drivers.xml";
