@@ -64,6 +64,18 @@ void* chip_mem_alloc(size_t size) {
   return block;
 }
 
+void chip_mem_free(void* block) {
+  if (!block) return;
+  for (auto& list : layer().blocks) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (*it != block) continue;
+      list.erase(it);
+      std::free(block);
+      return;
+    }
+  }
+}
+
 void chip_stream_unregister(int32_t type, void* token) {
   if (!valid_type(type)) return;
   for (auto& slot : layer().streams[type]) {

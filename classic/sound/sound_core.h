@@ -50,6 +50,10 @@ void* chip_mem_alloc(size_t size);
 // Clears the stream slots of `type` whose parameter is `token`, frees every
 // block recorded for `type` and clears the lists-valid flag.
 void chip_mem_release_all(int32_t type, void* token);
+// Frees one block taken with chip_mem_alloc and drops its record, so that a
+// later release of its type does not free it again. Nothing for null or a
+// block the lists do not hold.
+void chip_mem_free(void* block);
 // Number of blocks currently recorded for a type (diagnostics and tests).
 size_t chip_mem_block_count(int32_t type);
 

@@ -1,0 +1,73 @@
+// Mode and control operations: the ST1 mode post-operations and the
+// category-3 words (IDLE, REP, the pointer loads and the jumps), and the
+// dispatch of one decoded step.
+#include "dsp/tms57002/tms57002.h"
+
+namespace {
+
+inline uint32_t set_field(uint32_t st1, int shift, int width, uint32_t value) {
+  const uint32_t m = ((1u << width) - 1) << shift;
+  return (st1 & ~m) | ((value << shift) & m);
+}
+
+}  // namespace
+
+uint32_t TMS57002::ApplyModeOperation(uint32_t st1, uint8_t op2) {
+  switch (op2) {
+    case 58: return st1 & ~kMacOverflow;
+    case 60: return st1 & ~kAccSaturate;
+    case 61: return st1 | kAccSaturate;
+    case 64: return st1 & ~kMacSaturate;
+    case 65: return st1 | kMacSaturate;
+    case 68: return st1 & ~kDataBank;
+    case 69: return st1 | kDataBank;
+    case 80: return st1 & ~kAccOutShift;
+    case 81: return st1 | kAccOutShift;
+    case 84: return st1 & ~kAccInShift;
+    case 85: return st1 | kAccInShift;
+    default: break;
+  }
+  if (op2 >= 72 && op2 <= 75) return set_field(st1, kCoefReadModeShift, 2, op2 - 72u);
+  if (op2 >= 88 && op2 <= 91) return set_field(st1, kMacInShiftShift, 2, op2 - 88u);
+  if (op2 >= 96 && op2 <= 99) return set_field(st1, kMacOutShiftShift, 2, op2 - 96u);
+  if (op2 >= 104 && op2 <= 111) return set_field(st1, kMacRoundShift, 3, op2 - 104u);
+  return st1;
+}
+
+void TMS57002::RunStep(const Step& step) {
+  using namespace tms57002;
+  auto jump = [this](uint8_t target) {
+    PC = target;
+    CoreFlags |= kBranchTaken;
+  };
+  switch (step.code) {
+    case kStepIdle: CoreFlags |= kIdle; break;
+    case kStepRep: RepeatNext = step.param; break;
+    case kStepLdca: CA = step.param; break;
+    case kStepLdid: ID = step.param; break;
+    case kStepLdcage:
+      if (AAC >= 0) CA = step.param;
+      break;
+    case kStepJmp: jump(step.param); break;
+    case kStepJgt:
+      if (AAC > 0) jump(step.param);
+      break;
+    case kStepJlt:
+      if (AAC < 0) jump(step.param);
+      break;
+    case kStepJnz:
+      if (AAC != 0) jump(step.param);
+      break;
+    case kStepJov:
+      if (ST1 & kAccOverflow) {
+        ST1 &= ~kAccOverflow;
+        jump(step.param);
+      }
+      break;
+    case kStepCoefToHostDirect: CoefficientToHost(step.param); break;
+    case kStepCoefToHostCA: CoefficientToHost(CA); break;
+    default:
+      if (step.code > kPostBase && step.code < kCategory1Base) ST1 = ApplyModeOperation(ST1, uint8_t(step.code - kPostBase));
+      break;
+  }
+}

@@ -1,0 +1,184 @@
+// The execution cycle: one instruction word per cycle over the decoded
+// chains, with the two-cycle multiplier delay and one unit of an external
+// transfer per cycle; and the multiplier-output and external-address
+// services that the instructions share.
+#include "dsp/tms57002/tms57002.h"
+
+namespace {
+
+// Bits hi..lo of v all zeros or all ones.
+inline bool bits_equal(uint64_t v, int hi, int lo) {
+  const uint64_t m = (uint64_t(1) << (hi - lo + 1)) - 1;
+  const uint64_t f = (v >> lo) & m;
+  return f == 0 || f == m;
+}
+
+constexpr int64_t kMacMin = -(int64_t(1) << 47);
+constexpr int64_t kMacMax = (int64_t(1) << 47) - 1;
+
+// Addend and mask of each rounding mode (5-7 act as 0).
+struct Rounding {
+  int64_t addend;
+  uint64_t mask;
+};
+constexpr Rounding kRounding[8] = {
+    {0, ~uint64_t(0)},          {0x8000, ~uint64_t(0xFFFF)},
+    {0x800000, ~uint64_t(0xFFFFFF)}, {0x20000, ~uint64_t(0x3FFFF)},
+    {int64_t(0x80000000), ~uint64_t(0xFFFFFFFF)}, {0, ~uint64_t(0)},
+    {0, ~uint64_t(0)},          {0, ~uint64_t(0)},
+};
+
+// Where unit i of an external word sits in it, and whether it is the last.
+struct Unit {
+  int shift;     // lowest bit of the unit in the word; negative: none
+  uint32_t mask; // 0xFF or 0xF
+  bool last;
+};
+
+Unit unit_of(uint32_t st0, int32_t i) {
+  const bool word24 = st0 & TMS57002::kExtWord24;
+  const bool byte_wide = st0 & TMS57002::kExtByteWide;
+  const uint32_t u = uint32_t(i);
+  if (word24 && byte_wide) return {16 - 8 * int(u % 4), 0xFF, u % 4 == 2};
+  if (word24) return {20 - 4 * int(u % 8), 0xF, u % 8 == 5};
+  if (byte_wide) return {16 - 8 * int(u % 2), 0xFF, u % 2 == 1};
+  return {20 - 4 * int(u % 4), 0xF, u % 4 == 3};
+}
+
+}  // namespace
+
+void TMS57002::Execute(int32_t cycles) {
+  CyclesLeft = cycles;
+  if (cycles < 1) return;
+  const Step* steps = DecodeCache.steps;
+  int position = -1;  // chain position; every call starts with a lookup
+  while (!(CoreFlags & (kIdle | kProgramLoadMode))) {
+    if (position < 0) position = DecodeAt(PC);
+    const int word_start = position;
+
+    if (CoreFlags & kExtReadBusy)
+      ExtReadStep();
+    else if (CoreFlags & kExtWriteBusy)
+      ExtWriteStep();
+
+    MacDelay2 = MacDelay1;
+    MacDelay1 = MAC;
+
+    int s = position;
+    while (!tms57002::is_end(steps[s].code)) {
+      RunStep(steps[s]);
+      if (steps[s].next < 0) break;
+      s = steps[s].next;
+    }
+    const uint16_t increments = tms57002::is_end(steps[s].code) ? uint16_t(steps[s].code - tms57002::kEndNone) : 0;
+    if (increments & 1) CA = uint8_t(CA + 1);
+    if (increments & 2) ID = uint8_t(ID + 1);
+    --CyclesLeft;
+
+    if (RPT != 0) {
+      --RPT;
+      position = word_start;
+    } else if (CoreFlags & kBranchTaken) {
+      CoreFlags &= ~kBranchTaken;
+      position = -1;
+    } else {
+      PC = uint8_t(PC + 1);
+      position = steps[s].next;
+    }
+    if (RepeatNext != 0) {
+      RPT = RepeatNext;
+      RepeatNext = 0;
+    }
+    if (CyclesLeft < 1) return;
+  }
+  CyclesLeft = 0;
+}
+
+int64_t TMS57002::MacOutputRounded() {
+  const int64_t x = MacDelay2;
+  const Rounding& k = kRounding[MacRound()];
+  int64_t r = 0;
+  bool overflow = false;
+  switch (MacOutShift()) {
+    case 0:
+      r = int64_t((uint64_t(x) + uint64_t(k.addend)) & k.mask);
+      overflow = !bits_equal(uint64_t(x), 51, 47);
+      break;
+    case 1:
+      r = int64_t(((uint64_t(x) << 2) + uint64_t(k.addend)) & k.mask);
+      overflow = !bits_equal(uint64_t(x), 51, 45);
+      break;
+    case 2:
+      r = int64_t(((uint64_t(x) << 4) + uint64_t(k.addend)) & k.mask);
+      overflow = !bits_equal(uint64_t(x), 51, 43);
+      break;
+    default:
+      r = int64_t((uint64_t(x >> 8) + uint64_t(k.addend)) & k.mask);
+      break;
+  }
+  overflow = overflow || !bits_equal(uint64_t(r), 51, 47);
+  if (!overflow) return r;
+  ST1 |= kMacOverflow;
+  if (!(ST1 & kMacSaturate)) return r;
+  return ((uint64_t(r) >> 51) & 1) ? kMacMin : kMacMax;
+}
+
+int64_t TMS57002::MacOutputPlain() {
+  const int64_t x = MacDelay2;
+  static constexpr int kLowBit[4] = {47, 45, 43, 0};
+  const uint32_t shift = MacOutShift();
+  if (shift == 3 || bits_equal(uint64_t(x), 51, kLowBit[shift])) return x;
+  ST1 |= kMacOverflow;
+  if (!(ST1 & kMacSaturate)) return x;
+  return ((uint64_t(x) >> 51) & 1) ? kMacMin : kMacMax;
+}
+
+uint32_t TMS57002::ComputeExtAddress() const {
+  static constexpr uint32_t kSizeMask[4] = {0xFFFF, 0x3FFFF, 0xFFFFF, 0};
+  const uint32_t w = (ST0 & kExtWord24) ? 4 : 2;
+  const uint32_t n = (ST0 & kExtByteWide) ? 1 : 2;
+  return ((XOA + XBA) * w * n) & kSizeMask[(ST0 >> kExtSizeShift) & 3];
+}
+
+void TMS57002::StartExtRead() {
+  ExtAddress = int32_t(ComputeExtAddress());
+  CoreFlags |= kExtReadBusy;
+}
+
+void TMS57002::StartExtWrite() {
+  ExtAddress = int32_t(ComputeExtAddress());
+  CoreFlags |= kExtWriteBusy;
+}
+
+// ExtSize 2 admits addresses up to 0xFFFFF; the store holds 0x40000 units,
+// which the addresses beyond it wrap onto.
+static inline uint32_t store_index(int32_t address) {
+  return uint32_t(address) & (TMS57002::kExternalUnits - 1);
+}
+
+void TMS57002::ExtWriteStep() {
+  const Unit u = unit_of(ST0, ExtAddress);
+  if (u.shift >= 0) ExternalMemory[store_index(ExtAddress)] = uint8_t((XWR >> u.shift) & u.mask);
+  if (u.last) {
+    CoreFlags &= ~kExtWriteBusy;
+    ExtAddress = 0;
+  } else {
+    ++ExtAddress;
+  }
+}
+
+void TMS57002::ExtReadStep() {
+  const Unit u = unit_of(ST0, ExtAddress);
+  if (u.shift >= 0) {
+    const uint32_t v = ExternalMemory[store_index(ExtAddress)] & u.mask;
+    ExtReadAssembly = (ExtReadAssembly & ~(u.mask << u.shift)) | v << u.shift;
+  }
+  if (!u.last) {
+    ++ExtAddress;
+    return;
+  }
+  if (!(ST0 & kExtWord24)) ExtReadAssembly &= 0x00FFFF00u;
+  XRD = ExtReadAssembly;
+  CoreFlags &= ~kExtReadBusy;
+  ExtAddress = 0;
+}
