@@ -5,22 +5,12 @@
 #include "classic/sound/sound_core.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/chips/core_slots.h"
 #include "sound/chips/register_image.h"
 
 namespace {
 
-// Core slots in use, one bit each. Touched only in Init and destructors.
-unsigned slots_in_use = 0;
-
-int take_slot() {
-  for (int s = 0; s < ssYMZ280B::kSlots; ++s) {
-    if (!(slots_in_use & (1u << s))) {
-      slots_in_use |= 1u << s;
-      return s;
-    }
-  }
-  return -1;
-}
+ssCoreSlots<ssYMZ280B::kSlots> slots;
 
 // The display's pitch: number x 440 / 128 Hz.
 constexpr double kPitchHz = 440.0 / 128.0;
@@ -33,11 +23,11 @@ ssYMZ280B::~ssYMZ280B() { ReleaseCore(); }
 
 void ssYMZ280B::ReleaseCore() {
   if (slot_ < 0) return;
-  slots_in_use &= ~(1u << slot_);
+  slots.Give(slot_);
   // The layer frees all blocks of a chip type at once: the last YMZ280B
   // frees them, an earlier one gives back only its stream slot so that the
   // other chip keeps running.
-  if (slots_in_use == 0)
+  if (slots.Empty())
     chip_mem_release_all(CHIP_TYPE_YMZ280B, token_);
   else
     chip_stream_unregister(CHIP_TYPE_YMZ280B, token_);
@@ -49,7 +39,7 @@ bool ssYMZ280B::Init(uint32_t clock, const void* rom, uint32_t rom_size, ymz280b
   name_ = "YMZ280B";
   clock_ = clock;
   for (int v = 0; v < kVoices; ++v) chip_init_channel(channels_[v], "YMZ280B", v, "%s #%d", 1, 0);
-  if (slot_ < 0) slot_ = take_slot();
+  if (slot_ < 0) slot_ = slots.Take();
   if (slot_ < 0) {
     ssSoundChip::SetMuteMask(0);
     return false;
