@@ -30,24 +30,26 @@ inline void set_if(uint8_t flag, bool on) {
   if (on) cc |= flag;
 }
 
-inline void nz8(uint8_t r) {
-  set_if(N, r & 0x80);
+// N from the top bit (bit 7 or 15), Z when the result is 0.
+template <typename T>
+constexpr T kTop = static_cast<T>(1u << (sizeof(T) * 8 - 1));
+
+template <typename T>
+inline void nz(T r) {
+  set_if(N, r & kTop<T>);
   set_if(Z, r == 0);
 }
-inline void nz16(uint16_t r) {
-  set_if(N, r & 0x8000);
-  set_if(Z, r == 0);
-}
+
 
 // Loads, stores and logic: N, Z from the result, V cleared.
 inline uint8_t logic8(uint8_t r) {
   clear(N | Z | V);
-  nz8(r);
+  nz(r);
   return r;
 }
 inline uint16_t logic16(uint16_t r) {
   clear(N | Z | V);
-  nz16(r);
+  nz(r);
   return r;
 }
 
@@ -57,7 +59,7 @@ inline uint8_t add8(uint8_t a, uint8_t b, unsigned carry) {
   const uint32_t r = a + b + carry;
   clear(H | N | Z | V | C);
   set_if(H, (a ^ b ^ r) & 0x10);
-  nz8(static_cast<uint8_t>(r));
+  nz(static_cast<uint8_t>(r));
   set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x80);
   set_if(C, r & 0x100);
   return static_cast<uint8_t>(r);
@@ -65,7 +67,7 @@ inline uint8_t add8(uint8_t a, uint8_t b, unsigned carry) {
 inline uint8_t sub8(uint8_t a, uint8_t b, unsigned borrow) {
   const uint32_t r = a - b - borrow;
   clear(N | Z | V | C);
-  nz8(static_cast<uint8_t>(r));
+  nz(static_cast<uint8_t>(r));
   set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x80);
   set_if(C, r & 0x100);
   return static_cast<uint8_t>(r);
@@ -73,7 +75,7 @@ inline uint8_t sub8(uint8_t a, uint8_t b, unsigned borrow) {
 inline uint16_t add16(uint16_t a, uint16_t b) {
   const uint32_t r = static_cast<uint32_t>(a) + b;
   clear(N | Z | V | C);
-  nz16(static_cast<uint16_t>(r));
+  nz(static_cast<uint16_t>(r));
   set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x8000);
   set_if(C, r & 0x10000);
   return static_cast<uint16_t>(r);
@@ -81,7 +83,7 @@ inline uint16_t add16(uint16_t a, uint16_t b) {
 inline uint16_t sub16(uint16_t a, uint16_t b) {
   const uint32_t r = static_cast<uint32_t>(a) - b;
   clear(N | Z | V | C);
-  nz16(static_cast<uint16_t>(r));
+  nz(static_cast<uint16_t>(r));
   set_if(V, (a ^ b ^ r ^ (r >> 1)) & 0x8000);
   set_if(C, r & 0x10000);
   return static_cast<uint16_t>(r);
@@ -100,13 +102,55 @@ constexpr std::array<uint8_t, 256> make_step_flags(uint8_t overflow_at) {
 constexpr auto kIncFlags = make_step_flags(0x80);
 constexpr auto kDecFlags = make_step_flags(0x7F);
 
-// ---- 8-bit read-modify-write ------------------------------------------------------------
+// ---- Read-modify-write, 8 and 16 bits ---------------------------------------------------
+// One template per operation; T is uint8_t for A, B and bytes, uint16_t for
+// D and words.
 
-inline uint8_t op_clr(uint8_t) {
+template <typename T>
+inline T op_clr(T) {
   clear(N | V | C);
   cc |= Z;
   return 0;
 }
+template <typename T>
+inline T op_lsr(T m) {
+  const auto r = static_cast<T>(m >> 1);
+  clear(N | Z | C);
+  set_if(C, m & 1);
+  set_if(Z, r == 0);
+  return r;
+}
+template <typename T>
+inline T op_ror(T m) {
+  const auto r = static_cast<T>((carry() ? kTop<T> : 0) | (m >> 1));
+  clear(N | Z | C);
+  set_if(C, m & 1);
+  nz(r);
+  return r;
+}
+template <typename T>
+inline T op_asr(T m) {
+  const auto r = static_cast<T>((m & kTop<T>) | (m >> 1));
+  clear(N | Z | C);
+  set_if(C, m & 1);
+  nz(r);
+  return r;
+}
+// Shifts left: V is the top bit XOR the one below it, C the top bit.
+template <typename T>
+inline T shift_left(T m, unsigned low_bit) {
+  const auto r = static_cast<T>((m << 1) | low_bit);
+  clear(N | Z | V | C);
+  nz(r);
+  set_if(V, (m ^ (m << 1)) & kTop<T>);
+  set_if(C, m & kTop<T>);
+  return r;
+}
+template <typename T>
+inline T op_asl(T m) { return shift_left(m, 0); }
+template <typename T>
+inline T op_rol(T m) { return shift_left(m, carry()); }
+
 inline uint8_t op_com(uint8_t m) {
   const uint8_t r = logic8(static_cast<uint8_t>(~m));
   cc |= C;
@@ -125,43 +169,6 @@ inline uint8_t op_dec(uint8_t m) {
   cc |= kDecFlags[r];
   return r;
 }
-inline uint8_t op_lsr(uint8_t m) {
-  const auto r = static_cast<uint8_t>(m >> 1);
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  set_if(Z, r == 0);
-  return r;
-}
-inline uint8_t op_ror(uint8_t m) {
-  const auto r = static_cast<uint8_t>((carry() << 7) | (m >> 1));
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  nz8(r);
-  return r;
-}
-inline uint8_t op_asr(uint8_t m) {
-  const auto r = static_cast<uint8_t>((m & 0x80) | (m >> 1));
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  nz8(r);
-  return r;
-}
-inline uint8_t op_asl(uint8_t m) {
-  const auto r = static_cast<uint8_t>(m << 1);
-  clear(N | Z | V | C);
-  nz8(r);
-  set_if(V, (m ^ (m << 1)) & 0x80);
-  set_if(C, m & 0x80);
-  return r;
-}
-inline uint8_t op_rol(uint8_t m) {
-  const auto r = static_cast<uint8_t>((m << 1) | carry());
-  clear(N | Z | V | C);
-  nz8(r);
-  set_if(V, (m ^ (m << 1)) & 0x80);
-  set_if(C, m & 0x80);
-  return r;
-}
 inline uint8_t op_abs(uint8_t m) {
   if (m & 0x80) return sub8(0, m, 0);
   clear(N | Z | V | C);
@@ -169,20 +176,13 @@ inline uint8_t op_abs(uint8_t m) {
   return m;
 }
 
-// ---- 16-bit read-modify-write -----------------------------------------------------------
-
-inline uint16_t op_clr16(uint16_t) {
-  clear(N | V | C);
-  cc |= Z;
-  return 0;
-}
 inline uint16_t op_neg16(uint16_t m) { return sub16(0, m); }
 // The 16-bit steps flag V over a wide range of operands, not only at the
 // signed overflow: INC from 0x7FFF up, DEC from 0x8001 up.
 inline uint16_t op_inc16(uint16_t m) {
   const auto r = static_cast<uint16_t>(m + 1);
   clear(N | Z | V);
-  nz16(r);
+  nz(r);
   set_if(V, m >= 0x7FFF);
   set_if(C, m == 0xFFFF);
   return r;
@@ -190,46 +190,9 @@ inline uint16_t op_inc16(uint16_t m) {
 inline uint16_t op_dec16(uint16_t m) {
   const auto r = static_cast<uint16_t>(m - 1);
   clear(N | Z | V);
-  nz16(r);
+  nz(r);
   set_if(V, m >= 0x8001);
   set_if(C, m == 0);
-  return r;
-}
-inline uint16_t op_lsr16(uint16_t m) {
-  const auto r = static_cast<uint16_t>(m >> 1);
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  set_if(Z, r == 0);
-  return r;
-}
-inline uint16_t op_ror16(uint16_t m) {
-  const auto r = static_cast<uint16_t>((carry() << 15) | (m >> 1));
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  nz16(r);
-  return r;
-}
-inline uint16_t op_asr16(uint16_t m) {
-  const auto r = static_cast<uint16_t>((m & 0x8000) | (m >> 1));
-  clear(N | Z | C);
-  set_if(C, m & 1);
-  nz16(r);
-  return r;
-}
-inline uint16_t op_asl16(uint16_t m) {
-  const auto r = static_cast<uint16_t>(m << 1);
-  clear(N | Z | V | C);
-  nz16(r);
-  set_if(V, (m ^ (m << 1)) & 0x8000);
-  set_if(C, m & 0x8000);
-  return r;
-}
-inline uint16_t op_rol16(uint16_t m) {
-  const auto r = static_cast<uint16_t>((m << 1) | carry());
-  clear(N | Z | V | C);
-  nz16(r);
-  set_if(V, (m ^ (m << 1)) & 0x8000);
-  set_if(C, m & 0x8000);
   return r;
 }
 // ROLD's step is a 16-bit rotation that keeps V.
@@ -237,7 +200,7 @@ inline uint16_t op_rotate16(uint16_t m) {
   const auto r = static_cast<uint16_t>((m << 1) | (m >> 15));
   clear(N | Z | C);
   set_if(C, m & 0x8000);
-  nz16(r);
+  nz(r);
   return r;
 }
 
@@ -426,16 +389,16 @@ KONAMI_RMW8(com, op_com)
 KONAMI_RMW8(neg, op_neg)
 KONAMI_RMW8(inc, op_inc)
 KONAMI_RMW8(dec, op_dec)
-KONAMI_RMW8(lsr, op_lsr)
-KONAMI_RMW8(ror, op_ror)
-KONAMI_RMW8(asr, op_asr)
-KONAMI_RMW8(asl, op_asl)
-KONAMI_RMW8(rol, op_rol)
+KONAMI_RMW8(lsr, op_lsr<uint8_t>)
+KONAMI_RMW8(ror, op_ror<uint8_t>)
+KONAMI_RMW8(asr, op_asr<uint8_t>)
+KONAMI_RMW8(asl, op_asl<uint8_t>)
+KONAMI_RMW8(rol, op_rol<uint8_t>)
 #undef KONAMI_RMW8
 
 void konami_clra() { A = op_clr(A); }
 void konami_clrb() { B = op_clr(B); }
-void konami_clr() { write8(ea(), op_clr(0)); }  // writes without reading
+void konami_clr() { write8(ea(), op_clr(uint8_t{0})); }  // writes without reading
 
 void konami_tsta() { logic8(A); }
 void konami_tstb() { logic8(B); }
@@ -446,8 +409,8 @@ void konami_absb() { B = op_abs(B); }
 
 // ---- 16-bit read-modify-write ------------------------------------------------------------------
 
-void konami_clrd() { D = op_clr16(D); }
-void konami_clrw() { write16(ea(), op_clr16(0)); }
+void konami_clrd() { D = op_clr(D); }
+void konami_clrw() { write16(ea(), op_clr(uint16_t{0})); }
 void konami_negd() { D = op_neg16(D); }
 void konami_negw() { modify16<op_neg16>(); }
 void konami_incd() { D = op_inc16(D); }
@@ -456,11 +419,11 @@ void konami_decd() { D = op_dec16(D); }
 void konami_decw() { modify16<op_dec16>(); }
 void konami_tstd() { logic16(D); }
 void konami_tstw() { logic16(m16()); }
-void konami_lsrw() { modify16<op_lsr16>(); }
-void konami_rorw() { modify16<op_ror16>(); }
-void konami_asrw() { modify16<op_asr16>(); }
-void konami_aslw() { modify16<op_asl16>(); }
-void konami_rolw() { modify16<op_rol16>(); }
+void konami_lsrw() { modify16<op_lsr<uint16_t>>(); }
+void konami_rorw() { modify16<op_ror<uint16_t>>(); }
+void konami_asrw() { modify16<op_asr<uint16_t>>(); }
+void konami_aslw() { modify16<op_asl<uint16_t>>(); }
+void konami_rolw() { modify16<op_rol<uint16_t>>(); }
 
 void konami_absd() {
   if (D & 0x8000) {
@@ -476,10 +439,10 @@ void konami_absd() {
 #define KONAMI_SHIFT_D(name, step)                              \
   void konami_##name##_im() { shift_d<step>(fetch8()); }     \
   void konami_##name() { shift_d<step>(m8()); }
-KONAMI_SHIFT_D(lsrd, op_lsr16)
-KONAMI_SHIFT_D(rord, op_ror16)
-KONAMI_SHIFT_D(asrd, op_asr16)
-KONAMI_SHIFT_D(asld, op_asl16)
+KONAMI_SHIFT_D(lsrd, op_lsr<uint16_t>)
+KONAMI_SHIFT_D(rord, op_ror<uint16_t>)
+KONAMI_SHIFT_D(asrd, op_asr<uint16_t>)
+KONAMI_SHIFT_D(asld, op_asl<uint16_t>)
 KONAMI_SHIFT_D(rold, op_rotate16)
 #undef KONAMI_SHIFT_D
 
@@ -607,7 +570,7 @@ void konami_leas() {
 void konami_sex() {
   A = (B & 0x80) ? 0xFF : 0x00;
   clear(N | Z);
-  nz16(D);
+  nz(D);
 }
 void konami_abx() { X = static_cast<uint16_t>(X + B); }
 
@@ -619,7 +582,7 @@ void konami_daa() {
   const unsigned t = A + correction;
   A = static_cast<uint8_t>(t);
   clear(N | Z | V);
-  nz8(A);
+  nz(A);
   set_if(C, t & 0x100);
 }
 
