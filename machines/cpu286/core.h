@@ -201,3 +201,35 @@ void i286_op_f7();
 void i286_op_fe();
 void i286_op_ff();
 void i286_op_0f();
+
+namespace i286_internal {
+
+// ---- Operands of either width (T is uint8_t or uint16_t) -------------------------------
+
+template <typename T>
+inline T* rm_register(uint8_t modrm) {
+  if constexpr (sizeof(T) == 1) return reg8_by_rm[modrm];
+  else return reg16_by_rm[modrm];
+}
+template <typename T>
+inline T* reg_register(uint8_t modrm) {
+  if constexpr (sizeof(T) == 1) return reg8_by_reg[modrm];
+  else return reg16_by_reg[modrm];
+}
+template <typename T>
+inline T load(uint32_t a) {
+  if constexpr (sizeof(T) == 1) return read8(a);
+  else return read16(a);
+}
+template <typename T>
+inline void store(uint32_t a, T v) {
+  if constexpr (sizeof(T) == 1) write8(a, v);
+  else write16(a, v);
+}
+template <typename T>
+inline T fetch() {
+  if constexpr (sizeof(T) == 1) return fetch8();
+  else return fetch16();
+}
+
+}  // namespace i286_internal

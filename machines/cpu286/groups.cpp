@@ -21,35 +21,25 @@ inline uint16_t group_opcode_ip(uint16_t entry_ip) { return static_cast<uint16_t
 
 // ---- ALU-immediate group ------------------------------------------------------------------
 
-template <int Op>
-void alu8_reg(uint8_t* r, uint8_t imm) {
-  const uint8_t v = alu<Op, uint8_t>(*r, imm);
+template <int Op, typename T>
+void alu_reg(T* r, T imm) {
+  const T v = alu<Op, T>(*r, imm);
   if (Op != kCmp) *r = v;
 }
-template <int Op>
-void alu8_mem(uint32_t a, uint8_t imm) {
-  const uint8_t v = alu<Op, uint8_t>(read8(a), imm);
-  if (Op != kCmp) write8(a, v);
-}
-template <int Op>
-void alu16_reg(uint16_t* r, uint16_t imm) {
-  const uint16_t v = alu<Op, uint16_t>(*r, imm);
-  if (Op != kCmp) *r = v;
-}
-template <int Op>
-void alu16_mem(uint32_t a, uint16_t imm) {
-  const uint16_t v = alu<Op, uint16_t>(read16(a), imm);
-  if (Op != kCmp) write16(a, v);
+template <int Op, typename T>
+void alu_mem(uint32_t a, T imm) {
+  const T v = alu<Op, T>(load<T>(a), imm);
+  if (Op != kCmp) store<T>(a, v);
 }
 
 template <typename F, template <int> class Make, std::size_t... I>
 constexpr std::array<F, 8> group_of(std::index_sequence<I...>) {
   return {Make<I>::fn...};
 }
-template <int Op> struct make_alu8_reg { static constexpr auto fn = &alu8_reg<Op>; };
-template <int Op> struct make_alu8_mem { static constexpr auto fn = &alu8_mem<Op>; };
-template <int Op> struct make_alu16_reg { static constexpr auto fn = &alu16_reg<Op>; };
-template <int Op> struct make_alu16_mem { static constexpr auto fn = &alu16_mem<Op>; };
+template <int Op> struct make_alu8_reg { static constexpr auto fn = &alu_reg<Op, uint8_t>; };
+template <int Op> struct make_alu8_mem { static constexpr auto fn = &alu_mem<Op, uint8_t>; };
+template <int Op> struct make_alu16_reg { static constexpr auto fn = &alu_reg<Op, uint16_t>; };
+template <int Op> struct make_alu16_mem { static constexpr auto fn = &alu_mem<Op, uint16_t>; };
 
 using seq8 = std::make_index_sequence<8>;
 
@@ -99,15 +89,10 @@ template <typename T>
 struct operand {
   T* reg;
   uint32_t address;
-  T get() const {
-    if (reg) return *reg;
-    if constexpr (sizeof(T) == 1) return read8(address);
-    else return read16(address);
-  }
+  T get() const { return reg ? *reg : load<T>(address); }
   void set(T v) const {
     if (reg) *reg = v;
-    else if constexpr (sizeof(T) == 1) write8(address, v);
-    else write16(address, v);
+    else store<T>(address, v);
   }
 };
 
@@ -115,8 +100,7 @@ template <typename T>
 operand<T> resolve(uint8_t m, int reg_clocks, int mem_clocks) {
   if (is_register(m)) {
     charge(reg_clocks);
-    if constexpr (sizeof(T) == 1) return {reg8_by_rm[m], 0};
-    else return {reg16_by_rm[m], 0};
+    return {rm_register<T>(m), 0};
   }
   charge(mem_clocks);
   return {nullptr, ea_linear[m]()};

@@ -23,69 +23,37 @@ inline uint16_t opcode_ip() { return static_cast<uint16_t>(S.ip - 1); }
 template <int Op>
 constexpr int kMemClocks = Op == kCmp ? 6 : 7;
 
-template <int Op>
-void alu_rm8_r8() {
+// r/m, r: a memory destination is read once and written last.
+template <int Op, typename T>
+void alu_rm_r() {
   const uint8_t m = fetch8();
-  const uint8_t s = *reg8_by_reg[m];
+  const T s = *reg_register<T>(m);
   if (is_register(m)) {
     charge(2);
-    uint8_t& d = *reg8_by_rm[m];
-    const uint8_t r = alu<Op, uint8_t>(d, s);
+    T& d = *rm_register<T>(m);
+    const T r = alu<Op, T>(d, s);
     if (Op != kCmp) d = r;
     return;
   }
   charge(kMemClocks<Op>);
   const uint32_t a = ea_linear[m]();
-  const uint8_t r = alu<Op, uint8_t>(read8(a), s);
-  if (Op != kCmp) write8(a, r);
+  const T r = alu<Op, T>(load<T>(a), s);
+  if (Op != kCmp) store<T>(a, r);
 }
 
-template <int Op>
-void alu_rm16_r16() {
+template <int Op, typename T>
+void alu_r_rm() {
   const uint8_t m = fetch8();
-  const uint16_t s = *reg16_by_reg[m];
+  T s;
   if (is_register(m)) {
     charge(2);
-    uint16_t& d = *reg16_by_rm[m];
-    const uint16_t r = alu<Op, uint16_t>(d, s);
-    if (Op != kCmp) d = r;
-    return;
-  }
-  charge(kMemClocks<Op>);
-  const uint32_t a = ea_linear[m]();
-  const uint16_t r = alu<Op, uint16_t>(read16(a), s);
-  if (Op != kCmp) write16(a, r);
-}
-
-template <int Op>
-void alu_r8_rm8() {
-  const uint8_t m = fetch8();
-  uint8_t s;
-  if (is_register(m)) {
-    charge(2);
-    s = *reg8_by_rm[m];
+    s = *rm_register<T>(m);
   } else {
     charge(kMemClocks<Op>);
-    s = read8(ea_linear[m]());
+    s = load<T>(ea_linear[m]());
   }
-  uint8_t& d = *reg8_by_reg[m];
-  const uint8_t r = alu<Op, uint8_t>(d, s);
-  if (Op != kCmp) d = r;
-}
-
-template <int Op>
-void alu_r16_rm16() {
-  const uint8_t m = fetch8();
-  uint16_t s;
-  if (is_register(m)) {
-    charge(2);
-    s = *reg16_by_rm[m];
-  } else {
-    charge(kMemClocks<Op>);
-    s = read16(ea_linear[m]());
-  }
-  uint16_t& d = *reg16_by_reg[m];
-  const uint16_t r = alu<Op, uint16_t>(d, s);
+  T& d = *reg_register<T>(m);
+  const T r = alu<Op, T>(d, s);
   if (Op != kCmp) d = r;
 }
 
@@ -317,80 +285,55 @@ void jcc() {
 
 // ---- 0x84-0x8F -------------------------------------------------------------------------------
 
-void test_rm8_r8() {
+template <typename T>
+void test_rm_r() {
   const uint8_t m = fetch8();
   if (is_register(m)) {
     charge(2);
-    logic<uint8_t>(*reg8_by_rm[m] & *reg8_by_reg[m]);
+    logic<T>(static_cast<T>(*rm_register<T>(m) & *reg_register<T>(m)));
   } else {
     charge(6);
-    logic<uint8_t>(read8(ea_linear[m]()) & *reg8_by_reg[m]);
+    logic<T>(static_cast<T>(load<T>(ea_linear[m]()) & *reg_register<T>(m)));
   }
 }
-void test_rm16_r16() {
-  const uint8_t m = fetch8();
-  charge(is_register(m) ? 2 : 6);
-  logic<uint16_t>(read_rm16(m) & *reg16_by_reg[m]);
-}
 
-void xchg_rm8_r8() {
+template <typename T>
+void xchg_rm_r() {
   const uint8_t m = fetch8();
-  uint8_t& r = *reg8_by_reg[m];
+  T& r = *reg_register<T>(m);
   if (is_register(m)) {
     charge(3);
-    std::swap(r, *reg8_by_rm[m]);
+    std::swap(r, *rm_register<T>(m));
     return;
   }
   charge(5);
   const uint32_t a = ea_linear[m]();
-  const uint8_t v = read8(a);
-  write8(a, r);
-  r = v;
-}
-void xchg_rm16_r16() {
-  const uint8_t m = fetch8();
-  uint16_t& r = *reg16_by_reg[m];
-  if (is_register(m)) {
-    charge(3);
-    std::swap(r, *reg16_by_rm[m]);
-    return;
-  }
-  charge(5);
-  const uint32_t a = ea_linear[m]();
-  const uint16_t v = read16(a);
-  write16(a, r);
+  const T v = load<T>(a);
+  store<T>(a, r);
   r = v;
 }
 
-void mov_rm8_r8() {
+template <typename T>
+void mov_rm_r() {
   const uint8_t m = fetch8();
   if (is_register(m)) {
     charge(2);
-    *reg8_by_rm[m] = *reg8_by_reg[m];
+    *rm_register<T>(m) = *reg_register<T>(m);
   } else {
     charge(3);
-    write8(ea_linear[m](), *reg8_by_reg[m]);
+    store<T>(ea_linear[m](), *reg_register<T>(m));
   }
 }
-void mov_rm16_r16() {
-  const uint8_t m = fetch8();
-  charge(is_register(m) ? 2 : 3);
-  write_rm16(m, *reg16_by_reg[m]);
-}
-void mov_r8_rm8() {
+template <typename T>
+void mov_r_rm() {
   const uint8_t m = fetch8();
   if (is_register(m)) {
     charge(2);
-    *reg8_by_reg[m] = *reg8_by_rm[m];
+    *reg_register<T>(m) = *rm_register<T>(m);
   } else {
     charge(5);
-    *reg8_by_reg[m] = read8(ea_linear[m]());
+    *reg_register<T>(m) = load<T>(ea_linear[m]());
   }
-}
-void mov_r16_rm16() {
-  const uint8_t m = fetch8();
-  charge(is_register(m) ? 2 : 5);
-  *reg16_by_reg[m] = read_rm16(m);
 }
 
 // The segment register of 0x8C and 0x8E: bits 3 and 4 (bit 5 is ignored).
@@ -562,27 +505,18 @@ void load_far_pointer() {
   load_segment(Seg, segment);
 }
 
-void mov_rm8_imm8() {
+// The immediate follows the displacement.
+template <typename T>
+void mov_rm_imm() {
   const uint8_t m = fetch8();
   if (is_register(m)) {
     charge(2);
-    *reg8_by_rm[m] = fetch8();
+    *rm_register<T>(m) = fetch<T>();
     return;
   }
   charge(3);
   const uint32_t a = ea_linear[m]();
-  write8(a, fetch8());
-}
-void mov_rm16_imm16() {
-  const uint8_t m = fetch8();
-  if (is_register(m)) {
-    charge(2);
-    *reg16_by_rm[m] = fetch16();
-    return;
-  }
-  charge(3);
-  const uint32_t a = ea_linear[m]();
-  write16(a, fetch16());
+  store<T>(a, fetch<T>());
 }
 
 void enter() {
@@ -785,10 +719,10 @@ void sti() {
 
 template <int Op>
 void set_alu_family(std::array<i286_handler, 256>& t) {
-  t[Op * 8 + 0] = alu_rm8_r8<Op>;
-  t[Op * 8 + 1] = alu_rm16_r16<Op>;
-  t[Op * 8 + 2] = alu_r8_rm8<Op>;
-  t[Op * 8 + 3] = alu_r16_rm16<Op>;
+  t[Op * 8 + 0] = alu_rm_r<Op, uint8_t>;
+  t[Op * 8 + 1] = alu_rm_r<Op, uint16_t>;
+  t[Op * 8 + 2] = alu_r_rm<Op, uint8_t>;
+  t[Op * 8 + 3] = alu_r_rm<Op, uint16_t>;
   t[Op * 8 + 4] = alu_al_imm8<Op>;
   t[Op * 8 + 5] = alu_ax_imm16<Op>;
 }
@@ -845,14 +779,14 @@ std::array<i286_handler, 256> make_op_table() {
   t[0x81] = i286_op_81;
   t[0x82] = i286_op_80;
   t[0x83] = i286_op_83;
-  t[0x84] = test_rm8_r8;
-  t[0x85] = test_rm16_r16;
-  t[0x86] = xchg_rm8_r8;
-  t[0x87] = xchg_rm16_r16;
-  t[0x88] = mov_rm8_r8;
-  t[0x89] = mov_rm16_r16;
-  t[0x8A] = mov_r8_rm8;
-  t[0x8B] = mov_r16_rm16;
+  t[0x84] = test_rm_r<uint8_t>;
+  t[0x85] = test_rm_r<uint16_t>;
+  t[0x86] = xchg_rm_r<uint8_t>;
+  t[0x87] = xchg_rm_r<uint16_t>;
+  t[0x88] = mov_rm_r<uint8_t>;
+  t[0x89] = mov_rm_r<uint16_t>;
+  t[0x8A] = mov_r_rm<uint8_t>;
+  t[0x8B] = mov_r_rm<uint16_t>;
   t[0x8C] = mov_rm16_sreg;
   t[0x8D] = lea;
   t[0x8E] = mov_sreg_rm16;
@@ -876,8 +810,8 @@ std::array<i286_handler, 256> make_op_table() {
   t[0xC3] = ret;
   t[0xC4] = load_far_pointer<I286_ES>;
   t[0xC5] = load_far_pointer<I286_DS>;
-  t[0xC6] = mov_rm8_imm8;
-  t[0xC7] = mov_rm16_imm16;
+  t[0xC6] = mov_rm_imm<uint8_t>;
+  t[0xC7] = mov_rm_imm<uint16_t>;
   t[0xC8] = enter;
   t[0xC9] = leave;
   t[0xCA] = retf_imm16;
