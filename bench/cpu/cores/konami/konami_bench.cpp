@@ -1,0 +1,46 @@
+// Emulated Konami processor clock on the checksum program (DBJNZ/DXJNZ
+// loops, MUL, shifts of D, indexed and extended operands, JSR/RTS) through
+// the CPU environment with plain RAM pages. The program's final BRA $ is
+// replaced by a JMP to its start so that it runs without end.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "cpu/cores/konami/konami.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "tests/cpu/cores/konami/checksum_program.h"
+
+namespace {
+
+void BM_KonamiChecksumLoop(benchmark::State& state) {
+  using namespace konami_checksum;
+  std::unique_ptr<uint8_t[]> ram(new uint8_t[0x10000]());
+  load(ram.get(), kSeed11.seed);
+  const uint8_t jump_to_start[] = {0xA8, 0x07, kStart >> 8, kStart & 0xFF};  // JMP kStart
+  std::copy(std::begin(jump_to_start), std::end(jump_to_start), ram.get() + kDone);
+
+  cpumem_select_cpu(0);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0, 0xFFFF, ram.get());
+  cpumem_map_read(0, 0xFFFF, ram.get());
+  cpumem_map_write(0, 0xFFFF, ram.get());
+  cpumem_finish_map();
+
+  cpu_clear_context(konami_info);
+  cpu_get_info(konami_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
+  cpu_get_info(konami_info, CPU_INFO_RESET).reset();
+  const cpu_execute_fn execute = cpu_get_info(konami_info, CPU_INFO_EXECUTE).execute;
+  const int slice = static_cast<int>(state.range(0));
+  uint64_t total = 0;
+  for (auto _ : state) total += static_cast<uint64_t>(execute(slice));
+  if (word(ram.get(), kCopy) != kSeed11.result) {
+    state.SkipWithError("the checksum program gave a wrong result");
+    return;
+  }
+  // Emulated cycles per second of host time (1.0G/s = 1000 MHz).
+  state.counters["emulated_clock"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KonamiChecksumLoop)->ArgName("slice")->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
