@@ -16,6 +16,7 @@
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
+#include "cpu/kit/v30/v30.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
@@ -158,6 +159,13 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
       {"M6803", m6803_info, CPU_CORE_M6800, kM6803,
        {{M6800_A, 0x21, 0, 0x21}, {M6800_X, 0x4321, 6, 0x4321}, {M6800_PC, 0x8000, 8, 0x8000}}},
+      {"V30", v30_info, CPU_CORE_V30, kV30,
+       {{V30_AW, 0x1234, 0, 0x1234}, {V30_BW, 0x2345, 2, 0x2345}, {V30_IY, 0x3456, 10, 0x3456},
+        {V30_PS, 0xF000, 16, 0xF000}, {V30_DS1, 0x0A00, 20, 0x0A00}, {V30_PC, 0x0123, 24, 0x0123},
+        {V30_PSW, 0xF202, 26, 0xF202}}},
+      {"V25", v25_info, CPU_CORE_V25, kV25,
+       {{V30_CW, 0x4321, 4, 0x4321}, {V30_SP, 0x7FFE, 14, 0x7FFE}, {V30_DS0, 0x8000, 18, 0x8000},
+        {V30_SS, 0x0100, 22, 0x0100}, {V30_PC, 0x0051, 24, 0x0051}, {V30_PSW, 0x8202, 26, 0x8202}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
