@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/timer.h"
 #include "cpu/env/timer/emutimer.h"
 #include "tests/cpu/kit/m37710/harness.h"
+#include "tests/cpu/kit/timer_scheduler.h"
 
 namespace {
 
@@ -153,44 +153,9 @@ TEST(M37710Protocol, OnChipWordsEqualTheirBytes) {
 
 constexpr int kClock = 1000000;
 
-struct Scheduler {
-  ssTimerList list;
-  double now = 0.0;
-
-  Scheduler() {
-    emutimer_use_timer_list(&list);
-    emutimer_init(kClock, cpu_get_info(m37710_info, CPU_INFO_CYCLE_COUNTER).icount, 1.0);
-  }
-  ~Scheduler() {
-    emutimer_free_all();
-    emutimer_use_timer_list(nullptr);
-  }
-  static void run_cycles(int64_t cycles) {
-    const cpu_execute_fn execute = cpu_get_info(m37710_info, CPU_INFO_EXECUTE).execute;
-    while (cycles > 0) {
-      const int n = static_cast<int>(std::min<int64_t>(cycles, 1000));
-      emutimer_begin_slice(n);
-      const int ran = execute(n);
-      emutimer_advance(ran);
-      cycles -= ran;
-    }
-  }
-  void run_until(double end) {
-    while (now < end) {
-      ssTimer* next = list.Next();
-      double target = std::min(now + 50e-6, end);  // steps shorter than any period
-      const bool reach = next && next->due <= target;
-      if (reach) target = std::max(next->due, now);
-      run_cycles(std::llround((target - now) * kClock));
-      now = target;
-      list.SetNow(target);
-      if (reach) {
-        if (next->fire_callback) next->fire_callback(next->fire_context);
-        next->due += next->period;
-        if (next->after_fire_callback) next->after_fire_callback(next->after_fire_context);
-      }
-    }
-  }
+// Steps of at most 50 cycles, shorter than any period under test.
+struct Scheduler : kit_test::TimerScheduler {
+  Scheduler() : TimerScheduler(m37710_info, kClock, 50e-6) {}
 };
 
 // Timer A0 in timer mode at f16 with the reload value 99 underflows every

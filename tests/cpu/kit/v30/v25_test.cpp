@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/timer.h"
 #include "cpu/env/timer/emutimer.h"
+#include "tests/cpu/kit/timer_scheduler.h"
 #include "tests/cpu/kit/v30/harness.h"
 
 namespace {
@@ -75,47 +75,9 @@ TEST(V25Onchip, RegistersLiveInTheCurrentBank) {
 
 constexpr int kClock = 1000000;
 
-// The sound task's scheduler reduced to what the backing timers need: run
-// the processor to the next due time (in steps of at most 1000 cycles), fire
-// it, repeat.
-struct Scheduler {
-  ssTimerList list;
-  double now = 0.0;
-  cpu_execute_fn execute;
-
-  explicit Scheduler(cpu_info_fn info) : execute(cpu_get_info(info, CPU_INFO_EXECUTE).execute) {
-    emutimer_use_timer_list(&list);
-    emutimer_init(kClock, cpu_get_info(info, CPU_INFO_CYCLE_COUNTER).icount, 1.0);
-  }
-  ~Scheduler() {
-    emutimer_free_all();
-    emutimer_use_timer_list(nullptr);
-  }
-  void run_cycles(int64_t cycles) {
-    while (cycles > 0) {
-      const int n = static_cast<int>(std::min<int64_t>(cycles, 1000));
-      emutimer_begin_slice(n);
-      const int ran = execute(n);
-      emutimer_advance(ran);
-      cycles -= ran;
-    }
-  }
-  void run_until(double end) {
-    while (now < end) {
-      ssTimer* next = list.Next();
-      double target = std::min(now + 1e-3, end);
-      const bool reach = next && next->due <= target;
-      if (reach) target = std::max(next->due, now);
-      run_cycles(std::llround((target - now) * kClock));
-      now = target;
-      list.SetNow(target);
-      if (reach) {
-        if (next->fire_callback) next->fire_callback(next->fire_context);
-        next->due += next->period;
-        if (next->after_fire_callback) next->after_fire_callback(next->after_fire_context);
-      }
-    }
-  }
+// Steps of at most 50 clocks, shorter than any period under test.
+struct Scheduler : kit_test::TimerScheduler {
+  explicit Scheduler(cpu_info_fn info) : TimerScheduler(info, kClock, 50e-6) {}
 };
 
 // Program: TM0 in interval mode at fCLK/6 with MD0 = 99, so INTTU0 every
