@@ -16,6 +16,8 @@
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
+#include "cpu/kit/m37710/m37710.h"
+#include "cpu/kit/v30/v30.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
@@ -158,6 +160,17 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
       {"M6803", m6803_info, CPU_CORE_M6800, kM6803,
        {{M6800_A, 0x21, 0, 0x21}, {M6800_X, 0x4321, 6, 0x4321}, {M6800_PC, 0x8000, 8, 0x8000}}},
+      {"M37710", m37710_info, CPU_CORE_M37710, kM37710,
+       {{M37710_A, 0x1234, 0, 0x1234}, {M37710_B, 0x5678, 2, 0x5678}, {M37710_X, 0x0102, 4, 0x0102},
+        {M37710_D, 0x0100, 8, 0x0100}, {M37710_PB, 0x23, 12, 0x23}, {M37710_DB, 0x45, 14, 0x45},
+        {M37710_PC, 0x23C10A, 16, 0x23C10A}, {M37710_SP, 0x01F0, 18, 0x01F0}, {M37710_PS, 0x0304, 20, 0x0304}}},
+      {"V30", v30_info, CPU_CORE_V30, kV30,
+       {{V30_AW, 0x1234, 0, 0x1234}, {V30_BW, 0x2345, 2, 0x2345}, {V30_IY, 0x3456, 10, 0x3456},
+        {V30_PS, 0xF000, 16, 0xF000}, {V30_DS1, 0x0A00, 20, 0x0A00}, {V30_PC, 0x0123, 24, 0x0123},
+        {V30_PSW, 0xF202, 26, 0xF202}}},
+      {"V25", v25_info, CPU_CORE_V25, kV25,
+       {{V30_CW, 0x4321, 4, 0x4321}, {V30_SP, 0x7FFE, 14, 0x7FFE}, {V30_DS0, 0x8000, 18, 0x8000},
+        {V30_SS, 0x0100, 22, 0x0100}, {V30_PC, 0x0051, 24, 0x0051}, {V30_PSW, 0x8202, 26, 0x8202}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,291 @@
+// Info and set-info codes of the M37710, the execute loop, the interrupt
+// controller's selection and entry, and reset.
+#include "cpu/kit/m37710/m37710.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/kit/m37710/core.h"
+
+namespace m37710_core {
+
+Core m37710_cpu;
+
+namespace {
+
+// Vector of each line (interrupt control register 0x70 + line).
+constexpr uint16_t kVector[M37710_LINES] = {
+    0xFFD6,                                  // A/D conversion
+    0xFFDC, 0xFFDE, 0xFFD8, 0xFFDA,          // UART0 transmit, receive; UART1 transmit, receive
+    0xFFEE, 0xFFEC, 0xFFEA, 0xFFE8, 0xFFE6,  // timers A0-A4
+    0xFFE4, 0xFFE2, 0xFFE0,                  // timers B0-B2
+    0xFFF4, 0xFFF2, 0xFFF0,                  // INT0-INT2
+};
+
+// Lines by falling hardware priority, for requests of one level.
+constexpr uint8_t kPriorityOrder[M37710_LINES] = {13, 14, 15, 5, 6, 7, 8, 9, 10, 11, 12, 2, 1, 4, 3, 0};
+
+constexpr uint8_t IC_REQUEST = 0x08;
+constexpr uint8_t IC_LEVEL = 0x07;
+
+}  // namespace
+
+// ---- Interrupts ------------------------------------------------------------------------
+
+// A request whose level is above the processor's priority level, with I clear.
+bool Core::interrupt_pending() const {
+  if (c.ps & PS_I) return false;
+  const int ipl = (c.ps & PS_IPL) >> 8;
+  for (int line = 0; line < M37710_LINES; ++line) {
+    const uint8_t ic = c.sfr[0x70 + line];
+    if ((ic & IC_REQUEST) && (ic & IC_LEVEL) > ipl) return true;
+  }
+  return false;
+}
+
+// Entry: PG, PC and PS pushed, I set, PG 0, PC from the vector in bank 0.
+void Core::interrupt_entry(uint16_t vector) {
+  push8(c.pg);
+  push16(c.pc);
+  push16(c.ps);
+  c.ps |= PS_I;
+  c.pg = 0;
+  c.pc = rd16(vector);
+  c.wait = 0;
+}
+
+// The request of the highest level (the fixed order among equal ones); the
+// processor's priority level becomes that level.
+bool Core::take_interrupt() {
+  int best = -1;
+  int best_level = (c.ps & PS_IPL) >> 8;
+  for (int line : kPriorityOrder) {
+    const uint8_t ic = c.sfr[0x70 + line];
+    if ((ic & IC_REQUEST) && (ic & IC_LEVEL) > best_level) {
+      best = line;
+      best_level = ic & IC_LEVEL;
+    }
+  }
+  if (best < 0) return false;
+  c.sfr[0x70 + best] &= static_cast<uint8_t>(~IC_REQUEST);
+  icount -= 15;
+  interrupt_entry(kVector[best]);
+  c.ps = static_cast<uint16_t>((c.ps & ~PS_IPL) | (best_level << 8));
+  const bool pin = best >= M37710_LINE_IRQ0;
+  if (pin && c.irq_callback) c.irq_callback(best);
+  if (hook) hook(best);
+  if (pin && !c.irq_callback && !hook && c.line_state[best] == CPU_LINE_HOLD) c.line_state[best] = CPU_LINE_CLEAR;
+  return true;
+}
+
+// Asserting a line (from clear) latches its request bit.
+void Core::set_input_line(int line, int state) {
+  if (line < 0 || line >= M37710_LINES) return;
+  if (state != CPU_LINE_CLEAR && c.line_state[line] == CPU_LINE_CLEAR) c.sfr[0x70 + line] |= IC_REQUEST;
+  c.line_state[line] = static_cast<uint8_t>(state);
+}
+
+// ---- Execute loop and reset ------------------------------------------------------------------
+
+int Core::execute(int cycles) {
+  icount = cycles;
+  do {
+    if (interrupt_pending()) [[unlikely]]
+      take_interrupt();
+    if (c.wait) {
+      c.total_cycles += icount > 0 ? icount : 0;
+      icount = 0;
+      break;
+    }
+    const int32_t before = icount;
+    c.prev_pc = pc_address();
+    use_b = false;
+    step();
+    c.total_cycles += before - icount;
+  } while (icount > 0);
+  return cycles - icount;
+}
+
+// Reset: 16-bit registers (m and x clear), I set, priority level 0, banks
+// and D 0, PC from the reset vector.
+void Core::reset() {
+  c.a = c.b = c.x = c.y = 0;
+  c.d = 0;
+  c.s = 0x01FF;
+  c.pg = c.dt = 0;
+  c.ps = PS_I;
+  c.wait = 0;
+  onchip_reset();
+  c.pc = rd16(VECTOR_RESET);
+  c.prev_pc = c.pc;
+}
+
+// ---- Protocol --------------------------------------------------------------------------
+
+namespace {
+
+Core& k = m37710_cpu;
+
+int64_t get_register(int n) {
+  const m37710_context& r = k.c;
+  switch (n) {
+    case M37710_PC: return k.pc_address();
+    case M37710_SP: return r.s;
+    case M37710_PS: return r.ps;
+    case M37710_A: return r.a;
+    case M37710_B: return r.b;
+    case M37710_X: return r.x;
+    case M37710_Y: return r.y;
+    case M37710_PB: return r.pg;
+    case M37710_DB: return r.dt;
+    case M37710_D: return r.d;
+    case M37710_E: return r.e;
+    default: return 0;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  m37710_context& r = k.c;
+  const auto word = static_cast<uint16_t>(value);
+  switch (n) {
+    case M37710_PC:
+      r.pc = word;
+      r.pg = static_cast<uint8_t>(value >> 16);
+      break;
+    case M37710_SP: r.s = word; break;
+    case M37710_PS: k.set_ps(word); break;
+    case M37710_A: r.a = word; break;
+    case M37710_B: r.b = word; break;
+    case M37710_X: k.set_index(r.x, word); break;
+    case M37710_Y: k.set_index(r.y, word); break;
+    case M37710_PB: r.pg = static_cast<uint8_t>(value); break;
+    case M37710_DB: r.dt = static_cast<uint8_t>(value); break;
+    case M37710_D: r.d = word; break;
+    case M37710_E: r.e = word; break;
+    default: break;
+  }
+}
+
+void set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    k.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    set_register(M37710_PC, value->i);
+  } else if (code == CPU_INFO_SP) {
+    k.c.s = static_cast<uint16_t>(value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    k.c.irq_callback = value->irq_callback;
+  }
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &k.c, sizeof(m37710_context));
+}
+void set_context(const void* source) {
+  if (source) std::memcpy(&k.c, source, sizeof(m37710_context));
+}
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  k.c.index = index;
+  k.c.clock = clock;
+  k.c.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_M37710, &m37710_info);
+}
+
+void reset() { k.reset(); }
+int execute(int cycles) { return k.execute(cycles); }
+void exit_core() {}
+void burn(int cycles) {
+  if (cycles > 0) k.c.total_cycles += cycles;
+}
+
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"", "PC", "SP", "PS", "A", "B", "X", "Y", "PB", "DB", "D", "E"};
+  if (n < M37710_PC || n > M37710_E) {
+    text[0] = '\0';
+    return;
+  }
+  const unsigned v = static_cast<unsigned>(get_register(n));
+  std::snprintf(text, size, n == M37710_PC ? "%s:%06X" : (n == M37710_PB || n == M37710_DB) ? "%s:%02X" : "%s:%04X",
+                names[n], v);
+}
+
+}  // namespace
+
+}  // namespace m37710_core
+
+void m37710_info(uint32_t code, cpu_info_value* value) {
+  using namespace m37710_core;
+  if (!value) return;
+  const m37710_context& r = k.c;
+  char text[32];
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
+    value->i = line < M37710_LINES ? r.line_state[line] : 0;
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  switch (code) {
+    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m37710_context); break;
+    case CPU_INFO_INPUT_LINES: value->i = M37710_LINES; break;
+    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
+    case CPU_INFO_ENDIANNESS: value->i = 0; break;
+    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
+    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
+    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
+    case CPU_INFO_MAX_INSTR_BYTES: value->i = 6; break;
+    case CPU_INFO_MIN_CYCLES: value->i = 1; break;
+    case CPU_INFO_MAX_CYCLES: value->i = 30; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 24; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
+    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 8; break;
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
+    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
+    case CPU_INFO_SP: value->i = r.s; break;
+    case CPU_INFO_PC: value->i = k.pc_address(); break;
+    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
+
+    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
+    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
+    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
+    case CPU_INFO_INIT: value->init = &init; break;
+    case CPU_INFO_RESET: value->reset = &reset; break;
+    case CPU_INFO_EXIT: value->exit = &exit_core; break;
+    case CPU_INFO_EXECUTE: value->execute = &execute; break;
+    case CPU_INFO_BURN: value->burn = &burn; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = mode_cycles; break;
+
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "M37710"); break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Mitsubishi 7700"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m37710/m37710.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl M37710 interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT: {
+      static constexpr char letters[] = "NVmxDIZC";
+      for (int i = 0; i < 8; ++i) text[i] = (r.ps & (0x80 >> i)) ? letters[i] : '.';
+      text[8] = '\0';
+      cpu_info_copy_text(value, text);
+      break;
+    }
+    default: break;
+  }
+}
+
+void m37710_set_irq_hook(m37710_irq_hook hook) { m37710_core::m37710_cpu.hook = hook; }

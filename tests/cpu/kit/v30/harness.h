@@ -1,0 +1,70 @@
+// A V20/V30/V33/V25/V35 on one megabyte of plain memory in one CPU
+// environment slot, with its code at 0x00400 (PS 0x0040, PC 0) and its stack
+// below 0x08000.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/v30/v30.h"
+#include "tests/cpu/kit/core_driver.h"
+
+namespace v30_test {
+
+inline constexpr uint32_t CODE = 0x00400;
+inline uint8_t memory[2][0x100000];
+
+inline void map_slot(int slot) {
+  cpumem_select_cpu(slot);
+  cpumem_set_bus20_le();
+  cpumem_map_fetch(0x00000, 0xFFFFF, memory[slot]);
+  cpumem_map_read(0x00000, 0xFFFFF, memory[slot]);
+  cpumem_map_write(0x00000, 0xFFFFF, memory[slot]);
+  cpumem_finish_map();
+}
+
+struct Machine : kit_test::CoreDriver {
+  uint8_t* mem;
+
+  explicit Machine(cpu_info_fn f, cpu_irq_callback ack = nullptr, int slot = 0) : CoreDriver{f}, mem(memory[slot]) {
+    std::memset(mem, 0, 0x100000);
+    map_slot(slot);
+    start(ack);
+    reset();
+    set(V30_PS, CODE >> 4);
+    set(V30_PC, 0);
+    set(V30_SP, 0x8000);
+  }
+  void load(uint32_t at, std::initializer_list<uint8_t> code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+  void load(uint32_t at, const std::vector<uint8_t>& code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+  void poke16(uint32_t a, uint16_t v) const {
+    mem[a] = static_cast<uint8_t>(v);
+    mem[a + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  uint16_t peek16(uint32_t a) const { return static_cast<uint16_t>(mem[a] | (mem[a + 1] << 8)); }
+  // Vector n to seg:off.
+  void vector(int n, uint16_t seg, uint16_t off) const {
+    poke16(static_cast<uint32_t>(n) * 4, off);
+    poke16(static_cast<uint32_t>(n) * 4 + 2, seg);
+  }
+  // Runs instruction by instruction until HALT (at most `limit` instructions).
+  int run_to_halt(int limit = 100000) const {
+    int cycles = 0;
+    for (int i = 0; i < limit; ++i) {
+      const int64_t pc = cpu_get_int(info, CPU_INFO_PC);
+      if (mem[pc] == 0xF4) break;
+      cycles += step();
+    }
+    return cycles;
+  }
+};
+
+}  // namespace v30_test
