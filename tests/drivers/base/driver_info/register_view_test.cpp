@@ -13,6 +13,7 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
 #include "cpu/kit/i8039/i8039.h"
+#include "cpu/kit/i8085/i8085.h"
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
@@ -153,6 +154,9 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
         {I8039_R7, 0x17, 15, 0x17}}},
       {"uPD7751", i8039_info, CPU_CORE_I8039, kUPD7751,
        {{I8039_A, 0xA5, 0, 0xA5}, {I8039_PC, 0x123, 2, 0x123}, {I8039_R0 + 1, 0x21, 9, 0x21}}},
+      {"i8085", i8085_info, CPU_CORE_I8085, kI8085,
+       {{I8085_AF, 0x5AC3, 0, 0x5AC3}, {I8085_BC, 0x1122, 2, 0x1122}, {I8085_DE, 0x3344, 4, 0x3344},
+        {I8085_HL, 0x5566, 6, 0x5566}, {I8085_PC, 0x0123, 8, 0x0123}, {I8085_SP, 0xFFF0, 10, 0xFFF0}}},
       {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
        {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
