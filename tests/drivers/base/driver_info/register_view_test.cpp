@@ -17,6 +17,7 @@
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
+#include "cpu/kit/tlcs90/tlcs90.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
@@ -157,6 +158,11 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
       {"i8085", i8085_info, CPU_CORE_I8085, kI8085,
        {{I8085_AF, 0x5AC3, 0, 0x5AC3}, {I8085_BC, 0x1122, 2, 0x1122}, {I8085_DE, 0x3344, 4, 0x3344},
         {I8085_HL, 0x5566, 6, 0x5566}, {I8085_PC, 0x0123, 8, 0x0123}, {I8085_SP, 0xFFF0, 10, 0xFFF0}}},
+      {"TMP90840", tmp90840_info, CPU_CORE_TMP90840, kTMP90840,
+       {{T90_AF, 0x5AC3, 0, 0x5AC3}, {T90_AF2, 0x1122, 1, 0x1122}, {T90_BC, 0x3344, 2, 0x3344},
+        {T90_BC2, 0x5566, 3, 0x5566}, {T90_DE2, 0x7788, 5, 0x7788}, {T90_HL, 0x99AA, 6, 0x99AA},
+        {T90_HL2, 0xBBCC, 7, 0xBBCC}, {T90_IX, 0xDDEE, 8, 0xDDEE}, {T90_IY, 0x0F1E, 10, 0x0F1E},
+        {T90_PC, 0x0123, 12, 0x0123}, {T90_SP, 0xFFF0, 14, 0xFFF0}}},
       {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
        {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},

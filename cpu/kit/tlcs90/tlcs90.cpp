@@ -1,0 +1,188 @@
+// Info and set-info codes of the TMP90840: facts, registers, input lines,
+// context copies and the control entry points.
+#include "cpu/kit/tlcs90/tlcs90.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/tlcs90/core.h"
+
+namespace t90_core {
+
+void allocate_timers();  // onchip.cpp
+
+namespace {
+
+uint16_t* word_register(int n) {
+  t90_context& r = cpu.c;
+  switch (n) {
+    case T90_BC: return &r.bc.w;
+    case T90_DE: return &r.de.w;
+    case T90_HL: return &r.hl.w;
+    case T90_IX: return &r.ix.w;
+    case T90_IY: return &r.iy.w;
+    case T90_SP: return &r.sp.w;
+    case T90_AF: return &r.af.w;
+    case T90_PC: return &r.pc.w;
+    case T90_BC2: return &r.bc2.w;
+    case T90_DE2: return &r.de2.w;
+    case T90_HL2: return &r.hl2.w;
+    case T90_AF2: return &r.af2.w;
+    default: return nullptr;
+  }
+}
+
+uint8_t* byte_register(int n) {
+  t90_context& r = cpu.c;
+  switch (n) {
+    case T90_A: return &r.af.h;
+    case T90_B: return &r.bc.h;
+    case T90_C: return &r.bc.l;
+    case T90_D: return &r.de.h;
+    case T90_E: return &r.de.l;
+    case T90_H: return &r.hl.h;
+    case T90_L: return &r.hl.l;
+    case T90_F: return &r.af.l;
+    default: return nullptr;
+  }
+}
+
+int64_t get_register(int n) {
+  if (const uint16_t* w = word_register(n)) return *w;
+  if (const uint8_t* b = byte_register(n)) return *b;
+  return 0;
+}
+
+void set_register(int n, int64_t value) {
+  if (uint16_t* w = word_register(n)) *w = static_cast<uint16_t>(value);
+  else if (uint8_t* b = byte_register(n)) *b = static_cast<uint8_t>(value);
+}
+
+int line_state(int line) {
+  if (line == CPU_INPUT_LINE_NMI) return cpu.c.nmi_state;
+  if (line >= T90_INT0_LINE && line <= T90_INT2_LINE) return cpu.c.lines[line];
+  return 0;
+}
+
+void set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    cpu.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    set_register(T90_PC, value->i);
+  } else if (code == CPU_INFO_SP) {
+    set_register(T90_SP, value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    cpu.c.irq_callback = value->irq_callback;
+  }
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &cpu.c, sizeof(t90_context));
+}
+// A loaded context brings its own timer registers: the timers follow them.
+void set_context(const void* source) {
+  if (!source) return;
+  std::memcpy(&cpu.c, source, sizeof(t90_context));
+  cpu.program_timers();
+}
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  cpu.c.index = index;
+  cpu.c.clock = clock;
+  cpu.c.irq_callback = irq_callback;
+  for (emutimer_slot*& s : cpu.timer_slot) s = nullptr;
+  allocate_timers();
+  cpu_core_register(CPU_CORE_TMP90840, &tmp90840_info);
+}
+
+void reset() { cpu.reset(); }
+int execute(int cycles) { return cpu.execute(cycles); }
+// The timer service frees its timers after this: the core lets go of them.
+void exit_core() {
+  for (emutimer_slot*& s : cpu.timer_slot) s = nullptr;
+}
+void burn(int) {}
+
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"",   "A",  "B",  "C",  "D",  "E",  "H",   "BC",  "DE",  "HL", "L",
+                                      "IX", "IY", "SP", "AF", "PC", "BC'", "DE'", "HL'", "AF'", "F"};
+  if (n < T90_A || n > T90_F) {
+    text[0] = '\0';
+    return;
+  }
+  const unsigned v = static_cast<unsigned>(get_register(n));
+  std::snprintf(text, size, word_register(n) ? "%s:%04X" : "%s:%02X", names[n], v);
+}
+
+void flags_text(char* text) {
+  static const char letters[] = "SZIHXVNC";
+  const uint8_t f = cpu.c.af.l;
+  for (int i = 0; i < 8; ++i) text[i] = (f & (0x80 >> i)) ? letters[i] : '.';
+  text[8] = '\0';
+}
+
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(t90_context),
+    .input_lines = 3,
+    .default_irq_vector = 0,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 2,  // oscillator periods per state
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 6,
+    .min_cycles = 2,
+    .max_cycles = 26,
+    .data_width = {8, 0, 0},
+    .addr_width = {16, 0, 0},
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
+                                      &reset,    &exit_core,   &execute,     &burn};
+
+}  // namespace
+
+void info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  const t90_context& r = cpu.c;
+  char text[32];
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    value->i = line_state(static_cast<int>(code - CPU_INFO_INPUT_STATE));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries)) return;
+  switch (code) {
+    case CPU_INFO_SP: value->i = r.sp.w; break;
+    case CPU_INFO_PC: value->i = r.pc.w; break;
+    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "TMP90840"); break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Toshiba TLCS-90"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/tlcs90/tlcs90.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl TLCS-90 interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT:
+      flags_text(text);
+      cpu_info_copy_text(value, text);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace t90_core
+
+void tmp90840_info(uint32_t code, cpu_info_value* value) { t90_core::info(code, value); }
