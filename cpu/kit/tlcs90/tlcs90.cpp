@@ -65,21 +65,6 @@ int line_state(int line) {
   return 0;
 }
 
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    cpu.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    set_register(T90_PC, value->i);
-  } else if (code == CPU_INFO_SP) {
-    set_register(T90_SP, value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    cpu.c.irq_callback = value->irq_callback;
-  }
-}
-
 void get_context(void* destination) {
   if (destination) std::memcpy(destination, &cpu.c, sizeof(t90_context));
 }
@@ -89,6 +74,8 @@ void set_context(const void* source) {
   std::memcpy(&cpu.c, source, sizeof(t90_context));
   cpu.program_timers();
 }
+
+void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   cpu.c.index = index;
@@ -125,6 +112,14 @@ void flags_text(char* text) {
   text[8] = '\0';
 }
 
+const cpu_core_state state = {
+    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, T90_PC, T90_SP,
+    &cpu.c.irq_callback, &cpu.icount, "TMP90840", "Toshiba TLCS-90", "1.0", "cpu/kit/tlcs90/tlcs90.cpp",
+    "mirl TLCS-90 interpreter",
+};
+
+void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
+
 constexpr cpu_core_facts facts = {
     .context_size = sizeof(t90_context),
     .input_lines = 3,
@@ -148,39 +143,10 @@ constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &in
 
 void info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
-  const t90_context& r = cpu.c;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    value->i = line_state(static_cast<int>(code - CPU_INFO_INPUT_STATE));
+  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
+      cpu_info_answer_entries(code, value, entries))
     return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries)) return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = r.sp.w; break;
-    case CPU_INFO_PC: value->i = r.pc.w; break;
-    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "TMP90840"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Toshiba TLCS-90"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/tlcs90/tlcs90.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl TLCS-90 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT:
-      flags_text(text);
-      cpu_info_copy_text(value, text);
-      break;
-    default: break;
-  }
+  if (code == CPU_INFO_PREV_PC) value->i = cpu.c.prev_pc;
 }
 
 }  // namespace t90_core
