@@ -2,8 +2,10 @@
 // accumulator and working-area immediates with their skips, INR/DCR, INX/DCX,
 // LXI, LDAX/STAX in every addressing form, BLOCK, jumps, calls, CALT, CALF,
 // returns, PUSH/POP, DMOV, EXA/EXX/EXH, EI/DI, SOFTI, DAA), the 60 page
-// (register-register arithmetic), the 4C/4D pages (MOV A,sr / MOV sr,A) and
-// SKIT/SKNIT of the 48 page. Other opcodes run as 4-state no-ops of their
+// (register-register arithmetic), the 4C/4D pages (MOV A,sr / MOV sr,A), the
+// 74 page (A with a working-area byte; the 16-bit EA operations DADD, DSUB,
+// DAN, DOR and the rest with BC, DE, HL) and SKIT/SKNIT, MUL and DIV of the
+// 48 page. Other opcodes run as 4-state no-ops of their
 // length.
 #include <cstdint>
 
@@ -138,13 +140,14 @@ void call(uint16_t to) {
 // Bytes of each instruction by its first byte (and, for 70, its second).
 int length(uint8_t op, uint8_t next) {
   switch (op) {
-    case 0x04: case 0x14: case 0x24: case 0x34: case 0x44: case 0x54: case 0x64: case 0x74:
+    case 0x04: case 0x14: case 0x24: case 0x34: case 0x44: case 0x54: case 0x64:
     case 0x05: case 0x15: case 0x25: case 0x35: case 0x45: case 0x55: case 0x65: case 0x75: case 0x71:
       return 3;
     case 0x70: {
       const uint8_t low = next & 0x0F;
       return ((next < 0x40 && (low == 0x0E || low == 0x0F)) || (next >= 0x68 && next < 0x80)) ? 4 : 2;
     }
+    case 0x74: return (next >= 0x80 && (next & 7) == 0) ? 3 : 2;
     case 0x01: case 0x07: case 0x16: case 0x17: case 0x20: case 0x26: case 0x27: case 0x30: case 0x36: case 0x37:
     case 0x46: case 0x47: case 0x48: case 0x49: case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F:
     case 0x56: case 0x57: case 0x60: case 0x63: case 0x66: case 0x67: case 0x76: case 0x77:
@@ -169,9 +172,99 @@ void register_page() {
   }
 }
 
-// The 48 page: SKIT f (40 + f) and SKNIT f (60 + f) test and clear a request flag.
+// The 16-bit forms of the same operations on EA and a register pair: CY
+// from bit 15, HC from bit 3 of the low byte, Z of the 16-bit result.
+uint16_t add16(uint16_t a, uint16_t b, unsigned carry) {
+  const unsigned t = a + b + carry;
+  const auto r = static_cast<uint16_t>(t);
+  set_flag(PSW_CY, t > 0xFFFF);
+  set_flag(PSW_HC, ((a & 0x0F) + (b & 0x0F) + carry) > 0x0F);
+  set_flag(PSW_Z, r == 0);
+  return r;
+}
+uint16_t sub16(uint16_t a, uint16_t b, unsigned borrow) {
+  const int t = a - b - static_cast<int>(borrow);
+  const auto r = static_cast<uint16_t>(t);
+  set_flag(PSW_CY, t < 0);
+  set_flag(PSW_HC, (a & 0x0F) < (b & 0x0F) + borrow);
+  set_flag(PSW_Z, r == 0);
+  return r;
+}
+bool operate16(int code, uint16_t& a, uint16_t b) {
+  const unsigned cy = k.c.psw & PSW_CY;
+  auto logic16 = [](uint16_t r) {
+    set_flag(PSW_Z, r == 0);
+    return r;
+  };
+  switch (code) {
+    case 1: a = logic16(a & b); return true;                                    // DAN
+    case 2: a = logic16(a ^ b); return true;                                    // DXR
+    case 3: a = logic16(a | b); return true;                                    // DOR
+    case 4: a = add16(a, b, 0); skip_next(!(k.c.psw & PSW_CY)); return true;   // DADDNC
+    case 5: sub16(a, b, 1); skip_next(!(k.c.psw & PSW_CY)); return false;      // DGT
+    case 6: a = sub16(a, b, 0); skip_next(!(k.c.psw & PSW_CY)); return true;   // DSUBNB
+    case 7: sub16(a, b, 0); skip_next(k.c.psw & PSW_CY); return false;         // DLT
+    case 8: a = add16(a, b, 0); return true;                                    // DADD
+    case 9: skip_next(logic16(a & b) != 0); return false;                      // DON
+    case 10: a = add16(a, b, cy); return true;                                  // DADC
+    case 11: skip_next(logic16(a & b) == 0); return false;                     // DOFF
+    case 12: a = sub16(a, b, 0); return true;                                   // DSUB
+    case 13: skip_next(sub16(a, b, 0) != 0); return false;                     // DNE
+    case 14: a = sub16(a, b, cy); return true;                                  // DSBB
+    case 15: skip_next(sub16(a, b, 0) == 0); return false;                     // DEQ
+    default: return false;
+  }
+}
+
+// The 74 page: 88-F8 (low bits 0) A op (V:wa); low bits 5-7 EA op BC, DE, HL.
+void page_74() {
+  const uint8_t op = k.fetch8();
+  const int code = (op >> 3) & 0x0F;
+  if (op < 0x80) {
+    charge(8);
+    return;
+  }
+  if ((op & 7) == 0) {
+    const uint8_t v = Core::rd8(working_area(k.fetch8()));
+    operate(code, acc(), v);
+    charge(14);
+  } else if ((op & 7) >= 5) {
+    operate16(code, k.c.ea.w, pair(op & 3));
+    charge(11);
+  } else {
+    charge(8);
+  }
+}
+
+// MUL r (A, B, C): EA = A x r. DIV r: EA / r, quotient in EA, remainder in
+// r; a zero divisor leaves EA at FFFFh and r at the low byte of EA.
+void multiply(uint8_t v) { k.c.ea.w = static_cast<uint16_t>(k.c.va.l * v); }
+void divide(uint8_t& v) {
+  upd7810_context& r = k.c;
+  if (v == 0) {
+    v = r.ea.l;
+    r.ea.w = 0xFFFF;
+    return;
+  }
+  const uint16_t q = static_cast<uint16_t>(r.ea.w / v);
+  v = static_cast<uint8_t>(r.ea.w % v);
+  r.ea.w = q;
+}
+
+// The 48 page: SKIT f (40 + f) and SKNIT f (60 + f) test and clear a request
+// flag; MUL (2D-2F) and DIV (3D-3F) on A, B or C.
 void page_48() {
   const uint8_t op = k.fetch8();
+  if (op >= 0x2D && op <= 0x2F) {
+    multiply(r8(op - 0x2C));
+    charge(32);
+    return;
+  }
+  if (op >= 0x3D && op <= 0x3F) {
+    divide(r8(op - 0x3C));
+    charge(59);
+    return;
+  }
   charge(8);
   const int f = op & 0x1F;
   if ((op & 0xE0) == 0x40 || (op & 0xE0) == 0x60) {
@@ -348,6 +441,7 @@ void Core::step(uint8_t op) {
     }
     case 0x60: register_page(); return;
     case 0x48: page_48(); return;
+    case 0x74: page_74(); return;
     case 0x4C: {  // MOV A,sr
       const uint8_t sub = fetch8();
       icount -= 10;

@@ -171,6 +171,45 @@ TEST(Upd7810Instructions, ArithmeticSkipsAndStates) {
   }
 }
 
+TEST(Upd7810Instructions, SixteenBitEaOperationsMultiplyAndDivide) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint16_t ea, bc;
+    uint8_t a, psw;
+    int check;
+    int want;
+    uint8_t want_psw;
+    int states;
+  } cases[] = {
+      {"DADD EA,BC carry", {0x74, 0xC5}, 0x8001, 0x8000, 0, 0, UPD7810_EA, 0x0001, CY, 11},
+      {"DSUB EA,BC borrow", {0x74, 0xE5}, 0x0000, 0x0001, 0, 0, UPD7810_EA, 0xFFFF, HC | CY, 11},
+      {"DADC EA,BC", {0x74, 0xD5}, 0x00FF, 0x0000, 0, CY, UPD7810_EA, 0x0100, HC, 11},
+      {"DAN EA,BC", {0x74, 0x8D}, 0xFF0F, 0x00FF, 0, 0, UPD7810_EA, 0x000F, 0, 11},
+      {"DOR EA,BC", {0x74, 0x9D}, 0xF000, 0x000F, 0, 0, UPD7810_EA, 0xF00F, 0, 11},
+      {"DEQ EA,BC skips", {0x74, 0xFD}, 0x1234, 0x1234, 0, 0, UPD7810_EA, 0x1234, SK | Z, 11},
+      {"DNE EA,BC skips", {0x74, 0xED}, 0x1234, 0x1235, 0, 0, UPD7810_EA, 0x1234, SK | HC | CY, 11},
+      {"DGT EA,BC skips", {0x74, 0xAD}, 0x2000, 0x1FFF, 0, 0, UPD7810_EA, 0x2000, SK | Z | HC, 11},
+      {"ADDW A,(wa)", {0x74, 0xC0, 0x10}, 0, 0, 0x01, 0, UPD7810_A, 0x43, 0, 14},
+      {"MUL B", {0x48, 0x2E}, 0, 0x2000, 0x30, 0, UPD7810_EA, 0x0600, 0, 32},
+      {"DIV C", {0x48, 0x3F}, 1000, 0x0007, 0, 0, UPD7810_EA, 142, 0, 59},
+      {"DIV C leaves the remainder in C", {0x48, 0x3F}, 1000, 0x0007, 0, 0, UPD7810_C, 6, 0, 59},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.ram[0x0010] = 0x42;  // (V:10h) with V = 0
+    for (size_t i = 0; i < c.code.size(); ++i) m.ram[0x100 + i] = c.code[i];
+    m.set(UPD7810_PC, 0x100);
+    m.set(UPD7810_EA, c.ea);
+    m.set(UPD7810_BC, c.bc);
+    m.set(UPD7810_VA, c.a);
+    m.set(UPD7810_PSW, c.psw);
+    EXPECT_EQ(m.step(), c.states) << c.name;
+    EXPECT_EQ(m.reg(c.check), c.want) << c.name;
+    EXPECT_EQ(m.psw(), c.want_psw) << c.name;
+  }
+}
+
 TEST(Upd7810Instructions, SkippedInstructionIsFetchedNotRun) {
   Machine m;
   m.load(0x0100, {0x41, 0x54, 0x00, 0x30, 0x6A, 0x77});  // INR A (skips) ; JMP 3000h (skipped) ; MVI B,77h
