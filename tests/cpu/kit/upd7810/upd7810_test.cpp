@@ -127,6 +127,42 @@ TEST(Upd7810Lines, NmiOnItsRisingEdgeAndInt1WhileAsserted) {
   EXPECT_EQ(cpu_input_state(&upd7810_info, UPD7810_LINE_INT1), CPU_LINE_ASSERT);
 }
 
+int release(int line) {
+  cpu_release_held_line(&upd7810_info, line);
+  return 0;
+}
+
+TEST(Upd7810Lines, HeldInt1IsClearedByTheCallbackAndAnAssertedOneLeft) {
+  for (int state : {CPU_LINE_HOLD, CPU_LINE_ASSERT}) {
+    Machine m(0, &upd7810_test::kConfig, &release);
+    m.load(0x0100, {0x69, 0xFB, 0x4D, 0xC7, 0xAA, 0x00});  // MKL: INT1 open ; EI
+    m.set(UPD7810_PC, 0x100);
+    for (int i = 0; i < 3; ++i) m.step();
+    m.line(UPD7810_LINE_INT1, state);
+    m.step();
+    EXPECT_EQ(m.reg(UPD7810_PC), 0x0011) << state;
+    EXPECT_EQ(cpu_input_state(&upd7810_info, UPD7810_LINE_INT1), state == CPU_LINE_HOLD ? 0 : 1) << state;
+  }
+}
+
+TEST(Upd7810Timers, Timer0CountsTheCoresOwnStates) {
+  Machine m(0, nullptr);
+  m.load(0x0100, {
+                     0x69, 0x0A, 0x4D, 0xDA,  // MVI A,10 ; MOV TM0,A
+                     0x69, 0xFE, 0x4D, 0xC7,  // MKL: INTT0 open
+                     0x69, 0x8C, 0x4D, 0xCD,  // MOV TMM,A: TM0 on phi-12, TM1 stopped
+                     0xAA,                    // EI
+                     0xFF,                    // JR $
+                 });
+  m.load(0x0008, {0x20, 0x80, 0x62});  // INTT0: INRW 80h ; RETI
+  m.set(UPD7810_PC, 0x100);
+  m.run(12000);
+  // One match per 10 counts of 12 states: about 100 in 12000 states, less
+  // the set-up before the timer ran.
+  EXPECT_GE(m.ram[0x0080], 98);
+  EXPECT_LE(m.ram[0x0080], 100);
+}
+
 TEST(Upd7810Instructions, ArithmeticSkipsAndStates) {
   const struct {
     const char* name;
