@@ -68,11 +68,11 @@ int line_state(int line) {
 void get_context(void* destination) {
   if (destination) std::memcpy(destination, &cpu.c, sizeof(t90_context));
 }
-// A loaded context brings its own timer registers: the timers follow them.
+// The service's timers belong to the core, not to a context: loading one
+// leaves them running as they are (re-arming here would restart them at
+// every slice of a board that swaps contexts).
 void set_context(const void* source) {
-  if (!source) return;
-  std::memcpy(&cpu.c, source, sizeof(t90_context));
-  cpu.program_timers();
+  if (source) std::memcpy(&cpu.c, source, sizeof(t90_context));
 }
 
 void set_line(int line, int state) { cpu.set_input_line(line, state); }

@@ -34,7 +34,8 @@
 // A timer whose count reaches its TREG sets its request flag and starts again.
 // The timers run on the emulated-time timer service (cpu/env/timer): they
 // are allocated at init when the service is running; without it they do
-// not count.
+// not count. They belong to the core, not to a context: one TLCS-90 of a
+// board runs them.
 #pragma once
 
 #include <bit>
