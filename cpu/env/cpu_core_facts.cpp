@@ -42,3 +42,51 @@ bool cpu_info_answer_entries(uint32_t code, cpu_info_value* value, const cpu_cor
     default: return false;
   }
 }
+
+bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_state& s) {
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    value->i = s.line_state(static_cast<int>(code - CPU_INFO_INPUT_STATE));
+    return true;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = s.get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return true;
+  }
+  char text[32];
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    s.register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return true;
+  }
+  switch (code) {
+    case CPU_INFO_SP: value->i = s.get_register(s.sp_register); return true;
+    case CPU_INFO_PC: value->i = s.get_register(s.pc_register); return true;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = *s.irq_callback; return true;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = s.icount; return true;
+    case CPU_INFO_NAME: cpu_info_copy_text(value, s.name); return true;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, s.family); return true;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, s.version); return true;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, s.source_file); return true;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, s.credits); return true;
+    case CPU_INFO_FLAGS_TEXT:
+      s.flags_text(text);
+      cpu_info_copy_text(value, text);
+      return true;
+    default: return false;
+  }
+}
+
+void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_core_state& s) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    s.set_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    s.set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    s.set_register(s.pc_register, value->i);
+  } else if (code == CPU_INFO_SP) {
+    s.set_register(s.sp_register, value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    *s.irq_callback = value->irq_callback;
+  }
+}

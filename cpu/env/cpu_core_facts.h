@@ -36,3 +36,30 @@ struct cpu_core_entries {
 // codes; returns false and leaves the cell alone otherwise.
 bool cpu_info_answer_facts(uint32_t code, cpu_info_value* value, const cpu_core_facts& facts);
 bool cpu_info_answer_entries(uint32_t code, cpu_info_value* value, const cpu_core_entries& entries);
+
+// The codes that depend on a core's state but are answered the same way by
+// every kit core: input-line states, registers and their texts, PC and SP,
+// the acknowledge callback, the cycle counter, the flags text and the fixed
+// texts. The core gives its accessors once; `irq_callback` and `icount`
+// point at where the core keeps them.
+struct cpu_core_state {
+  int64_t (*get_register)(int n);
+  void (*set_register)(int n, int64_t value);
+  int (*line_state)(int line);
+  void (*set_line)(int line, int state);
+  void (*register_text)(int n, char* text, size_t size);  // empty for a number the core lacks
+  void (*flags_text)(char* text);                          // eight characters and the terminator
+  int pc_register, sp_register;
+  cpu_irq_callback* irq_callback;
+  int32_t* icount;
+  const char* name;
+  const char* family;
+  const char* version;
+  const char* source_file;
+  const char* credits;
+};
+
+// Answers `code` and returns true when it is one of those codes.
+bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_state& state);
+// Carries out the set-info codes 26, 27, 29 + n, 96 + n and 0x1000E.
+void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_core_state& state);

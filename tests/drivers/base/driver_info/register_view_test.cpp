@@ -13,10 +13,13 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
 #include "cpu/kit/i8039/i8039.h"
+#include "cpu/kit/i8085/i8085.h"
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
 #include "cpu/kit/m37710/m37710.h"
+#include "cpu/kit/tlcs90/tlcs90.h"
+#include "cpu/kit/upd7810/upd7810.h"
 #include "cpu/kit/v30/v30.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
@@ -155,6 +158,21 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
         {I8039_R7, 0x17, 15, 0x17}}},
       {"uPD7751", i8039_info, CPU_CORE_I8039, kUPD7751,
        {{I8039_A, 0xA5, 0, 0xA5}, {I8039_PC, 0x123, 2, 0x123}, {I8039_R0 + 1, 0x21, 9, 0x21}}},
+      {"i8085", i8085_info, CPU_CORE_I8085, kI8085,
+       {{I8085_AF, 0x5AC3, 0, 0x5AC3}, {I8085_BC, 0x1122, 2, 0x1122}, {I8085_DE, 0x3344, 4, 0x3344},
+        {I8085_HL, 0x5566, 6, 0x5566}, {I8085_PC, 0x0123, 8, 0x0123}, {I8085_SP, 0xFFF0, 10, 0xFFF0}}},
+      {"TMP90840", tmp90840_info, CPU_CORE_TMP90840, kTMP90840,
+       {{T90_AF, 0x5AC3, 0, 0x5AC3}, {T90_AF2, 0x1122, 1, 0x1122}, {T90_BC, 0x3344, 2, 0x3344},
+        {T90_BC2, 0x5566, 3, 0x5566}, {T90_DE2, 0x7788, 5, 0x7788}, {T90_HL, 0x99AA, 6, 0x99AA},
+        {T90_HL2, 0xBBCC, 7, 0xBBCC}, {T90_IX, 0xDDEE, 8, 0xDDEE}, {T90_IY, 0x0F1E, 10, 0x0F1E},
+        {T90_PC, 0x0123, 12, 0x0123}, {T90_SP, 0xFFF0, 14, 0xFFF0}}},
+      {"uPD7810", upd7810_info, CPU_CORE_UPD7810, kUPD7810,
+       {{UPD7810_EA, 0x1234, 0, 0x1234}, {UPD7810_VA, 0x5678, 2, 0x5678}, {UPD7810_BC, 0x9ABC, 4, 0x9ABC},
+        {UPD7810_DE, 0xDEF0, 6, 0xDEF0}, {UPD7810_HL, 0x1111, 8, 0x1111}, {UPD7810_EA2, 0x2222, 10, 0x2222},
+        {UPD7810_VA2, 0x3333, 12, 0x3333}, {UPD7810_BC2, 0x4444, 14, 0x4444}, {UPD7810_DE2, 0x5555, 16, 0x5555},
+        {UPD7810_HL2, 0x6666, 18, 0x6666}, {UPD7810_CNT0, 0x12, 20, 0x12}, {UPD7810_CNT1, 0x34, 22, 0x34},
+        {UPD7810_TM0, 0x56, 24, 0x56}, {UPD7810_TM1, 0x78, 26, 0x78}, {UPD7810_SP, 0xFF00, 28, 0xFF00},
+        {UPD7810_PC, 0x0ABC, 30, 0x0ABC}, {UPD7810_PSW, 0x41, 32, 0x41}}},
       {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
        {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
@@ -221,8 +239,9 @@ TEST(RegisterView, SecondProcessorAfterAnUnknownCodeIsReadAtTheTop) {
 }
 
 TEST(RegisterView, ProcessorWithoutCoreReadsNothing) {
+  cpu_core_register(CPU_CORE_UPD7810, nullptr);  // no core of that kind started
   ssDriverInfo panel;
-  panel.SetCpus(kUPD7810, kI80386);  // no such core, no host record
+  panel.SetCpus(kUPD7810, kI80386);  // no core, no host record
   Snapshot s = refresh(panel);
   for (uint32_t v : s.values) EXPECT_EQ(v, 0u);
   EXPECT_EQ(s.rows[0].width, 2);
@@ -343,6 +362,7 @@ TEST_F(ForeignRecords, CutRowsOfARecordAreNotWritten) {
   r386.eflags = 0xBEEF;
   register_sources().ia32_registers = &r386;
   ssDriverInfo panel;
+  cpu_core_register(CPU_CORE_UPD7810, nullptr);
   panel.SetCpus(kUPD7810, kI80386);  // the 80386 rows start at 36
   Snapshot s = refresh(panel);
   EXPECT_EQ(s.values[36], 1u);

@@ -1,0 +1,164 @@
+// Info and set-info codes of the 8085A: facts, registers, the input lines,
+// context copies and the control entry points.
+#include "cpu/kit/i8085/i8085.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/i8085/alu.h"
+#include "cpu/kit/i8085/core.h"
+
+namespace i8085_core {
+
+namespace {
+
+uint8_t* byte_register(int n) {
+  i8085_context& r = cpu.c;
+  switch (n) {
+    case I8085_A: return &r.af.h;
+    case I8085_B: return &r.bc.h;
+    case I8085_C: return &r.bc.l;
+    case I8085_D: return &r.de.h;
+    case I8085_E: return &r.de.l;
+    case I8085_H: return &r.hl.h;
+    case I8085_L: return &r.hl.l;
+    default: return nullptr;
+  }
+}
+
+int64_t get_register(int n) {
+  const i8085_context& r = cpu.c;
+  switch (n) {
+    case I8085_PC: return r.pc.w;
+    case I8085_SP: return r.sp.w;
+    case I8085_AF: return (r.af.h << 8) | flags_of(r.af.l);
+    case I8085_BC: return r.bc.w;
+    case I8085_DE: return r.de.w;
+    case I8085_HL: return r.hl.w;
+    case I8085_IM: return (r.ie << 3) | r.masks;
+    default:
+      if (const uint8_t* b = byte_register(n)) return *b;
+      return 0;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  i8085_context& r = cpu.c;
+  const auto word = static_cast<uint16_t>(value);
+  switch (n) {
+    case I8085_PC: r.pc.w = word; break;
+    case I8085_SP: r.sp.w = word; break;
+    case I8085_AF:
+      r.af.h = static_cast<uint8_t>(word >> 8);
+      r.af.l = flags_of(static_cast<uint8_t>(word));
+      break;
+    case I8085_BC: r.bc.w = word; break;
+    case I8085_DE: r.de.w = word; break;
+    case I8085_HL: r.hl.w = word; break;
+    case I8085_IM:
+      r.ie = (word >> 3) & 1;
+      r.masks = word & 7;
+      break;
+    default:
+      if (uint8_t* b = byte_register(n)) *b = static_cast<uint8_t>(word);
+      break;
+  }
+}
+
+int line_state(int line) {
+  if (line == I8085_TRAP_LINE) return cpu.c.trap_state;
+  if (line >= 0 && line <= I8085_RST75_LINE) return cpu.c.lines[line];
+  return 0;
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &cpu.c, sizeof(i8085_context));
+}
+void set_context(const void* source) {
+  if (source) std::memcpy(&cpu.c, source, sizeof(i8085_context));
+}
+
+void set_line(int line, int state) { cpu.set_input_line(line, state); }
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  cpu.c.index = index;
+  cpu.c.clock = clock;
+  cpu.c.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_I8085, &i8085_info);
+}
+
+void reset() { cpu.reset(); }
+int execute(int cycles) { return cpu.execute(cycles); }
+void exit_core() {}
+void burn(int) {}
+
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"", "PC", "SP", "AF", "BC", "DE", "HL", "A", "B", "C", "D", "E", "H", "L", "IM"};
+  if (n < I8085_PC || n > I8085_IM) {
+    text[0] = '\0';
+    return;
+  }
+  const unsigned v = static_cast<unsigned>(get_register(n));
+  std::snprintf(text, size, (n <= I8085_HL) ? "%s:%04X" : "%s:%02X", names[n], v);
+}
+
+// S Z AC P CY, then IE and the halt state.
+void flags_text(char* text) {
+  const i8085_context& r = cpu.c;
+  const uint8_t f = r.af.l;
+  text[0] = (f & FLAG_S) ? 'S' : '.';
+  text[1] = (f & FLAG_Z) ? 'Z' : '.';
+  text[2] = (f & FLAG_AC) ? 'A' : '.';
+  text[3] = (f & FLAG_P) ? 'P' : '.';
+  text[4] = (f & FLAG_CY) ? 'C' : '.';
+  text[5] = r.ie ? 'E' : '.';
+  text[6] = r.halt ? 'H' : '.';
+  text[7] = '.';
+  text[8] = '\0';
+}
+
+const cpu_core_state state = {
+    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, I8085_PC, I8085_SP,
+    &cpu.c.irq_callback, &cpu.icount, "8085A", "Intel 8080", "1.0", "cpu/kit/i8085/i8085.cpp",
+    "mirl 8085A interpreter",
+};
+
+void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
+
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(i8085_context),
+    .input_lines = 4,
+    .default_irq_vector = 0xFF,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 2,  // X1/X2 input over two per T-state
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 3,
+    .min_cycles = 4,
+    .max_cycles = 18,
+    .data_width = {8, 0, 8},
+    .addr_width = {16, 0, 8},
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
+                                      &reset,    &exit_core,   &execute,     &burn};
+
+}  // namespace
+
+void info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
+      cpu_info_answer_entries(code, value, entries))
+    return;
+  switch (code) {
+    case CPU_INFO_PREV_PC: value->i = cpu.c.prev_pc; break;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
+    default: break;
+  }
+}
+
+}  // namespace i8085_core
+
+void i8085_info(uint32_t code, cpu_info_value* value) { i8085_core::info(code, value); }

@@ -1,0 +1,74 @@
+// Private to the uPD7810 interpreter: the processor record shared by the
+// protocol entry points, the execute loop, the on-chip units and the
+// instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/upd7810/upd7810.h"
+
+namespace upd7810_core {
+
+// PSW: zero, skip, half carry, the two string-instruction flags, carry.
+enum : uint8_t {
+  PSW_Z = 0x40,
+  PSW_SK = 0x20,
+  PSW_HC = 0x10,
+  PSW_L1 = 0x08,
+  PSW_L0 = 0x04,
+  PSW_CY = 0x01,
+};
+
+// Interrupt request flags (context irf), numbered as SKIT names them.
+enum : int {
+  IRF_NMI = 0, IRF_FT0, IRF_FT1, IRF_F1, IRF_F2, IRF_FE0, IRF_FE1, IRF_FEIN, IRF_FAD, IRF_FSR, IRF_FST,
+};
+
+inline constexpr uint16_t VECTOR_SOFTI = 0x0060;
+inline constexpr int INTERRUPT_STATES = 13;
+inline constexpr int TIMER_CLOCK[2] = {12, 384};  // states per count: phi-12, phi-384
+inline constexpr int SERIAL_BASE_STATES = 32;     // states per bit at the x1 rate
+
+struct Core {
+  upd7810_context c{};
+  int32_t icount = 0;
+
+  // execute.cpp
+  int execute(int cycles);
+  void reset();
+  void set_input_line(int line, int state);
+  bool take_interrupt();
+  void interrupt_to(uint16_t vector);
+  void run_units(int states);
+  // ports.cpp
+  uint8_t special_read(int sr);
+  void special_write(int sr, uint8_t value);
+  // instructions.cpp: one instruction whose first byte has been fetched.
+  void step(uint8_t op);
+  void skip(uint8_t op);
+
+  uint8_t fetch8() { return cpumem_fetch_arg8(c.pc.w++); }
+  uint16_t fetch16() {
+    const uint8_t l = fetch8();
+    return static_cast<uint16_t>(l | (fetch8() << 8));
+  }
+  static uint8_t rd8(uint16_t a) { return cpumem_read8(a); }
+  static void wr8(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
+  static uint16_t rd16(uint16_t a) { return static_cast<uint16_t>(rd8(a) | (rd8(static_cast<uint16_t>(a + 1)) << 8)); }
+  void push16(uint16_t v) {
+    c.sp.w = static_cast<uint16_t>(c.sp.w - 2);
+    wr8(c.sp.w, static_cast<uint8_t>(v));
+    wr8(static_cast<uint16_t>(c.sp.w + 1), static_cast<uint8_t>(v >> 8));
+  }
+  uint16_t pop16() {
+    const uint16_t v = rd16(c.sp.w);
+    c.sp.w = static_cast<uint16_t>(c.sp.w + 2);
+    return v;
+  }
+  int io_line(int line, int state) const { return c.io_callback ? c.io_callback(line, state) : 0; }
+};
+
+extern Core cpu;
+
+}  // namespace upd7810_core
