@@ -77,7 +77,7 @@ constexpr cpu_core_facts kFacts = {
     .min_cycles = 2,
     .max_cycles = 24,  // MULXS.W / DIVXS.W (EEPMOV grows with its count)
     .data_width = {16, 0, 8},
-    .addr_width = {24, 0, 16},
+    .addr_width = {24, 0, 9},  // port numbers 0-0x1FF
     .addr_shift = {0, 0, 0},
 };
 
