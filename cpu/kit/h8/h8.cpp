@@ -15,7 +15,8 @@ void reset();
 
 namespace {
 
-int64_t get_register(const h8_context& c, int n) {
+int64_t get_register(int n) {
+  const h8_context& c = ctx;
   if (n >= H8_ER0 && n <= H8_ER7) return c.er[n - H8_ER0];
   if (n == H8_PC) return c.pc;
   if (n == H8_CCR) return c.ccr;
@@ -46,12 +47,6 @@ void set_info(uint32_t code, const cpu_info_value* value) {
     c.irq_callback = value->irq_callback;
 }
 
-void get_context(void* dst) {
-  if (dst) std::memcpy(dst, &ctx, sizeof ctx);
-}
-void set_context(const void* src) {
-  if (src) std::memcpy(&ctx, src, sizeof ctx);
-}
 
 void init(int, int, const void*, cpu_irq_callback cb) {
   std::memset(&ctx, 0, sizeof ctx);
@@ -63,7 +58,6 @@ void init(int, int, const void*, cpu_irq_callback cb) {
 }
 
 void exit() { itu_stop_timers(); }
-void burn(int cycles) { ctx.icount -= cycles; }
 
 constexpr cpu_core_facts kFacts = {
     .context_size = sizeof(h8_context),
@@ -81,10 +75,15 @@ constexpr cpu_core_facts kFacts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries kEntries = {&set_info, &get_context, &set_context, &init,
-                                       &reset,    &exit,        &execute,     &burn};
+constexpr cpu_core_texts kTexts = {"H8/3002", "Hitachi H8/300H", "1.0", "cpu/kit/h8/h8.cpp",
+                                   "mirl H8/3002 interpreter"};
 
-void register_text(const h8_context& c, int n, char* out, size_t size) {
+constexpr cpu_core_entries kEntries = {&set_info, &cpu_context_copy_out<ctx>, &cpu_context_copy_in<ctx>,
+                                       &init,     &reset,                     &exit,
+                                       &execute,  &cpu_context_burn<ctx>};
+
+void register_text(int n, char* out, size_t size) {
+  const h8_context& c = ctx;
   if (n >= H8_ER0 && n <= H8_ER7)
     std::snprintf(out, size, "ER%d:%08X", n - H8_ER0, c.er[n - H8_ER0]);
   else if (n == H8_PC)
@@ -102,42 +101,16 @@ void register_text(const h8_context& c, int n, char* out, size_t size) {
 void h8_3002_info(uint32_t code, cpu_info_value* value) {
   using namespace h8;
   if (!value) return;
-  h8_context& c = ctx;
+  const h8_context& c = ctx;
   if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
     const uint32_t line = code - CPU_INFO_INPUT_STATE;
     value->i = line < H8_IRQ_LINES ? c.line_state[line] : 0;
     return;
   }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + H8_REG_COUNT) {
-    value->i = get_register(c, static_cast<int>(code - CPU_INFO_REGISTER));
+  const cpu_core_state state = {c.er[7], c.pc, c.prev_pc, c.irq_callback, &ctx.icount};
+  if (cpu_info_answer_registers(code, value, H8_REG_COUNT, &get_register, &register_text) ||
+      cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries) ||
+      cpu_info_answer_texts(code, value, kTexts) || cpu_info_answer_state(code, value, state))
     return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + H8_REG_COUNT) {
-    char text[32];
-    register_text(c, static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries)) return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = c.er[7]; break;
-    case CPU_INFO_PC: value->i = c.pc; break;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &c.icount; break;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "H8/3002"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Hitachi H8/300H"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/h8/h8.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl H8/3002 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "IUHUNZVC";
-      char f[9];
-      for (int i = 0; i < 8; ++i) f[i] = (c.ccr & (0x80 >> i)) ? letters[i] : '.';
-      f[8] = '\0';
-      cpu_info_copy_text(value, f);
-      break;
-    }
-    default: break;
-  }
+  if (code == CPU_INFO_FLAGS_TEXT) cpu_info_flags_text(value, c.ccr, "IUHUNZVC");
 }

@@ -15,7 +15,8 @@ void reset();
 
 namespace {
 
-int64_t get_register(const mn10200_context& c, int n) {
+int64_t get_register(int n) {
+  const mn10200_context& c = ctx;
   if (n >= MN10200_D0 && n < MN10200_D0 + 4) return c.d[n - MN10200_D0];
   if (n >= MN10200_A0 && n < MN10200_A0 + 4) return c.a[n - MN10200_A0];
   switch (n) {
@@ -62,12 +63,6 @@ void set_info(uint32_t code, const cpu_info_value* value) {
     c.irq_callback = value->irq_callback;
 }
 
-void get_context(void* dst) {
-  if (dst) std::memcpy(dst, &ctx, sizeof ctx);
-}
-void set_context(const void* src) {
-  if (src) std::memcpy(&ctx, src, sizeof ctx);
-}
 
 // The clock and the acknowledge callback are optional: the core counts its
 // own cycles and takes vectors from its interrupt controller.
@@ -79,7 +74,6 @@ void init(int, int, const void*, cpu_irq_callback cb) {
 }
 
 void exit() {}
-void burn(int cycles) { ctx.icount -= cycles; }
 
 constexpr cpu_core_facts kFacts = {
     .context_size = sizeof(mn10200_context),
@@ -97,17 +91,21 @@ constexpr cpu_core_facts kFacts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries kEntries = {&set_info, &get_context, &set_context, &init,
-                                       &reset,    &exit,        &execute,     &burn};
+constexpr cpu_core_texts kTexts = {"MN10200", "Panasonic MN10200", "1.0", "cpu/kit/mn10200/mn10200.cpp",
+                                   "mirl MN10200 interpreter"};
 
-void register_text(const mn10200_context& c, int n, char* out, size_t size) {
+constexpr cpu_core_entries kEntries = {&set_info, &cpu_context_copy_out<ctx>, &cpu_context_copy_in<ctx>,
+                                       &init,     &reset,                     &exit,
+                                       &execute,  &cpu_context_burn<ctx>};
+
+void register_text(int n, char* out, size_t size) {
   static const char* const names[MN10200_REG_COUNT] = {"PC", "PSW", "MDR", "D0", "D1",    "D2",  "D3",
                                                        "A0", "A1",  "A2",  "A3", "NMICR", "IAGR"};
   if (n < 0 || n >= MN10200_REG_COUNT) {
     out[0] = '\0';
     return;
   }
-  const uint32_t v = static_cast<uint32_t>(get_register(c, n));
+  const uint32_t v = static_cast<uint32_t>(get_register(n));
   if (n == MN10200_PSW || n == MN10200_MDR)
     std::snprintf(out, size, "%s:%04X", names[n], v);
   else if (n >= MN10200_NMICR)
@@ -123,43 +121,16 @@ void register_text(const mn10200_context& c, int n, char* out, size_t size) {
 void mn10200_info(uint32_t code, cpu_info_value* value) {
   using namespace mn10200;
   if (!value) return;
-  mn10200_context& c = ctx;
+  const mn10200_context& c = ctx;
   if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
     const uint32_t line = code - CPU_INFO_INPUT_STATE;
     value->i = line < MN10200_IRQ_LINES ? c.line_state[line] : line == CPU_INPUT_LINE_NMI ? c.nmi_state : 0;
     return;
   }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + MN10200_REG_COUNT) {
-    value->i = get_register(c, static_cast<int>(code - CPU_INFO_REGISTER));
+  const cpu_core_state state = {c.a[3], c.pc, c.prev_pc, c.irq_callback, &ctx.icount};
+  if (cpu_info_answer_registers(code, value, MN10200_REG_COUNT, &get_register, &register_text) ||
+      cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries) ||
+      cpu_info_answer_texts(code, value, kTexts) || cpu_info_answer_state(code, value, state))
     return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + MN10200_REG_COUNT) {
-    char text[32];
-    register_text(c, static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries)) return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = c.a[3]; break;
-    case CPU_INFO_PC: value->i = c.pc; break;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &c.icount; break;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "MN10200"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Panasonic MN10200"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/mn10200/mn10200.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl MN10200 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      // VX CX NX ZX V C N Z, bit 7 first
-      static constexpr char letters[] = "vcnzVCNZ";
-      char f[9];
-      for (int i = 0; i < 8; ++i) f[i] = (c.psw & (0x80 >> i)) ? letters[i] : '.';
-      f[8] = '\0';
-      cpu_info_copy_text(value, f);
-      break;
-    }
-    default: break;
-  }
+  if (code == CPU_INFO_FLAGS_TEXT) cpu_info_flags_text(value, c.psw, "vcnzVCNZ");  // VX CX NX ZX V C N Z
 }
