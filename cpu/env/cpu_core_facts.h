@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/env/cpu_info.h"
 
@@ -63,3 +64,49 @@ struct cpu_core_state {
 bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_state& state);
 // Carries out the set-info codes 26, 27, 29 + n, 96 + n and 0x1000E.
 void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_core_state& state);
+
+// The texts of a core's info function (CPU_INFO_NAME to CPU_INFO_CREDITS).
+struct cpu_core_texts {
+  const char* name;
+  const char* family;
+  const char* version;
+  const char* source_file;
+  const char* credits;
+};
+bool cpu_info_answer_texts(uint32_t code, cpu_info_value* value, const cpu_core_texts& texts);
+
+// CPU_INFO_FLAGS_TEXT of eight flag bits, bit 7 first: letters[i] where bit
+// 7 - i is set, '.' where it is clear.
+void cpu_info_flags_text(cpu_info_value* value, uint32_t bits, const char* letters);
+
+// Registers 0 to count - 1 of CPU_INFO_REGISTER + n and
+// CPU_INFO_REGISTER_TEXT + n through the core's own value and text
+// functions (register numbers outside the core's own are the caller's).
+using cpu_register_value_fn = int64_t (*)(int n);
+using cpu_register_text_fn = void (*)(int n, char* out, size_t size);
+bool cpu_info_answer_registers(uint32_t code, cpu_info_value* value, int count, cpu_register_value_fn get,
+                               cpu_register_text_fn text);
+
+// What an info function answers from the running state: CPU_INFO_SP, PC,
+// PREV_PC, IRQ_CALLBACK and CYCLE_COUNTER.
+struct cpu_core_live {
+  int64_t sp, pc, prev_pc;
+  cpu_irq_callback irq_callback;
+  int32_t* cycle_counter;
+};
+bool cpu_info_answer_live(uint32_t code, cpu_info_value* value, const cpu_core_live& live);
+
+// CPU_INFO_GET_CONTEXT, SET_CONTEXT and BURN of a core whose one active
+// context is the plain struct `Context` (with its cycle counter `icount`).
+template <auto& Context>
+void cpu_context_copy_out(void* destination) {
+  if (destination) std::memcpy(destination, &Context, sizeof Context);
+}
+template <auto& Context>
+void cpu_context_copy_in(const void* source) {
+  if (source) std::memcpy(&Context, source, sizeof Context);
+}
+template <auto& Context>
+void cpu_context_burn(int cycles) {
+  Context.icount -= cycles;
+}

@@ -12,12 +12,14 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
+#include "cpu/kit/h8/h8.h"
 #include "cpu/kit/i8039/i8039.h"
 #include "cpu/kit/i8085/i8085.h"
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "cpu/kit/m6800/m6800.h"
 #include "cpu/kit/m37710/m37710.h"
+#include "cpu/kit/mn10200/mn10200.h"
 #include "cpu/kit/tlcs90/tlcs90.h"
 #include "cpu/kit/upd7810/upd7810.h"
 #include "cpu/kit/v30/v30.h"
@@ -176,6 +178,13 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
       {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
        {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
         {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
+      {"H8/3002", h8_3002_info, CPU_CORE_H8_3002, kH8_3002,
+       {{H8_ER0, 0x12345678, 0, 0x12345678}, {H8_ER0 + 3, 0x00FFFF10, 6, 0x00FFFF10}, {H8_ER7, 0x0000FF00, 14, 0xFF00},
+        {H8_PC, 0x00ABCDEF, 16, 0xABCDEF}, {H8_CCR, 0x85, 18, 0x85}}},
+      {"MN10200", mn10200_info, CPU_CORE_MN10200, kMN10200,
+       {{MN10200_D0, 0x123456, 0, 0x123456}, {MN10200_A0, 0x400000, 1, 0x400000}, {MN10200_D0 + 3, 0xABCDEF, 6, 0xABCDEF},
+        {MN10200_A0 + 3, 0x41FFFC, 7, 0x41FFFC}, {MN10200_PC, 0x080000, 8, 0x080000}, {MN10200_PSW, 0x0F05, 10, 0x0F05},
+        {MN10200_MDR, 0xBEEF, 11, 0xBEEF}, {MN10200_NMICR, 1, 12, 1}, {MN10200_IAGR, 0x10, 13, 0x10}}},
       {"M6803", m6803_info, CPU_CORE_M6800, kM6803,
        {{M6800_A, 0x21, 0, 0x21}, {M6800_X, 0x4321, 6, 0x4321}, {M6800_PC, 0x8000, 8, 0x8000}}},
       {"M37710", m37710_info, CPU_CORE_M37710, kM37710,

@@ -1,0 +1,424 @@
+// MN10200 instructions: the first byte's map with the extension groups
+// F0-F7, and the operations with both flag sets (16-bit results in Z N C V,
+// 24-bit results in ZX NX CX VX). Cycles: one per instruction byte, one per
+// data access, one more for a taken branch; MUL/MULU 12, DIVU 13.
+//
+// Register fields: in a one-byte opcode bits 3-2 name the source (or the
+// address register of a memory operand) and bits 1-0 the destination.
+#include <cstdint>
+
+#include "cpu/kit/mn10200/core.h"
+
+namespace mn10200 {
+
+namespace {
+
+// ---- Flags ------------------------------------------------------------------------
+
+void set_flags(mn10200_context& c, uint16_t flags) { c.psw = static_cast<uint16_t>((c.psw & ~PSW_FLAGS) | flags); }
+
+// Z and N of the 16- and 24-bit result, C and V (both sets) as given.
+uint16_t zn(uint32_t r) {
+  return static_cast<uint16_t>(((r & 0xFFFF) == 0 ? PSW_Z : 0) | ((r & 0x8000) ? PSW_N : 0) |
+                               ((r & MASK24) == 0 ? PSW_ZX : 0) | ((r & 0x800000) ? PSW_NX : 0));
+}
+
+// a + b + carry with both flag sets; ADDC keeps Z/ZX only when already set.
+uint32_t add(mn10200_context& c, uint32_t a, uint32_t b, uint32_t carry, bool chained) {
+  a &= MASK24;
+  b &= MASK24;
+  const uint32_t r = (a + b + carry) & MASK24;
+  uint16_t f = zn(r);
+  if (((a & 0xFFFF) + (b & 0xFFFF) + carry) > 0xFFFF) f |= PSW_C;
+  if (a + b + carry > MASK24) f |= PSW_CX;
+  if (~(a ^ b) & (a ^ r) & 0x8000) f |= PSW_V;
+  if (~(a ^ b) & (a ^ r) & 0x800000) f |= PSW_VX;
+  if (chained) f &= static_cast<uint16_t>(~(PSW_Z | PSW_ZX) | (c.psw & (PSW_Z | PSW_ZX)));
+  set_flags(c, f);
+  return r;
+}
+
+uint32_t sub(mn10200_context& c, uint32_t a, uint32_t b, uint32_t borrow, bool chained) {
+  a &= MASK24;
+  b &= MASK24;
+  const uint32_t r = (a - b - borrow) & MASK24;
+  uint16_t f = zn(r);
+  if ((b & 0xFFFF) + borrow > (a & 0xFFFF)) f |= PSW_C;
+  if (b + borrow > a) f |= PSW_CX;
+  if ((a ^ b) & (a ^ r) & 0x8000) f |= PSW_V;
+  if ((a ^ b) & (a ^ r) & 0x800000) f |= PSW_VX;
+  if (chained) f &= static_cast<uint16_t>(~(PSW_Z | PSW_ZX) | (c.psw & (PSW_Z | PSW_ZX)));
+  set_flags(c, f);
+  return r;
+}
+
+// Logic operations work on the low 16 bits; the upper byte of the result is 0.
+uint32_t logic(mn10200_context& c, uint32_t r) {
+  r &= 0xFFFF;
+  set_flags(c, zn(r));
+  return r;
+}
+
+// One-bit shifts and rotates of the low 16 bits: 0 ROL, 1 ROR (through C),
+// 2 ASR, 3 LSR.
+uint32_t shift(mn10200_context& c, int kind, uint32_t v) {
+  v &= 0xFFFF;
+  const uint32_t cin = (c.psw & PSW_C) ? 1 : 0;
+  uint32_t r;
+  bool out;
+  switch (kind) {
+    case 0: out = v & 0x8000, r = ((v << 1) | cin) & 0xFFFF; break;
+    case 1: out = v & 1, r = (v >> 1) | (cin << 15); break;
+    case 2: out = v & 1, r = (v >> 1) | (v & 0x8000); break;
+    default: out = v & 1, r = v >> 1; break;
+  }
+  set_flags(c, static_cast<uint16_t>((zn(r) & (PSW_Z | PSW_N)) | (out ? PSW_C : 0)));
+  return r;
+}
+
+bool condition(const mn10200_context& c, int cc, bool wide) {
+  const uint16_t p = wide ? static_cast<uint16_t>(c.psw >> 4) : c.psw;
+  const bool Z = p & PSW_Z, N = p & PSW_N, C = p & PSW_C, V = p & PSW_V;
+  switch (cc) {
+    case 0x0: return N != V;         // LT
+    case 0x1: return !Z && N == V;   // GT
+    case 0x2: return N == V;         // GE
+    case 0x3: return Z || N != V;    // LE
+    case 0x4: return C;              // CS
+    case 0x5: return !C && !Z;       // HI
+    case 0x6: return !C;             // CC
+    case 0x7: return C || Z;         // LS
+    case 0x8: return Z;              // EQ
+    case 0x9: return !Z;             // NE
+    case 0xA: return true;           // RA
+    case 0xC: return !V;             // VC
+    case 0xD: return V;              // VS
+    case 0xE: return !N;             // NC
+    case 0xF: return N;              // NS
+    default: return false;
+  }
+}
+
+// A relative branch: the displacement counts from the next instruction.
+int branch(mn10200_context& c, bool taken, uint32_t displacement, int cycles) {
+  if (!taken) return cycles;
+  c.pc = (c.pc + displacement) & MASK24;
+  return cycles + 1;
+}
+
+// ---- Memory operands -------------------------------------------------------------------
+
+// 16-bit loads sign-extend into a data register.
+void load16(mn10200_context& c, int dn, uint32_t address) { c.d[dn] = sext16(read16(address)); }
+void load_byte(mn10200_context& c, int dn, uint32_t address, bool is_signed) {
+  const uint32_t b = read8(address);
+  c.d[dn] = is_signed ? sext8(b) : b;
+}
+
+// ---- Extension groups -------------------------------------------------------------------
+
+// F0: JMP (An), JSR (An), BSET/BCLR Dm,(An).
+int group_f0(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const int an = (op >> 2) & 3, dm = (op >> 2) & 3, an0 = op & 3;
+  switch (op & 0xF0) {
+    case 0x00:
+      if ((op & 3) == 0) {
+        c.pc = c.a[an];
+        return 3;
+      }
+      if ((op & 3) == 1) {
+        push_pc(c, c.pc);
+        c.pc = c.a[an];
+        return 5;
+      }
+      return 2;
+    case 0x20:
+    case 0x30: {
+      // Z from the bits of the byte under the mask, then set or clear them.
+      const uint32_t mask = c.d[dm] & 0xFF;
+      const uint32_t v = read8(c.a[an0]);
+      set_flags(c, static_cast<uint16_t>((c.psw & PSW_FLAGS & ~PSW_Z) | ((v & mask) == 0 ? PSW_Z : 0)));
+      write8(c.a[an0], (op & 0x10) ? (v & ~mask) : (v | mask));
+      return 4;
+    }
+    default: return 2;
+  }
+}
+
+// F1: register-indexed (Di,An) moves; bits 5-4 Di, 3-2 An, 1-0 the register.
+int group_f1(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const int di = (op >> 4) & 3, an = (op >> 2) & 3, r = op & 3;
+  const uint32_t address = c.d[di] + c.a[an];
+  switch (op & 0xC0) {
+    case 0x00: c.a[r] = read24(address); break;           // MOV (Di,An),Am
+    case 0x40: load16(c, r, address); break;              // MOV (Di,An),Dm
+    case 0x80: load_byte(c, r, address, false); break;    // MOVBU (Di,An),Dm
+    default: write16(address, c.d[r]); break;             // MOV Dm,(Di,An)
+  }
+  return 3;
+}
+
+// F2: register-to-register arithmetic and moves between D and A registers;
+// bits 3-2 the source, 1-0 the destination.
+int group_f2(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const int m = (op >> 2) & 3, n = op & 3;
+  const uint32_t carry = (c.psw & PSW_C) ? 1 : 0;
+  switch (op & 0xF0) {
+    case 0x00: c.a[n] = add(c, c.a[n], c.a[m], 0, false); break;  // ADD Am,An
+    case 0x10: c.a[n] = sub(c, c.a[n], c.a[m], 0, false); break;  // SUB Am,An
+    case 0x20: sub(c, c.a[n], c.a[m], 0, false); break;           // CMP Am,An
+    case 0x30: c.a[n] = c.d[m]; break;                            // MOV Dm,An
+    case 0x40: c.d[n] = add(c, c.d[n], c.a[m], 0, false); break;  // ADD Am,Dn
+    case 0x50: c.d[n] = sub(c, c.d[n], c.a[m], 0, false); break;  // SUB Am,Dn
+    case 0x60: sub(c, c.d[n], c.a[m], 0, false); break;           // CMP Am,Dn
+    case 0x70: c.a[n] = c.a[m]; break;                            // MOV Am,An
+    case 0x80: c.d[n] = add(c, c.d[n], c.d[m], carry, true); break;  // ADDC Dm,Dn
+    case 0x90: c.d[n] = sub(c, c.d[n], c.d[m], carry, true); break;  // SUBC Dm,Dn
+    case 0xC0: c.a[n] = add(c, c.a[n], c.d[m], 0, false); break;  // ADD Dm,An
+    case 0xD0: c.a[n] = sub(c, c.a[n], c.d[m], 0, false); break;  // SUB Dm,An
+    case 0xE0: sub(c, c.a[n], c.d[m], 0, false); break;           // CMP Dm,An
+    case 0xF0: c.d[n] = c.a[m]; break;                            // MOV Am,Dn
+    default: break;
+  }
+  return 2;
+}
+
+// MUL / MULU: 16 x 16 bits, the low half in Dn, the high half in MDR.
+void multiply(mn10200_context& c, int m, int n, bool is_signed) {
+  const uint32_t a = c.d[n] & 0xFFFF, b = c.d[m] & 0xFFFF;
+  const uint32_t r = is_signed ? static_cast<uint32_t>(static_cast<int16_t>(a) * static_cast<int16_t>(b)) : a * b;
+  c.d[n] = r & 0xFFFF;
+  c.mdr = static_cast<uint16_t>(r >> 16);
+  set_flags(c, static_cast<uint16_t>((r == 0 ? PSW_Z : 0) | ((r & 0x80000000u) ? PSW_N : 0)));
+}
+
+// DIVU: MDR:Dn (32 bits) / Dm (16 bits), quotient to Dn, remainder to MDR;
+// V when the divisor is zero or the quotient needs more than 16 bits (the
+// registers are then left alone).
+void divide(mn10200_context& c, int m, int n) {
+  const uint32_t dividend = static_cast<uint32_t>(c.mdr) << 16 | (c.d[n] & 0xFFFF);
+  const uint32_t divisor = c.d[m] & 0xFFFF;
+  if (divisor == 0 || dividend / divisor > 0xFFFF) {
+    set_flags(c, PSW_V);
+    return;
+  }
+  const uint32_t q = dividend / divisor;
+  c.d[n] = q;
+  c.mdr = static_cast<uint16_t>(dividend % divisor);
+  set_flags(c, static_cast<uint16_t>((q == 0 ? PSW_Z : 0) | ((q & 0x8000) ? PSW_N : 0)));
+}
+
+// F3: 16-bit logic, shifts, multiply and divide, CMP Dm,Dn, EXT, and the
+// moves of PSW and MDR.
+int group_f3(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const int m = (op >> 2) & 3, n = op & 3;
+  switch (op & 0xF0) {
+    case 0x00: c.d[n] = logic(c, c.d[n] & c.d[m]); return 2;  // AND Dm,Dn
+    case 0x10: c.d[n] = logic(c, c.d[n] | c.d[m]); return 2;  // OR
+    case 0x20: c.d[n] = logic(c, c.d[n] ^ c.d[m]); return 2;  // XOR
+    case 0x30: c.d[n] = shift(c, m, c.d[n]); return 2;        // ROL ROR ASR LSR (bits 3-2)
+    case 0x40: multiply(c, m, n, true); return 12;
+    case 0x50: multiply(c, m, n, false); return 12;
+    case 0x60: divide(c, m, n); return 13;
+    case 0x90: sub(c, c.d[n], c.d[m], 0, false); return 2;  // CMP Dm,Dn
+    case 0xC0:
+      if (op & 1)
+        c.mdr = (c.d[m] & 0x8000) ? 0xFFFF : 0;  // EXT Dn (register in bits 3-2)
+      else
+        c.mdr = static_cast<uint16_t>(c.d[m]);  // MOV Dn,MDR
+      return 2;
+    case 0xD0: c.psw = static_cast<uint16_t>(c.d[m]); return 3;  // MOV Dn,PSW
+    case 0xE0:
+      if (op & 4)
+        c.d[n] = logic(c, ~c.d[n]);  // NOT Dn
+      else
+        c.d[n] = c.mdr;  // MOV MDR,Dn
+      return 2;
+    case 0xF0: c.d[n] = c.psw; return 2;  // MOV PSW,Dn
+    default: return 2;
+  }
+}
+
+// F4: 24-bit immediates and addresses (five bytes).
+int group_f4(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const uint32_t imm = fetch24(c);
+  const int r = op & 3;
+  switch (op & 0xFC) {
+    case 0x60: c.d[r] = add(c, c.d[r], imm, 0, false); return 5;
+    case 0x64: c.a[r] = add(c, c.a[r], imm, 0, false); return 5;
+    case 0x68: c.d[r] = sub(c, c.d[r], imm, 0, false); return 5;
+    case 0x6C: c.a[r] = sub(c, c.a[r], imm, 0, false); return 5;
+    case 0x70: c.d[r] = imm; return 5;
+    case 0x74: c.a[r] = imm; return 5;
+    case 0x78: sub(c, c.d[r], imm, 0, false); return 5;
+    case 0x7C: sub(c, c.a[r], imm, 0, false); return 5;
+    default: break;
+  }
+  if (op == 0xE0) return branch(c, true, imm, 5);  // JMP label24
+  if (op == 0xE1) {                                 // JSR label24
+    push_pc(c, c.pc);
+    return branch(c, true, imm, 7);
+  }
+  if (op < 0x40) {  // MOV Dm,(d24,An) / MOV (d24,An),Dm by bit 4
+    const int an = (op >> 2) & 3;
+    const uint32_t address = c.a[an] + imm;
+    if (op & 0x10)
+      load16(c, r, address);
+    else
+      write16(address, c.d[r]);
+    return 6;
+  }
+  return 5;
+}
+
+// F5: byte immediates, 8-bit displacement byte and 24-bit moves, and the
+// branches on the 24-bit flags (three bytes).
+int group_f5(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const uint32_t imm = fetch8(c);
+  const int an = (op >> 2) & 3, r = op & 3;
+  const uint32_t address = c.a[an] + sext8(imm);
+  switch (op & 0xF0) {
+    case 0x00:
+      switch (op & 0x0C) {
+        case 0x00: c.d[r] = logic(c, c.d[r] | imm); return 3;             // OR imm8,Dn
+        case 0x04:                                                        // BTST imm8,Dn
+          set_flags(c, static_cast<uint16_t>(zn(c.d[r] & imm) & (PSW_Z | PSW_N)));
+          return 3;
+        case 0x08: c.d[r] = logic(c, c.d[r] & imm); return 3;  // AND imm8,Dn
+        default: c.a[r] = (c.a[r] + sext8(imm)) & MASK24; return 3;  // ADDNF imm8,An
+      }
+    case 0x10: write8(address, c.d[r]); return 4;                      // MOVB Dm,(d8,An)
+    case 0x20: load_byte(c, r, address, true); return 4;               // MOVB (d8,An),Dm
+    case 0x30: load_byte(c, r, address, false); return 4;              // MOVBU (d8,An),Dm
+    case 0x50: write24(address, c.d[r]); return 5;                     // MOVX Dm,(d8,An)
+    case 0x70: c.d[r] = read24(address); return 5;                     // MOVX (d8,An),Dm
+    case 0xE0: return branch(c, condition(c, static_cast<int>(op & 0xF), true), sext8(imm), 3);  // BccX
+    case 0xF0:
+      if (op >= 0xFC) return branch(c, condition(c, static_cast<int>(op & 0xF), false), sext8(imm), 3);
+      return 3;
+    default: return 3;
+  }
+}
+
+// F7: 16-bit immediates and 16-bit displacements (four bytes).
+int group_f7(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const uint32_t imm = fetch16(c);
+  const int r = op & 3, an = (op >> 2) & 3;
+  if (op >= 0x80) {
+    const uint32_t address = c.a[an] + sext16(imm);
+    if (op & 0x40)
+      load16(c, r, address);  // MOV (d16,An),Dm
+    else
+      write16(address, c.d[r]);  // MOV Dm,(d16,An)
+    return 5;
+  }
+  switch (op & 0xFC) {
+    case 0x00: c.d[r] = logic(c, c.d[r] & imm); break;                 // AND imm16,Dn
+    case 0x04: set_flags(c, static_cast<uint16_t>(zn(c.d[r] & imm) & (PSW_Z | PSW_N))); break;  // BTST
+    case 0x08: c.a[r] = add(c, c.a[r], sext16(imm), 0, false); break;  // ADD imm16,An
+    case 0x10: c.psw &= static_cast<uint16_t>(imm); break;             // AND imm16,PSW
+    case 0x14: c.psw |= static_cast<uint16_t>(imm); break;             // OR imm16,PSW
+    case 0x18: c.d[r] = add(c, c.d[r], sext16(imm), 0, false); break;  // ADD imm16,Dn
+    case 0x1C: c.d[r] = sub(c, c.d[r], sext16(imm), 0, false); break;  // SUB imm16,Dn
+    case 0x40: c.d[r] = logic(c, c.d[r] | imm); break;                 // OR imm16,Dn
+    case 0x48: sub(c, c.d[r], sext16(imm), 0, false); break;           // CMP imm16,Dn
+    case 0x4C: c.d[r] = logic(c, c.d[r] ^ imm); break;                 // XOR imm16,Dn
+    default: break;
+  }
+  return 4;
+}
+
+int return_from_interrupt(mn10200_context& c) {
+  c.psw = static_cast<uint16_t>(read16(c.a[3]));
+  c.pc = read24(c.a[3] + 2);
+  c.a[3] = (c.a[3] + 6) & MASK24;
+  return 6;
+}
+
+}  // namespace
+
+int execute_instruction(mn10200_context& c) {
+  const uint32_t op = fetch8(c);
+  const int m = (op >> 2) & 3, n = op & 3;
+  switch (op >> 4) {
+    case 0x0: write16(c.a[n], c.d[m]); return 2;            // MOV Dm,(An)
+    case 0x1: write8(c.a[n], c.d[m]); return 2;             // MOVB Dm,(An)
+    case 0x2: load16(c, n, c.a[m]); return 2;               // MOV (Am),Dn
+    case 0x3: load_byte(c, n, c.a[m], false); return 2;     // MOVBU (Am),Dn
+    case 0x4: write16(c.a[n] + sext8(fetch8(c)), c.d[m]); return 3;  // MOV Dm,(d8,An)
+    case 0x5: write24(c.a[n] + sext8(fetch8(c)), c.a[m]); return 4;  // MOV Am,(d8,An)
+    case 0x6: load16(c, n, c.a[m] + sext8(fetch8(c))); return 3;     // MOV (d8,Am),Dn
+    case 0x7: c.a[n] = read24(c.a[m] + sext8(fetch8(c))); return 4;  // MOV (d8,Am),An
+    case 0x8:  // MOV Dm,Dn; with both fields equal MOV imm8,Dn
+      if (m == n) {
+        c.d[n] = sext8(fetch8(c));
+        return 2;
+      }
+      c.d[n] = c.d[m];
+      return 1;
+    case 0x9: c.d[n] = add(c, c.d[n], c.d[m], 0, false); return 1;  // ADD Dm,Dn
+    case 0xA: c.d[n] = sub(c, c.d[n], c.d[m], 0, false); return 1;  // SUB Dm,Dn
+    case 0xB:  // EXTX, EXTXU, EXTXB, EXTXBU Dn
+      switch (m) {
+        case 0: c.d[n] = sext16(c.d[n]); break;
+        case 1: c.d[n] &= 0xFFFF; break;
+        case 2: c.d[n] = sext8(c.d[n]); break;
+        default: c.d[n] &= 0xFF; break;
+      }
+      return 1;
+    case 0xC: {
+      const uint32_t address = fetch16(c);
+      switch (m) {
+        case 0: write16(address, c.d[n]); break;          // MOV Dn,(abs16)
+        case 1: write8(address, c.d[n]); break;           // MOVB Dn,(abs16)
+        case 2: load16(c, n, address); break;             // MOV (abs16),Dn
+        default: load_byte(c, n, address, false); break;  // MOVBU (abs16),Dn
+      }
+      return 4;
+    }
+    case 0xD:
+      switch (m) {
+        case 0: c.a[n] = add(c, c.a[n], sext8(fetch8(c)), 0, false); return 2;  // ADD imm8,An
+        case 1: c.d[n] = add(c, c.d[n], sext8(fetch8(c)), 0, false); return 2;  // ADD imm8,Dn
+        case 2: sub(c, c.d[n], sext8(fetch8(c)), 0, false); return 2;           // CMP imm8,Dn
+        default: c.a[n] = fetch16(c); return 3;                                 // MOV imm16,An
+      }
+    case 0xE:
+      if (op <= 0xEA) return branch(c, condition(c, static_cast<int>(op & 0xF), false), sext8(fetch8(c)), 2);
+      if (op == 0xEB) return return_from_interrupt(c);
+      sub(c, c.a[n], fetch16(c), 0, false);  // CMP imm16,An
+      return 3;
+    default: break;
+  }
+  switch (op) {
+    case 0xF0: return group_f0(c);
+    case 0xF1: return group_f1(c);
+    case 0xF2: return group_f2(c);
+    case 0xF3: return group_f3(c);
+    case 0xF4: return group_f4(c);
+    case 0xF5: return group_f5(c);
+    case 0xF6: return 1;  // NOP
+    case 0xF7: return group_f7(c);
+    case 0xF8: case 0xF9: case 0xFA: case 0xFB: c.d[n] = sext16(fetch16(c)); return 3;  // MOV imm16,Dn
+    case 0xFC: {  // JMP label16
+      const uint32_t d = sext16(fetch16(c));
+      return branch(c, true, d, 3);
+    }
+    case 0xFD: {  // JSR label16
+      const uint32_t d = sext16(fetch16(c));
+      push_pc(c, c.pc);
+      return branch(c, true, d, 5);
+    }
+    case 0xFE: c.pc = pop_pc(c); return 5;  // RTS
+    default: return 1;
+  }
+}
+
+}  // namespace mn10200

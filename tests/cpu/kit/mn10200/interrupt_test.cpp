@@ -1,0 +1,169 @@
+// MN10200 interrupts as the Taito ZN board drives them: a pulsed line taken
+// once, a level line requesting while asserted, group enables and levels
+// against the PSW, IAGR, NMI, a handler that clears its request through the
+// on-chip byte functions, a nested execute call, and the 8-bit timers.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "tests/cpu/kit/mn10200/harness.h"
+
+namespace {
+
+using namespace mn10200_test;
+
+
+// The handler counts its entries in the first RAM byte.
+// Reset jumps to 0x080100, which sets the stack, enables groups 8 and 9 (the
+// IRQ0 and IRQ1 pins) at level 1, sets IE with mask 7 and spins. The handler
+// at 0x080008 counts, clears both pins' requests and returns.
+void load_board_program(const Machine& m, uint8_t enable = 0x11) {
+  m.load(0x080000, {0xFC, 0xFD, 0x00});  // JMP 0x080100
+  m.load(0x080008, {
+                       0xF4, 0x74, 0x00, 0x00, 0x40,  // MOV 0x400000,A0
+                       0x30,                          // MOVBU (A0),D0
+                       0xD4, 0x01,                    // ADD 1,D0
+                       0x10,                          // MOVB D0,(A0)
+                       0x80, 0x00,                    // MOV 0,D0
+                       0xC4, 0x50, 0xFC,              // MOVB D0,(0xFC50): group 8 requests
+                       0xC4, 0x52, 0xFC,              // MOVB D0,(0xFC52): group 9 requests
+                       0xEB,                          // RTI
+                   });
+  m.load(0x080100, {
+                       0xF4, 0x77, 0x00, 0x00, 0x41,  // MOV 0x410000,A3
+                       0x85, enable,                  // MOV enable,D1
+                       0xC5, 0x51, 0xFC,              // MOVB D1,(0xFC51): IE and level of group 8
+                       0xC5, 0x53, 0xFC,              // MOVB D1,(0xFC53): group 9
+                       0xF7, 0x14, 0x00, 0x0F,        // OR 0x0F00,PSW: IE, mask 7
+                       0xEA, 0xFE,                    // BRA $
+                   });
+}
+
+TEST(MN10200Interrupts, PulsedLineIsTakenOnceAndTheHandlerClearsItsRequest) {
+  Machine m;
+  load_board_program(m);
+  m.run(100);
+  ASSERT_EQ(m.pc(), 0x080111u);
+  m.line(0, CPU_LINE_ASSERT);
+  m.line(0, CPU_LINE_CLEAR);  // no cycles between: the request flag holds it
+  EXPECT_EQ(mn10200_onchip_r(0x50) & 1, 1u);
+  EXPECT_EQ(m.step(), 7);
+  EXPECT_EQ(m.pc(), 0x080008u);
+  EXPECT_EQ(m.reg(MN10200_IAGR), 16) << "group 8, times two";
+  EXPECT_EQ(m.psw() & 0x0F00, 0x0900u) << "IE kept, mask at the group's level";
+  EXPECT_EQ(m.ram16(0x40FFFA), 0x0F00u) << "stacked PSW";
+  EXPECT_EQ(m.ram24(0x40FFFC), 0x080111u) << "stacked PC";
+  m.run(1000);
+  EXPECT_EQ(m.mem[0], 1) << "taken once";
+  EXPECT_EQ(m.pc(), 0x080111u);
+  EXPECT_EQ(m.psw() & 0x0F00, 0x0F00u) << "RTI restored the PSW";
+  EXPECT_EQ(m.a(3), 0x410000u);
+}
+
+TEST(MN10200Interrupts, LevelLineRequestsWhileAsserted) {
+  Machine m;
+  load_board_program(m);
+  m.run(100);
+  m.line(1, CPU_LINE_ASSERT);
+  m.run(300);
+  const int while_asserted = m.mem[0];
+  EXPECT_GT(while_asserted, 3) << "the flag cannot be cleared under a held pin";
+  m.line(1, CPU_LINE_CLEAR);
+  m.run(300);
+  EXPECT_LE(m.mem[0], while_asserted + 1) << "the next clear sticks";
+  const int after = m.mem[0];
+  m.run(300);
+  EXPECT_EQ(m.mem[0], after);
+}
+
+TEST(MN10200Interrupts, GroupEnableLevelAndPswDecide) {
+  const struct {
+    const char* name;
+    uint8_t enable;  // high byte of group 8's control register
+    uint16_t psw;
+    bool taken;
+  } cases[] = {
+      {"enabled, level 1 under mask 7", 0x11, 0x0F00, true},
+      {"request not enabled", 0x10, 0x0F00, false},
+      {"IE clear", 0x11, 0x0700, false},
+      {"level equal to the mask", 0x31, 0x0B00, false},
+      {"level below the mask", 0x21, 0x0B00, true},
+      {"level 7 never", 0x71, 0x0F00, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Machine m;
+    load_board_program(m, k.enable);
+    m.run(100);
+    m.set(MN10200_PSW, k.psw);
+    m.line(0, CPU_LINE_ASSERT);
+    m.step();
+    EXPECT_EQ(m.pc(), k.taken ? 0x080008u : 0x080111u);
+  }
+}
+
+TEST(MN10200Interrupts, NmiIsTakenWithInterruptsDisabled) {
+  Machine m;
+  load_board_program(m);
+  m.run(100);
+  m.set(MN10200_PSW, 0);
+  m.line(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  EXPECT_EQ(m.reg(MN10200_NMICR) & 1, 1);
+  m.step();
+  EXPECT_EQ(m.pc(), 0x080008u);
+  EXPECT_EQ(m.reg(MN10200_IAGR), 0);
+  m.run(200);
+  EXPECT_EQ(m.mem[0], 1) << "an NMI is an edge: taken once while the pin stays asserted";
+}
+
+// A port of a peripheral whose callback runs the processor again, as the
+// TMS57002's EMPTY callback does from inside the sound program's write.
+int nested_result = -1;
+void reentrant_write(uint32_t, uint32_t) {
+  nested_result = cpu_get_info(&mn10200_info, CPU_INFO_EXECUTE).execute(20);
+  cpu_set_input_line(&mn10200_info, 0, CPU_LINE_ASSERT);
+  cpu_set_input_line(&mn10200_info, 0, CPU_LINE_CLEAR);
+}
+
+TEST(MN10200Interrupts, NestedExecuteRunsNothingAndItsLineActsNext) {
+  Machine m;
+  load_board_program(m);
+  m.load(0x080111, {0xF4, 0x75, 0x00, 0x00, 0x42,  // MOV 0x420000,A1
+                    0x11,                          // MOVB D0,(A1): the reentrant port
+                    0xEA, 0xFE});                  // BRA $
+  cpumem_install_write(0x420000, 0x420000, &reentrant_write);
+  cpumem_finish_map();
+  nested_result = -1;
+  m.run(300);
+  EXPECT_EQ(nested_result, 0);
+  EXPECT_EQ(m.mem[0], 1);
+  EXPECT_EQ(m.ram24(0x40FFFC), 0x080117u) << "taken right after the writing instruction";
+  EXPECT_EQ(m.pc(), 0x080117u);
+}
+
+TEST(MN10200OnChip, EightBitTimerUnderflowsEveryBasePlusOneCounts) {
+  for (const auto& [mode, divider] : {std::pair{0x80, 1}, std::pair{0x81, 4}}) {
+    SCOPED_TRACE(divider);
+    Machine m;
+    m.load(kProgram, {0xEA, 0xFE});  // BRA $ (3 cycles)
+    mn10200_onchip_w(0x210, 9);      // TM0BR
+    EXPECT_EQ(mn10200_onchip_r(0x200), 9) << "a stopped timer loads its base";
+    mn10200_onchip_w(0x220, static_cast<uint8_t>(mode));
+    m.run(10 * divider - 1);  // a multiple of the loop's 3 cycles
+    EXPECT_EQ(mn10200_onchip_r(0x44) & 1, 0u) << "group 2 request";
+    m.run(3);
+    EXPECT_EQ(mn10200_onchip_r(0x44) & 1, 1u);
+  }
+}
+
+TEST(MN10200OnChip, RegistersWithoutBehaviourHoldWhatIsWritten) {
+  Machine m;
+  mn10200_onchip_w(0x180, 0xA5);
+  EXPECT_EQ(mn10200_onchip_r(0x180), 0xA5);
+  mn10200_onchip_w(0x0E, 0x22);
+  EXPECT_EQ(mn10200_onchip_r(0x0E), 0) << "IAGR is read-only";
+  EXPECT_EQ(mn10200_onchip_r(0x400), 0);
+}
+
+}  // namespace
