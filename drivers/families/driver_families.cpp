@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "drivers/base/driver_registry.h"
+#include "drivers/alpha/alpha_family.h"
 #include "drivers/capcom/capcom_family.h"
+#include "drivers/dataeast/dataeast_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -14,7 +16,9 @@
 // family under a shared tag is tried first.
 namespace {
 const ssDriverFamily kProgramFamilies[] = {
+    {"alpha", &ssRegisterFamily_alpha},
     {"capcom", &ssRegisterFamily_capcom},
+    {"dataeast", &ssRegisterFamily_dataeast},
 };
 }  // namespace
 
