@@ -145,9 +145,10 @@ void ExctSccrDriver::OnTimer(int id) {
 }
 
 void ExctSccrDriver::SweepClock() {
-  // 6 x (t x depth + 150000) + base x 2965909 / 100 = 1,789,772 + 180 t Hz.
-  const int clock = 6 * (kSweep[sweep_step_] * sweep_depth_ + 150000) + sweep_base_ * 2965909 / 100;
-  if (psg_[3]) psg_[3]->SetClock(clock);
+  // 6 x (t x depth + 150000) + base x 2965909 / 100 = 1,789,772 + 180 t Hz,
+  // the chip's clock; the chip class takes its tone clock, half of that.
+  sweep_clock_ = 6 * (kSweep[sweep_step_] * sweep_depth_ + 150000) + sweep_base_ * 2965909 / 100;
+  if (psg_[3]) psg_[3]->SetClock(sweep_clock_ / 2);
   sweep_step_ = sweep_step_ == kSweepSteps - 1 ? 0 : sweep_step_ + 1;
 }
 

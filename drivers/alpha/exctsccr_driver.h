@@ -45,6 +45,7 @@ class ExctSccrDriver : public ssSoundDriver {
 
   uint8_t GetLatch() const { return latch_; }
   int GetSweepStep() const { return sweep_step_; }
+  int GetSweepClock() const { return sweep_clock_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 3]; }  // 0 = AY 1
   ssDAC* GetDac(int n) const { return dac_[n & 1]; }
 
@@ -62,6 +63,7 @@ class ExctSccrDriver : public ssSoundDriver {
   uint8_t latch_ = 0;
   // Clock sweep of AY 4.
   int sweep_step_ = 0;
+  int sweep_clock_ = kPsgClock;  // AY 4's clock in Hz
   const int sweep_depth_ = 30;
   const int sweep_base_ = 30;
   uint8_t image_[kImageSize] = {};
