@@ -136,8 +136,7 @@ void ExctSccrDriver::OnTimer(int id) {
       SweepClock();
       break;
     case kNmiTimerId:
-      cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-      cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+      cpu_.PulseLine(CPU_INPUT_LINE_NMI);
       break;
     default:
       break;

@@ -106,6 +106,11 @@ void ssBoardCpu::SetLine(int line, int state) {
   if (info_) cpu_set_input_line(info_, line, state);
 }
 
+void ssBoardCpu::PulseLine(int line) {
+  SetLine(line, CPU_LINE_ASSERT);
+  SetLine(line, CPU_LINE_CLEAR);
+}
+
 int ssBoardCpu::GetLine(int line) const {
   return info_ ? cpu_input_state(info_, line) : 0;
 }

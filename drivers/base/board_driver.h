@@ -62,6 +62,9 @@ class ssBoardCpu {
   // neither the fraction nor the cycles run past the count are carried.
   void RunFor(double seconds, double clock);
   void SetLine(int line, int state);
+  // A pulse: the line asserted and at once cleared (an edge for the NMI, a
+  // request taken only if the processor accepts it at that moment).
+  void PulseLine(int line);
   int GetLine(int line) const;
   // The hold acknowledge: a held line (state 2) is cleared; returns `vector`.
   int AcknowledgeHold(int line, int vector);

@@ -104,8 +104,7 @@ void Capcom1942Driver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   vector_ = 0xFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.PulseLine(0);
 }
 
 bool Capcom1942Driver::Play(int code) {

@@ -138,8 +138,7 @@ void ExedexesDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kIrqTimerId) return;
   vector_ = 0x00;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.PulseLine(0);
   if (variant_ == kVulgus) {
     cpu_.Execute(kVulgusLatchCycles);
     image_[kLatch] = 0;

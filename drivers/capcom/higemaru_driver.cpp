@@ -149,8 +149,7 @@ void HigeMaruDriver::Update(double step_seconds, double) {
 void HigeMaruDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kIrqTimerId) return;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.PulseLine(0);
 }
 
 bool HigeMaruDriver::Play(int code) {

@@ -196,8 +196,7 @@ bool Sf1Driver::Play(int code) {
   auto guard = LockGuard();
   if (code < kFirstSampleCode) {
     ram_[kLatch - 0xC000] = static_cast<uint8_t>(code & 0xFF);
-    cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-    cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   } else {
     PlaySample(code & 0x3F);
   }

@@ -160,8 +160,7 @@ void BurgerTimeDriver::Update(double step_seconds, double) {
 void BurgerTimeDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId || !nmi_enable_) return;
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool BurgerTimeDriver::Play(int code) {

@@ -145,8 +145,7 @@ void KchampDriver::Update(double step_seconds, double) {
 void KchampDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId || !nmi_enable_) return;
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 KchampDriver::SampleStart KchampDriver::FindSample(int code) const {
@@ -167,8 +166,7 @@ bool KchampDriver::Play(int code) {
   if (adpcm_ && sample.length > 0) adpcm_->Play(sample.offset, sample.length);
   latch_ = static_cast<uint8_t>(code & 0xFF);
   // A one-shot request: taken only when the program has interrupts enabled.
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.PulseLine(0);
   return true;
 }
 

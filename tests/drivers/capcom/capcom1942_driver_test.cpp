@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "drivers/capcom/capcom1942_driver.h"
 #include "drivers/capcom/capcom_family.h"
 #include "sound/chips/ay8910.h"
@@ -94,6 +103,34 @@ TEST_F(Capcom1942Test, RecordAndBus) {
   EXPECT_EQ(Capcom1942Driver::ReadHandler(0xC001), 0x0A);
   Capcom1942Driver::PortWrite(0x1234, 0x5A);
   EXPECT_EQ(Capcom1942Driver::PortRead(0x0034), 0x5A);
+}
+
+// The command-line renderer, through the program's own driver table.
+TEST(Capcom1942Render, RendersTheToneOfCode0x12) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("mirl_1942_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_TRUE(cps1test::WriteZip((dir / "1942fix.zip").string(), {{"sound.bin", Program()}}));
+  const fs::path out = dir / "out.wav";
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
+                              " --archive 1942fix --family capcom --type 1942 --rom code:0:sound.bin" +
+                              " --code 0x12 --seconds 1 --out " + out.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out, std::ios::binary);
+  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(wav.size(), 44u);
+  uint32_t rate = 0;
+  std::memcpy(&rate, wav.data() + 24, 4);
+  ASSERT_GT(rate, 0u);
+  std::vector<double> left;
+  for (size_t i = 44 + 4 * (rate / 4); i + 4 <= wav.size(); i += 4) {
+    int16_t sample;
+    std::memcpy(&sample, wav.data() + i, 2);
+    left.push_back(sample);
+  }
+  const double hz = 1500000.0 / (16 * kTonePeriod);
+  EXPECT_NEAR(sigtest::PeakFrequency(left, rate, 16384, 50.0), hz, hz * 0.01);
+  fs::remove_all(dir);
 }
 
 }  // namespace
