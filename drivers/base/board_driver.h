@@ -36,6 +36,9 @@ struct ssBoardRegion {
   uint8_t* base;        // the driver's array
   size_t size;          // its length in bytes
   bool ignore_offset;   // items are read at the start whatever their offset
+  // Items hold 16-bit words low byte first (a 68000 program dumped from an
+  // interleaved pair of ROMs): each pair is stored high byte first.
+  bool swap_words = false;
 };
 
 // Opens the title's archive list and reads every file item of a known

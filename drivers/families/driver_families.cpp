@@ -5,8 +5,12 @@
 
 #include "drivers/base/driver_registry.h"
 #include "drivers/alpha/alpha_family.h"
+#include "drivers/atlus/atlus_family.h"
+#include "drivers/banpresto/banpresto_family.h"
 #include "drivers/capcom/capcom_family.h"
+#include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
+#include "drivers/excellentsystem/excellentsystem_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -17,8 +21,12 @@
 namespace {
 const ssDriverFamily kProgramFamilies[] = {
     {"alpha", &ssRegisterFamily_alpha},
+    {"atlus", &ssRegisterFamily_atlus},
+    {"banpresto", &ssRegisterFamily_banpresto},
     {"capcom", &ssRegisterFamily_capcom},
+    {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
+    {"excellentsystem", &ssRegisterFamily_excellentsystem},
 };
 }  // namespace
 
