@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
 #include "tests/support/user_setup.h"
