@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "archive/unzip.h"
 #include "drivers/base/sound_driver.h"
@@ -54,6 +55,10 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
     if (offset >= region->size) continue;
     const size_t limit = region->size - offset;
     const int32_t got = zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
+    if (got > 0 && region->swap_words) {
+      uint8_t* p = region->base + offset;
+      for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);
+    }
     if (got < 0 && style == ssBoardErrorStyle::kStrict) {
       driver.SetError(ssSoundDriver::kErrorArchiveNotFound, item.file);
       zip->Close();
@@ -104,6 +109,11 @@ void ssBoardCpu::RunFor(double seconds, double clock) {
 
 void ssBoardCpu::SetLine(int line, int state) {
   if (info_) cpu_set_input_line(info_, line, state);
+}
+
+void ssBoardCpu::PulseLine(int line) {
+  SetLine(line, CPU_LINE_ASSERT);
+  SetLine(line, CPU_LINE_CLEAR);
 }
 
 int ssBoardCpu::GetLine(int line) const {

@@ -36,6 +36,9 @@ struct ssBoardRegion {
   uint8_t* base;        // the driver's array
   size_t size;          // its length in bytes
   bool ignore_offset;   // items are read at the start whatever their offset
+  // Items hold 16-bit words low byte first (a 68000 program dumped from an
+  // interleaved pair of ROMs): each pair is stored high byte first.
+  bool swap_words = false;
 };
 
 // Opens the title's archive list and reads every file item of a known
@@ -62,6 +65,9 @@ class ssBoardCpu {
   // neither the fraction nor the cycles run past the count are carried.
   void RunFor(double seconds, double clock);
   void SetLine(int line, int state);
+  // A pulse: the line asserted and at once cleared (an edge for the NMI, a
+  // request taken only if the processor accepts it at that moment).
+  void PulseLine(int line);
   int GetLine(int line) const;
   // The hold acknowledge: a held line (state 2) is cleared; returns `vector`.
   int AcknowledgeHold(int line, int vector);

@@ -1,0 +1,6 @@
+#include "drivers/alpha/alpha_family.h"
+
+#include "drivers/alpha/exctsccr_driver.h"
+
+// Factories of the "alpha" tag, in the order they are tried.
+void ssRegisterFamily_alpha(ssDriverRegistry& registry) { ExctSccrDriver::Register(registry); }

@@ -1,0 +1,10 @@
+#include "drivers/atlus/atlus_family.h"
+
+#include "drivers/atlus/blazeon_driver.h"
+#include "drivers/atlus/ohmygod_driver.h"
+
+// Factories of the "atlus" tag, in the order they are tried.
+void ssRegisterFamily_atlus(ssDriverRegistry& registry) {
+  BlazeOnDriver::Register(registry);
+  OhMyGodDriver::Register(registry);
+}

@@ -1,0 +1,148 @@
+#include "drivers/capcom/capcom1942_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "capcom";
+constexpr const char* kSubtypes[] = {"1942"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "1942",
+        {"1942"},
+        {{"code", "program code"}},
+        {{"psg_mix", 112, "AY-3-8910 mixing level"}},
+    },
+    {},
+};
+
+constexpr int kIrqTimerId = 0;
+
+}  // namespace
+
+Capcom1942Driver* Capcom1942Driver::instance_ = nullptr;
+
+void Capcom1942Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Capcom1942Driver::Create, kRecords);
+}
+
+ssSoundDriver* Capcom1942Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  if (!instance_) instance_ = new Capcom1942Driver();
+  return instance_;
+}
+
+Capcom1942Driver::Capcom1942Driver() {
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
+  timer_ = new ssTimer(kIrqTimerId);
+  timer_->period = 1.0 / kIrqRate;
+  timer_->due = timer_->current + timer_->period;
+}
+
+Capcom1942Driver::~Capcom1942Driver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle("1942");
+  }
+  const int psg_mix = config ? config->GetOption("psg_mix", 112) : 112;
+
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &Capcom1942Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x4000, 0x6FFF, image_ + 0x4000);  // RAM; the latch at 0x6000
+  cpumem_map_write(0x4000, 0x6FFF, image_ + 0x4000);
+  cpumem_install_read(0x8000, 0xCFFF, &Capcom1942Driver::ReadHandler);
+  cpumem_install_write(0x8000, 0xCFFF, &Capcom1942Driver::WriteHandler);
+  cpumem_finish_map();
+  cpumem_set_port_read(&Capcom1942Driver::PortRead);
+  cpumem_set_port_write(&Capcom1942Driver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  cpu_.Execute(30000);  // past the program's start-up
+  return true;
+}
+
+void Capcom1942Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Capcom1942Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kIrqTimerId) return;
+  vector_ = 0xFF;
+  cpu_.PulseLine(0);
+}
+
+bool Capcom1942Driver::Play(int code) {
+  auto guard = LockGuard();
+  // The board restarts its program for every code and lets it run a second
+  // with an empty latch before the code arrives.
+  Stop();
+  cpu_.Execute(kRestartCycles);
+  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
+  return true;
+}
+
+bool Capcom1942Driver::Stop() {
+  auto guard = LockGuard();
+  image_[kLatch] = 0;
+  cpu_.Reset();
+  return true;
+}
+
+uint32_t Capcom1942Driver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->image_[address & 0xFFFF] : 0xFF;
+}
+
+void Capcom1942Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  instance_->image_[a] = static_cast<uint8_t>(value);
+  // 0x8000/0xC000 select a register of AY 1/AY 2, 0x8001/0xC001 write it.
+  if (a == 0x8000 || a == 0x8001) instance_->psg_[0]->Write(a & 0xFF, static_cast<int>(value & 0xFF));
+  if (a == 0xC000 || a == 0xC001) instance_->psg_[1]->Write(a & 0xFF, static_cast<int>(value & 0xFF));
+}
+
+uint8_t Capcom1942Driver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void Capcom1942Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+int Capcom1942Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,184 @@
+#include "drivers/capcom/exedexes_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "capcom";
+constexpr const char* kSubtypes[] = {"exedexes", "vulgus"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "exedexes", {"EXED EXES"}, {{"code", "program code"}}, {}},
+    {kTag, "vulgus", {"VULGUS"}, {{"code", "program code"}}, {}},
+    {},
+};
+
+constexpr int kIrqTimerId = 1;
+
+struct Board {
+  const char* title;
+  const char* chips;
+  double irq_rate;  // interrupts a second
+  int stop_code;
+};
+constexpr Board kBoards[] = {
+    {"EXED EXES", "SN76489 x2", 240.0, 54},
+    {"VULGUS", "", 480.0, 8},
+};
+
+// Vulgus: cycles the program runs after an interrupt before the latch is
+// cleared, so that it sees a code for one interrupt only.
+constexpr int kVulgusLatchCycles = 2000;
+
+}  // namespace
+
+ExedexesDriver* ExedexesDriver::instance_ = nullptr;
+
+void ExedexesDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &ExedexesDriver::Create, kRecords);
+}
+
+ssSoundDriver* ExedexesDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  if (!instance_) instance_ = new ExedexesDriver(variant);
+  return instance_;
+}
+
+ExedexesDriver::ExedexesDriver(int variant) : variant_(variant) {
+  if (variant_ == kVulgus) {
+    psg_c000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1);
+    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2);
+  } else {
+    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1);
+    sn_[0] = new ssSN76496(1);  // SN76489
+    sn_[1] = new ssSN76496(1);
+  }
+  timer_ = new ssTimer(kIrqTimerId);
+  timer_->period = 1.0 / kBoards[variant_].irq_rate;
+  timer_->due = timer_->current + timer_->period;
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+ExedexesDriver::~ExedexesDriver() {
+  if (opened_) cpu_.Exit();
+  delete view_;
+  delete timer_;
+  delete psg_8000_;
+  delete psg_c000_;
+  delete sn_[0];
+  delete sn_[1];
+  instance_ = nullptr;
+}
+
+bool ExedexesDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const Board& board = kBoards[variant_];
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(board.title);
+    if (variant_ == kVulgus)
+      info->SetChipNames("AY-3-8910 x2", "", "");
+    else
+      info->SetChipNames("AY-3-8910", board.chips, "");
+  }
+  const int ay_mix = config ? config->GetOption("ay_mix", 128) : 128;
+  const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
+
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &ExedexesDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x47FF, image_);
+  cpumem_map_read(0x0000, 0x47FF, image_);
+  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
+  cpumem_install_read(kLatch, kLatch, &ExedexesDriver::LatchRead);
+  cpumem_install_write(0x8000, 0x8003, &ExedexesDriver::WriteHandler);
+  cpumem_install_write(0xC000, 0xC001, &ExedexesDriver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssAY8910* psg : {psg_8000_, psg_c000_}) {
+    if (!psg) continue;
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, ay_mix);
+    task.AddChip(psg);
+  }
+  for (ssSN76496* sn : sn_) {
+    if (!sn) continue;
+    sn->Init(kSnClock);
+    sn->SetVolume(0, 0, sn_mix);
+    task.AddChip(sn);
+  }
+  view_->SetMemory(image_ + kViewStart, kViewSize);
+  task.AddChip(view_);
+  return true;
+}
+
+void ExedexesDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ExedexesDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kIrqTimerId) return;
+  vector_ = 0x00;
+  cpu_.PulseLine(0);
+  if (variant_ == kVulgus) {
+    cpu_.Execute(kVulgusLatchCycles);
+    image_[kLatch] = 0;
+  }
+}
+
+bool ExedexesDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
+  return true;
+}
+
+bool ExedexesDriver::Stop() { return Play(kBoards[variant_].stop_code); }
+
+uint32_t ExedexesDriver::LatchRead(uint32_t) { return instance_ ? instance_->image_[kLatch] : 0xFF; }
+
+void ExedexesDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  ExedexesDriver& d = *instance_;
+  const int data = static_cast<int>(value & 0xFF);
+  switch (address & 0xFFFF) {
+    case 0x8000:
+    case 0x8001:
+      d.psg_8000_->Write(address & 1, data);
+      break;
+    case 0x8002:
+      if (d.sn_[0]) d.sn_[0]->Write(data);
+      break;
+    case 0x8003:
+      if (d.sn_[1]) d.sn_[1]->Write(data);
+      break;
+    case 0xC000:
+    case 0xC001:
+      if (d.psg_c000_) d.psg_c000_->Write(address & 1, data);
+      break;
+    default:
+      break;
+  }
+}
+
+int ExedexesDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

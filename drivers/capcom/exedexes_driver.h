@@ -1,0 +1,67 @@
+// Capcom Exed Exes and Vulgus sound boards: a Z80 at 3 MHz polling the sound
+// code at 0x6000, interrupted by a fixed-rate timer. Exed Exes has one
+// AY-3-8910 and two SN76489, Vulgus two AY-3-8910; Vulgus clears the latch
+// after each interrupt so that a code is seen once.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssAY8910;
+class ssSN76496;
+class ssTimer;
+class ssMemoryDump;
+
+class ExedexesDriver : public ssSoundDriver {
+ public:
+  enum Variant : int { kExedexes = 0, kVulgus = 1 };
+  static constexpr int kImageSize = 0x10000;
+  static constexpr double kCpuClock = 3000000.0;
+  static constexpr uint32_t kPsgClock = 1500000;
+  static constexpr uint32_t kSnClock = 3000000;
+  static constexpr uint16_t kLatch = 0x6000;
+  static constexpr uint16_t kViewStart = 0x2000;  // register view: 512 bytes
+  static constexpr uint32_t kViewSize = 512;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static ExedexesDriver* Instance() { return instance_; }
+
+  ~ExedexesDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus (also reached by the tests).
+  static uint32_t LatchRead(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  ssAY8910* GetPsg8000() const { return psg_8000_; }
+  ssAY8910* GetPsgC000() const { return psg_c000_; }
+  ssSN76496* GetSn(int n) const { return sn_[n & 1]; }
+  ssMemoryDump* GetView() const { return view_; }
+  ssTimer* GetTimer() const { return timer_; }
+
+ private:
+  explicit ExedexesDriver(int variant);
+
+  static ExedexesDriver* instance_;
+
+  int variant_;
+  ssBoardCpu cpu_;
+  ssAY8910* psg_8000_ = nullptr;
+  ssAY8910* psg_c000_ = nullptr;  // Vulgus only
+  ssSN76496* sn_[2] = {};         // Exed Exes only, written at 0x8002 and 0x8003
+  ssTimer* timer_ = nullptr;
+  ssMemoryDump* view_ = nullptr;
+  int vector_ = 0xFF;
+  bool opened_ = false;
+  uint8_t image_[kImageSize] = {};
+};

@@ -1,0 +1,241 @@
+#include "drivers/capcom/sf1_driver.h"
+
+#include <array>
+#include <iterator>
+#include <string>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/msm5205.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "capcom";
+constexpr const char* kSubtypes[] = {"sf1"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "sf1",
+        {"STREET FIGHTER"},
+        {{"code", "program code"}, {"code2", "program code 2"}},
+        {{"opm_mix", 256, "YM2151 mixing level"}, {"pcm_mix", 256, "MSM5205 mixing level"}},
+    },
+    {},
+};
+
+constexpr int kS98TickId = 4;
+constexpr uint32_t kViewSize = 512;  // register view: program bytes 0x0000-0x01FF
+
+using Sample = Sf1Driver::Sample;
+using Table64 = std::array<Sample, 64>;
+
+// The sample boundaries of the first "code2" ROM version.
+constexpr Table64 kTableA = {{
+    {0, 0},           {593, 1811},      {593, 1811},      {1811, 3061},     {1811, 3061},
+    {3061, 5383},     {5383, 6409},     {6409, 9675},     {9675, 12445},    {12445, 14751},
+    {14751, 16545},   {16545, 19619},   {19619, 21749},   {21749, 25007},   {3061, 5383},
+    {25007, 27520},   {32792, 35994},   {35994, 38284},   {38284, 39934},   {39934, 42432},
+    {42432, 44402},   {44402, 47860},   {47860, 49558},   {49558, 51784},   {51784, 54434},
+    {54434, 57060},   {57060, 59734},   {59734, 62464},   {65542, 69816},   {69816, 83898},
+    {83898, 92928},   {98324, 102774},  {102774, 108920}, {108920, 110114}, {110114, 112052},
+    {112052, 113590}, {113590, 115288}, {115288, 118266}, {118266, 120244}, {120244, 123830},
+    {123830, 126704}, {131090, 137236}, {137236, 139030}, {139030, 141848}, {141848, 144154},
+    {144154, 149436}, {149436, 150974}, {150974, 153952}, {153952, 156186}, {156186, 161792},
+    {163856, 166418}, {166418, 171796}, {171796, 173654}, {173654, 178936}, {178936, 180730},
+    {180730, 185852}, {185852, 188158}, {188158, 193024}, {196616, 205066}, {205066, 209676},
+    {209676, 211214}, {211214, 221312}, {229380, 238208}, {229380, 238208},
+}};
+
+// The second version differs from the first in a few voices only.
+constexpr Table64 MakeTableB() {
+  Table64 t = kTableA;
+  t[9] = {12445, 14495};
+  t[10] = {14495, 16801};
+  t[11] = {16801, 19363};
+  t[12] = {19363, 21493};
+  t[13] = {21493, 24751};
+  t[15] = {24751, 27264};
+  t[40] = {123830, 126720};
+  return t;
+}
+constexpr Table64 kTableB = MakeTableB();
+
+constexpr Sample kTableC[] = {
+    {0, 0},         {290, 1189},    {290, 1189},    {1189, 2112},   {1189, 2112},   {2112, 4531},
+    {4531, 5222},   {5222, 7625},   {5222, 7625},   {5222, 7625},   {5222, 7625},   {5222, 7625},
+    {7625, 9100},   {9100, 11351},  {2112, 4531},   {11351, 12802}, {12802, 20262}, {12802, 20262},
+    {12802, 20262}, {12802, 20262}, {20262, 21625}, {21625, 24140}, {24140, 25775}, {24140, 25775},
+    {24140, 25775}, {24140, 25775}, {24140, 25775}, {24140, 25775}, {24140, 25775}, {24140, 25775},
+    {24140, 25775}, {25775, 29952}, {32796, 38111}, {38111, 38778}, {38778, 40061}, {40061, 40816},
+    {40816, 41515}, {41515, 43406}, {43406, 44433}, {44433, 47124}, {47124, 49055}, {49055, 53386},
+    {53386, 54925}, {54925, 56960}, {56960, 58419}, {58419, 62976},
+};
+static_assert(std::size(kTableC) == 46);
+
+// The "code2" ROM version is told by its bytes at 0x246 and 0x248.
+struct TableKey {
+  uint8_t at_246, at_248;
+  const Sample* samples;
+  int count;
+};
+constexpr TableKey kTableKeys[] = {
+    {0x39, 0x40, kTableA.data(), 64},
+    {0x38, 0x41, kTableB.data(), 64},
+    {0xA6, 0x9A, kTableC, static_cast<int>(std::size(kTableC))},
+};
+
+}  // namespace
+
+Sf1Driver* Sf1Driver::instance_ = nullptr;
+
+void Sf1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Sf1Driver::Create, kRecords); }
+
+ssSoundDriver* Sf1Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  if (!instance_) instance_ = new Sf1Driver();
+  return instance_;
+}
+
+Sf1Driver::Sf1Driver() {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  adpcm_ = new ssMSM5205();
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+Sf1Driver::~Sf1Driver() {
+  if (opened_) cpu_.Exit();
+  delete opm_;
+  delete adpcm_;
+  delete view_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  instance_ = nullptr;
+}
+
+bool Sf1Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "MSM5205", "");
+    info->SetTitle("STREET FIGHTER");
+  }
+  const int opm_mix = config ? config->GetOption("opm_mix", 256) : 256;
+  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), true},
+      {"code2", code2_, sizeof(code2_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &Sf1Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xBFFF, code_);
+  cpumem_map_read(0x0000, 0xBFFF, code_);
+  cpumem_map_fetch(0xC000, 0xCFFF, ram_);
+  cpumem_map_read(0xC000, 0xCFFF, ram_);
+  cpumem_map_write(0xC000, 0xCFFF, ram_);
+  cpumem_install_read(0xD000, 0xFFFF, &Sf1Driver::ReadHandler);
+  cpumem_install_write(0xD000, 0xFFFF, &Sf1Driver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opm_->Init(kOpmClock);
+  opm_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opm_->SetVolume(0, 0, opm_mix);
+  task.AddChip(opm_);
+
+  if (settings.s98enable) {
+    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
+    auto* entry = dynamic_cast<ssDriverConfig*>(config);
+    s98_->Open(entry ? entry->archive : std::string("sf1"));
+  }
+
+  table_ = kNoTable;
+  for (size_t i = 0; i < std::size(kTableKeys); ++i)
+    if (code2_[0x246] == kTableKeys[i].at_246 && code2_[0x248] == kTableKeys[i].at_248) table_ = static_cast<int>(i);
+  if (table_ != kNoTable) {
+    adpcm_->Init(kAdpcmRate, code2_, sizeof(code2_));
+    adpcm_->SetVolume(15);
+    adpcm_->SetVolume(0, 0, pcm_mix);
+    task.AddChip(adpcm_);
+  }
+
+  view_->SetMemory(code_, kViewSize);
+  task.AddChip(view_);
+
+  cpu_.Execute(static_cast<int>(kCpuClock));  // one second of start-up
+  return true;
+}
+
+void Sf1Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Sf1Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opm_, id);
+}
+
+bool Sf1Driver::Play(int code) {
+  auto guard = LockGuard();
+  if (code < kFirstSampleCode) {
+    ram_[kLatch - 0xC000] = static_cast<uint8_t>(code & 0xFF);
+    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  } else {
+    PlaySample(code & 0x3F);
+  }
+  if (s98_) s98_->Start();
+  return true;
+}
+
+void Sf1Driver::PlaySample(int index) {
+  if (table_ == kNoTable) return;
+  const TableKey& key = kTableKeys[table_];
+  if (index >= key.count) return;
+  const Sample& s = key.samples[index];
+  if (s.start == 0) return;  // an empty entry
+  adpcm_->Play(s.start, s.end - s.start);
+}
+
+bool Sf1Driver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(0);
+}
+
+uint32_t Sf1Driver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == 0xE000 || a == 0xE001) return instance_->opm_->Read(a & 1);
+  return 0xFF;
+}
+
+void Sf1Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a != 0xE000 && a != 0xE001) return;
+  instance_->opm_->Write(a & 1, static_cast<uint8_t>(value));
+  if (instance_->s98_) instance_->s98_->Write(0, a & 1, static_cast<uint8_t>(value));
+}
+
+int Sf1Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

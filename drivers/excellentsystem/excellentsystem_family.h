@@ -1,0 +1,6 @@
+// The Excellent System board drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_excellentsystem(ssDriverRegistry& registry);

@@ -1,0 +1,139 @@
+// What the board-driver tests share: hand-assembled programs placed at their
+// addresses, zipped into a user's ROM folder, a title-list entry that names
+// them, and the sound task started through its own set-up with the entry
+// chosen through the registry, as the player chooses a title.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "tests/drivers/capcom/cps1_fixture.h"
+#include "tests/support/user_setup.h"
+#include "titles/driver_config.h"
+#include "titles/titlelist_reader.h"
+
+namespace boardtest {
+
+using cps1test::Member;
+
+// A ROM image filled by address: `at` moves the assembly point, `emit` puts
+// bytes there.
+struct Image {
+  std::vector<uint8_t> bytes;
+  size_t pc = 0;
+
+  explicit Image(size_t size, uint8_t fill = 0) : bytes(size, fill) {}
+  Image& at(size_t address) {
+    pc = address;
+    return *this;
+  }
+  Image& emit(std::initializer_list<uint8_t> data) {
+    for (uint8_t b : data) bytes.at(pc++) = b;
+    return *this;
+  }
+  Image& word_le(uint16_t w) { return emit({uint8_t(w), uint8_t(w >> 8)}); }
+};
+
+// One file item of an entry.
+struct Rom {
+  std::string region;
+  std::string file;
+  int32_t offset = 0;
+};
+
+struct BoardTest : ::testing::Test {
+  mirl_test::UserSetup user;
+  ssConfigList entries;
+  ssDriverConfig* entry = nullptr;
+
+  // `family_fn` registers the family under test into an empty registry.
+  void SetUpBoard(void (*family_fn)(ssDriverRegistry&)) {
+    ssSoundTask::DestroyInstance();
+    user.Config("data_dir", user.root()).UseAsProfile();
+    ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+    registry.Clear();
+    family_fn(registry);
+  }
+  void TearDown() override { ssSoundTask::DestroyInstance(); }
+
+  void MakeArchive(const std::string& name, const std::vector<Member>& members) {
+    ASSERT_TRUE(cps1test::WriteZip((std::filesystem::path(user.root()) / (name + ".zip")).string(), members));
+  }
+
+  // The entry as a title list gives it: family, subtype, archive, items and
+  // options (name = value).
+  void Entry(const std::string& family, const std::string& type, const std::string& archive,
+             const std::vector<Rom>& roms, const std::vector<std::pair<std::string, int>>& options = {}) {
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n<name>fixture</name>\n";
+    list += "<driver type=\"" + type + "\">" + family + "</driver>\n";
+    list += "<romlist archive=\"" + archive + "\">\n";
+    for (const Rom& r : roms)
+      list += "<rom type=\"" + r.region + "\" offset=\"0x" + Hex(r.offset) + "\">" + r.file + "</rom>\n";
+    list += "</romlist>\n";
+    if (!options.empty()) {
+      list += "<options>\n";
+      for (const auto& [name, value] : options)
+        list += "<option name=\"" + name + "\" value=\"" + std::to_string(value) + "\"/>\n";
+      list += "</options>\n";
+    }
+    list += "<titlelist><title code=\"0x01\">One</title></titlelist>\n</game>\n</gamelist>\n";
+    entries.clear();
+    ssTitleListContext context;
+    context.archive_exists = [](const std::string&) { return true; };
+    context.show_warning = [](const std::string&) {};
+    titlelist_parse_memory(list, "fixture.xml", entries, context);
+    ASSERT_EQ(entries.size(), 1u);
+    entry = dynamic_cast<ssDriverConfig*>(entries[0].get());
+    ASSERT_NE(entry, nullptr);
+  }
+
+  ssSoundTask& task() { return ssSoundTask::GetInstance(); }
+  // Selects the entry the way the player does: through the registry.
+  bool Start() {
+    ssDriverConfig* e = entry;
+    return task().ChangeDriver([e] { return ssDriverRegistry::GetInstance().CreateDriver(e); }, e);
+  }
+  template <typename D>
+  D* driver() {
+    return dynamic_cast<D*>(task().GetDriver());
+  }
+  int Rate() { return task().GetSettings().effective_sampling_rate(); }
+  // Left channel of the mix for `seconds` of output (timers fire on the way).
+  std::vector<double> Render(double seconds) {
+    std::vector<double> out;
+    unsigned left = static_cast<unsigned>(seconds * Rate());
+    while (left > 0) {
+      const unsigned n = left < 1024 ? left : 1024;
+      std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
+      task().Generate(n);
+      const int32_t* mix = task().GetMixBuffer();
+      for (unsigned i = 0; i < n; ++i) out.push_back(mix[2 * i]);
+      left -= n;
+    }
+    return out;
+  }
+  // Whether a chip is one of the mixer's entries.
+  bool InMixer(const void* chip) {
+    for (size_t i = 0; i < task().GetMixerEntryCount(); ++i)
+      if (task().GetMixerEntry(i)->chip == chip) return true;
+    return false;
+  }
+
+ private:
+  static std::string Hex(int32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%X", static_cast<unsigned>(v));
+    return buf;
+  }
+};
+
+}  // namespace boardtest
