@@ -3,6 +3,7 @@
 // scheduler's stream hooks and closed at exit.
 #include "core/sound_task.h"
 #include "hwout/direct_device.h"
+#include "hwout/midi_out_stream.h"
 #include "hwout/scci_devices.h"
 #include "hwout/scheduled_stream.h"
 
@@ -28,19 +29,58 @@ ssRealChipSettings real_chip_settings(const ssSettings& s) {
   return r;
 }
 
+// The MIDI output of each module type (output_midi_device*).
+ssMidiPortChoice midi_choice(const ssSettings& s, int module) {
+  const ssMidiDevice* d = &s.output_midi_device;
+  switch (module) {
+    case ssMIDIOUTStream::kMT32: d = &s.output_midi_device_mt32; break;
+    case ssMIDIOUTStream::kCM64: d = &s.output_midi_device_cm64; break;
+    case ssMIDIOUTStream::kSC55: d = &s.output_midi_device_sc55; break;
+    case ssMIDIOUTStream::kGM: d = &s.output_midi_device_gm; break;
+    case ssMIDIOUTStream::kM1: d = &s.output_midi_device_m1; break;
+    case ssMIDIOUTStream::kSC88: d = &s.output_midi_device_sc88; break;
+    case ssMIDIOUTStream::kSC88Pro: d = &s.output_midi_device_sc88pro; break;
+    default: break;
+  }
+  return ssMidiPortChoice{d->number, d->serial, d->baud_rate};
+}
+
 }  // namespace
 
 void ssSoundTask::OpenRealHardware() {
   const ssRealChipSettings settings = real_chip_settings(settings_);
   ssRomeoStream* stream = ssRomeoStream::GetInstance();
   stream->Configure(settings);
-  if (stream->Open()) {
+  const bool romeo = stream->Open() != 0;
+  // The MIDI stream: a closed one drops the bytes the MIDI chips send.
+  ssMIDIOUTStream* midi = ssMIDIOUTStream::GetInstance();
+  const ssSettings midi_settings = settings_;
+  midi->Configure([midi_settings](int module) { return midi_choice(midi_settings, module); });
+  midi->SetSerialPattern(settings_.output_midi_serial_device);
+  midi->Open();
+  {
+    // Both streams take the timing steps; the MIDI stream the latency only.
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    hooks_.stream_latency = [stream](double romeo_seconds, double) { stream->SetLatency(romeo_seconds); };
-    hooks_.stream_advance = [stream](double seconds) { stream->Advance(seconds); };
-    hooks_.stream_wake = [stream] { stream->Wake(); };
-    hooks_.stream_flush = [stream] { stream->Flush(); };
-    hooks_.stream_reset = [stream] { stream->Reset(0); };
+    ssRomeoStream* r = romeo ? stream : nullptr;
+    hooks_.stream_latency = [r, midi](double romeo_seconds, double midi_seconds) {
+      if (r) r->SetLatency(romeo_seconds);
+      midi->SetLatency(midi_seconds);
+    };
+    hooks_.stream_advance = [r, midi](double seconds) {
+      if (r) r->Advance(seconds);
+      midi->Advance(seconds);
+    };
+    hooks_.stream_wake = [r] {
+      if (r) r->Wake();
+    };
+    hooks_.stream_flush = [r, midi] {
+      if (r) r->Flush();
+      midi->Flush();
+    };
+    hooks_.stream_reset = [r, midi] {
+      if (r) r->Reset(0);
+      midi->Reset(0);
+    };
   }
   ssDirectDeviceManager& devices = ssDirectDeviceManager::GetInstance();
   devices.Configure(settings);
@@ -52,6 +92,7 @@ void ssSoundTask::OpenRealHardware() {
 // The stream's hooks stay: a closed stream ignores them.
 void ssSoundTask::CloseRealHardware() {
   ssRomeoStream::GetInstance()->Close();
+  ssMIDIOUTStream::GetInstance()->Close();
   ssDirectDeviceManager& devices = ssDirectDeviceManager::GetInstance();
   if (ssGetDirectDeviceManager() == &devices) ssSetDirectDeviceManager(nullptr);
   devices.Close();

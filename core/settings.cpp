@@ -146,6 +146,7 @@ void ssSettings::Load(const plat::Profile& p) {
   output_midi_device.number = i("output_midi_device", -1);
   const std::string midi_text = s("output_midi_device", "-1");
   output_midi_device_baud_rate = i("output_midi_device_baud_rate", 31250);
+  output_midi_serial_device = s("output_midi_serial_device", "/dev/ttyS%d");
   output_midi_device = settings_parse_midi_device(midi_text);
   output_midi_device.baud_rate = output_midi_device_baud_rate;
   const int baud = output_midi_device_baud_rate;

@@ -58,6 +58,8 @@ struct ssSettings {
   ssMidiDevice output_midi_device_mt32, output_midi_device_cm64, output_midi_device_sc55,
       output_midi_device_m1, output_midi_device_sc88, output_midi_device_gm,
       output_midi_device_sc88pro;
+  // The device of serial port "COM" n: its first "%d" stands for n - 1.
+  std::string output_midi_serial_device = "/dev/ttyS%d";
   std::string font;
   int font_size = 16;
   int selector_margin = 0;  // 0..16, other values read as 0

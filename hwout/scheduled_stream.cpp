@@ -54,12 +54,7 @@ int ssRomeoStream::OpenWith(std::unique_ptr<ssIfRomeoAccess> romeo, std::unique_
     access_ = std::move(gimic);
     gimic_ = 1;
   }
-  ring_.assign(kRingEntries, Entry{0, 0});
-  batch_start_.store(0, std::memory_order_relaxed);
-  write_index_.store(0, std::memory_order_relaxed);
-  send_index_.store(0, std::memory_order_relaxed);
-  queue_.clear();
-  dropped_.store(0, std::memory_order_relaxed);
+  ring_.Start();
   drop_reported_ = false;
   base_time_.store(clock_->NowMs(), std::memory_order_relaxed);
   stop_.reset();
@@ -80,7 +75,7 @@ void ssRomeoStream::Close() {
   access_->Close();
   access_.reset();
   gimic_ = 0;
-  queue_.clear();
+  ring_.DropBatches();
 }
 
 // The chip-side operations change the access's module assignment and clock

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "hwout/real_chip_settings.h"
+#include "hwout/stream_ring.h"
 #include "platform/sync.h"
 
 class ssHwClock;
@@ -159,19 +160,16 @@ class ssRomeoStream : public ssIfScheduledStream {
   bool IsGimic() const { return gimic_ != 0; }
   bool IsSenderRunning() const { return sender_.started() && !sender_.finished(); }
   // Writes dropped because the ring held kRingEntries - 1 unsent entries.
-  uint64_t GetDroppedWrites() const { return dropped_.load(std::memory_order_relaxed); }
+  uint64_t GetDroppedWrites() const { return ring_.Dropped(); }
   size_t GetQueuedBatches();
   double GetBaseTime() const { return base_time_.load(std::memory_order_relaxed); }
 
  private:
-  struct Batch {
-    uint32_t due;  // milliseconds, wrapping
-    uint32_t begin, end;
-  };
   struct Entry {
     int32_t port;
     int32_t data;
   };
+  using Batch = ssStreamRing<Entry>::Batch;
 
   void SenderMain();
   void SendBatch(const Batch& batch);
@@ -190,11 +188,6 @@ class ssRomeoStream : public ssIfScheduledStream {
   plat::Thread sender_;
   plat::CriticalSection lock_;  // the batch queue and the sending of one batch
   std::atomic<double> base_time_{0.0};
-  std::vector<Entry> ring_;
-  std::atomic<uint32_t> batch_start_{0};  // first entry not yet in a batch
-  std::atomic<uint32_t> write_index_{0};  // next entry to fill
-  std::atomic<uint32_t> send_index_{0};   // first entry the sender has not read
-  std::deque<Batch> queue_;
-  std::atomic<uint64_t> dropped_{0};
+  ssStreamRing<Entry> ring_{kRingEntries, lock_};
   bool drop_reported_ = false;
 };

@@ -59,15 +59,12 @@ void ssRomeoStream::Reset(int kind_mask) {
   if (!IsOpen()) return;
   const int m = kind_mask ? kind_mask : kRealChipDefaultResetMask;
   base_time_.store(clock_->NowMs(), std::memory_order_relaxed);
-  batch_start_.store(0, std::memory_order_relaxed);
-  write_index_.store(0, std::memory_order_relaxed);
   std::lock_guard<plat::CriticalSection> guard(lock_);
   WriteSilence(m);
   // The chips need time to release before and after their reset.
   clock_->SleepMs(100);
   access_->Reset(m);
   clock_->SleepMs(100);
-  queue_.clear();
-  send_index_.store(0, std::memory_order_release);
+  ring_.Rewind();
   drop_reported_ = false;
 }
