@@ -168,14 +168,29 @@ void ssFft::Levels(uint8_t* levels) const {
 
 void ssFft::Compute() {
     if (!enabled_) {
+        std::lock_guard<std::mutex> guard(levels_mutex_);
         std::fill(left_levels_.begin(), left_levels_.end(), 0);
         std::fill(right_levels_.begin(), right_levels_.end(), 0);
         return;
     }
+    // The transforms run outside the lock; only the level rows are shared.
+    uint8_t left[kMaxBands], right[kMaxBands];
     Transform(left_);
-    Levels(left_levels_.data());
+    Levels(left);
     Transform(right_);
-    Levels(right_levels_.data());
+    Levels(right);
+    std::lock_guard<std::mutex> guard(levels_mutex_);
+    std::copy(left, left + band_count_, left_levels_.begin());
+    std::copy(right, right + band_count_, right_levels_.begin());
+}
+
+void ssFft::CopyBands(int side, uint8_t* out) const {
+    std::lock_guard<std::mutex> guard(levels_mutex_);
+    const uint8_t* bands = GetBands(side);
+    if (bands)
+        std::copy(bands, bands + band_count_, out);
+    else
+        std::fill(out, out + band_count_, 0);
 }
 
 const uint8_t* ssFft::GetBands(int side) const {
