@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/frame_screen.h"
+#include "ui/frame_screen.h"
 #include "app/player_link.h"
 #include "app/resources.h"
 #include "app/window_snap.h"

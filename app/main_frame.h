@@ -8,9 +8,10 @@
 
 #include "platform/window.h"
 
+class ssFrameScreen;
+
 namespace app {
 
-class ssFrameScreen;
 
 // The menu bar (menu 128) and its accelerators.
 std::vector<plat::Menu> frame_menu();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/ini_file.h"
+#include "app/input_script.h"
 #include "app/main_frame.h"
 #include "app/player_link.h"
 #include "app/resources.h"
@@ -105,10 +106,14 @@ int mirl_main(int argc, const char* const* argv) {
   int rc = 0;
   {
     CMirlApp app;
-    if (app.InitInstance(argc, argv))
+    if (app.InitInstance(argc, argv)) {
+      ssInputScript script;
+      start_env_script(script, &app.frame()->window(), &link_titles_shown);
       rc = app.Run(quit_after);
-    else
+      script.Stop();
+    } else {
       rc = 1;
+    }
     app.ExitInstance();
   }
   SDL_Quit();

@@ -33,7 +33,8 @@ class CMirlApp {
 
 // The whole program: sets up headless drivers when there is no display,
 // runs start-up, the loop and exit. MIRL_QUIT_AFTER_MS in the environment
-// makes the loop end by itself after that many milliseconds.
+// makes the loop end by itself after that many milliseconds; MIRL_SCRIPT
+// runs a scripted session of keys and screenshots (app/input_script.h).
 int mirl_main(int argc, const char* const* argv);
 
 }  // namespace app

@@ -6,9 +6,12 @@
 #include "platform/message_box.h"
 
 #if MIRL_HAVE_SOUND_TASK
+#include "core/catalogue.h"
 #include "core/sound_task.h"
 #include "core/record_hooks.h"
 #include "core/wave_file.h"
+#include "app/resources.h"
+#include "ui/screen.h"
 #include "ui/screen_link.h"
 #endif
 
@@ -22,6 +25,7 @@ bool link_init_sound_task(plat::Window* window) {
   ssInstallS98Hooks();  // S98 logs read the task's settings and tick in emulated time
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (!task.Init(window) || ssStartScreen(window, task) == nullptr) return false;
+  ssCurrentScreen()->SetBanner(kAppTitle, kVersion);
   ssAttachDspHost(task);
   return true;
 }
@@ -75,6 +79,17 @@ void link_reload_titles(bool forced) {
 #endif
 }
 
+
+bool link_titles_shown() {
+#if MIRL_HAVE_SOUND_TASK
+  ssSoundTask* task = ssSoundTask::InstanceIfCreated();
+  if (!task) return false;
+  ssCatalogue& catalogue = task->GetCatalogue();
+  return catalogue.GetGeneration() > 0 && !catalogue.IsReloading();
+#else
+  return true;
+#endif
+}
 
 void link_register_drivers() { ssRegisterProgramDrivers(); }
 

@@ -10,9 +10,10 @@ namespace plat {
 class Window;
 }
 
+class ssFrameScreen;
+
 namespace app {
 
-class ssFrameScreen;
 
 // Gets (creating on first use) the sound task, which loads the settings.
 void link_create_sound_task();
@@ -27,6 +28,9 @@ void link_destroy_sound_task();
 ssFrameScreen* link_screen();
 // Title reload (forced or not) on a thread of its own.
 void link_reload_titles(bool forced);
+// True once the first title reload has ended (its root is on its way to the
+// selector).
+bool link_titles_shown();
 // WAV output switch.
 void link_toggle_wav_output();
 bool link_wav_output_on();

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "archive/zip_io.h"
-#include "core/settings.h"
 #include "platform/files.h"
-#include "titles/rom_index.h"
+#include "platform/text_codec.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 
@@ -37,10 +37,20 @@ bool equal_ascii_nocase(const char* a, size_t a_len, const std::string& b) {
   return true;
 }
 
-bool has_high_bytes(const char* text, size_t len) {
-  for (size_t i = 0; i < len; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
+bool has_high_bytes(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
   return false;
+}
+
+// Names are compared in UTF-8 on both sides. The title list gives UTF-8; a
+// name in the system code page (932) from elsewhere is converted. A name that
+// does not convert is compared as it is.
+std::string name_as_utf8(std::string_view name, bool stored_utf8) {
+  if (!has_high_bytes(name) || (stored_utf8 && plat::is_utf8(name))) return std::string(name);
+  std::string converted;
+  if (plat::convert_text("UTF-8", "CP932", name, &converted)) return converted;
+  return std::string(name);
 }
 
 // The current member's information and name (as a C string: it ends at the
@@ -56,14 +66,14 @@ bool current_member(unzFile zip, unz_file_info64* info, char* name_buffer, std::
   return true;
 }
 
-bool member_name_matches(const unz_file_info64& info, std::string_view stored, const std::string& wanted) {
-  bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
-  if (utf8 && has_high_bytes(stored.data(), stored.size())) {
-    std::string converted;
-    if (text_utf8_to_cp932(stored, &converted))
-      return equal_ascii_nocase(converted.data(), converted.size(), wanted);
-  }
-  return equal_ascii_nocase(stored.data(), stored.size(), wanted);
+// A member's name is UTF-8 when its UTF-8 flag is set or a Unix host made
+// the archive; otherwise it is in the code page of the system that made it.
+bool member_name_matches(const unz_file_info64& info, std::string_view stored, const std::string& wanted_utf8) {
+  const bool utf8 = (info.flag & kFlagUtf8Name) || (info.version >> 8) == kHostUnix;
+  const std::string name = name_as_utf8(stored, utf8);
+  if (equal_ascii_nocase(name.data(), name.size(), wanted_utf8)) return true;
+  // A tool that wrote UTF-8 without saying so: the name as it is.
+  return name != stored && equal_ascii_nocase(stored.data(), stored.size(), wanted_utf8);
 }
 
 // Steps to the next member: 1 moved, 0 end of the directory, -1 the
@@ -137,12 +147,14 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
 
   unz_file_info64 info;
   if (name.size() < kMaxMemberName) {
+    // A wanted name that is already UTF-8 stays as it is.
+    const std::string wanted = name_as_utf8(name, true);
     std::unique_ptr<char[]> buffer(new char[kNameBuffer]);
     std::string_view stored;
     if (unzGoToFirstFile(zip) != UNZ_OK) return -1;
     for (;;) {
       if (!current_member(zip, &info, buffer.get(), &stored)) return -1;
-      if (member_name_matches(info, stored, name)) {
+      if (member_name_matches(info, stored, wanted)) {
         if (crc32 != 0 && info.crc != crc32) return 1;  // this archive's copy is another file
         *size = info.uncompressed_size;
         return 0;

@@ -4,7 +4,9 @@
 // A member is asked by name and CRC-32: the first open archive that holds a
 // member of that name (case-blind) whose directory CRC-32 matches gives it;
 // when no name matches, a member with the same CRC-32 is taken. A CRC-32 of 0
-// takes the member by name alone.
+// takes the member by name alone. Names compare in UTF-8 on both sides: a
+// member name flagged as UTF-8 (or written on a Unix host) as it is, another
+// one and a wanted name in code page 932 converted first.
 //
 // Results for ReadFile / GetFileSize: a count or size, -1 when no open
 // archive holds the member, another negative value (a minizip UNZ_ code) when

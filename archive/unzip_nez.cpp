@@ -1,7 +1,7 @@
 #include "archive/unzip_nez.h"
 
 #include "platform/files.h"
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 
 bool ssUnzipNEZ::Open(const std::string& archive_list) {
   static const char* const kExtensions[] = {".zip", ".nez"};

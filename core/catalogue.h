@@ -94,6 +94,7 @@ public:
 
     // Hooks are set before the first reload.
     void SetHooks(ssCatalogueHooks hooks) { hooks_ = std::move(hooks); }
+    const ssCatalogueHooks& GetHooks() const { return hooks_; }
 
     // Starts a reload on its own thread. Ignored outside selector mode; while
     // a reload runs, the "still reloading" box. True when one was started.

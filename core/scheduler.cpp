@@ -101,6 +101,11 @@ ssTimer* ssSoundTask::StepStart(bool& restart) {
     ssTimer* next = timers_.Next();
     if (next && next->due < now_) {
         FireTimer(next);
+        // Without a period the due time never moves: a timer that is still
+        // past due after firing would fire again and again while emulated
+        // time stands still. It fired once; now it is disarmed (its owner
+        // may arm it again).
+        if (!(next->period > 0.0) && next->due < now_) next->enabled = false;
         restart = true;
     }
     return next;

@@ -1,14 +1,14 @@
 #include "core/settings.h"
 
 #include <SDL.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "platform/files.h"
 #include "platform/profile.h"
+#include "platform/text_codec.h"
 #include "platform/window.h"
 
 namespace {
@@ -50,39 +50,14 @@ uint32_t rgb_to_bgr(uint32_t rgb) {
 
 bool is_power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// A byte that does not convert is left out, as the system conversion
+// replaces it, and the rest goes on; nothing converted fails.
 bool iconv_convert(const char* to, const char* from, std::string_view in, std::string* out) {
-  out->clear();
-  if (in.empty()) return false;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string result(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t src_left = in.size();
-  char* dst = result.data();
-  size_t dst_left = result.size();
-  bool ok = true;
-  while (src_left > 0) {
-    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) {
-        size_t used = result.size() - dst_left;
-        result.resize(result.size() * 2);
-        dst = result.data() + used;
-        dst_left = result.size() - used;
-        continue;
-      }
-      // A byte that does not convert: skip it, as the system conversion
-      // replaces it, and go on.
-      ++src;
-      --src_left;
-      if (src_left == 0) break;
-      continue;
-    }
+  if (in.empty() || !plat::convert_text(to, from, in, out, plat::InvalidText::kSkip) || out->empty()) {
+    out->clear();
+    return false;
   }
-  iconv_close(cd);
-  result.resize(result.size() - dst_left);
-  if (result.empty()) ok = false;
-  *out = ok ? std::move(result) : std::string();
-  return ok;
+  return true;
 }
 
 const char* code_page_name(unsigned code_page) {
@@ -260,6 +235,12 @@ void ssSettings::Load(const plat::Profile& profile) {
       scci_clock_margin_type = 1;
       scci_clock_margin = 10;
       break;
+  }
+  for (auto [value, key, fallback] : {std::tuple{&pcidebug_dll, "pcidebug_dll", "pcidebug.dll"},
+                                      std::tuple{&c86ctl_dll, "c86ctl_dll", "c86ctl.dll"},
+                                      std::tuple{&scci_dll, "scci_dll", "scci.dll"}}) {
+    *value = s(key, fallback);
+    if (value->empty()) *value = fallback;
   }
   snesapu_interpolationtype = i("snesapu_interpolationtype", 3);
   snesapu_dspsettings = i("snesapu_dspsettings", 1);

@@ -91,6 +91,9 @@ struct ssSettings {
       romeo_ay38910_clock_x3_high = 1989300, romeo_ay38910_clock_x3_low = 1989300;
   int scci_clock_margin_type = 1;
   int scci_clock_margin = 10;
+  // Outside libraries of the real-chip outputs (an empty value gives the
+  // default): ROMEO's PCI access, GIMIC and SCCI.
+  std::string pcidebug_dll = "pcidebug.dll", c86ctl_dll = "c86ctl.dll", scci_dll = "scci.dll";
   int snesapu_interpolationtype = 3, snesapu_dspsettings = 1;
   double lead_seconds = 16 * 0.032;  // derived: buffer x slice_seconds
   double time_limit = 0;             // seconds; 0 = no limit

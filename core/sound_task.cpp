@@ -5,18 +5,32 @@
 #include <cstdlib>
 #include <thread>
 
+#include "archive/unzip.h"
 #include "core/audio_output.h"
+#include "core/catalogue.h"
 #include "core/fft.h"
+#include "core/sound_task_server.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/message_box.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 ssSoundTask* g_instance = nullptr;
 bool g_exit_registered = false;
 
 void destroy_at_exit() { ssSoundTask::DestroyInstance(); }
+
+// The archive search directories of the data_dir list. An empty piece of the
+// list (";;" or a trailing ";") names no directory: it is skipped rather than
+// searched as the root directory.
+std::vector<std::string> search_dirs_of(const std::vector<std::string>& data_dir) {
+    std::vector<std::string> dirs;
+    for (const std::string& dir : data_dir)
+        if (dir != "/") dirs.push_back(dir);
+    return dirs;
+}
 }  // namespace
 
 ssSoundTask& ssSoundTask::GetInstance() {
@@ -41,6 +55,10 @@ void ssSoundTask::DestroyInstance() {
 
 ssSoundTask::ssSoundTask() : wave_(std::make_unique<ssWaveRecorder>()) {
     settings_.Load();
+    // The panel lives as long as the task; the screen is made by the user
+    // interface once there is a window.
+    driver_info_ = std::make_unique<ssDriverInfo>();
+    ssUnZip::SetSearchDirs(search_dirs_of(settings_.data_dir));
     ApplySettings();
     fft_ = std::make_unique<ssFft>(settings_.fft_size, 16, 11025.0, rate_, settings_.fft_winfnc);
     wave_->Configure(settings_.wave_dir, rate_);
@@ -61,9 +79,14 @@ void ssSoundTask::WireDefaultHooks() {
 
 ssSoundTask::~ssSoundTask() {
     Shutdown();
-    // A driver made current without Init (tests) goes here too.
-    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    ClearDriverLocked();
+    // A reload still running ends before the catalogue it fills goes.
+    if (catalogue_) catalogue_->WaitReload();
+    {
+        // A driver made current without Init (tests) goes here too.
+        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+        ClearDriverLocked();
+    }
+    ssNameCache::DestroyInstance();
 }
 
 void ssSoundTask::ApplySettings() {
@@ -113,6 +136,7 @@ bool ssSoundTask::Init(plat::Window* window) {
         return false;
     }
     plat::timer_begin_period(1);
+    OpenRealHardware();
 
     // The tick timer only signals the tick event; the sound thread renders.
     const uint32_t period_ms = static_cast<uint32_t>(slice_seconds_ * 1000.0);
@@ -121,6 +145,7 @@ bool ssSoundTask::Init(plat::Window* window) {
                              "mirl sound")) {
         plat::debug_output("sound thread start failed.\n");
         tick_timer_.stop();
+        CloseRealHardware();
         plat::timer_end_period(1);
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
         output_->Close();
@@ -129,6 +154,7 @@ bool ssSoundTask::Init(plat::Window* window) {
         return false;
     }
     if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");
+    StartCommandServer();  // only the first running player serves
     SetLowPass(settings_.lpf != 0);
     initialised_ = true;
     return true;
@@ -141,8 +167,10 @@ void ssSoundTask::Shutdown() {
         quit_event_.set();
         sound_thread_.join();
     }
+    StopCommandServer();  // waits for an attached client to leave
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
+    if (initialised_) CloseRealHardware();
     if (output_ready_) {
         output_->Stop();
         output_->Close();
@@ -212,6 +240,7 @@ void ssSoundTask::ClearDriverLocked() {
     ClearMixerLocked();
     playing_ = false;
     deferred_driver_ = nullptr;
+    driver_ready_ = false;
     if (driver_) {
         ssSoundDriver* old = driver_;
         driver_ = nullptr;
@@ -245,6 +274,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
     if (driver->IsDeferredStart(config)) {
         if (hooks_.screen_mode) hooks_.screen_mode(3);
         if (driver->Open(config)) {
+            driver_ready_ = true;
             deferred_driver_ = driver;
             start_event_.set();
             return true;
@@ -253,6 +283,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
         return false;
     }
     if (!driver->Open(config)) return false;
+    driver_ready_ = true;
     RenderSlice();
     if (output_ready_) output_->Play();
     playing_ = true;

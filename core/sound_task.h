@@ -34,6 +34,8 @@ class ssFolder;
 class ssDriverInfo;
 class ssFft;
 class ssWaveRecorder;
+class ssSoundTaskServer;
+class ssIfFolder;
 namespace plat {
 class Window;
 }
@@ -59,6 +61,12 @@ struct ssSoundTaskHooks {
     std::function<void()> screen_rendered;
     std::function<void(int mode)> screen_mode;
     std::function<void(const std::string& text, int done, int total)> screen_progress;
+    // Command server (on its thread, inside the mixing lock): show a title
+    // entry as the playing one, set the scrolling title line, and open a
+    // file as a dropped one (the screen takes its draw lock for that).
+    std::function<void(ssIfFolder* node, ssDriverConfig* entry)> screen_show;
+    std::function<void(const std::string& text)> screen_title;
+    std::function<void(const std::string& path)> screen_open_file;
     // Real-hardware streams (ROMEO/GIMIC and MIDI): the latency of the block
     // about to be rendered (seconds, each stream's own), the emulated time
     // each generation step covered, the wake-up of the sender after a step,
@@ -124,15 +132,21 @@ public:
     ssScreen* GetScreen() { return screen_; }
     ssFft* GetFft() { return fft_.get(); }
     ssWaveRecorder& GetWaveRecorder() { return *wave_; }
-    ssDriverInfo* GetDriverInfo() { return driver_info_; }
-    // The screen and the driver information panel, created by the user
-    // interface and handed over here (borrowed; null until then).
+    // The driver information panel the task owns for the life of the
+    // program; drivers fill it in Open, the screen shows it.
+    ssDriverInfo* GetDriverInfo() { return driver_info_.get(); }
+    // The screen, created by the user interface and handed over here
+    // (borrowed; null until then).
     void SetScreen(ssScreen* screen) { screen_ = screen; }
-    void SetDriverInfo(ssDriverInfo* info) { driver_info_ = info; }
     // The current driver (null when none). A driver change deletes it, so a
     // thread that keeps the pointer while another thread may change drivers
     // holds the mixing lock meanwhile.
     ssSoundDriver* GetDriver() { return driver_; }
+    // The current driver when its Open succeeded; null when there is none or
+    // its Open failed. A failed driver stays current for its error text but
+    // has no board behind it: whatever plays or stops a code (keys, commands)
+    // asks for the driver here, so it never calls into one without chips.
+    ssSoundDriver* GetReadyDriver() { return driver_ready_.load() ? driver_ : nullptr; }
     std::string GetDriverErrorText();
     void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
     int GetTotalMix() const { return total_mix_.load(std::memory_order_relaxed); }
@@ -240,6 +254,11 @@ public:
     std::shared_ptr<ssFolder> GetFolderTree();
     void ToggleFolderView();
 
+    // ---- command server (sound_task_server.cpp) ---------------------------
+    // True while this player serves the command block (Init starts it when
+    // this is the first running player).
+    bool IsServingCommands() const;
+
 private:
     ssSoundTask();
     ~ssSoundTask();
@@ -247,6 +266,11 @@ private:
     ssSoundTask& operator=(const ssSoundTask&) = delete;
 
     void WireDefaultHooks();
+    void StartCommandServer();
+    void StopCommandServer();
+    // real_hardware.cpp: the ROMEO/GIMIC stream and the direct devices.
+    void OpenRealHardware();
+    void CloseRealHardware();
     void SoundThreadMain();
     void OnDeferredStart();
     void ClearDriverLocked();
@@ -272,12 +296,13 @@ private:
     ssScreen* screen_ = nullptr;
     std::unique_ptr<ssFft> fft_;
     std::unique_ptr<ssWaveRecorder> wave_;
-    ssDriverInfo* driver_info_ = nullptr;
+    std::unique_ptr<ssDriverInfo> driver_info_;
     ssSoundTaskHooks hooks_;
 
     // Driver.
     ssSoundDriver* driver_ = nullptr;
     ssSoundDriver* deferred_driver_ = nullptr;  // opened, waiting for FinishStart
+    std::atomic<bool> driver_ready_{false};     // the current driver's Open succeeded
     std::atomic<int> total_mix_{256};
     ssIfDriverConfig* current_title_ = nullptr;
     BindingLookup binding_lookup_;
@@ -330,6 +355,10 @@ private:
     plat::PeriodicTimer tick_timer_;
     plat::Thread sound_thread_;
     bool initialised_ = false;
+
+    // Command server and its thread.
+    std::unique_ptr<ssSoundTaskServer> server_;
+    plat::Thread command_thread_;
 
     // Progress line of a long start.
     std::string progress_text_;

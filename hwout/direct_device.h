@@ -1,6 +1,7 @@
 // Unscheduled register access to real sound chips lent by the direct-device
 // manager by chip kind and clock. A chip takes a device at Init and gives it
-// back in its destructor. Until a manager is installed there are no devices.
+// back in its destructor. Until a manager is installed there are no devices;
+// the sound task installs the SCCI front (scci_devices.h) at start-up.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,12 @@ enum ssDirectDeviceKind : int {
 class ssIDirectDevice {
  public:
   virtual ~ssIDirectDevice() = default;
+  // Device life cycle, driven by the manager.
+  virtual void Prepare() {}
+  // Lets go of the chip: no longer in use, chip initialised and forgotten.
+  virtual void Detach() {}
+  // Initialises the chip.
+  virtual void ResetChip() {}
   // Non-zero while written data is still pending on the device.
   virtual int IsBusy() = 0;
   // A read through the device's chip interface when open, else 0.
@@ -44,14 +51,31 @@ class ssIDirectDevice {
   // A read of the real chip; bit 7 is taken as the busy bit.
   virtual uint8_t GetRegister(int reg) = 0;
   virtual int GetKind() = 0;
+
+  // The same operations by the device library's names.
+  int GetType() { return GetKind(); }
+  bool CheckChip() { return IsBusy() != 0; }
+  uint8_t QueryChip(int reg) { return ReadChipRegister(reg); }
+  void WriteRegister(int reg, int data) { SetRegister(reg, data); }
+  uint8_t GetStatus(int reg) { return GetRegister(reg); }
 };
 
 class ssIDirectDeviceManager {
  public:
   virtual ~ssIDirectDeviceManager() = default;
+  // Manager life cycle: 1 when opened; Close gives every device up.
+  virtual int Open() { return 0; }
+  virtual void Close() {}
+  // Initialises the chip of every device.
+  virtual void ResetAll() {}
+  // A question to the device library (true when it answers 0).
+  virtual bool Query(int, int, int) { return false; }
   virtual bool HasDevice(int kind, uint32_t clock) = 0;
   virtual ssIDirectDevice* AcquireDevice(int kind, uint32_t clock) = 0;
   virtual void ReleaseDevice(ssIDirectDevice* device) = 0;
+
+  ssIDirectDevice* Acquire(int kind, uint32_t clock) { return AcquireDevice(kind, clock); }
+  void Release(ssIDirectDevice* device) { ReleaseDevice(device); }
 };
 
 // The installed manager (not owned), or null when none.

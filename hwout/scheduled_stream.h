@@ -2,12 +2,33 @@
 // modules, and the (port code, data) pairs and chip kinds that the chip
 // classes use to reach real chips.
 //
-// The stream singleton starts out as a closed stream that accepts every call
-// and does nothing; the real-hardware back end (or a test) installs its own
-// stream with ssRomeoStream::SetInstance.
+// The chip classes append (port code, data) pairs on the sound thread; the
+// sound task closes the pairs of each emulated time step into a batch stamped
+// with the wall-clock millisecond at which its audio is heard; a sender thread
+// hands each batch, whole and in order, to the hardware when its time has
+// come. The process-wide stream is closed until the sound task opens it at
+// start-up (a test may install a stream of its own with SetInstance).
+//
+// Threads: the sound thread fills the ring and queues batches; the sender
+// reads only inside queued batches; the title-change thread resets. The ring
+// is single-producer, single-consumer without a lock: the producer publishes
+// entries by queueing a batch under the stream lock, the sender gives slots
+// back by moving its send index (release) after it has read them, and the
+// producer never fills a slot the sender has not given back (acquire): a
+// write that finds the ring full is dropped and counted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "hwout/real_chip_settings.h"
+#include "platform/sync.h"
+
+class ssHwClock;
+class ssIfRomeoAccess;
 
 // Chip kinds: bits in reset masks and values for IsChipPresent,
 // PrepareChip / ReleaseChip.
@@ -33,10 +54,14 @@ enum ssRealClockKind : int {
 enum ssRealPort : int {
   SS_PORT_OPM_ADDRESS = 0,
   SS_PORT_OPM_DATA = 1,
+  SS_PORT_OPM_CONTROL = 2,  // ROMEO only: 32-bit control word
   SS_PORT_OPNA_ADDRESS1 = 3,
   SS_PORT_OPNA_DATA1 = 4,
   SS_PORT_OPNA_ADDRESS2 = 5,
   SS_PORT_OPNA_DATA2 = 6,
+  SS_PORT_OPNA_CONTROL = 7,  // ROMEO only: 32-bit control word
+  SS_PORT_OPM_FIFO = 8,      // ROMEO only: OPM FIFO counter
+  SS_PORT_CARD_WORD = 9,     // ROMEO only: card word at 0x18
   SS_PORT_OPL_ADDRESS0 = 10,
   SS_PORT_OPL3_ADDRESS1 = 11,
   SS_PORT_OPL_DATA0 = 12,
@@ -63,35 +88,113 @@ class ssIfScheduledStream {
   virtual void Wake() = 0;
 };
 
-// The process-wide register stream to ROMEO or GIMIC hardware. This base is
-// a closed stream: every operation does nothing and reports no chip.
+// The process-wide register stream to ROMEO or GIMIC hardware. Created
+// closed: until Open finds hardware every operation but Open and Close does
+// nothing and no chip is present.
 class ssRomeoStream : public ssIfScheduledStream {
  public:
-  // The installed stream, or the closed default stream.
+  static constexpr uint32_t kRingEntries = 262144;
+  static constexpr int kMaxWaitMs = 16;  // longest sleep of the sender
+
+  ssRomeoStream();  // on the system clock
+  explicit ssRomeoStream(ssHwClock& clock);
+  ~ssRomeoStream() override;
+  ssRomeoStream(const ssRomeoStream&) = delete;
+  ssRomeoStream& operator=(const ssRomeoStream&) = delete;
+
+  // The installed stream, or the process-wide one (created on first use).
   static ssRomeoStream* GetInstance();
-  // Installs a stream (not owned; null restores the closed default).
+  // Installs a stream (not owned; null restores the process-wide one).
   static void SetInstance(ssRomeoStream* stream);
 
-  int Open() override { return 0; }
-  void Close() override {}
-  int IsChipPresent(int, int) override { return 0; }
-  void Reset(int) override {}
-  double SetLatency(double) override { return 0.0; }
-  void Advance(double) override {}
-  void Flush() override {}
-  void Wake() override {}
-  virtual void PrepareChip(int, int) {}
-  virtual void ReleaseChip(int, int) {}
+  // ---- scheduled_stream.cpp: life cycle and forwards to the access ------
+  // Settings that Open hands the access objects.
+  void Configure(const ssRealChipSettings& settings) { settings_ = settings; }
+  // Tries the ROMEO card, then GIMIC modules; starts the sender when one
+  // answers. The result is the open flag (0: no hardware, stream closed).
+  int Open() override;
+  // The same with given access objects (tried in that order; the second
+  // counts as GIMIC) and, for tests, without the sender thread.
+  int OpenWith(std::unique_ptr<ssIfRomeoAccess> romeo, std::unique_ptr<ssIfRomeoAccess> gimic,
+               bool run_sender = true);
+  // Stops the sender, closes and drops the access; the stream is closed
+  // again and may be opened anew.
+  void Close() override;
+  int IsChipPresent(int kind, int slot) override;
+  virtual void PrepareChip(int kind, int slot);
+  virtual void ReleaseChip(int kind, int slot);
+  void OpenChip(int kind, int slot) { PrepareChip(kind, slot); }
+  void CloseChip(int kind, int slot) { ReleaseChip(kind, slot); }
+  // Register 0-255 of the first part or 256-511 of the second, at once.
+  virtual void WriteNow(int reg, int data, int slot);
+  virtual bool SupportsClock(int clock_kind, uint32_t clock, int slot);
+  virtual bool SupportsOpmClock(uint32_t clock);
+  virtual bool SupportsOplClock(uint32_t clock);
+  virtual void SelectClock(int clock_kind, uint32_t clock, int slot);
+  virtual void SelectOpmClock(uint32_t clock, int slot);
+  virtual void SelectOplClock(uint32_t clock, int slot);
+  virtual void SetSsgVolume(int level, int slot);
 
-  // Chip-class operations.
-  void OpenChip(int kind, int module) { PrepareChip(kind, module); }
-  void CloseChip(int kind, int module) { ReleaseChip(kind, module); }
-  virtual void Write(int, int) {}
-  virtual void WriteNow(int, int, int) {}
-  virtual bool SupportsClock(int, uint32_t, int) { return false; }
-  virtual bool SupportsOpmClock(uint32_t) { return false; }
-  virtual void SelectClock(int, uint32_t, int) {}
-  virtual void SelectOpmClock(uint32_t, int) {}
-  virtual void SelectOplClock(uint32_t, int) {}
-  virtual void SetSsgVolume(int, int) {}
+  // ---- stream_batches.cpp: ring, batches and the sender ------------------
+  // One register access into the ring (no lock).
+  virtual void Write(int port_code, int data);
+  // Base time = now + seconds; returns it (milliseconds).
+  double SetLatency(double seconds) override;
+  // Closes the writes since the last batch into one stamped with the base
+  // time, which then moves on by `seconds`; nothing when nothing was written.
+  void Advance(double seconds) override;
+  void Flush() override;
+  void Wake() override;
+  // One pass of the sender: sends every batch that is due; returns the wait
+  // until the next pass in milliseconds.
+  int SendDueBatches();
+
+  // ---- stream_reset.cpp ---------------------------------------------------
+  // Silences the chips of the kinds in the mask (0: the default 0xAF),
+  // restarts the timing and drops everything queued.
+  void Reset(int kind_mask) override;
+
+  // ---- state ----------------------------------------------------------------
+  bool IsOpen() const { return open_.load(std::memory_order_acquire) != 0; }
+  bool IsGimic() const { return gimic_ != 0; }
+  bool IsSenderRunning() const { return sender_.started() && !sender_.finished(); }
+  // Writes dropped because the ring held kRingEntries - 1 unsent entries.
+  uint64_t GetDroppedWrites() const { return dropped_.load(std::memory_order_relaxed); }
+  size_t GetQueuedBatches();
+  double GetBaseTime() const { return base_time_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Batch {
+    uint32_t due;  // milliseconds, wrapping
+    uint32_t begin, end;
+  };
+  struct Entry {
+    int32_t port;
+    int32_t data;
+  };
+
+  void SenderMain();
+  void SendBatch(const Batch& batch);
+  // stream_reset.cpp: the silencing sequences, straight to the access.
+  void WriteSilence(int kind_mask);
+  void Pair(int address_port, int reg, int data_port, int value);
+
+  ssHwClock* clock_;
+  ssRealChipSettings settings_;
+  std::unique_ptr<ssIfRomeoAccess> access_;
+  std::atomic<int> open_{0};
+  int gimic_ = 0;
+  int immediate_ = 0;  // never set: the sender is woken after each step only for GIMIC
+  plat::Event wake_;
+  plat::Event stop_;
+  plat::Thread sender_;
+  plat::CriticalSection lock_;  // the batch queue and the sending of one batch
+  std::atomic<double> base_time_{0.0};
+  std::vector<Entry> ring_;
+  std::atomic<uint32_t> batch_start_{0};  // first entry not yet in a batch
+  std::atomic<uint32_t> write_index_{0};  // next entry to fill
+  std::atomic<uint32_t> send_index_{0};   // first entry the sender has not read
+  std::deque<Batch> queue_;
+  std::atomic<uint64_t> dropped_{0};
+  bool drop_reported_ = false;
 };

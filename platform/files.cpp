@@ -36,6 +36,14 @@ std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std:
   return found;
 }
 
+std::string full_path(const std::string& path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return path;
+  return absolute.lexically_normal().string();
+}
+
 std::string to_native_separators(std::string path) {
   for (char& c : path)
     if (c == '\\') c = '/';

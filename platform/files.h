@@ -21,6 +21,10 @@ std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std:
 // disk, or nullopt when some component does not exist.
 std::optional<std::string> resolve_path_nocase(const std::string& path);
 
+// The absolute form of path (from the current directory), with "." and ".."
+// parts taken out; the path need not exist. Empty for an empty path.
+std::string full_path(const std::string& path);
+
 // Turns "\" into "/".
 std::string to_native_separators(std::string path);
 

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cctype>
 #include <vector>
@@ -59,6 +60,16 @@ bool Library::load(const std::string& name) {
 void Library::free() {
   if (handle_) dlclose(handle_);
   handle_ = nullptr;
+}
+
+bool Library::contains(const void* address) const {
+  if (!handle_ || !address) return false;
+  struct link_map* own = nullptr;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || !own) return false;
+  Dl_info info{};
+  struct link_map* found = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0) return false;
+  return found == own;
 }
 
 void* Library::symbol(const char* name) const {

@@ -29,6 +29,9 @@ class Library {
   void* native_handle() const { return handle_; }
   template <class Fn>
   Fn function(const char* name) const { return reinterpret_cast<Fn>(symbol(name)); }
+  // True when address lies inside this loaded library's own image (code or
+  // data): an address handed over from elsewhere can be checked before use.
+  bool contains(const void* address) const;
 
  private:
   void* handle_ = nullptr;

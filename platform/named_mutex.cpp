@@ -1,12 +1,27 @@
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 namespace plat {
+namespace {
+
+// An open-file-description lock of the whole file: it belongs to the open
+// file, not to the process, so two opens of one process exclude each other,
+// and the system drops it when the file is closed or its process ends.
+struct flock whole_file(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;
+  return fl;
+}
+
+}  // namespace
 
 std::string NamedMutex::path_for(const std::string& name) {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -21,22 +36,47 @@ std::string NamedMutex::path_for(const std::string& name) {
 bool NamedMutex::try_acquire(const std::string& name) {
   if (fd_ >= 0) return true;
   if (name.empty()) return false;
-  int fd = open(path_for(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // An advisory lock of the whole file: held until closed or the process ends.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  const std::string path = path_for(name);
+  // A holder that releases removes its file: a lock taken on a file that has
+  // just been removed is worth nothing, so take it again on the new file.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    struct flock fl = whole_file(F_WRLCK);
+    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+      close(fd);
+      return false;
+    }
+    struct stat locked {}, named {};
+    if (fstat(fd, &locked) == 0 && stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      fd_ = fd;
+      path_ = path;
+      return true;
+    }
     close(fd);
-    return false;
   }
-  fd_ = fd;
-  return true;
+  return false;
 }
 
 void NamedMutex::release() {
   if (fd_ < 0) return;
-  flock(fd_, LOCK_UN);
+  // Removed while still locked, so nobody can take the old file for the
+  // current one.
+  unlink(path_.c_str());
   close(fd_);
   fd_ = -1;
+  path_.clear();
+}
+
+bool NamedMutex::held(const std::string& name) {
+  if (name.empty()) return false;
+  int fd = open(path_for(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;  // no file: nobody holds it
+  struct flock fl = whole_file(F_WRLCK);
+  const bool held = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  close(fd);
+  return held;
 }
 
 }  // namespace plat

@@ -432,22 +432,26 @@ void Window::check_move_finished(uint64_t now_ms) {
   if (handler_) handler_->OnExitSizeMove();
 }
 
+void Window::turn() {
+  SDL_Event ev;
+  if (SDL_WaitEventTimeout(&ev, redraw_ > 0 ? 1 : 16)) {
+    dispatch(ev);
+    while (!quit_ && SDL_PollEvent(&ev)) dispatch(ev);
+  }
+  std::vector<std::function<void()>> posted;
+  {
+    std::lock_guard lock(post_mutex_);
+    posted.swap(posted_);
+  }
+  for (auto& fn : posted) fn();
+  check_move_finished(SDL_GetTicks64());
+}
+
 int Window::run(uint32_t quit_after_ms) {
   const uint64_t start = SDL_GetTicks64();
   redraw_ = 3;
   while (!quit_) {
-    SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, redraw_ > 0 ? 1 : 16)) {
-      dispatch(ev);
-      while (!quit_ && SDL_PollEvent(&ev)) dispatch(ev);
-    }
-    std::vector<std::function<void()>> posted;
-    {
-      std::lock_guard lock(post_mutex_);
-      posted.swap(posted_);
-    }
-    for (auto& fn : posted) fn();
-    check_move_finished(SDL_GetTicks64());
+    turn();
     if (quit_after_ms && SDL_GetTicks64() - start >= quit_after_ms && !quit_) {
       SDL_Event q{};
       q.type = SDL_QUIT;
@@ -462,6 +466,21 @@ int Window::run(uint32_t quit_after_ms) {
   }
   if (handler_) handler_->OnDestroy();
   return 0;
+}
+
+bool Window::pump(uint32_t ms) {
+  const uint64_t start = SDL_GetTicks64();
+  redraw_ = 3;
+  while (!quit_) {
+    turn();
+    if (quit_) break;
+    if (redraw_ > 0) {
+      render();
+      --redraw_;
+    }
+    if (SDL_GetTicks64() - start >= ms) break;
+  }
+  return !quit_;
 }
 
 }  // namespace plat

@@ -130,6 +130,10 @@ class Window {
   // Runs the event loop until a close is accepted or quit() is called. With
   // quit_after_ms non-zero the loop ends by itself after that time. Returns 0.
   int run(uint32_t quit_after_ms = 0);
+  // Runs the same loop for ms milliseconds without ending it, so that it can
+  // run again (tests drive a window this way). False once a close was
+  // accepted.
+  bool pump(uint32_t ms);
 
   // Thread-safe: ends the loop / asks for a repaint / runs fn on the loop's
   // thread.
@@ -153,6 +157,8 @@ class Window {
   void render(bool present = true);
 
  private:
+  // One pass of the loop: events, posted functions, the move check.
+  void turn();
   void draw_menu_items(const std::vector<MenuItem>& items);
   bool run_accelerator(int vk, uint16_t mod);
   void update_window_size();

@@ -1,6 +1,13 @@
 #include "titles/titlelist_load.h"
 
-#include "titles/rom_index.h"
+#include "archive/unzip.h"
+#include "titles/rom_index/rom_index.h"
+
+void namecache_rebuild(bool recursive) {
+    ssNameCache* index = ssNameCache::GetInstance();
+    index->Clear();
+    index->ScanDirectories(ssUnZip::GetSearchDirectoryList(), recursive);
+}
 
 bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ssTitleListContext& context,
                     const ssTitleLoadServices& services) {

@@ -41,6 +41,10 @@ struct ssTitleLoadServices {
     std::function<void(bool recursive)> rebuild_index;
 };
 
+// Clears the ROM-file index and scans the process-wide search directories
+// (ssUnZip::GetSearchDirs).
+void namecache_rebuild(bool recursive);
+
 // Runs the load into entries (which the caller has emptied) with the
 // title-list context (which the caller has reset). Always true.
 bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ssTitleListContext& context,

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/message_box.h"
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 #include "titles/title_text.h"
 
 namespace {

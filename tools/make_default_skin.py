@@ -244,7 +244,7 @@ selector_cursor_thick=2
 pos_level=142
 pos_pan=214
 pos_note=379
-transparent=0
+transparent=1
 updateregcolor=1
 updateregspeed=1
 

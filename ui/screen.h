@@ -92,10 +92,20 @@ class ssScreen {
   void SetMode(int mode);
   int GetMode() const { return mode_; }
   void SetTitleText(const std::string& text);
+  // The application's title and version shown at the top of the screen.
+  void SetBanner(const std::string& title, const std::string& version) {
+    banner_title_ = title;
+    banner_version_ = version;
+    redraw_ = kRedrawAll;
+  }
   void AddMessage(const std::string& text);
   void BeginProgress(const std::string& label, int total);
   void SetProgress(int done);
   void OpenFile(const std::string& path);
+  // Held by a frame while it copies and draws the screen's state; another
+  // thread that rewrites that state (the command server) takes it, after the
+  // sound task's mixing lock.
+  plat::CriticalSection& DrawLock() { return draw_lock_; }
   void ReloadSkin(const std::string& folder);
   void SetSize1x() { SetSize(1); }
   void SetSize2x() { SetSize(2); }
@@ -229,12 +239,13 @@ class ssScreen {
   std::atomic<bool> active_{false};
   std::atomic<int32_t> redraw_{kRedrawAll};
   std::atomic<int> forced_redraws_{0};
-  int mode_ = 0;
+  std::atomic<int> mode_{0};  // the title reload sets it from its thread
   int line_count_ = 14;
   uint32_t colours_[5] = {};  // cursor, level fg, level bg, title fg, select fg
   int pos_level_ = 142, pos_pan_ = 214, pos_note_ = 379;
   ssScreenArea areas_[4];
 
+  std::string banner_title_, banner_version_;
   std::string title_;
   int title_w_ = 0, title_h_ = 0;
   bool scrolling_ = false;

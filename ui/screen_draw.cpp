@@ -12,8 +12,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/resources.h"
-#include "core/fft.h"
 #include "core/settings.h"
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
@@ -398,12 +396,11 @@ void ssScreen::DrawFrame() {
   if (bits == kRedrawAll) {
     const ssRect whole{0, 0, kLogicalW, kLogicalH};
     d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
-    char banner[160];
     // The version follows the title when both fit.
-    std::snprintf(banner, sizeof banner, "%s %s", app::kAppTitle, app::kVersion);
-    if (std::strlen(banner) > kBannerChars) std::snprintf(banner, sizeof banner, "%s", app::kAppTitle);
-    banner[kBannerChars] = '\0';
-    d.DrawString(410, 1, banner);
+    std::string banner = banner_title_ + " " + banner_version_;
+    if (banner.size() > kBannerChars) banner = banner_title_;
+    if (banner.size() > kBannerChars) banner.resize(kBannerChars);
+    d.DrawString(410, 1, banner.c_str());
     if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
       d.DrawString(458, 26, info->GetTitle().c_str());
       d.DrawString(458, 36, info->GetCpuText().c_str());

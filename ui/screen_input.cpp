@@ -489,9 +489,10 @@ int ssScreen::TitleKey(int key) {
       if (cursor_row_ < 0 || cursor_row_ >= count) return 0;
       // Shift+Return restarts the title from a freshly opened driver.
       if (key == plat::vk::kReturn && shift_down() && task_) task_->OpenDriver(playing_);
-      driver = task_ ? task_->GetDriver() : nullptr;
+      driver = task_ ? task_->GetReadyDriver() : nullptr;
       if (!driver) {
-        SetTitleText("- Invalid driver -");
+        // No driver, or one whose Open failed: its error, and nothing plays.
+        SetTitleText(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
       } else {
         const ssTitleEntry& title = entry->titles[cursor_row_];
         task_->ResetPlayTime();
@@ -506,13 +507,13 @@ int ssScreen::TitleKey(int key) {
       return 1;
     }
     case '0':
-      if (task_ && (driver = task_->GetDriver())) {
+      if (task_ && (driver = task_->GetReadyDriver())) {
         task_->GetWaveRecorder().SetWaveOutput(true, 0);
         driver->Play(0);
       }
       return 1;
     case 'P':
-      if (task_ && (driver = task_->GetDriver())) {
+      if (task_ && (driver = task_->GetReadyDriver())) {
         task_->GetWaveRecorder().SetWaveOutput(false, -1);
         driver->Stop();
       }

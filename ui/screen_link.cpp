@@ -1,8 +1,10 @@
 #include "ui/screen_link.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include "core/catalogue.h"
 #include "core/sound_task.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -12,6 +14,45 @@
 namespace {
 std::unique_ptr<ssScreen> g_screen;
 std::unique_ptr<ssScreenPort> g_port;
+unsigned g_serial = 0;  // counts the screens started, so a late post finds its own
+
+// The title reload runs on a thread of its own. Its switch to the message
+// log and its progress lines reach the screen at once (under the screen's
+// draw lock); the switch back to the selector and the new root reach it on
+// the window's thread, together, so that no key walks the selector between
+// them and none runs while the root changes.
+void InstallCatalogueHooks(plat::Window* window, ssSoundTask& task, ssScreen* s) {
+  const unsigned serial = g_serial;
+  ssSoundTask* t = &task;
+  auto on_ui = [window, serial](std::function<void(ssScreen*)> fn) {
+    if (!window) {
+      if (ssScreen* screen = ssCurrentScreen()) fn(screen);
+      return;
+    }
+    window->post([fn = std::move(fn), serial] {
+      if (ssScreen* screen = ssCurrentScreen(); screen && g_serial == serial) fn(screen);
+    });
+  };
+  ssCatalogueHooks hooks;
+  hooks.screen_mode = [s] { return s->GetMode(); };
+  hooks.set_screen_mode = [s, on_ui](int mode) {
+    if (mode != 0)
+      s->SetMode(mode);
+    else
+      on_ui([mode](ssScreen* screen) { screen->SetMode(mode); });
+  };
+  hooks.add_message = [s](const std::string& text) { s->AddMessage(text); };
+  // The root is taken when the screen shows it: a later reload may have
+  // replaced the one this reload built.
+  hooks.show_folder = [t, on_ui](ssFolder*) {
+    on_ui([t](ssScreen* screen) {
+      std::shared_ptr<ssFolder> root = t->GetFolderTree();
+      screen->ShowFolder(root.get(), nullptr);
+    });
+  };
+  task.GetCatalogue().SetHooks(std::move(hooks));
+}
+
 }  // namespace
 
 std::string ssResolveSkinDir(const std::string& dir) {
@@ -20,7 +61,7 @@ std::string ssResolveSkinDir(const std::string& dir) {
   return plat::is_directory(beside) ? beside : dir;
 }
 
-app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
+ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
   ssStopScreen();
   ssSettings& settings = task.GetSettings();
   const std::string dir = ssResolveSkinDir(settings.skin.dir);
@@ -31,6 +72,7 @@ app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
     return nullptr;
   }
   g_screen = std::move(screen);
+  ++g_serial;
   g_port = std::make_unique<ssScreenPort>(g_screen.get(), &task);
   task.SetScreen(g_screen.get());
   {
@@ -46,24 +88,40 @@ app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
       else
         s->SetProgress(done);
     };
+    hooks.screen_show = [s](ssIfFolder* node, ssDriverConfig* entry) { s->ShowFolder(node, entry); };
+    hooks.screen_title = [s](const std::string& text) { s->SetTitleText(text); };
+    hooks.screen_open_file = [s, &task](const std::string& path) {
+      std::lock_guard<plat::CriticalSection> mixing(task.GetMixingLock());
+      std::lock_guard<plat::CriticalSection> draw(s->DrawLock());
+      s->OpenFile(path);
+    };
   }
+  InstallCatalogueHooks(window, task, g_screen.get());
   return g_port.get();
 }
 
 void ssStopScreen() {
   if (!g_screen) return;
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
+    // A reload still running shows its messages on this screen: it ends
+    // first, then the catalogue forgets the screen.
+    ssCatalogue& catalogue = task->GetCatalogue();
+    catalogue.WaitReload();
+    catalogue.SetHooks({});
     std::lock_guard<plat::CriticalSection> guard(task->GetMixingLock());
     ssSoundTaskHooks& hooks = task->GetHooks();
     hooks.screen_rendered = nullptr;
     hooks.screen_mode = nullptr;
     hooks.screen_active = nullptr;
     hooks.screen_progress = nullptr;
+    hooks.screen_show = nullptr;
+    hooks.screen_title = nullptr;
+    hooks.screen_open_file = nullptr;
     if (task->GetScreen() == g_screen.get()) task->SetScreen(nullptr);
   }
   g_port.reset();
   g_screen.reset();
 }
 
-app::ssFrameScreen* ssCurrentScreenPort() { return g_port.get(); }
+ssFrameScreen* ssCurrentScreenPort() { return g_port.get(); }
 ssScreen* ssCurrentScreen() { return g_screen.get(); }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/frame_screen.h"
+#include "ui/frame_screen.h"
 
 class ssSoundTask;
 class ssScreen;
@@ -16,10 +16,10 @@ class Window;
 // Creates the screen on the window; null after "device initialization
 // failed." when it cannot start. A relative skin folder that is not found
 // from the current directory is looked up beside the program.
-app::ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task);
+ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task);
 // Unhooks and deletes the screen (before the sound task goes).
 void ssStopScreen();
-app::ssFrameScreen* ssCurrentScreenPort();
+ssFrameScreen* ssCurrentScreenPort();
 ssScreen* ssCurrentScreen();
 // The folder a skin setting names, as the player finds it.
 std::string ssResolveSkinDir(const std::string& dir);

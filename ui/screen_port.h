@@ -4,13 +4,13 @@
 // screen.
 #pragma once
 
-#include "app/frame_screen.h"
+#include "ui/frame_screen.h"
 #include "ui/select_skin.h"
 
 class ssScreen;
 class ssSoundTask;
 
-class ssScreenPort : public app::ssFrameScreen {
+class ssScreenPort : public ssFrameScreen {
  public:
   ssScreenPort(ssScreen* screen, ssSoundTask* task) : screen_(screen), task_(task) {}
   void KeyDown(int vk) override;

@@ -64,12 +64,30 @@ bool ssSdlDisplay::InitOnRenderer(SDL_Renderer* renderer, int width, int height,
 
 bool ssSdlDisplay::CreateResources() {
   ReleaseResources();
-  if (!surface_.create(renderer_, width_, height_, style_.linear)) return false;
+  surface_.destroy();
   // With no face named, the system's default face at 16 pixels.
   const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
   const int size = font_name_.empty() ? 16 : font_size_;
   if (!font_.open(face, size)) return false;
+  if (!ApplyScale()) return false;
   return LoadImageSet();
+}
+
+bool ssSdlDisplay::ApplyScale() {
+  const int scale = DrawScale();
+  if (!surface_.valid() || surface_.width() != width_ * scale || surface_.height() != height_ * scale) {
+    if (!surface_.create(renderer_, width_ * scale, height_ * scale, style_.linear)) return false;
+  }
+  if (scale == 1) {
+    draw_font_.close();
+    font_scale_ = 1;
+    return true;
+  }
+  if (font_scale_ == scale && draw_font_.valid()) return true;
+  const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
+  const int size = font_name_.empty() ? 16 : font_size_;
+  font_scale_ = scale;
+  return draw_font_.open(face, size * scale);
 }
 
 bool ssSdlDisplay::LoadImageSet() {
@@ -77,13 +95,15 @@ bool ssSdlDisplay::LoadImageSet() {
   plat::ImageOptions options;
   options.alpha_blend = style_.alpha_images;
   options.colour_key_black = !style_.alpha_images;
-  options.linear = style_.alpha_images;
+  options.linear = style_.linear;
   for (int i = 0; i < kImageCount; ++i) {
     plat::free_image(images_[i]);
+    // The path is the folder, a separator and the file name.
     const std::string base = skin_dir_ + "/" + kImageNames[i];
-    if (base.size() + 4 > kMaxImagePath) continue;  // not read; counts as loaded
-    if (style_.png) images_[i] = plat::load_image(renderer_, base + ".png", options);
-    if (!images_[i]) images_[i] = plat::load_image(renderer_, base + ".bmp", options);
+    const bool too_long = base.size() + 4 > kMaxImagePath;
+    if (too_long && style_.long_path_loaded) continue;  // loaded, without an image
+    if (!too_long && style_.png) images_[i] = plat::load_image(renderer_, base + ".png", options);
+    if (!too_long && !images_[i]) images_[i] = plat::load_image(renderer_, base + ".bmp", options);
     if (!images_[i]) {
       if (i == kFont2) {
         second_font_ = false;
@@ -102,6 +122,8 @@ void ssSdlDisplay::FreeImages() {
 void ssSdlDisplay::ReleaseResources() {
   FreeImages();
   font_.close();
+  draw_font_.close();
+  font_scale_ = 0;
 }
 
 void ssSdlDisplay::SetColors(uint32_t cursor, uint32_t level_fg, uint32_t level_bg, uint32_t title_fg,
@@ -112,7 +134,12 @@ void ssSdlDisplay::SetColors(uint32_t cursor, uint32_t level_fg, uint32_t level_
 
 bool ssSdlDisplay::BeginScene() {
   if (!ready_ || !surface_.valid()) return false;
-  return surface_.begin();
+  if (!surface_.begin()) return false;
+  // Logical coordinates land on the larger surface: images and rectangles
+  // grow with the scale.
+  const float scale = static_cast<float>(DrawScale());
+  SDL_RenderSetScale(renderer_, scale, scale);
+  return true;
 }
 
 void ssSdlDisplay::EndScene() {
@@ -123,7 +150,8 @@ void ssSdlDisplay::EndScene() {
     if (reset_pending_.exchange(false)) {
       ready_ = false;
       const bool all = reset_all_.exchange(false);
-      if (all || !surface_.valid()) surface_.create(renderer_, width_, height_, style_.linear);
+      if (all || !surface_.valid()) surface_.destroy();
+      ApplyScale();
       device_lost_ = true;
       ready_ = true;
     }
@@ -139,8 +167,10 @@ void ssSdlDisplay::Blit() {
 }
 
 plat::Placement ssSdlDisplay::PlacementFor(int out_w, int out_h) const {
-  if (full_screen_ && style_.letterbox) return plat::place_letterboxed(width_, height_, out_w, out_h);
-  return plat::place_stretched(width_, height_, out_w, out_h);
+  const int w = surface_.valid() ? surface_.width() : width_;
+  const int h = surface_.valid() ? surface_.height() : height_;
+  if (full_screen_ && style_.letterbox) return plat::place_letterboxed(w, h, out_w, out_h);
+  return plat::place_stretched(w, h, out_w, out_h);
 }
 
 bool ssSdlDisplay::Present() {
@@ -158,7 +188,8 @@ bool ssSdlDisplay::Present() {
       (void)ok;
       return false;
     }
-    if (all) surface_.create(renderer_, width_, height_, style_.linear);
+    if (all) surface_.destroy();
+    ApplyScale();
     device_lost_ = true;
     ready_ = true;
     return true;
@@ -202,6 +233,7 @@ bool ssSdlDisplay::TakeDeviceLost() {
 void ssSdlDisplay::ReloadImages() {
   if (style_.present_rebuilds) return;
   ready_ = false;
+  ApplyScale();
   FreeImages();
   LoadImageSet();
   ready_ = true;
@@ -292,12 +324,18 @@ uint32_t ssSdlDisplay::TextColour(int kind) const { return kind == kTitleText ? 
 void ssSdlDisplay::DrawText(int x, int y, const char* text, int length, int kind, const ssRect* clip) {
   if (!text || length <= 0) return;
   const std::string utf8 = plat::cp932_to_utf8(std::string_view(text, static_cast<size_t>(length)));
+  const int scale = DrawScale();
+  // At a larger scale the text comes from a face of that size, drawn in
+  // surface pixels, rather than from the 1x glyphs made larger.
+  const plat::TextFont& font = scale > 1 && draw_font_.valid() ? draw_font_ : font_;
+  if (scale > 1) SDL_RenderSetScale(renderer_, 1.0f, 1.0f);
+  SDL_Rect r{};
   if (clip) {
-    const SDL_Rect r = to_sdl(*clip);
-    font_.draw(renderer_, x, y, utf8, TextColour(kind), &r);
-  } else {
-    font_.draw(renderer_, x, y, utf8, TextColour(kind), nullptr);
+    r = to_sdl(*clip);
+    r = SDL_Rect{r.x * scale, r.y * scale, r.w * scale, r.h * scale};
   }
+  font.draw(renderer_, x * scale, y * scale, utf8, TextColour(kind), clip ? &r : nullptr);
+  if (scale > 1) SDL_RenderSetScale(renderer_, static_cast<float>(scale), static_cast<float>(scale));
 }
 
 void ssSdlDisplay::MeasureText(const char* text, int length, int* width, int* height) {
@@ -325,7 +363,9 @@ void ssSdlDisplay::LoadSkin(std::string skin_dir) {
 }
 
 void ssSdlDisplay::SetZoom(int factor) {
-  if (style_.kind == 3) zoom_ = factor == 2 ? 2 : 1;
+  // The screen reloads the images and sets the colours next, which makes
+  // the logical screen and the face of the new scale.
+  if (style_.zooms) zoom_ = factor == 2 ? 2 : 1;
 }
 
 namespace {
@@ -334,16 +374,23 @@ ssSdlDisplay::Style dgraphic_style() {
   ssSdlDisplay::Style s;
   s.kind = 1;
   s.present_rebuilds = true;
+  // Its image loader skips a path too long for it and counts the image as
+  // there.
+  s.long_path_loaded = true;
   return s;
 }
 
+// The Direct2D-like device draws 1x with linear filtering, and a larger
+// window stretches its target; the Direct2D 1.1-like one draws at its dots
+// per inch, nearest-neighbour at whole multiples of 96.
 ssSdlDisplay::Style d2d_style(int kind) {
   ssSdlDisplay::Style s;
   s.kind = kind;
   s.alpha_images = true;
-  s.linear = true;
+  s.linear = kind == 2;
   s.has_full_screen = kind == 3;
   s.letterbox = kind == 3;
+  s.zooms = kind == 3;
   return s;
 }
 

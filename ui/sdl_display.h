@@ -5,8 +5,12 @@
 //                         device itself in Present.
 //   ssD2D (kind 2), ssD2D11 (kind 3)  alpha-blended images, opacity for the
 //                         register highlight, device loss reported through
-//                         TakeDeviceLost; ssD2D11 adds zoom and a
-//                         letterboxed full screen.
+//                         TakeDeviceLost. ssD2D keeps the target it was made
+//                         with (a larger window stretches it, filtered) and
+//                         has no full screen; ssD2D11 draws at its zoom (at 2x
+//                         images twice the size nearest-neighbour, text from
+//                         a face of twice the size) and has a letterboxed
+//                         full screen.
 //   ssDDraw (kind 0)      BMP images only, keyed blits, no opacity, restores
 //                         the background itself.
 // The logical 800 x 600 screen is an off-screen surface scaled onto the
@@ -30,6 +34,8 @@ class ssSdlDisplay : public ssDirectX {
     bool present_rebuilds = false;  // Present repairs a lost device (answers false)
     bool has_full_screen = true;
     bool letterbox = false;     // full screen centred with borders (else stretched)
+    bool zooms = false;         // draws at the zoom of SetZoom (else 1x, scaled when shown)
+    bool long_path_loaded = false;  // an image path too long to read counts as loaded
   };
 
   explicit ssSdlDisplay(const Style& style);
@@ -63,6 +69,9 @@ class ssSdlDisplay : public ssDirectX {
 
   int kind() const { return style_.kind; }
   int zoom() const { return zoom_; }
+  // The scale the logical screen is drawn at now: the zoom in a window, 1 in
+  // full screen (and for back ends that do not zoom).
+  int DrawScale() const { return style_.zooms && !full_screen_ ? zoom_ : 1; }
   // Where the logical screen lands on an output of out_w x out_h now.
   plat::Placement PlacementFor(int out_w, int out_h) const;
   // The logical screen (tests read its pixels).
@@ -73,6 +82,8 @@ class ssSdlDisplay : public ssDirectX {
 
  private:
   bool CreateResources();
+  // The logical screen and the drawing face at the present scale.
+  bool ApplyScale();
   bool LoadImageSet();
   void FreeImages();
   void Blit();
@@ -86,7 +97,9 @@ class ssSdlDisplay : public ssDirectX {
   int zoom_ = 1;
   plat::Surface surface_;
   plat::Image images_[kImageCount];
-  plat::TextFont font_;
+  plat::TextFont font_;       // measures, and draws at scale 1
+  plat::TextFont draw_font_;  // draws at a larger scale
+  int font_scale_ = 0;        // the scale draw_font_ was opened for
   uint32_t colours_[5] = {};  // 0x00RRGGBB
   std::atomic<bool> reset_pending_{false};
   std::atomic<bool> reset_all_{false};

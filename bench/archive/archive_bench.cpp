@@ -10,7 +10,7 @@
 
 #include "archive/unzip.h"
 #include "tests/archive/zip_fixture.h"
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 

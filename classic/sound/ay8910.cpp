@@ -65,59 +65,6 @@ void hold_counter(int32_t& count, int64_t span) {
   if (count <= span) count = clamp_period(count + span);
 }
 
-// One channel's share of one noise interval `next`; v accumulates the time
-// the square wave is high.
-inline void run_tone(int32_t& count, int32_t period, uint8_t& out, int64_t& v, int32_t next,
-                     bool gate) {
-  if (gate) {
-    if (out) v += count;
-    count -= next;
-    while (count <= 0) {
-      count += period;
-      if (count > 0) {
-        out ^= 1;
-        if (out) v += period;
-        break;
-      }
-      count += period;
-      v += period;
-    }
-    if (out) v -= count;
-  } else {
-    count -= next;
-    while (count <= 0) {
-      count += period;
-      if (count > 0) {
-        out ^= 1;
-        break;
-      }
-      count += period;
-    }
-  }
-}
-
-void step_envelope(ay8910_state* ay) {
-  if (ay->holding) return;
-  ay->count_e -= kStep;
-  if (ay->count_e > 0) return;
-  do {
-    ay->count_env -= 1;
-    ay->count_e += ay->period_e;
-  } while (ay->count_e <= 0);
-  if (ay->count_env < 0) {
-    if (ay->hold) {
-      if (ay->alternate) ay->attack ^= 31;
-      ay->holding = 1;
-      ay->count_env = 0;
-    } else {
-      if (ay->alternate && (ay->count_env & 0x20)) ay->attack ^= 31;
-      ay->count_env &= 31;
-    }
-  }
-  ay->vol_e = ay->vol_table[(ay->count_env ^ ay->attack) & 31];
-  apply_envelope_level(ay);
-}
-
 ay8910_state* instance_state(int n) {
   return static_cast<ay8910_state*>(chip_token(CHIP_TYPE_AY8910, n));
 }
@@ -164,12 +111,10 @@ void ay8910_reset(int instance) {
   ay->ready = 1;
 }
 
-// The latched periods follow the new clock at once, as on the chip.
+// Only the step changes: periods already latched keep the old step until
+// their registers are written again.
 void ay8910_set_clock(ay8910_state* ay, uint32_t clock) {
-  if (!ay) return;
-  compute_update_step(ay, clock);
-  for (int reg : {kCoarseA, kCoarseB, kCoarseC, kNoisePeriod, kEnvCoarse})
-    ay8910_write_reg(ay, reg, ay->regs[reg]);
+  if (ay) compute_update_step(ay, clock);
 }
 
 void ay8910_write_reg(ay8910_state* ay, int reg, int value) {
@@ -185,11 +130,10 @@ void ay8910_write_reg(ay8910_state* ay, int reg, int value) {
       break;
     }
     case kNoisePeriod: {
-      // The shift register is clocked at clock / (16 N): every two tone
-      // half-period units.
+      // One shift per N period counts (8 N input clocks), period 0 as 1.
       ay->regs[reg] &= 0x1F;
-      const int n = ay->regs[reg] ? ay->regs[reg] : 1;
-      retime(ay->count_n, ay->period_n, clamp_period(int64_t(ay->update_step) * 2 * n));
+      const int64_t p = int64_t(ay->update_step) * ay->regs[reg];
+      retime(ay->count_n, ay->period_n, p ? clamp_period(p) : ay->update_step);
       break;
     }
     case kEnable:
@@ -252,11 +196,9 @@ void ay8910_set_pan(ay8910_state* ay, int left_a, int right_a, int left_b, int r
 
 void ay8910_set_volume(ay8910_state* ay, double full_scale) {
   if (!ay) return;
+  // The channels take the new levels at their next level write or
+  // envelope step.
   build_mixer_table(ay, std::clamp(full_scale, 0.0, 2147483647.0 / 32768.0));
-  for (int c = 0; c < 3; ++c)
-    ay->vol[c] = ay->env[c] ? ay->vol_table[(ay->count_env ^ ay->attack) & 31]
-                            : fixed_level(ay, ay->regs[kLevelA + c]);
-  ay->vol_e = ay->vol_table[(ay->count_env ^ ay->attack) & 31];
 }
 
 namespace {
@@ -279,6 +221,219 @@ void ay8910_update(void* state, int, int32_t** outputs, int samples) {
 }
 
 namespace {
+
+// One tone channel's counter, half period and square-wave state, held in
+// locals through an update.
+struct ToneLane {
+  int32_t count, period;
+  uint8_t out;
+};
+
+// One interval of `next` units of a tone channel: the counter runs through
+// its wraps, toggling the square wave, and with the channel's gate open v
+// gains the time the wave is high. Most intervals do not wrap: the wave
+// keeps its state all through them.
+inline void tone_interval(ToneLane& t, int32_t next, bool open, int64_t& v) {
+  const int32_t count = t.count;
+  t.count = count - next;
+  if (t.count > 0) {
+    v += next & -int32_t(open & (t.out != 0));
+    return;
+  }
+  if (open && t.out) v += count;
+  while (t.count <= 0) {
+    t.count += t.period;
+    if (t.count > 0) {
+      t.out ^= 1;
+      if (open && t.out) v += t.period;
+      break;
+    }
+    t.count += t.period;
+    if (open) v += t.period;
+  }
+  if (open && t.out) v -= t.count;
+}
+
+// The envelope generator's state through an update.
+struct EnvelopeLane {
+  int32_t count_e, period_e, count_env;
+  uint8_t hold, alternate, attack, holding;
+  uint32_t vol_e;
+};
+
+// One sample of the envelope; true when it moved to a new level.
+inline bool envelope_sample(EnvelopeLane& e, const uint32_t* vol_table) {
+  if (e.holding) return false;
+  e.count_e -= kStep;
+  if (e.count_e > 0) return false;
+  do {
+    e.count_env -= 1;
+    e.count_e += e.period_e;
+  } while (e.count_e <= 0);
+  if (e.count_env < 0) {
+    if (e.hold) {
+      if (e.alternate) e.attack ^= 31;
+      e.holding = 1;
+      e.count_env = 0;
+    } else {
+      if (e.alternate && (e.count_env & 0x20)) e.attack ^= 31;
+      e.count_env &= 31;
+    }
+  }
+  e.vol_e = vol_table[(e.count_env ^ e.attack) & 31];
+  return true;
+}
+
+// A noise period has passed: the output flips when bit 0 of the shift
+// register differs from bit 1, then the register shifts with bit 0 feeding
+// the taps. Both bits are random, so neither is a branch.
+inline void noise_shift(uint8_t& out_n, int32_t& rng, int32_t& count_n, int32_t period_n) {
+  out_n ^= uint8_t(-(((rng + 1) >> 1) & 1));
+  rng = (rng ^ (-(rng & 1) & 0x24000)) >> 1;
+  count_n += period_n;
+}
+
+// One sample of the noise alone: the time its output is high.
+inline int32_t noise_sample(uint8_t& out_n, int32_t& rng, int32_t& count_n, int32_t period_n) {
+  int32_t high = 0;
+  int32_t left = kStep;
+  do {
+    const int32_t next = count_n < left ? count_n : left;
+    high += next & -int32_t(out_n & 1);
+    count_n -= next;
+    if (count_n <= 0) noise_shift(out_n, rng, count_n, period_n);
+    left -= next;
+  } while (left > 0);
+  return high;
+}
+
+// Samples from now on in which a counter that loses kStep per sample stays
+// above 0 (no event falls into them).
+inline int32_t quiet_samples(int32_t count) { return count > 0 ? (count - 1) / kStep : 0; }
+
+// A pan percentage applied to a non-negative level (100 keeps it).
+inline int32_t pan_level(int64_t level, int32_t pan) {
+  return pan == 100 ? int32_t(level) : int32_t(level * pan / 100);
+}
+
+// The sample loop. kSix: six pan outputs, else one mixed output; kNoise:
+// some channel has its noise enabled, so the noise divides samples into
+// intervals and gates the channels. Between events (a tone wrap, a noise
+// shift, an envelope step) every sample is the same, so such runs are
+// filled at once and the counters moved on by the run.
+template <bool kSix, bool kNoise>
+void render(ay8910_state* ay, int32_t** outputs, int samples) {
+  constexpr int kBuffers = kSix ? 6 : 1;
+  const uint8_t enable = ay->regs[kEnable];
+  const uint32_t* vol_table = ay->vol_table;
+  ToneLane tone[3];
+  uint32_t vol[3];
+  bool env[3], muted[3], running[3];
+  for (int c = 0; c < 3; ++c) {
+    tone[c] = {ay->count[c], ay->period[c], ay->out[c]};
+    vol[c] = ay->vol[c];
+    env[c] = ay->env[c] != 0;
+    muted[c] = (ay->mute_mask & (1 << c)) != 0;
+    // Disabled tones and channels with level register 0 were kept from
+    // wrapping by the pre-pass.
+    running[c] = !(enable & (1 << c)) && ay->regs[kLevelA + c] != 0;
+  }
+  EnvelopeLane e = {ay->count_e, ay->period_e, ay->count_env, ay->hold,
+                    ay->alternate, ay->attack,  ay->holding,  ay->vol_e};
+  int32_t count_n = ay->count_n;
+  const int32_t period_n = ay->period_n;
+  uint8_t out_n = ay->out_n;
+  int32_t rng = ay->rng;
+  int32_t pan[6];
+  std::copy(ay->pan, ay->pan + 6, pan);
+  int32_t* out[kBuffers];
+  for (int b = 0; b < kBuffers; ++b) out[b] = outputs[b];
+
+  // The output words of sample i.
+  auto put = [&](int i, const int64_t v[3]) {
+    if constexpr (kSix) {
+      for (int c = 0; c < 3; ++c) {
+        const int64_t level = muted[c] ? 0 : (v[c] * vol[c]) >> 15;
+        out[2 * c][i] = pan_level(level, pan[2 * c]);
+        out[2 * c + 1][i] = pan_level(level, pan[2 * c + 1]);
+      }
+    } else {
+      int64_t sum = 0;
+      for (int c = 0; c < 3; ++c)
+        if (!muted[c]) sum += v[c] * vol[c];
+      out[0][i] = int32_t(std::min<int64_t>(sum / kStep, 65535));
+    }
+  };
+
+  for (int i = 0; i < samples;) {
+    // Samples before the next tone wrap or envelope step: the waves and the
+    // levels hold. Without noise every such sample is the same; with noise
+    // a channel whose noise is enabled sounds while the noise is high.
+    int32_t run = samples - i;
+    for (int c = 0; c < 3; ++c)
+      if (running[c]) run = std::min(run, quiet_samples(tone[c].count));
+    if (!e.holding) run = std::min(run, quiet_samples(e.count_e));
+    if (run > 0) {
+      int64_t v[3];
+      if constexpr (!kNoise) {
+        for (int c = 0; c < 3; ++c) v[c] = tone[c].out ? kStep : 0;
+        put(i, v);
+        for (int b = 0; b < kBuffers; ++b) std::fill(out[b] + i + 1, out[b] + i + run, out[b][i]);
+        count_n -= run * kStep;
+      } else {
+        for (int k = 0; k < run; ++k) {
+          const int32_t high = noise_sample(out_n, rng, count_n, period_n);
+          for (int c = 0; c < 3; ++c)
+            v[c] = tone[c].out ? ((enable & (0x08 << c)) ? kStep : high) : 0;
+          put(i + k, v);
+        }
+      }
+      for (int c = 0; c < 3; ++c) tone[c].count -= run * kStep;
+      if (!e.holding) e.count_e -= run * kStep;
+      i += run;
+      continue;
+    }
+
+    // One sample with a tone wrap or an envelope step in it: the noise
+    // divides it into intervals that gate the channels.
+    int64_t v[3] = {0, 0, 0};
+    uint8_t gate = out_n | enable;
+    int32_t left = kStep;
+    do {
+      const int32_t next = kNoise && count_n < left ? count_n : left;
+      tone_interval(tone[0], next, gate & 0x08, v[0]);
+      tone_interval(tone[1], next, gate & 0x10, v[1]);
+      tone_interval(tone[2], next, gate & 0x20, v[2]);
+      count_n -= next;
+      if (kNoise && count_n <= 0) {
+        noise_shift(out_n, rng, count_n, period_n);
+        gate = out_n | enable;
+      }
+      left -= next;
+    } while (left > 0);
+    if (envelope_sample(e, vol_table)) {
+      for (int c = 0; c < 3; ++c)
+        if (env[c]) vol[c] = e.vol_e;
+    }
+    put(i, v);
+    ++i;
+  }
+
+  for (int c = 0; c < 3; ++c) {
+    ay->count[c] = tone[c].count;
+    ay->out[c] = tone[c].out;
+    ay->vol[c] = vol[c];
+  }
+  ay->count_n = count_n;
+  ay->out_n = out_n;
+  ay->rng = rng;
+  ay->count_e = e.count_e;
+  ay->count_env = e.count_env;
+  ay->attack = e.attack;
+  ay->holding = e.holding;
+  ay->vol_e = e.vol_e;
+}
+
 void update_chunk(ay8910_state* ay, int32_t** outputs, int samples) {
   const bool six = ay->output_count == 3;
   const int buffers = six ? 6 : 1;
@@ -298,45 +453,14 @@ void update_chunk(ay8910_state* ay, int32_t** outputs, int samples) {
       hold_counter(ay->count[c], span);
     }
   }
-  if ((enable & 0x38) == 0x38) hold_counter(ay->count_n, span);
+  const bool noise = (enable & 0x38) != 0x38;
+  if (!noise) hold_counter(ay->count_n, span);
   if (samples == 0) return;
 
-  uint8_t gate = ay->out_n | enable;
-  for (int i = 0; i < samples; ++i) {
-    int64_t v[3] = {0, 0, 0};
-    int32_t left = kStep;
-    do {
-      int32_t next = ay->count_n < left ? ay->count_n : left;
-      for (int c = 0; c < 3; ++c)
-        run_tone(ay->count[c], ay->period[c], ay->out[c], v[c], next, gate & (0x08 << c));
-      ay->count_n -= next;
-      if (ay->count_n <= 0) {
-        if ((ay->rng + 1) & 2) {  // bit 0 differs from bit 1
-          ay->out_n = ~ay->out_n;
-          gate = ay->out_n | enable;
-        }
-        if (ay->rng & 1) ay->rng ^= 0x24000;
-        ay->rng >>= 1;
-        ay->count_n += ay->period_n;
-      }
-      left -= next;
-    } while (left > 0);
-
-    step_envelope(ay);
-
-    if (six) {
-      for (int c = 0; c < 3; ++c) {
-        int64_t level = (ay->mute_mask & (1 << c)) ? 0 : (v[c] * ay->vol[c]) >> 15;
-        outputs[2 * c][i] = int32_t(level * ay->pan[2 * c] / 100);
-        outputs[2 * c + 1][i] = int32_t(level * ay->pan[2 * c + 1] / 100);
-      }
-    } else {
-      int64_t sum = 0;
-      for (int c = 0; c < 3; ++c)
-        if (!(ay->mute_mask & (1 << c))) sum += v[c] * ay->vol[c];
-      outputs[0][i] = int32_t(std::min<int64_t>(sum / kStep, 65535));
-    }
-  }
+  if (six)
+    noise ? render<true, true>(ay, outputs, samples) : render<true, false>(ay, outputs, samples);
+  else
+    noise ? render<false, true>(ay, outputs, samples) : render<false, false>(ay, outputs, samples);
 }
 
 }  // namespace

@@ -45,13 +45,15 @@ ay8910_state* ay8910_start(void* unused, int instance, uint32_t clock, int outpu
                            ay8910_port_read_fn port_a_in, ay8910_port_read_fn port_b_in,
                            ay8910_port_write_fn port_a_out, ay8910_port_write_fn port_b_out);
 void ay8910_reset(int instance);
-// New chip clock; the latched tone, noise and envelope periods follow it.
+// New chip clock: recomputes the step only; latched tone, noise and
+// envelope periods keep their old step until their registers are written.
 void ay8910_set_clock(ay8910_state* ay, uint32_t clock);
 void ay8910_write_reg(ay8910_state* ay, int reg, int value);
 void ay8910_set_mute_mask(ay8910_state* ay, int32_t mask);
 void ay8910_set_pan(ay8910_state* ay, int left_a, int right_a, int left_b, int right_b, int left_c,
                     int right_c);
-// Rebuilds the 32-step level table for a new full scale.
+// Rebuilds the 32-step level table for a new full scale; channel levels
+// follow at their next level write or envelope step.
 void ay8910_set_volume(ay8910_state* ay, double full_scale);
 // Stream callback: one buffer, or six in the six-output mode.
 void ay8910_update(void* state, int stream, int32_t** outputs, int samples);

@@ -132,8 +132,8 @@ void ssAY8910::SetPortWriteHandler(int port, PortWriteFn fn) {
 bool ssAY8910::UpdateClock(int tone_clock) {
   if (tone_clock == tone_clock_) return false;
   tone_clock_ = tone_clock;
-  // Only a chip that owns a module on the stream sets that module's clock.
-  if (!is_ssg_type(type_) && stream_enabled_)
+  // The SSG types leave the hardware clock to their FM chip.
+  if (!is_ssg_type(type_))
     stream_->SelectClock(SS_CLOCK_AY8910, uint32_t(2 * int64_t(tone_clock)), stream_module_);
   // The tone clock is half the chip clock: c / (8 p) = clock / (16 p).
   const double c = tone_clock;
@@ -142,11 +142,11 @@ bool ssAY8910::UpdateClock(int tone_clock) {
 }
 
 void ssAY8910::WriteMirror(int port, int data) {
-  data &= 0xFF;
   if (!(port & 1)) {
-    if (data < 16) latched_ = uint8_t(data);
+    if (data >= 0 && data < 16) latched_ = uint8_t(data);  // larger values are ignored
     return;
   }
+  data &= 0xFF;
   const int reg = latched_;
   mirror_[reg] = uint8_t(data);
   switch (reg) {
@@ -206,12 +206,12 @@ void ssAY8910::SendHardware(int reg, int data) {
   }
 }
 
-// Muted channels get tone and noise off and a level of 0. Only the three
-// channel bits of the mask are used: higher bits would reach the I/O port
-// direction bits of register 7.
+// Muted channels get tone and noise off and a level of 0. The low eight
+// bits of the mask go into register 7 (tone bits, and shifted by three the
+// noise bits), kept to eight bits.
 void ssAY8910::WriteHardware(int data) {
   const int reg = latched_;
-  const int m = int(GetMuteMask() & 7);
+  const int m = int(GetMuteMask() & 0xFF);
   int d = data & 0xFF;
   if (reg == kEnable) d = (d | m | (m << 3)) & 0xFF;
   if (reg >= 8 && reg <= 10 && (m & (1 << (reg - 8)))) d = 0;
@@ -222,7 +222,7 @@ void ssAY8910::SetMuteMask(uint64_t mask) {
   const uint64_t old = GetMuteMask();
   ssSoundChip::SetMuteMask(mask);
   if (!HasHardwarePath() || IsSilentType() || mask == old) return;
-  const int m = int(mask & 7);
+  const int m = int(mask & 0xFF);
   SendHardware(kEnable, (mirror_[kEnable] | m | (m << 3)) & 0xFF);
   for (int r = 8; r <= 10; ++r) SendHardware(r, mirror_[r]);
 }

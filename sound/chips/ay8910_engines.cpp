@@ -138,8 +138,6 @@ bool ssay8910_classic::Init(uint32_t clock, int use_stream, int hardware_only) {
       }
     }
     ok = core_ != nullptr;
-    // Same level as the other engines until the owner sets its own gain.
-    SetEngineGain(0);
   }
   SetClock(int(clock / 2));
   SetMuteMask(0);
@@ -246,5 +244,5 @@ void ssay8910_emu::Render(void** outputs, unsigned frames, unsigned) {
     std::fill(out, out + frames, 0);
     return;
   }
-  for (unsigned i = 0; i < frames; ++i) out[i] = emupsg_calc(engine_);
+  emupsg_calc_block(engine_, out, frames);
 }

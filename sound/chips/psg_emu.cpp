@@ -1,6 +1,7 @@
 #include "sound/chips/psg_emu.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -240,4 +241,258 @@ int32_t emupsg_calc(emupsg* psg) {
                       psg->channel_output[2];
   psg->output = int32_t(sum);
   return int32_t(sum * psg->gain / kOutputDivisor);
+}
+
+namespace {
+
+// emupsg_calc_block with the quality flag: every update is one PSG tick. A
+// tick changes the state only through events (a tone edge, a noise shift a
+// channel hears, an envelope step); between them each channel's running
+// output follows x -> (x + a) >> 1 with a fixed input a, so q quiet ticks
+// give (x + (2^q - 1) a) >> q, settled after at most 16. The block runs
+// the quiet stretches that way, its counters moved on when an event comes,
+// and the event ticks as emupsg_update runs them.
+struct Block {
+  uint32_t env_counter, noise_counter, noise_register;
+  uint32_t counter[3], edge[3];
+  int32_t channel_output[3];
+  // Fixed for the block: 1 where the tone or the noise is disabled (that
+  // gate always open), the channels on the envelope, the muted channels.
+  uint32_t tone_open[3], noise_open[3];
+  bool env_level[3], muted[3];
+  // The table level of each channel (it follows the envelope) and the
+  // running outputs' input until the next event.
+  int32_t level[3], input[3];
+  // Some playing channel listens to the noise: its shifts are events.
+  bool noise_heard;
+  // Quiet ticks not yet added to the counters, and ticks of a noise no
+  // channel hears, run at the end of the block.
+  uint32_t pending, unheard_noise;
+};
+
+// Ticks from now to the first tick after which bit `bit` (a power of two)
+// of a counter that gains one per tick is set.
+inline uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
+  const uint32_t next = counter + 1;
+  return (next & bit) ? 1 : 1 + bit - (next & (bit - 1));
+}
+
+// The noise register after n shifts. A shift is linear over GF(2) (the
+// register moves right and bit 0 feeds 0x12000 back), so n shifts apply the
+// matrices of 2^j shifts for the bits j of n; each matrix is kept as the
+// images of the 17 register bits.
+using NoiseMatrix = std::array<uint32_t, 17>;
+
+uint32_t apply(const NoiseMatrix& m, uint32_t reg) {
+  uint32_t out = 0;
+  for (size_t i = 0; i < m.size(); ++i)
+    if (reg & (1u << i)) out ^= m[i];
+  return out;
+}
+
+uint32_t noise_jump(uint32_t reg, uint32_t n) {
+  static const std::array<NoiseMatrix, 32> powers = [] {
+    std::array<NoiseMatrix, 32> p{};
+    for (size_t i = 0; i < 17; ++i) {
+      const uint32_t r = 1u << i;
+      p[0][i] = (r & 1) ? (r ^ 0x24000) >> 1 : r >> 1;
+    }
+    for (size_t j = 1; j < p.size(); ++j)
+      for (size_t i = 0; i < 17; ++i) p[j][i] = apply(p[j - 1], p[j - 1][i]);
+    return p;
+  }();
+  for (size_t j = 0; n; ++j, n >>= 1)
+    if (n & 1) reg = apply(powers[j], reg);
+  return reg;
+}
+
+inline void noise_shift(const emupsg* psg, Block& b) {
+  if (b.noise_register & 1) b.noise_register ^= 0x24000;
+  b.noise_register >>= 1;
+  b.noise_counter -= psg->noise_period ? psg->noise_period : 2;
+}
+
+// The running outputs' inputs for the present edges, noise bit and levels.
+inline void set_inputs(Block& b) {
+  const uint32_t noise = b.noise_register & 1;
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t sounding = (b.tone_open[c] | b.edge[c]) & (b.noise_open[c] | noise);
+    b.input[c] = b.level[c] & -int32_t(sounding);
+  }
+}
+
+// n ticks of a noise no channel hears: its counter and register move, in
+// one jump over each run of shifts a period apart.
+void advance_noise(const emupsg* psg, Block& b, uint32_t n) {
+  const uint32_t period = psg->noise_period ? psg->noise_period : 2;
+  for (;;) {
+    const uint32_t k = ticks_to_bit(b.noise_counter, kNoiseStepBit);
+    if (k > n) break;
+    const bool at_step = b.noise_counter + k == kNoiseStepBit;
+    b.noise_counter += k;
+    noise_shift(psg, b);
+    n -= k;
+    if (at_step) {
+      // A shift at exactly the step bit leaves the counter a period below
+      // it: from here on a shift every period, the counter back where it
+      // was after each.
+      const uint32_t shifts = n / period;
+      b.noise_register = noise_jump(b.noise_register, shifts);
+      n -= shifts * period;
+    }
+  }
+  b.noise_counter += n;
+}
+
+// Adds the pending quiet ticks to the counters. A noise no channel hears
+// waits for the end of the block.
+template <bool kEnvelope>
+void catch_up(Block& b) {
+  const uint32_t n = b.pending;
+  b.pending = 0;
+  if (kEnvelope) b.env_counter += n;
+  for (int c = 0; c < 3; ++c) b.counter[c] += n;
+  if (b.noise_heard)
+    b.noise_counter += n;
+  else
+    b.unheard_noise += n;
+}
+
+// q ticks without an event: the running outputs move, the counters wait.
+inline void quiet_ticks(Block& b, uint32_t q) {
+  b.pending += q;
+  const uint32_t settle = std::min(q, 16u);
+  for (int c = 0; c < 3; ++c)
+    if (!b.muted[c])
+      b.channel_output[c] = (b.channel_output[c] + ((1 << settle) - 1) * b.input[c]) >> settle;
+}
+
+// One tick with its events, in emupsg_update's order.
+template <bool kEnvelope>
+void event_tick(emupsg* psg, Block& b) {
+  catch_up<kEnvelope>(b);
+  if (kEnvelope && ++b.env_counter >= kEnvelopeWrap) {
+    psg->env_counter = b.env_counter - 1;
+    step_envelope(psg, 1);
+    b.env_counter = psg->env_counter;
+    for (int c = 0; c < 3; ++c)
+      if (b.env_level[c]) b.level[c] = int32_t(psg->volume_table[psg->env_step & 31]);
+  }
+  if (!b.noise_heard)
+    ++b.unheard_noise;
+  else if (++b.noise_counter & kNoiseStepBit)
+    noise_shift(psg, b);
+  for (int c = 0; c < 3; ++c) {
+    if (++b.counter[c] & kToneEdgeBit) {
+      if (psg->period[c] > 1) {
+        b.edge[c] = !b.edge[c];
+        b.counter[c] -= psg->period[c];
+      } else {
+        b.edge[c] = 1;
+      }
+    }
+  }
+  set_inputs(b);
+  for (int c = 0; c < 3; ++c)
+    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
+}
+
+// Ticks from now to the next tick that holds an event; tone edges that
+// change nothing and noise shifts no channel hears do not count. The
+// counters are up to date.
+template <bool kEnvelope>
+uint32_t ticks_to_event(const emupsg* psg, const Block& b) {
+  uint32_t k = UINT32_MAX;
+  if (kEnvelope) k = b.env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_counter;
+  if (b.noise_heard) k = std::min(k, ticks_to_bit(b.noise_counter, kNoiseStepBit));
+  for (int c = 0; c < 3; ++c)
+    if (psg->period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
+  return k;
+}
+
+template <bool kEnvelope>
+void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
+  uint32_t psg_time = psg->psg_time;
+  const uint32_t real_step = psg->real_step, psg_step = psg->psg_step;
+  const int64_t gain = psg->gain;
+  int32_t sum = psg->output;
+  uint64_t total = 0;
+  set_inputs(b);
+  uint32_t to_event = ticks_to_event<kEnvelope>(psg, b);
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t ticks = 0;
+    while (psg_time < real_step) {
+      psg_time += psg_step;
+      ++ticks;
+    }
+    psg_time -= real_step;
+    total += ticks;
+    while (ticks >= to_event) {
+      if (to_event > 1) quiet_ticks(b, to_event - 1);
+      event_tick<kEnvelope>(psg, b);
+      ticks -= to_event;
+      to_event = ticks_to_event<kEnvelope>(psg, b);
+    }
+    if (ticks) {
+      quiet_ticks(b, ticks);
+      to_event -= ticks;
+    }
+    sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
+    out[i] = int32_t(int64_t(sum) * gain / kOutputDivisor);
+  }
+  catch_up<kEnvelope>(b);
+  advance_noise(psg, b, b.unheard_noise);
+  if (!kEnvelope) {
+    // A paused envelope stays paused until a register write; only its
+    // counter moves. Each tick adds one and takes the period off while the
+    // counter is at the wrap or above: as many periods as bring the sum
+    // below the wrap.
+    const uint64_t period = psg->env_period ? psg->env_period : 1;
+    uint64_t e = b.env_counter + total;
+    if (e >= kEnvelopeWrap) e -= period * ((e - kEnvelopeWrap) / period + 1);
+    b.env_counter = uint32_t(e);
+  }
+  psg->psg_time = psg_time;
+  psg->output = sum;
+}
+
+}  // namespace
+
+void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
+  if (!psg->quality || psg->base_increment != (1u << 24)) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = emupsg_calc(psg);
+    return;
+  }
+  // With quality every update is one tick and leaves the base counter as
+  // it is.
+  Block b;
+  b.env_counter = psg->env_counter;
+  b.noise_counter = psg->noise_counter;
+  b.noise_register = psg->noise_register;
+  b.noise_heard = false;
+  b.pending = b.unheard_noise = 0;
+  for (int c = 0; c < 3; ++c) {
+    b.counter[c] = psg->counter[c];
+    b.edge[c] = psg->edge[c];
+    b.channel_output[c] = psg->channel_output[c];
+    b.tone_open[c] = psg->tone_mask[c] ? 1 : 0;
+    b.noise_open[c] = psg->noise_mask[c] ? 1 : 0;
+    b.env_level[c] = (psg->volume[c] & 0x20) != 0;
+    b.level[c] = int32_t(
+        psg->volume_table[b.env_level[c] ? (psg->env_step & 31) : (psg->volume[c] & 31)]);
+    b.muted[c] = (psg->mute_mask & (1u << c)) != 0;
+    b.noise_heard |= !b.muted[c] && !b.noise_open[c];
+  }
+  if (psg->env_paused)
+    render_block<false>(psg, b, out, n);
+  else
+    render_block<true>(psg, b, out, n);
+  psg->env_counter = b.env_counter;
+  psg->noise_counter = b.noise_counter;
+  psg->noise_register = b.noise_register;
+  for (int c = 0; c < 3; ++c) {
+    psg->counter[c] = b.counter[c];
+    psg->edge[c] = b.edge[c];
+    psg->channel_output[c] = b.channel_output[c];
+  }
 }

@@ -48,3 +48,5 @@ void emupsg_write_reg(emupsg* psg, uint32_t reg, uint32_t data);
 uint8_t emupsg_read_reg(const emupsg* psg, uint32_t reg);
 void emupsg_update(emupsg* psg);
 int32_t emupsg_calc(emupsg* psg);
+// n samples, each exactly what one emupsg_calc call gives.
+void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n);

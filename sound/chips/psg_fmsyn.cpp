@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "sound/chips/chip_levels.h"
 
@@ -55,6 +56,18 @@ const std::array<uint32_t, 2048>& noise_table() {
   return table;
 }
 
+// The noise table as one byte per bit: bit (counter >> 17) of the stream is
+// bit ((counter >> 17) AND 31) of word (counter >> 22).
+const std::array<uint8_t, 32768>& noise_bits() {
+  static const std::array<uint8_t, 32768> bits = [] {
+    std::array<uint8_t, 32768> b{};
+    const auto& words = noise_table();
+    for (size_t p = 0; p < b.size(); ++p) b[p] = uint8_t((words[p >> 5] >> (p & 31)) & 1);
+    return b;
+  }();
+  return bits;
+}
+
 uint32_t to_u32(double v) {
   if (!(v > 0)) return 0;
   return v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
@@ -64,7 +77,7 @@ uint32_t to_u32(double v) {
 
 ssFmsynPsg::ssFmsynPsg(bool type_flag) : type_flag_(type_flag) {
   SetVolume(0);
-  noise_table();
+  noise_bits();
   Reset();
   enable_mask_ = 0x3F;
 }
@@ -83,10 +96,10 @@ void ssFmsynPsg::SetClock(int clock, int rate) {
   noise_base_ = to_u32(std::trunc(double(clock) * 4096.0 / rate));
   for (int ch = 0; ch < 3; ++ch) UpdateToneStep(ch);
   UpdateEnvelopeStep();
-  // The same rule as a register 6 write, so that a clock change keeps the
-  // noise at clock / (16 N).
+  // Unlike a register 6 write, a clock change halves the noise step: the
+  // noise runs at half its rate until register 6 is written again.
   unsigned n = regs_[6] & 0x1F;
-  noise_step_ = n ? noise_base_ / n : noise_base_;
+  noise_step_ = (n ? noise_base_ / n : noise_base_) >> 1;
 }
 
 void ssFmsynPsg::UpdateToneStep(int ch) {
@@ -154,62 +167,185 @@ void ssFmsynPsg::SetChannelMask(uint64_t mute_mask) {
   for (int ch = 0; ch < 3; ++ch) UpdateOutputLevel(ch);
 }
 
-// Past the end of the second row, hold and one-shot shapes stay in their
-// second row; the two-row triangles (10 and 14) start over.
-uint32_t ssFmsynPsg::WrapEnvelope(uint64_t counter) const {
-  if (counter >= kEnvelopeEnd) {
-    if ((regs_[13] & 0x0B) != 0x0A) counter |= kEnvelopeSecondRow;
-    counter &= kEnvelopeEnd - 1;
-  }
-  return uint32_t(counter);
+namespace {
+
+// Four 32-bit lanes (SSE2 on x86-64). The mix works on groups of four
+// frames, lane i holding frame i of the group.
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef uint32_t v4u __attribute__((vector_size(16)));
+
+inline v4i load4(const int32_t* p) {
+  v4i v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(int32_t* p, v4i v) { std::memcpy(p, &v, sizeof v); }
+inline v4i splat(int32_t x) { return v4i{x, x, x, x}; }
+inline v4u splat(uint32_t x) { return v4u{x, x, x, x}; }
+
+// Transposes four frames of four sub-samples (m[i] = frame i) into four
+// sub-samples of four frames (m[s] = sub-sample s of each frame).
+inline void transpose(v4i m[4]) {
+  const v4i a = __builtin_shuffle(m[0], m[1], v4i{0, 4, 1, 5});
+  const v4i b = __builtin_shuffle(m[0], m[1], v4i{2, 6, 3, 7});
+  const v4i c = __builtin_shuffle(m[2], m[3], v4i{0, 4, 1, 5});
+  const v4i d = __builtin_shuffle(m[2], m[3], v4i{2, 6, 3, 7});
+  m[0] = __builtin_shuffle(a, c, v4i{0, 1, 4, 5});
+  m[1] = __builtin_shuffle(a, c, v4i{2, 3, 6, 7});
+  m[2] = __builtin_shuffle(b, d, v4i{0, 1, 4, 5});
+  m[3] = __builtin_shuffle(b, d, v4i{2, 3, 6, 7});
 }
 
+// Frames per block of the per-sub-sample noise and envelope lists.
+constexpr int kBlock = 64;
+
+// Noise bits of n frames, one word per frame with the bit of sub-sample s
+// in bit 31 - s; advances the counter.
+void list_noise(int32_t* out, int n, uint32_t& counter, uint32_t step) {
+  const uint8_t* bits = noise_bits().data();
+  uint32_t nc = counter;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t b0 = bits[nc >> 17], b1 = bits[(nc + step) >> 17];
+    const uint32_t b2 = bits[(nc + 2 * step) >> 17], b3 = bits[(nc + 3 * step) >> 17];
+    out[i] = int32_t(b0 << 31 | b1 << 30 | b2 << 29 | b3 << 28);
+    nc += 4 * step;
+  }
+  counter = nc;
+}
+
+}  // namespace
+
+// Minus the envelope level of each sub-sample; advances the counter. A level
+// holds while the counter's bits 24-29 stay, so each is listed for its whole
+// run of sub-samples at once. Past the end of the second row, hold and
+// one-shot shapes stay in their second row; the two-row triangles (10 and
+// 14) start over.
+void ssFmsynPsg::ListEnvelope(int32_t* out, int subs, uint32_t& counter) const {
+  const uint64_t step = envelope_step_;
+  const uint64_t second_row = (regs_[13] & 0x0B) != 0x0A ? kEnvelopeSecondRow : 0;
+  uint64_t ec = counter;
+  for (int k = 0; k < subs;) {
+    const uint64_t entry = ec >> 24;
+    const int32_t minus_level = -envelope_shape_[entry];
+    // Sub-samples until the counter reaches the next entry (at most 2^30,
+    // where it wraps).
+    const uint64_t to_next = ((entry + 1) << 24) - ec;
+    const uint64_t run = step ? (to_next + step - 1) / step : uint64_t(subs);
+    const int r = int(std::min<uint64_t>(run, uint64_t(subs - k)));
+    std::fill(out + k, out + k + r, minus_level);
+    k += r;
+    ec += uint64_t(r) * step;
+    if (ec >= kEnvelopeEnd) ec = (ec | second_row) & (kEnvelopeEnd - 1);
+  }
+  counter = uint32_t(ec);
+}
+
+namespace {
+
+// One channel's lanes for a call: the tone counters of the group's four
+// frames, their offsets at each sub-sample and their step per group, and
+// minus the channel's fixed level.
+struct ChannelLanes {
+  v4u tone;
+  v4u sub_offset[4];
+  v4u group_step;
+  v4i minus_level;
+};
+
+// The sum of one channel's four sub-sample terms for a group. high is all
+// ones while the tone (bit 26) is high or the enabled noise is; the term is
+// +level when high and -level when low, so a channel with neither source
+// enabled stays at -level. The level is minus_level or, for a channel on
+// the envelope, minus the envelope level of each sub-sample.
+template <bool kTone, bool kNoise, bool kEnv>
+inline v4i channel_terms(ChannelLanes& ch, const v4i noise_high[4], const v4i minus_env[4]) {
+  v4i sum = splat(0);
+  for (int s = 0; s < 4; ++s) {
+    v4i high = splat(0);
+    if constexpr (kTone) high = v4i((ch.tone + ch.sub_offset[s]) << 5) >> 31;
+    if constexpr (kNoise) high |= noise_high[s];
+    const v4i nl = kEnv ? minus_env[s] : ch.minus_level;
+    sum += (nl ^ high) - high;
+  }
+  if constexpr (kTone) ch.tone += ch.group_step;
+  return sum;
+}
+
+// Channel modes: bit 0 tone enabled, bit 1 noise enabled, bit 2 envelope.
+inline v4i channel_group(int mode, ChannelLanes& ch, const v4i noise_high[4],
+                         const v4i minus_env[4]) {
+  switch (mode) {
+    case 0: return channel_terms<false, false, false>(ch, noise_high, minus_env);
+    case 1: return channel_terms<true, false, false>(ch, noise_high, minus_env);
+    case 2: return channel_terms<false, true, false>(ch, noise_high, minus_env);
+    case 3: return channel_terms<true, true, false>(ch, noise_high, minus_env);
+    case 4: return channel_terms<false, false, true>(ch, noise_high, minus_env);
+    case 5: return channel_terms<true, false, true>(ch, noise_high, minus_env);
+    case 6: return channel_terms<false, true, true>(ch, noise_high, minus_env);
+    default: return channel_terms<true, true, true>(ch, noise_high, minus_env);
+  }
+}
+
+}  // namespace
+
+// kEnvelope: some channel plays the envelope (the noise counter advances as
+// well); kNoise: some channel has its noise enabled. What only a register
+// write changes (each channel's mode, steps and level) is set up once per
+// call; the groups of four frames then run without a data-dependent branch.
 template <bool kEnvelope, bool kNoise>
 void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
-  const auto& noise = noise_table();
   const uint8_t mixer = regs_[7];
-  int32_t tone_off[3], noise_off[3];
-  bool use_env[3];
+  ChannelLanes lanes[3];
+  int mode[3];
   for (int c = 0; c < 3; ++c) {
-    tone_off[c] = (mixer & (1 << c)) || tone_step_[c] > kToneStepLimit;
-    noise_off[c] = (mixer & (8 << c)) != 0;
-    use_env[c] = kEnvelope && (enable_mask_ & (1 << c)) && (regs_[8 + c] & 0x10);
+    const bool tone_on = !(mixer & (1 << c)) && tone_step_[c] <= kToneStepLimit;
+    const bool noise_on = !(mixer & (8 << c));
+    mode[c] = int(tone_on) | int(noise_on) << 1 | int(kEnvelope && UsesEnvelope(c)) << 2;
+    const uint32_t ts = tone_step_[c], tc = tone_counter_[c];
+    lanes[c].tone = v4u{tc, tc + 4 * ts, tc + 8 * ts, tc + 12 * ts};
+    for (int s = 0; s < 4; ++s) lanes[c].sub_offset[s] = splat(uint32_t(s) * ts);
+    lanes[c].group_step = splat(16 * ts);
+    lanes[c].minus_level = splat(-int32_t(output_level_[c]));
   }
-  int32_t level[3] = {int32_t(output_level_[0]), int32_t(output_level_[1]),
-                      int32_t(output_level_[2])};
-  uint32_t tc[3] = {tone_counter_[0], tone_counter_[1], tone_counter_[2]};
-  const uint32_t ts[3] = {tone_step_[0], tone_step_[1], tone_step_[2]};
-  uint32_t nc = noise_counter_;
-  uint32_t ec = envelope_counter_;
 
-  for (int i = 0; i < frames; ++i) {
-    int32_t sum = 0;
-    for (int sub = 0; sub < 4; ++sub) {
+  alignas(16) int32_t noise_list[kBlock] = {};
+  alignas(16) int32_t env_list[kBlock * 4] = {};
+  uint32_t nc = noise_counter_, ec = envelope_counter_;
+  for (int done = 0; done < frames; done += kBlock) {
+    const int n = std::min(kBlock, frames - done);
+    if constexpr (kNoise) list_noise(noise_list, n, nc, noise_step_);
+    if constexpr (kEnvelope) ListEnvelope(env_list, 4 * n, ec);
+    for (int g = 0; 4 * g < n; ++g) {
+      v4i noise_high[4] = {}, minus_env[4] = {};
+      if constexpr (kNoise) {
+        const v4i noise = load4(noise_list + 4 * g);
+        for (int s = 0; s < 4; ++s) noise_high[s] = (noise << s) >> 31;
+      }
       if constexpr (kEnvelope) {
-        int32_t env = envelope_shape_[ec >> 24];
-        ec = WrapEnvelope(uint64_t(ec) + envelope_step_);
-        for (int c = 0; c < 3; ++c)
-          if (use_env[c]) level[c] = env;
+        for (int i = 0; i < 4; ++i) minus_env[i] = load4(env_list + 16 * g + 4 * i);
+        transpose(minus_env);
       }
-      int32_t nbit = 0;
-      if constexpr (kEnvelope || kNoise) {
-        nbit = int32_t((noise[nc >> 22] >> ((nc >> 17) & 31)) & 1);
-        nc += noise_step_;
-      }
-      for (int c = 0; c < 3; ++c) {
-        // The mixer gates: (tone or tone off) and (noise or noise off).
-        int32_t bit = int32_t((tc[c] & kToneBit) != 0);
-        int32_t x = ((bit | tone_off[c]) & (nbit | noise_off[c])) - 1;
-        sum += (level[c] + x) ^ x;
-        tc[c] += ts[c];
+      const v4i sum = channel_group(mode[0], lanes[0], noise_high, minus_env) +
+                      channel_group(mode[1], lanes[1], noise_high, minus_env) +
+                      channel_group(mode[2], lanes[2], noise_high, minus_env);
+      // The twelve terms over 4, truncated toward zero, to both words.
+      const v4i q = (sum + ((sum >> 31) & 3)) >> 2;
+      int32_t* out = buffer + 2 * (done + 4 * g);
+      if (n - 4 * g >= 4) {
+        store4(out, load4(out) + __builtin_shuffle(q, v4i{0, 0, 1, 1}));
+        store4(out + 4, load4(out + 4) + __builtin_shuffle(q, v4i{2, 2, 3, 3}));
+      } else {
+        for (int i = 0; i < n - 4 * g; ++i) {
+          out[2 * i] += q[i];
+          out[2 * i + 1] += q[i];
+        }
       }
     }
-    sum /= 4;
-    buffer[2 * i] += sum;
-    buffer[2 * i + 1] += sum;
   }
 
-  for (int c = 0; c < 3; ++c) tone_counter_[c] = tc[c];
+  const uint32_t subs = 4 * uint32_t(frames);
+  for (int c = 0; c < 3; ++c) tone_counter_[c] += subs * tone_step_[c];
+  if constexpr (kEnvelope && !kNoise) nc += subs * noise_step_;
   noise_counter_ = nc;
   if constexpr (kEnvelope) {
     envelope_counter_ = ec;
@@ -227,10 +363,12 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
 void ssFmsynPsg::Mix(int32_t* buffer, int frames) {
   if (frames <= 0) return;
   if (((regs_[8] | regs_[9] | regs_[10]) & 0x1F) == 0 && (~regs_[7] & 0x3F) == 0) return;
-  const bool envelope = ((regs_[8] | regs_[9] | regs_[10]) & 0x10) != 0;
+  const bool envelope = UsesEnvelope(0) || UsesEnvelope(1) || UsesEnvelope(2);
   const bool noise = (~regs_[7] & 0x38) != 0;
-  if (envelope)
+  if (envelope && noise)
     MixLoop<true, true>(buffer, frames);
+  else if (envelope)
+    MixLoop<true, false>(buffer, frames);
   else if (noise)
     MixLoop<false, true>(buffer, frames);
   else

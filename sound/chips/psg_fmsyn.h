@@ -6,6 +6,10 @@
 // envelope counter's bits 24-29 index the 64 levels of the current shape;
 // the noise counter's bits 22-31 pick a noise-table word and bits 17-21 a
 // bit within it.
+//
+// Mix picks one of four render paths per call (envelope and noise lists or
+// not) and each channel's mode once per call, then renders four frames at a
+// time, one per 32-bit lane.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +37,10 @@ class ssFmsynPsg {
   void BuildEnvelopeTable();
   template <bool kEnvelope, bool kNoise>
   void MixLoop(int32_t* buffer, int frames);
-  uint32_t WrapEnvelope(uint64_t counter) const;
+  // Minus the envelope level of each of `subs` sub-samples.
+  void ListEnvelope(int32_t* out, int subs, uint32_t& counter) const;
+  // A playing channel whose volume register selects the envelope.
+  bool UsesEnvelope(int ch) const { return (enable_mask_ & (1 << ch)) && (regs_[8 + ch] & 0x10); }
 
   uint8_t regs_[16] = {};
   const int32_t* envelope_shape_ = nullptr;

@@ -1,48 +1,23 @@
 // Starts the built player headless and checks that it runs and exits cleanly.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 #include <vector>
 
 #include "tests/platform/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/player_process.h"
 
 namespace {
 
-// Runs the player with extra environment entries; its exit status.
-int run_player(const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::string& cwd) {
-  std::vector<std::string> envs = env;
-  for (char** e = environ; *e; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
-    bool replaced = false;
-    for (const std::string& extra : env)
-      replaced |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
-    if (!replaced) envs.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_s = {MIRL_PLAYER};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, MIRL_PLAYER, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+using mirl_test::PlayerProcess;
+using mirl_test::run_player;
+
+int run_player(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd) {
+  PlayerProcess::Options options;
+  options.args = args;
+  options.env = env;
+  options.cwd = cwd;
+  return run_player(options);
 }
 
 TEST(Player, StartsHeadlessAndExitsCleanly) {

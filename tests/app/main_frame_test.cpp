@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_screen.h"
+#include "ui/frame_screen.h"
 #include "app/resources.h"
 #include "app/window_snap.h"
 #include "platform/profile.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-struct FakeScreen : app::ssFrameScreen {
+struct FakeScreen : ssFrameScreen {
   std::vector<std::string> log;
   int mode = 0, backend = 1;
   bool full = false;

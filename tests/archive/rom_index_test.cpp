@@ -1,4 +1,4 @@
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "archive/unzip.h"
+#include "titles/titlelist_load.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "archive/unzip_nez.h"
 #include "tests/archive/zip_fixture.h"
 #include "tests/platform/temp_dir.h"
-#include "titles/rom_index.h"
+#include "titles/rom_index/rom_index.h"
 
 namespace {
 
@@ -246,26 +246,58 @@ TEST_F(UnZipTest, UnreadableDirectoryEndsTheSearch) {
   EXPECT_EQ(set.GetFileSize("c.bin", 0), -1);
 }
 
-TEST_F(UnZipTest, Utf8NamesAreComparedInCodePage932) {
-  // "ＢＧＭ.bin" in UTF-8, and the same text in code page 932.
-  const std::string utf8 = "\xEF\xBC\xA2\xEF\xBC\xA7\xEF\xBC\xAD.bin";
-  const std::string sjis = "\x82\x61\x82\x66\x82\x6C.bin";
-  ZipMember flagged{"f" + utf8, "flag"};
+TEST_F(UnZipTest, NamesCompareInOneEncodingWhateverTheArchiveStores) {
+  // Members named in UTF-8 (flagged, or written on a Unix host) and in code
+  // page 932 (an archive made on a Japanese Windows system, no flag); the
+  // title list asks in UTF-8, a driver may ask in code page 932.
+  struct Name {
+    const char* utf8;
+    const char* cp932;
+  };
+  const Name bgm{"\xEF\xBC\xA2\xEF\xBC\xA7\xEF\xBC\xAD.bin", "\x82\x61\x82\x66\x82\x6C.bin"};  // ＢＧＭ.bin
+  const Name sound{"\xE3\x82\xB5\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\x89.bin", "\x83\x54\x83\x45\x83\x93\x83\x68.bin"};  // サウンド.bin
+  const Name effect{"\xE5\x8A\xB9\xE6\x9E\x9C\xE9\x9F\xB3.bin", "\x8C\xF8\x89\xCA\x89\xB9.bin"};  // 効果音.bin
+  const Name theme{"Bgm_\xE3\x83\x86\xE3\x83\xBC\xE3\x83\x9E.Bin", "Bgm_\x83\x65\x81\x5B\x83\x7D.Bin"};  // Bgm_テーマ.Bin
+  ZipMember flagged{bgm.utf8, "flagged"};
   flagged.flags = 0x800;
-  ZipMember unix_made{"u" + utf8, "unix"};
+  ZipMember unix_made{sound.utf8, "unix"};
   unix_made.version_made_by = 0x031E;
-  ZipMember dos_made{"d" + utf8, "dos"};
-  zip("game.zip", {flagged, unix_made, dos_made});
+  ZipMember windows_made{effect.cp932, "windows"};
+  ZipMember mixed{theme.utf8, "mixed"};
+  mixed.flags = 0x800;
+  ZipMember unmarked_utf8{"\xE6\x9B\xB2.bin", "unmarked"};  // 曲.bin, UTF-8 without the flag
+  zip("game.zip", {flagged, unix_made, windows_made, mixed, unmarked_utf8, {"Plain.BIN", "plain"}});
   ssUnZip set;
   ASSERT_TRUE(set.Open("game"));
-  int32_t r;
-  EXPECT_EQ(read(set, "f" + sjis, -1, 0, 64, &r), "flag");
-  EXPECT_EQ(read(set, "F" + sjis, -1, 0, 64, &r), "flag");
-  EXPECT_EQ(read(set, "u" + sjis, -1, 0, 64, &r), "unix");
-  // A name without either mark is compared as stored.
-  read(set, "d" + sjis, -1, 0, 64, &r);
-  EXPECT_EQ(r, -1);
-  EXPECT_EQ(read(set, "d" + utf8, -1, 0, 64, &r), "dos");
+  const struct {
+    std::string asked;
+    const char* expected;  // null: not found
+  } cases[] = {
+      {"plain.bin", "plain"},
+      {"PLAIN.bin", "plain"},
+      {bgm.utf8, "flagged"},
+      {bgm.cp932, "flagged"},
+      {sound.utf8, "unix"},
+      {sound.cp932, "unix"},
+      {effect.utf8, "windows"},
+      {effect.cp932, "windows"},
+      {theme.utf8, "mixed"},
+      {"bgm_\xE3\x83\x86\xE3\x83\xBC\xE3\x83\x9E.bin", "mixed"},  // ASCII letters fold, the rest is exact
+      {"BGM_\x83\x65\x81\x5B\x83\x7D.BIN", "mixed"},
+      {"\xE6\x9B\xB2.bin", "unmarked"},
+      // Full-width letters are not ASCII: their case does not fold.
+      {"\xEF\xBD\x82\xEF\xBD\x87\xEF\xBD\x8D.bin", nullptr},  // ｂｇｍ.bin
+      {"\xE3\x82\xB5.bin", nullptr},
+  };
+  for (const auto& c : cases) {
+    int32_t r = 0;
+    const std::string got = read(set, c.asked, -1, 0, 64, &r);
+    if (c.expected)
+      EXPECT_EQ(got, c.expected) << c.asked;
+    else
+      EXPECT_EQ(r, -1) << c.asked;
+  }
+  EXPECT_EQ(set.GetFileSize(effect.utf8, 0), 7);
 }
 
 TEST_F(UnZipTest, VeryLongNamesAreFoundOnlyByCrc) {

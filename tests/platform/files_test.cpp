@@ -29,6 +29,14 @@ TEST(Files, ResolvesWholePathsWrittenWithOtherCaseAndBackslashes) {
   EXPECT_FALSE(plat::resolve_path_nocase(""));
 }
 
+TEST(Files, FullPathNeedNotExist) {
+  const std::string here = plat::current_dir();
+  EXPECT_EQ(plat::full_path("a/b.nsf"), here + "a/b.nsf");
+  EXPECT_EQ(plat::full_path("./x/../y.nsf"), here + "y.nsf");
+  EXPECT_EQ(plat::full_path("/music/./a//b.spc"), "/music/a/b.spc");
+  EXPECT_EQ(plat::full_path(""), "");
+}
+
 TEST(Files, ProgramDirectoryAndName) {
   EXPECT_TRUE(plat::is_directory(plat::program_dir()));
   EXPECT_EQ(plat::program_dir().back(), '/');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -43,6 +44,24 @@ TEST(Library, BareNameIsFoundInTheCurrentDirectory) {
   std::filesystem::current_path(old);
   ASSERT_TRUE(lib.loaded());
   EXPECT_NE(lib.symbol("Version"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+int not_in_the_plugin = 0;
+
+TEST(Library, ContainsOnlyAddressesOfItsOwnImage) {
+  plat::Library lib(std::string(MIRL_TEST_PLUGIN_DIR) + "/libmirltestplug.so");
+  ASSERT_TRUE(lib.loaded());
+  EXPECT_TRUE(lib.contains(lib.symbol("Version")));
+  EXPECT_FALSE(lib.contains(&not_in_the_plugin));
+  EXPECT_FALSE(lib.contains(reinterpret_cast<const void*>(&std::abort)));
+  EXPECT_FALSE(lib.contains(nullptr));
+  const void* inside = lib.symbol("Version");
+  lib.free();
+  EXPECT_FALSE(lib.contains(inside));
 }
 
 }  // namespace

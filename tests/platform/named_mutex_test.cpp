@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,47 @@ TEST(NamedMutex, OneProcessHoldsItUntilRelease) {
   unlink(plat::NamedMutex::path_for(name).c_str());
   plat::NamedMutex empty;
   EXPECT_FALSE(empty.try_acquire(""));
+}
+
+TEST(NamedMutex, HeldIsAskedWithoutTakingAndEndsWithItsHolder) {
+  const std::string name = "mirl test held " + std::to_string(getpid());
+  EXPECT_FALSE(plat::NamedMutex::held(name));
+  {
+    // Two mutexes of one process exclude each other, and asking takes nothing.
+    plat::NamedMutex first, second;
+    ASSERT_TRUE(first.try_acquire(name));
+    EXPECT_TRUE(plat::NamedMutex::held(name));
+    EXPECT_TRUE(plat::NamedMutex::held(name));
+    EXPECT_FALSE(second.try_acquire(name));
+    EXPECT_TRUE(first.try_acquire(name));  // already its own
+  }
+  EXPECT_FALSE(plat::NamedMutex::held(name));
+  // Released, the lock file is gone.
+  EXPECT_NE(access(plat::NamedMutex::path_for(name).c_str(), F_OK), 0);
+
+  // A holder killed without releasing leaves its file, but not the mutex.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    plat::NamedMutex m;
+    char c = m.try_acquire(name) ? 1 : 0;
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 1);
+  EXPECT_TRUE(plat::NamedMutex::held(name));
+  EXPECT_FALSE(other_process_acquires(name));
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(plat::NamedMutex::held(name));
+  EXPECT_TRUE(other_process_acquires(name));
+  close(ready[0]);
+  close(ready[1]);
+  unlink(plat::NamedMutex::path_for(name).c_str());
 }
 
 }  // namespace

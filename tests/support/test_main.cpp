@@ -1,12 +1,17 @@
 // Entry point of every test program: tests run headless, on SDL's offscreen
-// video and dummy audio drivers unless the caller chose others.
+// video and dummy audio drivers unless the caller chose others. Each test
+// program talks to a command block of its own (and so do the players it
+// starts), so neither a running player nor another test ever answers it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("MIRL_HUB_NAME", ("mirltest-" + std::to_string(getpid())).c_str(), 0);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/ui/display_fixture.h"
@@ -181,6 +182,121 @@ TEST_F(DisplayTest, ZoomedWindowShowsEachLogicalPixelTwice) {
   EXPECT_EQ(at(1000, 600), 0x105030u);      // logical (500, 300)
   SDL_SetRenderTarget(r, nullptr);
   SDL_DestroyTexture(out);
+}
+
+// The box around the light pixels (every channel at least 0x80: white text
+// over the skin's dark back) in a rectangle of the logical screen's surface;
+// empty when there are none.
+SDL_Rect light_box(ssSdlDisplay& d, int left, int top, int right, int bottom) {
+  SDL_Surface* s = d.surface().read_all();
+  int x0 = right, y0 = bottom, x1 = left - 1, y1 = top - 1;
+  for (int y = top; s && y < bottom && y < s->h; ++y)
+    for (int x = left; x < right && x < s->w; ++x) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+      const uint32_t p = row[x];
+      if (((p >> 16) & 0xFF) < 0x80 || ((p >> 8) & 0xFF) < 0x80 || (p & 0xFF) < 0x80) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  if (s) SDL_FreeSurface(s);
+  return x1 < x0 ? SDL_Rect{} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+TEST_F(DisplayTest, Direct2D11LikeDeviceDrawsTwiceTheSizeAtZoomTwo) {
+  SkinDir skin;
+  skin.write_all();
+  ssD2D11 d(96);
+  ASSERT_TRUE(d.Init(&window_, 800, 600, skin.dir(), "", 16));
+  d.SetColors(0, 0, 0, 0xFFFFFF, 0);
+  auto draw = [&] {
+    scene(d, [&] {
+      const ssRect whole{0, 0, 800, 600};
+      d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
+      d.DrawChar(10, 10, 'A', -1);
+      d.DrawText(100, 100, "Mirl", 4, ssDirectX::kTitleText, nullptr);
+    });
+  };
+  draw();
+  const SDL_Rect text_1x = light_box(d, 100, 100, 200, 130);
+  ASSERT_GT(text_1x.w, 0);
+
+  // As the screen switches to 2x: zoom, images and colours again.
+  d.SetZoom(2);
+  d.ReloadImages();
+  d.SetColors(0, 0, 0, 0xFFFFFF, 0);
+  draw();
+  ASSERT_EQ(d.surface().width(), 1600);
+  ASSERT_EQ(d.surface().height(), 1200);
+  // Images nearest-neighbour: logical pixel 399 covers 798 and 799, 400
+  // covers 800 and 801, with nothing between them.
+  EXPECT_EQ(pixel(d, 799, 20), kBackLeft);
+  EXPECT_EQ(pixel(d, 800, 20), kBackTopRight);
+  // The font cell of 'A' (6 x 8, its right column black) at (10, 10): 12 x
+  // 16 pixels, the black column two wide.
+  EXPECT_EQ(pixel(d, 20, 20), SkinDir::cell_colour('A'));
+  EXPECT_EQ(pixel(d, 29, 35), SkinDir::cell_colour('A'));
+  EXPECT_EQ(pixel(d, 30, 20), 0);
+  EXPECT_EQ(pixel(d, 31, 35), 0);
+  EXPECT_EQ(pixel(d, 32, 20), kBackLeft);
+  EXPECT_EQ(pixel(d, 20, 36), kBackLeft);
+  // Text from a face of twice the size, at twice the place.
+  const SDL_Rect text_2x = light_box(d, 200, 200, 400, 260);
+  EXPECT_NEAR(text_2x.w, 2 * text_1x.w, text_1x.w / 4 + 1);
+  EXPECT_NEAR(text_2x.h, 2 * text_1x.h, text_1x.h / 4 + 1);
+  EXPECT_NEAR(text_2x.x, 2 * text_1x.x, 3);
+
+  // Back to 1x.
+  d.SetZoom(1);
+  d.ReloadImages();
+  draw();
+  EXPECT_EQ(d.surface().width(), 800);
+  const SDL_Rect again = light_box(d, 100, 100, 200, 130);
+  EXPECT_EQ(again.w, text_1x.w);
+  EXPECT_EQ(again.h, text_1x.h);
+}
+
+TEST_F(DisplayTest, Direct2DLikeDeviceKeepsItsTargetAndIsStretchedFiltered) {
+  SkinDir skin;
+  skin.write_all();
+  ssD2D d;
+  ASSERT_TRUE(d.Init(&window_, 800, 600, skin.dir(), "", 16));
+  d.SetZoom(2);  // it has no zoom
+  d.ReloadImages();
+  SDL_Renderer* r = window_.renderer();
+  SDL_Texture* out = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1600, 1200);
+  ASSERT_NE(out, nullptr);
+  // A larger window: the 800 x 600 target is presented onto it.
+  SDL_SetRenderTarget(r, out);
+  scene(d, [&] {
+    const ssRect whole{0, 0, 800, 600};
+    d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
+  });
+  EXPECT_EQ(d.surface().width(), 800);
+  uint32_t edge[2] = {};
+  SDL_Rect rc{799, 20, 2, 1};
+  SDL_RenderReadPixels(r, &rc, SDL_PIXELFORMAT_ARGB8888, edge, 8);
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_DestroyTexture(out);
+  // Linear filtering blends the two colours at the edge.
+  for (uint32_t p : edge) {
+    EXPECT_NE(p & 0xFFFFFF, kBackLeft);
+    EXPECT_NE(p & 0xFFFFFF, kBackTopRight);
+  }
+}
+
+TEST_F(DisplayTest, ImagePathTooLongToReadFailsInitExceptForTheSpriteDevice) {
+  // Folder and file name together longer than 255 characters: not read. The
+  // sprite device counts such an image as loaded (and draws nothing); the
+  // others fail as for a missing image.
+  SkinDir parent;
+  const std::string deep = parent.file(std::string(250 - parent.dir().size() % 50, 'd'));
+  std::filesystem::create_directories(deep);
+  ASSERT_GT(deep.size() + std::string("/back.png").size(), ssDirectX::kMaxImagePath);
+  for (const std::string name : {"back", "base", "font", "kbd", "pan", "spe", "lcd", "font2"})
+    std::filesystem::copy_file(std::string(MIRL_SKIN_DIR) + "/" + name + ".bmp", deep + "/" + name + ".bmp");
+  for (int kind : {0, 1, 2, 3}) {
+    auto d = make(kind);
+    EXPECT_EQ(d->Init(&window_, 800, 600, deep, "", 16), kind == 1) << "kind " << kind;
+  }
 }
 
 TEST(Placement, LetterboxAndStretchMapBothWays) {

@@ -3,57 +3,26 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fcntl.h>
-
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/main_frame.h"
 #include "app/mirl_app.h"
 #include "tests/platform/temp_dir.h"
-
-extern char** environ;
+#include "tests/support/player_process.h"
 
 namespace {
 
 // Runs the player in cwd; its exit status, and what it wrote to stderr in
 // err when given.
 int run_player(const std::vector<std::string>& args, const std::string& cwd, std::string* err = nullptr) {
-  std::vector<std::string> envs = {"MIRL_QUIT_AFTER_MS=300", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_", 0) == 0 || entry.rfind("MIRL_", 0) == 0) continue;
-    envs.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& e : envs) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_s = {MIRL_PLAYER};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  const std::string err_file = cwd + "/stderr.txt";
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, MIRL_PLAYER, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  if (err) {
-    std::ifstream in(err_file);
-    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  mirl_test::PlayerProcess::Options options;
+  options.args = args;
+  options.cwd = cwd;
+  options.env = {"MIRL_QUIT_AFTER_MS=300"};
+  return mirl_test::run_player(options, err);
 }
 
 TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
@@ -65,6 +34,24 @@ TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
     std::string err;
     EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), method == 4 ? 1 : 0) << method;
     EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, method == 4) << method << ": " << err;
+  }
+}
+
+TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpriteDevice) {
+  // The folder and an image's file name together pass 255 characters: the
+  // images are not read. Display methods 0 and 1 (the sprite device) count
+  // them as loaded and start; methods 2 and 3 fail like a missing image.
+  TempDir t;
+  std::string deep = t.file(std::string(200, 'd'));
+  deep += "/" + std::string(60, 'e');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy(MIRL_SKIN_DIR, deep);
+  for (int method : {0, 1, 2, 3}) {
+    t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n[skin]\ndir=" + deep + "\n");
+    std::string err;
+    const bool sprites = method <= 1;
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), sprites ? 0 : 1) << method;
+    EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, !sprites) << method << ": " << err;
   }
 }
 

@@ -251,9 +251,8 @@ TEST_F(ScreenDraw, ProcessorViewShowsARunningZ80InTwoColumns) {
   z80_reset();
   for (int i = 0; i < 8; ++i) z80_execute(1);
 
-  ssDriverInfo panel;
-  panel.SetCpus(driver_cpu::kZ80);
-  task_->SetDriverInfo(&panel);
+  // The task's own panel, as a driver's Open fills it.
+  task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
   Start();
   // After each rendered slice the sound thread takes the panel's values and
   // refreshes it; the tick shows the capture, so two slices show the first
@@ -288,7 +287,6 @@ TEST_F(ScreenDraw, ProcessorViewShowsARunningZ80InTwoColumns) {
   }
   // Only the low digits of a 2-byte register: nothing before them.
   EXPECT_EQ(char_at(410 + 66 - 6 * 4, 88 + 60), -1);
-  task_->SetDriverInfo(nullptr);
 }
 
 TEST_F(ScreenDraw, LongTitleIsClippedAndRepeatsAfterTheSeparator) {

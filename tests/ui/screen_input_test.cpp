@@ -362,6 +362,36 @@ TEST_F(ScreenInputTest, AnEntryWhoseDriverFailsShowsTheErrorAndNoCodes) {
   EXPECT_TRUE(screen_->IsActive());
 }
 
+TEST_F(ScreenInputTest, PlayKeysNeverReachADriverWhoseOpenFailed) {
+  // The failed board stays current for its error text but built nothing:
+  // '0', 'P' and Return must not call it, nor Shift+Return after a reopen
+  // that fails.
+  Start();
+  ssDriverConfig* broken = Entry("Broken", 3);
+  broken->SetOption("fail", 1);
+  OpenEntry(broken);
+  ASSERT_NE(task_->GetDriver(), nullptr);
+  EXPECT_EQ(task_->GetReadyDriver(), nullptr);
+  g_calls.clear();
+  run(*screen_, {down('0'), up('0'), down('P'), up('P')});
+  EXPECT_TRUE(g_calls.empty());
+
+  ssDriverConfig* game = Entry("Game", 3);
+  run(*screen_, {down(vk::kBack)});
+  OpenEntry(game);
+  ASSERT_NE(task_->GetReadyDriver(), nullptr);
+  game->SetOption("fail", 1);  // the next open of this title fails
+  g_calls.clear();
+  shift_ = true;
+  run(*screen_, {down(vk::kReturn)});
+  shift_ = false;
+  EXPECT_EQ(g_calls, std::vector<std::string>{"open"});
+  EXPECT_EQ(screen_->TitleText(), "board broken");
+  g_calls.clear();
+  run(*screen_, {down(vk::kReturn), down('0'), down('P'), down(vk::kSpace)});
+  EXPECT_TRUE(g_calls.empty());
+}
+
 TEST_F(ScreenInputTest, PlayStopAndRestartKeys) {
   Start();
   ssDriverConfig* game = Entry("Game", 3);

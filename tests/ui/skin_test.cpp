@@ -61,7 +61,8 @@ TEST(SkinConfig, DefaultSkinFileSetsTheDefaults) {
   EXPECT_EQ(s.skin.selector_lines_max, 14);
   EXPECT_EQ(s.skin.select_foreground, 0xFF7871u);
   EXPECT_TRUE(s.skin.updateregcolor);
-  EXPECT_FALSE(s.skin.transparent);
+  // Transparent, so that the register highlight it asks for shows.
+  EXPECT_TRUE(s.skin.transparent);
 }
 
 TEST(SkinSelector, ListsTheSkinFoldersBesideTheCurrentOne) {

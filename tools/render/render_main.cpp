@@ -123,7 +123,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
-  ssUnZip::SetSearchDirs({dir});
   entry.name = entry.archive;
   CatchStopSignals();
   ssRegisterProgramDrivers();
@@ -131,6 +130,8 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     ssSoundTask& task = ssSoundTask::GetInstance();
+    // --dir replaces the data directories the task took from the settings.
+    ssUnZip::SetSearchDirs({dir});
     const bool started =
         task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
     ssSoundDriver* driver = task.GetDriver();

@@ -6,15 +6,17 @@
 #include <mutex>
 #include <string>
 
-#include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "drivers/capcom/cps1_driver.h"
+#include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_Cps1Render60s(benchmark::State& state) {
-  ssUnZip::SetSearchDirs({std::string(MIRL_FIXTURES_DIR) + "/cps1/"});
+  // The demo archive's folder is the data directory of the ini.
+  mirl_test::UserSetup user;
+  user.Config("data_dir", std::string(MIRL_FIXTURES_DIR) + "/cps1").UseAsProfile();
   ssDriverConfig entry;
   entry.driver = "capcom";
   entry.driverType = "cps1";

@@ -118,10 +118,10 @@ inline void i_eor(uint8_t& acc, uint8_t m) {
   acc = static_cast<uint8_t>(acc ^ m);
   cpu.p = set_nz(cpu.p, acc);
 }
-// Decimal mode follows the CMOS adder and costs a cycle more.
+// Decimal mode leaves V alone and costs a cycle more.
 inline void i_adc(uint8_t& acc, uint8_t m) {
   if (cpu.p & FLAG_D) [[unlikely]] {
-    adc_decimal_cmos(acc, cpu.p, m);
+    adc_decimal_huc6280(acc, cpu.p, m);
     add_cycles(1);
   } else {
     adc_binary(acc, cpu.p, m);
@@ -129,7 +129,7 @@ inline void i_adc(uint8_t& acc, uint8_t m) {
 }
 inline void i_sbc(uint8_t m) {
   if (cpu.p & FLAG_D) [[unlikely]] {
-    sbc_decimal_cmos(cpu.a, cpu.p, m);
+    sbc_decimal_huc6280(cpu.a, cpu.p, m);
     add_cycles(1);
   } else {
     sbc_binary(cpu.a, cpu.p, m);
@@ -139,9 +139,8 @@ inline void i_cmp(uint8_t m) { compare(cpu.p, cpu.a, m); }
 inline void i_cpx(uint8_t m) { compare(cpu.p, cpu.x, m); }
 inline void i_cpy(uint8_t m) { compare(cpu.p, cpu.y, m); }
 inline void i_bit(uint8_t m) { bit(cpu.p, cpu.a, m); }
-inline void i_bit_imm(uint8_t m) {
-  cpu.p = static_cast<uint8_t>((cpu.p & ~FLAG_Z) | ((cpu.a & m) ? 0 : FLAG_Z));
-}
+// BIT #imm: unlike the 65C02's, N and V come from the immediate too.
+inline void i_bit_imm(uint8_t m) { bit(cpu.p, cpu.a, m); }
 
 inline uint8_t v_a() { return cpu.a; }
 inline uint8_t v_x() { return cpu.x; }
@@ -162,12 +161,14 @@ inline uint8_t m_dec(uint8_t v) {
   cpu.p = set_nz(cpu.p, r);
   return r;
 }
+// TSB, TRB: flags as BIT gives them for the memory byte (N, V from its bits
+// 7 and 6, Z from A & M), where the 65C02 sets Z only.
 inline uint8_t m_tsb(uint8_t v) {
-  cpu.p = static_cast<uint8_t>((cpu.p & ~FLAG_Z) | ((cpu.a & v) ? 0 : FLAG_Z));
+  bit(cpu.p, cpu.a, v);
   return static_cast<uint8_t>(v | cpu.a);
 }
 inline uint8_t m_trb(uint8_t v) {
-  cpu.p = static_cast<uint8_t>((cpu.p & ~FLAG_Z) | ((cpu.a & v) ? 0 : FLAG_Z));
+  bit(cpu.p, cpu.a, v);
   return static_cast<uint8_t>(v & ~cpu.a);
 }
 
@@ -274,7 +275,8 @@ void i_st_port() {
   cpumem_port_write(Port, fetch_arg());
 }
 
-// TAM #: A into every MPR whose bit is set; TMA #: the lowest selected MPR into A.
+// TAM #: A into every MPR whose bit is set; TMA #: the selected MPRs drive
+// the internal bus together, so A gets the OR of them.
 inline void i_tam() {
   const uint8_t select = fetch_arg();
   for (int i = 0; i < 8; ++i)
@@ -282,12 +284,10 @@ inline void i_tam() {
 }
 inline void i_tma() {
   const uint8_t select = fetch_arg();
-  for (int i = 0; i < 8; ++i) {
-    if (select & (1 << i)) {
-      cpu.a = cpu.mpr[i];
-      return;
-    }
-  }
+  uint8_t v = 0;
+  for (int i = 0; i < 8; ++i)
+    if (select & (1 << i)) v = static_cast<uint8_t>(v | cpu.mpr[i]);
+  if (select) cpu.a = v;  // with no MPR selected A is left as it was
 }
 
 // instructions.cpp

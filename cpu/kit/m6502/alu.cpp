@@ -34,6 +34,16 @@ uint8_t with_flag(uint8_t p, uint8_t flag, bool on) {
   return static_cast<uint8_t>(on ? (p | flag) : (p & ~flag));
 }
 
+// SBC with D set, digit by digit: a low digit that borrows is corrected
+// within its own four bits, and the high digit by 6 when the whole borrows.
+uint8_t subtract_decimal_digits(uint8_t a, uint8_t m, int borrow) {
+  int low = (a & 0x0F) - (m & 0x0F) - borrow;
+  if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
+  int r = (a & 0xF0) - (m & 0xF0) + low;
+  if (r < 0) r -= 0x60;
+  return static_cast<uint8_t>(r);
+}
+
 }  // namespace
 
 void adc_decimal_nmos(uint8_t& a, uint8_t& p, uint8_t m) {
@@ -60,12 +70,7 @@ void adc_decimal_cmos(uint8_t& a, uint8_t& p, uint8_t m) {
 }
 
 void sbc_decimal_nmos(uint8_t& a, uint8_t& p, uint8_t m) {
-  const int borrow = 1 - (p & FLAG_C);
-  int low = (a & 0x0F) - (m & 0x0F) - borrow;
-  if (low < 0) low = ((low - 0x06) & 0x0F) - 0x10;
-  int r = (a & 0xF0) - (m & 0xF0) + low;
-  if (r < 0) r -= 0x60;
-  const uint8_t result = static_cast<uint8_t>(r);
+  const uint8_t result = subtract_decimal_digits(a, m, 1 - (p & FLAG_C));
   // Every flag comes from the binary difference.
   uint8_t binary = a;
   sbc_binary(binary, p, m);
@@ -83,6 +88,19 @@ void sbc_decimal_cmos(uint8_t& a, uint8_t& p, uint8_t m) {
   sbc_binary(binary, p, m);
   a = static_cast<uint8_t>(r);
   p = set_nz(p, a);
+}
+
+void adc_decimal_huc6280(uint8_t& a, uint8_t& p, uint8_t m) {
+  const DecimalSum d = add_decimal(a, m, p & FLAG_C);
+  a = static_cast<uint8_t>(d.result);
+  p = set_nz(with_flag(p, FLAG_C, d.result >= 0x100), a);
+}
+
+void sbc_decimal_huc6280(uint8_t& a, uint8_t& p, uint8_t m) {
+  const int borrow = 1 - (p & FLAG_C);
+  const bool no_borrow = a >= m + borrow;
+  a = subtract_decimal_digits(a, m, borrow);
+  p = set_nz(with_flag(p, FLAG_C, no_borrow), a);
 }
 
 }  // namespace m6502_alu

@@ -43,14 +43,19 @@ inline void sbc_binary(uint8_t& a, uint8_t& p, uint8_t m) {
 
 // Decimal-mode ADC and SBC. The NMOS 6502 takes Z from the binary sum and N
 // and V from the sum before the high digit is adjusted (ADC), or all flags
-// from the binary difference (SBC). The CMOS parts (65C02, HuC6280) give valid
-// N and Z for the decimal result; their V follows the NMOS rule for ADC and
-// the binary difference for SBC. Non-BCD digits give the values the silicon
-// gives for them.
+// from the binary difference (SBC). The 65C02 gives valid N and Z for the
+// decimal result; its V follows the NMOS rule for ADC and the binary
+// difference for SBC. Non-BCD digits give the values the silicon gives for
+// them.
 void adc_decimal_nmos(uint8_t& a, uint8_t& p, uint8_t m);
 void sbc_decimal_nmos(uint8_t& a, uint8_t& p, uint8_t m);
 void adc_decimal_cmos(uint8_t& a, uint8_t& p, uint8_t m);
 void sbc_decimal_cmos(uint8_t& a, uint8_t& p, uint8_t m);
+// The HuC6280: N and Z from the decimal result, C as the other parts, V left
+// alone; its subtraction adjusts each digit on its own (a borrow out of the
+// low digit takes 6 from that digit only), as the NMOS part's does.
+void adc_decimal_huc6280(uint8_t& a, uint8_t& p, uint8_t m);
+void sbc_decimal_huc6280(uint8_t& a, uint8_t& p, uint8_t m);
 
 // CMP/CPX/CPY: N, Z, C of reg - m.
 inline void compare(uint8_t& p, uint8_t reg, uint8_t m) {

@@ -7,6 +7,7 @@
 
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6502/alu.h"
+#include "cpu/kit/m6502/cycles.h"
 #include "cpu/kit/m6502/m6502.h"
 
 namespace m6502_core {
@@ -23,11 +24,10 @@ inline int32_t icount = 0;
 
 using op_fn = void (*)();
 
-// Opcode handlers and base cycles, indexed by opcode (decode.cpp, cycles.cpp).
+// Opcode handlers, indexed by opcode (decode.cpp); the base cycles are in
+// cycles.h.
 extern const std::array<op_fn, 256> ops_nmos;
 extern const std::array<op_fn, 256> ops_cmos;
-extern const std::array<uint8_t, 256> cycles_nmos;
-extern const std::array<uint8_t, 256> cycles_cmos;
 
 template <Variant V>
 inline const op_fn* ops() {

@@ -1,7 +1,7 @@
 // Base cycle counts of the NMOS 6502 and the 65C02, by opcode, from the
 // makers' instruction tables. Page crossings of indexed reads, taken branches
 // and the 65C02's decimal-mode ADC/SBC add to these in the instructions.
-#include "cpu/kit/m6502/core.h"
+#include "cpu/kit/m6502/cycles.h"
 
 namespace m6502_core {
 

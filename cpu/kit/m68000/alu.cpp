@@ -50,15 +50,18 @@ void alu_cmp(m68k_context& c, uint32_t d, uint32_t s, int sz) {
 }
 
 // Decimal add of two packed BCD bytes with X. The chip adjusts the binary sum
-// digit by digit; N follows bit 7 of the adjusted result and V is set when the
-// adjustment turned bit 7 on (the flags the manual leaves undefined).
+// digit by digit: the low digit when it is above 9 or carried, then the high
+// digit of that partly adjusted sum when it is above 9 or carried out, so
+// invalid digits can leave $9A-$9F with no carry. N follows bit 7 of the
+// adjusted result and V is set when the adjustment turned bit 7 on (the flags
+// the manual leaves undefined).
 uint32_t alu_abcd(m68k_context& c, uint32_t d, uint32_t s) {
   d &= 0xFF;
   s &= 0xFF;
   const uint32_t binary = d + s + c.flag_x;
   uint32_t res = binary;
   if (((d & 0x0F) + (s & 0x0F) + c.flag_x) > 9) res += 0x06;
-  const bool carry = res > 0x99;
+  const bool carry = res > 0x9F;
   if (carry) res += 0x60;
   c.flag_c = c.flag_x = carry;
   c.flag_v = ((~binary & res) & 0x80) ? 1 : 0;

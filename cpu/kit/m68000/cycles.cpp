@@ -1,14 +1,23 @@
 // Instruction and effective-address times of the 68000 (clock periods, as
-// the manual's instruction execution time tables give them).
+// the manual's instruction execution time tables give them) and of the
+// 68020 family (the cache case of the MC68020 tables).
 #include "cpu/kit/m68000/m68k_private.h"
 
 namespace m68k {
 
 // Mode index order: Dn An (An) (An)+ -(An) d16(An) d8(An,Xn) abs.W abs.L
 // d16(PC) d8(PC,Xn) #imm, and a 13th slot for "no such mode".
-const uint8_t ea_cycles[2][13] = {
-    {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4, 0},     // byte, word
-    {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8, 0}, // long
+const uint8_t ea_cycles[2][2][13] = {
+    {
+        {0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4, 0},      // 68000 byte, word
+        {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8, 0},  // 68000 long
+    },
+    {
+        // 68020: one 32-bit read for any size; the extension words come from
+        // the cache.
+        {0, 0, 4, 4, 5, 5, 7, 4, 4, 5, 7, 2, 0},
+        {0, 0, 4, 4, 5, 5, 7, 4, 4, 5, 7, 4, 0},
+    },
 };
 
 // MOVE writes its destination without the -(An) predecrement penalty.
@@ -16,16 +25,35 @@ const uint8_t move_dest_cycles[2][13] = {
     {0, 0, 4, 4, 4, 8, 10, 8, 12, 0, 0, 0, 0},
     {0, 0, 8, 8, 8, 12, 14, 12, 16, 0, 0, 0, 0},
 };
+const uint8_t move_cycles_020[13] = {2, 2, 4, 4, 5, 5, 7, 4, 6, 0, 0, 0, 0};
 
-const uint8_t jmp_cycles[13] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0, 0};
-const uint8_t jsr_cycles[13] = {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0, 0};
-const uint8_t lea_cycles[13] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0, 0};
-const uint8_t pea_cycles[13] = {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0, 0};
+const uint8_t jmp_cycles[2][13] = {
+    {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0, 0},
+    {0, 0, 4, 0, 0, 6, 8, 4, 4, 6, 8, 0, 0},
+};
+const uint8_t jsr_cycles[2][13] = {
+    {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0, 0},
+    {0, 0, 4, 0, 0, 6, 8, 4, 4, 6, 8, 0, 0},
+};
+const uint8_t lea_cycles[2][13] = {
+    {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0, 0},
+    {0, 0, 2, 0, 0, 4, 6, 4, 4, 4, 6, 0, 0},
+};
+const uint8_t pea_cycles[2][13] = {
+    {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0, 0},
+    {0, 0, 5, 0, 0, 7, 9, 7, 7, 7, 9, 0, 0},
+};
 
-// [0] registers to memory, [1] memory to registers.
-const uint8_t movem_cycles[2][13] = {
-    {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0, 0},
-    {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0, 0},
+// [model][0] registers to memory, [model][1] memory to registers.
+const uint8_t movem_cycles[2][2][13] = {
+    {
+        {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0, 0},
+        {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0, 0},
+    },
+    {
+        {0, 0, 6, 0, 6, 8, 10, 8, 8, 0, 0, 0, 0},
+        {0, 0, 10, 10, 0, 12, 14, 12, 12, 12, 14, 0, 0},
+    },
 };
 
 // MULU: 38 + 2n, n the number of ones in the source.

@@ -93,31 +93,37 @@ uint32_t index_value(const m68k_context& c, uint32_t ext) {
   return x;
 }
 
+// A base or outer displacement of the full format by its size field (0 or 1
+// none, 2 word, 3 long); each word from the cache costs 2 clocks.
+uint32_t full_displacement(m68k_context& c, uint32_t size) {
+  if (size == 2) {
+    charge(c, 2);
+    return sign_extend(fetch16(c), 2);
+  }
+  if (size == 3) {
+    charge(c, 4);
+    return fetch32(c);
+  }
+  return 0;
+}
+
 // d8(base,Xn) and, on the 68020 family, the full format with base and outer
 // displacements and memory indirection.
 uint32_t indexed_address(m68k_context& c, uint32_t base) {
   const uint32_t ext = fetch16(c);
   if (!is_020(c) || !(ext & 0x0100)) return base + sign_extend(ext & 0xFF, 1) + index_value(c, ext);
-  charge(c, 4);
+  // Full format: 2 more than the brief form, its displacements, and 5 for
+  // the memory indirection.
+  charge(c, 2);
   const bool base_suppress = ext & 0x80;
   const bool index_suppress = ext & 0x40;
-  uint32_t bd = 0;
-  switch ((ext >> 4) & 3) {
-    case 2: bd = sign_extend(fetch16(c), 2); break;
-    case 3: bd = fetch32(c); break;
-    default: break;
-  }
+  const uint32_t bd = full_displacement(c, (ext >> 4) & 3);
   const uint32_t b = (base_suppress ? 0 : base) + bd;
   const uint32_t x = index_suppress ? 0 : index_value(c, ext);
   const uint32_t iis = ext & 7;
   if (iis == 0) return b + x;
-  uint32_t od = 0;
-  switch (iis & 3) {
-    case 2: od = sign_extend(fetch16(c), 2); break;
-    case 3: od = fetch32(c); break;
-    default: break;
-  }
-  charge(c, 4);
+  const uint32_t od = full_displacement(c, iis & 3);
+  charge(c, 5);
   if (iis & 4) return read32(c, b) + x + od;  // post-indexed
   return read32(c, b + x) + od;               // pre-indexed
 }
@@ -129,8 +135,8 @@ const handler* opcode_table(int32_t model) {
   return model == M68K_MODEL_68000 ? table_000 : table_020;
 }
 
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed) {
-  if (timed) charge(c, ea_cycles[sz == 4][mode_index(mode, reg)]);
+operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
+  if (timed) charge(c, ea_cycles[is_020(c)][sz == 4][mode_index(mode, reg)]);
   switch (mode) {
     case 0:
       return {EA_DREG, reg, 0};
@@ -140,10 +146,14 @@ operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool tim
       return {EA_MEM, 0, c.a[reg]};
     case 3: {
       const uint32_t a = c.a[reg];
+      if ((a & 1) && sz > 1 && !is_020(c)) [[unlikely]]
+        operand_address_error(c, mode, reg, sz, timed, writes);
       c.a[reg] += (sz == 1 && reg == 7) ? 2 : sz;  // A7 stays word aligned
       return {EA_MEM, 0, a};
     }
     case 4:
+      if ((c.a[reg] & 1) && sz > 1 && !is_020(c)) [[unlikely]]
+        operand_address_error(c, mode, reg, sz, timed, writes);
       c.a[reg] -= (sz == 1 && reg == 7) ? 2 : sz;
       return {EA_MEM, 0, c.a[reg]};
     case 5:
@@ -160,10 +170,10 @@ operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool tim
       return {EA_MEM, 0, fetch32(c)};
     case 2: {
       const uint32_t base = c.pc;
-      return {EA_MEM, 0, base + sign_extend(fetch16(c), 2)};
+      return {EA_MEM, 1, base + sign_extend(fetch16(c), 2)};
     }
     case 3:
-      return {EA_MEM, 0, indexed_address(c, c.pc)};
+      return {EA_MEM, 1, indexed_address(c, c.pc)};
     default:
       return {EA_IMM, 0, fetch_imm(c, sz)};
   }

@@ -56,9 +56,9 @@ void op_imm_alu(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), sz);
   const uint32_t res = alu(c, k, read_operand(c, o, sz), imm, sz);
   if (o.kind == EA_DREG) {
-    charge(c, !long_size(sz) ? 8 : (k == K_CMP || k == K_AND) ? 14 : 16);
+    charge(c, cyc(c, !long_size(sz) ? 8 : k == K_CMP ? 14 : 16, 2));
   } else {
-    charge(c, k == K_CMP ? (long_size(sz) ? 12 : 8) : (long_size(sz) ? 20 : 12));
+    charge(c, k == K_CMP ? cyc(c, long_size(sz) ? 12 : 8, 2) : cyc(c, long_size(sz) ? 20 : 12, 4));
   }
   if (k != K_CMP) write_operand(c, o, sz, res);
 }
@@ -75,7 +75,7 @@ void op_imm_sr(m68k_context& c, uint32_t op) {
     set_sr(c, v);
   else
     set_ccr(c, v & 0x1F);
-  charge(c, 20);
+  charge(c, cyc(c, 20, 12));
 }
 
 // ---- Bit operations ----------------------------------------------------------------
@@ -88,13 +88,13 @@ void bit_op(m68k_context& c, uint32_t op, uint32_t bit, bool is_static) {
     const uint32_t m = 1u << bit;
     c.flag_z = (c.d[o.reg] & m) == 0;
     switch (kind) {
-      case 0: charge(c, is_static ? 10 : 6); return;
+      case 0: charge(c, cyc(c, is_static ? 10 : 6, 4)); return;
       case 1: c.d[o.reg] ^= m; break;
       case 2: c.d[o.reg] &= ~m; break;
       default: c.d[o.reg] |= m; break;
     }
     const int base = is_static ? (kind == 2 ? 14 : 12) : (kind == 2 ? 10 : 8);
-    charge(c, bit < 16 ? base - 2 : base);
+    charge(c, cyc(c, bit < 16 ? base - 2 : base, 4));
     return;
   }
   bit &= 7;
@@ -102,11 +102,12 @@ void bit_op(m68k_context& c, uint32_t op, uint32_t bit, bool is_static) {
   const uint32_t v = read_operand(c, o, 1);
   c.flag_z = (v & m) == 0;
   if (kind == 0) {
-    charge(c, is_static ? 8 : 4);
+    // BTST Dn,#imm: the immediate byte costs two clocks more than its fetch.
+    charge(c, cyc(c, is_static ? 8 : o.kind == EA_IMM ? 6 : 4, 4));
     return;
   }
   write_operand(c, o, 1, kind == 1 ? (v ^ m) : kind == 2 ? (v & ~m) : (v | m));
-  charge(c, is_static ? 12 : 8);
+  charge(c, cyc(c, is_static ? 12 : 8, 6));
 }
 
 void op_bit_dynamic(m68k_context& c, uint32_t op) { bit_op(c, op, c.d[reg_x(op)], false); }
@@ -118,23 +119,23 @@ void op_movep(m68k_context& c, uint32_t op) {
   switch ((op >> 6) & 3) {
     case 0:  // word, memory to register
       set_dreg(c, r, 2, (read8(c, addr) << 8) | read8(c, addr + 2));
-      charge(c, 16);
+      charge(c, cyc(c, 16, 12));
       break;
     case 1:
       c.d[r] = (read8(c, addr) << 24) | (read8(c, addr + 2) << 16) | (read8(c, addr + 4) << 8) | read8(c, addr + 6);
-      charge(c, 24);
+      charge(c, cyc(c, 24, 18));
       break;
     case 2:
       write8(c, addr, c.d[r] >> 8);
       write8(c, addr + 2, c.d[r]);
-      charge(c, 16);
+      charge(c, cyc(c, 16, 12));
       break;
     default:
       write8(c, addr, c.d[r] >> 24);
       write8(c, addr + 2, c.d[r] >> 16);
       write8(c, addr + 4, c.d[r] >> 8);
       write8(c, addr + 6, c.d[r]);
-      charge(c, 24);
+      charge(c, cyc(c, 24, 18));
       break;
   }
 }
@@ -150,24 +151,27 @@ void op_move(m68k_context& c, uint32_t op) {
   const int sz = move_size(op);
   const uint32_t v = read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), sz), sz);
   const uint32_t dmode = (op >> 6) & 7, dreg = reg_x(op);
-  const operand d = decode_ea(c, dmode, dreg, sz, false);
-  charge(c, 4 + move_dest_cycles[long_size(sz)][mode_index(dmode, dreg)]);
+  const operand d = decode_ea(c, dmode, dreg, sz, false, true);
+  const int dmi = mode_index(dmode, dreg);
+  charge(c, cyc(c, 4 + move_dest_cycles[long_size(sz)][dmi], move_cycles_020[dmi]));
+  // A write that faults leaves the condition codes as they were, and takes
+  // back its own time and the prefetch after it.
+  write_operand(c, d, sz, v, 4);
   logic_flags(c, v, sz);
-  write_operand(c, d, sz, v);
 }
 
 void op_movea(m68k_context& c, uint32_t op) {
   const int sz = move_size(op);
   const uint32_t v = read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), sz), sz);
   c.a[reg_x(op)] = sign_extend(v, sz);
-  charge(c, 4);
+  charge(c, cyc(c, 4, 2));
 }
 
 void op_moveq(m68k_context& c, uint32_t op) {
   const uint32_t v = sign_extend(op & 0xFF, 1);
   c.d[reg_x(op)] = v;
   logic_flags(c, v, 4);
-  charge(c, 4);
+  charge(c, cyc(c, 4, 2));
 }
 
 // ---- Single-operand instructions (line 4) ------------------------------------------
@@ -194,7 +198,7 @@ void op_negx_clr_neg_not(m68k_context& c, uint32_t op) {
     }
   }
   write_operand(c, o, sz, res);
-  charge(c, o.kind == EA_DREG ? (long_size(sz) ? 6 : 4) : (long_size(sz) ? 12 : 8));
+  charge(c, o.kind == EA_DREG ? cyc(c, long_size(sz) ? 6 : 4, 2) : cyc(c, long_size(sz) ? 12 : 8, 4));
 }
 
 void op_move_from_sr(m68k_context& c, uint32_t op) {
@@ -202,33 +206,33 @@ void op_move_from_sr(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), 2);
   if (o.kind == EA_MEM && !is_020(c)) read_operand(c, o, 2);
   write_operand(c, o, 2, get_sr(c));
-  charge(c, o.kind == EA_DREG ? 6 : 8);
+  charge(c, cyc(c, o.kind == EA_DREG ? 6 : 8, 8));
 }
 
 void op_move_from_ccr(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), 2);
   write_operand(c, o, 2, get_ccr(c));
-  charge(c, o.kind == EA_DREG ? 6 : 8);
+  charge(c, o.kind == EA_DREG ? 4 : 8);  // 68020 family only
 }
 
 void op_move_to_ccr(m68k_context& c, uint32_t op) {
   const uint32_t v = read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), 2), 2);
   set_ccr(c, v & 0x1F);
-  charge(c, 12);
+  charge(c, cyc(c, 12, 4));
 }
 
 void op_move_to_sr(m68k_context& c, uint32_t op) {
   if (!require_supervisor(c)) return;
   const uint32_t v = read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), 2), 2);
   set_sr(c, v);
-  charge(c, 12);
+  charge(c, cyc(c, 12, 8));
 }
 
 void op_nbcd(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), 1);
   const uint32_t res = alu_sbcd(c, 0, read_operand(c, o, 1));
   write_operand(c, o, 1, res);
-  charge(c, o.kind == EA_DREG ? 6 : 8);
+  charge(c, cyc(c, o.kind == EA_DREG ? 6 : 8, 6));
 }
 
 void op_swap(m68k_context& c, uint32_t op) {
@@ -259,31 +263,38 @@ void op_ext(m68k_context& c, uint32_t op) {
 
 void op_lea(m68k_context& c, uint32_t op) {
   c.a[reg_x(op)] = control_address(c, ea_mode(op), ea_reg(op));
-  charge(c, lea_cycles[mi_of(op)]);
+  charge(c, lea_cycles[is_020(c)][mi_of(op)]);
 }
 
 void op_pea(m68k_context& c, uint32_t op) {
   const uint32_t a = control_address(c, ea_mode(op), ea_reg(op));
   push32(c, a);
-  charge(c, pea_cycles[mi_of(op)]);
+  charge(c, pea_cycles[is_020(c)][mi_of(op)]);
 }
 
+// The timing tables end JMP and JSR with two prefetch reads at the target
+// (8 clocks), and JSR's two pushes come after the first of them: an odd
+// target faults before anything is pushed.
 void op_jmp(m68k_context& c, uint32_t op) {
-  c.pc = control_address(c, ea_mode(op), ea_reg(op));
-  charge(c, jmp_cycles[mi_of(op)]);
+  const int cycles = jmp_cycles[is_020(c)][mi_of(op)];
+  jump(c, control_address(c, ea_mode(op), ea_reg(op)), cycles - 8);
+  charge(c, cycles);
 }
 
 void op_jsr(m68k_context& c, uint32_t op) {
+  const int cycles = jsr_cycles[is_020(c)][mi_of(op)];
   const uint32_t target = control_address(c, ea_mode(op), ea_reg(op));
+  if ((target & 1) && !is_020(c)) [[unlikely]]
+    branch_address_error(c, target, cycles - 16);
   push32(c, c.pc);
   c.pc = target;
-  charge(c, jsr_cycles[mi_of(op)]);
+  charge(c, cycles);
 }
 
 void op_tst(m68k_context& c, uint32_t op) {
   const int sz = size_of_bits76(op);
   logic_flags(c, read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), sz), sz), sz);
-  charge(c, 4);
+  charge(c, cyc(c, 4, 2));
 }
 
 void op_tas(m68k_context& c, uint32_t op) {
@@ -291,34 +302,40 @@ void op_tas(m68k_context& c, uint32_t op) {
   const uint32_t v = read_operand(c, o, 1);
   logic_flags(c, v, 1);
   write_operand(c, o, 1, v | 0x80);
-  charge(c, o.kind == EA_DREG ? 4 : 14);
+  // Memory: one indivisible read-modify-write cycle (10 clocks, the read
+  // counted with the address) and the prefetch.
+  charge(c, o.kind == EA_DREG ? 4 : cyc(c, 10, 12));
 }
 
 void op_chk(m68k_context& c, uint32_t op) {
   const int sz = (op & 0x80) ? 2 : 4;
   const int32_t bound = static_cast<int32_t>(sign_extend(read_operand(c, decode_ea(c, ea_mode(op), ea_reg(op), sz), sz), sz));
   const int32_t v = static_cast<int32_t>(sign_extend(c.d[reg_x(op)], sz));
-  charge(c, 10);
+  charge(c, cyc(c, 10, 8));
   c.flag_z = v == 0;
   c.flag_v = c.flag_c = 0;
-  if (v < 0 || v > bound) {
-    c.flag_n = v < 0;
-    exception_format2(c, VEC_CHK, c.pc, c.prev_pc, 30);
-  }
+  c.flag_n = v < 0;  // clear when in bounds or above the bound
+  if (v < 0 || v > bound) exception_format2(c, VEC_CHK, c.pc, c.prev_pc, cyc(c, 30, 32));
 }
 
+// The base time is the mask fetch, the address calculation and the final
+// prefetch (and, to registers, one extra read), all but the last of which are
+// spent before the first transfer; only the first transfer can meet an odd
+// address, since the others keep its parity.
 void op_movem(m68k_context& c, uint32_t op) {
   const uint32_t mask = fetch16(c);
   const int sz = (op & 0x40) ? 4 : 2;
   const bool to_regs = op & 0x400;
   const uint32_t mode = ea_mode(op), reg = ea_reg(op);
-  const int per = sz == 4 ? 8 : 4;
+  const int per = sz == 4 ? cyc(c, 8, 4) : 4;
   int n = 0;
   if (to_regs) {
     uint32_t addr = mode == 3 ? c.a[reg] : control_address(c, mode, reg);
+    charge(c, movem_cycles[is_020(c)][1][mode_index(mode, reg)]);
+    const int cut_off = 8 - (sz == 4 ? 8 : 4);  // the extra read and the prefetch, beyond the access
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
-      const uint32_t v = sign_extend(read_sized(c, addr, sz), sz);
+      const uint32_t v = sign_extend(read_sized(c, addr, sz, mode >= 7 && reg >= 2, cut_off), sz);
       if (i < 8)
         c.d[i] = v;
       else
@@ -327,14 +344,18 @@ void op_movem(m68k_context& c, uint32_t op) {
       ++n;
     }
     if (mode == 3) c.a[reg] = addr;
-    charge(c, movem_cycles[1][mode_index(mode, reg)] + per * n);
+    charge(c, per * n);
     return;
   }
+  charge(c, movem_cycles[is_020(c)][0][mode_index(mode, reg)]);
+  const int cut_off = 4 - (sz == 4 ? 8 : 4);  // the prefetch, less the access time it stands for
   if (mode == 4) {
     // Predecrement: the mask runs from A7 (bit 0) to D0 (bit 15). The 68000
     // stores the register's value from before the instruction; the 68020
-    // family the decremented one.
+    // family the decremented one. Longs go low word first.
     const uint32_t original = c.a[reg];
+    if ((original & 1) && mask && !is_020(c)) [[unlikely]]
+      address_error(c, original - 2, false, false, 4);
     uint32_t addr = original;
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
@@ -342,7 +363,7 @@ void op_movem(m68k_context& c, uint32_t op) {
       addr -= sz;
       uint32_t v = r < 8 ? c.d[r] : c.a[r - 8];
       if (r == static_cast<int>(reg) + 8) v = is_020(c) ? original - sz * std::popcount(mask) : original;
-      write_sized(c, addr, sz, v);
+      write_sized(c, addr, sz, v, cut_off);
       ++n;
     }
     c.a[reg] = addr;
@@ -350,17 +371,17 @@ void op_movem(m68k_context& c, uint32_t op) {
     uint32_t addr = control_address(c, mode, reg);
     for (int i = 0; i < 16; ++i) {
       if (!(mask & (1u << i))) continue;
-      write_sized(c, addr, sz, i < 8 ? c.d[i] : c.a[i - 8]);
+      write_sized(c, addr, sz, i < 8 ? c.d[i] : c.a[i - 8], cut_off);
       addr += sz;
       ++n;
     }
   }
-  charge(c, movem_cycles[0][mode_index(mode, reg)] + per * n);
+  charge(c, per * n);
 }
 
 // ---- Line 4 control instructions -------------------------------------------------------
 
-void op_trap(m68k_context& c, uint32_t op) { exception(c, VEC_TRAP_BASE + (op & 15), c.pc, CYC_TRAP); }
+void op_trap(m68k_context& c, uint32_t op) { exception(c, VEC_TRAP_BASE + (op & 15), c.pc, trap_cycles(c)); }
 
 void op_link(m68k_context& c, uint32_t op) {
   const uint32_t r = ea_reg(op);
@@ -368,7 +389,7 @@ void op_link(m68k_context& c, uint32_t op) {
   push32(c, c.a[r]);
   c.a[r] = c.a[7];
   c.a[7] += disp;
-  charge(c, 16);
+  charge(c, cyc(c, 16, 5));
 }
 
 void op_link_long(m68k_context& c, uint32_t op) {
@@ -377,14 +398,19 @@ void op_link_long(m68k_context& c, uint32_t op) {
   push32(c, c.a[r]);
   c.a[r] = c.a[7];
   c.a[7] += disp;
-  charge(c, 20);
+  charge(c, 6);  // 68020 family only
 }
 
+// A7 takes An's value only once the read from it has gone through.
 void op_unlk(m68k_context& c, uint32_t op) {
   const uint32_t r = ea_reg(op);
-  c.a[7] = c.a[r];
-  c.a[r] = pop32(c);
-  charge(c, 12);
+  const uint32_t frame = c.a[r];
+  if ((frame & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, frame, true, false, 0);
+  const uint32_t v = read32(c, frame);
+  c.a[7] = frame + 4;
+  c.a[r] = v;
+  charge(c, cyc(c, 12, 6));
 }
 
 void op_move_usp(m68k_context& c, uint32_t op) {
@@ -393,35 +419,41 @@ void op_move_usp(m68k_context& c, uint32_t op) {
     c.a[ea_reg(op)] = c.usp;
   else
     c.usp = c.a[ea_reg(op)];
-  charge(c, 4);
+  charge(c, cyc(c, 4, 2));
 }
 
 void op_reset(m68k_context& c, uint32_t) {
   if (!require_supervisor(c)) return;
-  charge(c, 132);  // asserts the RESET line for 124 clocks; nothing is attached
+  charge(c, cyc(c, 132, 518));  // asserts the RESET line (124 clocks; 512 on the 68020); nothing is attached
 }
 
-void op_nop(m68k_context& c, uint32_t) { charge(c, 4); }
+void op_nop(m68k_context& c, uint32_t) { charge(c, cyc(c, 4, 2)); }
 
 void op_stop(m68k_context& c, uint32_t) {
   if (!require_supervisor(c)) return;
   const uint32_t sr = fetch16(c);
   set_sr(c, sr);
   c.stopped = 1;
-  charge(c, 4);
+  charge(c, cyc(c, 4, 8));
 }
 
+// RTE, RTR and RTS end with the prefetch at the popped address: after the
+// pops (three words, or two) an odd address faults with the popped SR or CCR
+// already in place.
 void op_rte(m68k_context& c, uint32_t) {
   if (!require_supervisor(c)) return;
+  if (!is_020(c)) {
+    const uint32_t sr = pop16(c);
+    const uint32_t pc = pop32(c);
+    set_sr(c, sr);
+    jump(c, pc, 12);
+    charge(c, 20);
+    return;
+  }
   charge(c, 20);
   for (;;) {
     const uint32_t sr = pop16(c);
     const uint32_t pc = pop32(c);
-    if (!is_020(c)) {
-      c.pc = pc;
-      set_sr(c, sr);
-      return;
-    }
     const uint32_t format = pop16(c) >> 12;
     switch (format) {
       case 0x0: break;
@@ -434,7 +466,7 @@ void op_rte(m68k_context& c, uint32_t) {
       case 0xB: c.a[7] += 84; break;
       default:
         c.a[7] -= 8;
-        exception(c, VEC_FORMAT_ERROR, c.prev_pc, CYC_TRAP);
+        exception(c, VEC_FORMAT_ERROR, c.prev_pc, CYC_020_TRAP);
         return;
     }
     c.pc = pc;
@@ -447,23 +479,23 @@ void op_rtd(m68k_context& c, uint32_t) {
   const uint32_t disp = sign_extend(fetch16(c), 2);
   c.pc = pop32(c);
   c.a[7] += disp;
-  charge(c, 16);
+  charge(c, 10);  // 68020 family only
 }
 
 void op_rts(m68k_context& c, uint32_t) {
-  c.pc = pop32(c);
-  charge(c, 16);
+  jump(c, pop32(c), 8);
+  charge(c, cyc(c, 16, 10));
 }
 
 void op_trapv(m68k_context& c, uint32_t) {
   charge(c, 4);
-  if (c.flag_v) exception_format2(c, VEC_TRAPV, c.pc, c.prev_pc, CYC_TRAP - 4);
+  if (c.flag_v) exception_format2(c, VEC_TRAPV, c.pc, c.prev_pc, trap_cycles(c) - 4);
 }
 
 void op_rtr(m68k_context& c, uint32_t) {
   set_ccr(c, pop16(c) & 0x1F);
-  c.pc = pop32(c);
-  charge(c, 20);
+  jump(c, pop32(c), 12);
+  charge(c, cyc(c, 20, 14));
 }
 
 void op_movec(m68k_context& c, uint32_t op) {
@@ -497,7 +529,7 @@ void op_movec(m68k_context& c, uint32_t op) {
   } else {
     r = *target;
   }
-  charge(c, 12);
+  charge(c, 6);  // 68020 family only
 }
 
 void op_moves(m68k_context& c, uint32_t op) {
@@ -516,7 +548,7 @@ void op_moves(m68k_context& c, uint32_t op) {
     else
       set_dreg(c, r, sz, v);
   }
-  charge(c, 8);
+  charge(c, 5);  // 68020 family only
 }
 
 // ---- Line 5: quick arithmetic, Scc, DBcc, TRAPcc -----------------------------------------
@@ -530,13 +562,13 @@ void op_addq_subq(m68k_context& c, uint32_t op) {
   if (o.kind == EA_AREG) {
     // Address registers: whole register, no flags.
     c.a[o.reg] += sub ? 0u - q : q;
-    charge(c, 8);
+    charge(c, cyc(c, 8, 2));
     return;
   }
   const uint32_t v = read_operand(c, o, sz);
   const uint32_t res = sub ? alu_sub(c, v, q, 0, sz, false) : alu_add(c, v, q, 0, sz, false);
   write_operand(c, o, sz, res);
-  charge(c, o.kind == EA_DREG ? (long_size(sz) ? 8 : 4) : (long_size(sz) ? 12 : 8));
+  charge(c, o.kind == EA_DREG ? cyc(c, long_size(sz) ? 8 : 4, 2) : cyc(c, long_size(sz) ? 12 : 8, 4));
 }
 
 void op_scc(m68k_context& c, uint32_t op) {
@@ -544,25 +576,25 @@ void op_scc(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), 1);
   if (o.kind == EA_MEM && !is_020(c)) read_operand(c, o, 1);
   write_operand(c, o, 1, t ? 0xFF : 0x00);
-  charge(c, o.kind == EA_DREG ? (t ? 6 : 4) : 8);
+  charge(c, o.kind == EA_DREG ? cyc(c, t ? 6 : 4, 4) : cyc(c, 8, 6));
 }
 
 void op_dbcc(m68k_context& c, uint32_t op) {
   const uint32_t base = c.pc;
   const uint32_t disp = sign_extend(fetch16(c), 2);
   if (condition(c, op >> 8)) {
-    charge(c, 12);
+    charge(c, cyc(c, 12, 4));
     return;
   }
   uint32_t& d = c.d[ea_reg(op)];
   const uint32_t count = (d - 1) & 0xFFFF;
   d = (d & 0xFFFF0000u) | count;
   if (count == 0xFFFF) {
-    charge(c, 14);
+    charge(c, cyc(c, 14, 10));
     return;
   }
-  c.pc = base + disp;
-  charge(c, 10);
+  jump(c, base + disp, 2);
+  charge(c, cyc(c, 10, 6));
 }
 
 void op_trapcc(m68k_context& c, uint32_t op) {
@@ -571,8 +603,8 @@ void op_trapcc(m68k_context& c, uint32_t op) {
     fetch16(c);
   else if (mode == 3)
     fetch32(c);
-  charge(c, 4);
-  if (condition(c, op >> 8)) exception_format2(c, VEC_TRAPV, c.pc, c.prev_pc, CYC_TRAP - 4);
+  charge(c, 4);  // 68020 family only
+  if (condition(c, op >> 8)) exception_format2(c, VEC_TRAPV, c.pc, c.prev_pc, CYC_020_TRAP - 4);
 }
 
 // ---- Line 6: branches ---------------------------------------------------------------------
@@ -589,17 +621,21 @@ void op_bcc(m68k_context& c, uint32_t op) {
     word = true;
   }
   const uint32_t cc = (op >> 8) & 15;
+  // Taken: two internal clocks, then the prefetch at the target; BSR pushes
+  // only once that has started.
   if (cc == 1) {  // BSR
+    if (((base + disp) & 1) && !is_020(c)) [[unlikely]]
+      branch_address_error(c, base + disp, 2);
     push32(c, c.pc);
     c.pc = base + disp;
-    charge(c, 18);
+    charge(c, cyc(c, 18, 7));
     return;
   }
   if (condition(c, cc)) {
-    c.pc = base + disp;
-    charge(c, 10);
+    jump(c, base + disp, 2);
+    charge(c, cyc(c, 10, 6));
   } else {
-    charge(c, word ? 12 : 8);
+    charge(c, word ? cyc(c, 12, 6) : cyc(c, 8, 4));
   }
 }
 
@@ -614,7 +650,9 @@ void op_alu_to_reg(m68k_context& c, uint32_t op) {
   const uint32_t r = reg_x(op);
   const uint32_t res = alu(c, k, c.d[r], s, sz);
   if (k != K_CMP) set_dreg(c, r, sz, res);
-  if (!long_size(sz))
+  if (is_020(c))
+    charge(c, 2);
+  else if (!long_size(sz))
     charge(c, 4);
   else if (k == K_CMP)
     charge(c, 6);
@@ -630,9 +668,9 @@ void op_alu_to_ea(m68k_context& c, uint32_t op) {
   const uint32_t res = alu(c, k, read_operand(c, o, sz), c.d[reg_x(op)], sz);
   write_operand(c, o, sz, res);
   if (o.kind == EA_DREG)
-    charge(c, long_size(sz) ? 8 : 4);
+    charge(c, cyc(c, long_size(sz) ? 8 : 4, 2));
   else
-    charge(c, long_size(sz) ? 12 : 8);
+    charge(c, cyc(c, long_size(sz) ? 12 : 8, 4));
 }
 
 // ADDA, SUBA, CMPA.
@@ -647,13 +685,13 @@ void op_alu_addr(m68k_context& c, uint32_t op) {
       break;
     case 0xB:
       alu_cmp(c, a, s, 4);
-      charge(c, 6);
+      charge(c, cyc(c, 6, 4));
       return;
     default:
       a += s;
       break;
   }
-  charge(c, sz == 2 ? 8 : (o.kind == EA_MEM ? 6 : 8));
+  charge(c, cyc(c, sz == 2 ? 8 : (o.kind == EA_MEM ? 6 : 8), 2));
 }
 
 // ADDX, SUBX (register or predecrement memory forms).
@@ -665,7 +703,7 @@ void op_addx_subx(m68k_context& c, uint32_t op) {
     const uint32_t res = sub ? alu_sub(c, c.d[rx], c.d[ry], c.flag_x, sz, true)
                              : alu_add(c, c.d[rx], c.d[ry], c.flag_x, sz, true);
     set_dreg(c, rx, sz, res);
-    charge(c, long_size(sz) ? 8 : 4);
+    charge(c, cyc(c, long_size(sz) ? 8 : 4, 2));
     return;
   }
   const operand src = decode_ea(c, 4, ry, sz, false);
@@ -674,7 +712,7 @@ void op_addx_subx(m68k_context& c, uint32_t op) {
   const uint32_t d = read_operand(c, dst, sz);
   const uint32_t res = sub ? alu_sub(c, d, s, c.flag_x, sz, true) : alu_add(c, d, s, c.flag_x, sz, true);
   write_operand(c, dst, sz, res);
-  charge(c, long_size(sz) ? 30 : 18);
+  charge(c, cyc(c, long_size(sz) ? 30 : 18, 12));
 }
 
 void op_cmpm(m68k_context& c, uint32_t op) {
@@ -682,7 +720,7 @@ void op_cmpm(m68k_context& c, uint32_t op) {
   const uint32_t s = read_operand(c, decode_ea(c, 3, ea_reg(op), sz, false), sz);
   const uint32_t d = read_operand(c, decode_ea(c, 3, reg_x(op), sz, false), sz);
   alu_cmp(c, d, s, sz);
-  charge(c, long_size(sz) ? 20 : 12);
+  charge(c, cyc(c, long_size(sz) ? 20 : 12, 9));
 }
 
 // ABCD, SBCD.
@@ -692,7 +730,7 @@ void op_bcd(m68k_context& c, uint32_t op) {
   if (!(op & 8)) {
     const uint32_t res = sub ? alu_sbcd(c, c.d[rx], c.d[ry]) : alu_abcd(c, c.d[rx], c.d[ry]);
     set_dreg(c, rx, 1, res);
-    charge(c, 6);
+    charge(c, cyc(c, 6, 4));
     return;
   }
   const operand src = decode_ea(c, 4, ry, 1, false);
@@ -700,7 +738,7 @@ void op_bcd(m68k_context& c, uint32_t op) {
   const operand dst = decode_ea(c, 4, rx, 1, false);
   const uint32_t d = read_operand(c, dst, 1);
   write_operand(c, dst, 1, sub ? alu_sbcd(c, d, s) : alu_abcd(c, d, s));
-  charge(c, 18);
+  charge(c, cyc(c, 18, 16));
 }
 
 void op_exg(m68k_context& c, uint32_t op) {
@@ -715,7 +753,7 @@ void op_exg(m68k_context& c, uint32_t op) {
   const uint32_t t = *x;
   *x = *y;
   *y = t;
-  charge(c, 6);
+  charge(c, cyc(c, 6, 2));
 }
 
 // ---- Multiply and divide -----------------------------------------------------------------
@@ -725,7 +763,7 @@ void op_mulu(m68k_context& c, uint32_t op) {
   uint32_t& d = c.d[reg_x(op)];
   d = (d & 0xFFFF) * s;
   logic_flags(c, d, 4);
-  charge(c, mulu_cycles(s));
+  charge(c, cyc(c, mulu_cycles(s), 27));
 }
 
 void op_muls(m68k_context& c, uint32_t op) {
@@ -733,7 +771,7 @@ void op_muls(m68k_context& c, uint32_t op) {
   uint32_t& d = c.d[reg_x(op)];
   d = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(d)) * static_cast<int16_t>(s));
   logic_flags(c, d, 4);
-  charge(c, muls_cycles(s));
+  charge(c, cyc(c, muls_cycles(s), 27));
 }
 
 // Division by zero: V and C are cleared, N and Z left as they were.
@@ -758,7 +796,7 @@ void op_divu(m68k_context& c, uint32_t op) {
     zero_divide(c);
     return;
   }
-  charge(c, divu_cycles(d, s));
+  charge(c, is_020(c) ? 44 : divu_cycles(d, s));
   const uint32_t q = d / s;
   if (q > 0xFFFF) {
     divide_overflow(c);
@@ -779,7 +817,7 @@ void op_divs(m68k_context& c, uint32_t op) {
     return;
   }
   const int32_t dividend = static_cast<int32_t>(d);
-  charge(c, divs_cycles(dividend, s));
+  charge(c, is_020(c) ? 56 : divs_cycles(dividend, s));
   const int64_t q = static_cast<int64_t>(dividend) / s;
   if (q < -32768 || q > 32767) {
     divide_overflow(c);
@@ -821,7 +859,7 @@ void op_mul_long(m68k_context& c, uint32_t op) {
     c.flag_z = c.d[dl] == 0;
     c.flag_v = overflow;
   }
-  charge(c, 44);
+  charge(c, 43);
 }
 
 // DIVU.L / DIVS.L: 32- or 64-bit dividend, 32-bit divisor.
@@ -834,7 +872,7 @@ void op_div_long(m68k_context& c, uint32_t op) {
     zero_divide(c);
     return;
   }
-  charge(c, 84);
+  charge(c, is_signed ? 90 : 78);
   if (is_signed) {
     const int64_t dividend =
         wide ? static_cast<int64_t>((static_cast<uint64_t>(c.d[dr]) << 32) | c.d[dq]) : static_cast<int32_t>(c.d[dq]);
@@ -954,14 +992,19 @@ void op_shift_reg(m68k_context& c, uint32_t op) {
   const uint32_t cnt = (op & 0x20) ? (c.d[reg_x(op)] & 63) : (reg_x(op) ? reg_x(op) : 8);
   const uint32_t r = ea_reg(op);
   set_dreg(c, r, sz, shift(c, (op >> 3) & 3, op & 0x100, c.d[r], cnt, sz));
-  charge(c, (long_size(sz) ? 8 : 6) + 2 * static_cast<int>(cnt));
+  // The 68020's barrel shifter takes the same time for any count: ASL 8,
+  // ASR 6, LSL/LSR 4, ROXL/ROXR 12, ROL/ROR 8.
+  static constexpr uint8_t times_020[4] = {8, 4, 12, 8};
+  const uint32_t type = (op >> 3) & 3;
+  charge(c, is_020(c) ? (type == 0 && !(op & 0x100) ? 6 : times_020[type])
+                      : (long_size(sz) ? 8 : 6) + 2 * static_cast<int>(cnt));
 }
 
 void op_shift_mem(m68k_context& c, uint32_t op) {
   const operand o = decode_ea(c, ea_mode(op), ea_reg(op), 2);
   const uint32_t res = shift(c, (op >> 9) & 3, op & 0x100, read_operand(c, o, 2), 1, 2);
   write_operand(c, o, 2, res);
-  charge(c, 8);
+  charge(c, cyc(c, 8, 5));
 }
 
 // ---- 68020 additions -------------------------------------------------------------------------
@@ -994,8 +1037,8 @@ void op_cmp2_chk2(m68k_context& c, uint32_t op) {
   }
   c.flag_z = v == lo || v == hi;
   c.flag_c = out;
-  charge(c, 22);
-  if (out && (ext & 0x800)) exception_format2(c, VEC_CHK, c.pc, c.prev_pc, CYC_TRAP);
+  charge(c, 18);
+  if (out && (ext & 0x800)) exception_format2(c, VEC_CHK, c.pc, c.prev_pc, 22);
 }
 
 void op_cas(m68k_context& c, uint32_t op) {
@@ -1009,7 +1052,7 @@ void op_cas(m68k_context& c, uint32_t op) {
     write_operand(c, o, sz, c.d[du]);
   else
     set_dreg(c, dc, sz, v);
-  charge(c, 16);
+  charge(c, 12);
 }
 
 void op_cas2(m68k_context& c, uint32_t op) {
@@ -1043,7 +1086,7 @@ void op_pack(m68k_context& c, uint32_t op) {
     c.a[ry] -= (ry == 7) ? 2 : 1;
     write8(c, c.a[ry], ((v >> 4) & 0xF0) | (v & 0x0F));
   }
-  charge(c, 6);
+  charge(c, (op & 8) ? 13 : 6);
 }
 
 void op_unpk(m68k_context& c, uint32_t op) {
@@ -1060,7 +1103,7 @@ void op_unpk(m68k_context& c, uint32_t op) {
     write8(c, c.a[ry], v >> 8);
     write8(c, c.a[ry] + 1, v);
   }
-  charge(c, 8);
+  charge(c, (op & 8) ? 13 : 8);
 }
 
 // BFTST, BFEXTU, BFCHG, BFEXTS, BFCLR, BFFFO, BFSET, BFINS.
@@ -1119,7 +1162,9 @@ void op_bitfield(m68k_context& c, uint32_t op) {
       write = true;
       break;
   }
-  charge(c, in_reg ? 8 : 16);
+  // BFTST BFEXTU BFCHG BFEXTS BFCLR BFFFO BFSET BFINS, register and memory.
+  static constexpr uint8_t times[2][8] = {{6, 8, 12, 8, 12, 18, 12, 10}, {13, 15, 20, 15, 20, 28, 20, 17}};
+  charge(c, times[in_reg ? 0 : 1][kind]);
   if (!write) return;
   const uint64_t wmask = static_cast<uint64_t>(field_mask) << shift_down;
   window = (window & ~wmask) | (static_cast<uint64_t>(new_field) << shift_down);
@@ -1137,7 +1182,7 @@ void op_bitfield(m68k_context& c, uint32_t op) {
 
 void op_bkpt(m68k_context& c, uint32_t) {
   // No breakpoint acknowledge hardware answers: illegal instruction.
-  exception(c, VEC_ILLEGAL, c.prev_pc, CYC_TRAP);
+  exception(c, VEC_ILLEGAL, c.prev_pc, CYC_020_TRAP + 10);
 }
 
 }  // namespace

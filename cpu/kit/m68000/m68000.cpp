@@ -35,7 +35,15 @@ uint32_t enter_supervisor(m68k_context& c) {
   return old_sr;
 }
 
-void jump_vector(m68k_context& c, uint32_t vector) { c.pc = read32(c, c.vbr + vector * 4); }
+// Loads PC from the vector; exception processing ends with the prefetch at
+// the handler, and on the 68000 an odd handler address faults there (not
+// inside an instruction). Callers have charged the exception's time, of
+// which the two prefetch reads (8 clocks) are then not spent.
+void jump_vector(m68k_context& c, uint32_t vector) {
+  c.pc = read32(c, c.vbr + vector * 4);
+  if ((c.pc & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.pc, true, true, 8, false);
+}
 
 void take_interrupt(m68k_context& c, int level) {
   c.stopped = 0;
@@ -65,8 +73,8 @@ void take_interrupt(m68k_context& c, int level) {
     push32(c, c.pc);
     push16(c, sr);
   }
+  charge(c, cyc(c, CYC_INTERRUPT, CYC_020_INTERRUPT));
   jump_vector(c, vector);
-  charge(c, CYC_INTERRUPT);
 }
 
 }  // namespace
@@ -93,8 +101,8 @@ void set_sr(m68k_context& c, uint32_t sr) {
 void exception(m68k_context& c, uint32_t vector, uint32_t pc, int cycles) {
   const uint32_t old_sr = enter_supervisor(c);
   push_frame(c, old_sr, vector, pc);
-  jump_vector(c, vector);
   charge(c, cycles);
+  jump_vector(c, vector);
 }
 
 void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t fault_pc, int cycles) {
@@ -107,34 +115,35 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
   push16(c, 0x2000 | (vector << 2));
   push32(c, pc);
   push16(c, old_sr);
-  jump_vector(c, vector);
   charge(c, cycles);
+  jump_vector(c, vector);
 }
 
 void illegal(m68k_context& c, uint32_t op) {
   const uint32_t vector = (op >> 12) == 0xA ? VEC_LINE_A : (op >> 12) == 0xF ? VEC_LINE_F : VEC_ILLEGAL;
-  exception(c, vector, c.prev_pc, CYC_TRAP);
+  exception(c, vector, c.prev_pc, trap_cycles(c));
 }
 
-void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, CYC_TRAP); }
+void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, trap_cycles(c)); }
 
-void address_error(m68k_context& c, uint32_t address, bool read, bool program) {
+void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund, bool in_instruction) {
   if (in_group0) {
     c.stopped = 2;  // double fault: the processor halts
     throw bus_abort{};
   }
   in_group0 = true;
+  c.icount += refund;
   const uint32_t fc = (c.s ? 4u : 0u) | (program ? 2u : 1u);
   const uint32_t old_sr = enter_supervisor(c);
   try {
     if (!is_020(c)) {
-      // Group-0 frame: status word, access address, instruction register,
-      // SR, PC.
+      // Group-0 frame, from the new stack pointer up: status word (R/W,
+      // I/N, function code), access address, instruction register, SR, PC.
       push32(c, c.pc);
       push16(c, old_sr);
       push16(c, c.ir);
       push32(c, address);
-      push16(c, (read ? 0x10u : 0u) | (program ? 0u : 0x08u) | fc);
+      push16(c, (read ? 0x10u : 0u) | (in_instruction ? 0u : 0x08u) | fc);
     } else {
       // Short bus-cycle fault frame (format A).
       for (int i = 0; i < 4; ++i) push16(c, 0);  // internal, data output buffer
@@ -147,14 +156,29 @@ void address_error(m68k_context& c, uint32_t address, bool read, bool program) {
       push32(c, c.pc);
       push16(c, old_sr);
     }
+    charge(c, CYC_ADDRESS_ERROR);
     jump_vector(c, VEC_ADDRESS_ERROR);
   } catch (bus_abort&) {
     in_group0 = false;
     throw;
   }
   in_group0 = false;
-  charge(c, CYC_ADDRESS_ERROR);
   throw bus_abort{};
+}
+
+void operand_address_error(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
+  // A long -(An) operand is reached low word first: that is where it faults.
+  const uint32_t address = mode == 4 ? c.a[reg] - 2 : c.a[reg];
+  // A timed decode has charged the address with its access; otherwise the
+  // predecrement's two clocks are spent (MOVE's destination has none).
+  if (!timed && mode == 4 && !writes) charge(c, 2);
+  address_error(c, address, !writes, false, timed ? (sz == 4 ? 8 : 4) : 0);
+}
+
+void branch_address_error(m68k_context& c, uint32_t target, int elapsed) {
+  c.pc = target;  // the frame holds the target the prefetch was going to read
+  charge(c, elapsed);
+  address_error(c, target, true, true, 0);
 }
 
 bool check_interrupts(m68k_context& c) {
@@ -182,7 +206,7 @@ void run(m68k_context& c, const handler* table) {
     table[c.ir](c, c.ir);
     if (c.trace_pending) {
       c.trace_pending = 0;
-      exception_format2(c, VEC_TRACE, c.pc, c.prev_pc, CYC_TRAP);
+      exception_format2(c, VEC_TRACE, c.pc, c.prev_pc, cyc(c, CYC_TRAP, CYC_020_TRACE));
     }
   }
 }
@@ -398,8 +422,8 @@ void entry<Model>::info(uint32_t code, cpu_info_value* value) {
     case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
     case CPU_INFO_MIN_INSTR_BYTES: value->i = 2; break;
     case CPU_INFO_MAX_INSTR_BYTES: value->i = wide ? 22 : 10; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 4; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 158; break;
+    case CPU_INFO_MIN_CYCLES: value->i = wide ? 2 : 4; break;
+    case CPU_INFO_MAX_CYCLES: value->i = wide ? 518 : 158; break;  // RESET, DIVS
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = wide ? 32 : 16; break;
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
     case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO:

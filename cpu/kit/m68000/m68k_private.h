@@ -76,26 +76,39 @@ inline void set_ccr(m68k_context& c, uint32_t v) {
 // ---- Cycles -------------------------------------------------------------------
 inline void charge(m68k_context& c, int cycles) { c.icount -= cycles; }
 
+// The model's own time: the 68000's from its execution time tables, the
+// 68020 family's from the MC68020 tables' cache case (the instruction words
+// come from the instruction cache), which add the fetch or calculation of the
+// effective address to the instruction's time as the 68000 tables do.
+inline int cyc(const m68k_context& c, int m68000, int m68020) { return is_020(c) ? m68020 : m68000; }
+
 // Index 0-11 of an addressing mode: Dn, An, (An), (An)+, -(An), d16(An),
 // d8(An,Xn), abs.W, abs.L, d16(PC), d8(PC,Xn), #imm (12: not a mode).
 inline constexpr int mode_index(uint32_t mode, uint32_t reg) {
   return mode < 7 ? static_cast<int>(mode) : reg <= 4 ? static_cast<int>(7 + reg) : 12;
 }
-// Effective-address calculation times [long][mode index].
-extern const uint8_t ea_cycles[2][13];
-// Destination times of MOVE [long][mode index].
+// Effective-address fetch times [68020][long][mode index].
+extern const uint8_t ea_cycles[2][2][13];
+// Destination times of MOVE [long][mode index] (68000), and the 68020's whole
+// MOVE time by destination, to which the source fetch is added.
 extern const uint8_t move_dest_cycles[2][13];
-// Control-mode tables of JMP, JSR, LEA, PEA [mode index] (0: not a control mode).
-extern const uint8_t jmp_cycles[13], jsr_cycles[13], lea_cycles[13], pea_cycles[13];
-// MOVEM base times [to registers][mode index]; add 4 (word) or 8 (long) a register.
-extern const uint8_t movem_cycles[2][13];
+extern const uint8_t move_cycles_020[13];
+// Control-mode tables of JMP, JSR, LEA, PEA [68020][mode index] (0: not a control mode).
+extern const uint8_t jmp_cycles[2][13], jsr_cycles[2][13], lea_cycles[2][13], pea_cycles[2][13];
+// MOVEM base times [68020][to registers][mode index]; add per register 4
+// (68000 word, 68020) or 8 (68000 long).
+extern const uint8_t movem_cycles[2][2][13];
 // Exception processing times.
 enum : int {
   CYC_ADDRESS_ERROR = 50,
   CYC_INTERRUPT = 44,
   CYC_TRAP = 34,  // TRAP, illegal, privilege, trace, line A/F
   CYC_RESET = 40,
+  CYC_020_INTERRUPT = 26,
+  CYC_020_TRAP = 20,  // TRAP, illegal, privilege, line A/F, format error
+  CYC_020_TRACE = 25,
 };
+inline int trap_cycles(const m68k_context& c) { return cyc(c, CYC_TRAP, CYC_020_TRAP); }
 int mulu_cycles(uint32_t src);
 int muls_cycles(uint32_t src);
 int divu_cycles(uint32_t dividend, uint32_t divisor);
@@ -110,34 +123,55 @@ void exception_format2(m68k_context& c, uint32_t vector, uint32_t pc, uint32_t f
 void illegal(m68k_context& c, uint32_t op);
 void privilege_violation(m68k_context& c);
 // Address error of a word/long access (68000) or an odd instruction fetch:
-// builds the group-0 frame and throws bus_abort.
-[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program);
+// builds the group-0 frame and throws bus_abort. `refund` is the time the
+// instruction has already charged for work the fault cuts off (the access
+// itself when it was charged with its address, the prefetch after it);
+// `in_instruction` is false for the prefetch that ends exception processing
+// (I/N of the status word). The exception's own 50 clocks are charged.
+[[noreturn]] void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund,
+                                bool in_instruction = true);
+// An (An)+ or -(An) operand (mode 3 or 4) at an odd address, from
+// decode_ea with its arguments: taken before the register changes.
+[[noreturn]] void operand_address_error(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed,
+                                        bool writes);
+// A branch, jump or return to an odd address on the 68000: the prefetch at
+// the target faults inside the instruction, `elapsed` clocks into it.
+[[noreturn]] void branch_address_error(m68k_context& c, uint32_t target, int elapsed);
 // Takes the pending interrupt when the mask allows; true when one was taken.
 bool check_interrupts(m68k_context& c);
 
 // ---- Bus ----------------------------------------------------------------------
+// Operand accesses are charged with their effective address (4 clocks a
+// word): an address error refunds that, and `extra` more where the
+// instruction charged other cut-off work ahead. `program`: the access is in
+// program space (PC-relative operands), which only shows in the function
+// code of an address error.
 inline uint32_t read8(m68k_context& c, uint32_t a) { return cpumem_read8(a & c.addr_mask); }
 
-inline uint32_t read16(m68k_context& c, uint32_t a) {
+inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
   if (a & 1) [[unlikely]] {
-    if (!is_020(c)) address_error(c, a, true, false);
+    if (!is_020(c)) address_error(c, a, true, program, 4 + extra);
     return (read8(c, a) << 8) | read8(c, a + 1);
   }
   return cpumem_read16(a & c.addr_mask);
 }
 
-inline uint32_t read32(m68k_context& c, uint32_t a) {
-  const uint32_t hi = read16(c, a);
-  return (hi << 16) | read16(c, a + 2);
+inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
+  if (a & 1) [[unlikely]] {
+    if (!is_020(c)) address_error(c, a, true, program, 8 + extra);
+    return (read16(c, a) << 16) | read16(c, a + 2);
+  }
+  const uint32_t hi = cpumem_read16(a & c.addr_mask);
+  return (hi << 16) | cpumem_read16((a + 2) & c.addr_mask);
 }
 
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
   cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
 }
 
-inline void write16(m68k_context& c, uint32_t a, uint32_t v) {
+inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
   if (a & 1) [[unlikely]] {
-    if (!is_020(c)) address_error(c, a, false, false);
+    if (!is_020(c)) address_error(c, a, false, false, 4 + extra);
     write8(c, a, v >> 8);
     write8(c, a + 1, v);
     return;
@@ -145,28 +179,30 @@ inline void write16(m68k_context& c, uint32_t a, uint32_t v) {
   cpumem_write16(a & c.addr_mask, static_cast<uint16_t>(v));
 }
 
-inline void write32(m68k_context& c, uint32_t a, uint32_t v) {
+inline void write32(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
+  if ((a & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, a, false, false, 8 + extra);
   write16(c, a, v >> 16);
   write16(c, a + 2, v);
 }
 
-inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz) {
-  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a) : read32(c, a);
+inline uint32_t read_sized(m68k_context& c, uint32_t a, int sz, bool program = false, int extra = 0) {
+  return sz == 1 ? read8(c, a) : sz == 2 ? read16(c, a, program, extra) : read32(c, a, program, extra);
 }
-inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v) {
+inline void write_sized(m68k_context& c, uint32_t a, int sz, uint32_t v, int extra = 0) {
   if (sz == 1)
     write8(c, a, v);
   else if (sz == 2)
-    write16(c, a, v);
+    write16(c, a, v, extra);
   else
-    write32(c, a, v);
+    write32(c, a, v, extra);
 }
 
 // Program stream: opcode and extension words.
 inline uint32_t fetch16(m68k_context& c) {
   const uint32_t pc = c.pc;
   if (pc & 1) [[unlikely]]
-    address_error(c, pc, true, true);
+    address_error(c, pc, true, true, 0);
   c.pc = pc + 2;
   return cpumem_fetch_opcode16(pc & c.addr_mask);
 }
@@ -179,23 +215,41 @@ inline uint32_t fetch_imm(m68k_context& c, int sz) {
   return sz == 4 ? fetch32(c) : sz == 2 ? fetch16(c) : (fetch16(c) & 0xFF);
 }
 
+// Pushes are -(A7) writes: with an odd A7 the 68000 faults before A7 moves,
+// at the first word it would write (the low word of a long).
 inline void push16(m68k_context& c, uint32_t v) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7] - 2, false, false, 0);
   c.a[7] -= 2;
   write16(c, c.a[7], v);
 }
 inline void push32(m68k_context& c, uint32_t v) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7] - 2, false, false, 0);
   c.a[7] -= 4;
   write32(c, c.a[7], v);
 }
 inline uint32_t pop16(m68k_context& c) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7], true, false, 0);
   const uint32_t v = read16(c, c.a[7]);
   c.a[7] += 2;
   return v;
 }
 inline uint32_t pop32(m68k_context& c) {
+  if ((c.a[7] & 1) && !is_020(c)) [[unlikely]]
+    address_error(c, c.a[7], true, false, 0);
   const uint32_t v = read32(c, c.a[7]);
   c.a[7] += 4;
   return v;
+}
+
+// Loads PC with the target of a branch, jump or return; `elapsed` is what the
+// instruction has spent when the prefetch at the target starts.
+inline void jump(m68k_context& c, uint32_t target, int elapsed) {
+  if ((target & 1) && !is_020(c)) [[unlikely]]
+    branch_address_error(c, target, elapsed);
+  c.pc = target;
 }
 
 // ---- Effective addresses -------------------------------------------------------
@@ -203,13 +257,15 @@ enum ea_kind : uint32_t { EA_DREG, EA_AREG, EA_MEM, EA_IMM };
 
 struct operand {
   ea_kind kind;
-  uint32_t reg;   // register number of EA_DREG / EA_AREG
+  uint32_t reg;   // register number of EA_DREG / EA_AREG; 1 for a PC-relative EA_MEM
   uint32_t addr;  // address of EA_MEM, value of EA_IMM
 };
 
 // Decodes mode/reg (and its extension words) for an access of size sz,
 // updating (An)+ and -(An); charges the calculation time when `timed`.
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true);
+// `writes` marks an operand whose first access is a write (MOVE's
+// destination), for the status word of an address error.
+operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true, bool writes = false);
 // Address of a control mode (LEA, PEA, JMP, JSR, MOVEM, bit fields); untimed.
 uint32_t control_address(m68k_context& c, uint32_t mode, uint32_t reg);
 
@@ -220,13 +276,13 @@ inline uint32_t read_operand(m68k_context& c, const operand& o, int sz) {
     case EA_AREG:
       return c.a[o.reg] & size_mask(sz);
     case EA_MEM:
-      return read_sized(c, o.addr, sz);
+      return read_sized(c, o.addr, sz, o.reg != 0);
     default:
       return o.addr & size_mask(sz);
   }
 }
 
-inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v) {
+inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v, int extra = 0) {
   switch (o.kind) {
     case EA_DREG: {
       const uint32_t m = size_mask(sz);
@@ -237,7 +293,7 @@ inline void write_operand(m68k_context& c, const operand& o, int sz, uint32_t v)
       c.a[o.reg] = v;
       break;
     case EA_MEM:
-      write_sized(c, o.addr, sz, v);
+      write_sized(c, o.addr, sz, v, extra);
       break;
     default:
       break;

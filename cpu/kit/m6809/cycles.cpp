@@ -42,8 +42,9 @@ constexpr CycleTables make_tables(bool nat) {
   p[0x6E] = 3;
   p[0x7E] = nat ? 3 : 4;
   p[0x01] = p[0x02] = p[0x05] = 6;  // OIM, AIM, EIM direct
-  p[0x0B] = 4;                      // TIM direct
-  p[0x61] = p[0x62] = p[0x65] = p[0x6B] = 7;
+  p[0x0B] = 4;                      // TIM direct: reads, never writes back
+  p[0x61] = p[0x62] = p[0x65] = 7;
+  p[0x6B] = 5;
   p[0x71] = p[0x72] = p[0x75] = 7;
   p[0x7B] = 5;
   p[0x10] = p[0x11] = 0;  // charged by the page
@@ -128,8 +129,10 @@ constexpr CycleTables make_tables(bool nat) {
 constexpr IndexedCycles make_indexed(bool nat) {
   IndexedCycles t{};
   // Non-indirect extra cycles by the low five bits of a 1xxxxxxx postbyte.
-  constexpr uint8_t emu[16] = {2, 3, 2, 3, 0, 1, 1, 1, 1, 4, 1, 4, 1, 5, 1, 0};
-  constexpr uint8_t natv[16] = {1, 2, 1, 2, 0, 1, 1, 1, 1, 3, 1, 2, 1, 3, 1, 0};
+  // ,R+ ,R++ ,-R ,--R ,R B,R A,R E,R n8,R n16,R F,R D,R n8,PC n16,PC W,R [n16]:
+  // the 16-bit accumulator offsets D,R and W,R take the 16-bit adder's time.
+  constexpr uint8_t emu[16] = {2, 3, 2, 3, 0, 1, 1, 1, 1, 4, 1, 4, 1, 5, 4, 0};
+  constexpr uint8_t natv[16] = {1, 2, 1, 2, 0, 1, 1, 1, 1, 3, 1, 2, 1, 3, 2, 0};
   const uint8_t* base = nat ? natv : emu;
   for (unsigned post = 0; post < 256; ++post) {
     if (!(post & 0x80)) {

@@ -9,10 +9,8 @@ namespace {
 constexpr std::array<uint8_t, 256> make_sz(bool with_parity) {
   std::array<uint8_t, 256> t{};
   for (int v = 0; v < 256; ++v) {
-    uint8_t f = static_cast<uint8_t>(v & (SF | YF | XF));
-    if (v == 0) f |= ZF;
-    if (with_parity && (__builtin_popcount(v) & 1) == 0) f |= PF;
-    t[v] = f;
+    const auto b = static_cast<uint8_t>(v);
+    t[v] = with_parity ? z80_rules::szp(b) : z80_rules::sz(b);
   }
   return t;
 }
@@ -24,26 +22,9 @@ const std::array<uint8_t, 256> szp_table = make_sz(true);
 
 // DAA: corrects A after a BCD addition (N clear) or subtraction (N set).
 void op_daa() {
-  const uint8_t a = A();
-  const uint8_t f = F();
-  uint8_t diff = 0;
-  uint8_t carry = f & CF;
-  if ((f & HF) || (a & 0x0F) > 9) diff |= 0x06;
-  if (carry || a > 0x99) {
-    diff |= 0x60;
-    carry = CF;
-  }
-  uint8_t half;
-  uint8_t r;
-  if (f & NF) {
-    r = static_cast<uint8_t>(a - diff);
-    half = ((f & HF) && (a & 0x0F) < 6) ? HF : 0;
-  } else {
-    r = static_cast<uint8_t>(a + diff);
-    half = ((a & 0x0F) > 9) ? HF : 0;
-  }
-  A() = r;
-  set_f(static_cast<uint8_t>(szp_table[r] | (f & NF) | half | carry));
+  const uint16_t af = z80_rules::daa(A(), F());
+  A() = static_cast<uint8_t>(af >> 8);
+  set_f(static_cast<uint8_t>(af));
 }
 
 void op_rlca() {

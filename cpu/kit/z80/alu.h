@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "cpu/kit/z80/flag_rules.h"
 #include "cpu/kit/z80/internal.h"
 
 namespace z80 {
@@ -26,37 +27,25 @@ inline void set_f(uint8_t f) {
 // ---- 8-bit arithmetic and logic on A ---------------------------------------
 
 inline void alu_add(uint8_t v) {
-  const unsigned a = A();
-  const unsigned r = a + v;
-  set_f(static_cast<uint8_t>(sz_table[r & 0xFF] | ((r >> 8) & CF) | ((a ^ v ^ r) & HF) |
-                             (((a ^ r) & (v ^ r) & 0x80) >> 5)));
-  A() = static_cast<uint8_t>(r);
+  set_f(z80_rules::add_flags(A(), v, 0));
+  A() = static_cast<uint8_t>(A() + v);
 }
 
 inline void alu_adc(uint8_t v) {
-  const unsigned a = A();
-  const unsigned r = a + v + (F() & CF);
-  set_f(static_cast<uint8_t>(sz_table[r & 0xFF] | ((r >> 8) & CF) | ((a ^ v ^ r) & HF) |
-                             (((a ^ r) & (v ^ r) & 0x80) >> 5)));
-  A() = static_cast<uint8_t>(r);
-}
-
-inline uint8_t sub_flags(unsigned a, unsigned v, unsigned r) {
-  return static_cast<uint8_t>(NF | ((r >> 8) & CF) | ((a ^ v ^ r) & HF) | (((a ^ v) & (a ^ r) & 0x80) >> 5));
+  const unsigned c = F() & CF;
+  set_f(z80_rules::add_flags(A(), v, c));
+  A() = static_cast<uint8_t>(A() + v + c);
 }
 
 inline void alu_sub(uint8_t v) {
-  const unsigned a = A();
-  const unsigned r = a - v;
-  set_f(static_cast<uint8_t>(sz_table[r & 0xFF] | sub_flags(a, v, r)));
-  A() = static_cast<uint8_t>(r);
+  set_f(z80_rules::sub_flags(A(), v, 0));
+  A() = static_cast<uint8_t>(A() - v);
 }
 
 inline void alu_sbc(uint8_t v) {
-  const unsigned a = A();
-  const unsigned r = a - v - (F() & CF);
-  set_f(static_cast<uint8_t>(sz_table[r & 0xFF] | sub_flags(a, v, r)));
-  A() = static_cast<uint8_t>(r);
+  const unsigned c = F() & CF;
+  set_f(z80_rules::sub_flags(A(), v, c));
+  A() = static_cast<uint8_t>(A() - v - c);
 }
 
 inline void alu_and(uint8_t v) {
@@ -74,9 +63,7 @@ inline void alu_or(uint8_t v) {
 
 // CP: a subtraction whose bits 5 and 3 come from the operand, not the result.
 inline void alu_cp(uint8_t v) {
-  const unsigned a = A();
-  const unsigned r = a - v;
-  set_f(static_cast<uint8_t>((sz_table[r & 0xFF] & (SF | ZF)) | (v & (XF | YF)) | sub_flags(a, v, r)));
+  set_f(static_cast<uint8_t>((z80_rules::sub_flags(A(), v, 0) & ~(XF | YF)) | (v & (XF | YF))));
 }
 
 // The eight operations of the 0x80-0xBF block and of the immediate forms.

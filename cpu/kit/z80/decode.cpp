@@ -256,8 +256,7 @@ void execute_main(uint8_t op) {
     case 0xEF: rst<0x28>(); return;
     case 0xF0: ret_cc<6>(op); return;
     case 0xF1:
-      ctx.af.w = pop16();
-      ctx.q = ctx.af.l;  // POP AF counts as a flag write for SCF/CCF
+      ctx.af.w = pop16();  // a load of F, not a flag write: Q stays 0 for SCF/CCF
       return;
     case 0xF2: jp_cc<6>(); return;
     case 0xF3: di(); return;

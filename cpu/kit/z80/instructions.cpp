@@ -85,15 +85,38 @@ void rld() {
 // Step is +1 (LDI, CPI, INI, OUTI) or -1 (the D forms). A repeating form that
 // is not finished moves PC back onto itself and costs the extra cycles.
 
+// Going round again: PC back onto the instruction, MEMPTR at its address + 1,
+// and bits 5 and 3 of F from the high byte of that address (the PC
+// adjustment is the last thing that passes through the flag logic).
 void repeat(uint8_t op) {
   ctx.pc.w = static_cast<uint16_t>(ctx.pc.w - 2);
+  ctx.wz.w = static_cast<uint16_t>(ctx.pc.w + 1);
+  set_f(static_cast<uint8_t>((F() & ~(XF | YF)) | (ctx.pc.h & (XF | YF))));
   charge_extra(op);
 }
 
-// LDIR/LDDR/CPIR/CPDR going round again leave MEMPTR at their address + 1.
-void repeat_memory(uint8_t op) {
+// INIR/INDR/OTIR/OTDR going round again: during the repeat the chip adjusts B
+// once more (B - 1 when N is set, B + 1 when not) whenever the byte + k sum
+// carried; H becomes the half carry of that adjustment (0 without a carry),
+// and P takes in the parity of the low three bits of the adjusted B (of B
+// itself without a carry).
+void repeat_io(uint8_t op) {
+  uint8_t f = F();
+  const uint8_t b = ctx.bc.h;
+  uint8_t adjusted = b;
+  f = static_cast<uint8_t>(f & ~HF);
+  if (f & CF) {
+    if (f & NF) {
+      adjusted = static_cast<uint8_t>(b - 1);
+      if ((b & 0x0F) == 0x00) f |= HF;
+    } else {
+      adjusted = static_cast<uint8_t>(b + 1);
+      if ((b & 0x0F) == 0x0F) f |= HF;
+    }
+  }
+  if (!(szp_table[adjusted & 7] & PF)) f ^= PF;  // odd parity flips P
+  set_f(f);
   repeat(op);
-  ctx.wz.w = static_cast<uint16_t>(ctx.pc.w + 1);
 }
 
 // LDI/LDD: bits 5 and 3 are bits 1 and 3 of A + the byte moved.
@@ -201,35 +224,35 @@ void execute_ed(uint8_t op) {
     case 0xAB: outx(-1); return;
     case 0xB0:
       ldx(1);
-      if (ctx.bc.w) repeat_memory(op);
+      if (ctx.bc.w) repeat(op);
       return;
     case 0xB1:
       cpx(1);
-      if (ctx.bc.w && !(F() & ZF)) repeat_memory(op);
+      if (ctx.bc.w && !(F() & ZF)) repeat(op);
       return;
     case 0xB2:
       inx(1);
-      if (ctx.bc.h) repeat(op);
+      if (ctx.bc.h) repeat_io(op);
       return;
     case 0xB3:
       outx(1);
-      if (ctx.bc.h) repeat(op);
+      if (ctx.bc.h) repeat_io(op);
       return;
     case 0xB8:
       ldx(-1);
-      if (ctx.bc.w) repeat_memory(op);
+      if (ctx.bc.w) repeat(op);
       return;
     case 0xB9:
       cpx(-1);
-      if (ctx.bc.w && !(F() & ZF)) repeat_memory(op);
+      if (ctx.bc.w && !(F() & ZF)) repeat(op);
       return;
     case 0xBA:
       inx(-1);
-      if (ctx.bc.h) repeat(op);
+      if (ctx.bc.h) repeat_io(op);
       return;
     case 0xBB:
       outx(-1);
-      if (ctx.bc.h) repeat(op);
+      if (ctx.bc.h) repeat_io(op);
       return;
     default: return;  // every other ED opcode is an 8-cycle no-op
   }

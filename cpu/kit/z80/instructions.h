@@ -7,20 +7,14 @@
 
 #include "cpu/kit/z80/alu.h"
 #include "cpu/kit/z80/internal.h"
+#include "cpu/kit/z80/opcode_fields.h"
 
 namespace z80 {
 
 // Register field of an opcode: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, (6 is (HL)), 7 A.
 template <int I>
 inline uint8_t& reg() {
-  static_assert(I != 6, "field 6 is the memory operand");
-  if constexpr (I == 0) return ctx.bc.h;
-  else if constexpr (I == 1) return ctx.bc.l;
-  else if constexpr (I == 2) return ctx.de.h;
-  else if constexpr (I == 3) return ctx.de.l;
-  else if constexpr (I == 4) return ctx.hl.h;
-  else if constexpr (I == 5) return ctx.hl.l;
-  else return ctx.af.h;
+  return z80_fields::reg<I>(ctx);
 }
 
 // Under a DD or FD prefix H and L name the halves of the index register.
@@ -34,15 +28,7 @@ inline uint8_t& reg_xy(z80_pair& xy) {
 // Condition field: NZ Z NC C PO PE P M.
 template <int C>
 inline bool cond() {
-  const uint8_t f = ctx.af.l;
-  if constexpr (C == 0) return !(f & ZF);
-  else if constexpr (C == 1) return f & ZF;
-  else if constexpr (C == 2) return !(f & CF);
-  else if constexpr (C == 3) return f & CF;
-  else if constexpr (C == 4) return !(f & PF);
-  else if constexpr (C == 5) return f & PF;
-  else if constexpr (C == 6) return !(f & SF);
-  else return f & SF;
+  return z80_fields::cond<C>(ctx.af.l);
 }
 
 // The indexed address IX+d / IY+d; MEMPTR takes it.

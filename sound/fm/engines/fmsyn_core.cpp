@@ -160,6 +160,11 @@ void BuildTables() {
   std::call_once(once, BuildTablesOnce);
 }
 
+int VolumeFromHalfDb(int half_db) {
+  half_db = std::min(half_db, 20);
+  return half_db > -192 ? int(16384.0 * std::pow(10.0, half_db / 40.0)) : 0;
+}
+
 // ---- ChipParams -------------------------------------------------------------
 
 ChipParams::ChipParams() { BuildTables(); }
@@ -545,6 +550,13 @@ void Voice4::KeyOffCsm(uint32_t mask) {
 
 void Voice4::Mute(bool mute) {
   for (Slot& s : op) s.SetMute(mute);
+}
+
+void Voice4::Unmute() {
+  for (Slot& s : op) {
+    s.SetMute(false);
+    s.MarkChanged();
+  }
 }
 
 int Voice4::ApplyParameters() {

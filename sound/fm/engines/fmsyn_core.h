@@ -25,6 +25,15 @@ constexpr int kSineSize = 1024;
 constexpr int kLfoEntries = 256;
 constexpr int kRatioBits = 7;
 
+// Decay level register (D1L / SL, 4 bits) to the decay level end: 3 dB
+// steps, 15 is the bottom.
+constexpr uint32_t kSLTable[16] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 124};
+// Feedback register value (3 bits) to the feedback shift (31: none).
+constexpr uint32_t kFBTable[8] = {31, 7, 6, 5, 4, 3, 2, 1};
+// FM volume from half-decibel steps (16384 = unity; above 20 counts as 20,
+// -192 and below silence).
+int VolumeFromHalfDb(int half_db);
+
 // Process-wide tables, built once by the first voice constructed.
 extern int32_t cltable[kLogTableSize];       // log-to-linear
 extern uint32_t sinetable[kSineSize];        // sine as a log index
@@ -193,6 +202,8 @@ class Voice4 {
   void KeyOnCsm(uint32_t mask);
   void KeyOffCsm(uint32_t mask);
   void Mute(bool mute);
+  // Every operator unmuted, its parameters to be recomputed.
+  void Unmute();
   // Bit 0: some operator sounds; bit 1: the channel uses the LFO.
   int ApplyParameters();
   void Reset();

@@ -14,10 +14,6 @@ namespace {
 int32_t amtable_lfo[4][512];
 int32_t pmtable_lfo[4][512];
 
-// D1L register to the decay level end: 3 dB steps, 15 is the bottom.
-constexpr uint32_t kSLTable[16] = {0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 124};
-// FB register value to the feedback shift (31: none).
-constexpr uint32_t kFBTable[8] = {31, 7, 6, 5, 4, 3, 2, 1};
 // Register group g (bits 3-4) addresses operator M1, M2, C1, C2, which are
 // voice operators 1, 3, 2, 4.
 constexpr int kSlotOf[4] = {0, 2, 1, 3};
@@ -65,11 +61,7 @@ bool OPM::Init(uint32_t clock, uint32_t rate, bool) {
   chip_.SetRatio(ratio_);
   Reset();
   volume_ = 16384;
-  for (Voice4& v : ch_)
-    for (Slot& s : v.op) {
-      s.SetMute(false);
-      s.MarkChanged();
-    }
+  for (Voice4& v : ch_) v.Unmute();
   return true;
 }
 
@@ -83,10 +75,7 @@ void OPM::Reset() {
   for (Voice4& v : ch_) v.Reset();
 }
 
-void OPM::SetVolume(int half_db) {
-  half_db = std::min(half_db, 20);
-  volume_ = half_db > -192 ? int(16384.0 * std::pow(10.0, half_db / 40.0)) : 0;
-}
+void OPM::SetVolume(int half_db) { volume_ = VolumeFromHalfDb(half_db); }
 
 void OPM::SetChannelMask(uint64_t mask) {
   for (int c = 0; c < kChannels; ++c) ch_[c].Mute(((mask >> c) & 1) != 0);

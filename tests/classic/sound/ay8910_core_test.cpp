@@ -91,16 +91,40 @@ TEST_F(ClassicAY, ToneAndNoiseOffPlaysTheLevelAsDC) {
   for (double v : Mixed(ay, 32)) ASSERT_EQ(v, 2920);
 }
 
-TEST_F(ClassicAY, NoiseShiftsAtClockOverSixteenN) {
+TEST_F(ClassicAY, NoiseShiftsOncePerNPeriodCounts) {
   ay8910_state* ay = StartReset();
-  // Noise only on channel A: the output follows the shift register's bit,
-  // which changes on about half of the shifts.
+  // Noise only on channel A: the shift register moves every N x 8 clocks and
+  // the output changes on about half of the shifts.
   for (int n : {8, 16, 31}) {
     Regs(ay, {{6, n}, {7, 0x37}, {8, 15}});
+    EXPECT_EQ(ay->period_n, ay->update_step * n);
     auto x = Mixed(ay, kRate);
-    const double expected = kClock / (16.0 * n) / 2;
+    const double expected = kClock / (8.0 * n) / 2;
     EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1) << "N=" << n;
   }
+  ay8910_write_reg(ay, 6, 0);
+  EXPECT_EQ(ay->period_n, ay->update_step);
+}
+
+TEST_F(ClassicAY, ClockChangeReachesLatchedPeriodsOnlyWhenRewritten) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{0, 253}, {7, 0x3E}, {8, 15}});
+  const int32_t old_step = ay->update_step;
+  ay8910_set_clock(ay, 2 * kClock);
+  EXPECT_NEAR(ay->update_step, old_step / 2, 1);
+  EXPECT_NEAR(sigtest::Frequency(Mixed(ay, kRate / 2), kRate), kClock / (16.0 * 253), 0.2);
+  ay8910_write_reg(ay, 0, 253);
+  EXPECT_NEAR(sigtest::Frequency(Mixed(ay, kRate / 2), kRate), kClock / (8.0 * 253), 0.4);
+}
+
+TEST_F(ClassicAY, NewFullScaleReachesAChannelAtItsNextLevelWrite) {
+  ay8910_state* ay = StartReset();
+  Regs(ay, {{7, 0x3F}, {8, 15}});
+  ay8910_set_volume(ay, 10923);
+  EXPECT_EQ(ay->vol_table[31], 10923u);
+  for (double v : Mixed(ay, 8)) ASSERT_EQ(v, 32767);
+  ay8910_write_reg(ay, 8, 15);
+  for (double v : Mixed(ay, 8)) ASSERT_EQ(v, 10923);
 }
 
 TEST_F(ClassicAY, ToneWithNoiseIsGatedByTheNoise) {
@@ -191,6 +215,73 @@ TEST_F(ClassicAY, InstanceEntryPointsReachTheirOwnCore) {
   EXPECT_EQ(b->register_latch, 8);
   EXPECT_EQ(b->regs[8], 0x1F);
   EXPECT_EQ(a->regs[8], 0);
+}
+
+// The mixed single-output mode (used where the core stands alone, as the
+// YM2203's SSG) on a fixed recipe, compared by hash with the output recorded
+// when the recipe was made: tones, noise, every envelope shape, DC levels,
+// a clock change before and after the registers are rewritten, mute masks
+// and slices of odd lengths.
+TEST_F(ClassicAY, MixedOutputRendersTheRecipeAsRecorded) {
+  ay8910_state* ay = StartReset();
+  uint64_t h = 0xCBF29CE484222325ull;
+  auto render = [&](int frames) {
+    std::vector<int32_t> buf(size_t(frames), 0x5A5A5A5A);
+    int32_t* outs[1] = {buf.data()};
+    ay8910_update(ay, 0, outs, frames);
+    for (int32_t v : buf)
+      for (int i = 0; i < 4; ++i) h = (h ^ ((uint32_t(v) >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+  };
+  Regs(ay, {{7, 0x38}, {0, 253}, {2, 190}, {4, 0x7F}, {5, 1}, {8, 15}, {9, 12}, {10, 6}});
+  for (int n : {1, 7, 333, 1411}) render(n);
+  for (int v = 0; v < 16; ++v) ay8910_write_reg(ay, 8, v), render(37);
+  Regs(ay, {{6, 0}, {7, 0x30}}), render(500);
+  Regs(ay, {{6, 31}, {7, 0x07}}), render(500);
+  Regs(ay, {{7, 0x3F}}), render(300);
+  Regs(ay, {{11, 40}, {12, 0}, {8, 0x10}, {9, 0x1F}, {7, 0x38}});
+  for (int shape = 0; shape < 16; ++shape) ay8910_write_reg(ay, 13, shape), render(900);
+  Regs(ay, {{11, 0}, {12, 0}, {13, 14}}), render(400);
+  ay8910_set_mute_mask(ay, 2), render(500);
+  ay8910_set_mute_mask(ay, 0);
+  ay8910_set_clock(ay, 2 * kClock), render(700);
+  Regs(ay, {{1, 0}, {6, 9}, {12, 0}}), render(700);
+  render(20000);
+  EXPECT_EQ(h, 0xDE8A581971C6985Cull) << std::hex << "got 0x" << h;
+}
+
+// The mixed output through register writes, clock changes, mute masks and
+// slice lengths from a fixed pseudo-random sequence, compared by hash with
+// the output recorded when the recipe was made.
+TEST_F(ClassicAY, MixedOutputRendersARandomRecipeAsRecorded) {
+  ay8910_state* ay = StartReset();
+  uint32_t x = 7;
+  auto next = [&x](uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int i = 0; i < 800; ++i) {
+    switch (next(16)) {
+      case 0: ay8910_set_mute_mask(ay, int32_t(next(8))); break;
+      case 1: ay8910_set_clock(ay, kClock / 2 + next(kClock)); break;
+      default: {
+        const int reg = int(next(14));
+        int data = int(next(256));
+        if (reg == 1 || reg == 3 || reg == 5) data &= next(2) ? 0x0F : 0x00;
+        if (reg == 12) data &= 0x03;
+        ay8910_write_reg(ay, reg, data);
+        break;
+      }
+    }
+    if (next(3) == 0) {
+      std::vector<int32_t> buf(1 + next(700), 0x5A5A5A5A);
+      int32_t* outs[1] = {buf.data()};
+      ay8910_update(ay, 0, outs, int(buf.size()));
+      for (int32_t v : buf)
+        for (int b = 0; b < 4; ++b) h = (h ^ ((uint32_t(v) >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+    }
+  }
+  EXPECT_EQ(h, 0x85F86747B0A6618Bull) << std::hex << "got 0x" << h;
 }
 
 }  // namespace

@@ -149,6 +149,71 @@ TEST_F(SchedulerTest, TimerRearmedIntoThePastFiresBeforeTimeMoves) {
     EXPECT_EQ(regular_fires, 1);
 }
 
+TEST_F(SchedulerTest, PastDueTimerWithoutPeriodFiresOnceAndIsDisarmed) {
+    // Armed behind the clock with period 0, its due time would never move
+    // past now: the slice would never end. Both generators fire it once.
+    for (const bool variable : {false, true}) {
+        auto* d = new RecordingDriver;
+        d->variable = variable;
+        d->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kConstant, 100.0);
+        ssTimer* regular = d->AddTimer(1, 0.010);
+        ssTimer* once = d->AddTimer(2, 0.0);
+        once->enabled = false;
+        // The first firing of the regular timer arms the other one 8 ms in
+        // the past, as an owner computing a due time from a stale clock would.
+        static bool armed;
+        armed = false;
+        regular->after_fire_callback = [](void* ctx) {
+            if (armed) return;
+            armed = true;
+            auto* t = static_cast<ssTimer*>(ctx);
+            t->enabled = true;
+            t->due = 0.002;
+        };
+        regular->after_fire_context = once;
+        task.ChangeDriver(d, nullptr);
+        if (variable)
+            GenerateVariable(1411);
+        else
+            Generate(1411);
+        int fires = 0, regular_fires = 0;
+        for (const auto& f : d->fired) {
+            fires += f.id == 2;
+            regular_fires += f.id == 1;
+        }
+        EXPECT_EQ(fires, 1) << (variable ? "variable" : "fixed");
+        EXPECT_FALSE(once->enabled);
+        // The other timer keeps its rhythm: 32 ms of output.
+        EXPECT_GE(regular_fires, 3);
+    }
+    task.ChangeDriver(nullptr, nullptr);
+    delete driver;  // the fixture's driver was never made current
+}
+
+TEST_F(SchedulerTest, PastDueTimerWithoutPeriodThatItsOwnerMovesIsNotDisarmed) {
+    // A one-shot whose owner sets the next due time itself when it fires.
+    driver->AddTimer(1, 0.010);
+    ssTimer* t = driver->AddTimer(4, 0.0);
+    t->enabled = false;
+    t->after_fire_callback = [](void* ctx) {
+        auto* timer = static_cast<ssTimer*>(ctx);
+        timer->due = timer->current + 0.005;
+    };
+    t->after_fire_context = t;
+    driver->on_update = [t](RecordingDriver& d) {
+        if (d.updates.size() == 1) {
+            t->enabled = true;
+            t->due = 0.002;  // behind the clock
+        }
+    };
+    Start();
+    Generate(4410);  // 100 ms
+    int fires = 0;
+    for (const auto& f : driver->fired) fires += f.id == 4;
+    EXPECT_GE(fires, 15);
+    EXPECT_TRUE(t->enabled);
+}
+
 TEST_F(SchedulerTest, FireCallbackCanDeclineAndAfterFireSeesNewDueTime) {
     ssTimer* t = driver->AddTimer(5, 0.010);
     static double seen_due;

@@ -6,7 +6,11 @@
 #include <string>
 #include <thread>
 
+#include "archive/unzip.h"
+#include "drivers/base/driver_info.h"
 #include "test_support.h"
+#include "tests/support/user_setup.h"
+#include "titles/rom_index/rom_index.h"
 
 using namespace mirl_test;
 using namespace std::chrono_literals;
@@ -246,6 +250,42 @@ TEST(SoundTaskLife, PlayAndStopFromAnotherThreadNeverOverlapTheBoard) {
     EXPECT_EQ(driver->overlaps.load(), 0);
     EXPECT_GE(driver->plays.load(), 2000);
     task.Shutdown();
+}
+
+TEST(SoundTaskLife, ConstructionHandsTheDataDirectoriesToTheArchiveSearch) {
+    // As a user writes data_dir in the ini; an empty piece names no
+    // directory and is never searched as the root.
+    const struct {
+        const char* data_dir;
+        std::vector<std::string> searched;
+    } cases[] = {
+        {"roms", {"roms/"}},
+        {"roms;", {"roms/"}},
+        {"a;;b", {"a/", "b/"}},
+        {";", {}},
+        {"", {}},
+        {"roms\\arcade;/data/more", {"roms/arcade/", "/data/more/"}},
+    };
+    for (const auto& c : cases) {
+        UserSetup user;
+        user.Config("data_dir", c.data_dir).UseAsProfile();
+        TaskScope scope;
+        scope.task();
+        EXPECT_EQ(ssUnZip::GetSearchDirectoryList(), c.searched) << c.data_dir;
+    }
+    plat::set_app_profile_path("");
+}
+
+TEST(SoundTaskLife, OwnsTheDriverPanelAndFreesTheRomIndexAtTheEnd) {
+    TaskScope scope;
+    ssDriverInfo* panel = scope.task().GetDriverInfo();
+    ASSERT_NE(panel, nullptr);
+    panel->SetTitle("BOARD");
+    ssNameCache::GetInstance()->SetName("game", "/roms/game.zip");
+    ssSoundTask::DestroyInstance();
+    // A new index, empty: the task's end deleted the old one.
+    EXPECT_EQ(ssNameCache::GetInstance()->NameCount(), 0u);
+    EXPECT_EQ(ssSoundTask::GetInstance().GetDriverInfo()->GetTitle(), "");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
-#include "cpu/env/emutimer.h"
+#include "cpu/env/timer/emutimer.h"
 #include "drivers/base/sound_driver.h"
 
 namespace {

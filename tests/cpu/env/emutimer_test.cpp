@@ -1,4 +1,4 @@
-#include "cpu/env/emutimer.h"
+#include "cpu/env/timer/emutimer.h"
 
 #include <gtest/gtest.h>
 

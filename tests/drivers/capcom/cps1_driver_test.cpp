@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/base/driver_info.h"
@@ -18,6 +17,7 @@
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 #include "titles/titlelist_reader.h"
 
@@ -33,28 +33,24 @@ std::vector<uint8_t> Program() {
   return p;
 }
 
+// The archives sit in a user's ROM folder that the ini names as data_dir:
+// the sound task finds them through its own start-up.
 struct Cps1Test : ::testing::Test {
+  mirl_test::UserSetup user;
   fs::path dir;
   ssDriverConfig entry;
 
   void SetUp() override {
     ssSoundTask::DestroyInstance();
-    dir = fs::temp_directory_path() / ("mirl_cps1_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    ssUnZip::SetSearchDirs({dir.string() + "/"});
+    dir = user.root();
+    user.Config("data_dir", user.root()).UseAsProfile();
     MakeArchive("cps1fix", {{"sound.bin", Program()}, {"phrases.bin", cps1test::PhraseRom()}});
     cps1test::FillEntry(entry, "cps1fix");
     ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
     registry.Clear();
     ssRegisterFamily_capcom(registry);
   }
-  void TearDown() override {
-    ssSoundTask::DestroyInstance();
-    ssUnZip::SetSearchDirs({});
-    fs::remove_all(dir);
-  }
+  void TearDown() override { ssSoundTask::DestroyInstance(); }
 
   void MakeArchive(const std::string& name, const std::vector<Member>& members) {
     ASSERT_TRUE(cps1test::WriteZip((dir / (name + ".zip")).string(), members));
@@ -151,14 +147,12 @@ TEST_F(Cps1Test, TitleFromATitleListPlaysThroughTheRegistry) {
 }
 
 TEST_F(Cps1Test, LatchesReadOnceThenFF) {
-  ssDriverInfo info;
-  task().SetDriverInfo(&info);
   ASSERT_TRUE(Start());
+  const ssDriverInfo& info = *task().GetDriverInfo();
   EXPECT_EQ(info.GetTitle(), "CAPCOM CPS-1");
   EXPECT_EQ(info.GetCpuCode(0), driver_cpu::kZ80);
   EXPECT_EQ(info.GetChipName(0), "YM2151");
   EXPECT_EQ(info.GetChipName(1), "MSM6295");
-  task().SetDriverInfo(nullptr);
   struct Case {
     int code;
     bool stop;

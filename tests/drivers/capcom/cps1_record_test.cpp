@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "archive/unzip.h"
 #include "core/audio_output.h"
 #include "core/record_hooks.h"
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/wave_file.h"
 #include "drivers/capcom/cps1_driver.h"
-#include "platform/profile.h"
 #include "tests/drivers/capcom/cps1_fixture.h"
+#include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -75,14 +74,11 @@ bool Contains(const std::vector<uint8_t>& data, size_t from, std::vector<uint8_t
 }
 
 TEST(Cps1Recording, S98LogAndWavHoldWhatTheBoardPlayed) {
-  const fs::path dir = fs::temp_directory_path() / ("mirl_cps1_rec_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ofstream(dir / "mirl.ini") << "[config]\ns98enable=1\nwave_dir=" << dir.string() << "\n";
-  plat::set_app_profile_path((dir / "mirl.ini").string());
+  mirl_test::UserSetup user;
+  const fs::path dir = user.root();
+  user.Config("s98enable", "1").Config("wave_dir", user.root()).Config("data_dir", user.root()).UseAsProfile();
   ssSoundTask::DestroyInstance();
   ssInstallS98Hooks();
-  ssUnZip::SetSearchDirs({dir.string() + "/"});
   ASSERT_TRUE(cps1test::WriteZip((dir / "cps1rec.zip").string(),
                                  {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}}));
   ssDriverConfig entry;
@@ -137,8 +133,6 @@ TEST(Cps1Recording, S98LogAndWavHoldWhatTheBoardPlayed) {
     task.ChangeDriver(nullptr, nullptr);
   }
   ssSoundTask::DestroyInstance();
-  ssUnZip::SetSearchDirs({});
-  fs::remove_all(dir);
 }
 
 }  // namespace

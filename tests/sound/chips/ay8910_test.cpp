@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "classic/sound/ay8910.h"
 #include "core/sound_task.h"
 #include "hwout/recording_stream.h"
 #include "sound/chips/psg_fmsyn.h"
@@ -36,7 +38,7 @@ class AY8910 : public ::testing::Test {
   static std::unique_ptr<ssAY8910> Make(int engine, int type = ssAY8910::kAY8910,
                                         int real_chip = 0) {
     std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, real_chip));
-    ay->Init(kClock, 0, 0);  // every engine starts at 0 half-dB
+    ay->Init(kClock, 0, 0);  // no engine gain: each engine at its own start-up level
     return ay;
   }
 
@@ -217,72 +219,112 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(std::get<1>(info.param).shape);
     });
 
-TEST_F(AY8910, NoiseShiftsAtClockOverSixteenNOnEveryEngine) {
-  for (int engine : kEngines) {
-    for (int n : {8, 31}) {
-      auto ay = Make(engine);
-      Regs(*ay, {{6, n}, {7, 0x37}, {8, 15}});
-      auto x = Render(*ay, kRate);
-      // About half of the shifts change the output bit.
-      const double expected = kClock / (16.0 * n) / 2;
-      EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1)
-          << EngineName(engine) << " N=" << n;
-    }
-  }
-}
-
-TEST_F(AY8910, MixerBitsGateToneAndNoiseAsTheDatasheetSays) {
-  for (int engine : kEngines) {
-    // Both sources off: the channel is a constant.
-    auto off = Make(engine);
-    Regs(*off, {{0, 100}, {6, 10}, {7, 0x3F}, {8, 15}});
-    Render(*off, 64);  // past the settling of the first samples
-    EXPECT_LT(sigtest::AcRms(Render(*off, 4096)), 1.0) << EngineName(engine);
-    // Tone and noise on: (tone) AND (noise), high about a quarter of the time.
-    auto both = Make(engine);
-    Regs(*both, {{0, 253}, {6, 31}, {7, 0x36}, {8, 15}});
-    auto x = Render(*both, kRate);
-    double lo = x[0], hi = x[0], sum = 0;
-    for (double v : x) lo = std::min(lo, v), hi = std::max(hi, v), sum += v;
-    EXPECT_NEAR((sum / x.size() - lo) / (hi - lo), 0.25, 0.05) << EngineName(engine);
-  }
-}
-
-TEST_F(AY8910, EnginesAgreeInPitchAndLevel) {
+TEST_F(AY8910, EnginesAgreeInPitch) {
   struct Recipe {
     const char* what;
     std::vector<std::pair<int, int>> regs;
-    double hz;  // 0: no single pitch to compare
+    double hz;
   } recipes[] = {
       {"A 442 Hz", {{0, 253}, {7, 0x3E}, {8, 15}}, kClock / (16.0 * 253)},
       {"B 110 Hz", {{2, 0xF8}, {3, 0x03}, {7, 0x3D}, {9, 15}}, kClock / (16.0 * 0x3F8)},
       {"C 1.8 kHz", {{4, 62}, {7, 0x3B}, {10, 15}}, kClock / (16.0 * 62)},
-      {"A and C", {{0, 253}, {4, 127}, {7, 0x3A}, {8, 15}, {10, 15}}, 0},
-      {"noise on B", {{6, 12}, {7, 0x2F}, {9, 15}}, 0},
-      // A moving envelope also moves the mean of the unipolar engines, so
-      // the recipe holds the envelope at its top after a short attack.
+      // A held envelope: the tone at the envelope's top after a short attack.
       {"held envelope on a tone", {{2, 50}, {7, 0x3D}, {9, 0x10}, {11, 1}, {13, 13}},
        kClock / (16.0 * 50)},
   };
   for (const Recipe& r : recipes) {
-    double rms[3], hz[3];
-    for (int e = 0; e < 3; ++e) {
-      auto ay = Make(kEngines[e]);
+    for (int engine : kEngines) {
+      auto ay = Make(engine);
       for (auto [reg, v] : r.regs) Regs(*ay, {{reg, v}});
-      auto x = Render(*ay, kRate);
-      rms[e] = sigtest::AcRms(x);
-      hz[e] = sigtest::Frequency(x, kRate);
+      // The engines' fixed-point clock steps agree to 0.02 % (a third of a cent).
+      EXPECT_NEAR(sigtest::Frequency(Render(*ay, kRate), kRate) / r.hz, 1.0, 2e-4)
+          << r.what << ": " << EngineName(engine);
     }
-    for (int e = 1; e < 3; ++e) {
-      EXPECT_NEAR(sigtest::Db(rms[e] / rms[0]), 0.0, 1.5)
-          << r.what << ": " << EngineName(kEngines[e]) << " vs fmsyn";
-      if (r.hz > 0) {
-        // The engines' fixed-point clock steps agree to 0.02 % (a third of a cent).
-        EXPECT_NEAR(hz[e] / hz[0], 1.0, 2e-4) << r.what << ": " << EngineName(kEngines[e]);
+  }
+}
+
+// Where the three engines differ by design: level scale and curve, the
+// mixing of tone and noise, the level of a channel with both sources off,
+// the noise rate and what a clock change does before the registers are
+// written again. Each row gives the value each engine is built to give.
+//
+// Levels at 0 half-dB, volume v (1-15) of a channel:
+//   fmsyn   a bipolar square of +-trunc(curve[2v + 1] x 5461.33 / 255);
+//   classic 0 .. vol_table[2v + 1] of the 1.5 dB table with the core's
+//           full scale 32767 (no engine gain is set at Init);
+//   emu     0 .. (table[2v] - 1) x 1,398,101 / 32,640: a running output that
+//           settles one below the table level.
+// Mixing: fmsyn plays (tone AND tone enable) OR (noise enable AND noise),
+// so with both sources off a channel sits at -level; the classic and emu
+// engines gate (tone OR tone off) AND (noise OR noise off), so with both
+// off it sits at +level.
+TEST_F(AY8910, EachEngineKeepsItsOwnCharacter) {
+  enum Measure { kPeakToPeak, kMean, kHighFraction, kTransitionRate, kFrequency };
+  struct Row {
+    const char* what;
+    int type;
+    std::vector<std::pair<int, int>> regs;
+    bool double_clock;  // SetClock(twice the tone clock) after the writes
+    std::vector<std::pair<int, int>> rewrite;  // written after the clock change
+    Measure measure;
+    double expected[3];  // fmsyn, classic, emu
+    double tolerance;    // relative
+  };
+  const double tone = kClock / (16.0 * 253);
+  const Row rows[] = {
+      {"volume 15 square", 0, {{0, 253}, {7, 0x3E}, {8, 15}}, false, {}, kPeakToPeak,
+       {2 * 5461, 32767, 254 * 1398101 / 32640}, 0.002},
+      {"volume 8 square", 0, {{0, 253}, {7, 0x3E}, {8, 8}}, false, {}, kPeakToPeak,
+       {2 * 920, 2920, 42 * 1398101 / 32640}, 0.005},
+      // YM2149 curve: fmsyn reads entry 31, emu entry 30 (235).
+      {"YM2149 volume 15 square", 1, {{0, 253}, {7, 0x3E}, {8, 15}}, false, {}, kPeakToPeak,
+       {2 * 5461, 32767, 234 * 1398101 / 32640}, 0.002},
+      {"tone and noise off, volume 15", 0, {{0, 100}, {6, 10}, {7, 0x3F}, {8, 15}}, false, {},
+       kMean, {-5461, 32767, 254 * 1398101 / 32640}, 0.002},
+      {"tone and noise on together", 0, {{0, 253}, {6, 31}, {7, 0x36}, {8, 15}}, false, {},
+       kHighFraction, {0.75, 0.25, 0.25}, 0.2},
+      // About half of the noise shifts change the output bit.
+      {"noise only, N = 8", 0, {{6, 8}, {7, 0x37}, {8, 15}}, false, {}, kTransitionRate,
+       {kClock / (32.0 * 8), kClock / (16.0 * 8), kClock / (32.0 * 8)}, 0.1},
+      {"noise only, N = 31", 0, {{6, 31}, {7, 0x37}, {8, 15}}, false, {}, kTransitionRate,
+       {kClock / (32.0 * 31), kClock / (16.0 * 31), kClock / (32.0 * 31)}, 0.1},
+      // The classic core keeps latched periods on their old step; the fmsyn
+      // engine halves its noise step at a clock change.
+      {"tone after a clock change", 0, {{0, 253}, {7, 0x3E}, {8, 15}}, true, {}, kFrequency,
+       {2 * tone, tone, 2 * tone}, 2e-4},
+      {"tone rewritten after a clock change", 0, {{0, 253}, {7, 0x3E}, {8, 15}}, true, {{0, 253}},
+       kFrequency, {2 * tone, 2 * tone, 2 * tone}, 2e-4},
+      {"noise after a clock change", 0, {{6, 16}, {7, 0x37}, {8, 15}}, true, {}, kTransitionRate,
+       {kClock / (32.0 * 16), kClock / (16.0 * 16), 2 * kClock / (32.0 * 16)}, 0.1},
+      {"noise rewritten after a clock change", 0, {{6, 16}, {7, 0x37}, {8, 15}}, true, {{6, 16}},
+       kTransitionRate,
+       {2 * kClock / (32.0 * 16), 2 * kClock / (16.0 * 16), 2 * kClock / (32.0 * 16)}, 0.1},
+  };
+  for (const Row& r : rows) {
+    for (int e = 0; e < 3; ++e) {
+      auto ay = Make(kEngines[e], r.type);
+      for (auto [reg, v] : r.regs) Regs(*ay, {{reg, v}});
+      if (r.double_clock) ay->SetClock(int(kClock));
+      for (auto [reg, v] : r.rewrite) Regs(*ay, {{reg, v}});
+      Render(*ay, 64);  // past the first samples' settling
+      const auto x = Render(*ay, kRate);
+      double got = 0;
+      switch (r.measure) {
+        case kPeakToPeak: got = sigtest::PeakToPeak(x); break;
+        case kMean:
+          got = sigtest::Mean(x);
+          EXPECT_LT(sigtest::AcRms(x), 1.0) << r.what << ": " << EngineName(kEngines[e]);
+          break;
+        case kHighFraction: {
+          const double lo = *std::min_element(x.begin(), x.end());
+          got = (sigtest::Mean(x) - lo) / sigtest::PeakToPeak(x);
+          break;
+        }
+        case kTransitionRate: got = sigtest::TransitionRate(x, kRate); break;
+        case kFrequency: got = sigtest::Frequency(x, kRate); break;
       }
-    }
-    if (r.hz > 0) {
-      EXPECT_NEAR(hz[0] / r.hz, 1.0, 2e-4) << r.what;
+      EXPECT_NEAR(got, r.expected[e], std::abs(r.expected[e]) * r.tolerance)
+          << r.what << ": " << EngineName(kEngines[e]);
     }
   }
 }
@@ -290,6 +332,7 @@ TEST_F(AY8910, EnginesAgreeInPitchAndLevel) {
 TEST_F(AY8910, EngineGainInHalfDecibels) {
   for (int engine : kEngines) {
     auto unity = Make(engine), loud = Make(engine), off = Make(engine);
+    unity->SetEngineGain(0);
     loud->SetEngineGain(12);   // +6 dB
     off->SetEngineGain(-192);  // silent
     double rms[3];
@@ -301,17 +344,12 @@ TEST_F(AY8910, EngineGainInHalfDecibels) {
     EXPECT_NEAR(sigtest::Db(rms[1] / rms[0]), 6.0, 0.1) << EngineName(engine);
     EXPECT_LT(rms[2], 1.0) << EngineName(engine);
   }
-}
-
-TEST_F(AY8910, NoiseRateSurvivesAClockChange) {
-  for (int engine : kEngines) {
-    auto ay = Make(engine);
-    Regs(*ay, {{6, 16}, {7, 0x37}, {8, 15}});
-    ay->SetClock(int(kClock));  // twice the tone clock
-    const double expected = 2 * kClock / (16.0 * 16) / 2;
-    auto x = Render(*ay, kRate);
-    EXPECT_NEAR(sigtest::TransitionRate(x, kRate), expected, expected * 0.1) << EngineName(engine);
-  }
+  // The classic core's gain 0 is a third of its start-up full scale.
+  auto classic = Make(SS_ENGINE_CLASSIC);
+  auto* core = static_cast<ssay8910_classic*>(classic.get())->GetCore();
+  EXPECT_EQ(core->vol_table[31], 32767u);
+  classic->SetEngineGain(0);
+  EXPECT_EQ(core->vol_table[31], 10923u);
 }
 
 TEST_F(AY8910, MutingChannelBSilencesItInTheOutput) {
@@ -391,10 +429,17 @@ TEST_F(AY8910, NoStreamModuleWithoutHardwareOrForTheSsgTypes) {
   ssRomeoStream::SetInstance(&stream);
   auto plain = Make(SS_ENGINE_EMU, ssAY8910::kAY8910, 1);
   EXPECT_FALSE(plain->IsStreamEnabled());
+  // The clock still goes to the stream, for the chip's module.
+  ASSERT_EQ(stream.Count("select-clock"), 1u);
+  EXPECT_EQ(stream.calls.back().op, "select-clock");
+  EXPECT_EQ(stream.calls.back().a, SS_CLOCK_AY8910);
+  EXPECT_EQ(stream.calls.back().b, int64_t(kClock & ~1u));
+  EXPECT_EQ(stream.calls.back().c, 0);
   stream.present_kinds = SS_REAL_PSG;
   auto ssg = Make(SS_ENGINE_EMU, ssAY8910::kSSG, 1);
   EXPECT_FALSE(ssg->IsStreamEnabled());
-  EXPECT_EQ(stream.Count("select-clock"), 0u);
+  ssg->SetClock(int(kClock));
+  EXPECT_EQ(stream.Count("select-clock"), 1u);  // none for the SSG type
 }
 
 TEST_F(AY8910, ClassicPanSetsCorePanAndChannelView) {

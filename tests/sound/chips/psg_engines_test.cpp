@@ -2,6 +2,8 @@
 // all three AY engines is checked through the chip class in ay8910_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "sound/chips/psg_emu.h"
@@ -27,6 +29,43 @@ TEST(FmsynPsg, SilentChipAddsNothing) {
   std::vector<int32_t> buf(64, 77);
   psg.Mix(buf.data(), 32);
   for (int32_t v : buf) EXPECT_EQ(v, 77);
+}
+
+TEST(FmsynPsg, ChannelWithToneAndNoiseOffAddsMinusItsLevel) {
+  ssFmsynPsg psg(false);
+  psg.SetClock(1000000, 44100);
+  psg.Write(7, 0x3F);
+  psg.Write(8, 15);  // level table[31] = 5461
+  psg.Write(9, 8);   // level table[17] = trunc(43 x 5461.33 / 255) = 920
+  std::vector<int32_t> buf(2 * 16, 0);
+  psg.Mix(buf.data(), 16);
+  for (int32_t v : buf) ASSERT_EQ(v, -(5461 + 920));
+  psg.SetChannelMask(1);  // a muted channel adds nothing
+  std::fill(buf.begin(), buf.end(), 0);
+  psg.Mix(buf.data(), 16);
+  for (int32_t v : buf) ASSERT_EQ(v, -920);
+}
+
+// While no channel listens to the envelope it is moved on in one step per
+// mix, so a channel that switches to it later joins it where it has got to.
+TEST(FmsynPsg, EnvelopeMovesOnWhileNoChannelListens) {
+  auto first_frame_after_switch = [](int idle_frames) {
+    ssFmsynPsg psg(false);
+    psg.SetClock(1000000, 44100);
+    psg.Write(7, 0x3F);
+    psg.Write(11, 1);  // a ramp every 256 chip clocks
+    psg.Write(13, 13);  // up, then hold the top
+    std::vector<int32_t> buf(2 * 64, 0);
+    psg.Write(9, 1);  // something to mix: tone path
+    psg.Mix(buf.data(), idle_frames);
+    psg.Write(9, 0);
+    psg.Write(8, 0x10);
+    std::fill(buf.begin(), buf.end(), 0);
+    psg.Mix(buf.data(), 1);
+    return buf[0];
+  };
+  EXPECT_EQ(first_frame_after_switch(64), -5461);  // at the top already
+  EXPECT_GT(first_frame_after_switch(0), -100);    // still at the bottom of the ramp
 }
 
 TEST(FmsynPsg, TonesAboveTheStepLimitCountAsToneOff) {
@@ -90,6 +129,47 @@ TEST(EmuPsg, PeriodZeroOrOneHoldsTheEdgeHigh) {
     EXPECT_EQ(psg->channel_output[0], 254) << p;
   }
   emupsg_delete(psg);
+}
+
+// A block of samples is exactly the samples one call at a time would give,
+// through random register writes, mute masks and block lengths (tones with
+// periods 0 and 1, noise periods 0, running and paused envelopes).
+TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
+  std::mt19937 rng(2024);
+  for (int mode : {0, 1}) {
+    emupsg* one = emupsg_new(2 * 1789772, 44100);
+    emupsg* block = emupsg_new(2 * 1789772, 44100);
+    for (emupsg* p : {one, block}) {
+      emupsg_set_volume_mode(p, mode);
+      emupsg_set_quality(p, 1);
+      emupsg_reset(p);
+    }
+    std::vector<int32_t> a, b;
+    for (int round = 0; round < 400; ++round) {
+      const int writes = int(rng() % 4);
+      for (int w = 0; w < writes; ++w) {
+        const uint32_t reg = rng() % 14;
+        uint32_t data = rng() & 0xFF;
+        if (reg == 1 || reg == 3 || reg == 5) data &= rng() % 2 ? 0x00 : 0x0F;
+        if (reg == 12) data &= 0x03;
+        emupsg_write_reg(one, reg, data);
+        emupsg_write_reg(block, reg, data);
+      }
+      if (rng() % 8 == 0) {
+        const uint32_t mask = rng() & 7;
+        emupsg_set_mask(one, mask);
+        emupsg_set_mask(block, mask);
+      }
+      const uint32_t n = 1 + rng() % 300;
+      a.resize(n);
+      b.resize(n);
+      for (uint32_t i = 0; i < n; ++i) a[i] = emupsg_calc(one);
+      emupsg_calc_block(block, b.data(), n);
+      ASSERT_EQ(a, b) << "mode " << mode << " round " << round;
+    }
+    emupsg_delete(one);
+    emupsg_delete(block);
+  }
 }
 
 }  // namespace

@@ -110,4 +110,21 @@ inline std::vector<double> Spectrum(const std::vector<double>& x, size_t n) {
   return mag;
 }
 
+// Frequency of the strongest component of the first n samples, refined
+// between bins; only bins from lo_hz up to hi_hz (0: no limit) are searched.
+inline double PeakFrequency(const std::vector<double>& x, double rate, size_t n = 65536, double lo_hz = 0,
+                            double hi_hz = 0) {
+  const auto mag = Spectrum(x, n);
+  const size_t first = std::max<size_t>(1, size_t(lo_hz * double(n) / rate));
+  const size_t last = hi_hz > 0 ? std::min(mag.size() - 1, size_t(hi_hz * double(n) / rate)) : mag.size() - 1;
+  size_t k = first;
+  for (size_t i = first + 1; i < last; ++i)
+    if (mag[i] > mag[k]) k = i;
+  const double a = std::log(mag[k - 1] + 1e-12), b = std::log(mag[k] + 1e-12), c = std::log(mag[k + 1] + 1e-12);
+  const double d = 0.5 * (a - c) / (a - 2 * b + c);
+  return (double(k) + d) * rate / double(n);
+}
+
+inline double Cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+
 }  // namespace sigtest

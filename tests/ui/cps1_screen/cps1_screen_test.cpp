@@ -1,49 +1,23 @@
-// The CPS-1 demo title played through the real sound task on the dummy audio
-// driver, with the screen sampling and ticking on its own thread: two
-// screenshots of the offscreen back end, one while the tone sounds and one
-// after it was silenced, saved into the build tree.
+// The CPS-1 demo title played by the program's own start-up, headless, on
+// the dummy audio driver: a user's ini, title list and ROM folder, the title
+// chosen and played with the keys, and the screen sampling and ticking on its
+// own thread. Two screenshots of the offscreen back end, one while the tone
+// sounds and one after it was stopped, are saved into the build tree.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 
-#include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
-#include "drivers/base/driver_registry.h"
-#include "drivers/base/sound_driver.h"
-#include "drivers/capcom/capcom_family.h"
-#include "platform/window.h"
-#include "titles/driver_config.h"
+#include "tests/support/headless_player.h"
+#include "tests/support/user_setup.h"
 #include "ui/screen.h"
-#include "ui/screen_link.h"
 #include "ui/sdl_display.h"
 
 namespace {
-
-// Paints every 16 ms, as the window's paint messages would after the screen
-// thread's invalidations, for `ms` milliseconds or until `done` answers true
-// (false when it never did).
-template <typename F>
-bool PaintUntil(ssScreen* screen, int ms, F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    screen->Paint();
-    if (done()) {
-      screen->Paint();
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-  }
-  return false;
-}
-void PaintFor(ssScreen* screen, int ms) {
-  PaintUntil(screen, ms, [] { return false; });
-}
 
 // The logical screen as an opaque picture (keyed texels leave alpha 0 in
 // the target; the window shows them black).
@@ -79,50 +53,35 @@ struct Shot {
 };
 
 TEST(Cps1Screen, MetersMoveWhileTheTitlePlays) {
-  ssSoundTask::DestroyInstance();
-  plat::Window window;
-  ASSERT_TRUE(window.create("mirl", 800, 600, nullptr));
-  ssUnZip::SetSearchDirs({std::string(MIRL_FIXTURES_DIR) + "/cps1/"});
-  ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
-  registry.Clear();
-  ssRegisterFamily_capcom(registry);
-
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  ssSettings& settings = task.GetSettings();
-  settings.LoadSkin(MIRL_SKIN_DIR);
-  settings.display_method = 1;
+  mirl_test::UserSetup user;
   // The YM2151's bars sink one pixel every 8 ticks while the key is held, so
   // the first shot has a wide moment to catch them on a busy machine.
-  settings.level_interval_kon = 8;
-  ASSERT_TRUE(task.Init(&window));
-  ssDriverInfo panel;
-  task.SetDriverInfo(&panel);
-  ASSERT_NE(ssStartScreen(&window, task), nullptr);
-  ssScreen* screen = ssCurrentScreen();
+  user.AddDemoTitle().Config("display_method", "1").Config("level_interval_kon", "8").Skin(MIRL_SKIN_DIR);
+  mirl_test::HeadlessPlayer player(user.WriteIni());
+  ASSERT_TRUE(player.started());
+  ASSERT_TRUE(player.WaitForTitles());
+  ssScreen* screen = &player.screen();
+  const ssSettings& settings = player.task().GetSettings();
 
-  ssDriverConfig entry;
-  entry.name = "CPS-1 demo";
-  entry.driver = "capcom";
-  entry.driverType = "cps1";
-  entry.archive = "cps1demo";
-  entry.roms = {{"code", 0, 0, "sound.bin"}, {"pcm", 0, 0, "phrases.bin"}};
-  entry.AddTitle(0x10, "Tone");
-  ASSERT_TRUE(task.OpenDriver(&entry));
-  screen->ShowFolder(&entry, &entry);
-  PaintFor(screen, 300);
-  ASSERT_NE(task.GetDriver(), nullptr);
-  ASSERT_TRUE(task.GetDriver()->Play(0x10));
+  // "- all -", the demo, then "Tone" (the second code of its list).
+  player.Key(SDLK_RETURN);
+  player.Key(SDLK_RETURN);
+  ASSERT_NE(player.task().GetReadyDriver(), nullptr) << player.task().GetDriverErrorText();
+  player.Run(300);
+  player.Key(SDLK_DOWN);
+  player.Key(SDLK_RETURN);
   // The shown slot lies `buffer` slices (about half a second) behind; the
   // YM2151's bars sink from the key-on level, so the shot is taken as soon as
-  // the shown slot carries the tone.
+  // the shown slot carries the tone, from a frame painted at once.
   auto shown = [screen] { return screen->Level(screen->ShownSlot(), 0); };
-  ASSERT_TRUE(PaintUntil(screen, 10000, [&] { return shown().key != 0 && shown().left >= 8; }));
-
+  ASSERT_TRUE(player.RunUntil([&] { return shown().key != 0 && shown().left >= 8; }));
+  screen->Paint();
   auto* display = static_cast<ssSdlDisplay*>(screen->GetBackEnd());
   Shot playing(display->surface().read_all());
   ASSERT_NE(playing.s, nullptr);
-  ASSERT_TRUE(task.GetDriver()->Play(0xF0));  // key off, voices stopped
-  ASSERT_TRUE(PaintUntil(screen, 10000, [&] { return shown().key == 0 && shown().left == 0 && shown().right == 0; }));
+  player.Key(SDLK_p);  // stop: key off, voices stopped
+  ASSERT_TRUE(player.RunUntil([&] { return shown().key == 0 && shown().left == 0 && shown().right == 0; }));
+  screen->Paint();
   Shot silent(display->surface().read_all());
   ASSERT_NE(silent.s, nullptr);
 
@@ -141,13 +100,7 @@ TEST(Cps1Screen, MetersMoveWhileTheTitlePlays) {
   EXPECT_GT(playing.differing(silent, 158, 9, 193, 21), 0);
   EXPECT_EQ(playing.differing(silent, 18, 9, 158, 21), 0);
   // The driver panel names the board.
-  EXPECT_EQ(panel.GetTitle(), "CAPCOM CPS-1");
-
-  ssStopScreen();
-  task.SetDriverInfo(nullptr);
-  ssSoundTask::DestroyInstance();
-  ssUnZip::SetSearchDirs({});
-  window.destroy();
+  EXPECT_EQ(player.task().GetDriverInfo()->GetTitle(), "CAPCOM CPS-1");
 }
 
 }  // namespace

@@ -49,9 +49,8 @@ namespace {
 class ScreenAlloc : public uitest::ScreenFixture {};
 
 TEST_F(ScreenAlloc, RunningScreenAllocatesNothingPerFrame) {
-  ssDriverInfo panel;
-  panel.SetCpus(driver_cpu::kZ80);
-  task_->SetDriverInfo(&panel);
+  // The task's own panel, as a driver's Open fills it.
+  task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
   Start();
   screen_->SetTitleText("short title");
   for (int i = 0; i < 3; ++i) Step();  // the full redraw of the first frame
@@ -66,7 +65,6 @@ TEST_F(ScreenAlloc, RunningScreenAllocatesNothingPerFrame) {
   }
   g_counting = false;
   EXPECT_EQ(g_allocations, 0);
-  task_->SetDriverInfo(nullptr);
 }
 
 }  // namespace

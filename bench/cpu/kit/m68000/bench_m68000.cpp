@@ -1,6 +1,7 @@
 // Emulated speed of the 68000 interpreter on the checksum program (moves,
 // arithmetic, shifts, BCD, branches, subroutine calls, MOVEM, multiply,
-// divide and a TRAP handler) running from RAM through the CPU environment.
+// divide and a TRAP handler) running from RAM through the CPU environment:
+// emulated clocks and rounds of the program per second.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -13,6 +14,8 @@
 namespace {
 
 using namespace m68k_test;
+
+constexpr uint32_t kRoundsAddress = 0x2FF0;
 
 struct Board {
   std::vector<uint8_t> ram = std::vector<uint8_t>(0x100000, 0);
@@ -47,10 +50,12 @@ struct Board {
       w16(a, w);
       a += 2;
     }
-    // The closing spin becomes BRA.W back to the start, so the program runs
-    // round and round.
-    w16(kSpinAddress, 0x6000);
-    w16(kSpinAddress + 2, (kProgramStart - (kSpinAddress + 2)) & 0xFFFF);
+    // The closing spin becomes a count of rounds and a BRA.W back to the
+    // start, so the program runs round and round.
+    w16(kSpinAddress, 0x52B8);  // ADDQ.L #1,(kRoundsAddress).W
+    w16(kSpinAddress + 2, kRoundsAddress);
+    w16(kSpinAddress + 4, 0x6000);
+    w16(kSpinAddress + 6, (kProgramStart - (kSpinAddress + 6)) & 0xFFFF);
     w32(kSeedAddress, 0x1234);
     cpu_get_info(info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
     cpu_get_info(info, CPU_INFO_RESET).reset();
@@ -67,6 +72,11 @@ void run(benchmark::State& state, cpu_info_fn info) {
   }
   state.counters["emulated_MHz"] =
       benchmark::Counter(static_cast<double>(cycles) / 1e6, benchmark::Counter::kIsRate);
+  // Rounds of the program: the interpreter's speed whatever the model's
+  // instruction times.
+  const auto rounds = static_cast<double>((b.ram[kRoundsAddress] << 24) | (b.ram[kRoundsAddress + 1] << 16) |
+                                          (b.ram[kRoundsAddress + 2] << 8) | b.ram[kRoundsAddress + 3]);
+  state.counters["rounds"] = benchmark::Counter(rounds, benchmark::Counter::kIsRate);
 }
 
 void BM_M68000ChecksumProgram(benchmark::State& state) { run(state, m68000_info); }

@@ -47,8 +47,13 @@ void key_all(Chip& chip, uint32_t channels)
     }
 }
 
+// The chips' frames differ in length: the YM2203, YM2608 and YM2610 make
+// frames at the SSG's rate and an FM sample every few of them, the YM2612
+// one FM sample per frame. Besides frames per second the benchmark reports
+// FM samples per second and seconds of sound per second at a usual clock.
 template <class Chip, int N, class... Args>
-void run(benchmark::State& state, uint32_t channels, Args... args)
+void run(benchmark::State& state, uint32_t channels, uint32_t frames_per_fm_sample,
+         uint32_t clock, Args... args)
 {
     auto host = std::make_unique<ssFMX<Chip, N>>(args...);
     host->SetRenderOnWrite(false);
@@ -61,14 +66,19 @@ void run(benchmark::State& state, uint32_t channels, Args... args)
         chip.Generate(frames.data(), uint32_t(frames.size()));
         benchmark::DoNotOptimize(frames.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(frames.size()));
+    const double rendered = double(state.iterations()) * double(frames.size());
+    state.SetItemsProcessed(int64_t(rendered));
+    state.counters["fm_samples"] = benchmark::Counter(rendered / frames_per_fm_sample, benchmark::Counter::kIsRate);
+    state.counters["sound_s"] = benchmark::Counter(rendered / chip.SampleRate(clock), benchmark::Counter::kIsRate);
 }
 
-void BM_Ym2203(benchmark::State& s) { run<fmx::ym2203, 1>(s, 3); }
-void BM_Ym2608(benchmark::State& s) { run<fmx::ym2608, 2>(s, 6); }
-void BM_Ym2610(benchmark::State& s) { run<fmx::ym2610, 3>(s, 6, fmx::ym2610::CHANNELS_YM2610); }
-void BM_Ym2610B(benchmark::State& s) { run<fmx::ym2610, 3>(s, 6, fmx::ym2610::CHANNELS_YM2610B); }
-void BM_Ym2612(benchmark::State& s) { run<fmx::ym2612, 0>(s, 6); }
+// Prescale 6: an FM sample every 18 frames on the YM2203 and YM2608, every 9
+// on the YM2610.
+void BM_Ym2203(benchmark::State& s) { run<fmx::ym2203, 1>(s, 3, 18, 3993600); }
+void BM_Ym2608(benchmark::State& s) { run<fmx::ym2608, 2>(s, 6, 18, 7987200); }
+void BM_Ym2610(benchmark::State& s) { run<fmx::ym2610, 3>(s, 6, 9, 8000000, fmx::ym2610::CHANNELS_YM2610); }
+void BM_Ym2610B(benchmark::State& s) { run<fmx::ym2610, 3>(s, 6, 9, 8000000, fmx::ym2610::CHANNELS_YM2610B); }
+void BM_Ym2612(benchmark::State& s) { run<fmx::ym2612, 0>(s, 6, 1, 7670454); }
 
 BENCHMARK(BM_Ym2203);
 BENCHMARK(BM_Ym2608);

@@ -409,23 +409,30 @@ uint8_t ym2612::Read(uint32_t port)
 
 void ym2612::Generate(output_data* frames, uint32_t count)
 {
+    // What only a register write changes holds for the call: whether the
+    // DAC takes channel 6's slot, the output mask and the DAC's two sides.
+    const uint32_t fm_channels = m_dac_enable ? 5 : 6;
+    const uint32_t fm_mask = m_output_mask & ((1u << fm_channels) - 1);
+    int32_t dac_left = 0, dac_right = 0;
+    if (m_dac_enable && (m_output_mask & 0x20)) {
+        const int32_t d = crossover((m_dac_data & 0x100) ? int32_t(m_dac_data) - 0x200 : int32_t(m_dac_data));
+        const uint8_t pan = m_fm.Regs().Reg(kPanChannel6);
+        dac_left = (pan & 0x80) ? d : 4;
+        dac_right = (pan & 0x40) ? d : 4;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         m_fm.Clock(fm_engine::ALL_CHANNELS);
-        int32_t left = 0, right = 0;
-        uint32_t fm_channels = m_dac_enable ? 5 : 6;
+        // Each of the FM slots goes through the DAC's crossover on its own;
+        // a silent slot gives the crossover's offset.
+        const uint32_t sounding = fm_mask & m_fm.ActiveChannels();
+        int32_t left = dac_left, right = dac_right;
         for (uint32_t ch = 0; ch < fm_channels; ++ch) {
             fm_output out;
             out.Clear();
-            if ((m_output_mask >> ch) & 1)
-                m_fm.Output(out, 5, 256, 1u << ch);
+            if ((sounding >> ch) & 1)
+                m_fm.Voice(ch).Output(out, 5, 256);
             left += crossover(out.data[0]);
             right += crossover(out.data[1]);
-        }
-        if (m_dac_enable && (m_output_mask & 0x20)) {
-            int32_t d = crossover((m_dac_data & 0x100) ? int32_t(m_dac_data) - 0x200 : int32_t(m_dac_data));
-            uint8_t pan = m_fm.Regs().Reg(kPanChannel6);
-            left += (pan & 0x80) ? d : 4;
-            right += (pan & 0x40) ? d : 4;
         }
         // Six 9-bit channels (at most 6 x 260) fill the 16-bit range.
         frames[i].data[0] = left * 8192 / 390;

@@ -61,9 +61,14 @@ TEST_F(Ym2203Ssg, ToneFollowsTheSsgPrescaler) {
   EXPECT_EQ(chip_->registers[0x01], 0x01);
   // After reset the SSG runs at clock / 2 (divider 4): clock / (32 * TP).
   EXPECT_NEAR(ToneHz(), kClock / (32.0 * 256), 1.0);
+  // The AY core takes a new clock into a period when its register is
+  // written again.
   ym2203_write(chip_.get(), 0, 0x2E);  // divider 2
+  EXPECT_NEAR(ToneHz(), kClock / (32.0 * 256), 1.0);
+  Reg(0x01, 0x01);
   EXPECT_NEAR(ToneHz(), kClock / (16.0 * 256), 1.0);
   ym2203_write(chip_.get(), 0, 0x2F);  // divider 1
+  Reg(0x01, 0x01);
   EXPECT_NEAR(ToneHz(), kClock / (8.0 * 256), 2.0);
 }
 

@@ -260,6 +260,59 @@ TEST(H6280Instructions, SwapsClearsTstAndStorePorts) {
   EXPECT_EQ(b.reg(H6280_P) & 0x02, 0) << "CLA/CLX leave the flags alone";
 }
 
+// Flags where the HuC6280 differs from the 65C02 (Hudson's instruction
+// table): TSB/TRB take N and V from the memory byte and BIT #imm from the
+// immediate; decimal ADC/SBC leave V alone and SBC corrects each digit on its
+// own, so a non-BCD low digit does not borrow again from the high one.
+TEST(H6280Instructions, FlagsThatDifferFromThe65C02) {
+  constexpr uint8_t N = 0x80, V = 0x40, D = 0x08, Z = 0x02, C = 0x01;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint8_t a, p, mem;  // mem: zero page $10
+    uint8_t a_after, p_after, mem_after;
+  } cases[] = {
+      {"TSB: N V from M, Z from A & M", {0x04, 0x10}, 0x01, 0, 0xC0, 0x01, N | V | Z, 0xC1},
+      {"TSB: V only", {0x04, 0x10}, 0x41, N | Z, 0x41, 0x41, V, 0x41},
+      {"TRB abs: N from M", {0x1C, 0x10, 0x20}, 0x80, V, 0x80, 0x80, N, 0x00},
+      {"BIT #$C0", {0x89, 0xC0}, 0x00, 0, 0, 0x00, N | V | Z, 0},
+      {"BIT #$00 clears N V", {0x89, 0x00}, 0xFF, N | V, 0, 0xFF, Z, 0},
+      {"ADC decimal 79+01 leaves V clear", {0x69, 0x01}, 0x79, D, 0, 0x80, D | N, 0},
+      {"ADC decimal 12+34 leaves V set", {0x69, 0x34}, 0x12, D | V, 0, 0x46, D | V, 0},
+      {"ADC decimal 99+01 carries", {0x69, 0x01}, 0x99, D, 0, 0x00, D | Z | C, 0},
+      {"SBC decimal 80-01 leaves V clear", {0xE9, 0x01}, 0x80, D | C, 0, 0x79, D | C, 0},
+      {"SBC decimal 00-01 borrows", {0xE9, 0x01}, 0x00, D | C, 0, 0x99, D | N, 0},
+      // 0 - F = -15: the low digit becomes (-15 - 6) & F = B, borrowing once: 0x0B.
+      {"SBC decimal 10-0F", {0xE9, 0x0F}, 0x10, D | C, 0, 0x0B, D | C, 0},
+      // 0 - A - 1 = -11: low digit (-17) & F = F; high digit 2 - 0 - 1 = 1.
+      {"SBC decimal 20-0A-1", {0xE9, 0x0A}, 0x20, D, 0, 0x1F, D | C, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BoardH6280 b;
+    b.reset_with_standard_map({});
+    for (size_t i = 0; i < k.code.size(); ++i) b.rom[0x1009 + i] = k.code[i];
+    b.set_reg(H6280_A, k.a);
+    b.set_reg(H6280_P, k.p);
+    b.zp(0x10) = k.mem;
+    b.step();
+    EXPECT_EQ(b.reg(H6280_A), k.a_after);
+    EXPECT_EQ(b.reg(H6280_P), k.p_after);
+    EXPECT_EQ(b.zp(0x10), k.mem_after);
+  }
+}
+
+// TMA with several bits set puts the OR of the selected MPRs on the bus.
+TEST(H6280Instructions, TmaOfSeveralMprsOrsThem) {
+  BoardH6280 b;
+  b.reset_with_standard_map({
+      0xA9, 0x05, 0x53, 0x04,  // LDA #$05; TAM #$04 (MPR2 = 5; MPR1 = F8)
+      0x43, 0x06,              // TMA #$06
+  });
+  for (int i = 0; i < 3; ++i) b.step();
+  EXPECT_EQ(b.reg(H6280_A), 0xFD);
+}
+
 // ---- Interrupts ------------------------------------------------------------------------
 
 std::vector<int> g_acks;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/cpu/kit/m6502/harness.h"
+#include "tests/support/testdata.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ class FunctionalProgram : public ::testing::TestWithParam<Program> {};
 
 TEST_P(FunctionalProgram, ReachesSuccessTrap) {
   const Program& prog = GetParam();
-  const std::string path = std::string(MIRL_TESTDATA_DIR) + "/cpu/6502/" + prog.file;
+  MIRL_NEED_TESTDATA(std::string("cpu/6502/") + prog.file);
+  const std::string path = mirl_test::testdata_path(std::string("cpu/6502/") + prog.file);
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << "missing " << path;
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

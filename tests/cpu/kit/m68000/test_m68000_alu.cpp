@@ -77,6 +77,12 @@ TEST(M68000Alu, DecimalArithmeticWithUndefinedFlags) {
       {"ABCD 99+01 carries", 0xC101, 0x99, 0x01, Z, 0x00, X | Z | C},
       {"ABCD 45+45+X", 0xC101, 0x45, 0x45, X, 0x91, N},
       {"ABCD 79+01 sets V", 0xC101, 0x79, 0x01, 0, 0x80, N | V},
+      // Invalid digits: the high digit is adjusted only when it is above 9
+      // (or carried) after the low adjust, so $9A-$9F come out uncarried.
+      {"ABCD 8F+05 leaves 9A", 0xC101, 0x8F, 0x05, 0, 0x9A, N},
+      {"ABCD 8F+0A leaves 9F", 0xC101, 0x8F, 0x0A, 0, 0x9F, N},
+      {"ABCD 9A+00 adjusts both digits", 0xC101, 0x9A, 0x00, Z, 0x00, X | Z | C},
+      {"ABCD 0F+90 carries from the adjusted high digit", 0xC101, 0x0F, 0x90, 0, 0x05, X | C},
       {"SBCD 42-15", 0x8101, 0x42, 0x15, Z, 0x27, 0},
       {"SBCD 00-01 borrows", 0x8101, 0x00, 0x01, 0, 0x99, X | N | C},
       {"SBCD 50-25-X", 0x8101, 0x50, 0x25, X, 0x24, 0},

@@ -67,7 +67,10 @@ TEST(M68000Cycles, Arithmetic) {
       {"ADDI.L #,D0", {0x0680, 0, 1}, 16},
       {"ADDI.W #,(A0)", {0x0650, 1}, 16},
       {"CMPI.L #,D0", {0x0C80, 0, 1}, 14},
-      {"ANDI.L #,D0", {0x0280, 0, 1}, 14},
+      {"ANDI.L #,D0", {0x0280, 0, 1}, 16},
+      {"ORI.L #,D0", {0x0080, 0, 1}, 16},
+      {"TAS (A0)", {0x4AD0}, 14},
+      {"TAS -(A0)", {0x4AE0}, 16},
       {"CMPI.B #,(A0)", {0x0C10, 1}, 12},
       {"ADDQ.W #1,D0", {0x5240}, 4},
       {"ADDQ.L #1,A0", {0x5288}, 8},
@@ -101,6 +104,7 @@ TEST(M68000Cycles, ShiftsAndBits) {
       {"BCHG #20,D0", {0x0840, 20}, 12},
       {"BCLR #3,(A0)", {0x0890, 3}, 16},
       {"BTST D1,(A0)", {0x0310}, 8},
+      {"BTST D1,#imm", {0x033C, 0x00FF}, 10},
   };
   expect_cycles(cases, std::size(cases), 0, 10);
 }

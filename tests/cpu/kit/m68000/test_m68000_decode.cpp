@@ -73,11 +73,12 @@ namespace {
 
 // Every opcode, with extension words that point its addresses into RAM, runs
 // one step from a clean state without the interpreter faulting (the check
-// that matters in the sanitizer build) and costs at least the four clocks of
-// the shortest instruction or exception.
+// that matters in the sanitizer build) and costs at least the clocks of the
+// shortest instruction (4 on the 68000, 2 on the 68020 from its cache).
 TEST(M68000Decode, EveryOpcodeRunsFromACleanState) {
   for (cpu_info_fn info : {m68000_info, m68020_info}) {
     M68kBoard b(info);
+    const int shortest = static_cast<int>(cpu_get_int(info, CPU_INFO_MIN_CYCLES));
     for (int i = 0; i < 8; ++i) {
       b.set_d(i, 0x00000101u * static_cast<uint32_t>(i + 1));
       b.set_a(i, 0x2000u + 0x100u * static_cast<uint32_t>(i));
@@ -88,7 +89,7 @@ TEST(M68000Decode, EveryOpcodeRunsFromACleanState) {
       b.load(clean);
       for (uint32_t v = 2; v < 64; ++v) b.w32(v * 4, 0x400 + v * 4);  // stray writes may hit them
       b.code({static_cast<uint16_t>(op), 0x2010, 0x2020, 0x0000, 0x3000, 0x0000, 0x0040});
-      EXPECT_GE(b.step(), 4) << std::hex << op;
+      EXPECT_GE(b.step(), shortest) << std::hex << op;
       if (HasFailure()) break;
     }
   }

@@ -27,6 +27,7 @@ TEST(M68000Exceptions, TrapsStackSrAndPc) {
       {"DIVU #0", {0x80FC, 0x0000}, 0x2700, 5, 5, 0x1004, 42},
       {"CHK D1,D0 below zero", {0x4181}, 0x2700, 0xFFFF, 6, 0x1002, 40},
       {"CHK D1,D0 above bound", {0x4181}, 0x2700, 4, 6, 0x1002, 40},
+      {"CHK (A0),D0 above bound", {0x4190}, 0x2700, 9, 6, 0x1002, 44},  // bound 8 at (0); + 4 for (An)
   };
   for (const Case& k : cases) {
     M68kBoard b;
@@ -50,8 +51,10 @@ TEST(M68000Exceptions, ChkSetsNByTheBoundItBroke) {
   b.code({0x4181, 0x4181, 0x4181});
   b.set_d(1, 3);
   b.set_d(0, 2);
+  b.set_ccr(N);
   b.step();
-  EXPECT_EQ(b.pc(), 0x1002u);  // in bounds: no trap
+  EXPECT_EQ(b.pc(), 0x1002u);  // in bounds: no trap, N cleared
+  EXPECT_EQ(b.ccr() & N, 0u);
   b.set_d(0, 0xFFFF);
   b.step();
   EXPECT_EQ(b.ccr() & N, N);
@@ -61,35 +64,129 @@ TEST(M68000Exceptions, ChkSetsNByTheBoundItBroke) {
   EXPECT_EQ(b.ccr() & N, 0u);
 }
 
+// Address errors are taken at the faulting access inside the instruction.
+// The 14-byte frame, from the new stack pointer up: status word (R/W bit 4,
+// I/N bit 3 = 0 inside an instruction, function code 5 supervisor data or 6
+// supervisor program), access address, instruction register, SR, PC. The
+// cycles are what the instruction spent before the access plus the 50 of the
+// exception.
 TEST(M68000Exceptions, AddressErrorFrame) {
   struct Case {
     const char* name;
     std::initializer_list<uint16_t> code;
-    uint32_t status, address, ir, stacked_pc;
+    uint32_t status, address, stacked_pc;
+    int cycles;
+    uint32_t a0_after;  // A0 starts at $2001
   };
   const Case cases[] = {
-      // status word: R/W (bit 4, 1 read), I/N (bit 3, 1 not an instruction
-      // fetch), function code (5 supervisor data, 6 supervisor program)
-      {"word read", {0x3010}, 0x1D, 0x2001, 0x3010, 0x1002},
-      {"long write", {0x2080}, 0x0D, 0x2001, 0x2080, 0x1002},
-      {"jump to odd address", {0x4ED0}, 0x16, 0x2001, 0x4ED0, 0x2001},
+      {"MOVE.W (A0),D0", {0x3010}, 0x15, 0x2001, 0x1002, 50, 0x2001},
+      {"MOVE.L D0,(A0): write", {0x2080}, 0x05, 0x2001, 0x1002, 50, 0x2001},
+      {"MOVE.W (A0)+,D0: A0 kept", {0x3018}, 0x15, 0x2001, 0x1002, 50, 0x2001},
+      // -(An): two internal clocks first; a long is reached low word first.
+      {"MOVE.L -(A0),D0", {0x2020}, 0x15, 0x1FFF, 0x1002, 52, 0x2001},
+      {"MOVE.W D0,-(A0)", {0x3100}, 0x05, 0x1FFF, 0x1002, 50, 0x2001},
+      {"MOVE.L D0,-(A0)", {0x2100}, 0x05, 0x1FFF, 0x1002, 50, 0x2001},
+      {"ADD.W D0,(A0): read of the read-modify-write", {0xD150}, 0x15, 0x2001, 0x1002, 50, 0x2001},
+      // PC-relative operands are read from program space; the displacement
+      // word was fetched (4 clocks).
+      {"MOVE.W $0FFF(PC),D0", {0x303A, 0x0FFF}, 0x16, 0x2001, 0x1004, 54, 0x2001},
+      // Branches fault at the prefetch of the target, before JSR/BSR push.
+      {"JMP (A0)", {0x4ED0}, 0x16, 0x2001, 0x2001, 50, 0x2001},
+      {"JSR (A0)", {0x4E90}, 0x16, 0x2001, 0x2001, 50, 0x2001},
+      {"BRA.S *+3", {0x6001}, 0x16, 0x1003, 0x1003, 52, 0x2001},
+      {"BSR.S *+3", {0x6101}, 0x16, 0x1003, 0x1003, 52, 0x2001},
+      // MOVEM: mask word (and, to registers, nothing more) before the first transfer.
+      {"MOVEM.L D0-D1,(A0)", {0x48D0, 0x0003}, 0x05, 0x2001, 0x1004, 54, 0x2001},
+      {"MOVEM.W (A0)+,D0", {0x4C98, 0x0001}, 0x15, 0x2001, 0x1004, 54, 0x2001},
+      {"MOVEM.L D0,-(A0)", {0x48E0, 0x8000}, 0x05, 0x1FFF, 0x1004, 54, 0x2001},
+      // ADDX -(Ay),-(Ax): the predecrement's two clocks, then the source read.
+      {"ADDX.W -(A0),-(A1)", {0xD348}, 0x15, 0x1FFF, 0x1002, 52, 0x2001},
   };
   for (const Case& k : cases) {
     M68kBoard b;
     b.code(k.code);
     b.set_a(0, 0x2001);
-    int cycles = b.step();
-    if (k.code.begin()[0] == 0x4ED0) cycles = b.step();  // the fetch at the target faults
+    b.set_a(1, 0x3000);
+    b.set_d(0, 0);
+    b.set_ccr(N | V | C);
+    const int cycles = b.step();
     const uint32_t sp = M68kBoard::kStack - 14;
-    EXPECT_EQ(b.a(7), sp) << k.name;
+    EXPECT_EQ(b.a(7), sp) << k.name;  // nothing pushed before the frame
     EXPECT_EQ(b.r16(sp), k.status) << k.name;
     EXPECT_EQ(b.r32(sp + 2), k.address) << k.name;
-    EXPECT_EQ(b.r16(sp + 6), k.ir) << k.name;
-    EXPECT_EQ(b.r16(sp + 8) & 0xFF00, 0x2700u) << k.name;
+    EXPECT_EQ(b.r16(sp + 6), k.code.begin()[0]) << k.name;
+    EXPECT_EQ(b.r16(sp + 8), 0x2700u | N | V | C) << k.name;  // condition codes untouched
     EXPECT_EQ(b.r32(sp + 10), k.stacked_pc) << k.name;
     EXPECT_EQ(b.pc(), landing(3)) << k.name;
-    EXPECT_GE(cycles, 50) << k.name;
+    EXPECT_EQ(b.a(0), k.a0_after) << k.name;
+    EXPECT_EQ(b.a(1), 0x3000u) << k.name;
+    EXPECT_EQ(cycles, k.cycles) << k.name;
   }
+}
+
+// Returns fault at the prefetch after their pops, with what they popped in
+// place; UNLK reads through An before A7 takes it.
+TEST(M68000Exceptions, AddressErrorOnReturnAndUnlink) {
+  struct Case {
+    const char* name;
+    uint16_t op;
+    uint32_t frame_sr;  // SR in the RTE frame
+    uint32_t status, stacked_sr;
+    int cycles;
+  };
+  const Case cases[] = {
+      {"RTS", 0x4E75, 0, 0x16, 0x2700, 8 + 50},
+      {"RTR", 0x4E77, 0, 0x16, 0x2700 | X | Z, 12 + 50},
+      {"RTE to user state", 0x4E73, 0x0015, 0x12, 0x0015, 12 + 50},  // user program space
+  };
+  for (const Case& k : cases) {
+    M68kBoard b;
+    b.code({k.op});
+    const uint32_t top = M68kBoard::kStack - (k.op == 0x4E75 ? 4 : 6);
+    b.set_a(7, top);
+    if (k.op == 0x4E75) {
+      b.w32(top, 0x2001);
+    } else {
+      b.w16(top, k.op == 0x4E77 ? (X | Z) : k.frame_sr);
+      b.w32(top + 2, 0x2001);
+    }
+    const int cycles = b.step();
+    const uint32_t sp = M68kBoard::kStack - 14;  // the pops were made
+    EXPECT_EQ(b.a(7), sp) << k.name;
+    EXPECT_EQ(b.r16(sp), k.status) << k.name;
+    EXPECT_EQ(b.r32(sp + 2), 0x2001u) << k.name;
+    EXPECT_EQ(b.r16(sp + 8), k.stacked_sr) << k.name;
+    EXPECT_EQ(b.r32(sp + 10), 0x2001u) << k.name;
+    EXPECT_EQ(cycles, k.cycles) << k.name;
+  }
+
+  M68kBoard b;
+  b.code({0x4E5E});  // UNLK A6
+  b.set_a(6, 0x2001);
+  EXPECT_EQ(b.step(), 50);
+  EXPECT_EQ(b.a(7), M68kBoard::kStack - 14);  // A7 was not loaded from A6
+  EXPECT_EQ(b.a(6), 0x2001u);
+  EXPECT_EQ(b.r16(b.a(7)), 0x15u);
+}
+
+// A handler at an odd address faults at the prefetch that ends exception
+// processing: I/N is 1 and the SR is the one the first exception set up.
+TEST(M68000Exceptions, AddressErrorAtAnOddHandler) {
+  M68kBoard b;
+  b.w32(35 * 4, 0x2001);  // TRAP #3
+  b.code({0x4E43});
+  b.set_sr(0x0700);  // user state
+  b.set_reg(M68K_REG_ISP, M68kBoard::kStack);
+  const int cycles = b.step();
+  const uint32_t sp = M68kBoard::kStack - 6 - 14;
+  EXPECT_EQ(b.a(7), sp);
+  EXPECT_EQ(b.r16(sp), 0x1Eu);  // read, not an instruction, supervisor program
+  EXPECT_EQ(b.r32(sp + 2), 0x2001u);
+  EXPECT_EQ(b.r16(sp + 8), 0x2700u);
+  EXPECT_EQ(b.r32(sp + 10), 0x2001u);
+  EXPECT_EQ(b.r16(sp + 14), 0x0700u);  // the TRAP's own frame below it
+  EXPECT_EQ(b.pc(), landing(3));
+  EXPECT_EQ(cycles, 34 - 8 + 50);  // the TRAP without its two prefetches, then the error
 }
 
 TEST(M68000Exceptions, DoubleFaultHalts) {

@@ -292,3 +292,60 @@ TEST(M68020, TheSixtyEightThousandRejectsTheAdditions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 68020 family's own times (cache case: the words come from the
+// instruction cache): the instruction's time plus the effective-address fetch
+// ((An) 4, d16(An) 5, #imm 2 or 4), not the 68000's.
+TEST(M68020, CacheCaseCycles) {
+  struct Case {
+    const char* name;
+    std::initializer_list<uint16_t> code;
+    int cycles;
+  };
+  static const Case cases[] = {
+      {"MOVE.L D1,D0", {0x2001}, 2},
+      {"MOVE.W (A0),D0", {0x3010}, 6},
+      {"MOVE.L D0,(A0)", {0x2080}, 4},
+      {"MOVE.L (A0)+,(A1)+", {0x22D8}, 8},
+      {"MOVE.W d16(A0),abs.L", {0x33E8, 0x0010, 0x0000, 0x3000}, 11},
+      {"MOVEQ", {0x7001}, 2},
+      {"ADD.L D1,D0", {0xD081}, 2},
+      {"ADD.W (A0),D0", {0xD050}, 6},
+      {"ADD.W D0,(A0)", {0xD150}, 8},
+      {"ADDI.L #,D0", {0x0680, 0, 1}, 2},
+      {"ADDQ.L #1,A0", {0x5288}, 2},
+      {"CMPA.L D1,A0", {0xB1C1}, 4},
+      {"MULU.W D1,D0", {0xC0C1}, 27},
+      {"DIVU.W #3,D0", {0x80FC, 3}, 2 + 44},
+      {"MULS.L D1,D0", {0x4C01, 0x0800}, 43},
+      {"LSL.W #3,D0", {0xE748}, 4},
+      {"ASL.L D1,D0", {0xE3A0}, 8},
+      {"ASR.W #1,D0", {0xE240}, 6},
+      {"ROXR.B #2,D0", {0xE410}, 12},
+      {"BNE.S taken", {0x6602}, 6},
+      {"BEQ.S not taken", {0x6702}, 4},
+      {"BSR.S", {0x6102}, 7},
+      {"DBF D0 looping", {0x51C8, 0xFFFE}, 6},
+      {"JMP (A0)", {0x4ED0}, 4},
+      {"LEA d16(A0),A1", {0x43E8, 0x0010}, 4},
+      {"NOP", {0x4E71}, 2},
+      {"LINK A6,#0", {0x4E56, 0x0000}, 5},
+      {"TRAP #0", {0x4E40}, 20},
+      {"BFEXTU D0{0:8},D1", {0xE9C0, 0x1008}, 8},
+      {"MOVEM.L D0-D3,-(A7)", {0x48E7, 0xF000}, 6 + 4 * 4},
+  };
+  for (const Case& k : cases) {
+    M68kBoard b(m68ec020_info);
+    b.code(k.code);
+    b.set_a(0, 0x2000);
+    b.set_a(1, 0x3000);
+    b.set_d(0, 5);
+    b.set_d(1, 3);
+    b.set_ccr(0);
+    EXPECT_EQ(b.step(), k.cycles) << k.name;
+  }
+}
+
+}  // namespace

@@ -292,6 +292,25 @@ TEST(Hd6309, NativeModeCycles) {
       {{0x3A}, 3, 1},                  // ABX
       {{0x10, 0x9E, 0x40}, 6, 5},      // LDY direct
       {{0xA6, 0x89, 0x00, 0x10}, 8, 7},  // LDA n16,X
+      // Indexed extras: the 16-bit accumulator offsets D,R and W,R cost 4
+      // (2 native), indirection 3 more, [n16] 5 (4).
+      {{0xA6, 0x8B}, 8, 6},              // LDA D,X
+      {{0xA6, 0x8E}, 8, 6},              // LDA W,X
+      {{0xA6, 0x9E}, 11, 9},             // LDA [W,X]
+      {{0xA6, 0x87}, 5, 5},              // LDA E,X
+      {{0xA6, 0x81}, 7, 6},              // LDA ,X++
+      {{0xA6, 0x9F, 0x40, 0x00}, 9, 8},  // LDA [n16]
+      {{0x6B, 0x01, 0x84}, 5, 5},        // TIM #,X: no write-back
+      {{0x13}, 4, 3},                    // SYNC (then waits)
+      {{0x3C, 0xFF}, 20, 22},            // CWAI: the entire state, E and F too when native
+      {{0x16, 0x00, 0x00}, 5, 4},        // LBRA
+      {{0x17, 0x00, 0x00}, 9, 7},        // LBSR
+      {{0x10, 0x26, 0x00, 0x00}, 6, 6},  // LBNE taken
+      {{0x10, 0x27, 0x00, 0x00}, 5, 5},  // LBEQ not taken
+      {{0x11, 0x8D, 0x02}, 25, 25},      // DIVD #
+      {{0x11, 0x8E, 0x00, 0x02}, 34, 34},  // DIVQ #
+      {{0x11, 0x8F, 0x00, 0x02}, 28, 28},  // MULD #
+      {{0x11, 0x9F, 0x40}, 30, 29},      // MULD direct
   };
   for (const Timing& k : cases) {
     for (int native = 0; native < 2; ++native) {
@@ -299,8 +318,24 @@ TEST(Hd6309, NativeModeCycles) {
       m.set(HD6309_MD, native);
       m.load(0x1000, k.code.data(), k.code.size());
       m.set(M6809_PC, 0x1000);
+      m.set(M6809_X, 0x2000);
+      m.set(M6809_Y, 0x3000);
+      m.set(M6809_S, 0x8000);
+      m.set(HD6309_F, 2);  // W = 2: the W,X offset
       EXPECT_EQ(m.step(), native ? k.native : k.emulation) << std::hex << int(k.code[0]) << " native " << native;
     }
+  }
+  // TFM: 6 and 3 a byte in both modes.
+  for (int native = 0; native < 2; ++native) {
+    Machine m(&hd6309_info);
+    m.set(HD6309_MD, native);
+    m.load(0x1000, {0x11, 0x38, 0x12, 0x12});  // TFM X+,Y+; NOP
+    m.set(M6809_PC, 0x1000);
+    m.set(M6809_X, 0x2000);
+    m.set(M6809_Y, 0x3000);
+    m.set(HD6309_F, 5);
+    EXPECT_EQ(m.run(6 + 5 * 3), 6 + 5 * 3) << "native " << native;
+    EXPECT_EQ(m.reg(M6809_PC), 0x1003) << "native " << native;
   }
 }
 

@@ -319,6 +319,129 @@ TEST_F(Z80, OtirRepeatsUntilBIsZero) {
   EXPECT_EQ(reg(Z80_PC), 2);
 }
 
+// Flags of a block instruction that goes round again. Bits 5 and 3 come from
+// the high byte of the instruction's own address (where PC is set back to);
+// for the I/O forms the repeat also adjusts B once more when byte + k
+// carried (B - 1 with N set, B + 1 with N clear): H is that adjustment's half
+// carry and P takes in the parity of the adjusted B's low three bits (of B
+// itself without a carry). MEMPTR is the instruction's address + 1.
+TEST_F(Z80, RepeatingBlockStepFlags) {
+  struct repeat_case {
+    uint8_t op;  // ED op
+    uint16_t pc, bc, hl;
+    uint8_t byte;        // at (HL); port reads give 5Ah
+    uint8_t expected_f;  // after the first (repeating) step
+    const char* what;
+  } cases[] = {
+      // 80h + L after the increment (71h) = 101h: carry; N set; B 3 -> 2;
+      // B - 1 = 1: no half borrow, odd parity flips P (even(1 ^ 2) = 1) to 0.
+      {0xB3, 0x2A00, 0x0310, 0x8070, 0x90, 0x2B, "OTIR, carry, N set"},
+      // 5Ah + (C + 1 = 11h) = 6Bh: no carry; B 5 -> 4; P = even(3 ^ 4) = 0,
+      // flipped by the odd parity of B's low bits (4).
+      {0xB2, 0x1000, 0x0510, 0x9000, 0x00, 0x04, "INIR, no carry"},
+      // 5Ah + B1h = 10Bh: carry, N clear; B 10h -> 0Fh; B + 1 = 10h carries
+      // out of the low digit: H; its low bits (0) leave P = even(3 ^ 0Fh) = 1.
+      {0xB2, 0x2000, 0x10B0, 0x9000, 0x00, 0x35, "INIR, carry, N clear, half carry"},
+      // 80h + L after the decrement (80h) = 100h: carry, N set; B 11h -> 10h;
+      // B - 1 = 0Fh borrows from the low digit: H; P = even(0 ^ 10h) = 0,
+      // flipped by the odd parity of 7.
+      {0xBB, 0x0000, 0x1120, 0x8081, 0x80, 0x17, "OTDR, carry, N set, half borrow"},
+      // 5Ah + (C - 1 = FFh) = 159h: carry, N clear; B 2 -> 1; P = even(1 ^ 1)
+      // = 1, flipped by the odd parity of B + 1 = 2.
+      {0xBA, 0x0800, 0x0200, 0x9000, 0x00, 0x09, "INDR, carry, N clear"},
+      // LDIR: P (BC not 0), bits 5 and 3 from 28h instead of A + byte = 0.
+      {0xB0, 0x2800, 0x0002, 0x8000, 0x00, 0x2C, "LDIR"},
+      {0xB8, 0x2000, 0x0002, 0x8000, 0x00, 0x24, "LDDR"},
+      // CPIR: 0 - 1: S, H, N, P; bit 3 from 08h.
+      {0xB1, 0x0800, 0x0002, 0x8000, 0x01, 0x9E, "CPIR"},
+      {0xB9, 0x2800, 0x0002, 0x8000, 0x01, 0xBE, "CPDR"},
+  };
+  for (const auto& c : cases) {
+    std::memset(b.ram, 0, sizeof(b.ram));
+    b.load(c.pc, {0xED, c.op});
+    b.ram[c.hl] = c.byte;
+    set_reg(Z80_PC, c.pc);
+    set_reg(Z80_AF, 0x0000);
+    set_reg(Z80_BC, c.bc);
+    set_reg(Z80_DE, 0xA000);
+    set_reg(Z80_HL, c.hl);
+    EXPECT_EQ(step(), 21) << c.what;
+    EXPECT_EQ(reg(Z80_PC), c.pc) << c.what;
+    EXPECT_EQ(reg(Z80_AF) & 0xFF, c.expected_f) << c.what;
+    z80_context saved;
+    z80_get_context(&saved);
+    EXPECT_EQ(saved.wz.w, static_cast<uint16_t>(c.pc + 1)) << c.what;
+  }
+}
+
+// The last step of INIR/OTIR does not repeat: S, Z, 5 and 3 from B, N from
+// bit 7 of the byte, H and C from the carry of byte + k, P from the parity of
+// ((byte + k) & 7) xor B; MEMPTR from the port address.
+TEST_F(Z80, LastBlockIoStepFlags) {
+  // INIR at B = 1, C = B1h: 5Ah + B2h = 10Ch carries; B 0: Z; P = even(4) = 0.
+  b.load(0x2800, {0xED, 0xB2});
+  set_reg(Z80_PC, 0x2800);
+  set_reg(Z80_AF, 0x0000);
+  set_reg(Z80_BC, 0x01B1);
+  set_reg(Z80_HL, 0x9000);
+  EXPECT_EQ(step(), 16);
+  EXPECT_EQ(reg(Z80_PC), 0x2802);
+  EXPECT_EQ(reg(Z80_AF) & 0xFF, 0x40 | 0x10 | 0x01);
+  z80_context saved;
+  z80_get_context(&saved);
+  EXPECT_EQ(saved.wz.w, 0x01B2);
+}
+
+// POP AF loads F without writing flags through the ALU, so SCF after it sees
+// Q = 0 and ORs F's bits 5 and 3 into A's; after an ALU write it takes A's alone.
+TEST_F(Z80, PopAfLeavesQClear) {
+  struct q_case {
+    std::vector<uint8_t> bytes;
+    int instructions;
+    uint8_t expected_f;
+    const char* what;
+  } cases[] = {
+      {{0xF1, 0x37}, 2, 0x29, "POP AF; SCF"},
+      {{0xDD, 0xF1, 0x37}, 2, 0x29, "DD POP AF; SCF"},
+      {{0xFD, 0xF1, 0x3F}, 2, 0x38, "FD POP AF; CCF"},  // C was set: H set, C clear
+      {{0xF1, 0xB7, 0x37}, 3, 0x45, "POP AF; OR A; SCF: A's bits only"},
+  };
+  for (const auto& c : cases) {
+    std::memset(b.ram, 0, sizeof(b.ram));
+    b.load(0xF000, {0x29, 0x00});  // F 29h, A 00h
+    std::copy(c.bytes.begin(), c.bytes.end(), b.ram + 0x100);
+    set_reg(Z80_PC, 0x100);
+    set_reg(Z80_SP, 0xF000);
+    for (int i = 0; i < c.instructions; ++i) step();
+    EXPECT_EQ(reg(Z80_AF) & 0xFF, c.expected_f) << c.what;
+  }
+}
+
+// Every ED opcode without an instruction is an 8-cycle no-op that touches no
+// register but R and PC.
+TEST_F(Z80, UndefinedEdOpcodesAreNoOps) {
+  std::vector<int> undefined;
+  for (int op = 0x00; op < 0x40; ++op) undefined.push_back(op);
+  for (int op = 0x80; op < 0x100; ++op) {
+    const bool block = op >= 0xA0 && op < 0xC0 && (op & 7) < 4;
+    if (!block) undefined.push_back(op);
+  }
+  undefined.push_back(0x77);
+  undefined.push_back(0x7F);
+  for (int op : undefined) {
+    b.load(0x100, {0xED, static_cast<uint8_t>(op)});
+    set_reg(Z80_PC, 0x100);
+    set_reg(Z80_AF, 0x12D7);
+    set_reg(Z80_BC, 0x3456);
+    set_reg(Z80_HL, 0x789A);
+    EXPECT_EQ(step(), 8) << std::hex << op;
+    EXPECT_EQ(reg(Z80_PC), 0x102) << std::hex << op;
+    EXPECT_EQ(reg(Z80_AF), 0x12D7) << std::hex << op;
+    EXPECT_EQ(reg(Z80_BC), 0x3456) << std::hex << op;
+    EXPECT_EQ(reg(Z80_HL), 0x789A) << std::hex << op;
+  }
+}
+
 // ---- Interrupts -----------------------------------------------------------------
 
 // Runs EI; then a program of NOPs at 0100h with SP at F000h, in mode `im`.

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "cpu/cores/z180/z180.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
+#include "cpu/kit/i8039/i8039.h"
 #include "cpu/kit/m6502/m6502.h"
 #include "cpu/kit/m68000/m68000.h"
+#include "cpu/kit/m6800/m6800.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
@@ -121,12 +124,18 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
     cpu_core_kind kind;
     int32_t code;
     std::vector<RegCase> regs;
+    bool registers_at_reset = false;  // an own core whose init does nothing
   } cases[] = {
       {"Z80", z80_info, CPU_CORE_Z80, kZ80,
        {{Z80_AF, 0x5AC3, 0, 0x5AC3}, {Z80_AF2, 0x1122, 1, 0x1122}, {Z80_DE, 0x3344, 4, 0x3344},
         {Z80_HL2, 0x5566, 7, 0x5566}, {Z80_IY, 0x7788, 10, 0x7788}, {Z80_PC, 0x0123, 12, 0x0123},
         {Z80_SP, 0xFFF0, 14, 0xFFF0}, {Z80_I, 0x3F, 16, 0x3F}, {Z80_R, 0x05, 18, 0x05},
         {Z80_IM, 2, 20, 2}}},
+      {"Z180", z180_info, CPU_CORE_Z180, kZ180,
+       {{Z180_AF, 0x5AC3, 0, 0x5AC3}, {Z180_BC2, 0x1122, 3, 0x1122}, {Z180_HL, 0x3344, 6, 0x3344},
+        {Z180_IY, 0x7788, 10, 0x7788}, {Z180_PC, 0x0123, 12, 0x0123}, {Z180_SP, 0xFFF0, 14, 0xFFF0},
+        {Z180_I, 0x3F, 16, 0x3F}, {Z180_R, 0x85, 18, 0x85}, {Z180_IM, 2, 20, 2}, {Z180_IFF1, 1, 21, 1}},
+       true},
       {"6502", m6502_info, CPU_CORE_M6502, kM6502,
        {{M6502_A, 0x11, 0, 0x11}, {M6502_X, 0x22, 2, 0x22}, {M6502_Y, 0x33, 4, 0x33},
         {M6502_PC, 0x4455, 6, 0x4455}, {M6502_SP, 0xFD, 8, 0xFD}}},
@@ -138,11 +147,23 @@ TEST(RegisterView, BuiltCoresFillTheirRowsThroughTheProtocol) {
        {{M68K_REG_SR, 0x2700, 18, 0x2700}, {M68K_REG_D0, 0x12345678, 0, 0x12345678},
         {M68K_REG_A0, 0x00ABCDEF, 1, 0x00ABCDEF}, {M68K_REG_D0 + 7, 0x7777, 14, 0x7777},
         {M68K_REG_A0 + 6, 0x00C00000, 13, 0x00C00000}, {M68K_REG_PC, 0x001000, 16, 0x001000}}},
+      {"i8039", i8039_info, CPU_CORE_I8039, kI8039,
+       {{I8039_A, 0x5A, 0, 0x5A}, {I8039_PC, 0x7FF, 2, 0x7FF}, {I8039_PSW, 0xC5, 6, 0xCD},
+        {I8039_SP, 5, 4, 5}, {I8039_R0, 0x10, 8, 0x10}, {I8039_R0 + 4, 0x14, 12, 0x14},
+        {I8039_R7, 0x17, 15, 0x17}}},
+      {"uPD7751", i8039_info, CPU_CORE_I8039, kUPD7751,
+       {{I8039_A, 0xA5, 0, 0xA5}, {I8039_PC, 0x123, 2, 0x123}, {I8039_R0 + 1, 0x21, 9, 0x21}}},
+      {"HD63701", hd63701_info, CPU_CORE_M6800, kHD63701,
+       {{M6800_A, 0x12, 0, 0x12}, {M6800_B, 0x34, 2, 0x34}, {M6800_S, 0x01FF, 4, 0x01FF},
+        {M6800_X, 0xBEEF, 6, 0xBEEF}, {M6800_PC, 0xF000, 8, 0xF000}, {M6800_CC, 0x15, 10, 0xD5}}},
+      {"M6803", m6803_info, CPU_CORE_M6800, kM6803,
+       {{M6800_A, 0x21, 0, 0x21}, {M6800_X, 0x4321, 6, 0x4321}, {M6800_PC, 0x8000, 8, 0x8000}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start_core(c.info);
-    ASSERT_EQ(cpu_core_lookup(c.kind), c.info);  // init made it the active core
+    if (c.registers_at_reset) cpu_get_info(c.info, CPU_INFO_RESET).reset();
+    ASSERT_EQ(cpu_core_lookup(c.kind), c.info);  // init (or reset) made it the active core
     for (const RegCase& r : c.regs) cpu_set_int(c.info, CPU_INFO_REGISTER + r.reg, r.set);
 
     ssDriverInfo panel;
@@ -339,10 +360,8 @@ public:
 };
 
 TEST(RegisterView, DriverFillsThePanelOfTheSoundTask) {
-  ssDriverInfo panel;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* before = task.GetDriverInfo();
-  task.SetDriverInfo(&panel);
+  ssDriverInfo& panel = *task.GetDriverInfo();
 
   Z80Board board;
   board.load(0x0000, {0x00, 0x00, 0x00});  // NOP NOP NOP
@@ -363,10 +382,10 @@ TEST(RegisterView, DriverFillsThePanelOfTheSoundTask) {
   EXPECT_EQ(s.values[12], 2u);  // Z80 PC after two NOPs
 
   // Selecting another driver resets the panel.
-  panel.Reset();
+  task.ChangeDriver(nullptr, nullptr);
   EXPECT_EQ(panel.GetTitle(), "");
   EXPECT_EQ(panel.GetRegisterCount(), 0);
-  task.SetDriverInfo(before);
+  ssSoundTask::DestroyInstance();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/option_defaults.h"
+#include "titles/driver_config.h"
 #include "tests/drivers/base/registry/fake_config.h"
 #include "tests/drivers/base/registry/test_family.h"
 
@@ -35,6 +37,29 @@ std::string read_file(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+TEST(OptionDefaults, RecordDefaultWhenTheEntryHoldsNone) {
+    static const ssDriverTypeRecord records[] = {
+        {"alpha", "equites", {"EQUITES"}, {{"code", "program code"}},
+         {{"msm5232_mix", 128, "MSM5232 mixing level"}, {"neg", 0xFFFFFFFBll, "minus five"}}},
+        {},
+    };
+    ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+    registry.Register("alpha", [](ssIfDriverConfig*) -> ssSoundDriver* { return nullptr; }, records);
+
+    ssDriverConfig entry;
+    entry.SetDriver("alpha");
+    entry.SetDriverType("equites");
+    EXPECT_EQ(entry.GetOption("msm5232_mix", 7), 7);  // drivers pass their own default
+    EXPECT_EQ(config_option_or_record(entry, "msm5232_mix", 0), 128);
+    EXPECT_EQ(config_option_or_record(entry, "neg", 0), -5);
+    EXPECT_EQ(config_option_or_record(entry, "unknown", 9), 9);
+    entry.SetOption("msm5232_mix", INT32_MIN);  // a held value, even the sentinel
+    EXPECT_EQ(config_option_or_record(entry, "msm5232_mix", 0), INT32_MIN);
+    entry.SetDriverType("other");
+    EXPECT_EQ(config_record_default(entry, "msm5232_mix", 1), 1);
+    registry.Clear();
 }
 
 }  // namespace

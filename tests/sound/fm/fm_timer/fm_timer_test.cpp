@@ -9,32 +9,14 @@
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
 #include "sound/fm/ym2151.h"
+#include "tests/sound/fm/fm_timer/timer_driver.h"
 
 namespace {
 
 constexpr uint32_t kClock = 3579545;
 constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
-// A driver that records its OnTimer calls with the scheduler's time.
-class TimerDriver : public ssSoundDriver {
- public:
-  struct Call {
-    int id;
-    double at;
-  };
-  std::vector<Call> calls;
-  std::unique_ptr<ssYM2151> chip;
-  bool Open(ssIfDriverConfig*) override { return true; }
-  void Update(double, double) override {}
-  void OnTimer(int id) override { calls.push_back({id, ssSoundTask::GetInstance().GetNow()}); }
-  bool Play(int) override { return true; }
-  bool Stop() override { return true; }
-  int Count(int id) const {
-    int n = 0;
-    for (const Call& c : calls) n += c.id == id;
-    return n;
-  }
-};
+using TimerDriver = fmtimertest::RecordingDriver<ssYM2151>;
 
 struct FMTimerTest : ::testing::Test {
   void SetUp() override { ssSoundTask::DestroyInstance(); }
@@ -58,11 +40,7 @@ struct FMTimerTest : ::testing::Test {
     chip.Write(0, r);
     chip.Write(1, v);
   }
-  static void Generate(unsigned frames) {
-    auto& task = ssSoundTask::GetInstance();
-    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-    for (unsigned done = 0; done < frames; done += 1024) task.Generate(std::min(1024u, frames - done));
-  }
+  static void Generate(unsigned frames) { fmtimertest::Generate(frames); }
 };
 
 TEST_F(FMTimerTest, TimerPeriodsFollowTheCounts) {

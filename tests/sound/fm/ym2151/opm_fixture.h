@@ -80,19 +80,8 @@ inline std::vector<double> Render(ssYM2151& chip, unsigned frames) {
   return RenderStereo(chip, frames).first;
 }
 
-// Frequency of the strongest component, refined between bins.
-inline double PeakFrequency(const std::vector<double>& x, double rate, size_t n = 65536) {
-  const auto mag = sigtest::Spectrum(x, n);
-  size_t k = 1;
-  for (size_t i = 2; i + 1 < mag.size(); ++i)
-    if (mag[i] > mag[k]) k = i;
-  const double a = std::log(mag[k - 1] + 1e-12), b = std::log(mag[k] + 1e-12),
-               c = std::log(mag[k + 1] + 1e-12);
-  const double d = 0.5 * (a - c) / (a - 2 * b + c);
-  return (double(k) + d) * rate / double(n);
-}
-
-inline double Cents(double f, double ref) { return 1200.0 * std::log2(f / ref); }
+using sigtest::Cents;
+using sigtest::PeakFrequency;
 
 // Peak magnitude of each block of `block` samples.
 inline std::vector<double> BlockPeaks(const std::vector<double>& x, size_t block = 32) {

@@ -1,0 +1,32 @@
+// Output frames per second of the SNK wave generator at 44,100 Hz: the
+// waveform summed at the native rate and resampled.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/sound_task.h"
+#include "sound/chips/snkwave.h"
+
+namespace {
+
+void BM_SNKWave(benchmark::State& state) {
+  ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
+  ssSNKWave chip;
+  chip.Init(uint32_t(state.range(0)));
+  for (int k = 0; k < 4; ++k) chip.Write(2 + k, uint8_t(((2 * k) << 3) | (2 * k + 1)));
+  chip.Write(0, (3800 >> 6) << 2);
+  chip.Write(1, 3800 & 0x3F);
+  constexpr unsigned kFrames = 1024;
+  std::vector<int32_t> buffer(kFrames);
+  void* out[1] = {buffer.data()};
+  for (auto _ : state) {
+    chip.Render(out, kFrames, 1);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+}
+
+// Native rates 23,437 and 46,875 Hz: up- and down-sampling.
+BENCHMARK(BM_SNKWave)->ArgName("clock")->Arg(6000000)->Arg(12000000);
+
+}  // namespace

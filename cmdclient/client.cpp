@@ -1,0 +1,114 @@
+// mirlctl's run: attach to the command library, post the command on an
+// executor thread, detach and report.
+#include <cstdio>
+#include <thread>
+
+#include "cmdclient/client.h"
+#include "cmdlib/command_block.h"
+#include "cmdlib/hub_names.h"
+#include "platform/library.h"
+#include "platform/message_box.h"
+
+namespace mirlctl {
+namespace {
+
+constexpr const char* kReportTexts[] = {
+    "Success.",
+    "Load failed!! (mirlhub.dll)",
+    "InitializeClient() not found.",
+    "Execute failed!! (IntializeClient)",
+    "Invalid parameter(s).",
+    "Invalid major parameter(s).",
+    "Invalid sub parameter(s).",
+    "Illegal command.",
+    "Version Mismatch.",
+};
+
+// The library and the client table while attached.
+struct Session {
+  plat::Library library;
+  const ClientTable* table = nullptr;
+
+  int Attach() {
+    if (!library.load(hub_library_name())) return kLoadFailed;
+    auto version = library.function<HubVersionFn>("Version");
+    if (!version || version() != hub::kVersion) return kVersionMismatch;
+    auto initialize = library.function<HubInitializeClientFn>("InitializeClient");
+    if (!initialize) return kNoInitializeClient;
+    void* out = nullptr;
+    if (!initialize(&out) || !out) return kInitializeFailed;
+    table = static_cast<const ClientTable*>(out);
+    return kSuccess;
+  }
+  int32_t Result() const { return table ? table->GetResult() : 0; }
+  void Detach() {
+    if (table) table->CloseClient();
+    table = nullptr;
+    library.free();
+  }
+};
+
+// The one blocking table call; the report index of a refused post.
+int post(const ClientTable& t, const Request& r) {
+  switch (r.command) {
+  case hub::kTitle:
+    return t.RequestTitle(r.title.c_str(), r.major.c_str(), r.sub.c_str()) ? kSuccess : kRefusedTitle;
+  case hub::kOverride: return t.RequestOverride() ? kSuccess : kRefusedOverride;
+  case hub::kRelease: return t.RequestRelease() ? kSuccess : kRefusedRelease;
+  case hub::kList: return t.RequestList(r.text.c_str()) ? kSuccess : kRefusedList;
+  case hub::kCode: return t.RequestCode(r.code) ? kSuccess : kRefusedCode;
+  case hub::kStop: return t.RequestStop() ? kSuccess : kRefusedStop;
+  case hub::kLoad:
+    return t.RequestLoad(r.load_id, r.load_value[0], r.load_value[1], r.load_value[2], r.text.c_str())
+               ? kSuccess
+               : kRefusedLoad;
+  case hub::kReset: return t.RequestReset() ? kSuccess : kRefusedReset;
+  case hub::kFile: return t.RequestFile(r.text.c_str()) ? kSuccess : kRefusedFile;
+  case hub::kVolume: return t.RequestVolume(r.volume) ? kSuccess : kRefusedVolume;
+  default: return kIllegalCommand;
+  }
+}
+
+void show(const std::string& text, bool failed) {
+  plat::message_box(text, kCaption, failed ? plat::MessageKind::Error : plat::MessageKind::Information);
+}
+
+}  // namespace
+
+std::string report_text(int report, int32_t result) {
+  if (report >= kRefusedTitle) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Command was failed.\n\nError : %d", report);
+    return text;
+  }
+  if (report > kSuccess) return kReportTexts[report];
+  // The player answers 1 for a command it carried out, 0 for one it did not.
+  return result != 0 ? kReportTexts[kSuccess] : kNotCarriedOut;
+}
+
+int run(int argc, const char* const* argv) {
+  if (argc < 2) {
+    show(kBanner, false);
+    return -1;
+  }
+  const std::string word = argv[1];
+  if (word == "?" || word == "help") {
+    show(kUsage, false);
+    return -2;
+  }
+  Session session;
+  Request request;
+  int report = session.Attach();
+  if (report == kSuccess) report = parse_request(argc, argv, request);
+  if (report == kSuccess) {
+    // The post waits without a time-out while the player is alive.
+    std::thread executor([&] { report = post(*session.table, request); });
+    executor.join();
+  }
+  const int32_t result = session.Result();
+  session.Detach();
+  show(report_text(report, result), report != kSuccess || result == 0);
+  return 0;
+}
+
+}  // namespace mirlctl

@@ -1,0 +1,276 @@
+// The command server: becoming the server, the command loop, and each
+// command carried out against the sound task.
+#include "core/sound_task_server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "cmdlib/hub_names.h"
+#include "core/catalogue.h"
+#include "core/sound_task.h"
+#include "core/wave_file.h"
+#include "drivers/base/sound_driver.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// A text field of the block as the client wrote it, bounded by the field
+// whatever its last byte holds.
+std::string field_text(const char (&field)[hub::kTextSize]) {
+    return std::string(field, strnlen(field, hub::kTextSize));
+}
+
+// Screen modes the remote-control commands switch between.
+constexpr int kModeSelector = 0;
+constexpr int kModeRemote = 2;
+
+}  // namespace
+
+ssSoundTaskServer::~ssSoundTaskServer() { Stop(); }
+
+bool ssSoundTaskServer::Start() {
+    if (IsServing()) Stop();
+    const ssHubNames names = hub_names();
+    // Another player holds the mutex: it serves.
+    if (!mutex_.try_acquire(names.starting_mutex)) return false;
+    // Without the library nobody serves; the mutex stays with this player,
+    // so no later one serves either.
+    if (!library_.load(hub_library_name())) return false;
+    auto version = library_.function<HubVersionFn>("Version");
+    auto initialize_server = library_.function<HubInitializeServerFn>("InitializeServer");
+    void* command_word = nullptr;
+    if (version && version() == hub::kVersion && initialize_server && initialize_server(&command_word) &&
+        command_word) {
+        CommandBlock* block = command_block_of(command_word);
+        // The table's address stands in shared memory, which any process of
+        // this user can write: it is used only when it and its entries lie in
+        // the library this player loaded.
+        const auto* table = reinterpret_cast<const ServerTable*>(word_load(block->server_table));
+        if (library_.contains(table) && library_.contains(reinterpret_cast<const void*>(table->WaitClient)) &&
+            library_.contains(reinterpret_cast<const void*>(table->TerminateServer))) {
+            serving_ = {table->TerminateServer, table->WaitClient, block};
+            return true;
+        }
+    }
+    library_.free();
+    mutex_.release();
+    return false;
+}
+
+int ssSoundTaskServer::Run() {
+    const Serving serving = serving_;
+    if (!serving.wait || !serving.block) return 0;
+    CommandBlock& block = *serving.block;
+    // The server semaphore starts released once: the first wait returns at
+    // once and finds the command word 0.
+    while (serving.wait()) {
+        const int32_t command = command_load(block);
+        if (command != hub::kIdle) {
+            Execute(block);
+            // Only the command carried out is cleared: a command 1 posted over
+            // it meanwhile stays for the next turn.
+            command_clear(block, command);
+        }
+        if (command == hub::kTerminate) break;
+        std::this_thread::yield();
+    }
+    return 0;
+}
+
+void ssSoundTaskServer::Stop(bool loop_running) {
+    if (serving_.terminate && loop_running) serving_.terminate();
+    serving_ = {};
+    library_.free();
+    mutex_.release();
+}
+
+void ssSoundTaskServer::Execute(CommandBlock& block) {
+    const int32_t command = command_load(block);
+    ssSoundTaskHooks& hooks = task_.GetHooks();
+    switch (command) {
+    case hub::kIdle:
+    case hub::kTerminate:
+        return;
+    case hub::kTitle:
+        block.result = SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub));
+        return;
+    case hub::kOverride:
+    case hub::kRelease: {
+        std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+        if (hooks.screen_mode) hooks.screen_mode(command == hub::kOverride ? kModeRemote : kModeSelector);
+        block.result = 1;
+        return;
+    }
+    case hub::kList:
+        block.result = WriteList(field_text(block.file_name));
+        return;
+    case hub::kValue:
+    case hub::kText:
+        block.result = 0;
+        return;
+    case hub::kCode:
+        block.result = PlayCode(block.code);
+        return;
+    case hub::kFile: {
+        // The screen rewrites the file entry that the UI thread draws: under
+        // its draw lock, which the hook takes after the mixing lock.
+        std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+        if (hooks.screen_open_file) hooks.screen_open_file(field_text(block.file_name));
+        block.result = 1;
+        return;
+    }
+    default:
+        break;
+    }
+
+    // The rest act on the current driver, which no driver change deletes
+    // while the mixing lock is held.
+    std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+    ssSoundDriver* driver = task_.GetDriver();
+    if (!driver) {
+        block.result = 0;
+        return;
+    }
+    switch (command) {
+    case hub::kChipRegisters: {
+        std::memset(block.register_data, 0, sizeof block.register_data);
+        if (ssSoundChip* chip = task_.GetChip(block.chip_index))
+            chip->DumpRegisters(block.register_data, static_cast<int>(sizeof block.register_data), 0);
+        block.result = 1;
+        return;
+    }
+    case hub::kChipRegisterSize: {
+        ssSoundChip* chip = task_.GetChip(block.chip_index);
+        block.register_size = chip ? chip->GetRegisterAreaSize() : 0;
+        block.result = 1;
+        return;
+    }
+    case hub::kStop:
+        task_.GetWaveRecorder().SetWaveOutput(false, -1);
+        block.result = driver->Stop() ? 1 : 0;
+        return;
+    case hub::kVolume:
+        task_.SetTotalMix(block.volume);
+        block.result = 1;
+        return;
+    default: {
+        // The data pointer is an address in the client's own process: the
+        // load record is read from this process's mapping of the block, and
+        // no other address of the client is ever followed.
+        void* data = nullptr;
+        unsigned size = static_cast<unsigned>(std::max(block.data_size, 0));
+        if (command == hub::kLoad && block.data_pointer != 0) {
+            data = &block.load;
+            size = std::min<unsigned>(size, sizeof block.load);
+        }
+        block.result = driver->Command(command, data, size) ? 1 : 0;
+        return;
+    }
+    }
+}
+
+bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string& major, const std::string& sub) {
+    // Held while walking: a reload that swaps the catalogue meanwhile frees
+    // none of these nodes.
+    std::shared_ptr<ssFolder> tree = task_.GetFolderTree();
+    if (!tree) return false;
+    std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+    ssSoundTaskHooks& hooks = task_.GetHooks();
+    for (int i = 0; i < tree->GetCount(); ++i) {
+        ssIfFolder* group = tree->GetChild(i);
+        if (!group || group->GetName() != major) continue;
+        for (int j = 0; j < group->GetCount(); ++j) {
+            ssIfFolder* folder = group->GetChild(j);
+            if (!folder || folder->GetName() != sub) continue;
+            for (int k = 0; k < folder->GetCount(); ++k) {
+                ssIfFolder* node = folder->GetChild(k);
+                auto* entry = dynamic_cast<ssIfDriverConfig*>(node);
+                if (!entry || !node->IsConfig() || node->GetName() != title) continue;
+                if (hooks.screen_active) hooks.screen_active(false);
+                const bool started = task_.OpenDriver(entry);
+                if (hooks.screen_active) hooks.screen_active(true);
+                if (!started) continue;
+                node->SetParent(tree.get());
+                selected_tree_ = tree;
+                if (hooks.screen_show) hooks.screen_show(node, dynamic_cast<ssDriverConfig*>(node));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ssSoundTaskServer::WriteList(const std::string& file_name) {
+    std::FILE* file = std::fopen(file_name.c_str(), "w");
+    if (!file) return false;
+    std::shared_ptr<ssFolder> tree = task_.GetFolderTree();
+    if (!tree) {
+        std::fclose(file);
+        return false;
+    }
+    for (int i = 0; i < tree->GetCount(); ++i) {
+        ssIfFolder* group = tree->GetChild(i);
+        if (!group || group->IsConfig()) continue;  // titles directly under the root
+        const std::string group_name = group->GetName();
+        for (int j = 0; j < group->GetCount(); ++j) {
+            ssIfFolder* folder = group->GetChild(j);
+            if (!folder || folder->IsConfig() || folder->GetName() == ssCatalogueData::kAllFolder) continue;
+            const std::string folder_name = folder->GetName();
+            for (int k = 0; k < folder->GetCount(); ++k) {
+                ssIfFolder* node = folder->GetChild(k);
+                if (!node) continue;
+                const std::string name = node->GetName();
+                std::fprintf(file, ";%s\n", name.c_str());
+                auto* entry = dynamic_cast<ssDriverConfig*>(node);
+                if (!entry || !node->IsConfig()) continue;
+                for (const ssTitleEntry& code : entry->titles)
+                    std::fprintf(file, "00:00,\"%s\",\"%s\",\"%s\",0x%02X,\"%s\"\n", name.c_str(), group_name.c_str(),
+                                 folder_name.c_str(), static_cast<unsigned>(code.code), code.name.c_str());
+            }
+        }
+    }
+    const bool written = !std::ferror(file);
+    return std::fclose(file) == 0 && written;
+}
+
+int ssSoundTaskServer::PlayCode(int code) {
+    std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+    ssSoundDriver* driver = task_.GetDriver();
+    if (!driver) return 0;
+    if (ssIfDriverConfig* title = task_.GetCurrentTitle()) {
+        std::string text = title->GetName() + " :: ";
+        if (auto* entry = dynamic_cast<ssDriverConfig*>(title)) {
+            const auto it = std::find_if(entry->titles.begin(), entry->titles.end(),
+                                         [code](const ssTitleEntry& t) { return t.code == code; });
+            if (it != entry->titles.end()) text += it->name;
+        }
+        ssSoundTaskHooks& hooks = task_.GetHooks();
+        if (hooks.screen_title) hooks.screen_title(text);
+    }
+    task_.ResetPlayTime();
+    task_.GetWaveRecorder().SetWaveOutput(true, code);
+    return driver->Play(code) ? 1 : 0;
+}
+
+// ---- the sound task's part ------------------------------------------------------
+
+void ssSoundTask::StartCommandServer() {
+    // Kept when it does not serve: it still holds the mutex then.
+    server_ = std::make_unique<ssSoundTaskServer>(*this);
+    if (!server_->Start()) return;
+    ssSoundTaskServer* server = server_.get();
+    if (!command_thread_.start([server] { server->Run(); }, plat::ThreadPriority::Lowest, "mirl command"))
+        server_->Stop(false);
+}
+
+void ssSoundTask::StopCommandServer() {
+    if (!server_) return;
+    server_->Stop(command_thread_.started() && !command_thread_.finished());
+    if (command_thread_.started()) command_thread_.join();
+    server_.reset();
+}
+
+bool ssSoundTask::IsServingCommands() const { return server_ && server_->IsServing(); }

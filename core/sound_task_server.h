@@ -1,0 +1,81 @@
+// The command server: the first running player serves the command block of
+// the command library "mirlhub" to other processes (the client mirlctl). A
+// command thread of lowest priority waits for each command, carries it out
+// against the sound task and writes the result back into the block.
+//
+// Being first is decided by the named mutex "mirl Multiplex Starting", held
+// for the whole life of the serving player; a player that finds it taken,
+// the library missing, its Version wrong or InitializeServer missing serves
+// nothing and says nothing.
+//
+// Locks: every command that acts on the current driver, its chips or the
+// screen holds the sound task's mixing lock, so no driver change on another
+// thread deletes what it uses (mixing lock -> driver lock, and mixing lock ->
+// screen draw lock for the screen's title line and file entry). The
+// catalogue a command walks is held (shared) while it walks it, so a title
+// reload that swaps it in meanwhile frees nothing in use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cmdlib/command_block.h"
+#include "platform/library.h"
+#include "platform/named_mutex.h"
+
+class ssSoundTask;
+class ssFolder;
+
+class ssSoundTaskServer {
+public:
+    explicit ssSoundTaskServer(ssSoundTask& task) : task_(task) {}
+    // When serving: TerminateServer, then the library and the mutex go.
+    virtual ~ssSoundTaskServer();
+    ssSoundTaskServer(const ssSoundTaskServer&) = delete;
+    ssSoundTaskServer& operator=(const ssSoundTaskServer&) = delete;
+
+    // Becomes the server of the block the environment names (hub_names()):
+    // true when serving. The caller then runs Run on the command thread.
+    bool Start();
+    bool IsServing() const { return serving_.wait != nullptr; }
+    // The command loop: waits for each command and carries it out until
+    // command 1 or a failing wait; returns 0.
+    int Run();
+    // Ends serving: TerminateServer (which waits for an attached client to
+    // leave, then for the loop to take command 1), then frees the library
+    // and the mutex. `loop_running` false: the loop has already ended, so
+    // nobody would take command 1 and only the library and the mutex go.
+    void Stop(bool loop_running = true);
+
+    // Carries out the command in the block and writes its result (the
+    // command word itself is left to the loop).
+    void Execute(CommandBlock& block);
+
+    // The command handlers.
+    // Opens the first title entry named `title` in a folder `sub` of a
+    // folder `major` of the shown tree (exact bytes); true when one started.
+    bool SelectTitle(const std::string& title, const std::string& major, const std::string& sub);
+    // Writes the shown tree's titles and codes to file_name.
+    bool WriteList(const std::string& file_name);
+    // Plays code on the current driver; its Play result, 0 without driver.
+    int PlayCode(int code);
+
+private:
+    using TerminateFn = int32_t (*)();
+    using WaitFn = int32_t (*)();
+
+    ssSoundTask& task_;
+    plat::NamedMutex mutex_;
+    plat::Library library_;
+    // What serving uses of the library and the block (all null when not
+    // serving).
+    struct Serving {
+        TerminateFn terminate = nullptr;
+        WaitFn wait = nullptr;
+        CommandBlock* block = nullptr;
+    } serving_;
+    // The tree the last selected title came from: kept while that title may
+    // still be the current one.
+    std::shared_ptr<ssFolder> selected_tree_;
+};

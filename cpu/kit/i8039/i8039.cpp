@@ -1,0 +1,164 @@
+// Info and set-info codes of the 8039: facts, registers, the INT line,
+// context copies and the control entry points.
+#include "cpu/kit/i8039/i8039.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/i8039/core.h"
+
+namespace i8039_core {
+
+namespace {
+
+int64_t get_register(int n) {
+  Core& k = cpu;
+  switch (n) {
+    case I8039_PC: return k.c.pc;
+    case I8039_SP: return k.c.psw & PSW_SP;
+    case I8039_PSW: return k.c.psw | PSW_ONE;
+    case I8039_A: return k.c.a;
+    default:
+      if (n >= I8039_R0 && n <= I8039_R7) return k.reg(n - I8039_R0);
+      return 0;
+  }
+}
+
+void set_register(int n, int64_t value) {
+  Core& k = cpu;
+  const auto byte = static_cast<uint8_t>(value);
+  switch (n) {
+    case I8039_PC: k.c.pc = static_cast<uint16_t>(value & 0xFFF); break;
+    case I8039_SP: k.c.psw = static_cast<uint8_t>((k.c.psw & ~PSW_SP) | (byte & PSW_SP)); break;
+    case I8039_PSW: k.c.psw = byte | PSW_ONE; break;
+    case I8039_A: k.c.a = byte; break;
+    default:
+      if (n >= I8039_R0 && n <= I8039_R7) k.reg(n - I8039_R0) = byte;
+      break;
+  }
+}
+
+void set_info(uint32_t code, const cpu_info_value* value) {
+  if (!value) return;
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    cpu.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
+  } else if (code == CPU_INFO_PC) {
+    set_register(I8039_PC, value->i);
+  } else if (code == CPU_INFO_SP) {
+    set_register(I8039_SP, value->i);
+  } else if (code == CPU_INFO_IRQ_CALLBACK) {
+    cpu.c.irq_callback = value->irq_callback;
+  }
+}
+
+void get_context(void* destination) {
+  if (destination) std::memcpy(destination, &cpu.c, sizeof(i8039_context));
+}
+void set_context(const void* source) {
+  if (source) std::memcpy(&cpu.c, source, sizeof(i8039_context));
+}
+
+void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
+  cpu.c.index = index;
+  cpu.c.clock = clock;
+  cpu.c.irq_callback = irq_callback;
+  cpu_core_register(CPU_CORE_I8039, &i8039_info);
+}
+
+void reset() { cpu.reset(); }
+int execute(int cycles) { return cpu.execute(cycles); }
+void exit_core() {}
+void burn(int) {}
+
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"", "PC", "SP", "PSW", "A"};
+  const unsigned v = static_cast<unsigned>(get_register(n));
+  if (n >= I8039_PC && n <= I8039_A)
+    std::snprintf(text, size, n == I8039_PC ? "%s:%03X" : "%s:%02X", names[n], v);
+  else if (n >= I8039_R0 && n <= I8039_R7)
+    std::snprintf(text, size, "R%d:%02X", n - I8039_R0, v);
+  else
+    text[0] = '\0';
+}
+
+// CY, AC, F0, the register bank, F1, the memory bank flip-flop, then the
+// stack pointer.
+void flags_text(char* text) {
+  const i8039_context& r = cpu.c;
+  text[0] = (r.psw & PSW_CY) ? 'C' : '.';
+  text[1] = (r.psw & PSW_AC) ? 'A' : '.';
+  text[2] = (r.psw & PSW_F0) ? 'F' : '.';
+  text[3] = (r.psw & PSW_BS) ? 'B' : '.';
+  text[4] = r.f1 ? '1' : '.';
+  text[5] = r.dbf ? 'M' : '.';
+  text[6] = 'S';
+  text[7] = static_cast<char>('0' + (r.psw & PSW_SP));
+  text[8] = '\0';
+}
+
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(i8039_context),
+    .input_lines = 1,
+    .default_irq_vector = 0,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 15,  // oscillator periods per machine cycle
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 2,
+    .min_cycles = 1,
+    .max_cycles = 2,
+    .data_width = {8, 0, 8},
+    .addr_width = {12, 0, 9},  // I/O: 0x000-0x1FF, external data and the pins
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
+                                      &reset,    &exit_core,   &execute,     &burn};
+
+}  // namespace
+
+void info(uint32_t code, cpu_info_value* value) {
+  if (!value) return;
+  const i8039_context& r = cpu.c;
+  char text[32];
+  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
+    value->i = code == CPU_INFO_INPUT_STATE + I8039_INT_LINE ? r.int_state : 0;
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
+    return;
+  }
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
+    cpu_info_copy_text(value, text);
+    return;
+  }
+  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries)) return;
+  switch (code) {
+    case CPU_INFO_SP: value->i = r.psw & PSW_SP; break;
+    case CPU_INFO_PC: value->i = r.pc; break;
+    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
+    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
+    case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
+
+    case CPU_INFO_NAME: cpu_info_copy_text(value, "8039"); break;
+    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Intel MCS-48"); break;
+    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
+    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/i8039/i8039.cpp"); break;
+    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 8039 interpreter"); break;
+    case CPU_INFO_FLAGS_TEXT:
+      flags_text(text);
+      cpu_info_copy_text(value, text);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace i8039_core
+
+void i8039_info(uint32_t code, cpu_info_value* value) { i8039_core::info(code, value); }

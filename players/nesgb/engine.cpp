@@ -1,0 +1,169 @@
+// The engine frame: handler registries, the per-sample render loop with its
+// DC-cut stage, volume dispatch, reset and terminate sequencing and the song
+// information shared by the NES and Game Boy sides.
+#include <algorithm>
+#include <iterator>
+
+#include "players/nesgb/nsf_engine.h"
+
+namespace {
+
+struct SongInfo {
+  int count = 0;
+  int start = 0;
+  int current = 0;
+  int device_flags = 0;
+  int init_address = 0;
+  int play_address = 0;
+};
+
+struct Engine {
+  int channels = 1;
+  uint32_t rate = 44100;
+  int32_t dc_k = 14;  // rate / 3000, at least 1
+  int32_t dc_state[2] = {0, 0};
+
+  NsfSoundHandler* sound = nullptr;  // render order
+  NsfVolumeHandler* volume = nullptr;
+  NsfResetHandler* reset[NSF_RESET_PRIORITIES] = {};
+  NsfTerminateHandler* terminate = nullptr;
+
+  SongInfo song;
+};
+
+Engine engine;
+
+// The operation a sound record renders with at the engine's channel count.
+bool sound_record_ends(const NsfSoundHandler& h) {
+  return (h.flags & NSF_STEREO) ? h.stereo == nullptr : h.mono == nullptr;
+}
+
+// One output channel: the 24-bit sum to 16 bits, then the DC cut, a one-pole
+// estimate that moves 1/(64 K) of the way toward the sample each frame.
+int16_t finish_sample(int32_t acc, int32_t& state) {
+  int32_t d = static_cast<int32_t>(std::clamp<int64_t>(int64_t(acc) + 0x800000, 0, 0xFFFFFF) >> 8);  // 0x8000 is silence
+  int64_t e = state;
+  e -= (e - int64_t(d) * 32768 + 0x40000000) / (int64_t(engine.dc_k) * 64);
+  state = static_cast<int32_t>(e);
+  d = std::clamp<int32_t>(d - state / 32768, 0, 0xFFFF);
+  return static_cast<int16_t>(d - 0x8000);
+}
+
+}  // namespace
+
+// ---- Output ---------------------------------------------------------------------
+
+void nsf_set_frequency(uint32_t rate) {
+  engine.rate = rate;
+  engine.dc_k = std::max<int32_t>(1, static_cast<int32_t>(rate / 3000));
+}
+
+uint32_t nsf_get_frequency() { return engine.rate; }
+void nsf_set_channels(int count) { engine.channels = count; }
+int nsf_get_channels() { return engine.channels; }
+void nsf_clear_dc_cut() { engine.dc_state[0] = engine.dc_state[1] = 0; }
+
+void nsf_render(int16_t* buffer, uint32_t frames) {
+  const bool stereo = engine.channels == 2;
+  for (uint32_t f = 0; f < frames; ++f) {
+    int32_t acc[2] = {0, 0};
+    for (NsfSoundHandler* h = engine.sound; h; h = h->link) {
+      if ((h->flags & NSF_SOUND_ONLY) && !buffer) continue;
+      if (stereo && (h->flags & NSF_STEREO)) {
+        h->stereo(acc);
+      } else {
+        const int32_t s = h->mono();
+        acc[0] += s;
+        acc[1] += s;
+      }
+    }
+    if (!buffer) continue;
+    *buffer++ = finish_sample(acc[0], engine.dc_state[0]);
+    if (stereo) *buffer++ = finish_sample(acc[1], engine.dc_state[1]);
+  }
+}
+
+// ---- Registries -------------------------------------------------------------------
+
+void nsf_add_sound_handlers(NsfSoundHandler* table) {
+  NsfSoundHandler** tail = &engine.sound;
+  while (*tail) tail = &(*tail)->link;
+  for (NsfSoundHandler* h = table; !sound_record_ends(*h); ++h) {
+    h->link = nullptr;
+    *tail = h;
+    tail = &h->link;
+  }
+}
+
+void nsf_clear_sound_handlers() {
+  engine.sound = nullptr;
+  engine.volume = nullptr;
+}
+
+void nsf_add_volume_handlers(NsfVolumeHandler* table) {
+  for (NsfVolumeHandler* h = table; h->operation; ++h) {
+    h->link = engine.volume;
+    engine.volume = h;
+  }
+}
+
+void nsf_add_reset_handlers(NsfResetHandler* table) {
+  for (NsfResetHandler* h = table; h->operation; ++h) {
+    const int priority = (h->priority < 0 || h->priority >= NSF_RESET_PRIORITIES)
+                             ? NSF_RESET_PRIORITIES - 1
+                             : h->priority;
+    NsfResetHandler** tail = &engine.reset[priority];
+    while (*tail) tail = &(*tail)->link;
+    h->link = nullptr;
+    *tail = h;
+  }
+}
+
+void nsf_clear_reset_handlers() {
+  std::fill(std::begin(engine.reset), std::end(engine.reset), nullptr);
+  engine.terminate = nullptr;
+}
+
+void nsf_add_terminate_handler(NsfTerminateHandler* record) {
+  record->link = engine.terminate;
+  engine.terminate = record;
+}
+
+// ---- Volumes, reset, terminate ----------------------------------------------------
+
+void nsf_set_volumes(const NsfVolumes* volumes) {
+  for (NsfVolumeHandler* h = engine.volume; h; h = h->link) {
+    const bool known = h->kind >= NSF_VOLUME_APU && h->kind <= NSF_VOLUME_SUNSOFT5B;
+    h->operation(known ? volumes->value[h->kind] : 0);
+  }
+}
+
+void nsf_reset() {
+  for (NsfResetHandler* list : engine.reset) {
+    for (NsfResetHandler* h = list; h; h = h->link) h->operation();
+  }
+}
+
+void nsf_terminate() {
+  for (NsfTerminateHandler* h = engine.terminate; h; h = h->link) h->operation();
+  nsf_clear_reset_handlers();
+}
+
+// ---- Song information ---------------------------------------------------------------
+
+void nsf_set_song(int song) {
+  if (engine.song.count != 0 && song > engine.song.count) song = engine.song.count;
+  engine.song.current = song == 0 ? 1 : song;
+}
+
+int nsf_get_song() { return engine.song.current; }
+void nsf_set_song_count(int count) { engine.song.count = count; }
+int nsf_get_song_count() { return engine.song.count; }
+void nsf_set_start_song(int song) { engine.song.start = song; }
+int nsf_get_start_song() { return engine.song.start; }
+void nsf_set_device_flags(int flags) { engine.song.device_flags = flags; }
+int nsf_get_device_flags() { return engine.song.device_flags; }
+void nsf_set_init_address(int address) { engine.song.init_address = address; }
+int nsf_get_init_address() { return engine.song.init_address; }
+void nsf_set_play_address(int address) { engine.song.play_address = address; }
+int nsf_get_play_address() { return engine.song.play_address; }

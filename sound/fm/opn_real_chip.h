@@ -1,0 +1,80 @@
+// What the OPN-family chip classes share for mirroring to a real chip: the
+// binding (a direct device by kind and clock, or a module of the ROMEO/GIMIC
+// stream), the sending of address/data pairs, and the transforms a write
+// goes through on its way (carrier total levels with the real-chip FM gain,
+// muted channels' levels and key bits, muted SSG channels switched off).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+class ssRomeoStream;
+class ssIDirectDevice;
+
+namespace opn_real {
+
+// Carrier operators of an algorithm as bits over the total-level positions:
+// bit p for register 0x40 + 4p (positions 0-3 are slots 1, 3, 2, 4).
+constexpr uint8_t kCarriers[8] = {0x08, 0x08, 0x08, 0x08, 0x0C, 0x0E, 0x0E, 0x0F};
+// Slot number (1-4) of each total-level position.
+constexpr int kSlotOfPosition[4] = {1, 3, 2, 4};
+
+inline uint8_t Carriers(int algorithm) { return kCarriers[algorithm & 7]; }
+int CarrierCount(int algorithm);
+
+// Total level a real chip gets for a carrier: 127 when muted, else the
+// level plus the gain; a sum outside 0-127 gives 127 for a positive gain
+// and 0 otherwise.
+int CarrierLevel(int tl, int gain, bool muted);
+
+// SSG writes with muted channels (ssg_mute bits 0-2 = A-C): register 7
+// gets tone and noise off for them, registers 8-10 a level of 0.
+int SsgMuteValue(int reg, int data, unsigned ssg_mute);
+
+// Key register 0x28 with the channel muted: every slot off.
+inline int KeyValue(int data, bool muted) { return muted ? data & 0x0F : data; }
+
+}  // namespace opn_real
+
+// The real chip an OPN-family front end mirrors to. Register numbers
+// 0x100-0x1FF go to the second address/data port pair.
+class ssOPNRealChip {
+ public:
+  struct DeviceChoice {
+    int kind;
+    uint32_t clock;
+  };
+
+  // real_chip: 1-based module on the stream, 0 none. Opens the module as an
+  // OPN-family chip (kind 1) and asks whether it is a full YM2608 (kind 4).
+  explicit ssOPNRealChip(int real_chip);
+  ~ssOPNRealChip();
+  ssOPNRealChip(const ssOPNRealChip&) = delete;
+  ssOPNRealChip& operator=(const ssOPNRealChip&) = delete;
+
+  // At Init: the first direct device found in the order given; without
+  // one, the stream module when it can run at stream_clock. A bound stream
+  // is reset.
+  void Bind(std::initializer_list<DeviceChoice> devices, uint32_t stream_clock, int clock_kind);
+
+  bool IsBound() const { return direct_ || romeo_; }
+  bool IsRomeoBound() const { return romeo_; }
+  bool IsFullOpnaModule() const { return full_opna_; }
+  ssIDirectDevice* GetDirectDevice() const { return direct_; }
+  ssRomeoStream* GetStream() const { return stream_; }
+  int GetModule() const { return module_; }
+
+  // A register write to the direct device and the stream.
+  void Send(int reg, int value);
+  // Only an address to the stream (the prescaler selections).
+  void SendAddress(int reg);
+  void SetSsgVolume(int half_db);
+
+ private:
+  ssRomeoStream* stream_;
+  ssIDirectDevice* direct_ = nullptr;
+  bool romeo_ = false;
+  bool full_opna_ = false;
+  bool opened_ = false;
+  int module_ = 0;
+};

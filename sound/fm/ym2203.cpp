@@ -1,0 +1,369 @@
+// The YM2203 front end: register mirror, timers, prescaler, channel view,
+// note table and the mirroring of writes to a real chip.
+#include "sound/fm/ym2203.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "hwout/direct_device.h"
+#include "hwout/scheduled_stream.h"
+#include "sound/chips/channel_view.h"
+#include "sound/chips/chip_levels.h"
+
+namespace {
+
+enum Reg : int {
+  kSsgEnable = 0x07,
+  kTimerAHigh = 0x24,
+  kTimerALow = 0x25,
+  kTimerB = 0x26,
+  kMode = 0x27,
+  kKey = 0x28,
+  kPrescaler6 = 0x2D,
+  kPrescaler3 = 0x2E,
+  kPrescaler2 = 0x2F,
+  kTotalLevel = 0x40,
+  kFNumber = 0xA0,
+  kFNumberHigh = 0xA4,
+  kCh3FNumber = 0xA8,
+  kAlgorithm = 0xB0,
+};
+
+// Channel 3's special or CSM mode: mode bits 6-7 not both 0.
+bool ch3_special(uint8_t mode) { return (mode & 0xC0) != 0; }
+
+// Record of channel 3's slot k (1-4) in the slot view.
+constexpr int slot_record(int k) { return 1 + k; }
+
+// The inner SSG's display mirror without its engine: the front end keeps
+// the SSG's channel view for registers the engine does not receive while a
+// real chip plays.
+struct SsgMirror : ssAY8910 {
+  using ssAY8910::WriteMirror;
+};
+void write_ssg_mirror(ssAY8910& ssg, int reg, int data) {
+  auto mirror = &SsgMirror::WriteMirror;
+  (ssg.*mirror)(0, reg);
+  (ssg.*mirror)(1, data);
+}
+
+}  // namespace
+
+ssYM2203::ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view)
+    : fm_views_(slot_view ? 6 : 3), slot_view_(slot_view), prescaler_(prescaler), real_(real_chip) {
+  InitTimers(timer_a_id, timer_b_id);
+}
+
+ssYM2203::~ssYM2203() { delete ssg_; }
+
+uint8_t ssYM2203::RealChipMask(int reg) {
+  reg &= 0xFF;
+  if ((reg >= 0x10 && reg <= 0x1F) || reg == 0x22 || (reg >= 0xB3 && reg <= 0xB6)) return 0;
+  if (reg == kKey) return 0xFB;  // channel-select bit 2 (channels 4-6) cleared
+  if (reg >= 0x60 && reg <= 0x6E && (reg & 3) != 3) return 0x7F;  // no AM
+  return 0xFF;
+}
+
+uint8_t ssYM2203::EngineMaskWithRealChip(int reg) {
+  reg &= 0xFF;
+  if ((reg >= 0x07 && reg <= 0x0A) || reg == 0x0D || (reg >= kMode && reg <= 0x29)) return 0;
+  return 0xFF;
+}
+
+uint32_t ssYM2203::EngineMask(uint64_t m) const {
+  if (slot_view_) return uint32_t(m & 0x1C3);
+  return uint32_t(((m << 3) & 0x1C0) | (m & 7));
+}
+
+int ssYM2203::SsgMuteBits() const { return int((mute_mask_.load() >> fm_views_) & 7); }
+
+bool ssYM2203::Init(uint32_t clock) {
+  real_.Bind({{SS_DEV_YM2203, clock},
+              {SS_DEV_YM2608, 2 * clock},
+              {SS_DEV_YM2610, 2 * clock},
+              {SS_DEV_YM2610B, 2 * clock},
+              {SS_DEV_YMF288, 2 * clock}},
+             clock, SS_CLOCK_YM2203);
+  // Timer step: 72 clocks with the default prescaler.
+  SetTickPeriod(72.0 / clock);
+  name_ = "YM2203";
+  clock_ = clock;
+  const uint8_t hardware = HasRealChip() ? 1 : 0;
+  for (int i = 0; i < kRecords; ++i)
+    chip_init_channel(channels_[i], "YM2203 FM", i + 1, "%s Ch%d", 1, hardware);
+  if (slot_view_)
+    for (int k = 1; k <= 4; ++k)
+      chip_init_channel(channels_[slot_record(k)], "YM2203 FM Ch3", k, "%s SLOT%d", 1, hardware);
+  return true;
+}
+
+void ssYM2203::SetRealChipFmGain(int gain) {
+  if (!real_.IsFullOpnaModule()) real_gain_ = gain;
+}
+
+void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
+  ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
+  if (fm_divider == fm_divider_) return;
+  fm_divider_ = uint8_t(fm_divider);
+  // Frequency of (block b, F-number n): n x 2^(b - 1) x clock / (f x 12 x 2^20).
+  for (int b = 0; b < 8; ++b)
+    for (int n = 0; n < 2048; ++n) {
+      const double hz = n * std::ldexp(1.0, b - 1) * clock_ / (fm_divider * 12.0 * 1048576.0);
+      notes_[b * 2048 + n] = n ? note_from_frequency(hz) : 0;
+    }
+}
+
+void ssYM2203::SetVolume(int output, int gain, int level) {
+  if (output <= 0)
+    ssSoundChip::SetVolume(output, gain, level);
+  else
+    ssg_->SetVolume(output - 1, gain, level);
+}
+
+int16_t ssYM2203::GetVolume(int output, int gain) {
+  return output <= 0 ? ssSoundChip::GetVolume(output, gain) : ssg_->GetVolume(output - 1, gain);
+}
+
+int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }
+
+ssChannelInfo* ssYM2203::GetChannelInfo(int i) {
+  if (i < 0) return nullptr;
+  return i < fm_views_ ? &channels_[i] : ssg_->GetChannelInfo(i - fm_views_);
+}
+
+int ssYM2203::DumpRegisters(uint8_t* dest, int max_len, int start) {
+  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
+  const int n = std::min(max_len, kRegisters - start);
+  std::memcpy(dest, mirror_ + start, size_t(n));
+  return n;
+}
+
+// ---- bus --------------------------------------------------------------------
+
+// 0x2D-0x2F set the FM and SSG dividers (6/4, 3/2, 2/1). Once 0x2E has
+// chosen divider 3, 0x2D is ignored until 0x2F. Only the address reaches
+// the stream; a direct device does not get the selection.
+void ssYM2203::SelectPrescaler(int reg) {
+  static constexpr int kFm[3] = {6, 3, 2}, kSsg[3] = {4, 2, 1};
+  const int i = reg - kPrescaler6;
+  if (reg == kPrescaler6 && fm_divider_ == 3) return;
+  SetClockDividers(kFm[i], kSsg[i]);
+  WriteEngine(reg, 0);
+  SetTickPeriod(kFm[i] * 12.0 / clock_);
+  if (real_.IsRomeoBound()) real_.SendAddress(reg);
+}
+
+void ssYM2203::Write(int port, int data) {
+  data &= 0xFF;
+  last_data_ = uint8_t(data);
+  if (!(port & 1)) {
+    latch_ = uint8_t(data);
+    if (data < 16) ssg_->Write(0, data);
+    if (prescaler_ && data >= kPrescaler6 && data <= kPrescaler2) SelectPrescaler(data);
+    return;
+  }
+  const int r = latch_;
+  const bool real = HasRealChip();
+  if (real) {
+    const uint8_t mask = RealChipMask(r);
+    if (mask) SendReal(r, RealChipValue(r, opn_real::SsgMuteValue(r, data, unsigned(SsgMuteBits()))) & mask);
+  }
+  mirror_[r] = uint8_t(data);
+
+  uint8_t engine_data = uint8_t(data);
+  switch (r) {
+    case kTimerAHigh:
+    case kTimerALow: WriteTimerA(r, data); break;
+    case kTimerB: WriteTimerB(data); break;
+    case kMode: WriteControl(data); break;
+    case kKey: engine_data = UpdateKeyDisplay(uint8_t(data)); break;
+    case kFNumberHigh: case kFNumberHigh + 1: case kFNumberHigh + 2: break;
+    default:
+      // SSG registers keep their channel view through the SSG's own write
+      // below; the ones the engine does not get are mirrored here.
+      if (r < 16) {
+        if (real && !EngineMaskWithRealChip(r)) write_ssg_mirror(*ssg_, r, data);
+      } else {
+        UpdateDisplay(r, uint8_t(data));
+      }
+      break;
+  }
+
+  if (!real) {
+    WriteEngine(r, engine_data);
+  } else if (const uint8_t m = EngineMaskWithRealChip(r)) {
+    WriteEngine(r, engine_data & m);
+  }
+}
+
+uint8_t ssYM2203::Read(int port) {
+  if (!(port & 1)) return GetStatus();
+  return latch_ < 16 ? ssg_->Read() : last_data_;
+}
+
+// The SSG part of an OPN chip, named for the channel view; its real chip is
+// the stream module this chip was given.
+void ssYM2203::MakeSsg(int engine) {
+  ssg_ = ssAY8910::Create(ssAY8910::kSSG, engine, real_.IsRomeoBound() ? 1 : 0);
+  ssg_->SetDisplayName("YM2203 SSG");
+}
+
+uint8_t ssYM2203::ReadSsgPort() {
+  if (latch_ >= 16) return 0;
+  ssg_->Write(0, latch_);
+  return ssg_->Read();
+}
+
+// ---- real chip --------------------------------------------------------------
+
+void ssYM2203::SendReal(int reg, int value) { real_.Send(reg, value); }
+
+// Total level of position p of channel c as the real chip gets it.
+int ssYM2203::RealTotalLevel(int reg, int tl, int algorithm) const {
+  const int c = reg & 3, p = (reg >> 2) & 3;
+  if (slot_view_ && c == 2 && ch3_special(mirror_[kMode]))
+    return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(slot_record(opn_real::kSlotOfPosition[p])));
+  if (!(opn_real::Carriers(algorithm) & (1 << p))) return tl;
+  return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(c));
+}
+
+int ssYM2203::RealChipValue(int reg, int data) {
+  if (reg == kKey) {
+    const int c = data & 3;
+    if (c == 3) return data;
+    if (slot_view_ && c == 2) {
+      for (int k = 1; k <= 4; ++k)
+        if (ChannelMuted(slot_record(k))) data &= ~(1 << (3 + k));
+      return data;
+    }
+    return opn_real::KeyValue(data, ChannelMuted(c));
+  }
+  if (reg >= kTotalLevel && reg < kTotalLevel + 0x10) {
+    if ((reg & 3) == 3) return data;
+    return RealTotalLevel(reg, data, mirror_[kAlgorithm + (reg & 3)] & 7);
+  }
+  if (reg >= kAlgorithm && reg < kAlgorithm + 3) {
+    // Operators that change between carrier and modulator get their total
+    // level again before the algorithm itself.
+    const int c = reg & 3;
+    const int before = mirror_[reg] & 7, after = data & 7;
+    const uint8_t changed = opn_real::Carriers(before) ^ opn_real::Carriers(after);
+    for (int p = 0; p < 4; ++p) {
+      if (!(changed & (1 << p))) continue;
+      const int tl_reg = kTotalLevel + 4 * p + c;
+      SendReal(tl_reg, RealTotalLevel(tl_reg, mirror_[tl_reg], after) & RealChipMask(tl_reg));
+    }
+  }
+  return data;
+}
+
+void ssYM2203::ResendToRealChip(int reg) { SendReal(reg, RealChipValue(reg, mirror_[reg])); }
+
+void ssYM2203::SetMuteMask(uint64_t mask) {
+  const uint64_t old = GetMuteMask();
+  ssSoundChip::SetMuteMask(mask);
+  SetEngineMuteMask(EngineMask(mask));
+  if (!HasRealChip()) return;
+  const uint64_t changed = old ^ mask;
+  for (int c = 0; c < 2; ++c)
+    if ((changed >> c) & 1)
+      for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + c);
+  if (slot_view_ && ch3_special(mirror_[kMode])) {
+    static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
+    for (int k = 1; k <= 4; ++k)
+      if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
+  } else if ((changed >> 2) & 1) {
+    for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + 2);
+  }
+  const unsigned ssg_changed = unsigned(changed >> fm_views_) & 7;
+  if (ssg_changed) {
+    const int t = SsgMuteBits();
+    SendReal(kSsgEnable, (mirror_[kSsgEnable] | t | (t << 3)) & 0xFF);
+    for (int ch = 0; ch < 3; ++ch)
+      if ((ssg_changed >> ch) & 1) SendReal(8 + ch, mirror_[8 + ch]);
+  }
+}
+
+// ---- channel view -------------------------------------------------------------
+
+uint8_t ssYM2203::UpdateKeyDisplay(uint8_t data) {
+  const int c = data & 3;
+  if (c == 3) return data;
+  auto key = [](ssChannelInfo& info, bool on) {
+    if (!on)
+      info.KeyOff();
+    else if ((info.status & 0x7F) == 0)
+      info.KeyOn();
+  };
+  if (slot_view_ && c == 2) {
+    for (int k = 1; k <= 4; ++k) {
+      key(channels_[slot_record(k)], (data >> (3 + k)) & 1);
+      // The engine never keys a muted slot.
+      if (ChannelMuted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
+    }
+    return data;
+  }
+  key(channels_[c], (data & 0xF0) != 0);
+  return data;
+}
+
+// Level: 256 minus the mean mirrored total level of the carriers, split by
+// the pan between the first pair's sides.
+void ssYM2203::UpdateLevel(int c) {
+  const int algorithm = mirror_[kAlgorithm + c] & 7;
+  const uint8_t carriers = opn_real::Carriers(algorithm);
+  int sum = 0;
+  for (int p = 0; p < 4; ++p)
+    if (carriers & (1 << p)) sum += mirror_[kTotalLevel + 4 * p + c];
+  const int h = 256 - sum / opn_real::CarrierCount(algorithm);
+  ssChannelInfo& info = channels_[c];
+  info.levels[0] = uint8_t(std::min(127, pan_ * h / 256));
+  info.levels[1] = uint8_t(std::min(127, (256 - pan_) * h / 256));
+}
+
+void ssYM2203::UpdateDisplay(int r, uint8_t data) {
+  const int c = r & 3;
+  if (c == 3) return;
+  if (slot_view_ && c == 2) {
+    auto note = [this](int high_reg, uint8_t low) {
+      return notes_[((mirror_[high_reg] << 8) + low) & 0x3FFF];
+    };
+    switch (r) {
+      case 0xA8: channels_[slot_record(3)].note = note(0xAC, data); break;
+      case 0xA9: channels_[slot_record(1)].note = note(0xAD, data); break;
+      case 0xAA: channels_[slot_record(2)].note = note(0xAE, data); break;
+      case 0x42: channels_[slot_record(1)].SetLevel(127 - (data & 0x7F)); break;
+      case 0x46: channels_[slot_record(3)].SetLevel(127 - (data & 0x7F)); break;
+      case 0x4A: channels_[slot_record(2)].SetLevel(127 - (data & 0x7F)); break;
+      case 0x4E: channels_[slot_record(4)].SetLevel(127 - (data & 0x7F)); break;
+      case 0xA2: {
+        const uint8_t n = note(0xA6, data);
+        channels_[slot_record(4)].note = n;
+        if (!ch3_special(mirror_[kMode]))
+          for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
+        break;
+      }
+      default: break;
+    }
+    return;
+  }
+  if ((r >= kTotalLevel && r < kTotalLevel + 0x10) || (r >= kAlgorithm && r < kAlgorithm + 0x10)) {
+    UpdateLevel(c);
+  } else if (r >= kFNumber && r < kFNumber + 4) {
+    channels_[c].note = notes_[((mirror_[r + 4] << 8) + data) & 0x3FFF];
+  }
+}
+
+// ---- rendering helpers for the engines ------------------------------------------
+
+void ssYM2203::RenderSsg(void** outputs, unsigned frames, unsigned output_count) {
+  if (output_count > 1) ssg_->Render(outputs + 1, frames, output_count - 1);
+}
+
+void ssYM2203::RenderSilence(void** outputs, unsigned frames, unsigned output_count) {
+  const unsigned n = std::min(output_count, unsigned(GetOutputCount()));
+  for (unsigned i = 0; i < n; ++i)
+    if (outputs[i])
+      std::memset(outputs[i], 0, size_t(frames) * 2 * ssOutputUnitsPerFrame(GetOutputFormat(int(i))));
+}

@@ -1,0 +1,251 @@
+// The YM2203 engine factory and its fmsyn and classic-core adaptors.
+#include <algorithm>
+#include <cmath>
+
+#include "classic/sound/sound_core.h"
+#include "classic/sound/ym2203.h"
+#include "core/sound_task.h"
+#include "sound/fm/engines/fmsyn_opn.h"
+#include "sound/fm/ym2203.h"
+#include "sound/fm/ym2203_fmx.h"
+
+namespace {
+
+// Process-wide engines of one fmsyn engine class. Touched only in Init and
+// destructors, under the mixing lock.
+template <class Engine>
+struct EngineSlots {
+  unsigned mask = 0;
+  Engine* engine[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
+  ssYM2203* owner[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
+};
+template <class Engine>
+EngineSlots<Engine>& slots_of() {
+  static EngineSlots<Engine> slots;
+  return slots;
+}
+
+void clear_words(void** outputs, unsigned output_count, unsigned frames, unsigned words) {
+  if (output_count < 1 || !outputs[0]) return;
+  auto* out = static_cast<int32_t*>(outputs[0]);
+  std::fill(out, out + size_t(words) * frames, 0);
+}
+
+}  // namespace
+
+ssYM2203* ssYM2203::Create(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
+                           bool slot_view, int engine) {
+  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2203_type;
+  switch (engine) {
+    case SS_ENGINE_CLASSIC:
+      return new ssym2203_classic(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+    case SS_ENGINE_FMX:
+      return new ssym2203_fmx(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+    default:
+      return new ssym2203_fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+  }
+}
+
+// ---- fmsyn engines ------------------------------------------------------------
+
+template <class Engine>
+ssYM2203Fmsyn<Engine>::ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
+                                     bool slot_view)
+    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
+  MakeSsg(SS_ENGINE_SETTING);
+}
+
+template <class Engine>
+ssYM2203Fmsyn<Engine>::~ssYM2203Fmsyn() {
+  if (slot_ < 0) return;
+  EngineSlots<Engine>& s = slots_of<Engine>();
+  delete engine_;
+  s.engine[slot_] = nullptr;
+  s.owner[slot_] = nullptr;
+  s.mask &= ~(1u << slot_);
+}
+
+template <class Engine>
+bool ssYM2203Fmsyn<Engine>::TakeEngine() {
+  if (engine_) return true;
+  EngineSlots<Engine>& s = slots_of<Engine>();
+  for (int i = 0; i < kEngineSlots && slot_ < 0; ++i)
+    if (!(s.mask & (1u << i))) slot_ = i;
+  if (slot_ < 0) return false;
+  s.mask |= 1u << slot_;
+  s.owner[slot_] = this;
+  engine_ = new Engine;
+  s.engine[slot_] = engine_;
+  return true;
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock) {
+  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->SetEngineGain(int16_t(ssSoundTask::GetInstance().GetSettings().ym2203_volume_psg));
+}
+
+template <class Engine>
+ssOutputFormat ssYM2203Fmsyn<Engine>::GetOutputFormat(int output) {
+  if (output == 0) return SS_OUTPUT_STEREO32;
+  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::Render(void** outputs, unsigned frames, unsigned output_count) {
+  if (!engine_) {
+    RenderSilence(outputs, frames, output_count);
+    return;
+  }
+  clear_words(outputs, output_count, frames, 2);
+  if (output_count >= 1 && outputs[0]) engine_->Mix(static_cast<int32_t*>(outputs[0]), int(frames));
+  RenderSsg(outputs, frames, output_count);
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::WriteEngine(int reg, int data) {
+  if (!engine_) return;
+  if (reg > 15) {
+    engine_->WriteRegister(uint32_t(reg), uint32_t(data & 0xFF));
+  } else {
+    ssg_->Write(0, reg);
+    ssg_->Write(1, data);
+  }
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::SetEngineMuteMask(uint32_t mask) {
+  if (!engine_) return;
+  engine_->SetChannelMask(mask);
+  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::SetPartVolume(int part, int level) {
+  if (!engine_) return;
+  const int16_t v = int16_t(level);
+  if (part == 0) {
+    engine_->SetVolume(v);
+  } else if (part == 1) {
+    ssg_->SetEngineGain(v);
+    SetSsgStreamVolume(v);
+  }
+}
+
+template <class Engine>
+void ssYM2203Fmsyn<Engine>::TimerAOverflow() {
+  if (engine_) engine_->OnTimerAOverflow();
+}
+
+template class ssYM2203Fmsyn<FM::OPN>;
+template class ssYM2203Fmsyn<FM::OPNStereo>;
+
+bool ssym2203_fmsyn::Init(uint32_t clock) {
+  ssYM2203::Init(clock);
+  const bool ok = TakeEngine();
+  if (ok) {
+    const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+    engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2203_interpolation > 0);
+    engine_->SetVolume(s.ym2203_volume_fm);
+    engine_->Reset();
+    StartSsg(clock);
+    ssg_->SetClock(int(clock / 4));
+  }
+  SetClockDividers(6, 4);
+  SetMuteMask(0);
+  return ok;
+}
+
+uint8_t ssym2203_fmsyn::ReadEngine(int port) {
+  switch (port & 3) {
+    case 0: return engine_ ? engine_->GetStatus() & 3 : 0;
+    case 1: return ReadSsgPort();
+    default: return 0xFF;
+  }
+}
+
+// ---- classic core -------------------------------------------------------------
+
+ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
+                                   bool slot_view)
+    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
+  MakeSsg(SS_ENGINE_SETTING);
+}
+
+ssym2203_classic::~ssym2203_classic() {
+  if (core_) sound_core_free(core_);
+}
+
+bool ssym2203_classic::Init(uint32_t clock) {
+  ssYM2203::Init(clock);
+  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+  if (!core_) {
+    core_ = ym2203_init(int(clock), s.effective_sampling_rate(), nullptr, nullptr, nullptr);
+    if (!core_) return false;
+  }
+  ym2203_reset(core_);
+  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->SetClock(int(clock / 4));
+  SetPartVolume(0, s.ym2203_volume_fm);
+  SetPartVolume(1, s.ym2203_volume_psg);
+  SetClockDividers(6, 4);
+  SetMuteMask(0);
+  return true;
+}
+
+ssOutputFormat ssym2203_classic::GetOutputFormat(int output) {
+  if (output == 0) return SS_OUTPUT_MONO32;
+  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
+}
+
+void ssym2203_classic::Render(void** outputs, unsigned frames, unsigned output_count) {
+  if (!core_) {
+    RenderSilence(outputs, frames, output_count);
+    return;
+  }
+  clear_words(outputs, output_count, frames, 1);
+  if (output_count >= 1 && outputs[0]) ym2203_update(core_, static_cast<int32_t*>(outputs[0]), int(frames));
+  RenderSsg(outputs, frames, output_count);
+}
+
+void ssym2203_classic::WriteEngine(int reg, int data) {
+  if (!core_) return;
+  if (reg > 15) {
+    ym2203_write(core_, 0, reg);
+    ym2203_write(core_, 1, data & 0xFF);
+  } else {
+    ssg_->Write(0, reg);
+    ssg_->Write(1, data);
+  }
+}
+
+uint8_t ssym2203_classic::ReadEngine(int port) {
+  if (!core_) return 0;
+  if ((port & 3) == 1) {
+    if (GetLatch() < 16) return ReadSsgPort();
+    ym2203_write(core_, 0, GetLatch());
+    return ym2203_read(core_, 1);
+  }
+  return ym2203_read(core_, port & 3);
+}
+
+void ssym2203_classic::SetEngineMuteMask(uint32_t mask) {
+  if (core_) ym2203_set_mute_mask(core_, int32_t(mask & 7));
+  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
+}
+
+// Gain in the core's fixed point, 256 = unity, rounded.
+void ssym2203_classic::SetPartVolume(int part, int level) {
+  const int v = std::min<int>(int16_t(level), 20);
+  if (part == 0) {
+    const int gain = v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
+    if (core_) ym2203_set_volume(core_, gain);
+  } else if (part == 1) {
+    ssg_->SetEngineGain(int16_t(v));
+    SetSsgStreamVolume(v);
+  }
+}
+
+void ssym2203_classic::TimerAOverflow() {
+  if (core_) ym2203_timer_over(core_, 0);
+}

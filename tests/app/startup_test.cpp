@@ -1,0 +1,107 @@
+// The program's own start-up, run headless inside the test: a user's ini,
+// title list and ROM folder, and what start-up, the title reload and the
+// keys make of them.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "app/mirl_app.h"
+#include "app/resources.h"
+#include "archive/unzip.h"
+#include "core/catalogue.h"
+#include "core/sound_task.h"
+#include "drivers/base/driver_info.h"
+#include "titles/driver_config.h"
+#include "titles/rom_index/rom_index.h"
+#include "tests/support/headless_player.h"
+#include "tests/support/user_setup.h"
+#include "ui/screen.h"
+
+namespace {
+
+using mirl_test::HeadlessPlayer;
+using mirl_test::kDemoName;
+using mirl_test::UserSetup;
+
+std::vector<std::string> child_names(const ssIfFolder* f) {
+  std::vector<std::string> out;
+  for (int i = 0; f && i < f->GetCount(); ++i) out.push_back(f->GetChild(i)->GetName());
+  return out;
+}
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The ROM folder written with a trailing ";", as ini files often have it.
+    user.AddDemoTitle().Config("data_dir", user.file("roms") + ";").Skin(MIRL_SKIN_DIR);
+  }
+  UserSetup user;
+};
+
+TEST_F(Startup, TheSettingsReachTheArchiveSearchAndTheTitleListTheSelector) {
+  HeadlessPlayer player(user.WriteIni());
+  ASSERT_TRUE(player.started());
+  EXPECT_EQ(ssUnZip::GetSearchDirectoryList(), std::vector<std::string>{user.file("roms") + "/"});
+  ASSERT_TRUE(player.WaitForTitles());
+
+  ssScreen& screen = player.screen();
+  EXPECT_EQ(screen.GetMode(), 0);
+  EXPECT_EQ(child_names(screen.CurrentNode()), (std::vector<std::string>{"- all -", "capcom"}));
+  // The default skin asks for the register highlight and is transparent, so
+  // the highlight shows.
+  ASSERT_NE(screen.GetBackEnd(), nullptr);
+  EXPECT_TRUE(screen.GetBackEnd()->transparent());
+  EXPECT_TRUE(screen.GetBackEnd()->highlight());
+  // The reload's progress went to the message log.
+  EXPECT_EQ(screen.MessageLine(1), "rebuilding file name cache");
+
+  // Return into "- all -", Return on the title: its driver opens, fills the
+  // task's panel and the selector lists the codes.
+  player.Key(SDLK_RETURN);
+  player.Key(SDLK_RETURN);
+  ssDriverInfo* panel = player.task().GetDriverInfo();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GetTitle(), "CAPCOM CPS-1");
+  EXPECT_EQ(panel->GetCpuText(), "Z80");
+  ASSERT_NE(player.task().GetReadyDriver(), nullptr) << player.task().GetDriverErrorText();
+  EXPECT_EQ(screen.TitleText(), kDemoName);
+  ASSERT_NE(screen.CurrentNode(), nullptr);
+  EXPECT_TRUE(screen.CurrentNode()->IsConfig());
+}
+
+TEST_F(Startup, ReloadTitlesShowsItsProgressAndTheNewRoot) {
+  HeadlessPlayer player(user.WriteIni());
+  ASSERT_TRUE(player.started());
+  ASSERT_TRUE(player.WaitForTitles());
+  ssScreen& screen = player.screen();
+  player.Key(SDLK_RETURN);  // into "- all -"
+  ASSERT_NE(screen.CurrentNode(), nullptr);
+  EXPECT_EQ(child_names(screen.CurrentNode()), std::vector<std::string>{kDemoName});
+  screen.AddMessage("before");
+
+  // The menu's "Reload Titles" (Ctrl+R): the log shows the reload's lines,
+  // then the selector shows the root of the new tree.
+  ssCatalogue& catalogue = player.task().GetCatalogue();
+  player.app().frame()->OnCommand(app::kCmdReloadTitles);
+  ASSERT_TRUE(player.RunUntil([&] { return catalogue.GetGeneration() == 2 && !catalogue.IsReloading(); }));
+  player.Run(30);
+  EXPECT_EQ(screen.MessageLine(1), "rebuilding file name cache");
+  EXPECT_EQ(screen.GetMode(), 0);
+  EXPECT_EQ(child_names(screen.CurrentNode()), (std::vector<std::string>{"- all -", "capcom"}));
+  EXPECT_EQ(screen.PlayingEntry(), nullptr);
+}
+
+TEST_F(Startup, ExitFreesTheRomIndex) {
+  {
+    HeadlessPlayer player(user.WriteIni());
+    ASSERT_TRUE(player.started());
+    ASSERT_TRUE(player.WaitForTitles());
+    EXPECT_TRUE(ssNameCache::GetInstance()->Resolve(mirl_test::kDemoArchive, nullptr, false));
+  }
+  EXPECT_EQ(ssNameCache::GetInstance()->NameCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Drives one kit core through its info function the way a board does:
+// clean context and init, reset, execute, registers, input lines and
+// context copies. The cores' test machines build on it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "cpu/env/cpu_info.h"
+
+namespace kit_test {
+
+// One access of a core to the environment's ports, as a recording handler
+// keeps it.
+struct PortAccess {
+  bool write;
+  uint16_t port;
+  uint8_t value;
+  bool operator==(const PortAccess&) const = default;
+};
+
+// A 64 KiB memory block of a 16-bit big-endian processor.
+struct Memory64K {
+  uint8_t* mem;
+  void poke16(uint16_t a, uint16_t v) const {
+    mem[a] = static_cast<uint8_t>(v >> 8);
+    mem[static_cast<uint16_t>(a + 1)] = static_cast<uint8_t>(v);
+  }
+  uint16_t peek16(uint16_t a) const { return static_cast<uint16_t>((mem[a] << 8) | mem[static_cast<uint16_t>(a + 1)]); }
+  void load(uint16_t at, std::initializer_list<uint8_t> code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+  void load(uint16_t at, const std::vector<uint8_t>& code) const {
+    for (uint8_t b : code) mem[at++] = b;
+  }
+};
+
+struct CoreDriver {
+  cpu_info_fn info;
+
+  // A cleared context, then init (index 0, clock 0, no configuration).
+  void start(cpu_irq_callback ack) const {
+    cpu_clear_context(info);
+    cpu_get_info(info, CPU_INFO_INIT).init(0, 0, nullptr, ack);
+  }
+  void reset() const { cpu_get_info(info, CPU_INFO_RESET).reset(); }
+  int run(int cycles) const { return cpu_get_info(info, CPU_INFO_EXECUTE).execute(cycles); }
+  // Runs exactly one instruction (or an interrupt entry and one instruction).
+  int step() const { return run(1); }
+  int64_t reg(int n) const { return cpu_get_int(info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
+  void set(int n, int64_t v) const { cpu_set_int(info, CPU_INFO_REGISTER + static_cast<uint32_t>(n), v); }
+  void line(int n, int state) const { cpu_set_input_line(info, n, state); }
+  template <typename Context>
+  Context context() const {
+    Context c;
+    cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context(&c);
+    return c;
+  }
+  template <typename Context>
+  void load_context(const Context& c) const {
+    cpu_get_info(info, CPU_INFO_SET_CONTEXT).set_context(&c);
+  }
+  // The context as the core reports its size: what a board saves per processor.
+  std::vector<uint8_t> save_context() const {
+    std::vector<uint8_t> c(static_cast<size_t>(cpu_get_int(info, CPU_INFO_CONTEXT_SIZE)));
+    cpu_get_info(info, CPU_INFO_GET_CONTEXT).get_context(c.data());
+    return c;
+  }
+};
+
+// Runs two saved contexts of one core in turns, each in its own CPU slot and
+// `slice` cycles at a time, as a board with two such processors does, until
+// `done(context bytes)` holds for both or `rounds` run out. Returns the
+// cycles each ran.
+template <typename Done>
+std::array<int, 2> run_in_turns(cpu_info_fn info, std::vector<uint8_t> (&context)[2], const int (&slice)[2], Done done,
+                                int rounds = 100000) {
+  std::array<int, 2> cycles{};
+  bool finished[2] = {false, false};
+  for (int round = 0; round < rounds && !(finished[0] && finished[1]); ++round) {
+    for (int slot = 0; slot < 2; ++slot) {
+      if (finished[slot]) continue;
+      cycles[slot] += cpu_execute_in_slot(info, slot, context[slot].data(), slice[slot]);
+      finished[slot] = done(context[slot].data());
+    }
+  }
+  return cycles;
+}
+
+}  // namespace kit_test

@@ -1,0 +1,50 @@
+// A driver for the FM timer tests: it owns one chip and records each
+// OnTimer call with the scheduler's time; and the sound task's generation
+// under its mixing lock.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "drivers/base/sound_driver.h"
+
+namespace fmtimertest {
+
+template <class Chip>
+class RecordingDriver : public ssSoundDriver {
+ public:
+  struct Call {
+    int id;
+    double at;
+  };
+  std::vector<Call> calls;
+  std::unique_ptr<Chip> chip;
+  bool Open(ssIfDriverConfig*) override { return true; }
+  void Update(double, double) override {}
+  void OnTimer(int id) override { calls.push_back({id, ssSoundTask::GetInstance().GetNow()}); }
+  bool Play(int) override { return true; }
+  bool Stop() override { return true; }
+  int Count(int id) const {
+    int n = 0;
+    for (const Call& c : calls) n += c.id == id;
+    return n;
+  }
+  std::vector<double> Times(int id) const {
+    std::vector<double> t;
+    for (const Call& c : calls)
+      if (c.id == id) t.push_back(c.at);
+    return t;
+  }
+};
+
+// Renders `frames` frames through the sound task, as the sound thread does.
+inline void Generate(unsigned frames) {
+  auto& task = ssSoundTask::GetInstance();
+  std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+  for (unsigned done = 0; done < frames; done += 1024) task.Generate(std::min(1024u, frames - done));
+}
+
+}  // namespace fmtimertest

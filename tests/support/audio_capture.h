@@ -1,0 +1,51 @@
+// The player's sound as SDL's disk audio driver captured it: the driver
+// writes the raw frames the player's output hands to SDL (16-bit signed
+// little-endian, interleaved stereo, at the player's sampling rate) to the
+// file SDL_DISKAUDIOFILE names.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/sound/chips/signal.h"
+
+namespace mirl_test {
+
+// Environment entries that make a player write its sound to path.
+inline std::vector<std::string> disk_audio_env(const std::string& path) {
+  return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + path};
+}
+
+// The left channel of a capture.
+inline std::vector<double> read_capture_left(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<double> left(bytes.size() / 4);
+  for (size_t i = 0; i < left.size(); ++i) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + 4 * i, 2);
+    left[i] = v;
+  }
+  return left;
+}
+
+// The frequency of the strongest component of the last n samples of x (an
+// FFT over n, a power of two, with the peak placed between its bins by a
+// parabola through the three bins around it); 0 when x is shorter.
+inline double dominant_frequency(const std::vector<double>& x, double rate, size_t n = 16384) {
+  if (x.size() < n || n < 8) return 0;
+  const std::vector<double> tail(x.end() - static_cast<std::ptrdiff_t>(n), x.end());
+  const std::vector<double> mag = sigtest::Spectrum(tail, n);
+  const size_t peak = static_cast<size_t>(std::max_element(mag.begin() + 1, mag.end() - 1) - mag.begin());
+  const double a = mag[peak - 1], b = mag[peak], c = mag[peak + 1];
+  const double denominator = a - 2 * b + c;
+  const double offset = denominator != 0 ? 0.5 * (a - c) / denominator : 0.0;
+  return (static_cast<double>(peak) + offset) * rate / static_cast<double>(n);
+}
+
+}  // namespace mirl_test

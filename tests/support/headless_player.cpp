@@ -1,0 +1,56 @@
+#include "tests/support/headless_player.h"
+
+#include <SDL.h>
+
+#include <chrono>
+
+#include "app/input_script.h"
+#include "app/main_frame.h"
+#include "app/mirl_app.h"
+#include "app/player_link.h"
+#include "core/sound_task.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "ui/screen.h"
+#include "ui/screen_link.h"
+
+namespace mirl_test {
+
+HeadlessPlayer::HeadlessPlayer(const std::string& ini_path) : app_(std::make_unique<app::CMirlApp>()) {
+  // No one is there to close a message box.
+  plat::set_headless(true);
+  const char* argv[] = {"mirl", "-ini", ini_path.c_str()};
+  started_ = app_->InitInstance(3, argv);
+}
+
+HeadlessPlayer::~HeadlessPlayer() { app_->ExitInstance(); }
+
+void HeadlessPlayer::Run(int ms) {
+  if (started_) window().pump(static_cast<uint32_t>(ms));
+}
+
+bool HeadlessPlayer::RunUntil(const std::function<bool()>& done, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (!started_ || std::chrono::steady_clock::now() >= end) return false;
+    window().pump(10);
+  }
+  return true;
+}
+
+bool HeadlessPlayer::WaitForTitles(int timeout_ms) {
+  if (!RunUntil(&app::link_titles_shown, timeout_ms)) return false;
+  // What the reload handed to the window's thread (the new root) runs now.
+  window().pump(20);
+  return true;
+}
+
+void HeadlessPlayer::Key(int sdl_key, bool shift) {
+  if (started_) app::press_key(window(), sdl_key, shift);
+}
+
+ssSoundTask& HeadlessPlayer::task() { return ssSoundTask::GetInstance(); }
+ssScreen& HeadlessPlayer::screen() { return *ssCurrentScreen(); }
+plat::Window& HeadlessPlayer::window() { return app_->frame()->window(); }
+
+}  // namespace mirl_test
