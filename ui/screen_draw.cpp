@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/fft.h"
 #include "core/settings.h"
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
