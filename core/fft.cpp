@@ -118,8 +118,13 @@ void ssFft::Feed(const int32_t* frames, int count) {
 void ssFft::Transform(const std::vector<int32_t>& ring) {
     const size_t n = static_cast<size_t>(size_);
     double* w = reinterpret_cast<double*>(work_.data());  // re, im pairs
+    // The ring is read in time order, oldest sample first (the one at the
+    // write position), so that the window's edges fall on the ends of the
+    // stretch of signal and not somewhere in its middle.
+    const size_t oldest = static_cast<size_t>(write_pos_);
     for (size_t i = 0; i < n; ++i) {
-        w[2 * i] = ring[i] * window_[i];
+        const size_t at = oldest + i < n ? oldest + i : oldest + i - n;
+        w[2 * i] = ring[at] * window_[i];
         w[2 * i + 1] = 0.0;
     }
 
