@@ -111,6 +111,15 @@ void settings_save_window_position(const plat::Window& window, std::string_view 
   // Stored in work-area coordinates: relative to the usable area of the
   // window's display (without a task bar on its left or top).
   if (SDL_Window* w = window.sdl_window()) {
+    // The position is that of the frame, decorations included: the window
+    // manager places a new window's frame where it is asked to, so saving
+    // the client origin would move the window by the decorations' size on
+    // every start.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0) {
+      x -= left;
+      y -= top;
+    }
     int d = SDL_GetWindowDisplayIndex(w);
     SDL_Rect bounds, usable;
     if (d >= 0 && SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_GetDisplayUsableBounds(d, &usable) == 0) {
