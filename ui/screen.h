@@ -196,6 +196,8 @@ class ssScreen {
   void DrawEntryInfo();
   // Tick helpers.
   void DecayLevels(int slot);
+  // True when the slice the frame shows differs from what it drew last.
+  bool ShownSliceChanged() const;
   void FadeRegisters();
   void ScrollTitle();
   void CaptureRegisters();
@@ -284,6 +286,9 @@ class ssScreen {
   int band_count_ = 0;
   std::unique_ptr<uint8_t[]> spectrum_;  // 64 left, 64 right slots, 2 last-drawn arrays
   uint8_t* SpectrumSlot(int side, int slot) { return spectrum_.get() + (side * kRingSlots + slot) * band_count_; }
+  const uint8_t* SpectrumSlot(int side, int slot) const {
+    return spectrum_.get() + (side * kRingSlots + slot) * band_count_;
+  }
   uint8_t* LastBands(int side) { return spectrum_.get() + (2 * kRingSlots + side) * band_count_; }
   std::atomic<int> write_slot_{63};
   int display_delay_ = 0;

@@ -158,29 +158,64 @@ void ssScreen::FadeRegisters() {
   redraw_ |= kRedrawRegisters;
 }
 
+bool ssScreen::ShownSliceChanged() const {
+  // What the frame last copied against what it would copy now.
+  const int slot = ShownSlot();
+  const int channels = task_ ? std::min(task_->GetChannelCount(), kShownChannels) : 0;
+  for (int i = 0; i < channels; ++i) {
+    const LevelState& a = ring_[slot][i];
+    const LevelState& b = shown_[i];
+    if (a.left != b.left || a.right != b.right || a.pan != b.pan || a.key != b.key || a.note != b.note ||
+        a.muted != b.muted)
+      return true;
+  }
+  if (spectrum_ && band_count_ > 0)
+    for (int side = 0; side < 2; ++side)
+      if (std::memcmp(bands_copy_[side], SpectrumSlot(side, slot),
+                      static_cast<size_t>(band_count_)) != 0)
+        return true;
+  return false;
+}
+
 void ssScreen::Tick() {
+  bool changed = false;
   {
     // Everything a tick changes is drawn by the frame: under the draw lock.
     std::lock_guard<plat::CriticalSection> frame(draw_lock_);
+    // Redraws asked for by others than the tick itself (messages, a new
+    // title, the selector) always reach the window.
+    changed = (redraw_ & ~(kRedrawCpu | kRedrawLevels | kRedrawRegisters)) != 0;
     {
       std::lock_guard<std::mutex> pass(view_mutex_);
       if (!active_ || !task_) return;
       // The processor values the sound thread captured after its last slice.
       {
         std::lock_guard<std::mutex> capture(capture_mutex_);
+        changed |= std::memcmp(cpu_current_, cpu_captured_, sizeof cpu_current_) != 0 ||
+                   std::memcmp(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_) != 0;
         std::memcpy(cpu_current_, cpu_captured_, sizeof cpu_current_);
         std::memcpy(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_);
       }
       redraw_ |= kRedrawCpu;
       DecayLevels(write_slot_);
+      changed |= ShownSliceChanged();
     }
+    const int x_offset = x_offset_;
+    uint8_t highlight[kShownBytes], bytes[kShownBytes];
+    std::memcpy(highlight, highlight_, sizeof highlight);
+    std::memcpy(bytes, previous_, sizeof bytes);
     ScrollTitle();
     FadeRegisters();
+    changed |= x_offset != x_offset_ || std::memcmp(highlight, highlight_, sizeof highlight) != 0 ||
+               std::memcmp(bytes, previous_, sizeof bytes) != 0;
   }
   ++ticks_;
   if (forced_redraws_ > 0) {
     redraw_ = kRedrawAll;
     --forced_redraws_;
+    changed = true;
   }
-  if (window_) window_->invalidate();
+  // A window with nothing new to show is not drawn again: an idle player
+  // presents no frames.
+  if (window_ && changed) window_->invalidate();
 }
