@@ -13,6 +13,7 @@ packages=(
   libflatbuffers-dev flatbuffers-compiler libarchive-dev librtmidi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fontconfig
+  xvfb xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -118,8 +118,13 @@ void ssFft::Feed(const int32_t* frames, int count) {
 void ssFft::Transform(const std::vector<int32_t>& ring) {
     const size_t n = static_cast<size_t>(size_);
     double* w = reinterpret_cast<double*>(work_.data());  // re, im pairs
+    // The ring is read in time order, oldest sample first (the one at the
+    // write position), so that the window's edges fall on the ends of the
+    // stretch of signal and not somewhere in its middle.
+    const size_t oldest = static_cast<size_t>(write_pos_);
     for (size_t i = 0; i < n; ++i) {
-        w[2 * i] = ring[i] * window_[i];
+        const size_t at = oldest + i < n ? oldest + i : oldest + i - n;
+        w[2 * i] = ring[at] * window_[i];
         w[2 * i + 1] = 0.0;
     }
 
@@ -168,14 +173,29 @@ void ssFft::Levels(uint8_t* levels) const {
 
 void ssFft::Compute() {
     if (!enabled_) {
+        std::lock_guard<std::mutex> guard(levels_mutex_);
         std::fill(left_levels_.begin(), left_levels_.end(), 0);
         std::fill(right_levels_.begin(), right_levels_.end(), 0);
         return;
     }
+    // The transforms run outside the lock; only the level rows are shared.
+    uint8_t left[kMaxBands], right[kMaxBands];
     Transform(left_);
-    Levels(left_levels_.data());
+    Levels(left);
     Transform(right_);
-    Levels(right_levels_.data());
+    Levels(right);
+    std::lock_guard<std::mutex> guard(levels_mutex_);
+    std::copy(left, left + band_count_, left_levels_.begin());
+    std::copy(right, right + band_count_, right_levels_.begin());
+}
+
+void ssFft::CopyBands(int side, uint8_t* out) const {
+    std::lock_guard<std::mutex> guard(levels_mutex_);
+    const uint8_t* bands = GetBands(side);
+    if (bands)
+        std::copy(bands, bands + band_count_, out);
+    else
+        std::fill(out, out + band_count_, 0);
 }
 
 const uint8_t* ssFft::GetBands(int side) const {

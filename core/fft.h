@@ -1,11 +1,13 @@
 // Spectrum analyser: turns the mixed output into two rows of band levels
 // (left and right, 0 to 15) for the spectrum view. The mixer feeds it every
 // rendered block of the 32-bit stereo mix sum and recomputes the levels every
-// few blocks; the screen reads the level rows after each slice.
+// few blocks; the screen copies the level rows after each slice (CopyBands,
+// under the analyser's own lock, since the sound thread may be computing).
 #pragma once
 
 #include <complex>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 class ssIfFft {
@@ -17,6 +19,9 @@ public:
     // The band levels of side 0 (left) or 1 (right), one byte each; null for
     // any other side.
     virtual const uint8_t* GetBands(int side) const = 0;
+    // Copies the band levels of a side into out (GetBandCount bytes) while no
+    // computation rewrites them; zeros for any other side.
+    virtual void CopyBands(int side, uint8_t* out) const = 0;
     virtual int GetBandCount() const = 0;
     // Answers the previous enabled value; sets the new one unless value is -1.
     virtual int SetEnabled(int value) = 0;
@@ -40,6 +45,7 @@ public:
     void Feed(const int32_t* frames, int count) override;
     void Compute() override;
     const uint8_t* GetBands(int side) const override;
+    void CopyBands(int side, uint8_t* out) const override;
     int GetBandCount() const override { return band_count_; }
     int SetEnabled(int value) override;
 
@@ -72,6 +78,7 @@ private:
     std::vector<std::complex<double>> work_;
     std::vector<double> magnitude_;
     std::vector<int> bins_per_band_;
+    mutable std::mutex levels_mutex_;  // the level rows, between Compute and CopyBands
     std::vector<uint8_t> left_levels_;
     std::vector<uint8_t> right_levels_;
     std::vector<uint16_t> bit_reverse_;

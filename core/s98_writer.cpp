@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -28,6 +28,14 @@ void put_le32(uint8_t* out, uint32_t v) {
     out[1] = static_cast<uint8_t>(v >> 8);
     out[2] = static_cast<uint8_t>(v >> 16);
     out[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Length of the dump command that starts at p (n bytes of whole commands).
+size_t command_length(const uint8_t* p, size_t n) {
+    if (p[0] != kCmdWaitMany) return p[0] <= kLastPortByte ? 3 : 1;
+    size_t len = 2;  // 0xFE and the last byte of the number
+    while (len <= n && (p[len - 1] & 0x80)) ++len;
+    return len;
 }
 
 bool file_exists(const std::string& name) {
@@ -55,7 +63,7 @@ void S98Writer::SetOptionsSource(S98OptionsSource source) { g_options_source = s
 void S98Writer::SetTickFactory(S98TickFactory factory) { g_tick_factory = factory; }
 
 int S98Writer::AddDevice(int32_t type, int32_t clock, int32_t pan, int32_t reserved) {
-    if (file_) return -1;
+    if (sink_) return -1;
     devices_.push_back(Device{type, clock, pan, reserved});
     return static_cast<int>(devices_.size()) - 1;
 }
@@ -88,21 +96,35 @@ bool S98Writer::Open(const std::string& path) {
 
 bool S98Writer::Open(const std::string& path, const S98LogOptions& options) {
     if (!options.enabled) return false;
-    if (file_) {
+    if (sink_) {
+        Close();
+        return false;
+    }
+    const std::string name = NextFileName(options.dir, BaseName(path));
+    // Exclusive: a log never overwrites another.
+    std::unique_ptr<ssRecordSink> sink = ssOpenRecordFile(name, true);
+    if (!sink || !Open(std::move(sink))) return false;
+    file_name_ = name;
+    return true;
+}
+
+bool S98Writer::Open(std::unique_ptr<ssRecordSink> sink) {
+    if (!sink) return false;
+    if (sink_) {
         Close();
         return false;
     }
     if (devices_.empty()) AddDevice(kYM2608, kDefaultDeviceClock, 0, 0);
-
-    std::string name = NextFileName(options.dir, BaseName(path));
-    // "x": fail when the file exists, so a log never overwrites another.
-    file_ = std::fopen(name.c_str(), "wbx");
-    if (!file_) return false;
+    sink_ = std::move(sink);
+    buffer_.clear();
+    buffer_.reserve(kBufferBytes);
     if (!WriteHeader()) {
-        CloseWithoutEndMark();
+        // A log whose header did not reach the disk is no log: nothing of it
+        // is left behind.
+        sink_->Discard();
+        sink_.reset();
         return false;
     }
-    file_name_ = name;
     pending_ticks_ = 0;
     tick_timer_.reset();
     if (g_tick_factory) tick_timer_ = g_tick_factory(tick_timer_id_, kTickSeconds, this);
@@ -127,26 +149,49 @@ bool S98Writer::WriteHeader() {
         put_le32(entry + 12, static_cast<uint32_t>(d.reserved));
         entry += kDeviceBytes;
     }
-    return std::fwrite(head.data(), 1, head.size(), file_) == head.size() &&
-           std::fflush(file_) == 0;
+    committed_ = sink_->Append(head.data(), head.size());
+    return committed_ == head.size();
 }
 
-bool S98Writer::Put(const uint8_t* bytes, size_t count) {
-    if (std::fwrite(bytes, 1, count, file_) == count) return true;
+void S98Writer::Put(const uint8_t* bytes, size_t count) {
+    if (buffer_.size() + count > kBufferBytes) Flush();
+    if (!sink_) return;
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+bool S98Writer::Flush() {
+    if (!sink_) return false;
+    if (buffer_.empty()) return true;
+    const size_t written = sink_->Append(buffer_.data(), buffer_.size());
+    if (written == buffer_.size()) {
+        committed_ += written;
+        buffer_.clear();
+        return true;
+    }
+    // Keep the whole commands that reached the file and cut the one that
+    // was split, so that the dump still parses up to its last command.
+    size_t whole = 0;
+    while (whole < buffer_.size()) {
+        const size_t next = whole + command_length(buffer_.data() + whole, buffer_.size() - whole);
+        if (next > written) break;
+        whole = next;
+    }
+    sink_->Truncate(committed_ + whole);
     CloseWithoutEndMark();
     return false;
 }
 
 void S98Writer::CloseWithoutEndMark() {
-    if (!file_) return;
-    std::fclose(file_);
-    file_ = nullptr;
+    if (!sink_) return;
+    buffer_.clear();
+    sink_->Close();
+    sink_.reset();
 }
 
 void S98Writer::FlushWait() {
     int p = pending_ticks_;
     pending_ticks_ = 0;
-    if (p <= 0 || !file_) return;
+    if (p <= 0 || !sink_) return;
     if (p <= 2) {
         const uint8_t waits[2] = {kCmdWaitOne, kCmdWaitOne};
         Put(waits, static_cast<size_t>(p));
@@ -165,7 +210,7 @@ void S98Writer::FlushWait() {
 }
 
 void S98Writer::Write(int c, int phase, int value) {
-    if (!file_) return;
+    if (!sink_) return;
     // A port byte that names no device (or would read as a command) cannot be
     // logged; drop it rather than corrupt the dump.
     if (c < 0 || c > kLastPortByte) return;
@@ -176,7 +221,6 @@ void S98Writer::Write(int c, int phase, int value) {
         return;
     }
     FlushWait();
-    if (!file_) return;
     const uint8_t cmd[3] = {static_cast<uint8_t>(c), devices_[device].latched_register,
                             static_cast<uint8_t>(value)};
     Put(cmd, sizeof cmd);
@@ -184,12 +228,11 @@ void S98Writer::Write(int c, int phase, int value) {
 
 void S98Writer::Close() {
     started_ = false;
-    if (!file_) return;
+    if (!sink_) return;
     FlushWait();
-    if (!file_) return;
     const uint8_t end = kCmdEnd;
-    if (!Put(&end, 1)) return;
-    CloseWithoutEndMark();
+    Put(&end, 1);
+    if (Flush()) CloseWithoutEndMark();
 }
 
 bool S98Writer::OnTick() {

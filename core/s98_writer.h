@@ -9,10 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "core/record_sink.h"
 
 // What the logger reads of the player's settings: `s98enable` and `wave_dir`.
 struct S98LogOptions {
@@ -72,6 +73,10 @@ public:
     // with the settings from the installed options source.
     bool Open(const std::string& path);
     bool Open(const std::string& path, const S98LogOptions& options);
+    // Starts the log in sink (already created): writes the header and the
+    // device entries and creates the tick timer. False when the header
+    // cannot be written; the sink is then discarded.
+    bool Open(std::unique_ptr<ssRecordSink> sink);
 
     void Start() { started_ = true; }
     // One half of a chip write: c is the S98 port byte (device * 2 + port),
@@ -84,7 +89,7 @@ public:
     bool OnTick();
     static bool OnTickCallback(void* writer);
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return sink_ != nullptr; }
     bool IsStarted() const { return started_; }
     int PendingTicks() const { return pending_ticks_; }
     int DeviceCount() const { return static_cast<int>(devices_.size()); }
@@ -107,12 +112,20 @@ private:
         uint8_t latched_register = 0;
     };
 
+    // Dump commands collect in a buffer of whole commands and go to the sink
+    // when it fills and at Close; a write that fails part-way leaves the file
+    // cut back to the last whole command that reached it.
+    static constexpr size_t kBufferBytes = 4096;
+
     void FlushWait();
-    bool Put(const uint8_t* bytes, size_t count);
+    void Put(const uint8_t* bytes, size_t count);
+    bool Flush();
     bool WriteHeader();
     void CloseWithoutEndMark();
 
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ssRecordSink> sink_;
+    uint64_t committed_ = 0;  // bytes of whole commands in the file
+    std::vector<uint8_t> buffer_;
     int tick_timer_id_;
     std::unique_ptr<S98TickTimer> tick_timer_;
     int timer_numerator_;

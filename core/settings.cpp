@@ -71,7 +71,7 @@ const char* code_page_name(unsigned code_page) {
   }
 }
 
-ssMidiDevice read_midi_device(const plat::Profile& p, const char* key, const std::string& def_text,
+ssMidiDevice read_midi_device(const plat::ProfileSnapshot& p, const char* key, const std::string& def_text,
                               int def_baud) {
   ssMidiDevice d = settings_parse_midi_device(p.get_string(kConfig, key, def_text));
   d.baud_rate = p.get_int(kConfig, std::string(key) + "_baud_rate", def_baud);
@@ -111,6 +111,15 @@ void settings_save_window_position(const plat::Window& window, std::string_view 
   // Stored in work-area coordinates: relative to the usable area of the
   // window's display (without a task bar on its left or top).
   if (SDL_Window* w = window.sdl_window()) {
+    // The position is that of the frame, decorations included: the window
+    // manager places a new window's frame where it is asked to, so saving
+    // the client origin would move the window by the decorations' size on
+    // every start.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) == 0) {
+      x -= left;
+      y -= top;
+    }
     int d = SDL_GetWindowDisplayIndex(w);
     SDL_Rect bounds, usable;
     if (d >= 0 && SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_GetDisplayUsableBounds(d, &usable) == 0) {
@@ -125,7 +134,9 @@ void settings_save_window_position(const plat::Window& window, std::string_view 
 
 void ssSettings::Load() { Load(plat::app_profile()); }
 
-void ssSettings::Load(const plat::Profile& p) {
+void ssSettings::Load(const plat::Profile& profile) {
+  // The file is read once; every key below comes from that one reading.
+  const plat::ProfileSnapshot p = profile.snapshot();
   auto i = [&p](const char* key, int def) { return p.get_int(kConfig, key, def); };
   auto s = [&p](const char* key, const char* def) { return p.get_string(kConfig, key, def); };
 
@@ -282,7 +293,7 @@ void ssSettings::LoadSkin(const std::string& folder) {
   skin.dir = folder;
   std::string cfg = folder + "/skin.cfg";
   if (auto found = plat::resolve_path_nocase(cfg)) cfg = *found;
-  const plat::Profile p(cfg);
+  const plat::ProfileSnapshot p = plat::Profile(cfg).snapshot();
   auto in_range = [&p](const char* key, int def, int lo, int hi) {
     int v = p.get_int("config", key, def);
     return v >= lo && v <= hi ? v : def;

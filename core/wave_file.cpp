@@ -1,10 +1,6 @@
 #include "core/wave_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,56 +23,10 @@ void put_le32(uint8_t* out, uint32_t v) {
 // swapping, which no supported host needs.
 static_assert(std::endian::native == std::endian::little, "WAV data is written as in memory");
 
-class FileSink final : public ssWaveSink {
-public:
-    explicit FileSink(int fd) : fd_(fd) {}
-    ~FileSink() override { Close(); }
-
-    size_t Append(const void* data, size_t bytes) override {
-        const auto* p = static_cast<const uint8_t*>(data);
-        size_t done = 0;
-        while (done < bytes) {
-            ssize_t n = ::write(fd_, p + done, bytes - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        return done;
-    }
-
-    bool WriteHeader(const void* header, size_t bytes) override {
-        const auto* p = static_cast<const uint8_t*>(header);
-        size_t done = 0;
-        while (done < bytes) {
-            ssize_t n = ::pwrite(fd_, p + done, bytes - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-    bool Truncate(uint64_t size) override {
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
-    }
-
-    bool Close() override {
-        if (fd_ < 0) return true;
-        bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::unique_ptr<ssWaveSink> ssOpenWaveFileSink(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FileSink>(fd);
+    return ssOpenRecordFile(path, false);
 }
 
 // ---- ssWaveFile ---------------------------------------------------------
@@ -88,47 +38,64 @@ std::string ssWaveFile::MakeName(const std::string& dir, const std::string& base
     return dir + "/" + stem + "_" + hex + ".wav";
 }
 
-void ssWaveFile::BuildHeader(uint8_t* out, int rate, uint32_t data_bytes, bool complete) {
-    std::memset(out, 0, kHeaderBytes);
+void ssWaveFile::BuildHeader(uint8_t* out, int rate, uint32_t data_bytes) {
+    const uint32_t r = static_cast<uint32_t>(rate);
+    const bool unknown = data_bytes == kUnknownSize;
     std::memcpy(out + 0, "RIFF", 4);
+    put_le32(out + 4, unknown ? kUnknownSize : data_bytes + 36);
     std::memcpy(out + 8, "WAVE", 4);
     std::memcpy(out + 12, "fmt ", 4);
-    std::memcpy(out + 36, "data", 4);
-    if (!complete) return;
-    const uint32_t r = static_cast<uint32_t>(rate);
-    put_le32(out + 4, data_bytes + 36);
-    put_le32(out + 16, 16);          // fmt chunk length
-    put_le16(out + 20, 1);           // PCM
-    put_le16(out + 22, 2);           // channels
-    put_le32(out + 24, r);           // frames per second
+    put_le32(out + 16, 16);               // fmt chunk length
+    put_le16(out + 20, 1);                // PCM
+    put_le16(out + 22, 2);                // channels
+    put_le32(out + 24, r);                // frames per second
     put_le32(out + 28, r * kFrameBytes);  // bytes per second
     put_le16(out + 32, kFrameBytes);      // block alignment
     put_le16(out + 34, 16);               // bits per sample
+    std::memcpy(out + 36, "data", 4);
     put_le32(out + 40, data_bytes);
 }
 
 bool ssWaveFile::Open(const std::string& path, int rate) {
     std::lock_guard<plat::CriticalSection> guard(lock_);
     Finish();
-    auto sink = ssOpenWaveFileSink(path);
-    if (!sink) return false;
-    return Open(std::move(sink), rate);
+    std::string error;
+    auto sink = ssOpenRecordFile(path, false, &error);
+    if (!sink) {
+        error_ = path + ": " + error;
+        return false;
+    }
+    if (Open(std::move(sink), rate)) return true;
+    error_ = path + ": " + error_;
+    return false;
 }
 
 bool ssWaveFile::Open(std::unique_ptr<ssWaveSink> sink, int rate) {
     std::lock_guard<plat::CriticalSection> guard(lock_);
     Finish();
-    if (!sink) return false;
+    error_.clear();
+    if (!sink) {
+        error_ = "no file";
+        return false;
+    }
+    const bool streaming = !sink->CanSeek();
     uint8_t header[kHeaderBytes];
-    BuildHeader(header, rate, 0, false);
+    BuildHeader(header, rate, streaming ? kUnknownSize : 0);
     if (sink->Append(header, kHeaderBytes) != kHeaderBytes) {
-        sink->Close();
+        error_ = sink->Error();
+        sink->Discard();
         return false;
     }
     sink_ = std::move(sink);
+    streaming_ = streaming;
     data_bytes_ = 0;
     rate_ = rate;
     return true;
+}
+
+void ssWaveFile::Fail(std::string error) {
+    error_ = std::move(error);
+    Finish();
 }
 
 bool ssWaveFile::Append(const int16_t* samples, size_t frames) {
@@ -139,33 +106,43 @@ bool ssWaveFile::Append(const int16_t* samples, size_t frames) {
     const size_t written = bytes ? sink_->Append(samples, bytes) : 0;
     // Count only whole frames; a frame cut by the error is dropped on close.
     data_bytes_ += static_cast<uint32_t>(written / kFrameBytes * kFrameBytes);
-    if (written != bytes || wanted > room) {
-        Finish();
+    if (written != bytes) {
+        Fail(sink_->Error());
+        return false;
+    }
+    if (wanted > room) {
+        Fail("the largest size a WAV file can describe was reached");
         return false;
     }
     return true;
 }
 
-void ssWaveFile::Write(const int16_t* first, size_t first_frames, const int16_t* second,
+bool ssWaveFile::Write(const int16_t* first, size_t first_frames, const int16_t* second,
                        size_t second_frames) {
     std::lock_guard<plat::CriticalSection> guard(lock_);
-    if (!sink_) return;
-    if (Append(first, first_frames)) Append(second, second_frames);
+    if (!sink_) return false;
+    return Append(first, first_frames) && Append(second, second_frames);
 }
 
-void ssWaveFile::Finish() {
-    if (!sink_) return;
-    uint8_t header[kHeaderBytes];
-    BuildHeader(header, rate_, data_bytes_, true);
-    sink_->Truncate(static_cast<uint64_t>(kHeaderBytes) + data_bytes_);
-    sink_->WriteHeader(header, kHeaderBytes);
-    sink_->Close();
+bool ssWaveFile::Finish() {
+    if (!sink_) return true;
+    bool ok = true;
+    if (!streaming_) {
+        // The sizes the header gives are those of the whole frames on disk.
+        uint8_t header[kHeaderBytes];
+        BuildHeader(header, rate_, data_bytes_);
+        ok = sink_->Truncate(static_cast<uint64_t>(kHeaderBytes) + data_bytes_) &&
+             sink_->WriteHeader(header, kHeaderBytes);
+    }
+    ok = sink_->Close() && ok;
+    if (!ok && error_.empty()) error_ = sink_->Error();
     sink_.reset();
+    return ok;
 }
 
-void ssWaveFile::Close() {
+bool ssWaveFile::Close() {
     std::lock_guard<plat::CriticalSection> guard(lock_);
-    Finish();
+    return Finish();
 }
 
 bool ssWaveFile::IsOpen() const {
@@ -173,9 +150,19 @@ bool ssWaveFile::IsOpen() const {
     return sink_ != nullptr;
 }
 
+bool ssWaveFile::IsStreaming() const {
+    std::lock_guard<plat::CriticalSection> guard(lock_);
+    return sink_ && streaming_;
+}
+
 uint32_t ssWaveFile::DataBytes() const {
     std::lock_guard<plat::CriticalSection> guard(lock_);
     return data_bytes_;
+}
+
+std::string ssWaveFile::Error() const {
+    std::lock_guard<plat::CriticalSection> guard(lock_);
+    return error_;
 }
 
 void ssWaveFile::SetMaxDataBytes(uint32_t bytes) {
@@ -199,7 +186,15 @@ void ssWaveRecorder::SetBaseName(std::string base) {
 
 void ssWaveRecorder::OpenForCode() {
     name_ = ssWaveFile::MakeName(dir_, base_, code_);
-    file_.Open(name_, rate_);
+    if (!file_.Open(name_, rate_)) std::fprintf(stderr, "mirl: no WAV recording: %s\n", file_.Error().c_str());
+}
+
+void ssWaveRecorder::Write(const int16_t* first, size_t first_frames, const int16_t* second,
+                           size_t second_frames) {
+    std::lock_guard<plat::CriticalSection> guard(file_.Lock());
+    if (!file_.IsOpen()) return;
+    if (!file_.Write(first, first_frames, second, second_frames))
+        std::fprintf(stderr, "mirl: WAV recording %s stopped: %s\n", name_.c_str(), file_.Error().c_str());
 }
 
 bool ssWaveRecorder::ToggleWaveOutput() {

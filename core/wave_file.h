@@ -14,22 +14,11 @@
 #include <memory>
 #include <string>
 
+#include "core/record_sink.h"
 #include "platform/sync.h"
 
-// Where the bytes of a recording go: a file on disk, or a test's stand-in.
-class ssWaveSink {
-public:
-    virtual ~ssWaveSink() = default;
-    // Appends bytes at the end; returns how many were written (fewer on a
-    // write error such as a full disk).
-    virtual size_t Append(const void* data, size_t bytes) = 0;
-    // Overwrites the start of the file with the header.
-    virtual bool WriteHeader(const void* header, size_t bytes) = 0;
-    // Cuts the file to size bytes (drops a partly written frame).
-    virtual bool Truncate(uint64_t size) = 0;
-    // Flushes and closes; false when the data did not reach the disk.
-    virtual bool Close() = 0;
-};
+// Recordings write through a record sink (a file, a pipe or a test's sink).
+using ssWaveSink = ssRecordSink;
 
 // Creates (or truncates) path for writing; null when it cannot be created.
 std::unique_ptr<ssWaveSink> ssOpenWaveFileSink(const std::string& path);
@@ -41,6 +30,9 @@ public:
     // The RIFF size field (data + 36) must fit 32 bits: the largest whole
     // number of frames it can describe.
     static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36u) / kFrameBytes * kFrameBytes;
+    // Both size fields of a file written to a pipe, whose header cannot be
+    // completed afterwards: readers take the data up to the end of the stream.
+    static constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 
     ssWaveFile() = default;
     ~ssWaveFile() { Close(); }
@@ -49,28 +41,36 @@ public:
 
     // "<dir>/<base up to its first comma>_<code as 8 hex digits>.wav".
     static std::string MakeName(const std::string& dir, const std::string& base, int code);
-    // The 44-byte header for data_bytes of 16-bit stereo at rate; with
-    // data_bytes and rate 0 it is the template written while recording: the
-    // four tags and zeros in every numeric field.
-    static void BuildHeader(uint8_t* out, int rate, uint32_t data_bytes, bool complete);
+    // The 44-byte header for data_bytes of 16-bit stereo at rate
+    // (kUnknownSize: the streaming header).
+    static void BuildHeader(uint8_t* out, int rate, uint32_t data_bytes);
 
-    // Starts a recording, closing any open one first. False when the file
-    // cannot be created or its header written (then nothing is recorded).
+    // Starts a recording, closing any open one first, and writes a header
+    // whose format fields are complete (data size 0, or unknown on a target
+    // that cannot seek), so that even a killed process leaves a readable
+    // file. False when the file cannot be created or its header written;
+    // then nothing is recorded and no file is left behind.
     bool Open(const std::string& path, int rate);
     bool Open(std::unique_ptr<ssWaveSink> sink, int rate);
 
     // Appends one block given as the two parts of the ring it was locked
     // from (second may be null). Stops the recording, with a header that
     // matches what reached the file, on a write error or when the data would
-    // pass the size limit.
-    void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
+    // pass the size limit. True while the recording goes on.
+    bool Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
                size_t second_frames = 0);
 
-    // Completes the header and closes the file.
-    void Close();
+    // Completes the header and closes the file; false when the header or
+    // the close failed (Error then says why).
+    bool Close();
 
     bool IsOpen() const;
+    // The recording goes to a pipe or another target that cannot seek.
+    bool IsStreaming() const;
     uint32_t DataBytes() const;
+    // Why the last recording could not start, stopped early or could not be
+    // completed; empty while all went well. Cleared by Open.
+    std::string Error() const;
     // Lowers the size at which a recording stops (whole frames; used to keep
     // recordings below a size, and by tests).
     void SetMaxDataBytes(uint32_t bytes);
@@ -79,13 +79,16 @@ public:
 
 private:
     bool Append(const int16_t* samples, size_t frames);
-    void Finish();
+    bool Finish();
+    void Fail(std::string error);
 
     mutable plat::CriticalSection lock_;  // the WAV lock
     std::unique_ptr<ssWaveSink> sink_;
+    bool streaming_ = false;
     uint32_t data_bytes_ = 0;
     uint32_t max_data_bytes_ = kMaxDataBytes;
     int rate_ = 0;
+    std::string error_;
 };
 
 // The "Wav Output" switch and the rule that every code that starts playing
@@ -108,10 +111,10 @@ public:
     // the code-playing flag.
     void OnDriverChange();
 
+    // A recording stopped by a write error (a full disk) is reported once on
+    // standard error; playback goes on.
     void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
-               size_t second_frames = 0) {
-        file_.Write(first, first_frames, second, second_frames);
-    }
+               size_t second_frames = 0);
     void Close() { file_.Close(); }
 
     ssWaveFile& File() { return file_; }

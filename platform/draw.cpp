@@ -194,7 +194,7 @@ std::string run_fc_match(const std::string& face) {
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string pattern = face.empty() ? std::string("sans-serif") : face;
+  std::string pattern = face.empty() ? std::string(kDefaultFontPattern) : face;
   std::vector<char*> argv = {const_cast<char*>("fc-match"), const_cast<char*>("-f"),
                              const_cast<char*>("%{file}"), const_cast<char*>("--"), pattern.data(), nullptr};
   pid_t pid = 0;
@@ -233,19 +233,88 @@ bool TextFont::open(const std::string& face, int pixel_height) {
   if (!TTF_WasInit() && TTF_Init() != 0) return false;
   const std::string file = find_font_file(face);
   if (file.empty()) return false;
-  font_ = TTF_OpenFont(file.c_str(), std::clamp(pixel_height, 4, 200));
-  return font_ != nullptr;
+  const int size = std::clamp(pixel_height, 4, 200);
+  font_ = TTF_OpenFont(file.c_str(), size);
+  if (!font_) return false;
+  const std::string fallback = find_font_file(kDefaultFontPattern);
+  if (!fallback.empty() && fallback != file) fallback_ = TTF_OpenFont(fallback.c_str(), size);
+  return true;
 }
 
 void TextFont::close() {
   if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
+  if (fallback_) TTF_CloseFont(static_cast<TTF_Font*>(fallback_));
   font_ = nullptr;
+  fallback_ = nullptr;
+}
+
+namespace {
+
+// A malformed UTF-8 byte: drawn by the main face as it stands.
+constexpr uint32_t kMalformed = 0xFFFFFFFFu;
+
+// Decodes the UTF-8 sequence at text[*at] and moves past it; a malformed or
+// cut-off sequence counts as one byte of its own.
+uint32_t next_code_point(const std::string& text, size_t* at) {
+  const uint8_t lead = static_cast<uint8_t>(text[*at]);
+  const int extra = lead < 0x80                ? 0
+                    : (lead & 0xE0) == 0xC0    ? 1
+                    : (lead & 0xF0) == 0xE0    ? 2
+                    : (lead & 0xF8) == 0xF0    ? 3
+                                               : -1;
+  if (extra < 0 || text.size() - *at <= static_cast<size_t>(extra)) {
+    ++*at;
+    return kMalformed;
+  }
+  uint32_t cp = lead & (0x7Fu >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    const uint8_t b = static_cast<uint8_t>(text[*at + static_cast<size_t>(k)]);
+    if ((b & 0xC0) != 0x80) {
+      ++*at;
+      return kMalformed;
+    }
+    cp = cp << 6 | (b & 0x3Fu);
+  }
+  *at += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+}  // namespace
+
+bool TextFont::has_glyph(uint32_t code_point) const {
+  for (void* f : {font_, fallback_})
+    if (f && TTF_GlyphIsProvided32(static_cast<TTF_Font*>(f), code_point)) return true;
+  return false;
+}
+
+std::vector<TextFont::Run> TextFont::runs(const std::string& utf8) const {
+  std::vector<Run> out;
+  size_t at = 0;
+  while (at < utf8.size()) {
+    const size_t start = at;
+    const uint32_t cp = next_code_point(utf8, &at);
+    void* font = font_;
+    if (fallback_ && cp != kMalformed && !TTF_GlyphIsProvided32(static_cast<TTF_Font*>(font_), cp) &&
+        TTF_GlyphIsProvided32(static_cast<TTF_Font*>(fallback_), cp))
+      font = fallback_;
+    if (!out.empty() && out.back().font == font)
+      out.back().length += at - start;
+    else
+      out.push_back(Run{start, at - start, font});
+  }
+  return out;
 }
 
 bool TextFont::measure(const std::string& utf8, int* w, int* h) const {
   if (!font_) return false;
   int tw = 0, th = TTF_FontHeight(static_cast<TTF_Font*>(font_));
-  if (!utf8.empty() && TTF_SizeUTF8(static_cast<TTF_Font*>(font_), utf8.c_str(), &tw, &th) != 0) return false;
+  for (const Run& r : runs(utf8)) {
+    int rw = 0, rh = 0;
+    if (TTF_SizeUTF8(static_cast<TTF_Font*>(r.font), utf8.substr(r.start, r.length).c_str(), &rw, &rh) != 0)
+      return false;
+    tw += rw;
+    th = std::max(th, rh);
+  }
   if (w) *w = tw;
   if (h) *h = th;
   return true;
@@ -256,17 +325,23 @@ void TextFont::draw(SDL_Renderer* renderer, int x, int y, const std::string& utf
   if (!font_ || !renderer || utf8.empty()) return;
   const SDL_Color colour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
                          255};
-  SDL_Surface* s = TTF_RenderUTF8_Blended(static_cast<TTF_Font*>(font_), utf8.c_str(), colour);
-  if (!s) return;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
-  const SDL_Rect dst{x, y, s->w, s->h};
-  SDL_FreeSurface(s);
-  if (!t) return;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  const int ascent = TTF_FontAscent(static_cast<TTF_Font*>(font_));
   if (clip) SDL_RenderSetClipRect(renderer, clip);
-  SDL_RenderCopy(renderer, t, nullptr, &dst);
+  for (const Run& r : runs(utf8)) {
+    auto* font = static_cast<TTF_Font*>(r.font);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8.substr(r.start, r.length).c_str(), colour);
+    if (!s) continue;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    // Runs of both faces stand on the main face's baseline.
+    const SDL_Rect dst{x, y + ascent - TTF_FontAscent(font), s->w, s->h};
+    x += s->w;
+    SDL_FreeSurface(s);
+    if (!t) continue;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(renderer, t, nullptr, &dst);
+    SDL_DestroyTexture(t);
+  }
   if (clip) SDL_RenderSetClipRect(renderer, nullptr);
-  SDL_DestroyTexture(t);
 }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace plat {
@@ -82,12 +83,21 @@ std::string cp932_to_utf8(std::string_view text);
 std::string find_font_file(const std::string& face);
 
 // A TrueType face at a pixel height.
+// The face fontconfig picks for an empty face name: a sans-serif face that
+// covers Japanese, the language of most titles.
+inline constexpr const char* kDefaultFontPattern = "sans-serif:lang=ja";
+
+// Text in one face with a fallback: characters the face lacks are drawn
+// with a face that has them (fontconfig's sans-serif face for Japanese), so
+// a face chosen for its Latin letters still shows kana and kanji.
 class TextFont {
  public:
   ~TextFont() { close(); }
   bool open(const std::string& face, int pixel_height);
   void close();
   bool valid() const { return font_ != nullptr; }
+  // True when the face, or its fallback, has a glyph for the code point.
+  bool has_glyph(uint32_t code_point) const;
   // Size of UTF-8 text; false when it cannot be measured.
   bool measure(const std::string& utf8, int* w, int* h) const;
   // Draws UTF-8 text with its top-left at (x, y) in colour 0x00RRGGBB,
@@ -96,7 +106,15 @@ class TextFont {
             const SDL_Rect* clip) const;
 
  private:
-  void* font_ = nullptr;  // TTF_Font
+  // Splits text into runs that one face draws: (start, length, face).
+  struct Run {
+    size_t start, length;
+    void* font;
+  };
+  std::vector<Run> runs(const std::string& utf8) const;
+
+  void* font_ = nullptr;      // TTF_Font
+  void* fallback_ = nullptr;  // TTF_Font for characters font_ lacks; may be null
 };
 
 }  // namespace plat

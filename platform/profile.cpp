@@ -41,12 +41,11 @@ struct IniText {
   bool final_eol = true;
 };
 
+bool read_text(const std::string& path, std::string* text);
+
 bool read_file(const std::string& path, IniText* out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  std::string text = ss.str();
+  std::string text;
+  if (!read_text(path, &text)) return false;
   if (text.find("\r\n") != std::string::npos) out->eol = "\r\n";
   out->final_eol = text.empty() || text.back() == '\n';
   size_t pos = 0;
@@ -142,6 +141,28 @@ bool find_section(const IniText& ini, std::string_view section, size_t* header, 
   return false;
 }
 
+// One pair of surrounding quotes (" or ') is dropped.
+std::string_view unquote(std::string_view v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool read_text(const std::string& path, std::string* text) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  *text = ss.str();
+  return true;
+}
+
 bool find_value(const std::string& path, std::string_view section, std::string_view key,
                 std::string* value) {
   IniText ini;
@@ -151,9 +172,7 @@ bool find_value(const std::string& path, std::string_view section, std::string_v
   for (size_t i = header + 1; i < end; ++i) {
     std::string_view k, v;
     if (key_line(ini.lines[i], &k, &v) && iequals(k, key)) {
-      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-      value->assign(v);
+      value->assign(unquote(v));
       return true;
     }
   }
@@ -171,6 +190,58 @@ int64_t parse_leading_int(std::string_view s) {
 }
 
 }  // namespace
+
+ProfileSnapshot::ProfileSnapshot(std::string_view text) {
+  // The same reading as Profile's: the first section of a name counts, and
+  // in it the first key of a name.
+  std::unordered_map<std::string, std::string>* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    std::string_view name, key, value;
+    if (section_name(line, &name)) {
+      auto [it, added] = sections_.try_emplace(lower(name));
+      current = added ? &it->second : nullptr;
+    } else if (current && key_line(line, &key, &value)) {
+      current->try_emplace(lower(key), unquote(value));
+    }
+  }
+}
+
+const std::string* ProfileSnapshot::find(std::string_view section, std::string_view key) const {
+  auto s = sections_.find(lower(section));
+  if (s == sections_.end()) return nullptr;
+  auto k = s->second.find(lower(key));
+  return k == s->second.end() ? nullptr : &k->second;
+}
+
+std::string ProfileSnapshot::get_string(std::string_view section, std::string_view key,
+                                        std::string_view def) const {
+  const std::string* v = find(section, key);
+  return v ? *v : std::string(def);
+}
+
+int ProfileSnapshot::get_int(std::string_view section, std::string_view key, int def) const {
+  return static_cast<int>(get_uint(section, key, static_cast<uint32_t>(def)));
+}
+
+uint32_t ProfileSnapshot::get_uint(std::string_view section, std::string_view key, uint32_t def) const {
+  const std::string* v = find(section, key);
+  return v ? static_cast<uint32_t>(parse_leading_int(*v)) : def;
+}
+
+bool ProfileSnapshot::has_key(std::string_view section, std::string_view key) const {
+  return find(section, key) != nullptr;
+}
+
+ProfileSnapshot Profile::snapshot() const {
+  std::lock_guard lock(profile_mutex());
+  std::string text;
+  if (!read_text(path_, &text)) return ProfileSnapshot();
+  return ProfileSnapshot(text);
+}
 
 std::string Profile::get_string(std::string_view section, std::string_view key,
                                 std::string_view def) const {

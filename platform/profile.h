@@ -9,8 +9,33 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace plat {
+
+// One read of a profile file, parsed once: the same answers as Profile's
+// reads, without going back to the disk for each key. A settings load reads
+// some hundred keys through one snapshot.
+class ProfileSnapshot {
+ public:
+  ProfileSnapshot() = default;
+  // Parses the text of an ini file.
+  explicit ProfileSnapshot(std::string_view text);
+
+  std::string get_string(std::string_view section, std::string_view key,
+                         std::string_view def = {}) const;
+  int get_int(std::string_view section, std::string_view key, int def) const;
+  uint32_t get_uint(std::string_view section, std::string_view key, uint32_t def) const;
+  bool has_key(std::string_view section, std::string_view key) const;
+
+ private:
+  const std::string* find(std::string_view section, std::string_view key) const;
+
+  // Keys of the first section of each name (lower case), first key of each
+  // name; values already unquoted.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> sections_;
+};
 
 class Profile {
  public:
@@ -36,6 +61,9 @@ class Profile {
 
   // True when the key exists in the section (an empty value counts).
   bool has_key(std::string_view section, std::string_view key) const;
+
+  // Reads and parses the file once (empty when it is missing).
+  ProfileSnapshot snapshot() const;
 
   // WritePrivateProfileString: sets section/key to value, replacing the first
   // matching key line, adding the key at the end of the section, or adding

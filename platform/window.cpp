@@ -5,6 +5,7 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <iterator>
@@ -232,7 +233,12 @@ bool Window::run_accelerator(int vk_code, uint16_t mod) {
 
 void Window::dispatch(const SDL_Event& ev) {
   if (imgui_) ImGui_ImplSDL2_ProcessEvent(&ev);
-  redraw_ = 3;
+  // Input and window events give the menus a few frames to settle; an
+  // invalidation of the client area needs one.
+  if (ev.type == user_event_ && ev.user.code == 1)
+    redraw_ = std::max(redraw_, 1);
+  else
+    redraw_ = 3;
   const bool imgui_keys = imgui_ && ImGui::GetIO().WantCaptureKeyboard;
   const bool imgui_mouse = imgui_ && ImGui::GetIO().WantCaptureMouse;
   switch (ev.type) {

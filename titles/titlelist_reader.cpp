@@ -21,6 +21,10 @@ namespace {
 constexpr uintmax_t kMaxListBytes = 256u << 20;
 // Titles one "range" element makes at most.
 constexpr int kMaxRangeTitles = 1024;
+// Titles the ranges of one list file make at most: far above any real list,
+// but a file of nothing but ranges cannot fill the memory (each element of
+// some 40 bytes would make 1024 titles).
+constexpr size_t kMaxRangeTitlesPerList = size_t(1) << 20;
 
 // The reader's states: one per element kind at its place in the document.
 enum State : uint8_t {
@@ -81,6 +85,7 @@ std::string canonical_path(const std::string& path) {
 
 bool parse_file(const std::string& path, const std::string* text, ssConfigList& entries,
                 ssTitleListContext& context);
+void count_error(ssTitleListContext& context);
 
 class ContentHandler {
 public:
@@ -125,6 +130,8 @@ private:
     } range_;
     std::string text_;  // the whole text of the element being read (UTF-8)
     std::vector<uint8_t> stack_;
+    size_t range_titles_ = 0;  // titles the ranges of this file made
+    bool range_titles_warned_ = false;
 };
 
 void ContentHandler::StartElement(std::string_view name, const Attribute* attrs, int count) {
@@ -282,6 +289,17 @@ void ContentHandler::ExpandRange() {
     const bool down = max < min;
     uint32_t code = min;
     for (int n = 0; n < kMaxRangeTitles; ++n) {
+        if (range_titles_ == kMaxRangeTitlesPerList) {
+            // Said once per list; the list's later ranges make nothing.
+            if (!range_titles_warned_) {
+                context_.errors += path_ + ": more than " + std::to_string(kMaxRangeTitlesPerList) +
+                                   " titles from ranges, the rest are left out";
+                count_error(context_);
+                range_titles_warned_ = true;
+            }
+            return;
+        }
+        ++range_titles_;
         uint32_t number;
         if (range_.extcode) number = code;
         else if (down) number = min - code + 1;

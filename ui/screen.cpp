@@ -8,6 +8,7 @@
 #include "core/fft.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
+#include "drivers/base/sound_driver.h"
 #include "platform/window.h"
 #include "titles/driver_config.h"
 #include "ui/sdl_display.h"
@@ -136,7 +137,28 @@ void ssScreen::ThreadMain() {
 }
 
 void ssScreen::NotifyRendered() {
-  if (active_) rendered_.set();
+  if (!active_) return;
+  CaptureRegisters();
+  rendered_.set();
+}
+
+void ssScreen::CaptureRegisters() {
+  ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr;
+  if (!info) return;
+  // The values taken are those of the refresh before this one; the refresh
+  // reads the processors while the driver's lock keeps them still.
+  uint32_t values[DRIVER_INFO_MAX_REGISTERS];
+  ssRegisterDef defs[DRIVER_INFO_MAX_REGISTERS];
+  {
+    ssSoundDriver* driver = task_->GetDriver();
+    std::unique_lock<plat::CriticalSection> still;
+    if (driver) still = driver->LockGuard();
+    info->GetRegisterValues(values);
+    info->UpdateRegisters(defs);
+  }
+  std::lock_guard<std::mutex> guard(capture_mutex_);
+  std::memcpy(cpu_captured_, values, sizeof values);
+  std::memcpy(cpu_captured_defs_, defs, sizeof defs);
 }
 
 void ssScreen::SetMode(int mode) {
@@ -214,6 +236,7 @@ void ssScreen::SetActive(bool active) {
 }
 
 void ssScreen::ResetView() {
+  std::lock_guard<plat::CriticalSection> frame(draw_lock_);
   std::lock_guard<std::mutex> guard(view_mutex_);
   reg_page_ = 0;
   for (int p = 0; p < kPages; ++p) {
@@ -223,16 +246,10 @@ void ssScreen::ResetView() {
   }
   for (auto& slot : ring_)
     for (LevelState& state : slot) state = LevelState{};
-  for (int i = 0; i < kRows; ++i) {
-    note_cache_[i] = 255;
-    left_cache_[i] = right_cache_[i] = -1;
-    pan_cache_[i] = 255;
-    muted_cache_[i] = 0;
-  }
-  if (spectrum_ && band_count_ > 0) {
-    std::memset(spectrum_.get(), 0, static_cast<size_t>(2 * kRingSlots) * band_count_);
-    std::memset(LastBands(0), 255, static_cast<size_t>(2) * band_count_);
-  }
+  // The frame's caches belong to the user-interface thread: the next frame
+  // resets them.
+  caches_stale_ = true;
+  if (spectrum_ && band_count_ > 0) std::memset(spectrum_.get(), 0, static_cast<size_t>(2 * kRingSlots) * band_count_);
   std::memset(previous_, 0, sizeof previous_);
   std::memset(highlight_, 0, sizeof highlight_);
 }

@@ -153,7 +153,8 @@ class ssScreen {
   // Ticks since Init (the screen thread counts them).
   uint32_t TickCount() const { return ticks_; }
   // Sampling ring and view state (for checks).
-  const LevelState& Level(int slot, int channel) const { return ring_[slot & 63][channel]; }
+  // A copy, taken under the draw lock while the screen thread may be writing.
+  LevelState Level(int slot, int channel) const;
   int WriteSlot() const { return write_slot_; }
   int ShownSlot() const { return (write_slot_ - display_delay_ + kRingSlots) % kRingSlots; }
   int DisplayDelay() const { return display_delay_; }
@@ -163,7 +164,7 @@ class ssScreen {
   const uint8_t* PageBuffer(int page) const { return pages_[page & 7]; }
   uint8_t Highlight(int i) const { return highlight_[i & 511]; }
   int RegisterPage() const { return reg_page_; }
-  int RegisterOffset() const { return page_offset_[reg_page_]; }
+  int RegisterOffset() const { return page_offset_[reg_page_ & 7]; }
   int PageSize(int page) const { return page_size_[page & 7]; }
   ssIfFolder* CurrentNode() const { return current_; }
   ssDriverConfig* PlayingEntry() const { return playing_; }
@@ -195,14 +196,19 @@ class ssScreen {
   void DrawEntryInfo();
   // Tick helpers.
   void DecayLevels(int slot);
+  // True when the slice the frame shows differs from what it drew last.
+  bool ShownSliceChanged() const;
   void FadeRegisters();
   void ScrollTitle();
+  void CaptureRegisters();
+  void CopyForFrame();
+  void ResetFrameCaches();
   // Drawing steps of a frame.
   void DrawRows(int32_t bits, int channels);
   void DrawKeyboards(int32_t bits, int channels);
   void DrawPans(int32_t bits, int channels);
-  void DrawSpectrum(int32_t bits, int slot);
-  void DrawRegisterByte(int index, int offset);
+  void DrawSpectrum(int32_t bits);
+  void DrawRegisterByte(int index);
   void DrawRegisters(int32_t bits);
   void DrawLevels(int32_t bits);
   void DrawSelector(int mode, int message_index);
@@ -269,6 +275,10 @@ class ssScreen {
   // channel records while the active flag is set; SetActive(false) takes it
   // once so that a driver change never deletes chips a pass is reading.
   std::mutex view_mutex_;
+  // What the screen thread writes for the frame (the ring, the spectrum
+  // slots, the register page and its highlights, the processor values, the
+  // title's scroll position) it writes under the draw lock; the frame copies
+  // it under the same lock (the copies below) and draws from the copies.
 
   // Sampling ring (written by the screen thread) and display delay.
   LevelState ring_[kRingSlots][kShownChannels];
@@ -276,35 +286,53 @@ class ssScreen {
   int band_count_ = 0;
   std::unique_ptr<uint8_t[]> spectrum_;  // 64 left, 64 right slots, 2 last-drawn arrays
   uint8_t* SpectrumSlot(int side, int slot) { return spectrum_.get() + (side * kRingSlots + slot) * band_count_; }
+  const uint8_t* SpectrumSlot(int side, int slot) const {
+    return spectrum_.get() + (side * kRingSlots + slot) * band_count_;
+  }
   uint8_t* LastBands(int side) { return spectrum_.get() + (2 * kRingSlots + side) * band_count_; }
-  int write_slot_ = 63;
+  std::atomic<int> write_slot_{63};
   int display_delay_ = 0;
 
-  // What a frame copied under the draw lock: the shown slot's level states
-  // and the title-line state.
+  // What a frame copied under the draw lock: the shown slot's level states,
+  // the title-line state, the spectrum, the register page and the processor
+  // view.
   LevelState shown_[kShownChannels];
+  static constexpr int kBandsMax = 256;
+  uint8_t bands_copy_[2][kBandsMax] = {};
+  int reg_page_copy_ = 0, reg_offset_copy_ = 0;
+  uint8_t page_copy_[kShownBytes] = {}, previous_copy_[kShownBytes] = {}, highlight_copy_[kShownBytes] = {};
+  uint32_t cpu_current_copy_[DRIVER_INFO_MAX_REGISTERS] = {};
+  ssRegisterDef cpu_defs_copy_[DRIVER_INFO_MAX_REGISTERS] = {};
   std::string title_copy_;
   int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
   bool scrolling_copy_ = false;
 
-  // Row caches of what the last frame drew.
+  // Row caches of what the last frame drew (and the last-drawn spectrum):
+  // the user-interface thread's own; ResetView marks them stale.
+  std::atomic<bool> caches_stale_{true};
   uint8_t note_cache_[kRows] = {};
   int32_t left_cache_[kRows] = {}, right_cache_[kRows] = {};
   uint8_t pan_cache_[kRows] = {}, muted_cache_[kRows] = {};
 
-  // Register view.
+  // Register view. The page and the offsets are set by keys and clicks on
+  // the user-interface thread and read by the screen thread: atomic.
   uint8_t pages_[kPages][kPageBytes] = {};
-  int page_size_[kPages] = {}, page_offset_[kPages] = {};
-  int reg_page_ = 0;
+  std::atomic<int> page_size_[kPages] = {}, page_offset_[kPages] = {};
+  std::atomic<int> reg_page_{0};
   uint8_t previous_[kShownBytes] = {}, highlight_[kShownBytes] = {};
 
-  // Processor register view.
+  // Processor register view. The sound thread captures the panel's values
+  // after each rendered slice, under the driver's lock while no processor
+  // runs (NotifyRendered); the tick takes the capture.
   uint32_t cpu_previous_[DRIVER_INFO_MAX_REGISTERS] = {};
   uint32_t cpu_current_[DRIVER_INFO_MAX_REGISTERS] = {};
   ssRegisterDef cpu_defs_[DRIVER_INFO_MAX_REGISTERS] = {};
+  std::mutex capture_mutex_;
+  uint32_t cpu_captured_[DRIVER_INFO_MAX_REGISTERS] = {};
+  ssRegisterDef cpu_captured_defs_[DRIVER_INFO_MAX_REGISTERS] = {};
 
   plat::Event quit_, rendered_, tick_;
-  plat::CriticalSection draw_lock_;
+  mutable plat::CriticalSection draw_lock_;
   plat::PeriodicTimer timer_;
   plat::Thread thread_;
   std::atomic<uint32_t> ticks_{0};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/fft.h"
 #include "core/settings.h"
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
@@ -82,7 +83,7 @@ void ssScreen::DrawCpuRegisters(bool names) {
   for (int r = 0; r < count; ++r) {
     const int x = (r & 1) ? 490 : 410;
     const int y = 88 + 10 * (r / 2);
-    const ssRegisterDef& def = cpu_defs_[r];
+    const ssRegisterDef& def = cpu_defs_copy_[r];
     if (names && def.name && def.name[0]) {
       char text[16];
       std::snprintf(text, sizeof text, "%3s:", def.name);
@@ -90,9 +91,9 @@ void ssScreen::DrawCpuRegisters(bool names) {
     }
     const int width = std::clamp(def.width, 0, 4);
     if (width == 0) continue;
-    if (names || cpu_current_[r] != cpu_previous_[r]) {
-      DrawHex32(x + 66, y, cpu_current_[r], 2 * width);
-      cpu_previous_[r] = cpu_current_[r];
+    if (names || cpu_current_copy_[r] != cpu_previous_[r]) {
+      DrawHex32(x + 66, y, cpu_current_copy_[r], 2 * width);
+      cpu_previous_[r] = cpu_current_copy_[r];
     }
   }
 }
@@ -204,10 +205,10 @@ void ssScreen::DrawPans(int32_t bits, int channels) {
   }
 }
 
-void ssScreen::DrawSpectrum(int32_t bits, int slot) {
+void ssScreen::DrawSpectrum(int32_t bits) {
   if (band_count_ <= 0 || !spectrum_) return;
   for (int side = 0; side < 2; ++side) {
-    const uint8_t* levels = SpectrumSlot(side, slot);
+    const uint8_t* levels = bands_copy_[side];
     uint8_t* last = LastBands(side);
     for (int b = 0; b < band_count_; ++b) {
       if (!(bits & kRedrawSpectrum) && levels[b] == last[b]) continue;
@@ -217,19 +218,18 @@ void ssScreen::DrawSpectrum(int32_t bits, int slot) {
   }
 }
 
-void ssScreen::DrawRegisterByte(int index, int offset) {
-  const int p = reg_page_ & (kPages - 1);
+void ssScreen::DrawRegisterByte(int index) {
   const int r = index / 16, k = index % 16;
-  const uint8_t byte = pages_[p][offset + index];
-  const int alpha = highlight_[index];
+  const uint8_t byte = page_copy_[index];
+  const int alpha = highlight_copy_[index];
   back_end_->DrawChar(592 + 13 * k, 96 + 8 * r, kHexDigits[byte >> 4], alpha);
   back_end_->DrawChar(598 + 13 * k, 96 + 8 * r, kHexDigits[byte & 15], alpha);
 }
 
 void ssScreen::DrawRegisters(int32_t bits) {
   ssDirectX& d = *back_end_;
-  const int p = reg_page_ & (kPages - 1);
-  const int offset = std::clamp(page_offset_[p], 0, kPageBytes - kShownBytes);
+  const int p = reg_page_copy_;
+  const int offset = reg_offset_copy_;
   if (bits & kRedrawRegisters) {
     d.DrawChar(572, 87, '[', -1);
     d.DrawChar(578, 87, kHexDigits[(p + 1) & 15], -1);
@@ -244,12 +244,12 @@ void ssScreen::DrawRegisters(int32_t bits) {
       d.DrawChar(572, y, kHexDigits[(address >> 8) & 15], -1);
       d.DrawChar(578, y, kHexDigits[(address >> 4) & 15], -1);
       d.DrawChar(584, y, kHexDigits[address & 15], -1);
-      for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k, offset);
+      for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
     }
     return;
   }
   for (int i = 0; i < kShownBytes; ++i)
-    if (pages_[p][offset + i] != previous_[i]) DrawRegisterByte(i, offset);
+    if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
 }
 
 void ssScreen::DrawLevels(int32_t bits) {
@@ -331,6 +331,34 @@ void ssScreen::DrawTitle(int mode) {
   d.EndSprites();
 }
 
+void ssScreen::ResetFrameCaches() {
+  for (int i = 0; i < kRows; ++i) {
+    note_cache_[i] = 255;
+    left_cache_[i] = right_cache_[i] = -1;
+    pan_cache_[i] = 255;
+    muted_cache_[i] = 0;
+  }
+  if (spectrum_ && band_count_ > 0) std::memset(LastBands(0), 255, static_cast<size_t>(2) * band_count_);
+}
+
+// Under the draw lock: what the screen thread writes, copied for this frame.
+void ssScreen::CopyForFrame() {
+  static_assert(kBandsMax >= ssFft::kMaxBands, "the frame's copy holds every band");
+  if (caches_stale_.exchange(false)) ResetFrameCaches();
+  const int slot = ShownSlot();
+  if (spectrum_ && band_count_ > 0) {
+    for (int side = 0; side < 2; ++side)
+      std::memcpy(bands_copy_[side], SpectrumSlot(side, slot), static_cast<size_t>(band_count_));
+  }
+  reg_page_copy_ = reg_page_ & (kPages - 1);
+  reg_offset_copy_ = std::clamp(page_offset_[reg_page_copy_].load(), 0, kPageBytes - kShownBytes);
+  std::memcpy(page_copy_, pages_[reg_page_copy_] + reg_offset_copy_, kShownBytes);
+  std::memcpy(previous_copy_, previous_, kShownBytes);
+  std::memcpy(highlight_copy_, highlight_, kShownBytes);
+  std::memcpy(cpu_current_copy_, cpu_current_, sizeof cpu_current_copy_);
+  std::memcpy(cpu_defs_copy_, cpu_defs_, sizeof cpu_defs_copy_);
+}
+
 void ssScreen::DrawFrame() {
   ssDirectX& d = *back_end_;
   int32_t bits;
@@ -351,6 +379,7 @@ void ssScreen::DrawFrame() {
     x_offset_copy_ = x_offset_;
     bits = redraw_.exchange(0);
     std::memcpy(shown_, ring_[slot], sizeof shown_);
+    CopyForFrame();
   }
   if (!d.IsReady()) return;
   if (d.TakeDeviceLost()) {
@@ -388,7 +417,7 @@ void ssScreen::DrawFrame() {
     }
   }
   DrawPans(bits, channels);
-  DrawSpectrum(bits, slot);
+  DrawSpectrum(bits);
   DrawRegisters(bits);
   DrawCpuRegisters((bits & kRedrawCpu) != 0);
   if (isearch_) {

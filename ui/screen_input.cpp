@@ -335,8 +335,8 @@ void ssScreen::ScrollChannels(int direction) {
 }
 
 void ssScreen::ClampOffset() {
-  int& offset = page_offset_[reg_page_];
-  offset = std::max(0, std::min(offset, page_size_[reg_page_] - kShownBytes));
+  const int p = reg_page_ & (kPages - 1);
+  page_offset_[p] = std::max(0, std::min(page_offset_[p].load(), page_size_[p] - kShownBytes));
 }
 
 // Back to the parent folder with the scroll position it kept.
@@ -543,8 +543,15 @@ std::string ssScreen::RegisterText(const uint8_t* bytes, int size) {
 }
 
 void ssScreen::CopyRegisters() {
-  const int size = std::clamp(page_size_[reg_page_], 0, kPageBytes);
-  plat::clipboard_set_text(RegisterText(pages_[reg_page_], size));
+  const int p = reg_page_ & (kPages - 1);
+  const int size = std::clamp(page_size_[p].load(), 0, kPageBytes);
+  std::string text;
+  {
+    // The screen thread rewrites the page after every slice.
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    text = RegisterText(pages_[p], size);
+  }
+  plat::clipboard_set_text(text);
 }
 
 bool ssScreen::MapMouse(int x, int y, int* lx, int* ly) {

@@ -17,6 +17,9 @@
 #include "ui/screen.h"
 
 void ssScreen::Sample() {
+  // The frame copies what this writes under the draw lock; the view lock
+  // keeps the chips from being replaced while their records are read.
+  std::lock_guard<plat::CriticalSection> frame(draw_lock_);
   std::lock_guard<std::mutex> pass(view_mutex_);
   if (!active_ || !task_) return;
 
@@ -24,8 +27,9 @@ void ssScreen::Sample() {
   const int previous = (write_slot_ + kRingSlots - 1) % kRingSlots;
 
   // Register page: the newest dump only, zero past what the chip gave.
-  uint8_t* page = pages_[reg_page_ & (kPages - 1)];
-  if (ssSoundChip* chip = task_->GetChip(reg_page_)) {
+  const int page_number = reg_page_ & (kPages - 1);
+  uint8_t* page = pages_[page_number];
+  if (ssSoundChip* chip = task_->GetChip(page_number)) {
     const int n = std::clamp(chip->DumpRegisters(page, kPageBytes, 0), 0, kPageBytes);
     std::memset(page + n, 0, static_cast<size_t>(kPageBytes - n));
   } else {
@@ -33,14 +37,7 @@ void ssScreen::Sample() {
   }
 
   if (fft_ && band_count_ > 0) {
-    for (int side = 0; side < 2; ++side) {
-      const uint8_t* bands = fft_->GetBands(side);
-      uint8_t* slot = SpectrumSlot(side, write_slot_);
-      if (bands)
-        std::memcpy(slot, bands, static_cast<size_t>(band_count_));
-      else
-        std::memset(slot, 0, static_cast<size_t>(band_count_));
-    }
+    for (int side = 0; side < 2; ++side) fft_->CopyBands(side, SpectrumSlot(side, write_slot_));
   }
 
   const ssSettings& settings = task_->GetSettings();
@@ -83,6 +80,11 @@ void ssScreen::Sample() {
       s.right_floor = s.decay == 0 ? s.right : 0;
     }
   }
+}
+
+ssScreen::LevelState ssScreen::Level(int slot, int channel) const {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+  return ring_[slot & (kRingSlots - 1)][channel];
 }
 
 void ssScreen::DecayLevels(int slot) {
@@ -140,8 +142,9 @@ void ssScreen::ScrollTitle() {
 
 void ssScreen::FadeRegisters() {
   const int speed = back_end_ ? back_end_->highlight_speed() : 1;
-  const uint8_t* page = pages_[reg_page_ & (kPages - 1)];
-  const int offset = std::clamp(page_offset_[reg_page_ & (kPages - 1)], 0, kPageBytes - kShownBytes);
+  const int p = reg_page_ & (kPages - 1);
+  const uint8_t* page = pages_[p];
+  const int offset = std::clamp(page_offset_[p].load(), 0, kPageBytes - kShownBytes);
   for (int i = 0; i < kShownBytes; ++i) {
     const uint8_t byte = page[offset + i];
     if (byte == previous_[i]) {
@@ -155,24 +158,64 @@ void ssScreen::FadeRegisters() {
   redraw_ |= kRedrawRegisters;
 }
 
-void ssScreen::Tick() {
-  {
-    std::lock_guard<std::mutex> pass(view_mutex_);
-    if (!active_ || !task_) return;
-    // The values shown are those of the refresh before this one.
-    if (ssDriverInfo* info = task_->GetDriverInfo()) {
-      info->GetRegisterValues(cpu_current_);
-      info->UpdateRegisters(cpu_defs_);
-    }
-    redraw_ |= kRedrawCpu;
-    DecayLevels(write_slot_);
+bool ssScreen::ShownSliceChanged() const {
+  // What the frame last copied against what it would copy now.
+  const int slot = ShownSlot();
+  const int channels = task_ ? std::min(task_->GetChannelCount(), kShownChannels) : 0;
+  for (int i = 0; i < channels; ++i) {
+    const LevelState& a = ring_[slot][i];
+    const LevelState& b = shown_[i];
+    if (a.left != b.left || a.right != b.right || a.pan != b.pan || a.key != b.key || a.note != b.note ||
+        a.muted != b.muted)
+      return true;
   }
-  ScrollTitle();
-  FadeRegisters();
+  if (spectrum_ && band_count_ > 0)
+    for (int side = 0; side < 2; ++side)
+      if (std::memcmp(bands_copy_[side], SpectrumSlot(side, slot),
+                      static_cast<size_t>(band_count_)) != 0)
+        return true;
+  return false;
+}
+
+void ssScreen::Tick() {
+  bool changed = false;
+  {
+    // Everything a tick changes is drawn by the frame: under the draw lock.
+    std::lock_guard<plat::CriticalSection> frame(draw_lock_);
+    // Redraws asked for by others than the tick itself (messages, a new
+    // title, the selector) always reach the window.
+    changed = (redraw_ & ~(kRedrawCpu | kRedrawLevels | kRedrawRegisters)) != 0;
+    {
+      std::lock_guard<std::mutex> pass(view_mutex_);
+      if (!active_ || !task_) return;
+      // The processor values the sound thread captured after its last slice.
+      {
+        std::lock_guard<std::mutex> capture(capture_mutex_);
+        changed |= std::memcmp(cpu_current_, cpu_captured_, sizeof cpu_current_) != 0 ||
+                   std::memcmp(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_) != 0;
+        std::memcpy(cpu_current_, cpu_captured_, sizeof cpu_current_);
+        std::memcpy(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_);
+      }
+      redraw_ |= kRedrawCpu;
+      DecayLevels(write_slot_);
+      changed |= ShownSliceChanged();
+    }
+    const int x_offset = x_offset_;
+    uint8_t highlight[kShownBytes], bytes[kShownBytes];
+    std::memcpy(highlight, highlight_, sizeof highlight);
+    std::memcpy(bytes, previous_, sizeof bytes);
+    ScrollTitle();
+    FadeRegisters();
+    changed |= x_offset != x_offset_ || std::memcmp(highlight, highlight_, sizeof highlight) != 0 ||
+               std::memcmp(bytes, previous_, sizeof bytes) != 0;
+  }
   ++ticks_;
   if (forced_redraws_ > 0) {
     redraw_ = kRedrawAll;
     --forced_redraws_;
+    changed = true;
   }
-  if (window_) window_->invalidate();
+  // A window with nothing new to show is not drawn again: an idle player
+  // presents no frames.
+  if (window_ && changed) window_->invalidate();
 }

@@ -9,11 +9,31 @@
 #include "platform/window.h"
 #include "ui/dark_mode.h"
 
+namespace {
+
+// folder + "/" + name without doubling a separator the folder ends with.
+std::string join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// What the list shows for a skin folder: a relative one after its first
+// component (the base, "skin/blue" shows "blue"), an absolute one whole, so
+// that "/tmp/skins/blue" is not shown as "tmp/skins/blue".
+std::string shown_name(const std::string& folder) {
+  if (!folder.empty() && folder[0] == '/') return folder;
+  const size_t first = folder.find('/');
+  return first == std::string::npos ? folder : folder.substr(first + 1);
+}
+
+}  // namespace
+
 bool ssSelectSkin::Open(const std::string& current_skin) {
   entries_.clear();
   selected_ = -1;
-  const size_t slash = current_skin.find_last_of('/');
-  base_ = slash == std::string::npos ? current_skin : current_skin.substr(0, slash);
+  std::string skin = current_skin;
+  while (skin.size() > 1 && skin.back() == '/') skin.pop_back();
+  const size_t slash = skin.find_last_of('/');
+  base_ = slash == std::string::npos ? skin : slash == 0 ? std::string("/") : skin.substr(0, slash);
   folders_.clear();
   const bool ok = AddSkinFolders(0, base_);
   // The list is alphabetical; each entry keeps its folder.
@@ -38,22 +58,20 @@ bool ssSelectSkin::AddSkinFolders(int depth, const std::string& folder) {
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
     if (name.empty() || name == "." || name == "..") continue;
-    const std::string path = folder + "/" + name;
+    const std::string path = join(folder, name);
     struct stat st{};
     if (stat(path.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       AddSkinFolders(depth + 1, path);
     } else if (depth == 1 && name == "skin.cfg") {
       // Listed by the folder's path after its first separator.
-      const size_t first = folder.find('/');
-      entries_.push_back(first == std::string::npos ? folder : folder.substr(first + 1));
+      entries_.push_back(shown_name(folder));
       folders_.push_back(folder);
       found = true;
       break;
     } else if (depth == 0 && name == "skin.cfg") {
       // A base folder that is itself a skin stops the scan there.
-      const size_t first = folder.find('/');
-      entries_.push_back(first == std::string::npos ? folder : folder.substr(first + 1));
+      entries_.push_back(shown_name(folder));
       folders_.push_back(folder);
       break;
     }

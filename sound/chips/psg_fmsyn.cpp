@@ -186,14 +186,14 @@ inline v4u splat(uint32_t x) { return v4u{x, x, x, x}; }
 // Transposes four frames of four sub-samples (m[i] = frame i) into four
 // sub-samples of four frames (m[s] = sub-sample s of each frame).
 inline void transpose(v4i m[4]) {
-  const v4i a = __builtin_shuffle(m[0], m[1], v4i{0, 4, 1, 5});
-  const v4i b = __builtin_shuffle(m[0], m[1], v4i{2, 6, 3, 7});
-  const v4i c = __builtin_shuffle(m[2], m[3], v4i{0, 4, 1, 5});
-  const v4i d = __builtin_shuffle(m[2], m[3], v4i{2, 6, 3, 7});
-  m[0] = __builtin_shuffle(a, c, v4i{0, 1, 4, 5});
-  m[1] = __builtin_shuffle(a, c, v4i{2, 3, 6, 7});
-  m[2] = __builtin_shuffle(b, d, v4i{0, 1, 4, 5});
-  m[3] = __builtin_shuffle(b, d, v4i{2, 3, 6, 7});
+  const v4i a = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+  const v4i b = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+  const v4i c = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+  const v4i d = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+  m[0] = __builtin_shufflevector(a, c, 0, 1, 4, 5);
+  m[1] = __builtin_shufflevector(a, c, 2, 3, 6, 7);
+  m[2] = __builtin_shufflevector(b, d, 0, 1, 4, 5);
+  m[3] = __builtin_shufflevector(b, d, 2, 3, 6, 7);
 }
 
 // Frames per block of the per-sub-sample noise and envelope lists.
@@ -332,8 +332,8 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
       const v4i q = (sum + ((sum >> 31) & 3)) >> 2;
       int32_t* out = buffer + 2 * (done + 4 * g);
       if (n - 4 * g >= 4) {
-        store4(out, load4(out) + __builtin_shuffle(q, v4i{0, 0, 1, 1}));
-        store4(out + 4, load4(out + 4) + __builtin_shuffle(q, v4i{2, 2, 3, 3}));
+        store4(out, load4(out) + __builtin_shufflevector(q, q, 0, 0, 1, 1));
+        store4(out + 4, load4(out + 4) + __builtin_shufflevector(q, q, 2, 2, 3, 3));
       } else {
         for (int i = 0; i < n - 4 * g; ++i) {
           out[2 * i] += q[i];

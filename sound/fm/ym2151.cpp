@@ -93,7 +93,10 @@ bool ssYM2151::Init(uint32_t clock) {
 }
 
 void ssYM2151::SetVolume(int output, int gain, int level) {
-  ssSoundChip::SetVolume(output, gain, int16_t(level * GetEngineGain() / 256));
+  // Levels come from title options and may be any 32-bit value: the product
+  // is formed in 64 bits, then kept to the mixer's 16-bit level.
+  const int64_t scaled = int64_t(level) * GetEngineGain() / 256;
+  ssSoundChip::SetVolume(output, gain, int16_t(scaled));
 }
 
 ssChannelInfo* ssYM2151::GetChannelInfo(int channel) {
@@ -109,9 +112,10 @@ int ssYM2151::DumpRegisters(uint8_t* dest, int max_len, int start) {
 
 int ssYM2151::RealChipLevel(int tl, bool muted) const {
   if (muted) return 127;
-  const int v = (tl & 0x7F) + real_chip_gain_;
+  // The gain is a title option of any 32-bit value.
+  const int64_t v = int64_t(tl & 0x7F) + real_chip_gain_;
   if (v < 0 || v > 127) return real_chip_gain_ > 0 ? 127 : 0;
-  return v;
+  return int(v);
 }
 
 // What a real chip receives for a write: carrier total levels carry the FM

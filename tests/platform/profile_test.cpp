@@ -41,23 +41,35 @@ TEST(Profile, ReadsStringsIgnoringCaseTrimmingAndDroppingQuotes) {
       {"config", "missing", "dflt"},
       {"nosection", "position", "dflt"},
   };
-  for (const Case& c : cases)
+  // A snapshot, read once, answers as the file does.
+  const plat::ProfileSnapshot snap = p.snapshot();
+  for (const Case& c : cases) {
     EXPECT_EQ(p.get_string(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+    EXPECT_EQ(snap.get_string(c.section, c.key, "dflt"), c.expected) << c.section << "/" << c.key;
+  }
   EXPECT_TRUE(p.has_key("config", "empty"));
   EXPECT_FALSE(p.has_key("config", "missing"));
+  EXPECT_TRUE(snap.has_key("config", "empty"));
+  EXPECT_FALSE(snap.has_key("config", "missing"));
+  EXPECT_FALSE(snap.has_key("config", "; the user's own notes"));
 }
 
 TEST(Profile, ReadsIntegersAsTheSystemCallDoes) {
   TempDir t;
   t.write("a.ini", kSample);
-  plat::Profile p(t.file("a.ini"));
-  EXPECT_EQ(p.get_int("config", "sampling_rate", 7), 48000);
-  EXPECT_EQ(p.get_int("config", "number", 7), 12);   // leading digits
-  EXPECT_EQ(p.get_int("config", "word", 7), 0);      // not a number
-  EXPECT_EQ(p.get_int("config", "empty", 7), 0);     // present but empty
-  EXPECT_EQ(p.get_int("config", "negative", 7), -5);
-  EXPECT_EQ(p.get_int("config", "missing", 7), 7);
-  EXPECT_EQ(p.get_uint("config", "negative", 7), 4294967291u);
+  const plat::Profile file(t.file("a.ini"));
+  const plat::ProfileSnapshot snap = file.snapshot();
+  auto check = [](const auto& p) {
+    EXPECT_EQ(p.get_int("config", "sampling_rate", 7), 48000);
+    EXPECT_EQ(p.get_int("config", "number", 7), 12);   // leading digits
+    EXPECT_EQ(p.get_int("config", "word", 7), 0);      // not a number
+    EXPECT_EQ(p.get_int("config", "empty", 7), 0);     // present but empty
+    EXPECT_EQ(p.get_int("config", "negative", 7), -5);
+    EXPECT_EQ(p.get_int("config", "missing", 7), 7);
+    EXPECT_EQ(p.get_uint("config", "negative", 7), 4294967291u);
+  };
+  check(file);
+  check(snap);
 }
 
 TEST(Profile, MissingFileGivesDefaults) {
@@ -65,6 +77,7 @@ TEST(Profile, MissingFileGivesDefaults) {
   plat::Profile p(t.file("none.ini"));
   EXPECT_EQ(p.get_string("config", "x", "d"), "d");
   EXPECT_EQ(p.get_int("config", "x", -1), -1);
+  EXPECT_EQ(p.snapshot().get_int("config", "x", -1), -1);
 }
 
 TEST(Profile, WritingKeepsEveryOtherLine) {

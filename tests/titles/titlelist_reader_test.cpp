@@ -133,6 +133,28 @@ TEST_F(Reader, Ranges) {
     EXPECT_EQ(t.back().code, 1023);
 }
 
+TEST_F(Reader, RangesOfOneListMakeAtMostAMillionTitles) {
+    // 1025 ranges of 1024 titles pass the limit of 2^20 by one range; the
+    // rest of the list's ranges make nothing, plain titles still count, and
+    // a child list has a limit of its own.
+    Write("child.xml", Doc(R"(<game><name>child</name><titlelist><range min="1" max="2"/></titlelist></game>)"));
+    std::string many;
+    for (int i = 0; i < 1025; ++i) many += R"(<range min="0" max="0xFFFFFFFF"/>)";
+    const std::string path = Write("big.xml", Doc("<game><name>a</name><titlelist>" + many +
+                                                  R"(</titlelist></game>
+<game><name>b</name><titlelist><range min="1" max="3"/><title code="7">kept</title></titlelist></game>
+<childlists><list>)" + (dir_ / "child.xml").string() + R"(</list></childlists>)"));
+    Parse(path);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"a", "b", "child"}));
+    EXPECT_EQ(Game(0)->titles.size(), size_t(1) << 20);
+    ASSERT_EQ(Game(1)->titles.size(), 1u);
+    EXPECT_EQ(Game(1)->titles[0].name, "kept");
+    EXPECT_EQ(Game(2)->titles.size(), 2u);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find(path + ": more than 1048576 titles from ranges"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(context_.error_count, 1);
+}
+
 TEST_F(Reader, JapaneseTitlesFromUtf8AndShiftJisSources) {
     // "音楽" in UTF-8 and in Shift_JIS (= code page 932 bytes 89 B9 8A 79).
     const std::string cp932 = "\x89\xB9\x8A\x79";

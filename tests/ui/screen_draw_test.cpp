@@ -254,8 +254,11 @@ TEST_F(ScreenDraw, ProcessorViewShowsARunningZ80InTwoColumns) {
   // The task's own panel, as a driver's Open fills it.
   task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
   Start();
-  // The first tick refreshes the panel, the second shows that refresh.
-  screen_->Tick();
+  // After each rendered slice the sound thread takes the panel's values and
+  // refreshes it; the tick shows the capture, so two slices show the first
+  // refresh.
+  screen_->NotifyRendered();
+  screen_->NotifyRendered();
   screen_->Tick();
   screen_->Paint();
   // Row r at x 410 (even) or 490 (odd), y 88 + 10 (r / 2); the value's

@@ -20,7 +20,7 @@ using uitest::FakeChip;
 
 class ScreenSample : public uitest::ScreenFixture {
  protected:
-  const ssScreen::LevelState& Newest(int ch) { return screen_->Level(screen_->WriteSlot(), ch); }
+  ssScreen::LevelState Newest(int ch) { return screen_->Level(screen_->WriteSlot(), ch); }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) screen_->Tick();
   }

@@ -76,13 +76,21 @@ TEST(SkinSelector, ListsTheSkinFoldersBesideTheCurrentOne) {
   ASSERT_TRUE(sel.Open((skins / "dark").string()));
   EXPECT_EQ(sel.base(), skins.string());
   ASSERT_EQ(sel.entries().size(), 2u);
-  // Shown by the path after the first separator; alphabetical.
-  const std::string shown = skins.string().substr(1);
-  EXPECT_EQ(sel.entries()[0], shown + "/blue");
-  EXPECT_EQ(sel.entries()[1], shown + "/dark");
+  // An absolute folder is shown as it is; alphabetical.
+  EXPECT_EQ(sel.entries()[0], (skins / "blue").string());
+  EXPECT_EQ(sel.entries()[1], (skins / "dark").string());
   EXPECT_EQ(sel.FolderFor(0), (skins / "blue").string());
   EXPECT_EQ(sel.FolderFor(2), "");
   EXPECT_EQ(sel.FolderFor(-1), "");
+
+  // A skin folder given with a trailing separator lists the same folders,
+  // and none of them with a doubled separator.
+  ssSelectSkin slash;
+  ASSERT_TRUE(slash.Open((skins / "dark").string() + "/"));
+  EXPECT_EQ(slash.base(), skins.string());
+  ASSERT_EQ(slash.entries().size(), 2u);
+  EXPECT_EQ(slash.FolderFor(0), (skins / "blue").string());
+  EXPECT_EQ(slash.entries()[1], (skins / "dark").string());
 }
 
 TEST(SkinSelector, RelativeSkinFolderAndEmptyBase) {

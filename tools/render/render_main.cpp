@@ -5,7 +5,13 @@
 //               --rom REGION:OFFSET:FILE [--rom ...] [--option NAME=VALUE ...]
 //               --code N [--seconds S] --out FILE.wav
 //
-// DIR is searched for NAME.zip; numbers take C notation (0x10).
+// DIR is searched for NAME.zip; numbers take C notation (0x10). FILE may be
+// a pipe (/dev/stdout): the WAV then carries a streaming header.
+//
+// SIGINT, SIGTERM and SIGHUP stop the render at the next slice; the WAV is
+// closed with a header that matches its data before the signal ends the
+// program. A write error (a full disk) is reported and ends it with status 1.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -27,6 +33,30 @@ void Usage() {
                "usage: mirl-render --dir DIR --archive NAME --family F --type T\n"
                "                   --rom REGION:OFFSET:FILE [--rom ...] [--option NAME=VALUE ...]\n"
                "                   --code N [--seconds S] --out FILE.wav\n");
+}
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void RequestStop(int signo) { g_stop_signal = signo; }
+
+void CatchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = &RequestStop;
+  sigemptyset(&sa.sa_mask);
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &sa, nullptr);
+  // A file size limit or a reader that went away are write errors to
+  // report, not reasons to die with a half-written file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+// After the WAV is complete: ends the program by the signal that stopped it,
+// as if it had not been caught.
+void RaiseStopSignal() {
+  const int signo = g_stop_signal;
+  if (signo == 0) return;
+  std::signal(signo, SIG_DFL);
+  std::raise(signo);
 }
 
 bool ParseRom(const std::string& text, ssRomEntry* rom) {
@@ -94,6 +124,7 @@ int main(int argc, char** argv) {
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
   entry.name = entry.archive;
+  CatchStopSignals();
   ssRegisterProgramDrivers();
 
   int status = 0;
@@ -114,14 +145,15 @@ int main(int argc, char** argv) {
       const int rate = task.GetSettings().effective_sampling_rate();
       ssWaveFile wav;
       if (!wav.Open(out, rate)) {
-        std::fprintf(stderr, "cannot write %s\n", out.c_str());
+        std::fprintf(stderr, "mirl-render: cannot write %s\n", wav.Error().c_str());
         status = 1;
       } else {
         driver->Play(code);
         std::vector<int16_t> block;
         constexpr unsigned kBlock = 1024;
         uint64_t left = static_cast<uint64_t>(seconds * rate);
-        while (left > 0) {
+        bool writing = true;
+        while (left > 0 && writing && g_stop_signal == 0) {
           const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
           block.resize(2 * static_cast<size_t>(n));
           {
@@ -129,14 +161,20 @@ int main(int argc, char** argv) {
             task.Generate(n);
             task.ConvertToOutput(task.GetMixBuffer(), block.data(), n);
           }
-          wav.Write(block.data(), n);
+          writing = wav.Write(block.data(), n);
           left -= n;
         }
-        wav.Close();
+        const uint32_t bytes = wav.DataBytes();
+        if (!wav.Close() || !writing) {
+          std::fprintf(stderr, "mirl-render: writing %s failed after %.3f s: %s\n", out.c_str(),
+                       bytes / (static_cast<double>(rate) * ssWaveFile::kFrameBytes), wav.Error().c_str());
+          status = 1;
+        }
       }
     }
     task.ChangeDriver(nullptr, nullptr);
   }
   ssSoundTask::DestroyInstance();
+  RaiseStopSignal();
   return status;
 }

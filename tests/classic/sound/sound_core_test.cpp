@@ -14,6 +14,11 @@ class SoundCoreLayer : public ::testing::Test {
  protected:
   void SetUp() override {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = 48000;
+    ReleaseAll();
+  }
+  // Blocks a test leaves recorded are freed here, not by the next test.
+  void TearDown() override { ReleaseAll(); }
+  static void ReleaseAll() {
     for (int t = 0; t < CHIP_TYPE_COUNT; ++t) chip_mem_release_all(t, nullptr);
     for (int t = 0; t < CHIP_TYPE_COUNT; ++t)
       for (int s = 0; s < CHIP_STREAM_SLOTS; ++s) chip_stream_unregister(t, chip_token(t, s));

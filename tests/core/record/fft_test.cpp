@@ -163,6 +163,26 @@ TEST(Fft, FeedKeepsTheLastSamplesInRingOrder) {
     EXPECT_EQ(Row(fft, 0)[8], 14);
 }
 
+TEST(Fft, SteadyToneGivesSteadySpectraAcrossSlices) {
+    // A tone fed in slices that do not divide the transform length leaves
+    // the write position anywhere in the ring; read in time order, every
+    // transform sees the same windowed stretch of the tone.
+    ssFft fft(2048, 16, 11025, kRate, 1);
+    const double freq = 1234.5;  // between bins, so the window's edges matter
+    const int slice = 735;       // one 60th of a second at 44100 Hz
+    auto tone = Sine(slice * 40, freq, kFull / 4, kFull / 4);
+    std::vector<int> first;
+    for (int k = 0; k < 40; ++k) {
+        fft.Feed(tone.data() + 2 * static_cast<size_t>(k) * slice, slice);
+        if (k < 3) continue;  // the ring is full from the third slice on
+        fft.Compute();
+        const std::vector<int> row = Row(fft, 0);
+        if (first.empty()) first = row;
+        EXPECT_EQ(row, first) << "slice " << k << ", write position " << fft.WritePosition();
+        EXPECT_EQ(Row(fft, 1), row);
+    }
+}
+
 TEST(Fft, DisabledComputeClearsLevels) {
     ssFft fft(2048, 16, 11025, kRate, 1);
     auto frames = Sine(2048, Bin(46), kFull, kFull);

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,32 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/record/file_size_limit.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Lowers the process's file size limit for one test; writes past it fail
-// with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*old_handler_)(int);
-};
 
 class S98WriterTest : public ::testing::Test {
 protected:
@@ -237,8 +217,8 @@ TEST_F(S98WriterTest, MissingFolderFailsOpenAndLaterWritesDoNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-TEST_F(S98WriterTest, FailedWriteClosesTheLog) {
-    // A file size limit makes writes fail as on a full disk.
+TEST_F(S98WriterTest, FullDiskEndsTheLogAtTheLastWholeCommand) {
+    // The file size limit falls inside the 51st three-byte command.
     FileSizeLimit limit(200);
     S98Writer w(4, 10, 1000);
     ASSERT_TRUE(w.Open("song", options_));
@@ -249,7 +229,78 @@ TEST_F(S98WriterTest, FailedWriteClosesTheLog) {
     EXPECT_FALSE(w.IsOpen());
     w.Write(0, 1, 2);
     w.Close();
-    EXPECT_LE(fs::file_size(w.FileName()), 200u);
+    const Bytes dump = Dump(Read(w.FileName()));
+    ASSERT_EQ(dump.size(), 150u);  // 48 + 150 bytes: no cut command, no end mark
+    for (size_t i = 0; i < dump.size(); i += 3) EXPECT_EQ(Bytes(dump.begin() + i, dump.begin() + i + 3), (Bytes{0, 1, 2}));
+}
+
+// A sink that takes `capacity` bytes and then fails, as a full disk.
+class FullSink : public ssRecordSink {
+public:
+    FullSink(Bytes* out, size_t capacity, bool* discarded) : out_(out), capacity_(capacity), discarded_(discarded) {}
+    size_t Append(const void* data, size_t bytes) override {
+        const size_t n = std::min(bytes, capacity_ - out_->size());
+        out_->insert(out_->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+        return n;
+    }
+    bool WriteHeader(const void*, size_t) override { return false; }
+    bool Truncate(uint64_t size) override {
+        if (size < out_->size()) out_->resize(size);
+        return true;
+    }
+    bool Close() override { return true; }
+    void Discard() override { *discarded_ = true; }
+
+private:
+    Bytes* out_;
+    size_t capacity_;
+    bool* discarded_;
+};
+
+TEST_F(S98WriterTest, WriteCutAnywhereKeepsOnlyWholeCommands) {
+    // Header 48 bytes, then: 0xFE 0xC6 0x01 (200 ticks), 01 05 07, 0xFF,
+    // 01 05 08, 0xFE 0x7F (129 ticks), 01 05 09, end mark.
+    const Bytes full = {0xFE, 0xC6, 0x01, 1, 5, 7, 0xFF, 1, 5, 8, 0xFE, 0x7F, 1, 5, 9, 0xFD};
+    const struct { size_t room; size_t kept; } cases[] = {
+        {0, 0}, {1, 0}, {2, 0}, {3, 3}, {5, 3}, {6, 6}, {7, 7}, {9, 7}, {10, 10},
+        {11, 10}, {12, 12}, {14, 12}, {15, 15}, {16, 16},
+    };
+    for (const auto& c : cases) {
+        Bytes out;
+        bool discarded = false;
+        S98Writer w(4, 10, 1000);
+        w.AddDevice(S98Writer::kYM2203, 4000000, 0, 0);
+        ASSERT_TRUE(w.Open(std::make_unique<FullSink>(&out, 48 + c.room, &discarded)));
+        w.Start();
+        auto wait_and_write = [&w](int ticks, int value) {
+            for (int t = 0; t < ticks; ++t) w.OnTick();
+            w.Write(1, 0, 5);
+            w.Write(1, 1, value);
+        };
+        wait_and_write(200, 7);
+        wait_and_write(1, 8);
+        wait_and_write(129, 9);
+        w.Close();
+        EXPECT_FALSE(w.IsOpen());
+        ASSERT_EQ(out.size(), 48 + c.kept) << "room " << c.room;
+        EXPECT_EQ(Bytes(out.begin() + 48, out.end()), Bytes(full.begin(), full.begin() + c.kept)) << "room " << c.room;
+        EXPECT_FALSE(discarded);
+    }
+}
+
+TEST_F(S98WriterTest, LogWhoseHeaderCannotBeWrittenLeavesNoFile) {
+    {
+        FileSizeLimit limit(20);
+        S98Writer w(4, 10, 1000);
+        EXPECT_FALSE(w.Open("song", options_));
+        EXPECT_FALSE(w.IsOpen());
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+    Bytes out;
+    bool discarded = false;
+    S98Writer w(4, 10, 1000);
+    EXPECT_FALSE(w.Open(std::make_unique<FullSink>(&out, 47, &discarded)));
+    EXPECT_TRUE(discarded);
 }
 
 S98LogOptions g_installed;

@@ -1,15 +1,15 @@
 #include "core/wave_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "tests/core/record/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -36,10 +36,12 @@ void ExpectConsistent(const Bytes& f) {
     EXPECT_EQ(Le32(f, 40) % 4, 0u);
 }
 
-// A sink in memory that takes at most `capacity` bytes, like a small disk.
+// A sink in memory that takes at most `capacity` bytes, like a small disk;
+// not seekable, it stands for a pipe.
 class MemorySink : public ssWaveSink {
 public:
-    MemorySink(Bytes* out, size_t capacity) : out_(out), capacity_(capacity) {}
+    MemorySink(Bytes* out, size_t capacity, bool seekable = true, bool* discarded = nullptr)
+        : out_(out), capacity_(capacity), seekable_(seekable), discarded_(discarded) {}
     size_t Append(const void* data, size_t bytes) override {
         size_t n = std::min(bytes, capacity_ - out_->size());
         const auto* p = static_cast<const uint8_t*>(data);
@@ -47,19 +49,29 @@ public:
         return n;
     }
     bool WriteHeader(const void* header, size_t bytes) override {
+        EXPECT_TRUE(seekable_) << "a pipe cannot go back to its header";
         if (out_->size() < bytes) return false;
         std::memcpy(out_->data(), header, bytes);
         return true;
     }
     bool Truncate(uint64_t size) override {
+        EXPECT_TRUE(seekable_) << "a pipe cannot be cut";
         if (size < out_->size()) out_->resize(size);
         return true;
     }
     bool Close() override { return true; }
+    bool CanSeek() const override { return seekable_; }
+    void Discard() override {
+        out_->clear();
+        if (discarded_) *discarded_ = true;
+    }
+    std::string Error() const override { return "No space left on device"; }
 
 private:
     Bytes* out_;
     size_t capacity_;
+    bool seekable_;
+    bool* discarded_;
 };
 
 // Counts what it is given without keeping it: a recording of any length.
@@ -113,21 +125,22 @@ TEST_F(WaveTest, ClosedRecordingHasCompleteHeader) {
     ssWaveFile wav;
     ASSERT_TRUE(wav.Open(path.string(), 44100));
 
-    // While recording the header on disk is the template.
-    Bytes tmpl = ReadFile(path);
-    ASSERT_EQ(tmpl.size(), 44u);
-    Bytes expected_tmpl(44, 0);
-    std::memcpy(&expected_tmpl[0], "RIFF", 4);
-    std::memcpy(&expected_tmpl[8], "WAVEfmt ", 8);
-    std::memcpy(&expected_tmpl[36], "data", 4);
-    EXPECT_EQ(tmpl, expected_tmpl);
+    // From the start the header on disk is complete, for no data yet: a
+    // process killed while recording still leaves a readable file.
+    const Bytes empty = {
+        'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+        16, 0, 0, 0, 1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 0x02, 0,
+        4, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0,
+    };
+    EXPECT_EQ(ReadFile(path), empty);
 
     // A block that wraps the ring arrives as two parts.
     const int16_t first[] = {1, -1, 0x1234, -0x8000};
     const int16_t second[] = {0x7FFF, 2};
-    wav.Write(first, 2, second, 1);
-    wav.Close();
+    EXPECT_TRUE(wav.Write(first, 2, second, 1));
+    EXPECT_TRUE(wav.Close());
     EXPECT_FALSE(wav.IsOpen());
+    EXPECT_EQ(wav.Error(), "");
 
     const Bytes expected = {
         'R', 'I', 'F', 'F', 48, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
@@ -217,41 +230,85 @@ TEST(WaveFull, WriteErrorKeepsWhatReachedTheDisk) {
     ssWaveFile wav;
     ASSERT_TRUE(wav.Open(std::make_unique<MemorySink>(&out, 44 + 10), 22050));
     const int16_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    wav.Write(block, 4);
+    EXPECT_FALSE(wav.Write(block, 4));
     EXPECT_FALSE(wav.IsOpen());
-    wav.Write(block, 4);  // stopped: further blocks are ignored
+    EXPECT_EQ(wav.Error(), "No space left on device");
+    EXPECT_FALSE(wav.Write(block, 4));  // stopped: further blocks are ignored
     ExpectConsistent(out);
     EXPECT_EQ(Le32(out, 40), 8u);
     EXPECT_EQ(Le32(out, 24), 22050u);
 }
 
-TEST(WaveFull, HeaderThatCannotBeWrittenRecordsNothing) {
+TEST(WaveFull, HeaderThatCannotBeWrittenRecordsNothingAndLeavesNoFile) {
+    for (bool seekable : {true, false}) {
+        Bytes out;
+        bool discarded = false;
+        ssWaveFile wav;
+        EXPECT_FALSE(wav.Open(std::make_unique<MemorySink>(&out, 20, seekable, &discarded), 44100));
+        EXPECT_FALSE(wav.IsOpen());
+        EXPECT_TRUE(discarded);
+        EXPECT_EQ(wav.Error(), "No space left on device");
+    }
+}
+
+TEST(WaveStream, PipeGetsAHeaderOfUnknownSizeThatIsNeverRewritten) {
     Bytes out;
     ssWaveFile wav;
-    EXPECT_FALSE(wav.Open(std::make_unique<MemorySink>(&out, 20), 44100));
-    EXPECT_FALSE(wav.IsOpen());
+    ASSERT_TRUE(wav.Open(std::make_unique<MemorySink>(&out, 1 << 20, false), 48000));
+    EXPECT_TRUE(wav.IsStreaming());
+    const int16_t block[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(wav.Write(block, 3));
+    EXPECT_TRUE(wav.Close());
+    ASSERT_EQ(out.size(), 44u + 12u);
+    EXPECT_EQ(Le32(out, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Le32(out, 40), 0xFFFFFFFFu);
+    EXPECT_EQ(Le32(out, 24), 48000u);
+    EXPECT_EQ(Le32(out, 28), 4u * 48000u);
+    EXPECT_EQ(std::memcmp(&out[8], "WAVEfmt ", 8), 0);
+    EXPECT_EQ(std::memcmp(&out[36], "data", 4), 0);
+
+    // A real pipe is recognised as one.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_TRUE(wav.Open("/dev/fd/" + std::to_string(fds[1]), 44100));
+    ::close(fds[1]);
+    EXPECT_TRUE(wav.IsStreaming());
+    EXPECT_TRUE(wav.Write(block, 3));
+    EXPECT_TRUE(wav.Close());
+    uint8_t got[64];
+    ASSERT_EQ(::read(fds[0], got, sizeof got), 56);
+    ::close(fds[0]);
+    EXPECT_EQ(std::memcmp(got + 40, "\xFF\xFF\xFF\xFF", 4), 0);
 }
 
 TEST_F(WaveTest, FullDiskOnARealFileLeavesAConsistentFile) {
-    // A file size limit makes write() fail with EFBIG, as a full disk would.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto old = std::signal(SIGXFSZ, SIG_IGN);
     const fs::path path = dir_ / "full.wav";
     ssWaveFile wav;
     ASSERT_TRUE(wav.Open(path.string(), 44100));
-    rlimit lowered = saved;
-    lowered.rlim_cur = 1002;  // cuts a frame in half
-    setrlimit(RLIMIT_FSIZE, &lowered);
-    std::vector<int16_t> block(2 * 100, 7);
-    for (int i = 0; i < 10 && wav.IsOpen(); ++i) wav.Write(block.data(), 100);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old);
-
+    {
+        FileSizeLimit limit(1002);  // cuts a frame in half
+        std::vector<int16_t> block(2 * 100, 7);
+        for (int i = 0; i < 10 && wav.IsOpen(); ++i) wav.Write(block.data(), 100);
+    }
     EXPECT_FALSE(wav.IsOpen());
+    EXPECT_NE(wav.Error(), "");
     Bytes f = ReadFile(path);
     ExpectConsistent(f);
     EXPECT_EQ(Le32(f, 40), 956u);  // 958 bytes reached the file: 239 whole frames
+}
+
+TEST_F(WaveTest, RecordingThatCannotWriteItsHeaderLeavesNoFile) {
+    ssWaveRecorder rec;
+    rec.Configure(dir_.string(), 44100);
+    rec.SetBaseName("song");
+    rec.ToggleWaveOutput();
+    {
+        FileSizeLimit limit(20);
+        rec.SetWaveOutput(true, 1);
+    }
+    EXPECT_FALSE(rec.IsRecording());
+    EXPECT_NE(rec.File().Error(), "");
+    EXPECT_FALSE(fs::exists(dir_ / "song_00000001.wav"));
 }
 
 TEST(WaveLimit, RecordingStopsAtTheSizeLimit) {

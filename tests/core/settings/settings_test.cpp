@@ -1,6 +1,8 @@
 #include "core/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -250,6 +252,32 @@ TEST(TextConversion, ShiftJisAndWideText) {
   std::string utf8;
   ASSERT_TRUE(text_to_utf8(kCodePageShiftJis, "\x82\xA0", &utf8));
   EXPECT_EQ(utf8, "\xE3\x81\x82");
+}
+
+TEST(Settings, LoadReadsTheIniFileOnce) {
+  // A large ini file must not be read again for every key.
+  TempDir t;
+  std::string ini = "[config]\nsampling_rate=22050\n";
+  for (int n = 0; n < 2000; ++n) ini += "filler" + std::to_string(n) + "=1\n";
+  t.write("mirl.ini", ini);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Closes come between the opens, so that no two open events merge.
+  ASSERT_GE(inotify_add_watch(watch, t.file("mirl.ini").c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  ssSettings s;
+  s.Load(plat::Profile(t.file("mirl.ini")));
+  EXPECT_EQ(s.sampling_rate, 22050);
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      opens += (e->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace

@@ -186,6 +186,21 @@ TEST_F(YM2151, FactoryPicksTheEngineAndNeverSubstitutes) {
   settings.x68opm_dll = library;
 }
 
+TEST_F(YM2151, VolumeCarriesTheEngineGainForAnyOptionValue) {
+  // The mixer's level is 16 bits: larger products keep their low 16 bits.
+  struct Case {
+    int engine, level, volume;
+  } cases[] = {{SS_ENGINE_FMSYN, 208, 208},        {SS_ENGINE_EMU, 256, 576},
+               {SS_ENGINE_EMU, 100, 225},       {SS_ENGINE_EMU, -100, -225},
+               {SS_ENGINE_EMU, 0x800000, 0},    {SS_ENGINE_EMU, INT32_MAX, -3},
+               {SS_ENGINE_EMU, INT32_MIN, 0},   {SS_ENGINE_FMSYN, 0x12345, 0x2345}};
+  for (const Case& c : cases) {
+    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine));
+    chip->SetVolume(0, 0, c.level);
+    EXPECT_EQ(chip->GetVolume(0, 0), c.volume) << c.engine << " " << c.level;
+  }
+}
+
 TEST_F(YM2151, OnlyTwoFmsynEnginesAtATime) {
   auto a = Make(SS_ENGINE_FMSYN);
   auto b = Make(SS_ENGINE_FMSYN);
@@ -321,7 +336,8 @@ TEST_F(YM2151, RealChipTotalLevelsCarryGainAndMute) {
   Reg(*chip, 0x20, 0xC4);  // connection 4: C1 and C2 carry
   struct Case {
     int gain, reg, tl, sent;
-  } cases[] = {{10, 0x78, 120, 127}, {-10, 0x78, 5, 0}, {10, 0x70, 20, 30}, {10, 0x60, 20, 20}};
+  } cases[] = {{10, 0x78, 120, 127}, {-10, 0x78, 5, 0},          {10, 0x70, 20, 30},
+               {10, 0x60, 20, 20},   {INT32_MAX, 0x78, 1, 127}, {INT32_MIN, 0x78, 126, 0}};
   for (const Case& c : cases) {
     chip->SetRealChipFmGain(c.gain);
     Reg(*chip, c.reg, c.tl);

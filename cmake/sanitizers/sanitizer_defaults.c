@@ -1,0 +1,33 @@
+// Linked into every program of a sanitizer build. The sanitizer runtimes
+// read their defaults from these hooks at start, so the suppression files of
+// the tree apply to tests and to the player alike, whatever the environment
+// (ASAN_OPTIONS, LSAN_OPTIONS and TSAN_OPTIONS still add to them).
+#include <dlfcn.h>
+#include <stddef.h>
+
+#define MIRL_HOOK __attribute__((visibility("default"), used))
+
+MIRL_HOOK const char* __lsan_default_options(void) { return "suppressions=" MIRL_LSAN_SUPPRESSIONS; }
+
+MIRL_HOOK const char* __tsan_default_options(void) { return "suppressions=" MIRL_TSAN_SUPPRESSIONS; }
+
+// Undefined behaviour fails the run instead of only printing a line.
+MIRL_HOOK const char* __ubsan_default_options(void) { return "halt_on_error=1:print_stacktrace=1"; }
+
+#ifdef MIRL_KEEP_GRAPHICS_LOADED
+// SDL loads the system's GL driver when a window gets its renderer and
+// unloads it again when the window goes. The driver's allocations that are
+// still held at exit would then be reported from an unloaded module that no
+// suppression can name; kept loaded, they are named and suppressed.
+__attribute__((constructor)) static void keep_graphics_libraries_loaded(void) {
+  static const char* const libraries[] = {
+      "libEGL_mesa.so.0",
+      "libGLX_mesa.so.0",
+#ifdef MIRL_DRI_DRIVER
+      MIRL_DRI_DRIVER,
+#endif
+  };
+  for (size_t i = 0; i < sizeof libraries / sizeof libraries[0]; ++i)
+    dlopen(libraries[i], RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
+}
+#endif
