@@ -31,6 +31,9 @@ int ssMIDIOUTStream::ssMIDIPort::PortCount() {
 
 bool ssMIDIOUTStream::ssMIDIPort::Open(int number, plat::Event*, int) {
   Close();
+  // No port chosen (the default -1): the system's MIDI service is not even
+  // asked, so a machine without one stays quiet.
+  if (number < 0) return false;
   try {
     auto out = std::make_unique<RtMidiOut>();
     if (number < 0 || number >= static_cast<int>(out->getPortCount())) return false;
