@@ -7,8 +7,6 @@
 #include <RtMidi.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <vector>
 
 int ssShortMessageLength(uint32_t message) {
   const uint32_t high = message & 0xF0;
