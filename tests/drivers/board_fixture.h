@@ -16,14 +16,14 @@
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "tests/drivers/capcom/cps1_fixture.h"
 #include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 #include "titles/titlelist_reader.h"
 
 namespace boardtest {
 
-using cps1test::Member;
+using mirl_test::Member;
 
 // A ROM image filled by address: `at` moves the assembly point, `emit` puts
 // bytes there.
@@ -66,7 +66,7 @@ struct BoardTest : ::testing::Test {
   void TearDown() override { ssSoundTask::DestroyInstance(); }
 
   void MakeArchive(const std::string& name, const std::vector<Member>& members) {
-    ASSERT_TRUE(cps1test::WriteZip((std::filesystem::path(user.root()) / (name + ".zip")).string(), members));
+    ASSERT_TRUE(mirl_test::WriteZip((std::filesystem::path(user.root()) / (name + ".zip")).string(), members));
   }
 
   // The entry as a title list gives it: family, subtype, archive, items and

@@ -110,7 +110,7 @@ TEST(Capcom1942Render, RendersTheToneOfCode0x12) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("mirl_1942_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  ASSERT_TRUE(cps1test::WriteZip((dir / "1942fix.zip").string(), {{"sound.bin", Program()}}));
+  ASSERT_TRUE(mirl_test::WriteZip((dir / "1942fix.zip").string(), {{"sound.bin", Program()}}));
   const fs::path out = dir / "out.wav";
   const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
                               " --archive 1942fix --family capcom --type 1942 --rom code:0:sound.bin" +

@@ -2,15 +2,13 @@
 // MSM6295, both packed into a zip, and the title entry that names them.
 #pragma once
 
-#include <minizip/zip.h>
-#include <zlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace cps1test {
@@ -115,24 +113,8 @@ inline std::vector<uint8_t> PhraseRom(size_t size = 0x4000) {
   return rom;
 }
 
-struct Member {
-  std::string name;
-  std::vector<uint8_t> data;
-};
-
-inline bool WriteZip(const std::string& path, const std::vector<Member>& members) {
-  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (!zf) return false;
-  bool ok = true;
-  for (const Member& m : members) {
-    zip_fileinfo info{};
-    ok = ok && zipOpenNewFileInZip(zf, m.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                   Z_DEFAULT_COMPRESSION) == ZIP_OK;
-    ok = ok && zipWriteInFileInZip(zf, m.data.data(), static_cast<unsigned>(m.data.size())) == ZIP_OK;
-    ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-  }
-  return zipClose(zf, nullptr) == ZIP_OK && ok;
-}
+using mirl_test::Member;
+using mirl_test::WriteZip;
 
 // The title entry: family "capcom", subtype "cps1", regions "code" and "pcm".
 inline void FillEntry(ssDriverConfig& entry, const std::string& archive) {
