@@ -13,16 +13,8 @@ namespace upd7810_core {
 // Register fields: 0 V, 1 A, 2 B, 3 C, 4 D, 5 E, 6 H, 7 L.
 inline uint8_t& r8(int n) {
   upd7810_context& r = cpu.c;
-  switch (n & 7) {
-    case 0: return r.va.h;
-    case 1: return r.va.l;
-    case 2: return r.bc.h;
-    case 3: return r.bc.l;
-    case 4: return r.de.h;
-    case 5: return r.de.l;
-    case 6: return r.hl.h;
-    default: return r.hl.l;
-  }
+  uint8_t* const fields[8] = {&r.va.h, &r.va.l, &r.bc.h, &r.bc.l, &r.de.h, &r.de.l, &r.hl.h, &r.hl.l};
+  return *fields[n & 7];
 }
 inline uint8_t& acc() { return cpu.c.va.l; }
 
@@ -45,22 +37,30 @@ inline void skip_next(bool condition) {
   if (condition) cpu.c.psw |= PSW_SK;
 }
 
-inline uint8_t add(uint8_t a, uint8_t b, unsigned carry) {
-  const unsigned t = a + b + carry;
-  const auto r = static_cast<uint8_t>(t);
-  set_flag(PSW_CY, t > 0xFF);
+// Addition and subtraction with carry/borrow in, on 8 or 16 bits: CY out
+// of the top bit, HC out of bit 3, Z of the result.
+template <typename T>
+T add_sized(T a, T b, unsigned carry) {
+  const unsigned t = unsigned{a} + b + carry;
+  const auto r = static_cast<T>(t);
+  set_flag(PSW_CY, t > static_cast<T>(~T{}));
   set_flag(PSW_HC, ((a & 0x0F) + (b & 0x0F) + carry) > 0x0F);
   set_flag(PSW_Z, r == 0);
   return r;
 }
-inline uint8_t sub(uint8_t a, uint8_t b, unsigned borrow) {
+template <typename T>
+T sub_sized(T a, T b, unsigned borrow) {
   const int t = a - b - static_cast<int>(borrow);
-  const auto r = static_cast<uint8_t>(t);
+  const auto r = static_cast<T>(t);
   set_flag(PSW_CY, t < 0);
-  set_flag(PSW_HC, (a & 0x0F) < (b & 0x0F) + borrow);
+  set_flag(PSW_HC, static_cast<unsigned>(a & 0x0F) < (b & 0x0F) + borrow);
   set_flag(PSW_Z, r == 0);
   return r;
 }
+inline uint8_t add(uint8_t a, uint8_t b, unsigned carry) { return add_sized(a, b, carry); }
+inline uint8_t sub(uint8_t a, uint8_t b, unsigned borrow) { return sub_sized(a, b, borrow); }
+inline uint16_t add16(uint16_t a, uint16_t b, unsigned carry) { return add_sized(a, b, carry); }
+inline uint16_t sub16(uint16_t a, uint16_t b, unsigned borrow) { return sub_sized(a, b, borrow); }
 inline uint8_t logic(uint8_t r) {
   set_flag(PSW_Z, r == 0);
   return r;
@@ -94,24 +94,7 @@ inline bool operate(int code, uint8_t& a, uint8_t b) {
 // The compare and test codes leave their first operand as it was.
 inline bool stores(int code) { return code != 5 && code != 7 && code != 9 && code != 11 && code != 13 && code != 15; }
 
-// The 16-bit forms on EA: CY from bit 15, HC from bit 3 of the low byte,
-// Z of the 16-bit result.
-inline uint16_t add16(uint16_t a, uint16_t b, unsigned carry) {
-  const unsigned t = a + b + carry;
-  const auto r = static_cast<uint16_t>(t);
-  set_flag(PSW_CY, t > 0xFFFF);
-  set_flag(PSW_HC, ((a & 0x0F) + (b & 0x0F) + carry) > 0x0F);
-  set_flag(PSW_Z, r == 0);
-  return r;
-}
-inline uint16_t sub16(uint16_t a, uint16_t b, unsigned borrow) {
-  const int t = a - b - static_cast<int>(borrow);
-  const auto r = static_cast<uint16_t>(t);
-  set_flag(PSW_CY, t < 0);
-  set_flag(PSW_HC, (a & 0x0F) < (b & 0x0F) + borrow);
-  set_flag(PSW_Z, r == 0);
-  return r;
-}
+// The 16-bit forms of the same operations on EA.
 inline bool operate16(int code, uint16_t& a, uint16_t b) {
   const unsigned cy = cpu.c.psw & PSW_CY;
   auto logic16 = [](uint16_t r) {

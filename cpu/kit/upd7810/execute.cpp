@@ -1,6 +1,7 @@
 // The uPD7810 execute loop: interrupts by priority between instructions
-// (masked by MKL/MKH, NMI on its edge), the skip flag, and the on-chip units
-// that count the core's states (timers, serial receiver).
+// (masked by MKL/MKH, NMI on its edge), the skip flag and the MVI A / LXI H
+// strings, HALT and STOP, and the on-chip units that count the core's
+// states (timers, serial receiver and transmitter).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,8 @@ bool Core::take_interrupt() {
 // per bit time (32 states times the SML bits 1-0 factor 1, 16 or 64); the
 // eighth bit moves the byte to RXB and requests INTSR, and the receiver
 // waits until the program reads RXB before it takes the next byte's bits.
+// Transmitter: a TXB byte written with TXE requests INTST once its frame
+// (ports.cpp) has had its states.
 void Core::run_units(int states) {
   const uint8_t tmm = c.sr[UPD7810_SR_TMM];
   for (int t = 0; t < 2; ++t) {

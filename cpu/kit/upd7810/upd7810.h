@@ -5,9 +5,10 @@
 // Memory goes through the CPU environment's active slot (16-bit addresses,
 // bytes), the on-chip RAM at 0xFF00-0xFFFF included: a board maps it. The
 // ports go through the environment's port handlers: PA is port 0, PB port
-// 1, PC port 2 (a write carries the latch with the input bits, as the mode
-// registers MA, MB and MCC/MC set them, left as last written; a read returns
-// the pins on the input bits and the latch on the output bits).
+// 1, PC port 2, PD port 3, PF port 5. A write carries the latch with the
+// input bits as 0 and is not made while every bit is an input (MA, MB,
+// MCC/MC, MF per bit; PD as a whole by MM bit 3); a read returns the pins
+// on the input bits and the latch on the output bits.
 //
 // Init takes a `upd7810_config` (or null) and the acknowledge callback. The
 // I/O-line callback of the configuration is asked for input lines the core
@@ -16,11 +17,14 @@
 //
 // Execute counts states. Input lines: 1 INT1 (a level: requests while
 // asserted), 2 INT2 (the same), 32 NMI (taken on its rising edge). The timers
-// TM0/TM1 count the core's own states (TMM selects the clock and runs them).
+// TM0/TM1 count the core's own states (TMM selects the clock and runs them);
+// the serial receiver takes its bits from line 60 and the transmitter
+// requests INTST when a TXB byte's frame has gone out. HALT waits for NMI
+// or an unmasked request, STOP for NMI.
 //
-// Not built yet: the instruction set beyond the groups listed in
-// instructions.cpp, the event counter, A/D, serial transmit and zero-cross
-// (plain registers).
+// Kept as registers only: the event counter (ETMM, EOM; ECNT/ECPT and
+// ETM0/ETM1 reached with DMOV, never counting, so INTE0/INTE1/INTEIN are not
+// requested), A/D (ANM, CR0-CR3; no INTAD) and zero-cross (ZCM).
 #pragma once
 
 #include <bit>
