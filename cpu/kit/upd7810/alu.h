@@ -13,21 +13,24 @@ namespace upd7810_core {
 // Register fields: 0 V, 1 A, 2 B, 3 C, 4 D, 5 E, 6 H, 7 L.
 inline uint8_t& r8(int n) {
   upd7810_context& r = cpu.c;
-  uint8_t* const fields[8] = {&r.va.h, &r.va.l, &r.bc.h, &r.bc.l, &r.de.h, &r.de.l, &r.hl.h, &r.hl.l};
-  return *fields[n & 7];
+  switch (n & 7) {
+    case 0: return r.va.h;
+    case 1: return r.va.l;
+    case 2: return r.bc.h;
+    case 3: return r.bc.l;
+    case 4: return r.de.h;
+    case 5: return r.de.l;
+    case 6: return r.hl.h;
+    default: return r.hl.l;
+  }
 }
 inline uint8_t& acc() { return cpu.c.va.l; }
 
-// Pair fields: 0 VA (SP where the instruction names it), 1 BC, 2 DE, 3 HL, 4 EA.
+// Pair fields: 0 VA, 1 BC, 2 DE, 3 HL, 4 EA.
 inline uint16_t& pair(int n) {
   upd7810_context& r = cpu.c;
-  switch (n & 7) {
-    case 0: return r.va.w;
-    case 1: return r.bc.w;
-    case 2: return r.de.w;
-    case 3: return r.hl.w;
-    default: return r.ea.w;
-  }
+  uint16_t* const fields[8] = {&r.va.w, &r.bc.w, &r.de.w, &r.hl.w, &r.ea.w, &r.ea.w, &r.ea.w, &r.ea.w};
+  return *fields[n & 7];
 }
 
 inline void charge(int states) { cpu.icount -= states; }

@@ -192,19 +192,23 @@ int Core::execute(int cycles) {
     if (c.nmi_pending || c.iff) take_interrupt();
     c.prev_pc = c.pc.w;
     const uint8_t op = cpumem_fetch_opcode8(c.pc.w++);
-    const uint8_t strings = c.psw & (PSW_L1 | PSW_L0);
-    c.psw &= static_cast<uint8_t>(~(PSW_L1 | PSW_L0));
-    if (c.psw & PSW_SK) {
-      c.psw &= static_cast<uint8_t>(~PSW_SK);
-      skip(op);
-    } else if (op == 0x69 && (strings & PSW_L1)) {
-      skip(op);
-      c.psw |= PSW_L1;
-    } else if ((op == 0x6F || op == 0x34) && (strings & PSW_L0)) {
-      skip(op);
-      c.psw |= PSW_L0;
-    } else {
+    if (!(c.psw & (PSW_SK | PSW_L1 | PSW_L0))) {  // the common case: nothing to pass over
       step(op);
+    } else {
+      const uint8_t strings = c.psw & (PSW_L1 | PSW_L0);
+      c.psw &= static_cast<uint8_t>(~(PSW_L1 | PSW_L0));
+      if (c.psw & PSW_SK) {
+        c.psw &= static_cast<uint8_t>(~PSW_SK);
+        skip(op);
+      } else if (op == 0x69 && (strings & PSW_L1)) {
+        skip(op);
+        c.psw |= PSW_L1;
+      } else if ((op == 0x6F || op == 0x34) && (strings & PSW_L0)) {
+        skip(op);
+        c.psw |= PSW_L0;
+      } else {
+        step(op);
+      }
     }
     run_units(before - icount);
   } while (icount > 0);

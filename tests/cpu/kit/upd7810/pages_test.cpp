@@ -195,6 +195,26 @@ TEST(Upd7810Instructions, MvixBitAndUndefinedOneByteCodes) {
   for (const Case& c : cases) run_case(c);
 }
 
+TEST(Upd7810Instructions, SkippedInstructionsPassTheirWholeLength) {
+  const struct {
+    std::vector<uint8_t> code;
+    int bytes;
+  } cases[] = {
+      {{0x48, 0x8B, 0x02}, 3}, {{0x48, 0x85}, 2},         {{0x70, 0x0E, 0x00, 0x30}, 4}, {{0x70, 0x6C, 0x01, 0x20}, 4},
+      {{0x70, 0xC3}, 2},       {{0x64, 0x42, 0x01}, 3},   {{0x74, 0x88, 0x10}, 3},       {{0x74, 0x8D}, 2},
+      {{0x58, 0x10}, 2},       {{0x49, 0x10}, 2},         {{0x4C, 0xC0}, 2},             {{0x48, 0xD2}, 2},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    for (size_t i = 0; i < c.code.size(); ++i) m.ram[0x100 + i] = c.code[i];
+    m.set(UPD7810_PC, 0x100);
+    m.set(UPD7810_PSW, SK);
+    EXPECT_EQ(m.step(), 4 * c.bytes) << int{c.code[0]} << " " << int{c.code[1]};
+    EXPECT_EQ(m.reg(UPD7810_PC), 0x100 + c.bytes) << int{c.code[0]} << " " << int{c.code[1]};
+    EXPECT_EQ(m.reg(UPD7810_EA), 0) << int{c.code[0]} << " " << int{c.code[1]};
+  }
+}
+
 TEST(Upd7810Instructions, MviAAndLxiHStringsRunOnlyTheirFirst) {
   Machine m;
   // MVI A,1 ; MVI A,2 ; MVI A,3 ; MOV B,A ; LXI H,1111h ; MVI L,22h ; MVI A,4 ; MVI L,33h
