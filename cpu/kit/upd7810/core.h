@@ -41,12 +41,15 @@ struct Core {
   bool take_interrupt();
   void interrupt_to(uint16_t vector);
   void run_units(int states);
+  bool wakes() const;
+  unsigned unmasked_requests() const;
   // ports.cpp
   uint8_t special_read(int sr);
   void special_write(int sr, uint8_t value);
   // instructions.cpp: one instruction whose first byte has been fetched.
   void step(uint8_t op);
   void skip(uint8_t op);
+  int instruction_length(uint8_t op) const;
 
   uint8_t fetch8() { return cpumem_fetch_arg8(c.pc.w++); }
   uint16_t fetch16() {

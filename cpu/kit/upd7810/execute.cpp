@@ -1,7 +1,11 @@
 // The uPD7810 execute loop: interrupts by priority between instructions
-// (masked by MKL/MKH, NMI on its edge), the skip flag, and the on-chip units
-// that count the core's states (timers, serial receiver).
+// (masked by MKL/MKH, NMI on its edge), the skip flag and the MVI A / LXI H
+// strings, HALT and STOP, and the on-chip units that count the core's
+// states (timers, serial receiver and transmitter).
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "cpu/kit/upd7810/core.h"
 
@@ -40,10 +44,13 @@ void Core::reset() {
   c.sr[UPD7810_SR_MA] = 0xFF;   // every port bit an input
   c.sr[UPD7810_SR_MB] = 0xFF;
   c.sr[UPD7810_SR_MC] = 0xFF;
+  c.sr[UPD7810_SR_MF] = 0xFF;
   c.sr[UPD7810_SR_TMM] = 0xFF;  // timers stopped
   c.cnt0 = c.cnt1 = 0;
   c.timer_states[0] = c.timer_states[1] = 0;
   c.serial = {};
+  c.transmitter = {};
+  c.event = {};
 }
 
 void Core::set_input_line(int line, int state) {
@@ -61,12 +68,31 @@ void Core::interrupt_to(uint16_t vector) {
   c.sp.w = static_cast<uint16_t>(c.sp.w - 1);
   wr8(c.sp.w, c.psw);
   push16(c.pc.w);
-  c.psw &= static_cast<uint8_t>(~PSW_SK);
+  c.psw &= static_cast<uint8_t>(~(PSW_SK | PSW_L1 | PSW_L0));
   c.iff = 0;
   c.pc.w = vector;
   icount -= INTERRUPT_STATES;
 }
 
+// The unmasked requests as a bit set over kSources.
+unsigned Core::unmasked_requests() const {
+  uint16_t requests = c.irf;
+  if (c.lines[UPD7810_LINE_INT1]) requests |= 1u << IRF_F1;
+  if (c.lines[UPD7810_LINE_INT2]) requests |= 1u << IRF_F2;
+  const unsigned masks = c.sr[UPD7810_SR_MKL] | ((c.sr[UPD7810_SR_MKH] & 3u) << 8);
+  unsigned pending = 0;
+  for (size_t i = 0; i < std::size(kSources); ++i)
+    if ((requests & (1u << kSources[i].flag)) && !(masks & (1u << kSources[i].mask_bit))) pending |= 1u << i;
+  return pending;
+}
+
+// HALT ends on NMI or on any unmasked request (taken if interrupts are
+// enabled, else the program goes on after HALT); STOP only on NMI.
+bool Core::wakes() const { return c.nmi_pending || (c.halt == 1 && unmasked_requests()); }
+
+// Two sources share each vector. Accepting one clears its request flag
+// when the other is masked; with both unmasked the flags stay for the
+// handler to test (and clear) with SKIT.
 bool Core::take_interrupt() {
   if (c.nmi_pending) {
     c.nmi_pending = 0;
@@ -75,19 +101,17 @@ bool Core::take_interrupt() {
     return true;
   }
   if (!c.iff) return false;
-  uint16_t requests = c.irf;
-  if (c.lines[UPD7810_LINE_INT1]) requests |= 1u << IRF_F1;
-  if (c.lines[UPD7810_LINE_INT2]) requests |= 1u << IRF_F2;
+  const unsigned pending = unmasked_requests();
+  if (!pending) return false;
+  const auto i = static_cast<size_t>(std::countr_zero(pending));
+  const Source& s = kSources[i];
   const unsigned masks = c.sr[UPD7810_SR_MKL] | ((c.sr[UPD7810_SR_MKH] & 3u) << 8);
-  for (const Source& s : kSources) {
-    if (!(requests & (1u << s.flag)) || (masks & (1u << s.mask_bit))) continue;
-    c.irf &= static_cast<uint16_t>(~(1u << s.flag));
-    if ((s.flag == IRF_F1 || s.flag == IRF_F2) && c.irq_callback) c.irq_callback(s.flag == IRF_F1 ? 1 : 2);
-    c.halt = 0;
-    interrupt_to(s.vector);
-    return true;
-  }
-  return false;
+  const bool partner_open = !(masks & (1u << kSources[i ^ 1].mask_bit));
+  if (!partner_open) c.irf &= static_cast<uint16_t>(~(1u << s.flag));
+  if ((s.flag == IRF_F1 || s.flag == IRF_F2) && c.irq_callback) c.irq_callback(s.flag == IRF_F1 ? 1 : 2);
+  c.halt = 0;
+  interrupt_to(s.vector);
+  return true;
 }
 
 // Timers: TMM bits 1-0 and 3-2 pick phi-12 (0) or phi-384 (1) for TM0 and
@@ -97,6 +121,8 @@ bool Core::take_interrupt() {
 // per bit time (32 states times the SML bits 1-0 factor 1, 16 or 64); the
 // eighth bit moves the byte to RXB and requests INTSR, and the receiver
 // waits until the program reads RXB before it takes the next byte's bits.
+// Transmitter: a TXB byte written with TXE requests INTST once its frame
+// (ports.cpp) has had its states.
 void Core::run_units(int states) {
   const uint8_t tmm = c.sr[UPD7810_SR_TMM];
   for (int t = 0; t < 2; ++t) {
@@ -117,6 +143,10 @@ void Core::run_units(int states) {
         c.irf |= static_cast<uint16_t>(1u << (t ? IRF_FT1 : IRF_FT0));
       }
     }
+  }
+  if (c.transmitter.busy && (c.transmitter.states -= states) <= 0) {
+    c.transmitter.busy = 0;
+    c.irf |= 1u << IRF_FST;
   }
   if (c.serial.bits == 9) {
     c.serial.bits = 0;
@@ -139,23 +169,46 @@ void Core::run_units(int states) {
   }
 }
 
+// MVI A,byte sets L1, MVI L,byte and LXI H,word set L0, every other
+// instruction clears both: a string of them runs its first and passes over
+// the rest like skipped instructions, so a table of MVI A (or LXI H) entries
+// entered anywhere loads only the entry it was entered at.
 int Core::execute(int cycles) {
   icount = cycles;
   do {
     const int before = icount;
-    if (c.nmi_pending || c.iff) take_interrupt();
     if (c.halt) {
-      run_units(icount > 0 ? icount : 0);
-      if (icount > 0) icount = 0;
-      break;
+      if (!wakes()) {
+        if (c.halt == 2) {  // STOP: the clock stands until NMI
+          if (icount > 0) icount = 0;
+          break;
+        }
+        icount -= 4;  // HALT: the units run on while it waits
+        run_units(4);
+        continue;
+      }
+      c.halt = 0;
     }
+    if (c.nmi_pending || c.iff) take_interrupt();
     c.prev_pc = c.pc.w;
     const uint8_t op = cpumem_fetch_opcode8(c.pc.w++);
-    if (c.psw & PSW_SK) {
-      c.psw &= static_cast<uint8_t>(~PSW_SK);
-      skip(op);
-    } else {
+    if (!(c.psw & (PSW_SK | PSW_L1 | PSW_L0))) {  // the common case: nothing to pass over
       step(op);
+    } else {
+      const uint8_t strings = c.psw & (PSW_L1 | PSW_L0);
+      c.psw &= static_cast<uint8_t>(~(PSW_L1 | PSW_L0));
+      if (c.psw & PSW_SK) {
+        c.psw &= static_cast<uint8_t>(~PSW_SK);
+        skip(op);
+      } else if (op == 0x69 && (strings & PSW_L1)) {
+        skip(op);
+        c.psw |= PSW_L1;
+      } else if ((op == 0x6F || op == 0x34) && (strings & PSW_L0)) {
+        skip(op);
+        c.psw |= PSW_L0;
+      } else {
+        step(op);
+      }
     }
     run_units(before - icount);
   } while (icount > 0);

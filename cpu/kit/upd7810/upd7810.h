@@ -5,9 +5,10 @@
 // Memory goes through the CPU environment's active slot (16-bit addresses,
 // bytes), the on-chip RAM at 0xFF00-0xFFFF included: a board maps it. The
 // ports go through the environment's port handlers: PA is port 0, PB port
-// 1, PC port 2 (a write carries the latch with the input bits, as the mode
-// registers MA, MB and MCC/MC set them, left as last written; a read returns
-// the pins on the input bits and the latch on the output bits).
+// 1, PC port 2, PD port 3, PF port 5. A write carries the latch with the
+// input bits as 0 and is not made while every bit is an input (MA, MB,
+// MCC/MC, MF per bit; PD as a whole by MM bit 3); a read returns the pins
+// on the input bits and the latch on the output bits.
 //
 // Init takes a `upd7810_config` (or null) and the acknowledge callback. The
 // I/O-line callback of the configuration is asked for input lines the core
@@ -16,11 +17,14 @@
 //
 // Execute counts states. Input lines: 1 INT1 (a level: requests while
 // asserted), 2 INT2 (the same), 32 NMI (taken on its rising edge). The timers
-// TM0/TM1 count the core's own states (TMM selects the clock and runs them).
+// TM0/TM1 count the core's own states (TMM selects the clock and runs them);
+// the serial receiver takes its bits from line 60 and the transmitter
+// requests INTST when a TXB byte's frame has gone out. HALT waits for NMI
+// or an unmasked request, STOP for NMI.
 //
-// Not built yet: the instruction set beyond the groups listed in
-// instructions.cpp, the event counter, A/D, serial transmit and zero-cross
-// (plain registers).
+// Kept as registers only: the event counter (ETMM, EOM; ECNT/ECPT and
+// ETM0/ETM1 reached with DMOV, never counting, so INTE0/INTE1/INTEIN are not
+// requested), A/D (ANM, CR0-CR3; no INTAD) and zero-cross (ZCM).
 #pragma once
 
 #include <bit>
@@ -60,6 +64,8 @@ inline constexpr int UPD7810_LINE_RXD = 60;  // serial receive input
 inline constexpr uint16_t UPD7810_PORT_A = 0;
 inline constexpr uint16_t UPD7810_PORT_B = 1;
 inline constexpr uint16_t UPD7810_PORT_C = 2;
+inline constexpr uint16_t UPD7810_PORT_D = 3;
+inline constexpr uint16_t UPD7810_PORT_F = 5;
 
 // Register numbers of CPU_INFO_REGISTER + n (the panel's numbering): each
 // pair is followed by its two bytes, the alternate set after the main one.
@@ -93,7 +99,8 @@ enum upd7810_special : int {
   UPD7810_SR_TMM = 0x0D, UPD7810_SR_MM = 0x10, UPD7810_SR_MCC = 0x11, UPD7810_SR_MA = 0x12,
   UPD7810_SR_MB = 0x13, UPD7810_SR_MC = 0x14, UPD7810_SR_MF = 0x17, UPD7810_SR_TXB = 0x18,
   UPD7810_SR_RXB = 0x19, UPD7810_SR_TM0 = 0x1A, UPD7810_SR_TM1 = 0x1B, UPD7810_SR_ZCM = 0x28,
-  UPD7810_SR_COUNT = 0x30,
+  UPD7810_SR_CR0 = 0x38, UPD7810_SR_CR1 = 0x39, UPD7810_SR_CR2 = 0x3A, UPD7810_SR_CR3 = 0x3B,
+  UPD7810_SR_COUNT = 0x40,
 };
 
 struct upd7810_context {
@@ -102,12 +109,12 @@ struct upd7810_context {
   uint16_t prev_pc;
   uint8_t psw;
   uint8_t iff;        // interrupt enable (EI / DI)
-  uint8_t halt;
+  uint8_t halt;       // 0 running, 1 HALT (units run), 2 STOP (clock stopped)
   uint8_t nmi_state, nmi_pending;
   uint8_t lines[3];   // INT1 and INT2 (index 1, 2): 0 clear, 1 assert, 2 hold
   uint16_t irf;       // interrupt request flags (see core.h)
   uint8_t sr[UPD7810_SR_COUNT];  // special registers as written
-  uint8_t latch[3];   // output latches of PA, PB, PC
+  uint8_t latch[6];   // output latches of PA, PB, PC, PD and PF (by their numbers)
   uint8_t cnt0, cnt1;  // timer up-counters
   int32_t timer_states[2];  // states towards the next count of each timer
   struct Serial {
@@ -115,6 +122,13 @@ struct upd7810_context {
     uint8_t bits;      // 0-7; 8 while RXB holds a byte not yet read, 9 just after it was read
     int32_t states;    // towards the next bit
   } serial;
+  struct Transmitter {
+    uint8_t busy;      // a TXB byte is being shifted out
+    int32_t states;    // towards the end of its frame
+  } transmitter;
+  struct EventCounter {  // reached with DMOV: ECNT, ECPT read, ETM0/ETM1 written
+    uint16_t ecnt, ecpt, etm0, etm1;
+  } event;
   int32_t type;
   int32_t index;
   upd7810_io_callback io_callback;
