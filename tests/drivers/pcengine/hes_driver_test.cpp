@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,4 +357,31 @@ TEST(HesProgramDrivers, ProgramTableRegistersThePcEngineFamily) {
   ssDriverRegistry::GetInstance().Clear();
   ssRegisterProgramDrivers();
   EXPECT_NE(ssDriverRegistry::GetInstance().FindRecord("pcengine", "hes"), nullptr);
+}
+
+// The command-line renderer (the program's own driver table and sound task)
+// plays the zipped rip into a WAV.
+TEST_F(HesTest, RendererPlaysTheZippedRip) {
+  MakeArchive("hesdemo", {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}});
+  const std::string out = (std::filesystem::path(user.root()) / "hes.wav").string();
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
+                              " --archive hesdemo --family pcengine --type hes --rom code:0:rip.hes" +
+                              " --code 0x1A5 --seconds 2 --out " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out, std::ios::binary);
+  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(wav.size(), 44u);
+  uint32_t rate = 0;
+  std::memcpy(&rate, wav.data() + 24, 4);
+  ASSERT_GT(rate, 0u);
+  std::vector<double> left;
+  for (size_t i = 44 + 4 * (rate / 2); i + 4 <= wav.size(); i += 4) {
+    int16_t s;
+    std::memcpy(&s, wav.data() + i, 2);
+    left.push_back(s);
+  }
+  ASSERT_GE(left.size(), 32768u);
+  EXPECT_GT(sigtest::AcRms(left), 100.0);
+  const double hz = 3579545.0 / (32.0 * 254.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0), hz), 0.0, 5.0);
 }
