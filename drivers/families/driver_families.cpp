@@ -11,6 +11,8 @@
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/jaleco/jaleco_family.h"
+#include "drivers/taito/taito_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -27,6 +29,8 @@ const ssDriverFamily kProgramFamilies[] = {
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"jaleco", &ssRegisterFamily_jaleco},
+    {"taito", &ssRegisterFamily_taito},
 };
 }  // namespace
 
