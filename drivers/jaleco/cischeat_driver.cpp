@@ -5,7 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -66,9 +65,7 @@ CiscoHeatDriver::CiscoHeatDriver(int variant) : variant_(variant) {}
 
 CiscoHeatDriver::~CiscoHeatDriver() {
   if (opened_) cpu_.Exit();
-  delete chips_.opm;
-  delete chips_.oki[0];
-  delete chips_.oki[1];
+  chips_.Delete();
   delete slice_timer_;
   instance_ = nullptr;
 }
@@ -91,17 +88,8 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
   }
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
-  cpumem_set_bus24_be();
-  cpumem_map_fetch(0x00000, 0x3FFFF, code_);
-  cpumem_map_read(0x00000, 0x3FFFF, code_);
-  cpumem_install_read8(0x40000, 0xCFFFF, &CiscoHeatDriver::Read8);
-  cpumem_install_read16(0x40000, 0xCFFFF, &CiscoHeatDriver::Read16);
-  cpumem_install_write8(0x40000, 0xCFFFF, &CiscoHeatDriver::Write8);
-  cpumem_install_write16(0x40000, 0xCFFFF, &CiscoHeatDriver::Write16);
-  cpumem_map_fetch(0xE0000, 0xFFFFF, work_);
-  cpumem_map_read(0xE0000, 0xFFFFF, work_);
-  cpumem_map_write(0xE0000, 0xFFFFF, work_);
-  cpumem_finish_map();
+  jaleco::MapBoard(code_, 0x3FFFF, 
+                   {&CiscoHeatDriver::Read8, &CiscoHeatDriver::Read16, &CiscoHeatDriver::Write8, &CiscoHeatDriver::Write16}, work_);
   cpu_.Reset();
   opened_ = true;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
 #include "drivers/base/board_driver.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
@@ -24,6 +25,28 @@ void LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, 
   if (half == 0) regions[0].base = nullptr;  // nothing to load the program into
   ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   ssBoardInterleaveHalves(code, kCodeSize, staging.data(), staging.size(), half);
+}
+
+void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint8_t* work) {
+  cpumem_set_bus24_be();
+  cpumem_map_fetch(0x00000, code_end, code);
+  cpumem_map_read(0x00000, code_end, code);
+  cpumem_install_read8(0x40000, 0xCFFFF, io.read8);
+  cpumem_install_read16(0x40000, 0xCFFFF, io.read16);
+  cpumem_install_write8(0x40000, 0xCFFFF, io.write8);
+  cpumem_install_write16(0x40000, 0xCFFFF, io.write16);
+  cpumem_map_fetch(0xE0000, 0xFFFFF, work);
+  cpumem_map_read(0xE0000, 0xFFFFF, work);
+  cpumem_map_write(0xE0000, 0xFFFFF, work);
+  cpumem_finish_map();
+}
+
+void Chips::Delete() {
+  delete opm;
+  delete oki[0];
+  delete oki[1];
+  opm = nullptr;
+  oki[0] = oki[1] = nullptr;
 }
 
 void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfDriverConfig* config,

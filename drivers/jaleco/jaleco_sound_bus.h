@@ -29,9 +29,23 @@ inline constexpr int kPcmMix = 77;
 void LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
                 uint8_t* pcm2);
 
+// The handlers of the I/O window 0x40000-0xCFFFF, one per access width.
+struct IoHandlers {
+  uint32_t (*read8)(uint32_t address);
+  uint32_t (*read16)(uint32_t address);
+  void (*write8)(uint32_t address, uint32_t value);
+  void (*write16)(uint32_t address, uint32_t value);
+};
+
+// The 68000's map: the program from 0 to `code_end` (fetch and read), the
+// I/O window, work RAM at 0xE0000-0xFFFFF; closed.
+void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint8_t* work);
+
+// The board's chips, owned by the driver.
 struct Chips {
   ssYM2151* opm = nullptr;
   ssMSM6295* oki[2] = {};
+  void Delete();
 };
 
 // The YM2151 at 3.5 MHz with its interrupt release reported as

@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -63,9 +62,7 @@ Megasys1Driver::Megasys1Driver(int variant)
 
 Megasys1Driver::~Megasys1Driver() {
   if (opened_) cpu_.Exit();
-  delete chips_.opm;
-  delete chips_.oki[0];
-  delete chips_.oki[1];
+  chips_.Delete();
   delete slice_timer_;
   instance_ = nullptr;
 }
@@ -88,17 +85,8 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1]);
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
-  cpumem_set_bus24_be();
-  cpumem_map_fetch(0x00000, 0x1FFFF, code_);
-  cpumem_map_read(0x00000, 0x1FFFF, code_);
-  cpumem_install_read8(0x40000, 0xCFFFF, &Megasys1Driver::Read8);
-  cpumem_install_read16(0x40000, 0xCFFFF, &Megasys1Driver::Read16);
-  cpumem_install_write8(0x40000, 0xCFFFF, &Megasys1Driver::Write8);
-  cpumem_install_write16(0x40000, 0xCFFFF, &Megasys1Driver::Write16);
-  cpumem_map_fetch(0xE0000, 0xFFFFF, work_);
-  cpumem_map_read(0xE0000, 0xFFFFF, work_);
-  cpumem_map_write(0xE0000, 0xFFFFF, work_);
-  cpumem_finish_map();
+  jaleco::MapBoard(code_, 0x1FFFF, 
+                   {&Megasys1Driver::Read8, &Megasys1Driver::Read16, &Megasys1Driver::Write8, &Megasys1Driver::Write16}, work_);
   cpu_.Reset();
   opened_ = true;
 

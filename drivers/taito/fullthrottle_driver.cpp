@@ -90,14 +90,8 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &FullThrottleDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
+  TaitoMapOpmBoard(program_, ram_, &FullThrottleDriver::OpmRead, &FullThrottleDriver::OpmWrite);
   MapPage(1);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(0x9000, 0x9001, &FullThrottleDriver::OpmRead);
-  cpumem_install_write(0x9000, 0x9001, &FullThrottleDriver::OpmWrite);
   cpumem_install_read(0xA000, 0xDFFF, &FullThrottleDriver::BoardRead);
   cpumem_install_write(0xA000, 0xDFFF, &FullThrottleDriver::BoardWrite);
   cpumem_finish_map();

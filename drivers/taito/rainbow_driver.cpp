@@ -82,8 +82,8 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &RainbowIslandsDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   if (variant_ == kBionicc) {
+    cpumem_set_bus16_be();
     cpumem_map_fetch(0x0000, 0x7FFF, program_);
     cpumem_map_read(0x0000, 0x7FFF, program_);
     cpumem_map_read(0xC000, 0xC7FF, ram_);  // the first 2 KB
@@ -92,13 +92,8 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
     cpumem_install_write(0x8000, 0x8001, &RainbowIslandsDriver::OpmWrite);
     cpumem_install_read(0xA000, 0xA000, &RainbowIslandsDriver::LatchRead);
   } else {
-    cpumem_map_fetch(0x0000, 0x3FFF, program_);
-    cpumem_map_read(0x0000, 0x3FFF, program_);
+    TaitoMapOpmBoard(program_, ram_, &RainbowIslandsDriver::OpmRead, &RainbowIslandsDriver::OpmWrite);
     MapPage(1);
-    cpumem_map_read(0x8000, 0x8FFF, ram_);
-    cpumem_map_write(0x8000, 0x8FFF, ram_);
-    cpumem_install_read(0x9000, 0x9001, &RainbowIslandsDriver::OpmRead);
-    cpumem_install_write(0x9000, 0x9001, &RainbowIslandsDriver::OpmWrite);
     cpumem_install_read(0xA000, 0xA001, &RainbowIslandsDriver::MailboxRead);
     cpumem_install_write(0xA000, 0xA001, &RainbowIslandsDriver::MailboxWrite);
   }

@@ -4,10 +4,22 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
+
+void TaitoMapOpmBoard(const uint8_t* program, uint8_t* ram, uint32_t (*opm_read)(uint32_t),
+                      void (*opm_write)(uint32_t, uint32_t)) {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, program);
+  cpumem_map_read(0x0000, 0x3FFF, program);
+  cpumem_map_read(0x8000, 0x8FFF, ram);
+  cpumem_map_write(0x8000, 0x8FFF, ram);
+  cpumem_install_read(0x9000, 0x9001, opm_read);
+  cpumem_install_write(0x9000, 0x9001, opm_write);
+}
 
 void TaitoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* config, uint32_t clock) {
   ssSoundTask& task = ssSoundTask::GetInstance();

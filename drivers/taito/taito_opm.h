@@ -14,6 +14,13 @@ class TaitoSoundComm;
 // Timer id of the S98 log's tick.
 inline constexpr int kTaitoS98TickId = 4;
 
+// The Z80 map that Rainbow Islands, Operation Wolf and Full Throttle share:
+// a 16-bit bus, page 0 of the program at 0x0000-0x3FFF, RAM at
+// 0x8000-0x8FFF, the YM2151 at 0x9000-0x9001. The caller maps its page at
+// 0x4000, its own I/O, and closes the map.
+void TaitoMapOpmBoard(const uint8_t* program, uint8_t* ram, uint32_t (*opm_read)(uint32_t),
+                      void (*opm_write)(uint32_t, uint32_t));
+
 // Init at `clock`, interrupt release to `driver` (id 3), the real-chip gain
 // from the title's "romeo_ym2151_gain_fm" (default: the setting), then the
 // mixer. The volume is the caller's.
