@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "archive/unzip.h"
+#include "cpu/env/cpumem.h"
 #include "drivers/base/sound_driver.h"
 #include "titles/driver_config.h"
 
@@ -27,7 +28,34 @@ const ssBoardRegion* FindRegion(const ssBoardRegion* regions, size_t count, cons
   return nullptr;
 }
 
+// Reads an entry whole into a staging buffer and spreads it over every other
+// byte from `dst`, as far as `room` bytes reach. Returns what ReadFile gave.
+int32_t ReadAlternate(ssUnZip& zip, const ssRomEntry& item, uint8_t* dst, size_t room) {
+  const int32_t size = zip.GetFileSize(item.file, item.crc32);
+  if (size < 0) return size;
+  const size_t fits = (room + 1) / 2;  // bytes i with 2i < room
+  const size_t length = static_cast<size_t>(size) < fits ? static_cast<size_t>(size) : fits;
+  if (length == 0) return 0;
+  const std::unique_ptr<uint8_t[]> staging(new uint8_t[length]);
+  const int32_t got = zip.ReadFile(item.file, staging.get(), length, 0, item.crc32);
+  for (int32_t i = 0; i < got; ++i) dst[2 * static_cast<size_t>(i)] = staging[static_cast<size_t>(i)];
+  return got;
+}
+
 }  // namespace
+
+size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* staging, size_t staging_size,
+                               size_t half) {
+  size_t words = half;
+  if (words > dst_size / 2) words = dst_size / 2;
+  if (half > staging_size) return 0;
+  if (words > staging_size - half) words = staging_size - half;
+  for (size_t i = 0; i < words; ++i) {
+    dst[2 * i] = staging[i];
+    dst[2 * i + 1] = staging[half + i];
+  }
+  return words;
+}
 
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style) {
@@ -53,8 +81,11 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
     const size_t offset = region->ignore_offset ? 0 : static_cast<size_t>(static_cast<uint32_t>(item.offset));
     if (item.offset < 0 && !region->ignore_offset) continue;
     if (offset >= region->size) continue;
-    const size_t limit = region->size - offset;
-    const int32_t got = zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
+    size_t limit = region->size - offset;
+    if (region->item_limit != 0 && region->item_limit < limit) limit = region->item_limit;
+    const int32_t got = region->spread == ssBoardSpread::kAlternate
+                            ? ReadAlternate(*zip, item, region->base + offset, limit)
+                            : zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
     if (got > 0 && region->swap_words) {
       uint8_t* p = region->base + offset;
       for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);
@@ -69,13 +100,19 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
   return true;
 }
 
-void ssBoardCpu::Init(cpu_info_fn info, cpu_irq_callback ack) {
+void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
   info_ = info;
   if (!info_) return;
+  Select();
   execute_ = cpu_get_info(info_, CPU_INFO_EXECUTE).execute;
   reset_ = cpu_get_info(info_, CPU_INFO_RESET).reset;
   exit_ = cpu_get_info(info_, CPU_INFO_EXIT).exit;
-  if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(0, 0, nullptr, ack);
+  if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(slot_ < 0 ? 0 : slot_, 0, nullptr, ack);
+}
+
+void ssBoardCpu::Init(cpu_info_fn info, cpu_irq_callback ack) {
+  InitWithAck(info, ack);
+  if (!info_) return;
   if (ack) {
     if (cpu_set_info_fn set = cpu_get_info(info_, CPU_INFO_SET_INFO).set_info) {
       cpu_info_value v{};
@@ -85,11 +122,17 @@ void ssBoardCpu::Init(cpu_info_fn info, cpu_irq_callback ack) {
   }
 }
 
+void ssBoardCpu::Select() const {
+  if (slot_ >= 0) cpumem_select_cpu(slot_);
+}
+
 void ssBoardCpu::Reset() {
+  Select();
   if (reset_) reset_();
 }
 
 void ssBoardCpu::Exit() {
+  Select();
   if (exit_) exit_();
   execute_ = nullptr;
   reset_ = nullptr;
@@ -98,6 +141,7 @@ void ssBoardCpu::Exit() {
 
 int ssBoardCpu::Execute(int cycles) {
   if (!execute_ || cycles <= 0) return 0;
+  Select();
   return execute_(cycles);
 }
 
@@ -107,8 +151,21 @@ void ssBoardCpu::RunFor(double seconds, double clock) {
   Execute(cycles >= 2147483647.0 ? 2147483647 : static_cast<int>(cycles));
 }
 
+void ssBoardCpu::RunForRounded(double seconds, double clock) {
+  const double cycles = seconds * clock + 0.5;
+  if (!(cycles >= 1.0)) return;
+  Execute(cycles >= 2147483647.0 ? 2147483647 : static_cast<int>(cycles));
+}
+
+void ssBoardCpu::EndSlice() {
+  if (!info_) return;
+  if (int32_t* icount = cpu_get_info(info_, CPU_INFO_CYCLE_COUNTER).icount) *icount = 0;
+}
+
 void ssBoardCpu::SetLine(int line, int state) {
-  if (info_) cpu_set_input_line(info_, line, state);
+  if (!info_) return;
+  Select();
+  cpu_set_input_line(info_, line, state);
 }
 
 void ssBoardCpu::PulseLine(int line) {
@@ -123,4 +180,29 @@ int ssBoardCpu::GetLine(int line) const {
 int ssBoardCpu::AcknowledgeHold(int line, int vector) {
   if (GetLine(line) == CPU_LINE_HOLD) SetLine(line, CPU_LINE_CLEAR);
   return vector;
+}
+
+int ssBoardCpu::RememberedIndex(int line) {
+  if (line == CPU_INPUT_LINE_NMI) return kRememberedLines - 1;
+  return line >= 0 && line < kRememberedLines - 1 ? line : -1;
+}
+
+void ssBoardCpu::SetRememberedLine(int line, int state) {
+  const int i = RememberedIndex(line);
+  if (i >= 0) remembered_[i] = static_cast<uint8_t>(state);
+  SetLine(line, state);
+}
+
+int ssBoardCpu::GetRememberedLine(int line) const {
+  const int i = RememberedIndex(line);
+  return i >= 0 ? remembered_[i] : CPU_LINE_CLEAR;
+}
+
+int ssBoardCpu::AcknowledgeRemembered(int line, int vector) {
+  if (GetRememberedLine(line) == CPU_LINE_HOLD) SetRememberedLine(line, CPU_LINE_CLEAR);
+  return vector;
+}
+
+void ssBoardCpu::ForgetLines() {
+  for (uint8_t& s : remembered_) s = CPU_LINE_CLEAR;
 }

@@ -1,7 +1,13 @@
 // Shared pieces of the arcade board drivers: subtype matching for the
-// factories, the file phase of Open with its three error styles, the sound
-// processor reached through its info function (the standard Update, input
-// lines, the hold acknowledge) and the FM interrupt relay.
+// factories, the file phase of Open with its three error styles and its
+// loading variations, the sound processor reached through its info function
+// (the standard Update, input lines, the hold acknowledge, remembered line
+// states, end of slice, a second processor's map slot), the pacing timer and
+// the FM interrupt relay.
+//
+// The S98 log (S98Writer) and the filter groups (ssSoundTask::AddFilterChip)
+// are services of the player core, which sits above this folder; drivers use
+// them directly.
 //
 // A board driver is one class derived from ssSoundDriver in one source file
 // with its registration; these helpers keep that file to the board itself.
@@ -30,7 +36,20 @@ enum class ssBoardErrorStyle {
   kLenient,  // every result ignored; memory keeps its construction fill
 };
 
+// Where an item's bytes go in its region.
+enum class ssBoardSpread : uint8_t {
+  kContiguous,  // byte i at offset + i
+  // Byte i at offset + 2i: one ROM of an interleaved pair, the even bytes for
+  // an even offset and the odd ones for an odd offset. The entry is staged
+  // whole (its size from the archive) and spread up to the region's end.
+  kAlternate,
+};
+
 // One file region of a board: the bytes the region's items are read into.
+//
+// Whatever the variation, an item stops at the region's end: the part of an
+// item that does not fit is not read, and an item whose offset lies outside
+// the region reads nothing. Open goes on with the rest of the list.
 struct ssBoardRegion {
   const char* name;     // the region name of the title's file items
   uint8_t* base;        // the driver's array
@@ -39,6 +58,11 @@ struct ssBoardRegion {
   // Items hold 16-bit words low byte first (a 68000 program dumped from an
   // interleaved pair of ROMs): each pair is stored high byte first.
   bool swap_words = false;
+  ssBoardSpread spread = ssBoardSpread::kContiguous;
+  // At most this many bytes of each item (0: only the region's end bounds
+  // it). Boards that load two halves into a staging buffer use it so that an
+  // even-half item never runs into the odd half.
+  size_t item_limit = 0;
 };
 
 // Opens the title's archive list and reads every file item of a known
@@ -47,6 +71,13 @@ struct ssBoardRegion {
 // skipped. False when Open must fail under `style` (the error then set).
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style);
+
+// Two halves into one image: dst[2i] = staging[i] and dst[2i + 1] =
+// staging[half + i] for i below `half`, as far as both buffers reach (a
+// 68000 program kept as an even-byte ROM and an odd-byte ROM). Returns the
+// number of words written.
+size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* staging, size_t staging_size,
+                               size_t half);
 
 // ---- Sound processor -------------------------------------------------------
 
@@ -57,6 +88,18 @@ class ssBoardCpu {
   // CPU_INFO_INIT (0, clock 0, no configuration, `ack`) and the irq callback
   // set through set-info when `ack` is given.
   void Init(cpu_info_fn info, cpu_irq_callback ack);
+  // The acknowledge as the fourth argument of init only, with no set-info
+  // call: the way of the V30, 6803/HD63701, i8039, 6809, 68000, M37710,
+  // H8/3002 and uPD7810 cores.
+  void InitWithAck(cpu_info_fn info, cpu_irq_callback ack);
+  // On a board with two processors: the memory-map slot (0 or 1) of this
+  // one, set before Init. Init then uses it as the core index, and every call
+  // that reaches the core or its map selects the slot first. -1 (the
+  // default): a single processor, no selection.
+  void SetSlot(int slot) { slot_ = slot; }
+  int GetSlot() const { return slot_; }
+  // Makes this processor's map the active one (nothing for a single one).
+  void Select() const;
   void Reset();
   void Exit();
   // Runs `cycles` cycles; returns what the core ran (0 before Init).
@@ -64,6 +107,12 @@ class ssBoardCpu {
   // The standard Update: seconds x clock cycles, truncated toward zero;
   // neither the fraction nor the cycles run past the count are carried.
   void RunFor(double seconds, double clock);
+  // The rounding Update: seconds x clock + 0.5 cycles, truncated.
+  void RunForRounded(double seconds, double clock);
+  // End of slice: the running execute call stops after the current
+  // instruction (the core's remaining-cycle counter set to 0); the program
+  // goes on at the next Update. For a handler on an idle address.
+  void EndSlice();
   void SetLine(int line, int state);
   // A pulse: the line asserted and at once cleared (an edge for the NMI, a
   // request taken only if the processor accepts it at that moment).
@@ -71,6 +120,13 @@ class ssBoardCpu {
   int GetLine(int line) const;
   // The hold acknowledge: a held line (state 2) is cleared; returns `vector`.
   int AcknowledgeHold(int line, int vector);
+  // Remembered line states (the 6809 and HD6309 boards): the state set last
+  // is kept per line, and the acknowledge clears a line only when the kept
+  // state is hold, whatever the core reports.
+  void SetRememberedLine(int line, int state);
+  int GetRememberedLine(int line) const;
+  int AcknowledgeRemembered(int line, int vector);
+  void ForgetLines();
   cpu_info_fn Info() const { return info_; }
   bool IsReady() const { return execute_ != nullptr; }
 
@@ -79,7 +135,23 @@ class ssBoardCpu {
   cpu_execute_fn execute_ = nullptr;
   cpu_reset_fn reset_ = nullptr;
   cpu_exit_fn exit_ = nullptr;
+  int slot_ = -1;
+  // Lines 0 to 7 and the NMI (CPU_INPUT_LINE_NMI) in the last entry.
+  static constexpr int kRememberedLines = 9;
+  static int RememberedIndex(int line);
+  uint8_t remembered_[kRememberedLines] = {};
 };
+
+// ---- Pacing timer ----------------------------------------------------------
+
+// Arms a timer (an ssTimer) to fire every `period` seconds, first one period
+// after its current time. A timer whose id OnTimer ignores still bounds every
+// scheduler step, so no Update slice is longer than its period.
+template <typename Timer>
+void ssBoardArmTimer(Timer& timer, double period) {
+  timer.period = period;
+  timer.due = timer.current + period;
+}
 
 // Timer ids of the FM interrupt relay: the chip's timer A and B overflows
 // and the release of its interrupt by a flag reset.
@@ -88,20 +160,22 @@ inline constexpr int kBoardFmTimerB = 2;
 inline constexpr int kBoardFmIrqRelease = 3;
 
 // The FM interrupt relay of OnTimer: ids 1 and 2 go to the chip's timer hooks
-// and assert input line 0, id 3 clears it. True when the id was one of them.
+// and assert input `line` (0 unless the board wires the chip elsewhere, e.g.
+// a 68000 autovector level), id 3 clears it. True when the id was one of
+// them.
 template <typename Chip>
-bool ssBoardFmInterruptRelay(ssBoardCpu& cpu, Chip* chip, int id) {
+bool ssBoardFmInterruptRelay(ssBoardCpu& cpu, Chip* chip, int id, int line = 0) {
   switch (id) {
     case kBoardFmTimerA:
       if (chip) chip->OnTimerA();
-      cpu.SetLine(0, CPU_LINE_ASSERT);
+      cpu.SetLine(line, CPU_LINE_ASSERT);
       return true;
     case kBoardFmTimerB:
       if (chip) chip->OnTimerB();
-      cpu.SetLine(0, CPU_LINE_ASSERT);
+      cpu.SetLine(line, CPU_LINE_ASSERT);
       return true;
     case kBoardFmIrqRelease:
-      cpu.SetLine(0, CPU_LINE_CLEAR);
+      cpu.SetLine(line, CPU_LINE_CLEAR);
       return true;
     default:
       return false;

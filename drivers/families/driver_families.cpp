@@ -11,7 +11,9 @@
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/jaleco/jaleco_family.h"
 #include "drivers/pcengine/pcengine_family.h"
+#include "drivers/taito/taito_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -28,7 +30,9 @@ const ssDriverFamily kProgramFamilies[] = {
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"jaleco", &ssRegisterFamily_jaleco},
     {"pcengine", &ssRegisterFamily_pcengine},
+    {"taito", &ssRegisterFamily_taito},
 };
 }  // namespace
 

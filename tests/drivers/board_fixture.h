@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/sound_task.h"
@@ -41,7 +42,33 @@ struct Image {
     return *this;
   }
   Image& word_le(uint16_t w) { return emit({uint8_t(w), uint8_t(w >> 8)}); }
+  // 68000 code: big-endian words, and longs as two words.
+  Image& words(std::initializer_list<uint16_t> data) {
+    for (uint16_t w : data) emit({uint8_t(w >> 8), uint8_t(w)});
+    return *this;
+  }
+  Image& long_be(uint32_t v) { return words({uint16_t(v >> 16), uint16_t(v)}); }
+  // The even bytes (even = true) or the odd bytes of the first `half` words,
+  // as a board keeps a 68000 program in two byte-wide ROMs.
+  std::vector<uint8_t> Half(bool even, size_t half) const {
+    std::vector<uint8_t> out(half, 0);
+    for (size_t i = 0; i < half && 2 * i + 1 < bytes.size(); ++i) out[i] = bytes[2 * i + (even ? 0 : 1)];
+    return out;
+  }
 };
+
+// A YM2151 tone: channel 0 on algorithm 7 with only C2 sounding (MUL 1, TL
+// 0, AR 31, D1L 0, RR 15; the other operators TL 127), KC 4Ah (octave 4,
+// note A), then key on. At 3.579545 MHz this is A4, 440 Hz; the pitch scales
+// with the chip's clock.
+inline const std::vector<std::pair<uint8_t, uint8_t>>& OpmToneWrites() {
+  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
+      {0x20, 0xC7}, {0x60, 0x7F}, {0x68, 0x7F}, {0x70, 0x7F}, {0x58, 0x01}, {0x78, 0x00},
+      {0x98, 0x1F}, {0xF8, 0x0F}, {0x28, 0x4A}, {0x30, 0x00}, {0x08, 0x78},
+  };
+  return writes;
+}
+inline double OpmToneHz(double clock) { return 440.0 * clock / 3579545.0; }
 
 // One file item of an entry.
 struct Rom {

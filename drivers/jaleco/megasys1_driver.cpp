@@ -1,0 +1,167 @@
+#include "drivers/jaleco/megasys1_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/kit/m68000/m68000.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "jaleco";
+constexpr const char* kSubtypes[] = {"megasys1", "jitsupro", "cybattlr"};  // variants 0-2
+
+#define MEGASYS1_RECORD(subtype, title)                                                              \
+  {                                                                                                  \
+    kTag, subtype, {title},                                                                          \
+        {{"code", "program code"}, {"pcm1", "PCM data for MSM6295 #0"}, {"pcm2", "PCM data for MSM6295 #1"}}, \
+    {                                                                                                \
+      {"opm_mix", 205, "YM2151 mixing level"}, {"pcm_mix", 77, "MSM6295 mixing level"},              \
+          {"code_size", 65536, "size of sound CPU image"}                                            \
+    }                                                                                                \
+  }
+
+const ssDriverTypeRecord kRecords[] = {
+    MEGASYS1_RECORD("megasys1", "JALECO MEGA SYSTEM 1"),
+    MEGASYS1_RECORD("jitsupro", "JITURYOKU PRO YAKYU"),
+    MEGASYS1_RECORD("cybattlr", "CYBATTLER"),
+    {},
+};
+
+#undef MEGASYS1_RECORD
+
+}  // namespace
+
+Megasys1Driver* Megasys1Driver::instance_ = nullptr;
+
+void Megasys1Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Megasys1Driver::Create, kRecords);
+}
+
+ssSoundDriver* Megasys1Driver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  if (!instance_) instance_ = new Megasys1Driver(variant);
+  return instance_;
+}
+
+Megasys1Driver::Megasys1Driver(int variant)
+    : variant_(variant), irq_line_(variant == kCybattlr ? 2 : 4), stop_code_(variant == kMegasys1 ? 0 : 255) {
+  chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  chips_.oki[0] = new ssMSM6295();
+  chips_.oki[1] = new ssMSM6295();
+  slice_timer_ = new ssTimer(kSliceTimerId);
+  ssBoardArmTimer(*slice_timer_, kSlicePeriod);
+}
+
+Megasys1Driver::~Megasys1Driver() {
+  if (opened_) cpu_.Exit();
+  chips_.Delete();
+  delete slice_timer_;
+  instance_ = nullptr;
+}
+
+int Megasys1Driver::ClampCodeSize(int code_size) {
+  if (code_size <= 0) return 0;
+  const int most = static_cast<int>(jaleco::kCodeSize / 2);
+  return code_size > most ? most : code_size;
+}
+
+bool Megasys1Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("JALECO MEGA SYSTEM1");
+    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "MSM6295 x2", "");
+  }
+  const int code_size =
+      ClampCodeSize(config ? config->GetOption("code_size", kDefaultCodeSize) : kDefaultCodeSize);
+  jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1]);
+
+  cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
+  jaleco::MapBoard(code_, 0x1FFFF, 
+                   {&Megasys1Driver::Read8, &Megasys1Driver::Read16, &Megasys1Driver::Write8, &Megasys1Driver::Write16}, work_);
+  cpu_.Reset();
+  opened_ = true;
+
+  jaleco::StartChips(chips_, this, kBoardFmIrqRelease, config, pcm_[0], pcm_[1]);
+  return true;
+}
+
+void Megasys1Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Megasys1Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, chips_.opm, id, irq_line_);  // the slice timer: nothing
+}
+
+bool Megasys1Driver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = code;
+  return true;
+}
+
+bool Megasys1Driver::Stop() {
+  auto guard = LockGuard();
+  latch_ = stop_code_;
+  return true;
+}
+
+uint32_t Megasys1Driver::Read8(uint32_t address) {
+  if (!instance_) return 0;
+  const Megasys1Driver& d = *instance_;
+  switch (address & 0xFFFFFF) {
+    case 0x40000:
+    case 0x60000: return static_cast<uint32_t>(d.latch_) & 0xFF;
+    case 0x40001:
+    case 0x60001: return static_cast<uint32_t>(d.latch_ >> 8) & 0xFF;
+    case 0x80002:
+    case 0x80003: return jaleco::ReadOpmStatus(d.chips_);
+    case 0xA0000: return d.chips_.oki[0]->ReadStatus();
+    case 0xC0000: return d.chips_.oki[1]->ReadStatus();
+    default: return 0;
+  }
+}
+
+uint32_t Megasys1Driver::Read16(uint32_t address) {
+  if (!instance_) return 0;
+  switch (address & 0xFFFFFF) {
+    case 0x40000:
+    case 0x60000: return static_cast<uint32_t>(instance_->latch_) & 0xFFFF;
+    case 0x80002: return jaleco::ReadOpmStatus(instance_->chips_) & 0xFF;
+    default: return 0;
+  }
+}
+
+void Megasys1Driver::Write8(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  Megasys1Driver& d = *instance_;
+  const uint32_t a = address & 0xFFFFFF;
+  if (d.variant_ == kJitsupro && (a == 0x60000 || a == 0x60001)) {
+    // Jitsuryoku Pro Yakyu's program writes the latch back a byte at a time.
+    const int shift = a == 0x60000 ? 8 : 0;
+    d.latch_ = (d.latch_ & ~(0xFF << shift)) | static_cast<int>((value & 0xFF) << shift);
+    return;
+  }
+  jaleco::WriteChip8(d.chips_, a, value);
+}
+
+void Megasys1Driver::Write16(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  Megasys1Driver& d = *instance_;
+  const uint32_t a = address & 0xFFFFFF;
+  if (a == 0x60000) {
+    if (d.variant_ != kMegasys1) d.latch_ = 0;  // the program acknowledges the code
+    return;
+  }
+  jaleco::WriteChip16(d.chips_, a, value);
+}

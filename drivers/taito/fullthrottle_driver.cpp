@@ -1,0 +1,232 @@
+#include "drivers/taito/fullthrottle_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_opm.h"
+#include "drivers/taito/taito_sound_comm.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm5205.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "taito";
+constexpr const char* kSubtypes[] = {"fullt", "rastan"};  // variants 1, 2
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "fullt",
+     {"FULL THROTTLE"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opm_mix", 256, "YM2151 mixing level"}, {"pcm_mix", 512, "MSM5205 mixing level"}}},
+    {kTag,
+     "rastan",
+     {"RASNTAN SAGA"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opm_mix", 256, "YM2151 mixing level"}, {"pcm_mix", 512, "MSM5205 mixing level"}}},
+    {},
+};
+
+constexpr int kOpmMix = 256;
+constexpr int kPcmMix = 512;
+
+}  // namespace
+
+FullThrottleDriver* FullThrottleDriver::instance_ = nullptr;
+
+void FullThrottleDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &FullThrottleDriver::Create, kRecords);
+}
+
+ssSoundDriver* FullThrottleDriver::Create(ssIfDriverConfig* config) {
+  const int match = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (match < 0) return nullptr;
+  if (!instance_) instance_ = new FullThrottleDriver(match + 1);
+  return instance_;
+}
+
+FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  adpcm_[0] = new ssMSM5205();
+  adpcm_[1] = new ssMSM5205();
+  comm_ = new TaitoSoundComm(0);
+}
+
+FullThrottleDriver::~FullThrottleDriver() {
+  if (opened_) cpu_.Exit();
+  delete opm_;
+  delete adpcm_[0];
+  delete adpcm_[1];
+  delete comm_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  instance_ = nullptr;
+}
+
+bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const bool two = variant_ == kFullThrottle;
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(two ? "FULL THROTTLE" : "RASTAN SAGA");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", two ? "MSM5205x2" : "MSM5205", "");
+  }
+  opm_level_ = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  pcm_level_ = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+
+  // The program starts at the image's first byte whatever the item's offset.
+  const ssBoardRegion regions[] = {
+      {"code", program_, sizeof(program_), true},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &FullThrottleDriver::AcknowledgeIrq);
+  TaitoMapOpmBoard(program_, ram_, &FullThrottleDriver::OpmRead, &FullThrottleDriver::OpmWrite);
+  MapPage(1);
+  cpumem_install_read(0xA000, 0xDFFF, &FullThrottleDriver::BoardRead);
+  cpumem_install_write(0xA000, 0xDFFF, &FullThrottleDriver::BoardWrite);
+  cpumem_finish_map();
+  cpumem_set_port_read(&FullThrottleDriver::PortRead);
+  cpumem_set_port_write(&FullThrottleDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opm_->SetPortWriteHandler(&FullThrottleDriver::SelectPage);
+  for (int n = 0; n < 2; ++n) {
+    // The chip keeps one volume; each call sets it.
+    opm_->SetVolume(n, 0, opm_level_);
+    opm_->SetVolume(n, 1, opm_level_);
+  }
+  TaitoOpmStart(opm_, this, config, kOpmClock);
+
+  for (int n = 0; n < (two ? 2 : 1); ++n) {
+    adpcm_[n]->Init(kAdpcmRate, pcm_ + kWindowSize * n, kWindowSize);
+    adpcm_[n]->SetVolume(0, 0, pcm_level_);
+    if (!two) adpcm_[n]->SetVolume(15);
+    task.AddChip(adpcm_[n]);
+  }
+  s98_ = TaitoOpmOpenLog(config, kOpmClock);
+
+  cpu_.Execute(kBootCycles);
+  comm_->MasterWrite(kFirstCode, 0);
+  return true;
+}
+
+void FullThrottleDriver::MapPage(int page) {
+  page_ = page;
+  const uint8_t* bank = program_ + kPageSize * page;
+  cpumem_map_fetch(0x4000, 0x7FFF, bank);
+  cpumem_map_read(0x4000, 0x7FFF, bank);
+}
+
+void FullThrottleDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  TaitoArrivalNmi(*comm_, cpu_);
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void FullThrottleDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opm_, id);
+}
+
+bool FullThrottleDriver::Play(int code) {
+  auto guard = LockGuard();
+  comm_->MasterWrite(code, 0);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool FullThrottleDriver::Stop() {
+  auto guard = LockGuard();
+  Play(0);
+  adpcm_[0]->Stop();
+  adpcm_[1]->Stop();
+  if (s98_) s98_->Close();
+  return true;
+}
+
+void FullThrottleDriver::StartSample(int n) {
+  // A start offset of at most 0xFF00: the rest of the 64 KB window plays.
+  const uint32_t start = static_cast<uint32_t>(start_[n]);
+  played_[n] = {start, kWindowSize - start};
+  adpcm_[n]->Play(start, kWindowSize - start);
+}
+
+void FullThrottleDriver::SetOpmLevel(int n, uint8_t data) {
+  const int level = data * opm_level_ / 255;
+  opm_->SetVolume(n, 0, level);
+  opm_->SetVolume(n, 1, level);
+}
+
+void FullThrottleDriver::Write(uint16_t address, uint8_t data) {
+  if (address == 0xA000) {
+    comm_->SlaveSelect(data);
+    return;
+  }
+  if (variant_ == kRastan) {
+    switch (address) {
+      case 0xB000: start_[0] = data << 8; break;
+      case 0xC000: StartSample(0); break;
+      case 0xD000: adpcm_[0]->Stop(); break;
+      default: break;
+    }
+    return;
+  }
+  // Full Throttle: MSM5205 0 at 0xBx00 and 0xD000/0xD400, 1 at 0xCx00 and
+  // 0xD200/0xD600.
+  switch (address) {
+    case 0xB000: start_[0] = data << 8; break;
+    case 0xC000: start_[1] = data << 8; break;
+    case 0xB400: StartSample(0); break;
+    case 0xC400: StartSample(1); break;
+    case 0xB800: adpcm_[0]->Stop(); break;
+    case 0xC800: adpcm_[1]->Stop(); break;
+    case 0xD000: adpcm_[0]->SetVolume(data >> 4); break;
+    case 0xD200: adpcm_[1]->SetVolume(data >> 4); break;
+    case 0xD400: SetOpmLevel(0, data); break;
+    case 0xD600: SetOpmLevel(1, data); break;
+    default: break;
+  }
+}
+
+uint32_t FullThrottleDriver::OpmRead(uint32_t address) {
+  return instance_ ? instance_->opm_->Read(static_cast<int>(address & 1)) : 0;
+}
+
+void FullThrottleDriver::OpmWrite(uint32_t address, uint32_t value) {
+  if (instance_) TaitoOpmWrite(instance_->opm_, instance_->s98_, address, value);
+}
+
+uint32_t FullThrottleDriver::BoardRead(uint32_t address) {
+  if (!instance_ || (address & 0xFFFF) != 0xA001) return 0;
+  return instance_->comm_->SlaveRead();
+}
+
+void FullThrottleDriver::BoardWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+uint8_t FullThrottleDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void FullThrottleDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+int FullThrottleDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}
+
+void FullThrottleDriver::SelectPage(uint8_t data, uint8_t) {
+  if (instance_) instance_->MapPage(data >> 6);
+}

@@ -1,0 +1,191 @@
+#include "drivers/taito/mlanding_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_opm.h"
+#include "drivers/taito/taito_sound_comm.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm5205.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "taito";
+constexpr const char* kSubtypes[] = {"mlanding"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "mlanding",
+     {"MIDNIGHT LANDING"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opm_mix", 192, "YM2151 mixing level"}, {"pcm_mix", 544, "MSM5205 mixing level"}}},
+    {},
+};
+
+constexpr int kOpmMix = 192;
+constexpr int kPcmMix = 544;
+
+// A 32-byte run of one fill value ends a sample.
+bool IsMarker(const uint8_t* p, uint32_t n) {
+  const uint8_t fill = p[0];
+  if (fill != 0x00 && fill != 0xFF) return false;
+  for (uint32_t i = 1; i < n; ++i)
+    if (p[i] != fill) return false;
+  return true;
+}
+
+}  // namespace
+
+MidnightLandingDriver* MidnightLandingDriver::instance_ = nullptr;
+
+void MidnightLandingDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &MidnightLandingDriver::Create, kRecords);
+}
+
+ssSoundDriver* MidnightLandingDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  if (!instance_) instance_ = new MidnightLandingDriver();
+  return instance_;
+}
+
+MidnightLandingDriver::MidnightLandingDriver() {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  adpcm_ = new ssMSM5205();
+  comm_ = new TaitoSoundComm(0);
+}
+
+MidnightLandingDriver::~MidnightLandingDriver() {
+  if (opened_) cpu_.Exit();
+  delete opm_;
+  delete adpcm_;
+  delete comm_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  instance_ = nullptr;
+}
+
+bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MIDNIGHT LANDING");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "MSM5205", "");
+  }
+  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+
+  const ssBoardRegion regions[] = {
+      {"code", program_, sizeof(program_), true},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &MidnightLandingDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x8000, 0x8FFF, ram_);
+  cpumem_map_write(0x8000, 0x8FFF, ram_);
+  cpumem_install_read(0x9000, 0xFFFF, &MidnightLandingDriver::BoardRead);
+  cpumem_install_write(0x9000, 0xFFFF, &MidnightLandingDriver::BoardWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opm_->SetVolume(0, 0, opm_mix);
+  TaitoOpmStart(opm_, this, config, kOpmClock);
+  adpcm_->Init(kAdpcmRate, pcm_, sizeof(pcm_));
+  adpcm_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(adpcm_);
+  s98_ = TaitoOpmOpenLog(config, kOpmClock);
+
+  cpu_.Execute(kBootCycles);
+  comm_->MasterWrite(kFirstCode, 0);
+  cpu_.Execute(kSettleCycles);
+  return true;
+}
+
+MidnightLandingDriver::Sample MidnightLandingDriver::FindSample(const uint8_t* pcm, uint32_t size, uint32_t start) {
+  // The program can name up to 0xFFFF00; the ROM ends at `size`.
+  if (start >= size) return {start, 0};
+  uint32_t e = start + kMarkerRun;
+  while (e <= size && size - e >= kMarkerRun) {
+    if (IsMarker(pcm + e, kMarkerRun)) return {start, e - start + 1};
+    e += kScanStep;
+  }
+  return {start, size - start};
+}
+
+void MidnightLandingDriver::StartSample() {
+  played_ = FindSample(pcm_, kPcmSize, sample_address_);
+  if (played_.length > 0) adpcm_->Play(played_.start, played_.length);
+}
+
+void MidnightLandingDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  TaitoArrivalNmi(*comm_, cpu_);
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void MidnightLandingDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opm_, id);
+}
+
+bool MidnightLandingDriver::Play(int code) {
+  auto guard = LockGuard();
+  comm_->MasterWrite(code, 0);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool MidnightLandingDriver::Stop() {
+  auto guard = LockGuard();
+  Play(0);
+  adpcm_->Stop();
+  if (s98_) s98_->Close();
+  return true;
+}
+
+uint8_t MidnightLandingDriver::Read(uint16_t address) {
+  switch (address) {
+    case 0x9001: return opm_->Read(1);
+    case 0xA001: return comm_->SlaveRead();
+    default: return 0;
+  }
+}
+
+void MidnightLandingDriver::Write(uint16_t address, uint8_t data) {
+  switch (address) {
+    case 0x9000:
+    case 0x9001: TaitoOpmWrite(opm_, s98_, address, data); break;
+    case 0xA000: comm_->SlaveSelect(data); break;
+    case 0xC000: StartSample(); break;
+    case 0xE000: adpcm_->Stop(); break;
+    case 0xF000: sample_address_ = (sample_address_ & 0xFF0000) | (uint32_t(data) << 8); break;
+    case 0xF200: sample_address_ = (sample_address_ & 0x00FF00) | (uint32_t(data) << 16); break;
+    case 0xF800: adpcm_->SetVolume(data & 0x0F); break;
+    default: break;
+  }
+}
+
+uint32_t MidnightLandingDriver::BoardRead(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
+}
+
+void MidnightLandingDriver::BoardWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int MidnightLandingDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

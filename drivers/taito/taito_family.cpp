@@ -1,0 +1,15 @@
+#include "drivers/taito/taito_family.h"
+
+#include "drivers/taito/fullthrottle_driver.h"
+#include "drivers/taito/mlanding_driver.h"
+#include "drivers/taito/rainbow_driver.h"
+
+// Factories of the "taito" tag, in the order they are tried; Top Secret's
+// record shares Rainbow Islands' factory under "capcom", after the Capcom
+// family's own factories.
+void ssRegisterFamily_taito(ssDriverRegistry& registry) {
+  RainbowIslandsDriver::Register(registry);
+  RainbowIslandsDriver::RegisterCapcom(registry);
+  FullThrottleDriver::Register(registry);
+  MidnightLandingDriver::Register(registry);
+}

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "tests/support/zip_writer.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class NullDriver final : public ssSoundDriver {
+ public:
+  bool Open(ssIfDriverConfig*) override { return true; }
+  void Update(double, double) override {}
+  void OnTimer(int) override {}
+  bool Play(int) override { return true; }
+  bool Stop() override { return Play(0); }
+};
+
+// One archive "items" in a private folder: a four-byte and an eight-byte
+// member.
+struct BoardLoader : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mirl_board_loader_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ASSERT_TRUE(mirl_test::WriteZip((dir / "items.zip").string(),
+                                    {{"four.bin", {1, 2, 3, 4}}, {"eight.bin", {11, 12, 13, 14, 15, 16, 17, 18}}}));
+    ssUnZip::SetSearchDirs({dir.string() + "/"});
+  }
+  void TearDown() override {
+    ssUnZip::SetSearchDirs({});
+    fs::remove_all(dir);
+  }
+  // Loads the items into a 6-byte region filled with 0xEE.
+  std::vector<uint8_t> Load(const std::vector<ssRomEntry>& items, ssBoardSpread spread, size_t item_limit = 0) {
+    ssDriverConfig entry;
+    entry.archive = "items";
+    entry.roms = items;
+    std::vector<uint8_t> region(6, 0xEE);
+    ssBoardRegion r{"code", region.data(), region.size(), false};
+    r.spread = spread;
+    r.item_limit = item_limit;
+    NullDriver driver;
+    EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kLenient));
+    return region;
+  }
+};
+
+TEST_F(BoardLoader, ItemsStopAtTheRegionEnd) {
+  using V = std::vector<uint8_t>;
+  const uint8_t E = 0xEE;
+  struct Case {
+    const char* what;
+    std::vector<ssRomEntry> items;
+    ssBoardSpread spread;
+    size_t item_limit;
+    V expected;
+  } cases[] = {
+      {"longer than the rest fills to the end", {{"code", 2, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+       V{E, E, 11, 12, 13, 14}},
+      {"offset at the end reads nothing", {{"code", 6, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+       V{E, E, E, E, E, E}},
+      {"offset past the end reads nothing", {{"code", 0x7FFFFFFF, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+       V{E, E, E, E, E, E}},
+      {"negative offset reads nothing", {{"code", -2, 0, "four.bin"}}, ssBoardSpread::kContiguous, 0,
+       V{E, E, E, E, E, E}},
+      {"several items at their offsets", {{"code", 0, 0, "four.bin"}, {"code", 4, 0, "eight.bin"}},
+       ssBoardSpread::kContiguous, 0, V{1, 2, 3, 4, 11, 12}},
+      {"other regions are skipped", {{"pcm", 0, 0, "four.bin"}}, ssBoardSpread::kContiguous, 0,
+       V{E, E, E, E, E, E}},
+      {"an item limit bounds each item", {{"code", 0, 0, "eight.bin"}, {"code", 3, 0, "four.bin"}},
+       ssBoardSpread::kContiguous, 3, V{11, 12, 13, 1, 2, 3}},
+      {"alternate bytes from an even offset", {{"code", 0, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
+       V{1, E, 2, E, 3, E}},
+      {"alternate bytes from an odd offset", {{"code", 1, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
+       V{E, 1, E, 2, E, 3}},
+      {"alternate bytes stop at the end", {{"code", 2, 0, "eight.bin"}}, ssBoardSpread::kAlternate, 0,
+       V{E, E, 11, E, 12, E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Load(c.items, c.spread, c.item_limit), c.expected);
+  }
+}
+
+TEST(BoardInterleave, HalvesBecomeEvenAndOddBytes) {
+  const uint8_t staging[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3};
+  uint8_t image[10];
+  std::fill(std::begin(image), std::end(image), 0xEE);
+  EXPECT_EQ(ssBoardInterleaveHalves(image, sizeof(image), staging, sizeof(staging), 4), 4u);
+  const uint8_t want[10] = {0xA0, 0xB0, 0xA1, 0xB1, 0xA2, 0xB2, 0xA3, 0xB3, 0xEE, 0xEE};
+  EXPECT_TRUE(std::equal(std::begin(want), std::end(want), image));
+  // A half larger than either buffer interleaves only what both hold.
+  std::fill(std::begin(image), std::end(image), 0xEE);
+  EXPECT_EQ(ssBoardInterleaveHalves(image, 4, staging, sizeof(staging), 4), 2u);
+  EXPECT_EQ(image[4], 0xEE);
+  EXPECT_EQ(ssBoardInterleaveHalves(image, sizeof(image), staging, sizeof(staging), 9), 0u);
+}
+
+// A core that records the cycle counts it is asked for and the slot that was
+// active when it ran; it keeps line states and a cycle counter.
+struct RecordingCore {
+  static inline std::vector<int> runs;
+  static inline std::vector<int> slots;
+  static inline int lines[64] = {};
+  static inline int32_t icount = 0;
+  static inline int init_index = -1;
+  static inline cpu_irq_callback init_ack = nullptr;
+  static inline int set_info_acks = 0;
+  static int Execute(int cycles) {
+    runs.push_back(cycles);
+    slots.push_back(cpumem_current_cpu());
+    return cycles;
+  }
+  static void Init(int index, int, const void*, cpu_irq_callback cb) {
+    init_index = index;
+    init_ack = cb;
+  }
+  static void Set(uint32_t code, const cpu_info_value* v) {
+    if (code >= CPU_INFO_INPUT_STATE && code < CPU_INFO_INPUT_STATE + 64)
+      lines[code - CPU_INFO_INPUT_STATE] = static_cast<int>(v->i);
+    if (code == CPU_INFO_IRQ_CALLBACK) ++set_info_acks;
+  }
+  static void Info(uint32_t code, cpu_info_value* v) {
+    if (code >= CPU_INFO_INPUT_STATE && code < CPU_INFO_INPUT_STATE + 64) {
+      v->i = lines[code - CPU_INFO_INPUT_STATE];
+      return;
+    }
+    switch (code) {
+      case CPU_INFO_EXECUTE: v->execute = &Execute; break;
+      case CPU_INFO_INIT: v->init = &Init; break;
+      case CPU_INFO_SET_INFO: v->set_info = &Set; break;
+      case CPU_INFO_CYCLE_COUNTER: v->icount = &icount; break;
+      default: break;
+    }
+  }
+  static void Clear() {
+    runs.clear();
+    slots.clear();
+    set_info_acks = 0;
+    std::fill(std::begin(lines), std::end(lines), 0);
+  }
+};
+
+int Ack(int) { return 0x38; }
+
+TEST(BoardCpuRuns, RoundedUpdateAddsAHalfCycle) {
+  RecordingCore::Clear();
+  ssBoardCpu cpu;
+  cpu.Init(&RecordingCore::Info, nullptr);
+  cpu.RunForRounded(0.001, 4000000.0);          // 4000.0
+  cpu.RunForRounded(1.0 / 44100, 3579545.0);    // 81.17 -> 81
+  cpu.RunForRounded(1.0 / 48000, 4000000.0);    // 83.33 -> 83
+  cpu.RunForRounded(0.0001249, 4000.0);         // 0.4996 + 0.5 -> nothing
+  cpu.RunForRounded(0.000125, 4000.0);          // 0.5 + 0.5 -> 1
+  cpu.RunFor(0.0001249, 4000.0);                // truncating: nothing
+  EXPECT_EQ(RecordingCore::runs, (std::vector<int>{4000, 81, 83, 1}));
+}
+
+TEST(BoardCpuRuns, EndOfSliceZeroesTheRemainingCycles) {
+  ssBoardCpu cpu;
+  cpu.Init(&RecordingCore::Info, nullptr);
+  RecordingCore::icount = 1234;
+  cpu.EndSlice();
+  EXPECT_EQ(RecordingCore::icount, 0);
+}
+
+TEST(BoardCpuRuns, AcknowledgeAtInitMakesNoSetInfoCall) {
+  RecordingCore::Clear();
+  ssBoardCpu m68k;
+  m68k.InitWithAck(&RecordingCore::Info, &Ack);
+  EXPECT_EQ(RecordingCore::init_ack, &Ack);
+  EXPECT_EQ(RecordingCore::set_info_acks, 0);
+  ssBoardCpu z80;
+  z80.Init(&RecordingCore::Info, &Ack);
+  EXPECT_EQ(RecordingCore::set_info_acks, 1);
+}
+
+TEST(BoardCpuRuns, SecondProcessorRunsInItsOwnSlot) {
+  RecordingCore::Clear();
+  ssBoardCpu first, second;
+  first.SetSlot(0);
+  second.SetSlot(1);
+  first.Init(&RecordingCore::Info, nullptr);
+  EXPECT_EQ(RecordingCore::init_index, 0);
+  second.Init(&RecordingCore::Info, nullptr);
+  EXPECT_EQ(RecordingCore::init_index, 1);
+  first.Execute(10);
+  second.Execute(20);
+  first.Execute(30);
+  EXPECT_EQ(RecordingCore::slots, (std::vector<int>{0, 1, 0}));
+  cpumem_select_cpu(0);
+}
+
+TEST(BoardCpuRuns, RememberedLinesClearOnlyAKeptHold) {
+  RecordingCore::Clear();
+  ssBoardCpu cpu;
+  cpu.Init(&RecordingCore::Info, nullptr);
+  struct Case {
+    int line, set, after_ack;
+  } cases[] = {{0, CPU_LINE_HOLD, CPU_LINE_CLEAR},
+               {1, CPU_LINE_ASSERT, CPU_LINE_ASSERT},
+               {CPU_INPUT_LINE_NMI, CPU_LINE_HOLD, CPU_LINE_CLEAR}};
+  for (const Case& c : cases) {
+    cpu.SetRememberedLine(c.line, c.set);
+    EXPECT_EQ(RecordingCore::lines[c.line], c.set);
+    EXPECT_EQ(cpu.AcknowledgeRemembered(c.line, 0xD7), 0xD7);
+    EXPECT_EQ(cpu.GetRememberedLine(c.line), c.after_ack) << c.line;
+    EXPECT_EQ(RecordingCore::lines[c.line], c.after_ack) << c.line;
+  }
+  // The core's own state does not count: a line the core holds but the board
+  // asserted stays as it is.
+  cpu.SetRememberedLine(2, CPU_LINE_ASSERT);
+  RecordingCore::lines[2] = CPU_LINE_HOLD;
+  cpu.AcknowledgeRemembered(2, 0);
+  EXPECT_EQ(RecordingCore::lines[2], CPU_LINE_HOLD);
+  cpu.SetRememberedLine(3, CPU_LINE_HOLD);
+  cpu.ForgetLines();
+  EXPECT_EQ(cpu.GetRememberedLine(3), CPU_LINE_CLEAR);
+}
+
+TEST(BoardPacing, TimerFirstDueOnePeriodAfterItsCurrentTime) {
+  struct FakeTimer {
+    double period = 0.1, due = 0.1, current = 2.0;
+  } t;
+  ssBoardArmTimer(t, 1.0 / 480);
+  EXPECT_DOUBLE_EQ(t.period, 1.0 / 480);
+  EXPECT_DOUBLE_EQ(t.due, 2.0 + 1.0 / 480);
+}
+
+}  // namespace
