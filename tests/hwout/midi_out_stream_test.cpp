@@ -14,42 +14,12 @@
 #include "hwout/midi_out_stream.h"
 #include "hwout/midi_ports.h"
 #include "tests/hwout/hw_fixture.h"
+#include "tests/hwout/recording_midi_port.h"
 
 namespace {
 
-struct Sent {
-  std::vector<std::vector<uint8_t>> messages;  // short messages as their bytes, exclusive ones whole
-  int opens = 0, closes = 0, releases = 0;
-  std::vector<ssMidiPortChoice> opened;
-  bool long_done = true;  // what SendLong answers
-};
-
-class RecordingPort : public ssMIDIOUTStream::ssIfMIDIPort {
- public:
-  RecordingPort(Sent* sent, bool serial) : sent_(sent), serial_(serial) {}
-  bool Open(int number, plat::Event*, int baud) override {
-    ++sent_->opens;
-    sent_->opened.push_back({number, serial_, baud});
-    return number >= 0;
-  }
-  void Close() override { ++sent_->closes; }
-  void ResetPort() override {}
-  bool SendShort(uint32_t m) override {
-    std::vector<uint8_t> bytes = {uint8_t(m), uint8_t(m >> 8), uint8_t(m >> 16)};
-    bytes.resize(size_t(ssShortMessageLength(m)));
-    sent_->messages.push_back(bytes);
-    return true;
-  }
-  bool SendLong(const uint8_t* b, int n) override {
-    sent_->messages.emplace_back(b, b + n);
-    return sent_->long_done;
-  }
-  void ReleaseLong() override { ++sent_->releases; }
-
- private:
-  Sent* sent_;
-  bool serial_;
-};
+using miditest::RecordingPort;
+using miditest::Sent;
 
 using Bytes = std::vector<uint8_t>;
 using Messages = std::vector<Bytes>;
