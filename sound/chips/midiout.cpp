@@ -191,10 +191,10 @@ int ssMIDIOUT::DumpRegisters(uint8_t* dest, int max_len, int start) {
 
 void ssMIDIOUT::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs || !outputs[0]) return;
-  if (mode_ == kModeMT32Emu && synth_.mix16) {
-    synth_.mix16(static_cast<int16_t*>(outputs[0]), frames);
-  } else if (mode_ == kModeVermouth && synth_.mix32) {
-    synth_.mix32(static_cast<int32_t*>(outputs[0]), frames);
+  if (mode_ == kModeMT32Emu && synth_.render) {
+    reinterpret_cast<Synth::Mix16>(synth_.render)(static_cast<int16_t*>(outputs[0]), frames);
+  } else if (mode_ == kModeVermouth && synth_.render) {
+    reinterpret_cast<Synth::Mix32>(synth_.render)(static_cast<int32_t*>(outputs[0]), frames);
   } else {
     const size_t frame_bytes = mode_ == kModeVermouth ? 2 * sizeof(int32_t) : 2 * sizeof(int16_t);
     std::memset(outputs[0], 0, frames * frame_bytes);

@@ -83,7 +83,11 @@ class ssMIDIOUT : public ssSoundChip {
 
  private:
   // ---- midiout_output.cpp: the stream and the synthesizer libraries ----------------
+  struct SynthEntries;
+  static const SynthEntries kMT32Sound, kVermouth;
   bool OpenStream();
+  void* LoadSynth(const SynthEntries& entries);
+  void UnloadSynth();
   bool OpenMT32Emu(int rate);
   bool OpenVermouth(int rate);
   void Output(uint8_t b);
@@ -107,13 +111,12 @@ class ssMIDIOUT : public ssSoundChip {
   struct Synth {
     using Close = void (*)();
     using Write = void (*)(unsigned char);
-    using Mix16 = void (*)(int16_t*, unsigned);
-    using Mix32 = void (*)(int32_t*, unsigned);
+    using Mix16 = void (*)(int16_t*, unsigned);  // mode 1
+    using Mix32 = void (*)(int32_t*, unsigned);  // mode 2
     plat::Library library;
     Close close = nullptr;
     Write write = nullptr;
-    Mix16 mix16 = nullptr;  // mode 1
-    Mix32 mix32 = nullptr;  // mode 2
+    void* render = nullptr;  // Mix16 or Mix32 by the mode
   } synth_;
   std::string library_name_;
   plat::CriticalSection lock_;  // byte writes: sound thread and mute changes

@@ -9,11 +9,20 @@ using MT32Open = int (*)(int rate, int, int, int, int, int);
 using VermouthOpen = int (*)(int rate);
 using SetParent = void (*)(void* window);
 
-const char* default_library(int mode) {
-  return mode == ssMIDIOUT::kModeMT32Emu ? "mt32sound.dll" : "vermouth.dll";
-}
-
 }  // namespace
+
+// The names of a synthesizer library's four required entry points.
+struct ssMIDIOUT::SynthEntries {
+  const char* library;
+  const char* open;
+  const char* close;
+  const char* write;
+  const char* render;
+};
+const ssMIDIOUT::SynthEntries ssMIDIOUT::kMT32Sound = {"mt32sound.dll", "MT32Sound_Open", "MT32Sound_Close",
+                                                           "MT32Sound_Write", "MT32Sound_Mix"};
+const ssMIDIOUT::SynthEntries ssMIDIOUT::kVermouth = {"vermouth.dll", "vermouth_Open", "vermouth_Close",
+                                                          "vermouth_Write", "vermouth_Get32"};
 
 bool ssMIDIOUT::OpenStream() {
   stream_ = ssMIDIOUTStream::GetInstance();
@@ -23,44 +32,48 @@ bool ssMIDIOUT::OpenStream() {
   return true;
 }
 
+// Loads the library and its four entries; the open entry, or null (and
+// nothing loaded) when the library or one entry is missing.
+void* ssMIDIOUT::LoadSynth(const SynthEntries& e) {
+  if (!synth_.library.load(library_name_.empty() ? e.library : library_name_)) return nullptr;
+  void* open = synth_.library.symbol(e.open);
+  synth_.close = synth_.library.function<Synth::Close>(e.close);
+  synth_.write = synth_.library.function<Synth::Write>(e.write);
+  synth_.render = synth_.library.symbol(e.render);
+  if (!open || !synth_.close || !synth_.write || !synth_.render) {
+    UnloadSynth();
+    return nullptr;
+  }
+  return open;
+}
+
+void ssMIDIOUT::UnloadSynth() {
+  synth_.close = nullptr;
+  synth_.write = nullptr;
+  synth_.render = nullptr;
+  synth_.library.free();
+}
+
 bool ssMIDIOUT::OpenMT32Emu(int rate) {
-  const std::string& name = library_name_.empty() ? default_library(mode_) : library_name_;
-  if (!synth_.library.load(name)) return false;
-  const auto open = synth_.library.function<MT32Open>("MT32Sound_Open");
-  const auto close = synth_.library.function<Synth::Close>("MT32Sound_Close");
-  const auto write = synth_.library.function<Synth::Write>("MT32Sound_Write");
-  const auto mix = synth_.library.function<Synth::Mix16>("MT32Sound_Mix");
-  if (!open || !close || !write || !mix || open(rate, 1, 1, 0, 0, 0) != 0) {
-    synth_.library.free();
+  const auto open = reinterpret_cast<MT32Open>(LoadSynth(kMT32Sound));
+  if (!open) return false;
+  if (open(rate, 1, 1, 0, 0, 0) != 0) {
+    UnloadSynth();
     return false;
   }
-  synth_.close = close;
-  synth_.write = write;
-  synth_.mix16 = mix;
   return true;
 }
 
 bool ssMIDIOUT::OpenVermouth(int rate) {
-  const std::string& name = library_name_.empty() ? default_library(mode_) : library_name_;
-  if (!synth_.library.load(name)) return false;
-  const auto open = synth_.library.function<VermouthOpen>("vermouth_Open");
-  const auto close = synth_.library.function<Synth::Close>("vermouth_Close");
-  const auto write = synth_.library.function<Synth::Write>("vermouth_Write");
-  const auto get = synth_.library.function<Synth::Mix32>("vermouth_Get32");
-  if (!open || !close || !write || !get) {
-    synth_.library.free();
-    return false;
-  }
+  const auto open = reinterpret_cast<VermouthOpen>(LoadSynth(kVermouth));
+  if (!open) return false;
   // The library may show its own window over the player's; there is no
   // main-window handle to give, so it gets none.
   if (const auto set_parent = synth_.library.function<SetParent>("vermouth_SetParent")) set_parent(nullptr);
   if (open(rate) != 0) {
-    synth_.library.free();
+    UnloadSynth();
     return false;
   }
-  synth_.close = close;
-  synth_.write = write;
-  synth_.mix32 = get;
   return true;
 }
 
@@ -80,6 +93,6 @@ void ssMIDIOUT::CloseOutput() {
   }
   if (synth_.library.loaded()) {
     if (synth_.close) synth_.close();
-    synth_ = Synth{};
+    UnloadSynth();
   }
 }

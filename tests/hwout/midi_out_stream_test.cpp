@@ -1,11 +1,6 @@
 // The MIDI stream against a port that records what it is sent and a clock
 // the test moves; the serial port on a pseudo-terminal; a system MIDI port
 // where there is one.
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +9,7 @@
 #include "hwout/midi_out_stream.h"
 #include "hwout/midi_ports.h"
 #include "tests/hwout/hw_fixture.h"
+#include "tests/hwout/pseudo_terminal.h"
 #include "tests/hwout/recording_midi_port.h"
 
 namespace {
@@ -183,28 +179,16 @@ TEST_F(MidiStream, EachModuleTypeOpensItsOwnOutput) {
 }
 
 TEST(MidiSerialPort, WritesWholeMessagesAt31250Baud8N1) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  ssMIDIOUTStream::ssCOMPort port(slave);
+  hwtest::PseudoTerminal line;
+  ASSERT_TRUE(line.ok());
+  ssMIDIOUTStream::ssCOMPort port(line.slave());
   ASSERT_TRUE(port.Open(1, nullptr, 31250));
   EXPECT_TRUE(port.SendShort(0xC3 | 0x10 << 8 | 0x7F << 16));
   EXPECT_TRUE(port.SendShort(0x90 | 0x3C << 8 | 0x64 << 16));
   const uint8_t sysex[] = {0xF0, 0x41, 0x10, 0x42, 0xF7};
   EXPECT_TRUE(port.SendLong(sysex, 5));
-  uint8_t buf[64];
-  size_t got = 0;
-  pollfd p{master, POLLIN, 0};
-  while (got < 10 && poll(&p, 1, 1000) > 0) {
-    const ssize_t n = read(master, buf + got, sizeof buf - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  EXPECT_EQ(Bytes(buf, buf + got), (Bytes{0xC3, 0x10, 0x90, 0x3C, 0x64, 0xF0, 0x41, 0x10, 0x42, 0xF7}));
+  EXPECT_EQ(line.Read(10, 1000), (Bytes{0xC3, 0x10, 0x90, 0x3C, 0x64, 0xF0, 0x41, 0x10, 0x42, 0xF7}));
   port.Close();
-  close(master);
   EXPECT_EQ(ssMIDIOUTStream::ssCOMPort::DevicePath("/dev/ttyS%d", 1), "/dev/ttyS0");
   // Only "%d" is replaced: other conversions stay text.
   EXPECT_EQ(ssMIDIOUTStream::ssCOMPort::DevicePath("/dev/%s%n%d", 3), "/dev/%s%n2");

@@ -3,14 +3,8 @@
 // start-up: "COM1" on a serial device that is a pseudo-terminal here. What
 // the emulated program writes reaches the serial line byte for byte, after
 // the controller reset the chip's start sends.
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +13,7 @@
 #include "drivers/base/sound_driver.h"
 #include "hwout/midi_out_stream.h"
 #include "sound/chips/mpu98ii.h"
+#include "tests/hwout/pseudo_terminal.h"
 
 namespace {
 
@@ -50,24 +45,9 @@ class UartProgramHost : public ssSoundDriver {
   bool played_ = false;
 };
 
-Bytes ReadLine(int master, size_t want, int timeout_ms) {
-  Bytes got;
-  uint8_t buf[256];
-  pollfd p{master, POLLIN, 0};
-  while (got.size() < want && poll(&p, 1, timeout_ms) > 0) {
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    got.insert(got.end(), buf, buf + n);
-  }
-  return got;
-}
-
 TEST(MidiSerialPlayer, UartBytesOfTheProgramReachTheSerialPortTheSettingsChoose) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
+  hwtest::PseudoTerminal line;
+  ASSERT_TRUE(line.ok());
 
   ssSoundTask::DestroyInstance();
   ssMIDIOUTStream::SetInstance(nullptr);
@@ -77,7 +57,7 @@ TEST(MidiSerialPlayer, UartBytesOfTheProgramReachTheSerialPortTheSettingsChoose)
   settings.c86ctl_dll = "/nonexistent/c86ctl.dll";
   settings.scci_dll = "/nonexistent/scci.dll";
   settings.output_midi_device = settings_parse_midi_device("COM1");
-  settings.output_midi_serial_device = slave;  // no "%d": the path itself
+  settings.output_midi_serial_device = line.slave();  // no "%d": the path itself
   ASSERT_TRUE(task.Init(nullptr));
   ASSERT_TRUE(ssMIDIOUTStream::GetInstance()->IsOpen());
 
@@ -96,13 +76,12 @@ TEST(MidiSerialPlayer, UartBytesOfTheProgramReachTheSerialPortTheSettingsChoose)
   for (uint8_t n = 0; n < 16; ++n) want.insert(want.end(), {uint8_t(0xB0 + n), 123, 0});  // UART mode on
   want.insert(want.end(), std::begin(UartProgramHost::kProgram), std::end(UartProgramHost::kProgram) - 2);
   want.insert(want.end(), {0x90, 0x40, 0x64});  // running status written out by the stream
-  const Bytes got = ReadLine(master, want.size(), 5000);
+  const Bytes got = line.Read(want.size(), 5000);
   EXPECT_EQ(got, want);
 
   task.ChangeDriver(static_cast<ssSoundDriver*>(nullptr), nullptr);
   ssSoundTask::DestroyInstance();
   EXPECT_FALSE(ssMIDIOUTStream::GetInstance()->IsOpen());
-  close(master);
 }
 
 }  // namespace
