@@ -3,7 +3,9 @@
 // where there is one.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hwout/midi_out_stream.h"
@@ -150,6 +152,24 @@ TEST_F(MidiStream, APendingExclusiveMessageHoldsTheRestUntilThePortIsDone) {
   EXPECT_EQ(sent.releases, 1);
   stream.SendDueBatches();
   EXPECT_EQ(sent.messages.back(), (Bytes{0xC0, 0x05}));
+}
+
+TEST_F(MidiStream, CloseWaitsForThePortToFinishAPendingExclusiveMessage) {
+  sent.long_done = false;
+  Send({0xF0, 0x41, 0x10, 0xF7});
+  ASSERT_EQ(stream.GetParserState(), 8);
+  ASSERT_NE(sent.done, nullptr);
+  std::thread device([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sent.device_finished = true;
+    sent.done->set();
+  });
+  stream.Close();
+  device.join();
+  EXPECT_EQ(sent.releases, 1);
+  EXPECT_TRUE(sent.released_after_finish);
+  EXPECT_EQ(sent.closes, 1);
+  EXPECT_FALSE(stream.IsOpen());
 }
 
 TEST_F(MidiStream, AProducerFarAheadOfTheSenderLosesItsNewBytesNotTheUnsentOnes) {

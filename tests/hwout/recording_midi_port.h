@@ -2,6 +2,7 @@
 // as their bytes, exclusive messages whole, and every open with its choice.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -15,14 +16,18 @@ struct Sent {
   int opens = 0, closes = 0, releases = 0;
   std::vector<ssMidiPortChoice> opened;
   bool long_done = true;  // what SendLong answers
+  plat::Event* done = nullptr;  // the stream's port-done event, from Open
+  std::atomic<bool> device_finished{false};  // set by a test's "device"
+  bool released_after_finish = false;
 };
 
 class RecordingPort : public ssMIDIOUTStream::ssIfMIDIPort {
  public:
   RecordingPort(Sent* sent, bool serial) : sent_(sent), serial_(serial) {}
-  bool Open(int number, plat::Event*, int baud) override {
+  bool Open(int number, plat::Event* done, int baud) override {
     ++sent_->opens;
     sent_->opened.push_back({number, serial_, baud});
+    sent_->done = done;
     return number >= 0;
   }
   void Close() override { ++sent_->closes; }
@@ -37,7 +42,10 @@ class RecordingPort : public ssMIDIOUTStream::ssIfMIDIPort {
     sent_->messages.emplace_back(b, b + n);
     return sent_->long_done;
   }
-  void ReleaseLong() override { ++sent_->releases; }
+  void ReleaseLong() override {
+    ++sent_->releases;
+    sent_->released_after_finish = sent_->device_finished.load();
+  }
 
  private:
   Sent* sent_;
