@@ -1,55 +1,23 @@
 // The MIDI stream against a port that records what it is sent and a clock
 // the test moves; the serial port on a pseudo-terminal; a system MIDI port
 // where there is one.
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hwout/midi_out_stream.h"
 #include "hwout/midi_ports.h"
 #include "tests/hwout/hw_fixture.h"
+#include "tests/hwout/pseudo_terminal.h"
+#include "tests/hwout/recording_midi_port.h"
 
 namespace {
 
-struct Sent {
-  std::vector<std::vector<uint8_t>> messages;  // short messages as their bytes, exclusive ones whole
-  int opens = 0, closes = 0, releases = 0;
-  std::vector<ssMidiPortChoice> opened;
-  bool long_done = true;  // what SendLong answers
-};
-
-class RecordingPort : public ssMIDIOUTStream::ssIfMIDIPort {
- public:
-  RecordingPort(Sent* sent, bool serial) : sent_(sent), serial_(serial) {}
-  bool Open(int number, plat::Event*, int baud) override {
-    ++sent_->opens;
-    sent_->opened.push_back({number, serial_, baud});
-    return number >= 0;
-  }
-  void Close() override { ++sent_->closes; }
-  void ResetPort() override {}
-  bool SendShort(uint32_t m) override {
-    std::vector<uint8_t> bytes = {uint8_t(m), uint8_t(m >> 8), uint8_t(m >> 16)};
-    bytes.resize(size_t(ssShortMessageLength(m)));
-    sent_->messages.push_back(bytes);
-    return true;
-  }
-  bool SendLong(const uint8_t* b, int n) override {
-    sent_->messages.emplace_back(b, b + n);
-    return sent_->long_done;
-  }
-  void ReleaseLong() override { ++sent_->releases; }
-
- private:
-  Sent* sent_;
-  bool serial_;
-};
+using miditest::RecordingPort;
+using miditest::Sent;
 
 using Bytes = std::vector<uint8_t>;
 using Messages = std::vector<Bytes>;
@@ -186,6 +154,24 @@ TEST_F(MidiStream, APendingExclusiveMessageHoldsTheRestUntilThePortIsDone) {
   EXPECT_EQ(sent.messages.back(), (Bytes{0xC0, 0x05}));
 }
 
+TEST_F(MidiStream, CloseWaitsForThePortToFinishAPendingExclusiveMessage) {
+  sent.long_done = false;
+  Send({0xF0, 0x41, 0x10, 0xF7});
+  ASSERT_EQ(stream.GetParserState(), 8);
+  ASSERT_NE(sent.done, nullptr);
+  std::thread device([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sent.device_finished = true;
+    sent.done->set();
+  });
+  stream.Close();
+  device.join();
+  EXPECT_EQ(sent.releases, 1);
+  EXPECT_TRUE(sent.released_after_finish);
+  EXPECT_EQ(sent.closes, 1);
+  EXPECT_FALSE(stream.IsOpen());
+}
+
 TEST_F(MidiStream, AProducerFarAheadOfTheSenderLosesItsNewBytesNotTheUnsentOnes) {
   for (uint32_t i = 0; i < ssMIDIOUTStream::kRingBytes + 100; ++i) stream.Write(i % 2 ? 0x05 : 0xC0);
   EXPECT_EQ(stream.GetDroppedBytes(), 101u);
@@ -213,28 +199,16 @@ TEST_F(MidiStream, EachModuleTypeOpensItsOwnOutput) {
 }
 
 TEST(MidiSerialPort, WritesWholeMessagesAt31250Baud8N1) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  ssMIDIOUTStream::ssCOMPort port(slave);
+  hwtest::PseudoTerminal line;
+  ASSERT_TRUE(line.ok());
+  ssMIDIOUTStream::ssCOMPort port(line.slave());
   ASSERT_TRUE(port.Open(1, nullptr, 31250));
   EXPECT_TRUE(port.SendShort(0xC3 | 0x10 << 8 | 0x7F << 16));
   EXPECT_TRUE(port.SendShort(0x90 | 0x3C << 8 | 0x64 << 16));
   const uint8_t sysex[] = {0xF0, 0x41, 0x10, 0x42, 0xF7};
   EXPECT_TRUE(port.SendLong(sysex, 5));
-  uint8_t buf[64];
-  size_t got = 0;
-  pollfd p{master, POLLIN, 0};
-  while (got < 10 && poll(&p, 1, 1000) > 0) {
-    const ssize_t n = read(master, buf + got, sizeof buf - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  EXPECT_EQ(Bytes(buf, buf + got), (Bytes{0xC3, 0x10, 0x90, 0x3C, 0x64, 0xF0, 0x41, 0x10, 0x42, 0xF7}));
+  EXPECT_EQ(line.Read(10, 1000), (Bytes{0xC3, 0x10, 0x90, 0x3C, 0x64, 0xF0, 0x41, 0x10, 0x42, 0xF7}));
   port.Close();
-  close(master);
   EXPECT_EQ(ssMIDIOUTStream::ssCOMPort::DevicePath("/dev/ttyS%d", 1), "/dev/ttyS0");
   // Only "%d" is replaced: other conversions stay text.
   EXPECT_EQ(ssMIDIOUTStream::ssCOMPort::DevicePath("/dev/%s%n%d", 3), "/dev/%s%n2");
