@@ -92,6 +92,12 @@ struct IA32State {
     struct {
       uint32_t eax, ecx, edx, ebx, esp, ebp, esi, edi;
     };
+    // The low halves, for hosts that set AX-DI: a write leaves the upper
+    // half alone.
+    struct {
+      uint16_t ax, eax_high, cx, ecx_high, dx, edx_high, bx, ebx_high;
+      uint16_t sp, esp_high, bp, ebp_high, si, esi_high, di, edi_high;
+    };
     uint32_t regs[8];  // ModR/M register order
   };
   union {
@@ -100,7 +106,10 @@ struct IA32State {
     };
     uint16_t sregs[6];  // ModR/M segment order
   };
-  uint32_t eip;
+  union {
+    uint32_t eip;
+    uint16_t ip;
+  };
   uint32_t eflags;  // bit 1 always set
   uint32_t cr[4];   // CR0-CR3 (CR1 reserved, CR2/CR3 held only)
 
