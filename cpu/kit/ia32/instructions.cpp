@@ -477,8 +477,7 @@ void movx(bool sign_extend) {
 // BT, BTS, BTR, BTC. With a register bit offset and a memory operand the
 // offset is signed and reaches past the operand.
 template <typename T>
-void bit_test(int op, bool immediate) {
-  const ModRM m = decode_modrm();
+void bit_test(int op, bool immediate, const ModRM& m) {
   constexpr int bits = kBits<T>;
   uint32_t offset;
   if (immediate) {
@@ -501,6 +500,11 @@ void bit_test(int op, bool immediate) {
   const T b = static_cast<T>(T{1} << bit);
   write_rm<T>(at, static_cast<T>(op == 1 ? (v | b) : op == 2 ? (v & ~b) : (v ^ b)));
 }
+void bit_test_sized(int op, bool immediate, const ModRM& m) {
+  if (D.op32) bit_test<uint32_t>(op, immediate, m);
+  else bit_test<uint16_t>(op, immediate, m);
+}
+
 template <typename T>
 void bit_scan(bool reverse) {
   const ModRM m = decode_modrm();
@@ -693,17 +697,15 @@ void two_byte() {
     case 0x06: charge(clk::kClts); S.cr[0] &= ~0x8u; return;
     case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x26: move_system(op); return;
     case 0xA0: case 0xA1: case 0xA8: case 0xA9: push_pop_fs_gs(op); return;
-    case 0xA3: op32 ? bit_test<uint32_t>(0, false) : bit_test<uint16_t>(0, false); return;
-    case 0xAB: op32 ? bit_test<uint32_t>(1, false) : bit_test<uint16_t>(1, false); return;
-    case 0xB3: op32 ? bit_test<uint32_t>(2, false) : bit_test<uint16_t>(2, false); return;
-    case 0xBB: op32 ? bit_test<uint32_t>(3, false) : bit_test<uint16_t>(3, false); return;
+    case 0xA3: bit_test_sized(0, false, decode_modrm()); return;
+    case 0xAB: bit_test_sized(1, false, decode_modrm()); return;
+    case 0xB3: bit_test_sized(2, false, decode_modrm()); return;
+    case 0xBB: bit_test_sized(3, false, decode_modrm()); return;
     case 0xBA: {
-      // The group's operation sits in the ModR/M byte still to be read:
-      // peek it without consuming.
-      const uint8_t modrm = load<uint8_t>(linear(IA32_CS, S.eip));
-      const int n = (modrm >> 3) & 7;
-      if (n < 4) break;
-      op32 ? bit_test<uint32_t>(n - 4, true) : bit_test<uint16_t>(n - 4, true);
+      // BT, BTS, BTR, BTC r/m,imm8 as /4-/7; /0-/3 are undefined.
+      const ModRM m = decode_modrm();
+      if (m.reg < 4) break;
+      bit_test_sized(m.reg - 4, true, m);
       return;
     }
     case 0xA4: op32 ? double_shift<uint32_t>(true, false) : double_shift<uint16_t>(true, false); return;

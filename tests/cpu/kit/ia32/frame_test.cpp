@@ -148,6 +148,31 @@ TEST(IA32Frame, EveryAccessIsOneCallOfItsWidth) {
   EXPECT_EQ(m.ports, (std::vector<bus_access>{{0x1234, 4, false, 0x5A5A5A5A}, {0x1234, 2, true, 0x5A5A}}));
 }
 
+TEST(IA32Frame, InstructionBytesAreFetchedOnceEach) {
+  // Prefixes, 0F, ModR/M, SIB, displacement and immediate: one read8 each.
+  for (const std::vector<uint8_t>& code : {std::vector<uint8_t>{0x0F, 0xBA, 0x27, 0x05},  // BT [BX],5
+                                           std::vector<uint8_t>{0x64, 0x66, 0x67, 0xC7, 0x44, 0x8B, 0x10, 0x78,
+                                                                0x56, 0x34, 0x12}}) {  // MOV FS:[EBX+ECX*4+10h],imm32
+    machine m;
+    m.code(code);
+    m.trace = true;
+    machine::step();
+    int fetches = 0, data = 0;
+    for (const bus_access& a : m.memory) {
+      if (a.address >= 0x10000 && a.address < 0x10100) {
+        EXPECT_EQ(a.width, 1);
+        EXPECT_FALSE(a.write);
+        ++fetches;
+      } else {
+        ++data;
+      }
+    }
+    EXPECT_EQ(fetches, static_cast<int>(code.size()));
+    EXPECT_EQ(data, 1);
+    EXPECT_EQ(S.eip, code.size());
+  }
+}
+
 TEST(IA32Frame, DefaultWideEntriesAreByteCallsLowFirst) {
   machine m(false);
   m.code({0x66, 0x89, 0x07, 0x66, 0xE7, 0x40});  // MOV [BX],EAX; OUT 40h,EAX
