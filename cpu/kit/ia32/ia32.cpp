@@ -29,48 +29,39 @@ constexpr uint32_t kRealSegmentLimit = 0xFFFF;
 // ---- Default callbacks: open bus reads 0xFF, writes vanish; the wide forms
 // call whatever byte callback is in force, low byte first.
 
-uint8_t default_read8(uint32_t) { return 0xFF; }
-uint16_t default_read16(uint32_t a) {
-  const uint8_t lo = host.read8(a);
-  return static_cast<uint16_t>(lo | host.read8(a + 1) << 8);
-}
-uint32_t default_read32(uint32_t a) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(host.read8(a + i)) << (8 * i);
+template <typename T, uint8_t (*Byte)(uint32_t)>
+T compose(uint32_t at) {
+  T v = 0;
+  for (uint32_t i = 0; i < sizeof(T); ++i) v = static_cast<T>(v | static_cast<T>(Byte(at + i)) << (8 * i));
   return v;
 }
-void default_write8(uint32_t, uint8_t) {}
-void default_write16(uint32_t a, uint16_t v) {
-  host.write8(a, static_cast<uint8_t>(v));
-  host.write8(a + 1, static_cast<uint8_t>(v >> 8));
+template <typename T, void (*Byte)(uint32_t, uint8_t)>
+void split(uint32_t at, T v) {
+  for (uint32_t i = 0; i < sizeof(T); ++i) Byte(at + i, static_cast<uint8_t>(v >> (8 * i)));
 }
-void default_write32(uint32_t a, uint32_t v) {
-  for (uint32_t i = 0; i < 4; ++i) host.write8(a + i, static_cast<uint8_t>(v >> (8 * i)));
-}
-uint8_t default_in8(uint32_t) { return 0xFF; }
-uint16_t default_in16(uint32_t p) {
-  const uint8_t lo = host.in8(p);
-  return static_cast<uint16_t>(lo | host.in8(p + 1) << 8);
-}
-uint32_t default_in32(uint32_t p) {
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(host.in8(p + i)) << (8 * i);
-  return v;
-}
-void default_out8(uint32_t, uint8_t) {}
-void default_out16(uint32_t p, uint16_t v) {
-  host.out8(p, static_cast<uint8_t>(v));
-  host.out8(p + 1, static_cast<uint8_t>(v >> 8));
-}
-void default_out32(uint32_t p, uint32_t v) {
-  for (uint32_t i = 0; i < 4; ++i) host.out8(p + i, static_cast<uint8_t>(v >> (8 * i)));
-}
-bool default_bios_hook(uint32_t) { return false; }
+uint8_t host_read8(uint32_t a) { return host.read8(a); }
+void host_write8(uint32_t a, uint8_t v) { host.write8(a, v); }
+uint8_t host_in8(uint32_t p) { return host.in8(p); }
+void host_out8(uint32_t p, uint8_t v) { host.out8(p, v); }
+
+uint8_t open_bus(uint32_t) { return 0xFF; }
+void discard(uint32_t, uint8_t) {}
+bool no_service(uint32_t) { return false; }
 
 constexpr IA32HostCallbacks kDefaults = {
-    default_read8, default_read16, default_read32, default_write8, default_write16,
-    default_write32, default_in8,   default_in16,   default_in32,  default_out8,
-    default_out16,   default_out32, default_bios_hook,
+    open_bus,
+    compose<uint16_t, host_read8>,
+    compose<uint32_t, host_read8>,
+    discard,
+    split<uint16_t, host_write8>,
+    split<uint32_t, host_write8>,
+    open_bus,
+    compose<uint16_t, host_in8>,
+    compose<uint32_t, host_in8>,
+    discard,
+    split<uint16_t, host_out8>,
+    split<uint32_t, host_out8>,
+    no_service,
 };
 
 void build_flag_table() {
