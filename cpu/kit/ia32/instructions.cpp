@@ -330,8 +330,14 @@ bool string_element(StringKind kind) {
   }
 }
 
-// A repeated string instruction runs to its end inside one step; its
-// clocks are the manual's base plus the per-element count.
+// Linear address of a repeated string instruction that gave up its slice
+// with elements left, or ~0: resuming it does not pay the setup again.
+uint32_t string_resume_at = ~0u;
+
+// A repeated string instruction: the manual's setup clocks, then the
+// per-element clocks. When the slice runs out with elements left, EIP goes
+// back to the first prefix and the instruction resumes in the next slice
+// (as the processor does when it takes an interrupt between elements).
 template <typename T>
 void string_run(StringKind kind, clk::StringForm form) {
   const bool compares = kind == StringKind::Cmps || kind == StringKind::Scas;
@@ -340,7 +346,9 @@ void string_run(StringKind kind, clk::StringForm form) {
     string_element<T>(kind);
     return;
   }
-  charge(form.rep_base);
+  const uint32_t at = linear(IA32_CS, D.start);
+  if (at != string_resume_at) charge(form.rep_base);
+  string_resume_at = ~0u;
   for (uint32_t n = count_reg(); n != 0;) {
     charge(form.per);
     string_element<T>(kind);
@@ -348,6 +356,11 @@ void string_run(StringKind kind, clk::StringForm form) {
     if (compares) {
       const bool zero = flag(IA32_ZF);
       if ((D.rep == 0xF3 && !zero) || (D.rep == 0xF2 && zero)) break;
+    }
+    if (S.clocks_left <= 0 && n != 0) {
+      S.eip = D.start;
+      string_resume_at = at;
+      return;
     }
   }
 }

@@ -61,7 +61,7 @@ TEST(IA32Clocks, RowsOfTheTable) {
     S.eax = 1;
     S.eflags |= c.flags;
     m.poke(0x30000, 4, 1);  // the memory operand at DS:[BX]
-    EXPECT_EQ(machine::step(), c.clocks) << c.name;
+    EXPECT_EQ(machine::run_one(), c.clocks) << c.name;
   }
 }
 

@@ -160,7 +160,7 @@ TEST(IA32Decode, EveryAssembledFormHasItsLength) {
     S.ebx = S.esi = S.edi = 0x0100;
     S.edx = 0;
     S.eflags |= IA32_IF;
-    ia32_step();
+    machine::run_one();
     EXPECT_NE(S.cs, 0x6000) << f.text << ": raised an exception";
     EXPECT_EQ(S.eip, f.bytes.size()) << f.text;
   }

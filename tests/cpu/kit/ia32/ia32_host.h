@@ -146,6 +146,16 @@ struct machine : host_record {
     ia32_execute(1);
     return static_cast<int>(ia32_clocks64() - before);
   }
+  // One whole instruction (a repeated string one to its end) in a slice
+  // large enough for it; returns the clocks it took.
+  static int run_one() {
+    ia32_state.past_clocks += ia32_state.slice_clocks - ia32_state.clocks_left;
+    ia32_state.slice_clocks = 0;
+    constexpr int32_t kBudget = 1 << 30;
+    ia32_state.clocks_left = kBudget;
+    ia32_step();
+    return kBudget - ia32_state.clocks_left;
+  }
   // Runs until the hook at kStop is called (or `limit` slices pass).
   bool run_to_stop(int slice = 1000, int limit = 10000) {
     for (int i = 0; i < limit; ++i) {

@@ -54,7 +54,7 @@ TEST(IA32Strings, RepeatPrefixesWithCxAndEcx) {
     S.edi = c.edi;
     S.eax = c.eax;
     if (c.backwards) S.eflags |= IA32_DF;
-    machine::step();
+    machine::run_one();
     EXPECT_EQ(S.ecx, c.out_ecx) << c.name;
     EXPECT_EQ(S.esi, c.out_esi) << c.name;
     EXPECT_EQ(S.edi, c.out_edi) << c.name;
@@ -69,15 +69,15 @@ TEST(IA32Strings, RepeatPrefixesWithCxAndEcx) {
   machine::segment(IA32_FS, 0x5000);
   text(m, kDs, "ABCDEFGH");
   S.ecx = 2;
-  machine::step();
+  machine::run_one();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(m.ram.get()) + kEs, 8), "ABCDEFGH");
   S.ecx = 2;
   S.eax = 0x5A59;
   S.edi = 0;
-  machine::step();
+  machine::run_one();
   EXPECT_EQ(std::string(reinterpret_cast<char*>(m.ram.get()) + kEs, 6), "YZYZEF");
   m.ram[0x50008] = 0x77;
-  machine::step();
+  machine::run_one();
   EXPECT_EQ(S.eax & 0xFF, 0x77u);
 }
 
@@ -88,12 +88,32 @@ TEST(IA32Strings, PortStrings) {
   text(m, kDs, "xy");
   S.ecx = 2;
   S.edx = 0x7D0;
-  machine::step();
+  machine::run_one();
   S.ecx = 1;
-  machine::step();
+  machine::run_one();
   EXPECT_EQ(m.ports, (std::vector<bus_access>{{0x7D0, 1, true, 'x'}, {0x7D0, 1, true, 'y'}, {0x7D0, 4, false, 0x5A5A5A5A}}));
   EXPECT_EQ(m.peek(kEs, 4), 0x5A5A5A5Au);
   EXPECT_EQ(S.edi, 4u);
+}
+
+TEST(IA32Strings, ARepeatGivesUpTheSliceAndResumes) {
+  machine m;
+  m.code({0xF3, 0xA4, 0x90});  // REP MOVSB; NOP
+  machine::segment(IA32_ES, 0x4000);
+  text(m, kDs, "ABCDEFGHIJ");
+  S.ecx = 10;
+  // 5 setup + 4 per byte: a 20-clock slice moves 4 bytes and stops on the
+  // instruction's first byte.
+  EXPECT_EQ(ia32_execute(20), 20);
+  EXPECT_EQ(S.ecx, 6u);
+  EXPECT_EQ(S.eip, 0u);
+  EXPECT_EQ(S.edi, 4u);
+  // The rest pays no second setup: 6 x 4, then the NOP.
+  ia32_execute(27);
+  EXPECT_EQ(S.ecx, 0u);
+  EXPECT_EQ(S.eip, 3u);
+  EXPECT_EQ(ia32_clocks64(), 5 + 4 * 10 + 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(m.ram.get()) + kEs, 10), "ABCDEFGHIJ");
 }
 
 TEST(IA32Stack, PushadPopadAndPusha) {
