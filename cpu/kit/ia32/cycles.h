@@ -19,7 +19,7 @@ struct Form {
 inline constexpr Form kAluRmR{2, 7};       // ADD r/m,r (memory destination)
 inline constexpr Form kAluRRm{2, 6};       // ADD r,r/m
 inline constexpr Form kAluImm{2, 7};       // ADD r/m,imm; AL/eAX,imm uses reg
-inline constexpr Form kCmpRm{2, 5};        // CMP r/m,r / r,r/m / r/m,imm
+inline constexpr Form kCmpRm{2, 5};        // CMP r/m,r and r/m,imm (CMP r,r/m costs kAluRRm)
 inline constexpr Form kTestRm{2, 5};       // TEST r/m,r and r/m,imm
 inline constexpr Form kIncDec{2, 6};       // INC/DEC r/m (short forms reg)
 inline constexpr Form kNotNeg{2, 6};
@@ -47,7 +47,8 @@ inline constexpr Form kCallIndirect{7 + 1, 10 + 1};
 inline constexpr Form kMul8{14, 17};
 inline constexpr Form kMul16{22, 25};
 inline constexpr Form kMul32{38, 41};
-inline constexpr Form kImulRRm{41, 41};  // IMUL r,r/m and r,r/m,imm (9-38 / 12-41)
+inline constexpr Form kImul16{22, 25};  // IMUL r16,r/m16 and r16,r/m16,imm (9-22 / 12-25)
+inline constexpr Form kImul32{38, 41};  // IMUL r32,r/m32 and r32,r/m32,imm (9-38 / 12-41)
 inline constexpr Form kDiv8{14, 17};
 inline constexpr Form kDiv16{22, 25};
 inline constexpr Form kDiv32{38, 41};
@@ -69,10 +70,12 @@ inline constexpr int kPopa = 24;
 inline constexpr int kPushf = 4;
 inline constexpr int kPopf = 5;
 inline constexpr int kXchgAcc = 3;
-inline constexpr int kConvert = 3;  // CBW, CWDE, CWD, CDQ
+inline constexpr int kConvert = 3;  // CBW, CWDE
+inline constexpr int kCwd = 2;      // CWD, CDQ
 inline constexpr int kFlagOp = 2;   // CLC, STC, CMC, CLD, STD
 inline constexpr int kCliSti = 3;
-inline constexpr int kLahfSahf = 2;
+inline constexpr int kLahf = 2;
+inline constexpr int kSahf = 3;
 inline constexpr int kNop = 3;
 inline constexpr int kHlt = 5;
 inline constexpr int kWait = 6;
@@ -83,7 +86,6 @@ inline constexpr int kEnter = 10;     // level 0; level 1: 12; level L: 15 + 4 (
 inline constexpr int kEnter1 = 12;
 inline constexpr int kEnterL = 15;
 inline constexpr int kLeave = 4;
-inline constexpr int kImulImm = 41;
 
 inline constexpr int kJccTaken = 7 + 1;
 inline constexpr int kJccNotTaken = 3;
@@ -129,10 +131,10 @@ inline constexpr int kDaa = 4;  // DAA, DAS, AAA, AAS
 inline constexpr int kAam = 17;
 inline constexpr int kAad = 19;
 
-inline constexpr int kMovCr0 = 11;  // MOV CR0,r32 (CR2 4, CR3 5; from CRn 6)
-inline constexpr int kMovCr = 5;
+inline constexpr int kMovCr[4] = {11, 0, 4, 5};  // MOV CRn,r32
 inline constexpr int kMovFromCr = 6;
-inline constexpr int kMovDr = 22;  // to and from DR0-DR7
+inline constexpr int kMovDr03 = 22;  // to and from DR0-DR3
+inline constexpr int kMovDr67 = 14;  // to and from DR6, DR7 (DR4, DR5 as these)
 inline constexpr int kMovTr = 12;
 inline constexpr int kLgdt = 11;  // LGDT, LIDT
 inline constexpr int kSgdt = 9;   // SGDT, SIDT

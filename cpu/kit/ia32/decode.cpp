@@ -97,7 +97,7 @@ void alu_rm_r(int op) {
 template <typename T>
 void alu_r_rm(int op) {
   const ModRM m = decode_modrm();
-  charge(cost(m, op == kCmp ? clk::kCmpRm : clk::kAluRRm));
+  charge(cost(m, clk::kAluRRm));
   const T r = alu<T>(op, reg<T>(m.reg), read_rm<T>(m));
   if (op != kCmp) set_reg<T>(m.reg, r);
 }
@@ -531,7 +531,7 @@ void execute(uint8_t op) {
       else set_reg<uint16_t>(0, static_cast<uint16_t>(static_cast<int8_t>(S.eax)));
       return;
     case 0x99:
-      charge(clk::kConvert);
+      charge(clk::kCwd);
       if (D.op32) S.edx = (S.eax & 0x80000000u) ? 0xFFFFFFFFu : 0;
       else set_reg<uint16_t>(2, (S.eax & 0x8000) ? 0xFFFF : 0);
       return;
@@ -556,12 +556,12 @@ void execute(uint8_t op) {
       load_flags_from_program(pop_op(), D.op32);
       return;
     case 0x9E: {
-      charge(clk::kLahfSahf);
-      constexpr uint32_t kSahf = IA32_SF | IA32_ZF | IA32_AF | IA32_PF | IA32_CF;
-      S.eflags = (S.eflags & ~kSahf) | (reg<uint8_t>(4) & kSahf);
+      charge(clk::kSahf);
+      constexpr uint32_t kSahfFlags = IA32_SF | IA32_ZF | IA32_AF | IA32_PF | IA32_CF;
+      S.eflags = (S.eflags & ~kSahfFlags) | (reg<uint8_t>(4) & kSahfFlags);
       return;
     }
-    case 0x9F: charge(clk::kLahfSahf); set_reg<uint8_t>(4, static_cast<uint8_t>(S.eflags)); return;
+    case 0x9F: charge(clk::kLahf); set_reg<uint8_t>(4, static_cast<uint8_t>(S.eflags)); return;
 
     case 0xA0: charge(clk::kMovAccMem); set_reg<uint8_t>(0, load<uint8_t>(moffs_address())); return;
     case 0xA1:

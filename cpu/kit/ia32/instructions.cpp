@@ -259,7 +259,7 @@ void imul_form(bool has_imm, bool imm8) {
   using SW = typename Wide<T>::S;
   using ST = std::make_signed_t<T>;
   const ModRM m = decode_modrm();
-  charge(has_imm ? clk::kImulImm : cost(m, clk::kImulRRm));
+  charge(cost(m, sizeof(T) == 2 ? clk::kImul16 : clk::kImul32));
   const auto a = static_cast<ST>(read_rm<T>(m));
   ST b;
   if (!has_imm) b = static_cast<ST>(reg<T>(m.reg));
@@ -561,11 +561,11 @@ void move_system(uint8_t opcode) {
       return;
     case 0x22:
       if (n == 1 || n > 3) break;
-      charge(n == 0 ? clk::kMovCr0 : clk::kMovCr);
+      charge(clk::kMovCr[n]);
       S.cr[n] = r;
       return;
-    case 0x21: charge(clk::kMovDr); r = S.dr[n]; return;
-    case 0x23: charge(clk::kMovDr); S.dr[n] = r; return;
+    case 0x21: charge(n < 4 ? clk::kMovDr03 : clk::kMovDr67); r = S.dr[n]; return;
+    case 0x23: charge(n < 4 ? clk::kMovDr03 : clk::kMovDr67); S.dr[n] = r; return;
     case 0x24:
       if (n < 6) break;
       charge(clk::kMovTr);
