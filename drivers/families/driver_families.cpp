@@ -8,9 +8,14 @@
 #include "drivers/atlus/atlus_family.h"
 #include "drivers/banpresto/banpresto_family.h"
 #include "drivers/capcom/capcom_family.h"
+#include "drivers/casio/casio_family.h"
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/nichibutsu/nichibutsu_family.h"
+#include "drivers/sega/sega_family.h"
+#include "drivers/snk/snk_family.h"
+#include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -24,9 +29,14 @@ const ssDriverFamily kProgramFamilies[] = {
     {"atlus", &ssRegisterFamily_atlus},
     {"banpresto", &ssRegisterFamily_banpresto},
     {"capcom", &ssRegisterFamily_capcom},
+    {"casio", &ssRegisterFamily_casio},
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"nichibutsu", &ssRegisterFamily_nichibutsu},
+    {"sega", &ssRegisterFamily_sega},
+    {"snk", &ssRegisterFamily_snk},
+    {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
 }  // namespace
 
