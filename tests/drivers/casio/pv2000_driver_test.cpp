@@ -68,7 +68,7 @@ TEST_F(PV2000Test, FramesStartTheSongWithTheLastCodeOnce) {
   EXPECT_EQ(d()->GetCodeState(), PV2000Driver::kCodeTaken);
 
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 3579545.0 / (32 * kTonePeriod), 1.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 3579545.0 / (32 * kTonePeriod), 1.0);
 
   // Stop mutes all four channels at once; the game's RAM stays.
   ASSERT_TRUE(d()->Stop());

@@ -64,7 +64,7 @@ TEST_F(MyVisionTest, FramesHandTheLastCodeToTheGamesRoutine) {
   EXPECT_EQ(d()->GetPsg()->GetRegister(0), kTonePeriod & 0xFF);
 
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 1789772.0 / (16 * kTonePeriod), 1.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 1789772.0 / (16 * kTonePeriod), 1.0);
 
   // A read of the code port with no new code gives the last one again.
   EXPECT_EQ(MyVisionDriver::PortRead(0x00F5), 0x23);

@@ -81,7 +81,7 @@ TEST_F(PicoTest, RequestByteTitlePlaysFromItsFrameRoutine) {
   const std::vector<double> out = Render(1.6);
   EXPECT_NEAR(Work(kFrames), 96, 2);  // 60 frames a second
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 3579545.0 / (32 * kTonePeriod), 1.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 3579545.0 / (32 * kTonePeriod), 1.0);
 
   ASSERT_TRUE(d()->Stop());  // stop code 0
   EXPECT_EQ(d()->GetWorkRam()[0xF409], 0x00);
@@ -107,7 +107,7 @@ TEST_F(PicoTest, RequestRoutineTakesTheCodeInD0OnAPalTitle) {
   EXPECT_EQ(Work(kRequested), 0x0123);
   EXPECT_NEAR(Work(kFrames), 80, 2);  // 50 frames a second
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 3546894.0 / (32 * kTonePeriod), 1.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 3546894.0 / (32 * kTonePeriod), 1.0);
 
   ASSERT_TRUE(d()->Stop());
   d()->Update(0.001, Rate());

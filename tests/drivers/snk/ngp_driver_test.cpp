@@ -80,7 +80,7 @@ TEST_F(NgpTest, UnknownCartridgePlaysOneSoundRamImagePerCode) {
   // 248 interrupts a second, each acknowledged by the port write.
   EXPECT_NEAR(IrqCount() - before, 1.6 * 248, 4);
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 3072000.0 / (32 * kPeriods[2]), 1.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 3072000.0 / (32 * kPeriods[2]), 1.0);
 
   d()->GetCpu().SetLine(0, CPU_LINE_ASSERT);
   NeogeoPokectDriver::PortWrite(0x0010, 0);

@@ -172,7 +172,7 @@ TEST_F(ZxayTest, SongInitSetsTheAyToneThroughSpectrumPorts) {
     EXPECT_EQ(d()->GetPortMode(), ZxayDriver::kSpectrum);
     EXPECT_EQ(d()->GetPsg()->GetRegister(0), kTonePeriod & 0xFF);
     const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), 1773450.0 / (16 * kTonePeriod), 1.0);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 65536, 100, 4000), 1773450.0 / (16 * kTonePeriod), 1.0);
     // INTERRUPT runs fifty times a second.
     EXPECT_NEAR(At(kFrames), 80, 2);
     // The registers the song gives, the player's operands.
