@@ -197,6 +197,7 @@ void SegaPicoDriver::OnTimer(int id) {
 
 bool SegaPicoDriver::Play(int code) {
   auto guard = LockGuard();
+  if (!recognised_) return true;  // a failed Open has no title row
   if (title_.request_offset >= 0 && title_.request_offset <= 0xFFFF)
     work_[static_cast<size_t>(title_.request_offset)] = static_cast<uint8_t>(code);
   if (title_.request_routine > 0) {

@@ -44,10 +44,11 @@ constexpr uint8_t kPlayer[] = {0xF3, 0xCD, 0x00, 0x00, 0xED, 0x56, 0xFB, 0xDB,
 constexpr uint16_t kInitOperand = 0x0002;
 constexpr uint16_t kInterruptOperand = 0x000B;
 constexpr uint16_t kPlayerRet = 0x000F;
-constexpr uint16_t kOldPlayerRet = 0x001B;  // the RET of an older player layout
+constexpr uint16_t kOldPlayerRet = 0x001B;  // also stands for "no INTERRUPT routine"
 constexpr uint8_t kRet = 0xC9;
 
-// AY register 7: tones and noise off on the pins the program leaves alone.
+// AY register 7 after a silence: tones enabled, noise off; the zero levels
+// keep every channel quiet.
 constexpr uint8_t kSilentMixer = 0x38;
 
 void PutWord(uint8_t* at, uint16_t w) {
