@@ -8,12 +8,17 @@
 #include "drivers/atlus/atlus_family.h"
 #include "drivers/banpresto/banpresto_family.h"
 #include "drivers/capcom/capcom_family.h"
+#include "drivers/casio/casio_family.h"
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/pcengine/pcengine_family.h"
+#include "drivers/sega/sega_family.h"
+#include "drivers/snk/snk_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -27,12 +32,17 @@ const ssDriverFamily kProgramFamilies[] = {
     {"atlus", &ssRegisterFamily_atlus},
     {"banpresto", &ssRegisterFamily_banpresto},
     {"capcom", &ssRegisterFamily_capcom},
+    {"casio", &ssRegisterFamily_casio},
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"pcengine", &ssRegisterFamily_pcengine},
+    {"sega", &ssRegisterFamily_sega},
+    {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
+    {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
 }  // namespace
 

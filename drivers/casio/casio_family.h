@@ -1,0 +1,6 @@
+// The Casio drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_casio(ssDriverRegistry& registry);

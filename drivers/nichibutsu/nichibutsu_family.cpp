@@ -1,0 +1,6 @@
+#include "drivers/nichibutsu/nichibutsu_family.h"
+
+#include "drivers/nichibutsu/myvision_driver.h"
+
+// Factories of the "nichibutsu" tag, in the order they are tried.
+void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry) { MyVisionDriver::Register(registry); }

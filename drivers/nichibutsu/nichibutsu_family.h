@@ -1,0 +1,6 @@
+// The Nichibutsu drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry);

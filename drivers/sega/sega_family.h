@@ -1,0 +1,6 @@
+// The Sega drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_sega(ssDriverRegistry& registry);

@@ -1,0 +1,6 @@
+// The SNK drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_snk(ssDriverRegistry& registry);
