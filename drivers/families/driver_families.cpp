@@ -11,6 +11,7 @@
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/snes/snes_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
 // folder's CMakeLists.txt, e.g.
@@ -27,6 +28,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"snes", &ssRegisterFamily_snes},
 };
 }  // namespace
 
