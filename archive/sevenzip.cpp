@@ -77,6 +77,21 @@ int64_t recorded_size(archive_entry* entry) {
   return size;
 }
 
+// Walks the members named exactly `name` (letter case included) of every
+// archive in order, until `take` (reader, entry) answers true; whether one
+// did.
+template <typename Take>
+bool for_each_member(const std::vector<std::string>& paths, const std::string& name, Take take) {
+  for (const std::string& path : paths) {
+    Reader reader(path);
+    if (!reader.is_open()) continue;
+    archive_entry* entry = nullptr;
+    while (reader.next(&entry) > 0)
+      if (name_is(entry, name) && take(reader, entry)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ssSevenZip::ssSevenZip() = default;
@@ -120,40 +135,31 @@ bool ssSevenZip::Close() {
 }
 
 int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
-  for (const std::string& path : paths_) {
-    Reader reader(path);
-    if (!reader.is_open()) continue;
-    archive_entry* entry = nullptr;
-    while (reader.next(&entry) > 0) {
-      if (!name_is(entry, name)) continue;
-      const int64_t size = recorded_size(entry);
-      if (size >= 0) return static_cast<int32_t>(size);
-    }
-  }
-  return -1;
+  int32_t result = -1;
+  for_each_member(paths_, name, [&](Reader&, archive_entry* entry) {
+    const int64_t size = recorded_size(entry);
+    if (size < 0) return false;
+    result = static_cast<int32_t>(size);
+    return true;
+  });
+  return result;
 }
 
 int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
                              uint32_t) {
-  if (paths_.empty() || !buffer) return -1;
+  if (!buffer) return -1;
   auto* dest = static_cast<uint8_t*>(buffer);
-  for (const std::string& path : paths_) {
-    Reader reader(path);
-    if (!reader.is_open()) continue;
-    archive_entry* entry = nullptr;
-    while (reader.next(&entry) > 0) {
-      if (!name_is(entry, name)) continue;
-      // length < 1 asks for the whole member; a member whose size is not
-      // recorded is read to its end. Nothing goes past the caller's buffer.
-      size_t want = capacity;
-      if (length >= 1) {
-        want = std::min(capacity, static_cast<size_t>(length));
-      } else if (const int64_t size = recorded_size(entry); size >= 0) {
-        want = std::min(capacity, static_cast<size_t>(size));
-      }
-      if (reader.read(dest, want) >= 0) return 0;
-      // Data that do not decompress: the walk goes on.
+  const bool read = for_each_member(paths_, name, [&](Reader& reader, archive_entry* entry) {
+    // length < 1 asks for the whole member; a member whose size is not
+    // recorded is read to its end. Nothing goes past the caller's buffer.
+    size_t want = capacity;
+    if (length >= 1) {
+      want = std::min(capacity, static_cast<size_t>(length));
+    } else if (const int64_t size = recorded_size(entry); size >= 0) {
+      want = std::min(capacity, static_cast<size_t>(size));
     }
-  }
-  return -1;
+    // Data that do not decompress: the walk goes on.
+    return reader.read(dest, want) >= 0;
+  });
+  return read ? 0 : -1;
 }

@@ -16,16 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr char kCanary = '\x5A';
 
-class SevenZipTest : public ::testing::Test {
+class SevenZipTest : public ArchiveFolderTest {
  protected:
-  void SetUp() override {
-    ssNameCache::DestroyInstance();
-    ssUnZip::SetSearchDirs({tmp.dir()});
-  }
-  void TearDown() override {
-    ssNameCache::DestroyInstance();
-    ssUnZip::SetSearchDirs({});
-  }
   void seven(const std::string& name, const std::vector<mirl_test::SevenZipMember>& members) {
     ASSERT_TRUE(mirl_test::write_7z(tmp.file(name), members)) << name;
   }
@@ -44,7 +36,6 @@ class SevenZipTest : public ::testing::Test {
       }
     return buffer.substr(0, capacity);
   }
-  TempDir tmp;
 };
 
 TEST_F(SevenZipTest, NameAs7zAndZipOpensBothAndTheFirstHolderGivesTheMember) {

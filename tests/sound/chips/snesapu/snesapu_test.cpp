@@ -138,28 +138,24 @@ TEST_F(SnesApuTest, PitchNotesAndKeyEvents) {
 }
 
 TEST_F(SnesApuTest, PolledEnvelopeRiseCountsAsANewNote) {
+  // Voice 4 at volumes 0x40 + 0x40 (a sum of 128: the envelope counts once);
+  // the status after an envelope write of `level`, from status 0.
+  auto status_after = [](ssSNESAPU& chip, uint8_t level) {
+    chip.OnDspWrite(0x40, 0x40);
+    chip.OnDspWrite(0x41, 0x40);
+    ssChannelInfo& info = *chip.GetChannelInfo(4);
+    info.status = 0;
+    chip.OnDspWrite(0x48, level);
+    return static_cast<int>(info.status);
+  };
   {
-    auto chip = Chip(0x21461, snesfake::Snapshot(0x1000));
-    ssChannelInfo& info = *chip->GetChannelInfo(4);
-    // Sum of the volumes 0x40 + 0x40 = 128: the envelope counts once.
-    chip->OnDspWrite(0x40, 0x40);
-    chip->OnDspWrite(0x41, 0x40);
-    info.status = 0;
-    chip->OnDspWrite(0x48, 0x20);
-    EXPECT_EQ(info.status, 255);
-    info.status = 0;
-    chip->OnDspWrite(0x48, 0x10);  // falling
-    EXPECT_EQ(info.status, 0);
+    auto polled = Chip(0x21461, snesfake::Snapshot(0x1000));
+    EXPECT_EQ(status_after(*polled, 0x20), 255);  // rising
+    EXPECT_EQ(status_after(*polled, 0x10), 0);    // falling
   }
-
   // With a callback the envelope register is not looked at.
   auto called = Chip(0x21700, snesfake::Snapshot(0x1000));
-  ssChannelInfo& other = *called->GetChannelInfo(4);
-  called->OnDspWrite(0x40, 0x40);
-  called->OnDspWrite(0x41, 0x40);
-  other.status = 0;
-  called->OnDspWrite(0x48, 0x20);
-  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(status_after(*called, 0x20), 0);
 }
 
 TEST_F(SnesApuTest, MuteMaskSetsTheVoiceRecordsMuteBit) {
