@@ -264,6 +264,14 @@ TEST_F(SpcDriverTest, FactoryTakesOnlyItsFamilyAndSubtype) {
     EXPECT_EQ(made != nullptr, c.taken) << c.family << "/" << c.type;
     delete made;
   }
+  const ssDriverTypeRecord* record = ssDriverRegistry::GetInstance().FindRecord("snes", "spc");
+  ASSERT_NE(record, nullptr);
+  EXPECT_STREQ(record->titles[0], "SNES (SPC format)");
+  EXPECT_STREQ(record->files[0].name, "data");
+  EXPECT_STREQ(record->files[0].description, "SPC data");
+  EXPECT_STREQ(record->files[0].notes[0], "offset means data number");
+  EXPECT_STREQ(record->options[0].name, "apu_mix");
+  EXPECT_EQ(record->options[0].value, 256);
 }
 
 }  // namespace
