@@ -15,16 +15,8 @@ namespace {
 
 constexpr char kCanary = '\x5A';
 
-class UnZipTest : public ::testing::Test {
+class UnZipTest : public ArchiveFolderTest {
  protected:
-  void SetUp() override {
-    ssNameCache::DestroyInstance();
-    ssUnZip::SetSearchDirs({tmp.dir()});
-  }
-  void TearDown() override {
-    ssNameCache::DestroyInstance();
-    ssUnZip::SetSearchDirs({});
-  }
   void zip(const std::string& name, const std::vector<ZipMember>& members) {
     std::filesystem::create_directories(std::filesystem::path(tmp.file(name)).parent_path());
     ASSERT_TRUE(write_zip(tmp.file(name), members)) << name;
@@ -42,7 +34,6 @@ class UnZipTest : public ::testing::Test {
       }
     return buffer.substr(0, *result > 0 ? static_cast<size_t>(*result) : 0);
   }
-  TempDir tmp;
 };
 
 TEST_F(UnZipTest, MembersByNameCaseBlindWithOrWithoutCrc) {

@@ -1,10 +1,30 @@
-// Zip archives for the archive tests: the shared writer and a byte pattern.
+// Archives for the archive tests: the shared zip writer, a byte pattern and
+// a fixture whose temporary folder is the only search directory.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
+#include "archive/unzip.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/support/zip_writer.h"
+#include "titles/rom_index/rom_index.h"
+
+// Archives are looked for in tmp alone, with an empty ROM-file index.
+class ArchiveFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ssNameCache::DestroyInstance();
+    ssUnZip::SetSearchDirs({tmp.dir()});
+  }
+  void TearDown() override {
+    ssNameCache::DestroyInstance();
+    ssUnZip::SetSearchDirs({});
+  }
+  TempDir tmp;
+};
 
 // Bytes "0, 1, 2, ..." of the given length, so that a read at the wrong
 // place or of the wrong length shows.

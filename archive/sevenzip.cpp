@@ -1,0 +1,165 @@
+#include "archive/sevenzip.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/files.h"
+#include "titles/rom_index/rom_index.h"
+
+namespace {
+
+constexpr size_t kReadBlock = 10240;
+
+// A libarchive reader over one file, for 7z and zip archives (compressed or
+// stored members); closed and freed with the object.
+class Reader {
+ public:
+  explicit Reader(const std::string& path) : a_(archive_read_new()) {
+    if (!a_) return;
+    archive_read_support_format_7zip(a_);
+    archive_read_support_format_zip(a_);
+    archive_read_support_filter_all(a_);
+    open_ = archive_read_open_filename(a_, path.c_str(), kReadBlock) == ARCHIVE_OK;
+  }
+  ~Reader() {
+    if (a_) archive_read_free(a_);
+  }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  bool is_open() const { return open_; }
+  // The next member's header: 1 moved, 0 end of the archive, -1 the archive
+  // cannot be read further.
+  int next(archive_entry** entry) {
+    const int r = archive_read_next_header(a_, entry);
+    if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return 1;
+    return r == ARCHIVE_EOF ? 0 : -1;
+  }
+  // Decompresses up to `want` bytes of the current member into dest; the
+  // bytes read, or -1 when the data do not decompress.
+  int64_t read(uint8_t* dest, size_t want) {
+    size_t got = 0;
+    while (got < want) {
+      const la_ssize_t n = archive_read_data(a_, dest + got, want - got);
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(got);
+  }
+
+ private:
+  archive* a_;
+  bool open_ = false;
+};
+
+// The member's name as stored (UTF-8 where the archive says so).
+const char* member_name(archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  return utf8 ? utf8 : archive_entry_pathname(entry);
+}
+
+bool name_is(archive_entry* entry, const std::string& name) {
+  const char* stored = member_name(entry);
+  return stored && name == stored;
+}
+
+// The recorded uncompressed size, -1 when the archive records none or one
+// that does not fit the set's 32-bit results.
+int64_t recorded_size(archive_entry* entry) {
+  if (!archive_entry_size_is_set(entry)) return -1;
+  const int64_t size = archive_entry_size(entry);
+  if (size < 0 || size > std::numeric_limits<int32_t>::max()) return -1;
+  return size;
+}
+
+// Walks the members named exactly `name` (letter case included) of every
+// archive in order, until `take` (reader, entry) answers true; whether one
+// did.
+template <typename Take>
+bool for_each_member(const std::vector<std::string>& paths, const std::string& name, Take take) {
+  for (const std::string& path : paths) {
+    Reader reader(path);
+    if (!reader.is_open()) continue;
+    archive_entry* entry = nullptr;
+    while (reader.next(&entry) > 0)
+      if (name_is(entry, name) && take(reader, entry)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ssSevenZip::ssSevenZip() = default;
+
+ssSevenZip::~ssSevenZip() { ssSevenZip::Close(); }
+
+bool ssSevenZip::OpenArchivePath(const std::string& path) {
+  Reader reader(path);
+  if (!reader.is_open()) return false;
+  archive_entry* entry = nullptr;
+  // An archive whose first header does not read is not an archive of ours;
+  // an empty one is.
+  if (reader.next(&entry) < 0) return false;
+  paths_.push_back(path);
+  return true;
+}
+
+bool ssSevenZip::Open(const std::string& archive_list) {
+  ssNameCache* index = ssNameCache::GetInstance();
+  bool opened = false;
+  for (const std::string& name : split_archive_list(archive_list)) {
+    std::string path;
+    if (index->Resolve(name, &path, false)) {
+      // The index's answer is final for this name.
+      opened |= OpenArchivePath(path);
+      continue;
+    }
+    for (const std::string& dir : GetSearchDirs()) {
+      for (const char* extension : {".7z", ".zip"}) {
+        auto found = plat::resolve_path_nocase(dir + name + extension);
+        if (found && !plat::is_directory(*found) && OpenArchivePath(*found)) opened = true;
+      }
+    }
+  }
+  return opened;
+}
+
+bool ssSevenZip::Close() {
+  paths_.clear();
+  return true;
+}
+
+int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
+  int32_t result = -1;
+  for_each_member(paths_, name, [&](Reader&, archive_entry* entry) {
+    const int64_t size = recorded_size(entry);
+    if (size < 0) return false;
+    result = static_cast<int32_t>(size);
+    return true;
+  });
+  return result;
+}
+
+int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
+                             uint32_t) {
+  if (!buffer) return -1;
+  auto* dest = static_cast<uint8_t*>(buffer);
+  const bool read = for_each_member(paths_, name, [&](Reader& reader, archive_entry* entry) {
+    // length < 1 asks for the whole member; a member whose size is not
+    // recorded is read to its end. Nothing goes past the caller's buffer.
+    size_t want = capacity;
+    if (length >= 1) {
+      want = std::min(capacity, static_cast<size_t>(length));
+    } else if (const int64_t size = recorded_size(entry); size >= 0) {
+      want = std::min(capacity, static_cast<size_t>(size));
+    }
+    // Data that do not decompress: the walk goes on.
+    return reader.read(dest, want) >= 0;
+  });
+  return read ? 0 : -1;
+}

@@ -1,0 +1,46 @@
+// The archive set of the SPC player: 7z and zip archives named by a title's
+// archive list, read member by member into memory through libarchive.
+//
+// Unlike the zip set it derives from, this set opens every archive a name
+// reaches ("<dir><name>.7z" and "<dir><name>.zip" in every search directory),
+// compares member names exactly (letter case included) and ignores the CRC-32
+// it is given. Members are decompressed straight into the caller's buffer:
+// nothing is written to disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+
+class ssSevenZip : public ssUnZip {
+ public:
+  ssSevenZip();
+  ~ssSevenZip() override;
+
+  // Opens the archives of the list and appends them to the set. A name the
+  // ROM-file index knows opens that one path and nothing else; otherwise every
+  // search directory is tried with ".7z" and then ".zip", and every one that
+  // opens is appended. True when this call opened at least one archive.
+  bool Open(const std::string& archive_list) override;
+  // Forgets every archive; always true.
+  bool Close() override;
+  // Uncompressed size of the first member of that exact name whose size the
+  // archive records, -1 when there is none.
+  int32_t GetFileSize(const std::string& name, uint32_t crc32) override;
+  // Reads the first member of that exact name that decompresses into buffer
+  // (capacity bytes): `length` bytes, or the whole member when length < 1,
+  // never more than capacity. 0 when a member was read, -1 when none was.
+  int32_t ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
+                   uint32_t crc32) override;
+
+  // Paths of the open archives, in opening order.
+  const std::vector<std::string>& GetArchivePaths() const { return paths_; }
+
+ private:
+  bool OpenArchivePath(const std::string& path);
+
+  std::vector<std::string> paths_;
+};

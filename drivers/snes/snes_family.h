@@ -1,0 +1,6 @@
+// The SNES players' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_snes(ssDriverRegistry& registry);

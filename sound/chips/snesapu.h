@@ -1,0 +1,116 @@
+// The SNES audio unit (SPC700 sound processor, 64 KB RAM, S-DSP with eight
+// BRR sample voices) played through the outside SNES sound library, with the
+// optional note library naming each voice's pitch. The class hands the
+// library the output format, loads SPC snapshots into it, renders through it
+// under the SPC player's lock and keeps the channel and register views from
+// the S-DSP registers: through the library's DSP-write callback when the
+// release offers one, otherwise by reading the registers back when the view
+// asks for them.
+//
+// One instance in the process. Without the library nothing plays and nothing
+// is reported; every call skips an entry point the library lacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "core/sound_chip.h"
+#include "platform/library.h"
+#include "platform/sync.h"
+#include "sound/chips/snesapu_library.h"
+
+class ssSNESAPU : public ssSoundChip {
+ public:
+  // The process's instance, created (with the libraries loaded by their
+  // usual names) on first use.
+  static ssSNESAPU* Instance();
+  // Loads the two libraries by the given names; becomes the instance.
+  ssSNESAPU(const std::string& apu_library, const std::string& note_library);
+  ~ssSNESAPU() override;
+
+  // Output rate from the settings, the library's options and data pointers,
+  // the DSP-write callback, an empty view; `lock` is held while rendering.
+  // Always true.
+  bool Init(plat::CriticalSection* lock);
+  // Loads a whole SPC file held in memory, with a zero-terminated Script700
+  // text or null, and starts it.
+  void LoadSpc(const uint8_t* image, const char* script700);
+  void Stop() { playing_ = false; }
+  bool IsPlaying() const { return playing_; }
+  // The SPC700's registers from the library; the outputs stay as they were
+  // without it.
+  void GetSPCRegs(uint16_t* pc, uint8_t* a, uint8_t* y, uint8_t* x, uint8_t* psw, uint8_t* sp);
+
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
+  int GetChannelCount() override { return snesapu::kVoices; }
+  ssChannelInfo* GetChannelInfo(int channel) override;
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  // Bit n mutes voice n through the voice-mute flag of its state record.
+  void SetMuteMask(uint64_t mask) override;
+  uint64_t GetMuteMask() override { return mute_mask_; }
+
+  // An S-DSP register write (address & 0x7F) as the view follows it.
+  void OnDspWrite(uint32_t address, uint8_t value);
+
+  // What Init found, for the view and the tests.
+  bool HasApuLibrary() const { return apu_.loaded(); }
+  bool CallbackInstalled() const { return callback_installed_; }
+  const uint8_t* RegisterImage() const { return image_; }
+
+ private:
+  struct ApuEntries {
+    snesapu::SetAPUOptFn set_apu_opt = nullptr;
+    snesapu::LoadSPCFileFn load_spc_file = nullptr;
+    snesapu::SetScript700Fn set_script700 = nullptr;
+    snesapu::EmuAPUFn emu_apu = nullptr;
+    snesapu::GetAPUDataFn get_apu_data = nullptr;
+    snesapu::GetSPCRegsFn get_spc_regs = nullptr;
+    snesapu::SNESAPUInfoFn info = nullptr;
+    snesapu::SNESAPUCallbackFn callback = nullptr;
+  };
+  struct NoteEntries {
+    snesapu::NoteSetupFn setup = nullptr;
+    snesapu::NoteFrq2NoteFn frq2note = nullptr;
+    snesapu::NotePurgeFn purge = nullptr;
+    snesapu::NoteCheckFn check_note = nullptr;
+    snesapu::NoteThreadNumFn thread_num = nullptr;
+  };
+  // Pointers the library reports; valid while it is loaded.
+  struct ApuData {
+    uint8_t* ram = nullptr;
+    uint8_t* dsp = nullptr;     // kDspAreaSize bytes
+    uint8_t* voices = nullptr;  // kVoices records of kVoiceRecordSize bytes
+  };
+
+  void LoadLibraries(const std::string& apu_library, const std::string& note_library);
+  void InstallCallback();
+  // Runs the write handler over every voice's registers 11..0 and the key-on
+  // register, from the image (after a load, and when the view polls).
+  void ReplayVoiceRegisters();
+  void WaitForNoteLibrary();
+  void UpdateVolume(int voice);
+  void UpdatePitch(int voice);
+  void UpdateEnvelope(int voice);
+
+  static uint32_t DspWriteCallback(uint32_t kind, uint32_t address, uint32_t value, void* data);
+  static void PublishedGetSPCRegs(uint16_t* pc, uint8_t* a, uint8_t* y, uint8_t* x, uint8_t* psw,
+                                  uint8_t* sp);
+
+  static ssSNESAPU* instance_;
+
+  ssChannelInfo channels_[snesapu::kVoices];
+  plat::Library apu_;
+  ApuEntries apu_entries_;
+  bool callback_installed_ = false;
+  plat::Library notes_;
+  NoteEntries note_entries_;
+  std::atomic<bool> playing_{false};
+  int output_rate_ = 44100;
+  uint8_t previous_envelope_[snesapu::kVoices] = {};
+  uint8_t image_[snesapu::kDspAreaSize] = {};  // 0x00-0x7F: the S-DSP registers
+  ApuData data_;
+  plat::CriticalSection* lock_ = nullptr;  // the SPC player's
+};

@@ -1,0 +1,144 @@
+#include "archive/sevenzip.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "tests/archive/zip_fixture.h"
+#include "tests/platform/temp_dir.h"
+#include "tests/support/sevenzip_writer.h"
+#include "titles/rom_index/rom_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr char kCanary = '\x5A';
+
+class SevenZipTest : public ArchiveFolderTest {
+ protected:
+  void seven(const std::string& name, const std::vector<mirl_test::SevenZipMember>& members) {
+    ASSERT_TRUE(mirl_test::write_7z(tmp.file(name), members)) << name;
+  }
+  void zip(const std::string& name, const std::vector<ZipMember>& members) {
+    ASSERT_TRUE(write_zip(tmp.file(name), members)) << name;
+  }
+  // Reads into capacity bytes followed by guard bytes; fails the test when
+  // anything past capacity was written.
+  std::string read(ssSevenZip& set, const std::string& name, int32_t length, size_t capacity, int32_t* result) {
+    std::string buffer(capacity + 64, kCanary);
+    *result = set.ReadFile(name, buffer.data(), capacity, length, 0);
+    for (size_t i = capacity; i < buffer.size(); ++i)
+      if (buffer[i] != kCanary) {
+        ADD_FAILURE() << "write past the buffer at " << i;
+        break;
+      }
+    return buffer.substr(0, capacity);
+  }
+};
+
+TEST_F(SevenZipTest, NameAs7zAndZipOpensBothAndTheFirstHolderGivesTheMember) {
+  const std::string in7z = pattern(700), inzip = pattern(500, 3), only_zip = pattern(90, 5);
+  seven("music.7z", {{"song.spc", in7z}});
+  zip("music.zip", {{"song.spc", inzip}, {"extra.spc", only_zip}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("music"));
+  ASSERT_EQ(set.GetArchivePaths().size(), 2u);
+  EXPECT_EQ(fs::path(set.GetArchivePaths()[0]).filename(), "music.7z");
+  EXPECT_EQ(fs::path(set.GetArchivePaths()[1]).filename(), "music.zip");
+
+  int32_t result = 1;
+  EXPECT_EQ(read(set, "song.spc", -1, in7z.size(), &result), in7z);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read(set, "extra.spc", -1, only_zip.size(), &result), only_zip);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(set.GetFileSize("song.spc", 0), 700);
+  EXPECT_EQ(set.GetFileSize("extra.spc", 0), 90);
+}
+
+TEST_F(SevenZipTest, EverySearchDirectoryIsTriedAndMissingNamesFail) {
+  TempDir other;
+  ssUnZip::SetSearchDirs({tmp.dir(), other.dir()});
+  seven("a.7z", {{"x", "1"}});
+  ASSERT_TRUE(mirl_test::write_7z(other.file("a.7z"), {{"y", "22"}}));
+  ssSevenZip set;
+  EXPECT_FALSE(set.Open("nothing"));
+  ASSERT_TRUE(set.Open("nothing,a"));
+  EXPECT_EQ(set.GetArchivePaths().size(), 2u);
+  EXPECT_EQ(set.GetFileSize("y", 0), 2);
+  set.Close();
+  int32_t result = 0;
+  read(set, "x", -1, 8, &result);
+  EXPECT_EQ(result, -1);  // nothing open after Close
+}
+
+TEST_F(SevenZipTest, MemberNamesMatchOnlyInTheirOwnCase) {
+  seven("case.7z", {{"Song01.SPC", pattern(40)}, {"dir/inner.spc", pattern(30, 1)}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("case"));
+  struct {
+    const char* name;
+    int32_t size;
+  } cases[] = {
+      {"Song01.SPC", 40}, {"song01.spc", -1}, {"SONG01.SPC", -1}, {"dir/inner.spc", 30}, {"inner.spc", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(set.GetFileSize(c.name, 0), c.size) << c.name;
+    int32_t result = 1;
+    read(set, c.name, -1, 64, &result);
+    EXPECT_EQ(result, c.size < 0 ? -1 : 0) << c.name;
+  }
+}
+
+TEST_F(SevenZipTest, ReadsStopAtTheLengthAndAtTheBuffer) {
+  const std::string data = pattern(5000, 9);
+  seven("big.7z", {{"m", data}});
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("big"));
+  struct {
+    int32_t length;
+    size_t capacity;
+    size_t expected;  // bytes of the member that arrive
+  } cases[] = {
+      {-1, 5000, 5000},  // the whole member
+      {0, 5000, 5000},
+      {100, 5000, 100},
+      {-1, 1000, 1000},  // a buffer smaller than the member
+      {4000, 1000, 1000},
+  };
+  for (const auto& c : cases) {
+    int32_t result = 1;
+    const std::string got = read(set, "m", c.length, c.capacity, &result);
+    EXPECT_EQ(result, 0) << c.length << " " << c.capacity;
+    EXPECT_EQ(got.substr(0, c.expected), data.substr(0, c.expected)) << c.length << " " << c.capacity;
+    if (c.expected < c.capacity) {
+      EXPECT_EQ(got[c.expected], kCanary);
+    }
+  }
+}
+
+TEST_F(SevenZipTest, ReadingWritesNothingToTheCurrentDirectory) {
+  seven("cwd.7z", {{"song.spc", pattern(300)}, {"sub/other.spc", pattern(20)}});
+  TempDir work;
+  const fs::path before = fs::current_path();
+  fs::current_path(work.dir());
+  ssSevenZip set;
+  ASSERT_TRUE(set.Open("cwd"));
+  int32_t result = 1;
+  read(set, "song.spc", -1, 300, &result);
+  EXPECT_EQ(result, 0);
+  read(set, "sub/other.spc", -1, 20, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(fs::is_empty(work.dir()));
+  fs::current_path(before);
+}
+
+TEST_F(SevenZipTest, AFileThatIsNoArchiveDoesNotOpen) {
+  tmp.write("junk.7z", "not an archive at all");
+  ssSevenZip set;
+  EXPECT_FALSE(set.Open("junk"));
+  EXPECT_TRUE(set.GetArchivePaths().empty());
+}
+
+}  // namespace
