@@ -268,7 +268,7 @@ uint8_t PV2000Driver::PortRead(uint16_t port) {
       return 0;
     case 0xF4:
       // The idle loop: the running execute call ends here.
-      if (int32_t* icount = cpu_get_info(&z80_info, CPU_INFO_CYCLE_COUNTER).icount) *icount = 0;
+      d.cpu_.EndSlice();
       return 0xFF;
     case 0xF5:
       d.code_state_ = kCodeTaken;

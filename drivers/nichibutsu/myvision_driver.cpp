@@ -174,7 +174,7 @@ uint8_t MyVisionDriver::PortRead(uint16_t port) {
       return d.psg_ ? d.psg_->Read() : 0xFF;
     case 0xF4:
       // The idle loop: the running execute call ends here.
-      if (int32_t* icount = cpu_get_info(&z80_info, CPU_INFO_CYCLE_COUNTER).icount) *icount = 0;
+      d.cpu_.EndSlice();
       return 0xFF;
     case kCodePort:
       d.ports_[kStatePort] = 0xFF;

@@ -223,7 +223,7 @@ void SegaPicoDriver::Write(uint32_t address, uint32_t data) {
     case kAckLevel6: d.cpu_.SetLine(6, CPU_LINE_CLEAR); break;
     case kAckLevel1: d.cpu_.SetLine(1, CPU_LINE_CLEAR); break;
     case kIdle:
-      if (int32_t* icount = cpu_get_info(&m68000_info, CPU_INFO_CYCLE_COUNTER).icount) *icount = 0;
+      d.cpu_.EndSlice();
       break;
     default: break;
   }
