@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -126,16 +127,24 @@ bool XDisplay::Run(const std::string& command, std::string* out) const {
 }
 
 std::string XDisplay::FindWindow(const std::string& name_regex, int timeout_ms, pid_t pid) const {
-  std::string command = "xdotool search --onlyvisible";
-  if (pid > 0) command += " --pid " + std::to_string(pid);
-  command += " --name " + shell_quoted(name_regex);
+  // xwininfo lists every window as: 0xID "name": ... (xdotool's name search
+  // misses names of type UTF8_STRING, which SDL's message boxes carry).
+  const std::regex name(name_regex);
+  const std::regex line_form("^\\s*(0x[0-9a-f]+) \"(.*)\": ");
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
     std::string out;
-    if (Run(command, &out)) {
+    if (Run("xwininfo -root -tree", &out)) {
       std::istringstream lines(out);
-      std::string id;
-      if (lines >> id) return id;
+      std::string line;
+      std::smatch m;
+      while (std::getline(lines, line)) {
+        if (!std::regex_search(line, m, line_form) || !std::regex_search(m[2].str(), name)) continue;
+        const std::string id = m[1].str();
+        std::string owner;
+        if (pid > 0 && !(Run("xdotool getwindowpid " + id, &owner) && std::atoi(owner.c_str()) == pid)) continue;
+        if (WindowShown(id)) return id;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   } while (std::chrono::steady_clock::now() < end);

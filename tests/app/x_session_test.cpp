@@ -105,9 +105,10 @@ std::vector<bool> drawn_mask(const std::string& utf8) {
 // A started player on the X server, with the demo title set up.
 struct XPlayer {
   explicit XPlayer(XDisplay& display) : x(display) {}
-  bool Start(std::vector<std::string> env = {}) {
-    env.insert(env.end(), x.PlayerEnv().begin(), x.PlayerEnv().end());
-    return session.Start("", 60000, env);
+  bool Start() {
+    // A run that ends by itself shows no boxes; this one is ended by the
+    // test (the process is killed when the session goes).
+    return session.Start("", 0, x.PlayerEnv());
   }
   std::string MainWindow() { return x.FindWindow(kMainWindow, 30000, session.player.pid()); }
   // Takes screenshots of the window until one shows the text (kind 0 the
@@ -130,7 +131,7 @@ TEST(XSession, FirstRunBoxNamesTheTitleListOnALineOfItsOwnAndTheListFollowsWhenI
     UserSession session;
     session.setup.Config("title_file", "titles.xml");  // looked for from where the player starts
     if (!missing) session.setup.temp.write("titles.xml", "");
-    ASSERT_TRUE(session.Start("", 60000, x.PlayerEnv()));
+    ASSERT_TRUE(session.Start("", 0, x.PlayerEnv()));  // no time limit: the box is shown
     const std::string box = x.FindWindow(kWarningBox, 30000);
     ASSERT_FALSE(box.empty()) << session.player.Stderr();
     const std::string shot = session.setup.file("box.bmp");
