@@ -13,7 +13,7 @@ packages=(
   libflatbuffers-dev flatbuffers-compiler libarchive-dev librtmidi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fontconfig
-  xvfb xdotool
+  xvfb xdotool x11-apps x11-utils xfonts-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -42,7 +42,11 @@ bool CMirlApp::InitInstance(int argc, const char* const* argv) {
 
   frame_ = std::make_unique<CMainFrame>();
   if (!frame_->Create()) {
-    plat::message_box("device initialization failed.", kAppName);
+    // The window's cause goes on a second line.
+    const std::string& cause = frame_->window().error();
+    plat::message_box(cause.empty() ? std::string("device initialization failed.")
+                                    : "device initialization failed.\n" + cause,
+                      kAppName);
     frame_.reset();
     return false;
   }

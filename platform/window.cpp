@@ -10,6 +10,8 @@
 #include <utility>
 #include <iterator>
 
+#include "platform/message_box.h"
+
 namespace plat {
 namespace {
 
@@ -91,7 +93,11 @@ Window::~Window() { destroy(); }
 bool Window::create(const std::string& title, int client_w, int client_h, WindowHandler* handler,
                     int x, int y) {
   destroy();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  error_.clear();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error_ = std::string("no video: ") + SDL_GetError();
+    return false;
+  }
   handler_ = handler;
   client_w_ = client_w;
   client_h_ = client_h;
@@ -101,12 +107,20 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   window_ = SDL_CreateWindow(title.c_str(), px, py, client_w_, client_h_ + menu_h_,
                              SDL_WINDOW_HIDDEN);
   if (!window_) {
+    error_ = std::string("the window cannot be made: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return false;
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // A renderer that presents in step with the display's refresh where one
+  // offers it (the UI thread then never presents faster than the display),
+  // else the first that works, else the software one.
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  SDL_RendererInfo info;
+  vsync_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   if (!renderer_) {
+    error_ = std::string("the renderer cannot be made: ") + SDL_GetError();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -159,7 +173,49 @@ void Window::set_title(const std::string& title) {
 
 void Window::update_window_size() {
   if (!window_ || fullscreen_) return;
+  int old_w = 0, old_h = 0;
+  SDL_GetWindowSize(window_, &old_w, &old_h);
+  // An offscreen window (headless runs) has no screen to fit.
+  SDL_Rect usable;
+  const int display = is_headless() ? -1 : SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+    SDL_SetWindowSize(window_, client_w_, client_h_ + menu_h_);
+    return;
+  }
+  // Decorations are known only once a window manager has framed the window.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const Rect fitted = fit_client_area(client_w_, client_h_, menu_h_, Rect{usable.x, usable.y, usable.w, usable.h},
+                                      WindowBorders{left, top, right, bottom});
+  client_w_ = fitted.w;
+  client_h_ = fitted.h;
   SDL_SetWindowSize(window_, client_w_, client_h_ + menu_h_);
+  // A window that grew past the edge of the usable area is pulled back into
+  // it, so that all of it (the title list at the bottom) can be reached.
+  if (client_w_ > old_w || client_h_ + menu_h_ > old_h) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    const int nx = std::clamp(x, fitted.x, std::max(fitted.x, usable.x + usable.w - right - client_w_));
+    const int ny = std::clamp(y, fitted.y, std::max(fitted.y, usable.y + usable.h - bottom - client_h_ - menu_h_));
+    if (nx != x || ny != y) SDL_SetWindowPosition(window_, nx, ny);
+  }
+}
+
+Rect fit_client_area(int client_w, int client_h, int menu_h, const Rect& usable, const WindowBorders& borders) {
+  const int room_w = usable.w - borders.left - borders.right;
+  const int room_h = usable.h - borders.top - borders.bottom - menu_h;
+  int w = client_w, h = client_h;
+  if (room_w > 0 && room_h > 0 && w > 0 && h > 0 && (w > room_w || h > room_h)) {
+    // The largest size of the same shape that fits.
+    if (static_cast<int64_t>(room_w) * h <= static_cast<int64_t>(room_h) * w) {
+      h = static_cast<int>(static_cast<int64_t>(h) * room_w / w);
+      w = room_w;
+    } else {
+      w = static_cast<int>(static_cast<int64_t>(w) * room_h / h);
+      h = room_h;
+    }
+  }
+  return Rect{usable.x + borders.left, usable.y + borders.top, std::max(w, 1), std::max(h, 1)};
 }
 
 void Window::set_client_size(int w, int h) {

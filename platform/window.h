@@ -35,6 +35,17 @@ struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
 };
 
+// The decoration sizes of a framed window.
+struct WindowBorders {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The client area a window of client_w x client_h (below a menu bar of
+// menu_h) gets on a display's usable area: the same size when it fits, else
+// the largest of the same shape that does (a 2x window on a small screen).
+// x and y are the least client origin that keeps the frame in the area.
+Rect fit_client_area(int client_w, int client_h, int menu_h, const Rect& usable, const WindowBorders& borders);
+
 enum class MouseEvent { LeftDown, LeftDoubleClick, RightDown };
 
 // Media keys (the Windows app-command numbers).
@@ -114,6 +125,10 @@ class Window {
               int x = kDefaultPos, int y = kDefaultPos);
   void destroy();
   bool created() const { return window_ != nullptr; }
+  // Why the last create failed (SDL's error); empty after one that worked.
+  const std::string& error() const { return error_; }
+  // Whether the renderer presents in step with the display's refresh.
+  bool vsync() const { return vsync_; }
 
   void set_menu(std::vector<Menu> menu);
   // Null gives back the default look.
@@ -122,7 +137,9 @@ class Window {
   void set_accelerators(std::vector<Accelerator> accelerators);
   void set_title(const std::string& title);
 
-  // Fixed client size (the window cannot be resized by the user).
+  // Fixed client size (the window cannot be resized by the user). A size
+  // larger than the display's usable area is shrunk to fit it (same shape),
+  // and a window that grows past its edge is moved back into it.
   void set_client_size(int w, int h);
   int client_width() const { return client_w_; }
   int client_height() const { return client_h_; }
@@ -184,6 +201,8 @@ class Window {
   MenuColours menu_colours_;
   bool menu_colours_on_ = false;
   bool fullscreen_ = false;
+  bool vsync_ = false;
+  std::string error_;
   std::atomic<bool> quit_{false};
   bool accept_drops_ = false;
   bool drop_taken_ = false;

@@ -62,6 +62,9 @@ class ssDirectX {
     *ly = y;
   }
   virtual bool IsFullScreen() { return full_screen_; }
+  // Why the last Init failed (a missing skin image, the renderer's error);
+  // empty after one that succeeded.
+  const std::string& error() const { return error_; }
   // True once after the device lost its images (reload them, set colours).
   virtual bool TakeDeviceLost() { return false; }
   virtual void ReloadImages() {}
@@ -119,4 +122,5 @@ class ssDirectX {
   int font_size_ = 16;
   plat::CriticalSection lock_;
   bool second_font_ = false;
+  std::string error_;
 };

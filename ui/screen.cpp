@@ -110,8 +110,13 @@ bool ssScreen::Init(plat::Window* window, ssSoundTask* task) {
   areas_[kAreaTitle] = {0, 360, 800, 16, 0};
 
   back_end_ = CreateBackEnd(s.display_method, &back_end_kind_);
-  if (!back_end_ ||
-      !back_end_->Init(window, kLogicalW, kLogicalH, s.skin.dir, s.font, s.font_size)) {
+  init_error_.clear();
+  if (!back_end_) {
+    init_error_ = "display_method " + std::to_string(s.display_method) + " is not 0 to 3";
+    return false;
+  }
+  if (!back_end_->Init(window, kLogicalW, kLogicalH, s.skin.dir, s.font, s.font_size)) {
+    init_error_ = back_end_->error();
     back_end_.reset();
     return false;
   }

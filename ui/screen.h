@@ -71,6 +71,8 @@ class ssScreen {
   // display_method, starts the redraw timer and the screen thread. False
   // when display_method names no back end or the back end cannot start.
   bool Init(plat::Window* window, ssSoundTask* task);
+  // Why the last Init failed (the back end's cause); empty after success.
+  const std::string& InitError() const { return init_error_; }
   // The back end display_method gives on this system, and its kind; null
   // for a method that names none.
   static std::unique_ptr<ssDirectX> CreateBackEnd(int display_method, int* kind);
@@ -235,6 +237,7 @@ class ssScreen {
   ssSoundTask* task_ = nullptr;
   std::unique_ptr<ssDirectX> back_end_;
   int back_end_kind_ = 0;
+  std::string init_error_;
   std::unique_ptr<ssDriverConfig> file_entry_;
   ssDriverConfig* playing_ = nullptr;
 

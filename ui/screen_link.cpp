@@ -50,10 +50,25 @@ void InstallCatalogueHooks(plat::Window* window, ssSoundTask& task, ssScreen* s)
       screen->ShowFolder(root.get(), nullptr);
     });
   };
+  // The box the reader's problems go to; when the title list itself is
+  // missing (a first run), the full path looked for follows on a line of its
+  // own, so that a new user knows where to put one.
+  hooks.show_warning = [t](const std::string& errors) {
+    plat::message_box(ssTitleListWarningText(errors, t->GetSettings().title_file), "mirl:WARNING",
+                      plat::MessageKind::Warning);
+  };
   task.GetCatalogue().SetHooks(std::move(hooks));
 }
 
 }  // namespace
+
+std::string ssTitleListWarningText(const std::string& errors, const std::string& title_file) {
+  if (title_file.empty() || (plat::path_exists(title_file) && !plat::is_directory(title_file))) return errors;
+  std::string text = errors;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!text.empty() && text.back() != '\n') text += "\n";
+  return text + plat::full_path(title_file);
+}
 
 std::string ssResolveSkinDir(const std::string& dir) {
   if (dir.empty() || dir[0] == '/' || plat::is_directory(dir)) return dir;
@@ -68,7 +83,11 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
   if (dir != settings.skin.dir) settings.LoadSkin(dir);
   auto screen = std::make_unique<ssScreen>();
   if (!screen->Init(window, &task)) {
-    plat::message_box("device initialization failed.", "mirl");
+    // The cause goes on a second line below the message.
+    const std::string& cause = screen->InitError();
+    plat::message_box(cause.empty() ? std::string("device initialization failed.")
+                                    : "device initialization failed.\n" + cause,
+                      "mirl");
     return nullptr;
   }
   g_screen = std::move(screen);

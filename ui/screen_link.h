@@ -21,5 +21,9 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task);
 void ssStopScreen();
 ssFrameScreen* ssCurrentScreenPort();
 ssScreen* ssCurrentScreen();
+// The text of the title-list warning box: the reader's problems and, when
+// the title list (title_file, looked for from the current directory) does
+// not exist, its full path on a line of its own.
+std::string ssTitleListWarningText(const std::string& errors, const std::string& title_file);
 // The folder a skin setting names, as the player finds it.
 std::string ssResolveSkinDir(const std::string& dir);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/files.h"
 #include "platform/window.h"
 
 namespace {
@@ -38,7 +39,10 @@ void ssSdlDisplay::NoteDeviceReset(bool all) {
 bool ssSdlDisplay::Init(plat::Window* window, int width, int height, const std::string& skin_dir,
                         const std::string& font_name, int font_size) {
   window_ = window;
-  if (!window || !window->renderer()) return false;
+  if (!window || !window->renderer()) {
+    error_ = "the window has no renderer";
+    return false;
+  }
   return InitOnRenderer(window->renderer(), width, height, skin_dir, font_name, font_size);
 }
 
@@ -52,7 +56,11 @@ bool ssSdlDisplay::InitOnRenderer(SDL_Renderer* renderer, int width, int height,
   skin_dir_ = skin_dir;
   font_name_ = font_name;
   font_size_ = font_size;
-  if (!renderer_) return false;
+  error_.clear();
+  if (!renderer_) {
+    error_ = "no renderer";
+    return false;
+  }
   if (!watching_) {
     SDL_AddEventWatch(watch_resets, this);
     watching_ = true;
@@ -68,7 +76,10 @@ bool ssSdlDisplay::CreateResources() {
   // With no face named, the system's default face at 16 pixels.
   const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
   const int size = font_name_.empty() ? 16 : font_size_;
-  if (!font_.open(face, size)) return false;
+  if (!font_.open(face, size)) {
+    error_ = "the text face \"" + face + "\" cannot be opened";
+    return false;
+  }
   if (!ApplyScale()) return false;
   return LoadImageSet();
 }
@@ -76,7 +87,10 @@ bool ssSdlDisplay::CreateResources() {
 bool ssSdlDisplay::ApplyScale() {
   const int scale = DrawScale();
   if (!surface_.valid() || surface_.width() != width_ * scale || surface_.height() != height_ * scale) {
-    if (!surface_.create(renderer_, width_ * scale, height_ * scale, style_.linear)) return false;
+    if (!surface_.create(renderer_, width_ * scale, height_ * scale, style_.linear)) {
+      error_ = std::string("the renderer cannot make the screen surface: ") + SDL_GetError();
+      return false;
+    }
   }
   if (scale == 1) {
     draw_font_.close();
@@ -87,7 +101,9 @@ bool ssSdlDisplay::ApplyScale() {
   const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
   const int size = font_name_.empty() ? 16 : font_size_;
   font_scale_ = scale;
-  return draw_font_.open(face, size * scale);
+  if (draw_font_.open(face, size * scale)) return true;
+  error_ = "the text face \"" + face + "\" cannot be opened";
+  return false;
 }
 
 bool ssSdlDisplay::LoadImageSet() {
@@ -102,13 +118,23 @@ bool ssSdlDisplay::LoadImageSet() {
     const std::string base = skin_dir_ + "/" + kImageNames[i];
     const bool too_long = base.size() + 4 > kMaxImagePath;
     if (too_long && style_.long_path_loaded) continue;  // loaded, without an image
-    if (!too_long && style_.png) images_[i] = plat::load_image(renderer_, base + ".png", options);
-    if (!too_long && !images_[i]) images_[i] = plat::load_image(renderer_, base + ".bmp", options);
+    // The first file that is there but does not load gives the cause.
+    std::string unreadable;
+    auto load = [&](const char* ext) {
+      images_[i] = plat::load_image(renderer_, base + ext, options);
+      if (!images_[i] && unreadable.empty() && plat::path_exists(base + ext))
+        unreadable = "the skin image " + base + ext + " cannot be read: " + SDL_GetError();
+    };
+    if (!too_long && style_.png) load(".png");
+    if (!too_long && !images_[i]) load(".bmp");
     if (!images_[i]) {
       if (i == kFont2) {
         second_font_ = false;
         return true;
       }
+      error_ = !unreadable.empty() ? unreadable
+               : too_long          ? "the skin image path is longer than 255 characters: " + base + ".bmp"
+                                   : "missing skin image: " + base + (style_.png ? ".png (or .bmp)" : ".bmp");
       return false;
     }
   }

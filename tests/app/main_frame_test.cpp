@@ -79,6 +79,31 @@ TEST_F(FrameTest, ScreenSizeCommandsResizeAndSwitchLayouts) {
   EXPECT_EQ(screen.log, (std::vector<std::string>{"layout 2", "layout 1"}));
 }
 
+TEST(WindowFit, ATwoTimesClientAreaShrinksToTheUsableAreaInItsShape) {
+  // 1600 x 1200 below a 20-pixel menu bar, framed by 1-pixel sides and
+  // bottom and a 20-pixel title bar, on the usable areas of a few screens.
+  // The room is the usable area less the frame and the menu bar.
+  struct Case {
+    plat::Rect usable;
+    int w, h;  // the client area it gets
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1440}, 1600, 1200},    // room 1918 x 1399: it fits, unchanged
+      {{0, 0, 1024, 768}, 969, 727},       // room 1022 x 727: the height limits
+      {{0, 0, 1600, 2000}, 1598, 1198},    // room 1598 x 1959: the width limits
+      {{100, 30, 1280, 1024}, 1278, 958},  // room 1278 x 983, away from the origin
+  };
+  const plat::WindowBorders borders{1, 20, 1, 1};
+  for (const Case& c : cases) {
+    const plat::Rect r = plat::fit_client_area(1600, 1200, 20, c.usable, borders);
+    EXPECT_EQ(r.w, c.w) << c.usable.w << " x " << c.usable.h;
+    EXPECT_EQ(r.h, c.h) << c.usable.w << " x " << c.usable.h;
+    // The least client origin keeps the frame's left and top on the area.
+    EXPECT_EQ(r.x, c.usable.x + 1);
+    EXPECT_EQ(r.y, c.usable.y + 20);
+  }
+}
+
 TEST_F(FrameTest, SizeAndSkinCommandsDoNothingInFullScreen) {
   frame.OnCommand(app::kCmdFullScreen);
   ASSERT_TRUE(frame.full_screen());

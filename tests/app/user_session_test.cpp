@@ -45,6 +45,30 @@ TEST(UserSession, AGameWhoseArchiveIsMissingIsNotListed) {
   EXPECT_FALSE(session.Shows("capcom", 0));
 }
 
+TEST(UserSession, AFirstRunWithoutATitleListNamesItsFullPathOnALineOfItsOwn) {
+  // The ini names the list relative to where the player starts; the box
+  // keeps the reader's error and adds the full path below it.
+  UserSession session;
+  session.setup.Config("title_file", "lists/../titles.xml");
+  ASSERT_TRUE(session.Start("wait:300 quit"));
+  ASSERT_EQ(session.Wait(), 0) << session.player.Stderr();
+  const std::string err = session.player.Stderr();
+  const std::string box = std::string("mirl:WARNING: Description file load error:\n") +
+                          "lists/../titles.xml: [0,0]: the file cannot be read";
+  EXPECT_NE(err.find(box), std::string::npos) << err;
+  EXPECT_NE(err.find("\n" + session.setup.file("titles.xml") + "\n"), std::string::npos) << err;
+
+  // A list that is there but cannot be parsed gets the error alone.
+  UserSession broken;
+  broken.setup.Config("title_file", "titles.xml");
+  broken.setup.temp.write("titles.xml", "<gamelist>");
+  ASSERT_TRUE(broken.Start("wait:300 quit"));
+  ASSERT_EQ(broken.Wait(), 0) << broken.player.Stderr();
+  EXPECT_NE(broken.player.Stderr().find("mirl:WARNING: Description file load error:\ntitles.xml: "), std::string::npos)
+      << broken.player.Stderr();
+  EXPECT_EQ(broken.player.Stderr().find(broken.setup.file("titles.xml")), std::string::npos) << broken.player.Stderr();
+}
+
 TEST(UserSession, TheTitleAndFileNameCachesLetTheNextStartSkipTheListAndTheScan) {
   UserSession session;
   session.setup.Config("title_cache_file", session.setup.file("titles.cache"));

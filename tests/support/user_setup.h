@@ -78,13 +78,13 @@ class UserSetup {
                                file(rom_dir + "/" + kDemoArchive + ".zip"),
                                std::filesystem::copy_options::overwrite_existing);
   }
-  // A title list holding the demo title.
-  void WriteDemoTitleList(const std::string& name = "mirl.xml") const {
+  // A title list holding the demo title, under the game name given (UTF-8).
+  void WriteDemoTitleList(const std::string& name = "mirl.xml", const std::string& game = kDemoName) const {
     std::string titles;
     for (const DemoCode& c : kDemoCodes)
       titles += "    <title code=\"0x" + hex(c.code) + "\">" + c.name + "</title>\n";
     temp.write(name, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n") +
-                         "  <name>" + kDemoName + "</name>\n  <driver type=\"cps1\">capcom</driver>\n" +
+                         "  <name>" + game + "</name>\n  <driver type=\"cps1\">capcom</driver>\n" +
                          "  <romlist archive=\"" + kDemoArchive + "\">\n" +
                          "    <rom type=\"code\">sound.bin</rom>\n    <rom type=\"pcm\">phrases.bin</rom>\n" +
                          "  </romlist>\n  <titlelist>\n" + titles + "  </titlelist>\n</game>\n</gamelist>\n");

@@ -34,7 +34,38 @@ TEST(PlayerDisplay, EveryKnownDisplayMethodStartsAndAnUnknownOneFails) {
     std::string err;
     EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), method == 4 ? 1 : 0) << method;
     EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, method == 4) << method << ": " << err;
+    // The cause follows on a second line.
+    if (method == 4) {
+      EXPECT_NE(err.find("device initialization failed.\ndisplay_method 4 is not 0 to 3"), std::string::npos) << err;
+    }
   }
+}
+
+TEST(PlayerDisplay, AMissingSkinImageIsNamedBelowTheFailure) {
+  // A skin folder with every image but "kbd": each back end fails on it and
+  // the box names the file it looked for (PNG first except on method 0's
+  // BMP-only device, which this system does not pick).
+  TempDir t;
+  const std::string skin = t.file("skin");
+  std::filesystem::copy(MIRL_SKIN_DIR, skin);
+  for (const auto& entry : std::filesystem::directory_iterator(skin))
+    if (entry.path().stem() == "kbd") std::filesystem::remove(entry.path());
+  for (int method : {0, 2, 3}) {
+    t.write("mirl.ini", "[config]\ndisplay_method=" + std::to_string(method) + "\n[skin]\ndir=" + skin + "\n");
+    std::string err;
+    EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 1) << method;
+    EXPECT_NE(err.find("device initialization failed.\nmissing skin image: " + skin + "/kbd.png (or .bmp)"),
+              std::string::npos)
+        << method << ": " << err;
+  }
+  // An image that is there but is no image: the decoder's error.
+  t.write("skin/kbd.png", "not a picture");
+  t.write("mirl.ini", "[skin]\ndir=" + skin + "\n");
+  std::string err;
+  EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), 1);
+  EXPECT_NE(err.find("device initialization failed.\nthe skin image " + skin + "/kbd.png cannot be read: "),
+            std::string::npos)
+      << err;
 }
 
 TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpriteDevice) {
@@ -52,6 +83,9 @@ TEST(PlayerDisplay, ASkinFolderTooDeepForItsImagePathsEndsStartUpExceptOnTheSpri
     const bool sprites = method <= 1;
     EXPECT_EQ(run_player({"-ini", t.file("mirl.ini")}, t.dir(), &err), sprites ? 0 : 1) << method;
     EXPECT_EQ(err.find("device initialization failed.") != std::string::npos, !sprites) << method << ": " << err;
+    if (!sprites) {
+      EXPECT_NE(err.find("\nthe skin image path is longer than 255 characters: " + deep), std::string::npos) << err;
+    }
   }
 }
 

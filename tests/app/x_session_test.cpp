@@ -1,0 +1,216 @@
+// The built player on a real X server (Xvfb) as a new user meets it: the box
+// of a first run without a title list, the title list after start-up, keys
+// pressed with xdotool that play a title with a Japanese name, and a 2x
+// window on a screen too small for it. What the user sees is what the server
+// shows (xwd screenshots); what the user hears is the captured sound.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/draw.h"
+#include "platform/files.h"
+#include "tests/app/x_display.h"
+#include "tests/support/user_session.h"
+
+namespace {
+
+using mirl_test::UserSession;
+using mirl_test::XDisplay;
+
+// The main window's name starts with the program's.
+constexpr const char* kMainWindow = "^mirl\\.\\.\\. - ";
+constexpr const char* kWarningBox = "^mirl:WARNING$";
+
+// A game name in kana and kanji, in UTF-8 for the title list and in code
+// page 932 as the screen passes it to the back end.
+constexpr const char* kJapaneseName = "デモ音楽";
+constexpr const char* kJapaneseName932 = "\x83\x66\x83\x82\x89\xb9\x8a\x79";
+
+#define SKIP_WITHOUT_X(x)                                                             \
+  do {                                                                                \
+    const std::string missing = XDisplay::MissingTools();                            \
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (setup.sh)"; \
+    ASSERT_TRUE((x).Start()) << "Xvfb did not start";                                 \
+  } while (0)
+
+// Polls until check() holds, for up to timeout_ms.
+bool eventually(const std::function<bool()>& check, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    if (check()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// The bands of rows of a screenshot that hold anything but its most common
+// colour (the background): the lines of text and the button row of a box.
+int row_bands(const std::string& bmp) {
+  SDL_Surface* loaded = SDL_LoadBMP(bmp.c_str());
+  if (!loaded) return -1;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (!s) return -1;
+  auto at = [s](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+  };
+  std::map<uint32_t, int> counts;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) ++counts[at(x, y)];
+  uint32_t background = 0;
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) most = n, background = colour;
+  int bands = 0;
+  bool in_band = false;
+  for (int y = 0; y < s->h; ++y) {
+    bool marked = false;
+    for (int x = 0; x < s->w && !marked; ++x) marked = at(x, y) != background;
+    if (marked && !in_band) ++bands;
+    in_band = marked;
+  }
+  SDL_FreeSurface(s);
+  return bands;
+}
+
+// The pixels a face draws for UTF-8 text at the screen's default face and
+// size, white on black, as a mask of lit pixels.
+std::vector<bool> drawn_mask(const std::string& utf8) {
+  std::vector<bool> mask;
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = canvas ? SDL_CreateSoftwareRenderer(canvas) : nullptr;
+  plat::TextFont font;
+  if (renderer && font.open("MS Sans Serif", 16)) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    font.draw(renderer, 0, 0, utf8, 0xFFFFFF, nullptr);
+    SDL_RenderPresent(renderer);
+    for (int y = 0; y < canvas->h; ++y)
+      for (int x = 0; x < canvas->w; ++x)
+        mask.push_back((reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(canvas->pixels) +
+                                                          y * canvas->pitch)[x] &
+                        0xFFFFFF) > 0x404040);
+  }
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (canvas) SDL_FreeSurface(canvas);
+  return mask;
+}
+
+// A started player on the X server, with the demo title set up.
+struct XPlayer {
+  explicit XPlayer(XDisplay& display) : x(display) {}
+  bool Start() {
+    // A run that ends by itself shows no boxes; this one is ended by the
+    // test (the process is killed when the session goes).
+    return session.Start("", 0, x.PlayerEnv());
+  }
+  std::string MainWindow() { return x.FindWindow(kMainWindow, 30000, session.player.pid()); }
+  // Takes screenshots of the window until one shows the text (kind 0 the
+  // selector, 1 the title line).
+  bool ShowsSoon(const std::string& window, const std::string& text, int kind, int timeout_ms = 30000) {
+    return eventually([&] { return x.Screenshot(window, session.shot_file()) && session.Shows(text, kind); },
+                      timeout_ms);
+  }
+  XDisplay& x;
+  UserSession session;
+};
+
+TEST(XSession, FirstRunBoxNamesTheTitleListOnALineOfItsOwnAndTheListFollowsWhenItCloses) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  // The same box for a title list that is there but broken names no path:
+  // it has one line fewer.
+  int bands[2] = {};
+  for (int missing = 0; missing < 2; ++missing) {
+    UserSession session;
+    session.setup.Config("title_file", "titles.xml");  // looked for from where the player starts
+    if (!missing) session.setup.temp.write("titles.xml", "");
+    ASSERT_TRUE(session.Start("", 0, x.PlayerEnv()));  // no time limit: the box is shown
+    const std::string box = x.FindWindow(kWarningBox, 30000);
+    ASSERT_FALSE(box.empty()) << session.player.Stderr();
+    const std::string shot = session.setup.file("box.bmp");
+    ASSERT_TRUE(eventually([&] { return x.Screenshot(box, shot) && row_bands(shot) >= 3; }, 10000));
+    bands[missing] = row_bands(shot);
+
+    // Return closes the box; the player then shows the (empty) title list.
+    ASSERT_TRUE(x.Keys(box, "Return"));
+    EXPECT_TRUE(eventually([&] { return !x.WindowShown(box); }, 10000));
+    const std::string main = x.FindWindow(kMainWindow, 30000, session.player.pid());
+    ASSERT_FALSE(main.empty());
+    EXPECT_TRUE(eventually([&] { return x.Screenshot(main, session.shot_file()) && session.Shows("- all -", 0); },
+                           30000));
+  }
+  EXPECT_EQ(bands[1], bands[0] + 1) << "broken list " << bands[0] << ", missing list " << bands[1];
+}
+
+TEST(XSession, KeysFromTheKeyboardPlayATitleWhoseJapaneseNameIsDrawnInItsGlyphs) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  XPlayer p(x);
+  p.session.setup.WriteDemoTitleList("mirl.xml", kJapaneseName);
+  ASSERT_TRUE(p.Start());
+  const std::string window = p.MainWindow();
+  ASSERT_FALSE(window.empty()) << p.session.player.Stderr();
+
+  // The title list after start-up: the root lists the maker.
+  ASSERT_TRUE(p.ShowsSoon(window, "capcom", 0)) << p.session.player.Stderr();
+  // Into "capcom", then "cps1": the selector lists the game by its name.
+  ASSERT_TRUE(x.Keys(window, "Down Return Down Return"));
+  EXPECT_TRUE(p.ShowsSoon(window, kJapaneseName932, 0));
+  // Drawn in its glyphs: none of its characters is drawn as the face's
+  // missing-glyph box (a code point no face has).
+  const std::vector<bool> box = drawn_mask("\xEF\xBF\xBF");  // U+FFFF
+  ASSERT_FALSE(box.empty());
+  for (const char* ch : {"デ", "モ", "音", "楽"}) EXPECT_NE(drawn_mask(ch), box) << ch;
+
+  // Return opens the game, Down and Return play its tone.
+  ASSERT_TRUE(x.Keys(window, "Return Down Return"));
+  EXPECT_TRUE(p.ShowsSoon(window, std::string(kJapaneseName932) + " :: Tone", 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_NEAR(p.session.HeardFrequency(), mirl_test::kDemoToneHz, 2.0) << p.session.player.Stderr();
+}
+
+TEST(XSession, ATwoTimesWindowStaysOnTheScreen) {
+  // startup_screen_size 2 asks for a client area of 1600 x 1200 below the
+  // menu bar. On a screen that holds it, it keeps that size; on a smaller
+  // one it is shrunk to the screen in the same shape and lies on it.
+  struct Case {
+    int screen_w, screen_h;
+    bool fits;
+  };
+  for (const Case c : {Case{1920, 1440, true}, Case{1024, 768, false}}) {
+    XDisplay x;
+    const std::string missing = XDisplay::MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (setup.sh)";
+    ASSERT_TRUE(x.Start(c.screen_w, c.screen_h));
+    XPlayer p(x);
+    p.session.setup.Config("startup_screen_size", "2");
+    ASSERT_TRUE(p.Start());
+    const std::string window = p.MainWindow();
+    ASSERT_FALSE(window.empty()) << p.session.player.Stderr();
+    int wx = 0, wy = 0, w = 0, h = 0;
+    ASSERT_TRUE(eventually([&] { return x.Geometry(window, &wx, &wy, &w, &h) && w > 800; }, 10000))
+        << c.screen_w << ": " << w << " x " << h;
+    if (c.fits) {
+      EXPECT_EQ(w, 1600);
+      EXPECT_GT(h, 1200);
+    } else {
+      EXPECT_LE(w, c.screen_w);
+      EXPECT_LE(h, c.screen_h);
+      EXPECT_GE(wx, 0);
+      EXPECT_GE(wy, 0);
+      EXPECT_LE(wx + w, c.screen_w);
+      EXPECT_LE(wy + h, c.screen_h);
+      EXPECT_LT(w, 1600);
+      EXPECT_NEAR(w * 3.0 / 4, h, 40);  // 4:3, and the menu bar above
+    }
+  }
+}
+
+}  // namespace
