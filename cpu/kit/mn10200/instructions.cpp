@@ -117,7 +117,14 @@ void load_byte(mn10200_context& c, int dn, uint32_t address, bool is_signed) {
 }
 
 // One memory move of a register: the kind names the width and direction.
-enum Move { ST_D16, ST_A24, ST_B8, ST_X24, LD_D16, LD_A24, LD_B8, LD_BU8, LD_X24 };
+enum Move { NONE, ST_D16, ST_A24, ST_B8, ST_X24, LD_D16, LD_A24, LD_B8, LD_BU8, LD_X24 };
+
+// The (d24,An) rows of F4 and the (d16,An) rows of F7 by the operand byte's
+// bits 7-4 (NONE: another instruction).
+constexpr Move kD24Rows[16] = {ST_D16, ST_A24, ST_B8, ST_X24, NONE,   NONE,   NONE,  NONE,
+                               LD_D16, LD_BU8, LD_B8, LD_X24, NONE,   NONE,   NONE,  LD_A24};
+constexpr Move kD16Rows[16] = {NONE,   NONE,   NONE,  NONE,   NONE,   ST_X24, NONE,  LD_X24,
+                               ST_D16, ST_A24, ST_B8, LD_A24, LD_D16, LD_BU8, LD_B8, NONE};
 
 // Moves the register and returns the data cycles (two for a 24-bit access).
 int move(mn10200_context& c, Move kind, int r, uint32_t address) {
@@ -131,6 +138,7 @@ int move(mn10200_context& c, Move kind, int r, uint32_t address) {
     case LD_B8: load_byte(c, r, address, true); return 1;
     case LD_BU8: load_byte(c, r, address, false); return 1;
     case LD_X24: c.d[r] = read24(address); return 2;
+    case NONE: break;
   }
   return 1;
 }
@@ -293,19 +301,7 @@ int group_f4(mn10200_context& c) {
     return branch(c, true, imm, 7);
   }
   // (d24,An) rows: bits 3-2 An, 1-0 the register.
-  const uint32_t displaced = c.a[(op >> 2) & 3] + imm;
-  switch (op & 0xF0) {
-    case 0x00: return 5 + move(c, ST_D16, r, displaced);  // MOV Dm,(d24,An)
-    case 0x10: return 5 + move(c, ST_A24, r, displaced);  // MOV Am,(d24,An)
-    case 0x20: return 5 + move(c, ST_B8, r, displaced);   // MOVB Dm,(d24,An)
-    case 0x30: return 5 + move(c, ST_X24, r, displaced);  // MOVX Dm,(d24,An)
-    case 0x80: return 5 + move(c, LD_D16, r, displaced);  // MOV (d24,An),Dm
-    case 0x90: return 5 + move(c, LD_BU8, r, displaced);  // MOVBU (d24,An),Dm
-    case 0xA0: return 5 + move(c, LD_B8, r, displaced);   // MOVB (d24,An),Dm
-    case 0xB0: return 5 + move(c, LD_X24, r, displaced);  // MOVX (d24,An),Dm
-    case 0xF0: return 5 + move(c, LD_A24, r, displaced);  // MOV (d24,An),Am
-    default: break;
-  }
+  if (const Move kind = kD24Rows[op >> 4]; kind != NONE) return 5 + move(c, kind, r, c.a[(op >> 2) & 3] + imm);
   // (abs24) rows: bits 1-0 the register.
   switch (op & 0xFC) {
     case 0x40: return 5 + move(c, ST_D16, r, imm);  // MOV Dn,(abs24)
@@ -355,20 +351,7 @@ int group_f7(mn10200_context& c) {
   const uint32_t imm = fetch16(c);
   const int r = op & 3, an = (op >> 2) & 3;
   // (d16,An) rows: bits 3-2 An, 1-0 the register.
-  const uint32_t displaced = c.a[an] + sext16(imm);
-  switch (op & 0xF0) {
-    case 0x50: return 4 + move(c, ST_X24, r, displaced);  // MOVX Dm,(d16,An)
-    case 0x70: return 4 + move(c, LD_X24, r, displaced);  // MOVX (d16,An),Dm
-    case 0x80: return 4 + move(c, ST_D16, r, displaced);  // MOV Dm,(d16,An)
-    case 0x90: return 4 + move(c, ST_A24, r, displaced);  // MOV Am,(d16,An)
-    case 0xA0: return 4 + move(c, ST_B8, r, displaced);   // MOVB Dm,(d16,An)
-    case 0xB0: return 4 + move(c, LD_A24, r, displaced);  // MOV (d16,An),Am
-    case 0xC0: return 4 + move(c, LD_D16, r, displaced);  // MOV (d16,An),Dm
-    case 0xD0: return 4 + move(c, LD_BU8, r, displaced);  // MOVBU (d16,An),Dm
-    case 0xE0: return 4 + move(c, LD_B8, r, displaced);   // MOVB (d16,An),Dm
-    case 0xF0: return 4;
-    default: break;
-  }
+  if (const Move kind = kD16Rows[op >> 4]; kind != NONE) return 4 + move(c, kind, r, c.a[an] + sext16(imm));
   switch (op & 0xFC) {
     case 0x20: return 4 + move(c, ST_A24, r, imm);  // MOV An,(abs16)
     case 0x30: return 4 + move(c, LD_A24, r, imm);  // MOV (abs16),An
