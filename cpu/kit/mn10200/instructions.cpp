@@ -1,7 +1,8 @@
 // MN10200 instructions: the first byte's map with the extension groups
 // F0-F7, and the operations with both flag sets (16-bit results in Z N C V,
 // 24-bit results in ZX NX CX VX). Cycles: one per instruction byte, one per
-// data access, one more for a taken branch; MUL/MULU 12, DIVU 13.
+// data access (two for a 24-bit one), one more for a taken branch; MUL/MULU
+// 12, DIVU 13.
 //
 // Register fields: in a one-byte opcode bits 3-2 name the source (or the
 // address register of a memory operand) and bits 1-0 the destination.
@@ -115,9 +116,37 @@ void load_byte(mn10200_context& c, int dn, uint32_t address, bool is_signed) {
   c.d[dn] = is_signed ? sext8(b) : b;
 }
 
+// One memory move of a register: the kind names the width and direction.
+enum Move { NONE, ST_D16, ST_A24, ST_B8, ST_X24, LD_D16, LD_A24, LD_B8, LD_BU8, LD_X24 };
+
+// The (d24,An) rows of F4 and the (d16,An) rows of F7 by the operand byte's
+// bits 7-4 (NONE: another instruction).
+constexpr Move kD24Rows[16] = {ST_D16, ST_A24, ST_B8, ST_X24, NONE,   NONE,   NONE,  NONE,
+                               LD_D16, LD_BU8, LD_B8, LD_X24, NONE,   NONE,   NONE,  LD_A24};
+constexpr Move kD16Rows[16] = {NONE,   NONE,   NONE,  NONE,   NONE,   ST_X24, NONE,  LD_X24,
+                               ST_D16, ST_A24, ST_B8, LD_A24, LD_D16, LD_BU8, LD_B8, NONE};
+
+// Moves the register and returns the data cycles (two for a 24-bit access).
+int move(mn10200_context& c, Move kind, int r, uint32_t address) {
+  switch (kind) {
+    case ST_D16: write16(address, c.d[r]); return 1;
+    case ST_A24: write24(address, c.a[r]); return 2;
+    case ST_B8: write8(address, c.d[r]); return 1;
+    case ST_X24: write24(address, c.d[r]); return 2;
+    case LD_D16: load16(c, r, address); return 1;
+    case LD_A24: c.a[r] = read24(address); return 2;
+    case LD_B8: load_byte(c, r, address, true); return 1;
+    case LD_BU8: load_byte(c, r, address, false); return 1;
+    case LD_X24: c.d[r] = read24(address); return 2;
+    case NONE: break;
+  }
+  return 1;
+}
+
 // ---- Extension groups -------------------------------------------------------------------
 
-// F0: JMP (An), JSR (An), BSET/BCLR Dm,(An).
+// F0: JMP (An), JSR (An), BSET/BCLR Dm,(An) and the register-indexed moves
+// that F1 has no room for.
 int group_f0(mn10200_context& c) {
   const uint32_t op = fetch8(c);
   const int an = (op >> 2) & 3, dm = (op >> 2) & 3, an0 = op & 3;
@@ -142,7 +171,14 @@ int group_f0(mn10200_context& c) {
       write8(c.a[an0], (op & 0x10) ? (v & ~mask) : (v | mask));
       return 4;
     }
-    default: return 2;
+    default: {
+      // MOVB (Di,An),Dm / MOV Am,(Di,An) / MOVB Dm,(Di,An): bits 5-4 Di,
+      // 3-2 An, 1-0 the register, as in F1.
+      if (op < 0x40) return 2;
+      static constexpr Move kinds[4] = {LD_B8, LD_B8, ST_A24, ST_B8};
+      const uint32_t address = c.d[(op >> 4) & 3] + c.a[an];
+      return 2 + move(c, kinds[op >> 6], an0, address);
+    }
   }
 }
 
@@ -264,16 +300,19 @@ int group_f4(mn10200_context& c) {
     push_pc(c, c.pc);
     return branch(c, true, imm, 7);
   }
-  if (op < 0x40) {  // MOV Dm,(d24,An) / MOV (d24,An),Dm by bit 4
-    const int an = (op >> 2) & 3;
-    const uint32_t address = c.a[an] + imm;
-    if (op & 0x10)
-      load16(c, r, address);
-    else
-      write16(address, c.d[r]);
-    return 6;
+  // (d24,An) rows: bits 3-2 An, 1-0 the register.
+  if (const Move kind = kD24Rows[op >> 4]; kind != NONE) return 5 + move(c, kind, r, c.a[(op >> 2) & 3] + imm);
+  // (abs24) rows: bits 1-0 the register.
+  switch (op & 0xFC) {
+    case 0x40: return 5 + move(c, ST_D16, r, imm);  // MOV Dn,(abs24)
+    case 0x44: return 5 + move(c, ST_B8, r, imm);   // MOVB Dn,(abs24)
+    case 0x50: return 5 + move(c, ST_A24, r, imm);  // MOV An,(abs24)
+    case 0xC0: return 5 + move(c, LD_D16, r, imm);  // MOV (abs24),Dn
+    case 0xC4: return 5 + move(c, LD_B8, r, imm);   // MOVB (abs24),Dn
+    case 0xC8: return 5 + move(c, LD_BU8, r, imm);  // MOVBU (abs24),Dn
+    case 0xD0: return 5 + move(c, LD_A24, r, imm);  // MOV (abs24),An
+    default: return 5;
   }
-  return 5;
 }
 
 // F5: byte immediates, 8-bit displacement byte and 24-bit moves, and the
@@ -311,18 +350,18 @@ int group_f7(mn10200_context& c) {
   const uint32_t op = fetch8(c);
   const uint32_t imm = fetch16(c);
   const int r = op & 3, an = (op >> 2) & 3;
-  if (op >= 0x80) {
-    const uint32_t address = c.a[an] + sext16(imm);
-    if (op & 0x40)
-      load16(c, r, address);  // MOV (d16,An),Dm
-    else
-      write16(address, c.d[r]);  // MOV Dm,(d16,An)
-    return 5;
+  // (d16,An) rows: bits 3-2 An, 1-0 the register.
+  if (const Move kind = kD16Rows[op >> 4]; kind != NONE) return 4 + move(c, kind, r, c.a[an] + sext16(imm));
+  switch (op & 0xFC) {
+    case 0x20: return 4 + move(c, ST_A24, r, imm);  // MOV An,(abs16)
+    case 0x30: return 4 + move(c, LD_A24, r, imm);  // MOV (abs16),An
+    default: break;
   }
   switch (op & 0xFC) {
     case 0x00: c.d[r] = logic(c, c.d[r] & imm); break;                 // AND imm16,Dn
     case 0x04: set_flags(c, static_cast<uint16_t>(zn(c.d[r] & imm) & (PSW_Z | PSW_N))); break;  // BTST
     case 0x08: c.a[r] = add(c, c.a[r], sext16(imm), 0, false); break;  // ADD imm16,An
+    case 0x0C: c.a[r] = sub(c, c.a[r], sext16(imm), 0, false); break;  // SUB imm16,An
     case 0x10: c.psw &= static_cast<uint16_t>(imm); break;             // AND imm16,PSW
     case 0x14: c.psw |= static_cast<uint16_t>(imm); break;             // OR imm16,PSW
     case 0x18: c.d[r] = add(c, c.d[r], sext16(imm), 0, false); break;  // ADD imm16,Dn
