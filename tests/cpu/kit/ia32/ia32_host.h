@@ -4,6 +4,7 @@
 // the run when the NOP at linear 0xF8000 is executed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -117,7 +118,7 @@ struct machine : host_record {
   // Code at 1000:0000, stack 2000:1000, data segment 3000 (ES, FS, GS too).
   void code(std::initializer_list<uint8_t> bytes) { code(std::vector<uint8_t>(bytes)); }
   void code(const std::vector<uint8_t>& bytes) {
-    std::memcpy(ram.get() + linear(kCodeSegment, 0), bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), ram.get() + linear(kCodeSegment, 0));
     segment(IA32_CS, kCodeSegment);
     segment(IA32_SS, kStackSegment);
     for (int n : {IA32_DS, IA32_ES, IA32_FS, IA32_GS}) segment(n, kDataSegment);

@@ -4,6 +4,7 @@
 // the 80286 core give the same registers, memory and defined flags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -115,7 +116,7 @@ constexpr uint16_t kDefinedFlags = IA32_CF | IA32_PF | IA32_ZF | IA32_SF | IA32_
 Outcome run_ia32(const Program& p) {
   machine m;
   m.code(p.code);
-  std::memcpy(m.ram.get() + kData, p.data.data(), p.data.size());
+  std::copy(p.data.begin(), p.data.end(), m.ram.get() + kData);
   if (p.interrupt_60) m.vector(0x60, machine::kCodeSegment, p.interrupt_60);
   EXPECT_TRUE(m.run_to_stop(100)) << p.name;
   Outcome o{};
@@ -130,7 +131,7 @@ Outcome run_ia32(const Program& p) {
 Outcome run_i286(const Program& p) {
   i286_test::machine m;
   m.code(p.code);
-  std::memcpy(m.ram.get() + kData, p.data.data(), p.data.size());
+  std::copy(p.data.begin(), p.data.end(), m.ram.get() + kData);
   if (p.interrupt_60) m.vector(0x60, machine::kCodeSegment, p.interrupt_60);
   EXPECT_TRUE(m.run_to_stop(100)) << p.name;
   Outcome o{};
