@@ -114,7 +114,9 @@ bool XDisplay::Start(int width, int height) {
 
 bool XDisplay::Run(const std::string& command, std::string* out) const {
   if (number_ < 0) return false;
-  const std::string line = DisplayEnv() + " " + command + " 2>/dev/null";
+  // Every tool is bounded in time: `xdotool windowfocus --sync` waits for
+  // ever for a window that never takes the focus.
+  const std::string line = DisplayEnv() + " timeout 20 " + command + " 2>/dev/null";
   FILE* pipe = popen(line.c_str(), "r");
   if (!pipe) return false;
   std::string text;

@@ -139,8 +139,14 @@ TEST(XSession, FirstRunBoxNamesTheTitleListOnALineOfItsOwnAndTheListFollowsWhenI
     bands[missing] = row_bands(shot);
 
     // Return closes the box; the player then shows the (empty) title list.
-    ASSERT_TRUE(x.Keys(box, "Return"));
-    EXPECT_TRUE(eventually([&] { return !x.WindowShown(box); }, 10000));
+    // A box that is mapped but not yet reading its keys (a slow start) is
+    // given Return again.
+    bool closed = false;
+    for (int tries = 0; tries < 5 && !closed; ++tries) {
+      ASSERT_TRUE(x.Keys(box, "Return"));
+      closed = eventually([&] { return !x.WindowShown(box); }, 4000);
+    }
+    EXPECT_TRUE(closed);
     const std::string main = x.FindWindow(kMainWindow, 30000, session.player.pid());
     ASSERT_FALSE(main.empty());
     EXPECT_TRUE(eventually([&] { return x.Screenshot(main, session.shot_file()) && session.Shows("- all -", 0); },
