@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,37 @@ inline std::vector<double> read_capture_left(const std::string& path) {
     left[i] = v;
   }
   return left;
+}
+
+// A WAV file as the command-line renderer writes it: the canonical 44-byte
+// header, then 16-bit interleaved stereo frames.
+struct WavFile {
+  std::string riff;  // the first four bytes
+  size_t bytes = 0;  // the file's length
+  uint32_t rate = 0;
+  std::vector<double> left;  // the left channel of every frame
+  // The left channel from frame `first` on (empty when there are fewer).
+  std::vector<double> LeftFrom(size_t first) const {
+    return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
+                               : std::vector<double>();
+  }
+};
+
+// Reads `path`; a file no longer than its header gives rate 0 and no frames.
+inline WavFile read_wav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavFile wav;
+  wav.bytes = bytes.size();
+  if (bytes.size() <= 44) return wav;
+  wav.riff = bytes.substr(0, 4);
+  std::memcpy(&wav.rate, bytes.data() + 24, 4);
+  for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
+    int16_t v;
+    std::memcpy(&v, bytes.data() + i, 2);
+    wav.left.push_back(v);
+  }
+  return wav;
 }
 
 // The frequency of the strongest component of the last n samples of x (an

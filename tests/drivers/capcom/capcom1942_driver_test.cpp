@@ -14,6 +14,7 @@
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/audio_capture.h"
 
 namespace {
 
@@ -116,18 +117,11 @@ TEST(Capcom1942Render, RendersTheToneOfCode0x12) {
                               " --archive 1942fix --family capcom --type 1942 --rom code:0:sound.bin" +
                               " --code 0x12 --seconds 1 --out " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out, std::ios::binary);
-  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(wav.size(), 44u);
-  uint32_t rate = 0;
-  std::memcpy(&rate, wav.data() + 24, 4);
+  const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
+  ASSERT_GT(wav.bytes, 44u);
+  const uint32_t rate = wav.rate;
   ASSERT_GT(rate, 0u);
-  std::vector<double> left;
-  for (size_t i = 44 + 4 * (rate / 4); i + 4 <= wav.size(); i += 4) {
-    int16_t sample;
-    std::memcpy(&sample, wav.data() + i, 2);
-    left.push_back(sample);
-  }
+  const std::vector<double> left = wav.LeftFrom(rate / 4);
   const double hz = 1500000.0 / (16 * kTonePeriod);
   EXPECT_NEAR(sigtest::PeakFrequency(left, rate, 16384, 50.0), hz, hz * 0.01);
   fs::remove_all(dir);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/sound/chips/signal.h"
+#include "tests/support/audio_capture.h"
 
 namespace {
 
@@ -33,21 +34,14 @@ TEST(RenderTool, WritesTheToneOfCodeTenIntoAWav) {
                               out.string();
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  std::ifstream in(out, std::ios::binary);
-  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(wav.size(), 44u);
-  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-  uint32_t rate = 0;
-  std::memcpy(&rate, wav.data() + 24, 4);
+  const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
+  ASSERT_GT(wav.bytes, 44u);
+  EXPECT_EQ(wav.riff, "RIFF");
+  const uint32_t rate = wav.rate;
   ASSERT_GT(rate, 0u);
-  EXPECT_EQ(wav.size(), 44u + 4u * rate);  // one second of stereo frames
+  EXPECT_EQ(wav.bytes, 44u + 4u * rate);  // one second of stereo frames
 
-  std::vector<double> left;
-  for (size_t i = 44 + 4 * (rate / 2); i + 4 <= wav.size(); i += 4) {  // the second half
-    int16_t s;
-    std::memcpy(&s, wav.data() + i, 2);
-    left.push_back(s);
-  }
+  const std::vector<double> left = wav.LeftFrom(rate / 2);  // the second half
   EXPECT_GT(sigtest::AcRms(left), 100.0);
   EXPECT_NEAR(sigtest::Frequency(left, rate), 440.0, 4.4);
   fs::remove(out);

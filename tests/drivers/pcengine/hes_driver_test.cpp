@@ -27,6 +27,7 @@
 #include "sound/chips/pce_psg.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/audio_capture.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -368,18 +369,11 @@ TEST_F(HesTest, RendererPlaysTheZippedRip) {
                               " --archive hesdemo --family pcengine --type hes --rom code:0:rip.hes" +
                               " --code 0x1A5 --seconds 2 --out " + out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out, std::ios::binary);
-  const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), {});
-  ASSERT_GT(wav.size(), 44u);
-  uint32_t rate = 0;
-  std::memcpy(&rate, wav.data() + 24, 4);
+  const mirl_test::WavFile wav = mirl_test::read_wav(out);
+  ASSERT_GT(wav.bytes, 44u);
+  const uint32_t rate = wav.rate;
   ASSERT_GT(rate, 0u);
-  std::vector<double> left;
-  for (size_t i = 44 + 4 * (rate / 2); i + 4 <= wav.size(); i += 4) {
-    int16_t s;
-    std::memcpy(&s, wav.data() + i, 2);
-    left.push_back(s);
-  }
+  const std::vector<double> left = wav.LeftFrom(rate / 2);
   ASSERT_GE(left.size(), 32768u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
   const double hz = 3579545.0 / (32.0 * 254.0);

@@ -16,16 +16,14 @@
 #include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/sevenzip_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Wav {
-  uint32_t rate = 0;
-  std::vector<double> left;
-};
+using Wav = mirl_test::WavFile;
 
 // Renders code 2 of a title whose "data" items 1 and 2 name two snapshots.
 Wav RenderCodeTwo(const TempDir& dir, const std::string& library_path) {
@@ -38,17 +36,7 @@ Wav RenderCodeTwo(const TempDir& dir, const std::string& library_path) {
              " --archive spcset --family snes --type spc --rom data:1:one.spc --rom data:2:two.spc" +
              " --code 2 --seconds 0.5 --out " + out;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  Wav wav;
-  if (bytes.size() <= 44) return wav;
-  std::memcpy(&wav.rate, bytes.data() + 24, 4);
-  for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
-    int16_t s;
-    std::memcpy(&s, bytes.data() + i, 2);
-    wav.left.push_back(s);
-  }
-  return wav;
+  return mirl_test::read_wav(out);
 }
 
 TEST(RenderSpc, CodeTwoPlaysTheSecondSnapshotAndNoLibraryIsSilent) {
