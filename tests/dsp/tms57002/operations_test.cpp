@@ -295,6 +295,15 @@ TEST(TMS57002Multiplier, OutputDelay) {
   u->Execute(256);
   EXPECT_EQ(u->DataMemory0[1], 0x345678u) << "right after LDMHD: the loaded value";
 
+  // The product of the two most negative operands leaves the output range.
+  auto w = Loaded({ins(MPYCD, 0, data_at(0)), kNopWord, ins(0, STMD, data_at(1))});
+  w->DataMemory0[0] = 0x800000;
+  w->CoefficientMemory[0] = 0x80000000;
+  w->ST1 = T::kMacSaturate;
+  w->Execute(256);
+  EXPECT_TRUE(w->ST1 & T::kMacOverflow);
+  EXPECT_EQ(w->DataMemory0[1], 0x7FFFFFu);
+
   // The post-operation of a MACCD word changes MacInShift for the next one.
   auto v = Loaded({ins(MACCD, 89, data_at(0)), ins(MACCD, 0, data_at(0))});
   v->MAC = 1;
@@ -429,9 +438,15 @@ TEST(TMS57002Transfers, LargeOffsetsStayInTheStore) {
 }
 
 TEST(TMS57002Transfers, SamplePorts) {
-  auto t = Loaded({ins(0, STSI1D, data_at(0x10)), ins(0, STSI3D, pointers(true)), ins(0, STMSO0), ins(0, STMSO2)});
-  t->SerialIn[1] = 0x800000;
-  t->SerialIn[3] = 0x123400;
+  auto t = std::make_unique<T>();
+  HostLoad(*t, {ins(0, STSI1D, data_at(0x10)), ins(0, STSI3D, pointers(true)), ins(0, STMSO0), ins(0, STMSO2),
+                kIdleWord},
+           T::kInput16);
+  const int32_t zero = 0, a = int32_t(0xFFFF8000), b = 0x1234;
+  const int32_t* in[4] = {&zero, &a, &zero, &b};
+  int32_t out[4];
+  t->ProcessSample(in, out);
+  t->BA0 = 0;
   t->MacDelay1 = t->MAC = 0x0000800000000000;
   t->ST1 = T::kMacSaturate;
   t->Execute(3);
