@@ -377,7 +377,7 @@ struct MulCD : Op1<V, kDC, kBank | (Accumulate ? kMacIn : 0)> {
   }
 };
 template <uint8_t V, bool Unsigned>
-struct MacAD : Op1<V, kD, kMacIn | kAccOut | kBank> {
+struct MulAD : Op1<V, kD, kMacIn | kAccOut | kBank> {
   template <Form F>
   static void run(T& t, uint8_t p) {
     const int64_t d = Unsigned ? int64_t(data_unsigned<F>(t, p)) : int64_t(data_signed<F>(t, p));
@@ -403,8 +403,8 @@ using MpyCD = MulCD<MPYCD, false, false>;
 using MpyCDU = MulCD<MPYCDU, false, true>;
 using MacCD = MulCD<MACCD, true, false>;
 using MacCDU = MulCD<MACCDU, true, true>;
-using MacAD_ = MacAD<MACAD, false>;
-using MacADU = MacAD<MACADU, true>;
+using MacAD = MulAD<MACAD, false>;
+using MacADU = MulAD<MACADU, true>;
 using MpyCA = MulCA<MPYCA, false, 15>;
 using MacCA = MulCA<MACCA, true, 15>;
 using MacCA2 = MulCA<MACCA2, true, 14>;
@@ -563,7 +563,7 @@ struct OpList {
 
 using Operations =
     OpList<Abs, Neg, AddAD, AddAC, AddMD, AddMC, AddCD, SubDA, SubCA, SubDM, SubCM, SubDC, LdAD, LdAC, AndAD,
-           AndAC, AndCD, OrAD, OrAC, OrCD, MpyCD, MpyCA, MacCD, MacAD_, MacCA, MpyCDU, MacCDU, MacADU, MacCA2,
+           AndAC, AndCD, OrAD, OrAC, OrCD, MpyCD, MpyCA, MacCD, MacAD, MacCA, MpyCDU, MacCDU, MacADU, MacCA2,
            LdMHD, LdMLD, LdMC, ShLM, ShRM, ExtWr, ExtRd, StAC, StAD, StMD, StMC, StMHD, StMLD, LdCAA, LdIDA, StXD,
            StSID<0>, StSID<1>, StSID<2>, StSID<3>, StMSO<0>, StMSO<1>, StMSO<2>, StMSO<3>>;
 
