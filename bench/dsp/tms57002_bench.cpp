@@ -1,12 +1,15 @@
 // Samples per second of the TMS57002 as the boards run it: ProcessSample
-// and then Execute(256) for every sample, over a cached pass of 250 words
-// (mode post-operations, pointer loads, an unconditional jump, an untaken
-// conditional jump and the IDLE that ends the pass).
+// and then Execute(256) for every sample. One pass of 250 cached control
+// words (mode post-operations, pointer loads, an unconditional jump, an
+// untaken conditional jump and the IDLE that ends the pass), and the echo
+// effect: external-memory delay line, multiply-accumulate, stores and the
+// sample ports.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "dsp/tms57002/tms57002.h"
+#include "tests/dsp/tms57002/harness.h"
 
 namespace {
 
@@ -56,5 +59,23 @@ void BM_TMS57002Pass(benchmark::State& state) {
   state.counters["nodes"] = double(t->DecodeCache.nodes_used);
 }
 BENCHMARK(BM_TMS57002Pass);
+
+void BM_TMS57002Echo(benchmark::State& state) {
+  auto t = std::make_unique<TMS57002>();
+  t->Reset();
+  tms57002_test::HostLoad(*t, tms57002_test::EchoProgram(4800));
+  int32_t phase = 0;
+  int32_t in = 0;
+  const int32_t* inputs[4] = {&in, &in, &in, &in};
+  int32_t out[4];
+  for (auto _ : state) {
+    in = (phase++ & 0x7F) << 7;  // a sawtooth
+    t->ProcessSample(inputs, out);
+    t->Execute(256);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_TMS57002Echo);
 
 }  // namespace

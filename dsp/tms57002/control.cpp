@@ -1,6 +1,7 @@
 // Mode and control operations: the ST1 mode post-operations and the
 // category-3 words (IDLE, REP, the pointer loads and the jumps), and the
 // dispatch of one decoded step.
+#include "dsp/tms57002/operations.h"
 #include "dsp/tms57002/tms57002.h"
 
 namespace {
@@ -36,6 +37,10 @@ uint32_t TMS57002::ApplyModeOperation(uint32_t st1, uint8_t op2) {
 
 void TMS57002::RunStep(const Step& step) {
   using namespace tms57002;
+  if (step.code >= kCategory1Base) {
+    kOperations[step.code - kCategory1Base](*this, step.param);
+    return;
+  }
   auto jump = [this](uint8_t target) {
     PC = target;
     CoreFlags |= kBranchTaken;
@@ -67,7 +72,7 @@ void TMS57002::RunStep(const Step& step) {
     case kStepCoefToHostDirect: CoefficientToHost(step.param); break;
     case kStepCoefToHostCA: CoefficientToHost(CA); break;
     default:
-      if (step.code > kPostBase && step.code < kCategory1Base) ST1 = ApplyModeOperation(ST1, uint8_t(step.code - kPostBase));
+      if (step.code > kPostBase) ST1 = ApplyModeOperation(ST1, uint8_t(step.code - kPostBase));
       break;
   }
 }

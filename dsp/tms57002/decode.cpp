@@ -2,6 +2,7 @@
 // steps and an end step carrying its pointer increments; words are decoded
 // in runs under the ST1 decode key of the moment and linked together, so a
 // later pass walks the chains without looking at ProgramMemory again.
+#include "dsp/tms57002/operations.h"
 #include "dsp/tms57002/tms57002.h"
 
 namespace {
@@ -19,9 +20,6 @@ bool is_mode_operation(uint8_t op2) {
     default: return op2 >= 104 && op2 <= 111;
   }
 }
-
-// Pointer increments of an end step.
-enum : uint16_t { kIncCA = 1, kIncID = 2 };
 
 // The steps of one word before allocation.
 struct WordChain {
@@ -50,20 +48,16 @@ WordChain chain_of(uint32_t w, uint32_t& st1) {
     }
     return c;
   }
+  // The pre-operation, the category-1 operation, then a mode post-operation.
   const uint8_t o2 = op2(w);
-  const bool select = (w >> 10) & 1;
-  const bool direct = (w >> 8) & 1;
   if (o2 == kCoefToHost) {
-    // The coefficient operand: direct when bits 10 and 8 are set, else
-    // through CA, which steps by bit 9 (bit 10 clear) or bit 7 (bit 10 set).
-    if (select && direct) {
-      c.add(kStepCoefToHostDirect);
-    } else {
-      c.add(kStepCoefToHostCA);
-      if (select ? (w >> 7) & 1 : (w >> 9) & 1) c.increments |= kIncCA;
-    }
+    const Addressing a = addressing_of(w, kCoefOperand);
+    c.add(a.coef_direct ? kStepCoefToHostDirect : kStepCoefToHostCA);
+    c.increments |= a.increments;
+  } else if (const uint16_t code = pre_operation_step(w, st1, c.increments)) {
+    c.add(code);
   }
-  // Category-1 operations are not decoded yet: they contribute no step.
+  if (const uint16_t code = category1_step(w, st1, c.increments)) c.add(code);
   if (is_mode_operation(o2)) {
     c.add(uint16_t(kPostBase + o2));
     // Later words decode under the new mode; 58 changes only a flag.

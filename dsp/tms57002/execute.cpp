@@ -2,31 +2,10 @@
 // chains, with the two-cycle multiplier delay and one unit of an external
 // transfer per cycle; and the multiplier-output and external-address
 // services that the instructions share.
+#include "dsp/tms57002/operations.h"
 #include "dsp/tms57002/tms57002.h"
 
 namespace {
-
-// Bits hi..lo of v all zeros or all ones.
-inline bool bits_equal(uint64_t v, int hi, int lo) {
-  const uint64_t m = (uint64_t(1) << (hi - lo + 1)) - 1;
-  const uint64_t f = (v >> lo) & m;
-  return f == 0 || f == m;
-}
-
-constexpr int64_t kMacMin = -(int64_t(1) << 47);
-constexpr int64_t kMacMax = (int64_t(1) << 47) - 1;
-
-// Addend and mask of each rounding mode (5-7 act as 0).
-struct Rounding {
-  int64_t addend;
-  uint64_t mask;
-};
-constexpr Rounding kRounding[8] = {
-    {0, ~uint64_t(0)},          {0x8000, ~uint64_t(0xFFFF)},
-    {0x800000, ~uint64_t(0xFFFFFF)}, {0x20000, ~uint64_t(0x3FFFF)},
-    {int64_t(0x80000000), ~uint64_t(0xFFFFFFFF)}, {0, ~uint64_t(0)},
-    {0, ~uint64_t(0)},          {0, ~uint64_t(0)},
-};
 
 // Where unit i of an external word sits in it, and whether it is the last.
 struct Unit {
@@ -95,42 +74,11 @@ void TMS57002::Execute(int32_t cycles) {
 }
 
 int64_t TMS57002::MacOutputRounded() {
-  const int64_t x = MacDelay2;
-  const Rounding& k = kRounding[MacRound()];
-  int64_t r = 0;
-  bool overflow = false;
-  switch (MacOutShift()) {
-    case 0:
-      r = int64_t((uint64_t(x) + uint64_t(k.addend)) & k.mask);
-      overflow = !bits_equal(uint64_t(x), 51, 47);
-      break;
-    case 1:
-      r = int64_t(((uint64_t(x) << 2) + uint64_t(k.addend)) & k.mask);
-      overflow = !bits_equal(uint64_t(x), 51, 45);
-      break;
-    case 2:
-      r = int64_t(((uint64_t(x) << 4) + uint64_t(k.addend)) & k.mask);
-      overflow = !bits_equal(uint64_t(x), 51, 43);
-      break;
-    default:
-      r = int64_t((uint64_t(x >> 8) + uint64_t(k.addend)) & k.mask);
-      break;
-  }
-  overflow = overflow || !bits_equal(uint64_t(r), 51, 47);
-  if (!overflow) return r;
-  ST1 |= kMacOverflow;
-  if (!(ST1 & kMacSaturate)) return r;
-  return ((uint64_t(r) >> 51) & 1) ? kMacMin : kMacMax;
+  return tms57002::mac_rounded(MacDelay2, MacOutShift(), MacRound(), ST1 & kMacSaturate, ST1);
 }
 
 int64_t TMS57002::MacOutputPlain() {
-  const int64_t x = MacDelay2;
-  static constexpr int kLowBit[4] = {47, 45, 43, 0};
-  const uint32_t shift = MacOutShift();
-  if (shift == 3 || bits_equal(uint64_t(x), 51, kLowBit[shift])) return x;
-  ST1 |= kMacOverflow;
-  if (!(ST1 & kMacSaturate)) return x;
-  return ((uint64_t(x) >> 51) & 1) ? kMacMin : kMacMax;
+  return tms57002::mac_plain(MacDelay2, MacOutShift(), ST1 & kMacSaturate, ST1);
 }
 
 uint32_t TMS57002::ComputeExtAddress() const {

@@ -123,6 +123,11 @@ class TMS57002 : public ssDriverInfoCPU {
   // First step of the chain for the word at PC under the current key.
   int DecodeAt(uint8_t pc);
 
+  // ---- operations.cpp: the category-1 operations and the category-2 stores,
+  // pointer loads and transfers, one step handler for each variant; the
+  // shared operand addressing and multiplier-output arithmetic are in
+  // operations.h.
+
   // ---- execute.cpp: cycle loop, multiplier output, external transfers ------------------
   void Execute(int32_t cycles);
   // The multiplier output of MacDelay2, rounded by MacRound and shifted by
@@ -201,9 +206,29 @@ enum Cat3 : uint8_t {
 };
 inline constexpr uint8_t kCoefToHost = 49;  // category 2, before the category-1 operation
 
+// Category-1 operations (Op1). A is the accumulator, M the multiplier
+// output, D a data word, C a coefficient; U an unsigned data word.
+enum Cat1 : uint8_t {
+  ABS = 1, NEG = 2, ADDAD = 3, ADDAC = 4, ADDMD = 5, ADDMC = 6, ADDCD = 7,
+  SUBDA = 9, SUBCA = 10, SUBDM = 11, SUBCM = 12, SUBDC = 13,
+  LDAD = 17, LDAC = 18, ANDAD = 20, ANDAC = 21, ANDCD = 22, ORAD = 23, ORAC = 24, ORCD = 25,
+  MPYCD = 33, MPYCA = 34, MACCD = 36, MACAD = 37, MACCA = 38, MPYCDU = 40, MACCDU = 41, MACADU = 42,
+  MACCA2 = 46, LDMHD = 49, LDMLD = 50, LDMC = 51, SHLM = 52, SHRM = 53, EXTWR = 56, EXTRD = 57,
+};
+
+// Category-2 operations that run before the category-1 operation: the
+// stores, pointer loads and transfers (Op2).
+enum Cat2 : uint8_t {
+  STAC = 1, STAD = 2, STMD = 3, STMC = 5, STMHD = 6, STMLD = 7, LDCAA = 8, LDIDA = 9, NOP2 = 14,
+  STXD = 15, STSI0D = 16, STSI1D = 17, STSI2D = 18, STSI3D = 19,
+  STMSO0 = 32, STMSO1 = 33, STMSO2 = 34, STMSO3 = 35,
+};
+
 // Step codes. End steps carry the word's pointer increments; the mode
-// post-operations are numbered after kPostBase by their Op2 value; room is
-// left for the arithmetic operations of the instruction set.
+// post-operations are numbered after kPostBase by their Op2 value; from
+// kCategory1Base on come the variants of the category-1 operations and the
+// category-2 stores and transfers, one code for each operation, operand
+// addressing and set of the modes it depends on (operations.cpp).
 enum StepCode : uint16_t {
   kStepEmpty = 0,
   kEndNone = 1,
@@ -223,7 +248,7 @@ enum StepCode : uint16_t {
   kStepCoefToHostDirect = 32,
   kStepCoefToHostCA,
   kPostBase = 0x100,  // + Op2 58-111
-  kCategory1Base = 0x200,  // the arithmetic operations, when they come
+  kCategory1Base = 0x200,
 };
 inline bool is_end(uint16_t code) { return code >= kEndNone && code <= kEndBoth; }
 

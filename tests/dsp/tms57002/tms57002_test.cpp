@@ -9,10 +9,12 @@
 
 #include "cpu/env/cpu_info.h"
 #include "dsp/tms57002/tms57002.h"
+#include "tests/dsp/tms57002/harness.h"
 
 namespace {
 
 using namespace tms57002;
+using namespace tms57002_test;
 using T = TMS57002;
 
 std::vector<int> empty_line;
@@ -25,30 +27,6 @@ std::unique_ptr<T> MakeCore() {
   return t;
 }
 
-void Bytes(T& t, std::initializer_list<uint8_t> bytes) {
-  for (uint8_t b : bytes) t.DataWrite(b);
-}
-
-// Loads ST0, ST1 and a program through the host port, as the sound
-// processor does: line low, 3-byte words, line high.
-void HostLoad(T& t, const std::vector<uint32_t>& program, uint32_t st0 = 0, uint32_t st1 = 0) {
-  t.SetProgramLoadLine(0);
-  auto word3 = [&t](uint32_t w) { Bytes(t, {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)}); };
-  word3(st0);
-  word3(st1);
-  for (uint32_t w : program) word3(w);
-  t.SetProgramLoadLine(1);
-}
-
-// Starts a pass and runs it.
-void Pass(T& t, int cycles = 256) {
-  const int32_t zero = 0;
-  const int32_t* in[4] = {&zero, &zero, &zero, &zero};
-  int32_t out[4];
-  t.ProcessSample(in, out);
-  t.Execute(cycles);
-}
-
 uint32_t HostWord(T& t) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v = v << 8 | t.DataRead();
@@ -57,8 +35,7 @@ uint32_t HostWord(T& t) {
 
 // Coefficient operand forms of a category-1/2 word's bits 10-7.
 constexpr uint16_t kDirectCoef = 0x500;  // bits 10 and 8: address = bits 7-0
-constexpr uint32_t kNop = 0;
-constexpr uint32_t kIdleWord = cat3(IDLE);
+constexpr uint32_t kNop = kNopWord;
 
 // ---- host port ---------------------------------------------------------------------
 
