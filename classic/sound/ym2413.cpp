@@ -2,7 +2,6 @@
 // file.
 #include "classic/sound/ym2413.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -89,21 +88,18 @@ constexpr uint8_t kInstrumentSets[3][YM2413_INSTRUMENTS][8] = {
 
 constexpr int kBassDrumInstrument = 16;
 constexpr uint8_t kRhythmModeBit = 0x20;
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kSilentWave = YM2413_LEVEL_TAB_LEN;
 
 int instance_count = 0;
 
 // ---- tables --------------------------------------------------------------------
 
-inline int round_half(int n) { return (n & 1) ? (n >> 1) + 1 : n >> 1; }
-
-// Row 0: 2^(-(x + 1) / 256) in 11 bits (2042 at the top); row i is row 0
-// shifted right by i.
+// The OPL family's tables at this chip's scale: row 0 of the level table
+// without the OPL's final doubling (2042 at the top), 11 rows of 6 dB; the
+// OPL's sine, and a half sine whose silent half holds this table's length.
 void build_level_table() {
   for (int x = 0; x < 256; ++x) {
-    const double m = std::floor(65536.0 / std::pow(2.0, (x + 1) / 256.0));
-    const int n = round_half(int(m) >> 4);
+    const int n = opl_level_table[2 * x] / 2;
     for (int i = 0; i < 11; ++i) {
       ym2413_level_table[2 * x + 512 * i] = n >> i;
       ym2413_level_table[2 * x + 1 + 512 * i] = -(n >> i);
@@ -113,15 +109,13 @@ void build_level_table() {
 
 void build_wave_table() {
   for (int i = 0; i < OPL_WAVE_LEN; ++i) {
-    const double s = std::sin((2 * i + 1) * kPi / OPL_WAVE_LEN);
-    const double o = 256.0 * std::log2(1.0 / std::fabs(s));
-    const int n = round_half(int(2.0 * o));
-    ym2413_wave_table[i] = uint32_t(2 * n + (s < 0 ? 1 : 0));
-    ym2413_wave_table[OPL_WAVE_LEN + i] = (i & 0x200) ? kSilentWave : ym2413_wave_table[i];
+    ym2413_wave_table[i] = opl_wave_table[i];
+    ym2413_wave_table[OPL_WAVE_LEN + i] = (i & 0x200) ? kSilentWave : opl_wave_table[i];
   }
 }
 
 void build_tables() {
+  opl_init_tables();
   build_level_table();
   build_wave_table();
 }

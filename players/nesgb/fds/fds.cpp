@@ -149,9 +149,6 @@ void write_register(uint32_t address, uint8_t value) {
   }
 }
 
-uint8_t register_read(uint32_t address) { return nsf_fds_read(address); }
-void register_write(uint32_t address, uint8_t value) { nsf_fds_write(address, value); }
-
 NsfSoundHandler sound_table[] = {
     {NSF_SOUND_ONLY, nsf_fds_render, nullptr, nullptr},
     {},
@@ -161,11 +158,11 @@ NsfVolumeHandler volume_table[] = {
     {},
 };
 NsfMemoryHandler read_table[] = {
-    {0x4040, 0x409F, register_read, nullptr, nullptr},
+    {0x4040, 0x409F, nsf_fds_read, nullptr, nullptr},
     {},
 };
 NsfMemoryHandler write_table[] = {
-    {0x4040, 0x408F, nullptr, register_write, nullptr},
+    {0x4040, 0x408F, nullptr, nsf_fds_write, nullptr},
     {},
 };
 NsfResetHandler reset_table[] = {

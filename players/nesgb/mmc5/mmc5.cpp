@@ -105,9 +105,6 @@ void write_square(int index, uint32_t address, uint8_t value) {
 
 int64_t fixed17(uint64_t numerator, uint64_t denominator) { return int64_t((numerator << 17) / denominator); }
 
-uint8_t register_read(uint32_t address) { return nsf_mmc5_read(address); }
-void register_write(uint32_t address, uint8_t value) { nsf_mmc5_write(address, value); }
-
 NsfSoundHandler sound_table[] = {
     {NSF_SOUND_ONLY, nsf_mmc5_render, nullptr, nullptr},
     {},
@@ -117,11 +114,11 @@ NsfVolumeHandler volume_table[] = {
     {},
 };
 NsfMemoryHandler read_table[] = {
-    {0x5000, 0x5015, register_read, nullptr, nullptr},
+    {0x5000, 0x5015, nsf_mmc5_read, nullptr, nullptr},
     {},
 };
 NsfMemoryHandler write_table[] = {
-    {0x5000, 0x5015, nullptr, register_write, nullptr},
+    {0x5000, 0x5015, nullptr, nsf_mmc5_write, nullptr},
     {},
 };
 NsfResetHandler reset_table[] = {

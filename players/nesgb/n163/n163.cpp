@@ -95,48 +95,29 @@ int32_t render_independent(Channel& c) {
   return int32_t((sum + level) / (count + 1));
 }
 
-int32_t render_all_heard(Channel& c) {
-  c.slot_accumulator += dev.rate_step * 64;
-  int32_t level = level_of(c, 5);
-  int64_t sum = 0;
-  int64_t count = 0;
-  while (c.slot_accumulator >= dev.slot_unit) {
-    c.slot_accumulator -= dev.slot_unit;
-    sum += level;
-    ++count;
-    if (++c.slot_counter == kSlotsPerUpdate) {
-      c.slot_counter = 0;
-      update_slotted(c);
-      level = level_of(c, 5);
-    }
-  }
-  return int32_t((sum + level) / (count + 1));
-}
-
-// Record i is heard only in the slots the chip gives it.
-int32_t render_multiplexed(Channel& c, int i) {
+// The slot modes: the channel updates once per 64 slots. With every channel
+// heard (mode 2) each slot counts; multiplexed (mode 3) only the slots the
+// chip gives record i, and the current level once more from slot 16 on.
+int32_t render_slotted(Channel& c, int i, bool multiplexed) {
+  const uint32_t octaves = multiplexed ? 3 : 5;
   const uint32_t per_channel = kSlotsPerUpdate / uint32_t(dev.active);
   c.slot_accumulator += dev.rate_step * 64;
-  int32_t level = level_of(c, 3);
+  int32_t level = level_of(c, octaves);
   int64_t sum = 0;
   int64_t count = 0;
   while (c.slot_accumulator >= dev.slot_unit) {
     c.slot_accumulator -= dev.slot_unit;
-    if (int(c.slot_counter / per_channel) - dev.active + kChannels == i) sum += level;
+    if (!multiplexed || int(c.slot_counter / per_channel) - dev.active + kChannels == i) sum += level;
     ++count;
     if (++c.slot_counter == kSlotsPerUpdate) {
       c.slot_counter = 0;
       update_slotted(c);
-      level = level_of(c, 3);
+      level = level_of(c, octaves);
     }
   }
-  if (c.slot_counter >= 16) sum += level;
+  if (!multiplexed || c.slot_counter >= 16) sum += level;
   return int32_t(sum / (count + 1));
 }
-
-uint8_t data_read(uint32_t address) { return nsf_n163_read_data(address); }
-void data_write(uint32_t address, uint8_t value) { nsf_n163_write_data(address, value); }
-void address_write(uint32_t address, uint8_t value) { nsf_n163_write_address(address, value); }
 
 NsfSoundHandler sound_table[] = {
     {NSF_SOUND_ONLY, nsf_n163_render, nullptr, nullptr},
@@ -147,12 +128,12 @@ NsfVolumeHandler volume_table[] = {
     {},
 };
 NsfMemoryHandler write_table[] = {
-    {0x4800, 0x4800, nullptr, data_write, nullptr},
-    {0xF800, 0xF800, nullptr, address_write, nullptr},
+    {0x4800, 0x4800, nullptr, nsf_n163_write_data, nullptr},
+    {0xF800, 0xF800, nullptr, nsf_n163_write_address, nullptr},
     {},
 };
 NsfMemoryHandler read_table[] = {
-    {0x4800, 0x4800, data_read, nullptr, nullptr},
+    {0x4800, 0x4800, nsf_n163_read_data, nullptr, nullptr},
     {},
 };
 NsfResetHandler reset_table[] = {
@@ -190,8 +171,7 @@ int32_t nsf_n163_render() {
     if (c.muted) continue;
     apply_pending(c);
     if (mode == 0) total += render_independent(c);
-    else if (mode == 2) total += render_all_heard(c);
-    else total += render_multiplexed(c, i);
+    else total += render_slotted(c, i, mode == 3);
   }
   return int32_t(double(total) * 0.8 * 3 * 0.5);
 }

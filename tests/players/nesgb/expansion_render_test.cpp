@@ -129,21 +129,34 @@ TEST(NsfExpansionSong, EachDeviceSoundsAtItsRegistersPitch) {
   nsf_n163_set_real_mode(NSF_N163_REAL_MODE_DEFAULT);
 }
 
-// The VRC7 core follows a later output rate.
-TEST(NsfExpansionSong, Vrc7KeepsItsPitchAfterTheRateChanges) {
-  const double hz = 0x120 * 8 * 3579545.0 / 72 / 262144;
-  for (uint32_t rate : {44100u, 22050u, 48000u}) {
-    SCOPED_TRACE(rate);
-    ASSERT_EQ(nsftest::Start(Song(NSF_DEVICE_VRC7, Vrc7Sine(4, 0x120)), 1, rate), NSF_LOAD_OK);
-    // The first reset made the core at 44,100 Hz; the song start above ran
-    // after nsf_set_frequency, so a second start sees the new rate too.
-    nsf_set_frequency(rate);
-    nsf_reset();
-    const NsfVolumes neutral{};
-    nsf_set_volumes(&neutral);
-    const auto x = RenderSong(rate, 1 << 16);
-    EXPECT_NEAR(sigtest::Cents(Peak(x, rate, 100, 2000), hz), 0.0, 5.0);
+// The cores behind the VRC7 and the Sunsoft 5B follow an output rate set
+// after their first song start.
+TEST(NsfExpansionSong, CoreDevicesKeepTheirPitchAfterTheRateChanges) {
+  struct Case {
+    const char* name;
+    int devices;
+    Writes init;
+    double hz;
+  } cases[] = {
+      {"VRC7", NSF_DEVICE_VRC7, Vrc7Sine(4, 0x120), 0x120 * 8 * 3579545.0 / 72 / 262144},
+      {"Sunsoft 5B", NSF_DEVICE_SUNSOFT5B,
+       {{0xC000, 0}, {0xE000, 0x00}, {0xC000, 1}, {0xE000, 0x01}, {0xC000, 7}, {0xE000, 0x3E}, {0xC000, 8},
+        {0xE000, 0x0F}},
+       894886.0 / (16 * 256)},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t rate : {22050u, 48000u}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate));
+      ASSERT_EQ(nsftest::Start(Song(c.devices, c.init), 1, 44100), NSF_LOAD_OK);
+      nsf_set_frequency(rate);
+      nsf_reset();
+      const NsfVolumes neutral{};
+      nsf_set_volumes(&neutral);
+      const auto x = RenderSong(rate, 1 << 16);
+      EXPECT_NEAR(sigtest::Cents(Peak(x, rate, 100, 2000), c.hz), 0.0, 5.0);
+    }
   }
+  nsf_set_frequency(44100);
 }
 
 // ---- two devices, hooks, resets --------------------------------------------------
