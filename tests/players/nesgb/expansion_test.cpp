@@ -133,6 +133,23 @@ TEST(Fds, ModulationTableTakesWritesOnlyWhileHalted) {
   EXPECT_EQ(s.mod_write_index, 0u);
 }
 
+TEST(Fds, HookHearsTheRegistersAndReadsGiveTheImage) {
+  StartDevices(NSF_DEVICE_FDS);
+  HookLog log;
+  nsf_fds_set_write_hook(HookLog::Note, &log);
+  BusWrites({{0x4040, 0x3F}, {0x407F, 0x41}, {0x4081, 0x12}, {0x408F, 0x34}, {0x4090, 0x56}});
+  ASSERT_EQ(log.count, 2);  // the wave table and 0x4090 are not registers
+  EXPECT_EQ(log.all[0], std::make_pair(1u, 0x12u));
+  EXPECT_EQ(log.all[1], std::make_pair(15u, 0x34u));
+  EXPECT_EQ(nsf_cpu_read(0x4040), 0x3F);
+  EXPECT_EQ(nsf_cpu_read(0x407F), 0x01);  // 6 bits kept
+  EXPECT_EQ(nsf_cpu_read(0x4081), 0x12);
+  EXPECT_EQ(nsf_cpu_read(0x408F), 0x34);
+  EXPECT_EQ(nsf_cpu_read(0x4092), 0x40);
+  EXPECT_EQ(nsf_cpu_read(0x409F), 0x00);
+  nsf_fds_set_write_hook(nullptr, nullptr);
+}
+
 TEST(Fds, Register4083RestartsTheWaveAnd4085TheModulation) {
   StartDevices(NSF_DEVICE_FDS);
   FdsRamp(32, 0xFF, 0x03);
