@@ -98,18 +98,30 @@ int32_t render_independent(Channel& c) {
 // The slot modes: the channel updates once per 64 slots. With every channel
 // heard (mode 2) each slot counts; multiplexed (mode 3) only the slots the
 // chip gives record i, and the current level once more from slot 16 on.
+// The level holds between updates, so the slots up to the next update are
+// counted at once.
 int32_t render_slotted(Channel& c, int i, bool multiplexed) {
   const uint32_t octaves = multiplexed ? 3 : 5;
+  // Record i owns the slots whose counter / (64 / n) is i + n - 8.
   const uint32_t per_channel = kSlotsPerUpdate / uint32_t(dev.active);
+  const int turn = i + dev.active - kChannels;
+  const uint32_t owned_first = multiplexed ? uint32_t(std::max(turn, 0)) * per_channel : 0;
+  const uint32_t owned_end = multiplexed ? (turn >= 0 ? owned_first + per_channel : 0) : kSlotsPerUpdate;
+
   c.slot_accumulator += dev.rate_step * 64;
+  uint64_t passed = c.slot_accumulator / dev.slot_unit;
+  c.slot_accumulator -= passed * dev.slot_unit;
   int32_t level = level_of(c, octaves);
   int64_t sum = 0;
-  int64_t count = 0;
-  while (c.slot_accumulator >= dev.slot_unit) {
-    c.slot_accumulator -= dev.slot_unit;
-    if (!multiplexed || int(c.slot_counter / per_channel) - dev.active + kChannels == i) sum += level;
-    ++count;
-    if (++c.slot_counter == kSlotsPerUpdate) {
+  const int64_t count = int64_t(passed);
+  while (passed > 0) {
+    const uint32_t run = uint32_t(std::min<uint64_t>(passed, kSlotsPerUpdate - c.slot_counter));
+    const uint32_t first = std::max(c.slot_counter, owned_first);
+    const uint32_t end = std::min(c.slot_counter + run, owned_end);
+    if (end > first) sum += int64_t(level) * (end - first);
+    c.slot_counter += run;
+    passed -= run;
+    if (c.slot_counter == kSlotsPerUpdate) {
       c.slot_counter = 0;
       update_slotted(c);
       level = level_of(c, octaves);
