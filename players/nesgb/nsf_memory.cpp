@@ -25,6 +25,8 @@ struct Memory {
   uint8_t* image = nullptr;  // the program data, a whole number of pages (+8 bytes)
   uint32_t pages = 0;
   int bank_mode = NSF_BANKS_PLAIN;
+  NsfRomReadHook rom_read_hook = nullptr;
+  bool rom_reads_watched = false;  // the watched pages' records are on the bus
 };
 
 Memory mem;
@@ -56,6 +58,12 @@ void cart_write(uint32_t address, uint8_t value) {
 
 uint8_t window_read(uint32_t address) {
   return mem.windows[((address >> 12) - 8) & 7][address & 0xFFF];
+}
+// 0x8000-0xBFFF with a ROM read hook installed.
+uint8_t hooked_window_read(uint32_t address) {
+  const uint8_t value = window_read(address);
+  if (mem.rom_read_hook) mem.rom_read_hook(value);
+  return value;
 }
 // FDS images write into the page their window shows.
 void window_write(uint32_t address, uint8_t value) {
@@ -89,6 +97,8 @@ NsfMemoryHandler low_reads[] = {
 };
 // 0x8000-0xFFFF.
 std::array<NsfMemoryHandler, 9> window_reads = pages<8>(8, window_read, nullptr);
+// 0x8000-0xBFFF when the ROM reads are watched.
+std::array<NsfMemoryHandler, 5> hooked_window_reads = pages<4>(8, hooked_window_read, nullptr);
 
 NsfMemoryHandler ram_writes[] = {
     {0x0000, 0x0FFF, nullptr, ram_write, nullptr},
@@ -144,8 +154,19 @@ bool nsf_memory_load(const uint8_t* image, uint32_t size, const uint8_t* header)
 
 uint32_t nsf_memory_page_count() { return mem.pages; }
 
+// The watched pages' records go in front of the plain ones, so the hook
+// costs nothing while no device asks for it.
+void nsf_memory_set_rom_read_hook(NsfRomReadHook hook) {
+  mem.rom_read_hook = hook;
+  if (!hook || mem.rom_reads_watched) return;
+  nsf_cpu_add_read_handlers(hooked_window_reads.data());
+  mem.rom_reads_watched = true;
+}
+
 void nsf_memory_install(int bank_mode, bool fds_writes) {
   mem.bank_mode = bank_mode;
+  mem.rom_read_hook = nullptr;
+  mem.rom_reads_watched = false;
   nsf_add_reset_handlers(reset_table);
   nsf_add_terminate_handler(&terminate_record);
   nsf_cpu_add_read_handlers(low_reads);

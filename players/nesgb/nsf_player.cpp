@@ -7,8 +7,14 @@
 #include "drivers/base/register_sources.h"
 #include "players/nesgb/apu/nes_apu.h"
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/fds/fds.h"
+#include "players/nesgb/mmc5/mmc5.h"
+#include "players/nesgb/n163/n163.h"
 #include "players/nesgb/nsf_engine.h"
 #include "players/nesgb/nsf_player.h"
+#include "players/nesgb/sunsoft5b/sunsoft5b.h"
+#include "players/nesgb/vrc6/vrc6.h"
+#include "players/nesgb/vrc7/vrc7.h"
 
 namespace {
 
@@ -77,6 +83,23 @@ NsfResetHandler reset_table[] = {
 };
 NsfTerminateHandler terminate_record = {unpublish_registers, nullptr};
 
+// The expansion sound devices the header's bits name, in this order.
+struct Expansion {
+  int flag;
+  void (*install)();
+};
+constexpr Expansion kExpansions[] = {
+    {NSF_DEVICE_VRC6, nsf_vrc6_install}, {NSF_DEVICE_VRC7, nsf_vrc7_install},
+    {NSF_DEVICE_FDS, nsf_fds_install},   {NSF_DEVICE_MMC5, nsf_mmc5_install},
+    {NSF_DEVICE_N163, nsf_n163_install}, {NSF_DEVICE_SUNSOFT5B, nsf_sunsoft5b_install},
+};
+
+void install_expansions(int devices) {
+  for (const Expansion& e : kExpansions) {
+    if (devices & e.flag) e.install();
+  }
+}
+
 }  // namespace
 
 int32_t nsf_mul_div(int32_t a, int32_t b, int32_t c) {
@@ -115,9 +138,8 @@ int nsf_load_nsf(const uint8_t* image, uint32_t size) {
   nsf_memory_install(bank_mode, devices == NSF_DEVICE_FDS);
   nsf_memory_clear();
 
-  // The APU is the only sound device emulated so far: the expansion sound
-  // that the device flags name stays silent.
   nsf_apu_install();
+  install_expansions(devices);
 
   register_sources().nsf_get_registers = nsf_get_registers;
   nsf_set_song(nsf_get_start_song());

@@ -107,3 +107,7 @@ void nsf_memory_clear();
 // A bank register write (0x5FF6-0x5FFF) with a bank number.
 void nsf_memory_bank_write(uint32_t reg, uint32_t bank);
 void nsf_memory_bank_setup();
+// Hands every byte the program reads from 0x8000-0xBFFF to `hook` (the MMC5's
+// PCM read mode); null for none. The map's install clears it.
+using NsfRomReadHook = void (*)(uint8_t byte);
+void nsf_memory_set_rom_read_hook(NsfRomReadHook hook);

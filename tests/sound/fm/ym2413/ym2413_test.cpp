@@ -86,20 +86,27 @@ TEST(YM2413Factory, EmuEngineRendersSixteenBitMono) {
   EXPECT_NEAR(sigtest::PeakToPeak(x), 4092.0, 80.0);
 }
 
-TEST(YM2413Factory, ClassicEngineWithoutItsCoreFailsAndStaysSilent) {
-  auto chip = MakeChip(1);
-  EXPECT_FALSE(chip->Init(kClock, false));
-  EXPECT_FALSE(chip->HasEngine());
-  EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_MONO32);
-  LoadUserInstrument(ChipWriter(*chip), kSineInstrument);
-  KeyChannel(ChipWriter(*chip), 0, 0, 4, 0x120);
-  const auto x = RenderChip(*chip, 512);
-  EXPECT_EQ(sigtest::PeakToPeak(x), 0.0);
-  EXPECT_EQ(x[0], 0.0);
-  // The front end still keeps the mirror and the view.
-  EXPECT_EQ(chip->GetRegister(0x20), 0x19);
-  EXPECT_EQ(chip->GetChannelInfo(0)->status, 255);
-  EXPECT_EQ(chip->GetName(), "YM2413");
+TEST(YM2413Factory, ClassicEngineRendersTheEmuEnginesPitch) {
+  auto classic = MakeChip(1);
+  auto emu = MakeChip(0);
+  ASSERT_TRUE(classic->HasEngine());
+  EXPECT_EQ(classic->GetOutputFormat(0), SS_OUTPUT_MONO32);
+  double pitch[2] = {};
+  int index = 0;
+  for (ssYM2413* chip : {classic.get(), emu.get()}) {
+    LoadUserInstrument(ChipWriter(*chip), kSineInstrument);
+    KeyChannel(ChipWriter(*chip), 0, 0, 4, 0x120);
+    RenderChip(*chip, 1024);
+    const auto x = RenderChip(*chip, 65536);
+    EXPECT_GT(sigtest::PeakToPeak(x), 2000.0);
+    pitch[index++] = sigtest::PeakFrequency(x, kRate);
+  }
+  EXPECT_NEAR(sigtest::Cents(pitch[0], pitch[1]), 0.0, 5.0);
+  EXPECT_NEAR(sigtest::Cents(pitch[0], ToneHz(4, 0x120)), 0.0, 5.0);
+  // The front end keeps the mirror and the view as with the other engine.
+  EXPECT_EQ(classic->GetRegister(0x20), 0x19);
+  EXPECT_EQ(classic->GetChannelInfo(0)->status, 255);
+  EXPECT_EQ(classic->GetName(), "YM2413");
 }
 
 TEST(YM2413Factory, TestRegisterReachesOnlyTheEmuEngine) {
