@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "classic/sound/opl_common.h"
 #include "classic/sound/opl_tables.h"
 #include "classic/sound/ymf262_tables.h"
 
@@ -24,26 +25,8 @@ inline bool joined_second(const ymf262_chip_state* chip, int c) {
   return chip->new_mode && is_pair_second(c) && chip->channels[c - 3].four_op;
 }
 
-// ---- key on and key off ----------------------------------------------------------
-
-void key_on(ymf262_slot_state* slot, uint32_t source) {
-  if (!slot->key_sources) {
-    slot->phase = 0;
-    slot->env_state = OPL_EG_ATTACK;
-  }
-  slot->key_sources |= source;
-}
-
-void key_off(ymf262_slot_state* slot, uint32_t source) {
-  if (!slot->key_sources) return;
-  slot->key_sources &= ~source;
-  if (!slot->key_sources && slot->env_state > OPL_EG_RELEASE) slot->env_state = OPL_EG_RELEASE;
-}
-
-void key_slot(ymf262_slot_state* slot, bool on, uint32_t source) {
-  if (on) key_on(slot, source);
-  else key_off(slot, source);
-}
+using opl_common::key_off;
+using opl_common::key_slot;
 
 void key_channel(ymf262_channel_state* ch, bool on) {
   key_slot(&ch->slots[0], on, OPL_KEY_CHANNEL);
@@ -52,50 +35,8 @@ void key_channel(ymf262_channel_state* ch, bool on) {
 
 // ---- rates ---------------------------------------------------------------------------
 
-inline uint32_t mask_of(uint8_t shift) { return (1u << shift) - 1; }
-
-void set_attack(ymf262_slot_state* slot) {
-  const uint32_t i = slot->attack_rate + slot->key_scale;
-  if (i < YMF262_ATTACK_INSTANT) {
-    slot->attack_shift = opl_rate_shifts[i];
-    slot->attack_row = opl_rate_rows[i];
-  } else {
-    slot->attack_shift = 0;
-    slot->attack_row = OPL_ROW_INSTANT;
-  }
-  slot->attack_mask = mask_of(slot->attack_shift);
-}
-
-void set_decay(ymf262_slot_state* slot) {
-  const uint32_t i = slot->decay_rate + slot->key_scale;
-  slot->decay_shift = opl_rate_shifts[i];
-  slot->decay_row = opl_rate_rows[i];
-  slot->decay_mask = mask_of(slot->decay_shift);
-}
-
-void set_release(ymf262_slot_state* slot) {
-  const uint32_t i = slot->release_rate + slot->key_scale;
-  slot->release_shift = opl_rate_shifts[i];
-  slot->release_row = opl_rate_rows[i];
-  slot->release_mask = mask_of(slot->release_shift);
-}
-
-inline uint32_t rate_value(int field) { return field ? uint32_t(16 + 4 * field) : 0; }
-
-// Phase step from the channel that gives the frequency; the three rates
-// again when the key scale moved.
-void calc_slot_rates(const ymf262_channel_state* freq, ymf262_slot_state* slot) {
-  slot->phase_step = freq->base_step * slot->multiple;
-  const uint8_t k = uint8_t(freq->key_code >> slot->ksr_shift);
-  if (k == slot->key_scale) return;
-  slot->key_scale = k;
-  set_attack(slot);
-  set_decay(slot);
-  set_release(slot);
-}
-
-inline void update_ksl(const ymf262_channel_state* freq, ymf262_slot_state* slot) {
-  slot->level_with_ksl = int32_t(slot->total_level + (freq->ksl_attenuation >> slot->ksl_scale));
+inline void calc_slot_rates(const ymf262_channel_state* freq, ymf262_slot_state* slot) {
+  opl_common::calc_slot_rates(freq, slot, YMF262_ATTACK_INSTANT);
 }
 
 // The channel whose frequency data a slot of channel c takes: the pair's
@@ -133,17 +74,6 @@ inline int irq_bit(const ymf262_chip_state* chip) { return (chip->status >> 7) &
 
 // ---- control registers ---------------------------------------------------------------
 
-// Timer 2 first, then timer 1: each start bit that changed is reported.
-void report_timers(ymf262_chip_state* chip, int value) {
-  for (int t : {1, 0}) {
-    const uint8_t start = uint8_t((value >> t) & 1);
-    if (start == chip->timer_running[t]) continue;
-    chip->timer_running[t] = start;
-    if (chip->timer_handler)
-      chip->timer_handler(chip->timer_param, t, start ? chip->timer_count[t] * chip->timer_tick : 0.0);
-  }
-}
-
 // Register 0x04: bit 7 resets the two timer flags; otherwise bits 6 and 5
 // mask (and clear) them and bits 1 and 0 start timer 2 and timer 1.
 void write_irq_control(ymf262_chip_state* chip, int value) {
@@ -154,7 +84,7 @@ void write_irq_control(ymf262_chip_state* chip, int value) {
   chip->status &= uint8_t(~(value & kTimerFlags));
   chip->irq_enable_mask = uint8_t(~value & kTimerFlags);
   update_irq(chip);
-  report_timers(chip, value);
+  opl_common::report_timers(chip, value);
 }
 
 void write_control(ymf262_chip_state* chip, int reg, int value) {
@@ -218,47 +148,14 @@ void write_four_op(ymf262_chip_state* chip, int value) {
 
 // ---- operator registers ------------------------------------------------------------
 
-// 0x20: AM, VIB, EG-TYP, KSR, MULT.
-void write_mode_multiple(const ymf262_channel_state* freq, ymf262_slot_state* slot, int value) {
-  slot->multiple = opl_multiplier_table[value & 0x0F];
-  slot->ksr_shift = (value & 0x10) ? 0 : 2;
-  slot->sustained = uint8_t(value & 0x20);
-  slot->vibrato = uint8_t(value & 0x40);
-  slot->tremolo_mask = (value & 0x80) ? ~0u : 0u;
-  calc_slot_rates(freq, slot);
-}
-
-// 0x40: KSL, TL.
-void write_level(const ymf262_channel_state* freq, ymf262_slot_state* slot, int value) {
-  static constexpr uint8_t kKslShift[4] = {31, 2, 1, 0};
-  slot->ksl_scale = kKslShift[(value >> 6) & 3];
-  slot->total_level = uint32_t(value & 0x3F) * 4;
-  update_ksl(freq, slot);
-}
-
-// 0x60: AR, DR.
-void write_attack_decay(ymf262_slot_state* slot, int value) {
-  slot->attack_rate = rate_value(value >> 4);
-  slot->decay_rate = rate_value(value & 0x0F);
-  set_attack(slot);
-  set_decay(slot);
-}
-
-// 0x80: SL, RR.
-void write_sustain_release(ymf262_slot_state* slot, int value) {
-  slot->sustain_level = opl_sustain_table[(value >> 4) & 0x0F];
-  slot->release_rate = rate_value(value & 0x0F);
-  set_release(slot);
-}
-
 void write_slot(ymf262_chip_state* chip, int group, int c, int k, int value) {
   ymf262_slot_state* slot = &chip->channels[c].slots[k];
   const ymf262_channel_state* freq = freq_source(chip, c);
   switch (group) {
-    case 0x20: write_mode_multiple(freq, slot, value); break;
-    case 0x40: write_level(freq, slot, value); break;
-    case 0x60: write_attack_decay(slot, value); break;
-    case 0x80: write_sustain_release(slot, value); break;
+    case 0x20: opl_common::write_mode_multiple(freq, slot, value, YMF262_ATTACK_INSTANT); break;
+    case 0x40: opl_common::write_level(freq, slot, value); break;
+    case 0x60: opl_common::write_attack_decay(slot, value, YMF262_ATTACK_INSTANT); break;
+    case 0x80: opl_common::write_sustain_release(slot, value); break;
     case 0xE0: slot->wave_offset = uint32_t(value & (chip->new_mode ? 7 : 3)) * OPL_WAVE_LEN; break;
     default: break;
   }
@@ -312,7 +209,7 @@ void set_freq_word(ymf262_chip_state* chip, int c, uint32_t freq_word) {
   const int last = joined_first(chip, c) ? c + 3 : c;
   for (int n = c; n <= last; n += 3)
     for (ymf262_slot_state& s : chip->channels[n].slots) {
-      update_ksl(ch, &s);
+      opl_common::update_ksl(ch, &s);
       calc_slot_rates(ch, &s);
     }
 }
@@ -358,20 +255,6 @@ void write_operator(ymf262_chip_state* chip, int reg, int offset, int value) {
   if (s >= 0) write_slot(chip, group, s / 2 + offset, s & 1, value);
 }
 
-// ---- creation -------------------------------------------------------------------------
-
-void init_rates(ymf262_chip_state* chip) {
-  const double rs = chip->rate > 0 ? chip->clock / 288.0 / chip->rate : 0.0;
-  chip->rate_scale = rs;
-  chip->timer_tick = chip->clock > 0 ? 288.0 / chip->clock : 0.0;
-  for (int i = 0; i < 1024; ++i) chip->step_table[i] = uint32_t(i * 64 * rs * 64);
-  chip->env_clock_period = 1u << 16;
-  chip->env_clock_step = uint32_t(rs * 65536.0);
-  chip->tremolo_step = uint32_t(rs * 262144.0);
-  chip->vibrato_step = uint32_t(rs * 16384.0);
-  chip->noise_clock_step = uint32_t(rs * 65536.0);
-}
-
 }  // namespace
 
 ymf262_chip_state* ymf262_init(int32_t clock, int32_t rate) {
@@ -380,7 +263,7 @@ ymf262_chip_state* ymf262_init(int32_t clock, int32_t rate) {
   if (!chip) return nullptr;
   chip->clock = clock;
   chip->rate = rate;
-  init_rates(chip);
+  opl_common::init_rates(chip, 288.0);
   ymf262_reset(chip);
   return chip;
 }

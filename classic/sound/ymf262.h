@@ -49,8 +49,7 @@ extern int32_t ymf262_level_table[YMF262_LEVEL_TAB_LEN];
 // Eight waveforms x 1024 positions: level-table offsets with the sign in bit 0.
 extern uint32_t ymf262_wave_table[YMF262_WAVES * OPL_WAVE_LEN];
 
-// One operator: the OPL operator with a target on both slots and the counter
-// mask of each rate ((1 << shift) - 1).
+// One operator: the OPL operator with a target on both slots.
 struct ymf262_slot_state {
   uint32_t attack_rate, decay_rate, release_rate;  // 0, or 16 + 4 x the field
   uint8_t ksr_shift;   // 0 with KSR set, else 2
@@ -74,7 +73,6 @@ struct ymf262_slot_state {
   uint8_t attack_shift, attack_row;
   uint8_t decay_shift, decay_row;
   uint8_t release_shift, release_row;
-  uint32_t attack_mask, decay_mask, release_mask;
 
   uint32_t key_sources;   // OPL_KEY_CHANNEL, OPL_KEY_RHYTHM
   uint32_t tremolo_mask;  // all ones with AM

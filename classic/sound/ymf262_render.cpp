@@ -1,6 +1,7 @@
 // Synthesis of the YMF262 core: LFO, operators, two- and four-operator
 // channels, rhythm voices, the four outputs and the per-sample advance of
 // envelopes, phases and noise.
+#include "classic/sound/opl_common.h"
 #include "classic/sound/opl_tables.h"
 #include "classic/sound/ymf262.h"
 
@@ -12,20 +13,7 @@ inline int32_t level(const ymf262_slot_state* slot, uint32_t env, uint32_t w) {
   return p < uint32_t(YMF262_LEVEL_TAB_LEN) ? ymf262_level_table[p] : 0;
 }
 
-inline uint32_t slot_env(const ymf262_chip_state* chip, const ymf262_slot_state* slot) {
-  return uint32_t(slot->level_with_ksl + slot->attenuation) + (chip->tremolo_level & slot->tremolo_mask);
-}
-
-// ---- LFO -------------------------------------------------------------------------
-
-inline void lfo_step(ymf262_chip_state* chip) {
-  chip->tremolo_counter += chip->tremolo_step;
-  if (chip->tremolo_counter >= OPL_TREMOLO_PERIOD) chip->tremolo_counter -= OPL_TREMOLO_PERIOD;
-  const uint32_t a = opl_tremolo_table[chip->tremolo_counter >> 24];
-  chip->tremolo_level = chip->tremolo_deep ? a : a >> 2;
-  chip->vibrato_counter += chip->vibrato_step;
-  chip->vibrato_column = int32_t((chip->vibrato_counter >> 24) & 7) | chip->vibrato_deep;
-}
+using opl_common::slot_env;
 
 // ---- operators -----------------------------------------------------------------
 
@@ -119,85 +107,22 @@ void calc_rhythm(ymf262_chip_state* chip) {
 
 // ---- advance ---------------------------------------------------------------------
 
-inline int32_t increment(uint32_t ticks, uint8_t shift, uint8_t row) {
-  return opl_step_patterns[std::size_t(row + ((ticks >> shift) & 7))];
-}
-
-void envelope_tick(ymf262_slot_state* s, uint32_t ticks) {
-  switch (s->env_state) {
-    case OPL_EG_ATTACK:
-      if (!(ticks & s->attack_mask)) {
-        s->attenuation += (~s->attenuation * increment(ticks, s->attack_shift, s->attack_row)) >> 3;
-        if (s->attenuation <= 0) {
-          s->attenuation = 0;
-          s->env_state = OPL_EG_DECAY;
-        }
-      }
-      break;
-    case OPL_EG_DECAY:
-      if (!(ticks & s->decay_mask)) {
-        s->attenuation += increment(ticks, s->decay_shift, s->decay_row);
-        if (uint32_t(s->attenuation) >= s->sustain_level) s->env_state = OPL_EG_SUSTAIN;
-      }
-      break;
-    case OPL_EG_SUSTAIN:
-      // A percussive tone keeps releasing while keyed.
-      if (!s->sustained && !(ticks & s->release_mask)) {
-        s->attenuation += increment(ticks, s->release_shift, s->release_row);
-        if (s->attenuation >= OPL_ENV_MAX) s->attenuation = OPL_ENV_MAX;
-      }
-      break;
-    case OPL_EG_RELEASE:
-      if (!(ticks & s->release_mask)) {
-        s->attenuation += increment(ticks, s->release_shift, s->release_row);
-        if (s->attenuation >= OPL_ENV_MAX) {
-          s->attenuation = OPL_ENV_MAX;
-          s->env_state = OPL_EG_OFF;
-        }
-      }
-      break;
-    default: break;
-  }
-}
-
-// `freq` is the channel that gives the slot its frequency (the first half
-// of a joined pair for both halves).
-inline void phase_step(const ymf262_chip_state* chip, const ymf262_channel_state* freq, ymf262_slot_state* s) {
-  if (s->vibrato) {
-    const int32_t d =
-        opl_vibrato_table[std::size_t(((freq->freq_word >> 7) & 7) * 16 + uint32_t(chip->vibrato_column))];
-    if (d) {
-      const uint32_t f = freq->freq_word + uint32_t(d);
-      s->phase += (chip->step_table[f & 0x3FF] >> (7 - ((f >> 10) & 7))) * s->multiple;
-      return;
-    }
-  }
-  s->phase += s->phase_step;
-}
-
 void advance(ymf262_chip_state* chip) {
   chip->env_clock += chip->env_clock_step;
   while (chip->env_clock >= chip->env_clock_period) {
     chip->env_clock -= chip->env_clock_period;
     const uint32_t ticks = ++chip->env_ticks;
     for (ymf262_channel_state& ch : chip->channels)
-      for (ymf262_slot_state& s : ch.slots) envelope_tick(&s, ticks);
+      for (ymf262_slot_state& s : ch.slots) opl_common::envelope_tick(&s, ticks);
   }
 
   for (int c = 0; c < YMF262_CHANNELS; ++c) {
     ymf262_channel_state* ch = &chip->channels[c];
     const bool second = (c % 9) >= 3 && (c % 9) < 6 && chip->channels[c - 3].four_op;
     const ymf262_channel_state* freq = second ? &chip->channels[c - 3] : ch;
-    for (ymf262_slot_state& s : ch->slots) phase_step(chip, freq, &s);
+    for (ymf262_slot_state& s : ch->slots) opl_common::phase_step(chip, freq, &s);
   }
-
-  chip->noise_clock += chip->noise_clock_step;
-  uint32_t n = chip->noise_clock >> 16;
-  chip->noise_clock &= 0xFFFF;
-  while (n--) {
-    if (chip->noise_shift & 1) chip->noise_shift ^= 0x800302;
-    chip->noise_shift >>= 1;
-  }
+  opl_common::noise_step(chip);
 }
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
@@ -237,7 +162,7 @@ template <bool Rhythm>
 void render(ymf262_chip_state* chip, int32_t** buffers, int frames) {
   const uint32_t silenced = silenced_channels(chip, Rhythm);
   for (int i = 0; i < frames; ++i) {
-    lfo_step(chip);
+    opl_common::lfo_step(chip);
     for (int32_t& s : chip->channel_sum) s = 0;
     chip->mod_input = chip->mod_input2 = 0;
     calc_bank<Rhythm>(chip, 0);
