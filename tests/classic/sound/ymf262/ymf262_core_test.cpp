@@ -284,19 +284,25 @@ TEST(Ymf262Sound, FourConnectionsOfAJoinedPairGiveTheirPaths) {
   EXPECT_EQ(chip->channels[3].slots[0].output_target, out3);
 }
 
-TEST(Ymf262Sound, SerialPairCarriesOnlyItsLastOperatorToTheOutput) {
-  // Connection 0 (1-2-3-4): only operator 4 sounds, so the output is its
-  // pure sine, and it is heard on channel 3's enables.
-  Core core;
+// Pair 0+3 joined in connection 0 (1-2-3-4) with only operator 4 sounding,
+// channel 0 on no output and channel 3 on output A, keyed.
+void SerialPairWithOnlyItsLastOperator(Core& core) {
   core.Opl3();
   core.W(0x104, 0x01);
   for (int k = 0; k < 2; ++k) {
     core.Operator(0, k, 0x3F, true);
     core.Operator(3, k, k ? 0 : 0x3F, k == 0);
   }
-  core.W(0xC0, 0x00);  // channel 0: no outputs
-  core.W(0xC3, 0x10);  // channel 3: output A
+  core.W(0xC0, 0x00);
+  core.W(0xC3, 0x10);
   core.Key(0, 4, 0x244, true);
+}
+
+TEST(Ymf262Sound, SerialPairCarriesOnlyItsLastOperatorToTheOutput) {
+  // Connection 0 (1-2-3-4): only operator 4 sounds, so the output is its
+  // pure sine, and it is heard on channel 3's enables.
+  Core core;
+  SerialPairWithOnlyItsLastOperator(core);
   const auto a = core.RenderA(8192);
   EXPECT_EQ(Max(a), 4084);
   EXPECT_EQ(Min(a), -4085);
@@ -342,15 +348,7 @@ TEST(Ymf262Sound, OutputEnablesRouteAChannelToAbcd) {
 
 TEST(Ymf262Sound, MutingAFourOpFirstChannelSilencesItsPair) {
   Core core;
-  core.Opl3();
-  core.W(0x104, 0x01);
-  for (int k = 0; k < 2; ++k) {
-    core.Operator(0, k, 0x3F, true);
-    core.Operator(3, k, k ? 0 : 0x3F, k == 0);
-  }
-  core.W(0xC0, 0x00);
-  core.W(0xC3, 0x10);
-  core.Key(0, 4, 0x244, true);
+  SerialPairWithOnlyItsLastOperator(core);
   ymf262_set_mute_mask(core.chip, 1u << 0);
   EXPECT_EQ(Max(core.RenderA(2048)), 0);
   ymf262_set_mute_mask(core.chip, 1u << 3);  // the second channel's own bit counts for nothing

@@ -16,13 +16,14 @@
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
 #include "sound/fm/ymf262.h"
+#include "tests/sound/fm/opl/opl_fixture.h"
 
 namespace opl3test {
 
 constexpr uint32_t kClock = 14318180;
 constexpr uint32_t kOpl4Clock = 33868800;
 constexpr int kRate = 44100;
-constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
+constexpr int kTimerA = opltest::kTimerA, kTimerB = opltest::kTimerB, kRelease = opltest::kRelease;
 
 inline void UseOutputRate(int rate = kRate) { ssSoundTask::GetInstance().GetSettings().sampling_rate = rate; }
 
@@ -75,35 +76,15 @@ inline double Min(const std::vector<double>& x) { return x.empty() ? 0 : *std::m
 // timer ids go to the chip, and every OnTimer call is recorded with the
 // scheduler's time.
 template <typename Chip>
-class ChipDriver : public ssSoundDriver {
+class ChipDriver : public opltest::ChipTimerDriver<Chip> {
  public:
-  struct Call {
-    int id;
-    double at;
-  };
   std::function<Chip*()> make;
-  std::unique_ptr<Chip> chip;
-  std::vector<Call> calls;
 
   bool Open(ssIfDriverConfig*) override {
-    chip.reset(make());
-    if (!chip) return false;
-    chip->SetIrqTarget(this, kRelease);
-    return ssSoundTask::GetInstance().AddChip(chip.get());
-  }
-  void Update(double, double) override {}
-  void OnTimer(int id) override {
-    calls.push_back({id, ssSoundTask::GetInstance().GetNow()});
-    if (id == kTimerA) chip->OnTimerA();
-    else if (id == kTimerB) chip->OnTimerB();
-  }
-  bool Play(int) override { return true; }
-  bool Stop() override { return true; }
-  std::vector<double> Times(int id) const {
-    std::vector<double> t;
-    for (const Call& c : calls)
-      if (c.id == id) t.push_back(c.at);
-    return t;
+    this->chip.reset(make());
+    if (!this->chip) return false;
+    this->chip->SetIrqTarget(this, kRelease);
+    return ssSoundTask::GetInstance().AddChip(this->chip.get());
   }
 };
 

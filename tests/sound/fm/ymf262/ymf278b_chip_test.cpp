@@ -65,6 +65,17 @@ Outputs RenderAll(ssYMF278B& chip, unsigned frames) {
   return o;
 }
 
+// A driver whose Open makes an OPL4 on the sine ROM at the standard clock.
+ChipDriver<ssYMF278B>* StartOpl4() {
+  static WaveRom rom;
+  rom = SineRom();
+  return StartDriver<ssYMF278B>([] {
+    auto* chip = new ssYMF278B(kTimerA, kTimerB);
+    chip->Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size()));
+    return chip;
+  });
+}
+
 struct Ymf278bChip : ::testing::Test {
   void SetUp() override {
     ssSoundTask::DestroyInstance();
@@ -86,13 +97,7 @@ TEST_F(Ymf278bChip, WaveSamplePlaysAtTheChipRateThroughTheMixer) {
   for (int rate : {44100, 48000}) {
     ssSoundTask::DestroyInstance();
     UseOutputRate(rate);
-    static WaveRom rom;
-    rom = SineRom();
-    auto* d = StartDriver<ssYMF278B>([] {
-      auto* chip = new ssYMF278B(kTimerA, kTimerB);
-      chip->Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size()));
-      return chip;
-    });
+    auto* d = StartOpl4();
     ASSERT_NE(d, nullptr);
     ssYMF278B& chip = *d->chip;
     EnableOpl4(chip);
@@ -109,13 +114,7 @@ TEST_F(Ymf278bChip, WaveSamplePlaysAtTheChipRateThroughTheMixer) {
 }
 
 TEST_F(Ymf278bChip, FmPartPlaysThroughTheFirstFourPorts) {
-  static WaveRom rom;
-  rom = SineRom();
-  auto* d = StartDriver<ssYMF278B>([] {
-    auto* chip = new ssYMF278B(kTimerA, kTimerB);
-    chip->Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size()));
-    return chip;
-  });
+  auto* d = StartOpl4();
   ASSERT_NE(d, nullptr);
   ssYMF278B& chip = *d->chip;
   EnableOpl4(chip);  // also the NEW bit of the FM part
