@@ -191,6 +191,16 @@ TEST(Ymf262Timers, PeriodsAndFlags) {
   EXPECT_EQ(core.irq_calls, (std::vector<int>{1, 0}));
 }
 
+TEST(Ymf262Timers, TimerOneKeysNothing) {
+  // No CSM mode: bit 7 of register 0x08 only lands in note_select.
+  Core core;
+  core.W(0x08, 0x80);
+  core.W(0x04, 0x01);
+  EXPECT_EQ(ymf262_timer_over(core.chip, 0), 1);
+  for (const ymf262_channel_state& ch : core.chip->channels)
+    for (const ymf262_slot_state& s : ch.slots) EXPECT_EQ(s.key_sources, 0u);
+}
+
 TEST(Ymf262Timers, MaskedFlagsAreNeverStored) {
   Core core;
   core.W(0x04, 0x40 | 0x03);  // timer 1's flag masked
