@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "classic/sound/ymf262.h"
 #include "core/sound_task.h"
@@ -97,6 +98,9 @@ bool ssYMF262::Init(uint32_t clock) {
   ymf262_set_timer_handler(core_, &ssYMF262::OnCoreTimer, this);
   ymf262_set_irq_handler(core_, &ssYMF262::OnCoreIrq, this);
   ClearControlRegisters();
+  // The core is back in OPL2 mode with its pairs parted; so is the view.
+  opl3_mode_ = 0;
+  std::fill(std::begin(four_op_), std::end(four_op_), uint8_t(0));
   InitRecords();
   opl_build_note_table(notes_, clock, 288.0);
   SetMuteMask(0);
