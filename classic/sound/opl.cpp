@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "classic/sound/opl_common.h"
 #include "classic/sound/opl_tables.h"
 
 namespace {
@@ -11,69 +12,14 @@ namespace {
 constexpr uint8_t kDeltaTPortShift = 5;
 constexpr int32_t kDeltaTOutputRange = 1 << 23;
 
-// ---- key on and key off ------------------------------------------------------
-
-// The first key source restarts the phase and the attack.
-void key_on(opl_slot_state* slot, uint32_t source) {
-  if (!slot->key_sources) {
-    slot->phase = 0;
-    slot->env_state = OPL_EG_ATTACK;
-  }
-  slot->key_sources |= source;
-}
-
-// The last key source gone starts the release.
-void key_off(opl_slot_state* slot, uint32_t source) {
-  if (!slot->key_sources) return;
-  slot->key_sources &= ~source;
-  if (!slot->key_sources && slot->env_state > OPL_EG_RELEASE) slot->env_state = OPL_EG_RELEASE;
-}
-
-void key_slot(opl_slot_state* slot, bool on, uint32_t source) {
-  if (on) key_on(slot, source);
-  else key_off(slot, source);
-}
+using opl_common::key_off;
+using opl_common::key_on;
+using opl_common::key_slot;
 
 // ---- rates -------------------------------------------------------------------
 
-void set_attack(opl_slot_state* slot) {
-  const uint32_t i = slot->attack_rate + slot->key_scale;
-  if (i < OPL_ATTACK_INSTANT) {
-    slot->attack_shift = opl_rate_shifts[i];
-    slot->attack_row = opl_rate_rows[i];
-  } else {
-    slot->attack_shift = 0;
-    slot->attack_row = OPL_ROW_INSTANT;
-  }
-}
-
-void set_decay(opl_slot_state* slot) {
-  const uint32_t i = slot->decay_rate + slot->key_scale;
-  slot->decay_shift = opl_rate_shifts[i];
-  slot->decay_row = opl_rate_rows[i];
-}
-
-void set_release(opl_slot_state* slot) {
-  const uint32_t i = slot->release_rate + slot->key_scale;
-  slot->release_shift = opl_rate_shifts[i];
-  slot->release_row = opl_rate_rows[i];
-}
-
-inline uint32_t rate_value(int field) { return field ? uint32_t(16 + 4 * field) : 0; }
-
-// Phase step from the channel; the three rates again when the key scale moved.
-void opl_calc_slot_rates(opl_channel_state* ch, opl_slot_state* slot) {
-  slot->phase_step = ch->base_step * slot->multiple;
-  const uint8_t k = uint8_t(ch->key_code >> slot->ksr_shift);
-  if (k == slot->key_scale) return;
-  slot->key_scale = k;
-  set_attack(slot);
-  set_decay(slot);
-  set_release(slot);
-}
-
-inline void update_ksl(const opl_channel_state* ch, opl_slot_state* slot) {
-  slot->level_with_ksl = int32_t(slot->total_level + (ch->ksl_attenuation >> slot->ksl_scale));
+inline void opl_calc_slot_rates(const opl_channel_state* ch, opl_slot_state* slot) {
+  opl_common::calc_slot_rates(ch, slot, OPL_ATTACK_INSTANT);
 }
 
 // ---- status and interrupt ----------------------------------------------------
@@ -96,18 +42,6 @@ inline int irq_bit(const opl_chip_state* chip) { return (chip->status >> 7) & 1;
 
 // ---- register groups ---------------------------------------------------------
 
-// Timer 2 first, then timer 1: each start bit that changed is reported with
-// its period, or 0 when it stops.
-void report_timers(opl_chip_state* chip, int value) {
-  for (int t : {1, 0}) {
-    const uint8_t start = uint8_t((value >> t) & 1);
-    if (start == chip->timer_running[t]) continue;
-    chip->timer_running[t] = start;
-    if (chip->timer_handler)
-      chip->timer_handler(chip->timer_param, t, start ? chip->timer_count[t] * chip->timer_tick : 0.0);
-  }
-}
-
 // Register 0x04: bit 7 resets the flags (all but buffer-ready); otherwise
 // bits 6-3 mask the flags, bits 1 and 0 start timer 2 and timer 1.
 void write_irq_control(opl_chip_state* chip, int value) {
@@ -119,7 +53,7 @@ void write_irq_control(opl_chip_state* chip, int value) {
   chip->irq_enable_mask = uint8_t(~value & 0x78);
   opl_set_status_flags(chip, 0);
   opl_clear_status_flags(chip, 0);
-  report_timers(chip, value);
+  opl_common::report_timers(chip, value);
 }
 
 void write_control(opl_chip_state* chip, int reg, int value) {
@@ -147,39 +81,6 @@ void write_control(opl_chip_state* chip, int reg, int value) {
         deltat_adpcm_write(chip->delta_t, reg - 0x07, value);
       break;  // 0x00, 0x05, 0x06, 0x13-0x17, 0x1A-0x1F: nothing
   }
-}
-
-// 0x20: AM, VIB, EG-TYP, KSR, MULT.
-void write_mode_multiple(opl_channel_state* ch, opl_slot_state* slot, int value) {
-  slot->multiple = opl_multiplier_table[value & 0x0F];
-  slot->ksr_shift = (value & 0x10) ? 0 : 2;
-  slot->sustained = uint8_t(value & 0x20);
-  slot->vibrato = uint8_t(value & 0x40);
-  slot->tremolo_mask = (value & 0x80) ? ~0u : 0u;
-  opl_calc_slot_rates(ch, slot);
-}
-
-// 0x40: KSL, TL.
-void write_level(opl_channel_state* ch, opl_slot_state* slot, int value) {
-  static constexpr uint8_t kKslShift[4] = {31, 2, 1, 0};
-  slot->ksl_scale = kKslShift[(value >> 6) & 3];
-  slot->total_level = uint32_t(value & 0x3F) * 4;
-  update_ksl(ch, slot);
-}
-
-// 0x60: AR, DR.
-void write_attack_decay(opl_slot_state* slot, int value) {
-  slot->attack_rate = rate_value(value >> 4);
-  slot->decay_rate = rate_value(value & 0x0F);
-  set_attack(slot);
-  set_decay(slot);
-}
-
-// 0x80: SL, RR.
-void write_sustain_release(opl_slot_state* slot, int value) {
-  slot->sustain_level = opl_sustain_table[(value >> 4) & 0x0F];
-  slot->release_rate = rate_value(value & 0x0F);
-  set_release(slot);
 }
 
 // 0xBD: tremolo and vibrato depth, rhythm mode and the five rhythm keys.
@@ -210,7 +111,7 @@ void set_freq_word(opl_chip_state* chip, opl_channel_state* ch, uint32_t freq_wo
   const uint32_t note_bit = (chip->mode & 0x40) ? (freq_word >> 8) & 1 : (freq_word >> 9) & 1;
   ch->key_code = uint8_t(block * 2 + note_bit);
   for (opl_slot_state& s : ch->slots) {
-    update_ksl(ch, &s);
+    opl_common::update_ksl(ch, &s);
     opl_calc_slot_rates(ch, &s);
   }
 }
@@ -257,10 +158,10 @@ void write_operator(opl_chip_state* chip, int reg, int value) {
   opl_channel_state* ch = &chip->channels[s / 2];
   opl_slot_state* slot = &ch->slots[s & 1];
   switch (group) {
-    case 0x20: write_mode_multiple(ch, slot, value); break;
-    case 0x40: write_level(ch, slot, value); break;
-    case 0x60: write_attack_decay(slot, value); break;
-    case 0x80: write_sustain_release(slot, value); break;
+    case 0x20: opl_common::write_mode_multiple(ch, slot, value, OPL_ATTACK_INSTANT); break;
+    case 0x40: opl_common::write_level(ch, slot, value); break;
+    case 0x60: opl_common::write_attack_decay(slot, value, OPL_ATTACK_INSTANT); break;
+    case 0x80: opl_common::write_sustain_release(slot, value); break;
     case 0xE0:
       // Waveform select only while enabled; clearing the enable keeps the waves.
       if (chip->wave_select_enable) slot->wave_offset = uint16_t((value & 3) * OPL_WAVE_LEN);
@@ -270,18 +171,6 @@ void write_operator(opl_chip_state* chip, int reg, int value) {
 }
 
 // ---- creation ------------------------------------------------------------------
-
-void opl_init_rates(opl_chip_state* chip) {
-  const double rs = chip->rate ? chip->clock / 72.0 / chip->rate : 0.0;
-  chip->rate_scale = rs;
-  chip->timer_tick = chip->clock ? 72.0 / chip->clock : 0.0;
-  for (int i = 0; i < 1024; ++i) chip->step_table[i] = uint32_t(i * 64 * rs * 64);
-  chip->env_clock_period = 1u << 16;
-  chip->env_clock_step = uint32_t(rs * 65536.0);
-  chip->tremolo_step = uint32_t(rs * 262144.0);  // one table entry per 64 chip samples
-  chip->vibrato_step = uint32_t(rs * 16384.0);   // one step per 1024 chip samples
-  chip->noise_clock_step = uint32_t(rs * 65536.0);
-}
 
 opl_chip_state* opl_create(uint8_t type, uint32_t clock, uint32_t rate) {
   opl_init_tables();
@@ -294,7 +183,7 @@ opl_chip_state* opl_create(uint8_t type, uint32_t clock, uint32_t rate) {
   chip->type = type;
   chip->clock = clock;
   chip->rate = rate;
-  opl_init_rates(chip);
+  opl_common::init_rates(chip, 72.0);
   return chip;
 }
 

@@ -1,6 +1,7 @@
 // Synthesis of the OPL family core: LFO, operators, channels, rhythm voices
 // and the per-sample advance of envelopes, phases and noise.
 #include "classic/sound/opl.h"
+#include "classic/sound/opl_common.h"
 #include "classic/sound/opl_tables.h"
 
 namespace {
@@ -11,20 +12,7 @@ inline int32_t opl_level(const opl_slot_state* slot, uint32_t env, uint32_t w) {
   return p < uint32_t(OPL_LEVEL_TAB_LEN) ? opl_level_table[p] : 0;
 }
 
-inline uint32_t slot_env(const opl_chip_state* chip, const opl_slot_state* slot) {
-  return uint32_t(slot->level_with_ksl + slot->attenuation) + (chip->tremolo_level & slot->tremolo_mask);
-}
-
-// ---- LFO -----------------------------------------------------------------------
-
-inline void lfo_step(opl_chip_state* chip) {
-  chip->tremolo_counter += chip->tremolo_step;
-  if (chip->tremolo_counter >= OPL_TREMOLO_PERIOD) chip->tremolo_counter -= OPL_TREMOLO_PERIOD;
-  const uint32_t a = opl_tremolo_table[chip->tremolo_counter >> 24];
-  chip->tremolo_level = chip->tremolo_deep ? a : a >> 2;
-  chip->vibrato_counter += chip->vibrato_step;
-  chip->vibrato_column = int32_t((chip->vibrato_counter >> 24) & 7) | chip->vibrato_deep;
-}
+using opl_common::slot_env;
 
 // ---- operators -----------------------------------------------------------------
 
@@ -111,80 +99,18 @@ void opl_calc_rhythm(opl_chip_state* chip) {
 
 // ---- advance -------------------------------------------------------------------
 
-inline bool due(uint32_t ticks, uint8_t shift) { return (ticks & ((1u << shift) - 1)) == 0; }
-
-inline int32_t increment(uint32_t ticks, uint8_t shift, uint8_t row) {
-  return opl_step_patterns[std::size_t(row + ((ticks >> shift) & 7))];
-}
-
-void envelope_tick(opl_slot_state* s, uint32_t ticks) {
-  switch (s->env_state) {
-    case OPL_EG_ATTACK:
-      if (due(ticks, s->attack_shift)) {
-        s->attenuation += (~s->attenuation * increment(ticks, s->attack_shift, s->attack_row)) >> 3;
-        if (s->attenuation <= 0) {
-          s->attenuation = 0;
-          s->env_state = OPL_EG_DECAY;
-        }
-      }
-      break;
-    case OPL_EG_DECAY:
-      if (due(ticks, s->decay_shift)) {
-        s->attenuation += increment(ticks, s->decay_shift, s->decay_row);
-        if (uint32_t(s->attenuation) >= s->sustain_level) s->env_state = OPL_EG_SUSTAIN;
-      }
-      break;
-    case OPL_EG_SUSTAIN:
-      // A percussive tone keeps releasing while keyed.
-      if (!s->sustained && due(ticks, s->release_shift)) {
-        s->attenuation += increment(ticks, s->release_shift, s->release_row);
-        if (s->attenuation >= OPL_ENV_MAX) s->attenuation = OPL_ENV_MAX;
-      }
-      break;
-    case OPL_EG_RELEASE:
-      if (due(ticks, s->release_shift)) {
-        s->attenuation += increment(ticks, s->release_shift, s->release_row);
-        if (s->attenuation >= OPL_ENV_MAX) {
-          s->attenuation = OPL_ENV_MAX;
-          s->env_state = OPL_EG_OFF;
-        }
-      }
-      break;
-    default: break;
-  }
-}
-
-inline void phase_step(const opl_chip_state* chip, const opl_channel_state* ch, opl_slot_state* s) {
-  if (s->vibrato) {
-    const int32_t d = opl_vibrato_table[std::size_t(((ch->freq_word >> 7) & 7) * 16 + uint32_t(chip->vibrato_column))];
-    if (d) {
-      const uint32_t f = ch->freq_word + uint32_t(d);
-      s->phase += (chip->step_table[f & 0x3FF] >> (7 - ((f >> 10) & 7))) * s->multiple;
-      return;
-    }
-  }
-  s->phase += s->phase_step;
-}
-
 void opl_advance(opl_chip_state* chip) {
   chip->env_clock += chip->env_clock_step;
   while (chip->env_clock >= chip->env_clock_period) {
     chip->env_clock -= chip->env_clock_period;
     const uint32_t ticks = ++chip->env_ticks;
     for (opl_channel_state& ch : chip->channels)
-      for (opl_slot_state& s : ch.slots) envelope_tick(&s, ticks);
+      for (opl_slot_state& s : ch.slots) opl_common::envelope_tick(&s, ticks);
   }
 
   for (opl_channel_state& ch : chip->channels)
-    for (opl_slot_state& s : ch.slots) phase_step(chip, &ch, &s);
-
-  chip->noise_clock += chip->noise_clock_step;
-  uint32_t c = chip->noise_clock >> 16;
-  chip->noise_clock &= 0xFFFF;
-  while (c--) {
-    if (chip->noise_shift & 1) chip->noise_shift ^= 0x800302;
-    chip->noise_shift >>= 1;
-  }
+    for (opl_slot_state& s : ch.slots) opl_common::phase_step(chip, &ch, &s);
+  opl_common::noise_step(chip);
 }
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
@@ -204,7 +130,7 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
   deltat_state* dt = chip->delta_t;
   for (int i = 0; i < frames; ++i) {
     chip->output = 0;
-    lfo_step(chip);
+    opl_common::lfo_step(chip);
     if (Adpcm) {
       chip->delta_t_output[0] = 0;
       if (dt->portstate & 0x80) deltat_adpcm_calc(dt);

@@ -14,58 +14,8 @@
 
 namespace {
 
-// Channel of the operator addressed by the low five bits of a 0x20-0xF5
-// register (-1: no operator), and whether it is the channel's carrier.
-constexpr int8_t kSlotChannel[32] = {0,  1,  2,  0,  1,  2,  -1, -1, 3,  4,  5,  3,  4,  5,  -1, -1,
-                                     6,  7,  8,  6,  7,  8,  -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-inline bool is_carrier(int low) { return (low & 7) >= 3 && (low & 7) <= 5; }
-
-// Rhythm voice of the operators of channels 6-8 in rhythm mode: BD both
-// operators of channel 6, HH and SD the modulator and carrier of channel 7,
-// TOM and TC those of channel 8.
-int rhythm_record(int low) {
-  switch (low) {
-    case 0x10: case 0x13: return ssOPLChip::kBD;
-    case 0x11: return ssOPLChip::kHH;
-    case 0x14: return ssOPLChip::kSD;
-    case 0x12: return ssOPLChip::kTOM;
-    case 0x15: return ssOPLChip::kTC;
-    default: return -1;
-  }
-}
-
-// Rhythm voices that follow an FM channel's note and level.
-struct Followers {
-  int n;
-  int record[2];
-};
-Followers followers(int channel) {
-  switch (channel) {
-    case 6: return {1, {ssOPLChip::kBD, 0}};
-    case 7: return {2, {ssOPLChip::kSD, ssOPLChip::kHH}};
-    case 8: return {2, {ssOPLChip::kTOM, ssOPLChip::kTC}};
-    default: return {0, {0, 0}};
-  }
-}
-
-// Level registers re-sent to a real chip when a mute bit changes: FM
-// channels 1-9, then BD, SD, TOM, TC, HH.
-struct Resend {
-  int n;
-  uint8_t reg[2];
-};
-constexpr Resend kResend[14] = {
-    {2, {0x40, 0x43}}, {2, {0x41, 0x44}}, {2, {0x42, 0x45}}, {2, {0x48, 0x4B}}, {2, {0x49, 0x4C}},
-    {2, {0x4A, 0x4D}}, {2, {0x50, 0x53}}, {2, {0x51, 0x54}}, {2, {0x52, 0x55}}, {2, {0x50, 0x53}},
-    {1, {0x54, 0}},    {1, {0x52, 0}},    {1, {0x55, 0}},    {1, {0x51, 0}},
-};
-
-// Rhythm key bits of register 0xBD by voice record.
-constexpr uint8_t kRhythmKey[5] = {0x10, 0x08, 0x04, 0x02, 0x01};  // BD, SD, TOM, TC, HH
-constexpr const char* kRhythmName[5] = {"BD", "SD", "TOM", "TC", "HH"};
-
-constexpr int kRhythmMode = 0x20;
-constexpr int kKeyOn = 0x20;
+// Record of rhythm voice v.
+inline int rhythm_record(int v) { return ssOPLChip::kBD + v; }
 
 // What a real chip may receive: the timer registers never.
 inline int real_chip_mask(int reg) { return (reg >= 0x02 && reg <= 0x04) ? 0 : 0xFF; }
@@ -76,19 +26,12 @@ ssOPLChip::ssOPLChip(const Model& model, int timer_a_id, int timer_b_id, uint16_
     : model_(model),
       channel_count_(model.channel_count),
       side_(ssOutputFormat(side)),
-      timer_a_(std::make_unique<ssTimer>(timer_a_id)),
-      timer_b_(std::make_unique<ssTimer>(timer_b_id)) {
+      timers_(timer_a_id, timer_b_id) {
   register_area_size_ = kRegisters;
-  for (auto [t, period] : {std::pair{timer_a_.get(), kInitialPeriodA}, std::pair{timer_b_.get(), kInitialPeriodB}}) {
-    t->period = period;
-    t->due = t->current + period;
-    t->enabled = true;
-  }
 }
 
 ssOPLChip::~ssOPLChip() {
-  timer_a_.reset();
-  timer_b_.reset();
+  timers_.Release();
   if (stream_bound_) {
     stream_->Reset(SS_REAL_OPL3);
     if (model_.close_stream_chip) stream_->CloseChip(SS_REAL_OPL3, stream_index_);
@@ -143,7 +86,7 @@ bool ssOPLChip::InitChip(uint32_t clock, int stream_module, const DeviceChoice* 
   }
 
   InitRecords();
-  BuildNoteTable(clock);
+  opl_build_note_table(notes_, clock, 72.0);
   SetMuteMask(0);
   return core_ != nullptr;
 }
@@ -156,7 +99,7 @@ void ssOPLChip::InitRecords() {
     if (i < 9) {
       chip_init_channel(info, model_.name, i + 1, "%s Ch%d", 1, hardware);
     } else if (i < kADPCM) {
-      std::snprintf(label, sizeof(label), "%s RHY-%s", model_.name, kRhythmName[i - kBD]);
+      std::snprintf(label, sizeof(label), "%s RHY-%s", model_.name, kOplRhythmName[i - kBD]);
       chip_init_channel_label(info, label, 1, hardware);
     } else {
       // The ADPCM channel plays on real hardware only through a direct device.
@@ -166,18 +109,6 @@ void ssOPLChip::InitRecords() {
     chip_set_pan_bits(info, side_ != SS_OUTPUT_MONO32_RIGHT, side_ != SS_OUTPUT_MONO32_LEFT);
     if (i >= kBD && i < kADPCM) info.levels[0] = info.levels[1] = 127;
   }
-}
-
-// Note of the channel frequency clock / 72 x F x 2^(block - 1) / 2^19 Hz,
-// 57 = 440 Hz.
-void ssOPLChip::BuildNoteTable(uint32_t clock) {
-  for (int block = 0; block < 8; ++block)
-    for (int f = 0; f < 1024; ++f) {
-      const double hz = double(clock) * f / 72.0 * std::pow(2.0, block - 1) / 524288.0;
-      double note = 0;
-      if (f > 0 && hz > 0) note = std::trunc(12.0 * std::log2(hz / 440.0) + 57.0 + 0.5);
-      notes_[block * 1024 + f] = uint8_t(std::clamp(note, 0.0, 127.0));
-    }
 }
 
 // ---- ssSoundChip -------------------------------------------------------------------
@@ -212,10 +143,8 @@ void ssOPLChip::SetMuteMask(uint64_t mask) {
   // Key-on registers are not re-sent: a muted voice falls silent through its levels.
   for (int bit = 0; bit < 14; ++bit) {
     if (!(((old ^ mask) >> bit) & 1)) continue;
-    for (int k = 0; k < kResend[bit].n; ++k) {
-      const int reg = kResend[bit].reg[k];
-      SendReal(reg, MaskForRealChip(reg, mirror_[reg]));
-    }
+    const OplLevelRegs levels = bit < kBD ? opl_channel_levels(bit) : opl_rhythm_levels(bit - kBD);
+    for (int k = 0; k < levels.n; ++k) SendReal(levels.reg[k], MaskForRealChip(levels.reg[k], mirror_[levels.reg[k]]));
   }
 }
 
@@ -277,18 +206,18 @@ int ssOPLChip::CoreMaskWithRealChip(int reg) {
 
 uint8_t ssOPLChip::MaskForRealChip(int reg, int data) const {
   reg &= 0xFF;
-  if (reg >= 0xB0 && reg <= 0xB8) return uint8_t(IsMuted(reg - 0xB0) ? data & ~kKeyOn : data);
+  if (reg >= 0xB0 && reg <= 0xB8) return uint8_t(IsMuted(reg - 0xB0) ? data & ~kOplKeyOn : data);
   if (reg == 0xBD) {
-    if (!(data & kRhythmMode)) return uint8_t(data);
-    for (int v = 0; v < 5; ++v)
-      if (IsMuted(kBD + v)) data &= ~kRhythmKey[v];
+    if (!(data & kOplRhythmMode)) return uint8_t(data);
+    for (int v = 0; v < kOplRhythmVoices; ++v)
+      if (IsMuted(kBD + v)) data &= ~kOplRhythmKey[v];
     return uint8_t(data);
   }
   if (reg >= 0x40 && reg <= 0x5F) {
     const int low = reg & 0x1F;
-    int bit = kSlotChannel[low];
+    int bit = kOplSlotChannel[low];
     if (bit < 0) return uint8_t(data);
-    if (bit > 5 && (mirror_[0xBD] & kRhythmMode)) bit = rhythm_record(low);
+    if (bit > 5 && (mirror_[0xBD] & kOplRhythmMode)) bit = rhythm_record(opl_rhythm_voice(low));
     return uint8_t(IsMuted(bit) ? 0x3F : data);
   }
   if (reg == 0x12 && (model_.core_type & OPL_TYPE_ADPCM) && IsMuted(kADPCM)) return 0;
@@ -297,61 +226,35 @@ uint8_t ssOPLChip::MaskForRealChip(int reg, int data) const {
 
 // ---- channel view ----------------------------------------------------------------
 
-// A key-on shows as a new event only while the record is not already keyed;
-// a key-off keeps only the event bit.
-void ssOPLChip::SetRecordKey(int record, bool on) {
-  ssChannelInfo& info = channels_[record];
-  if (!on) info.KeyOff();
-  else if ((info.status & 0x7F) == 0) info.KeyOn();
-}
-
 void ssOPLChip::UpdateView(int reg, int data) {
   if (reg >= 0xB0 && reg <= 0xB8) {
     const int c = reg - 0xB0;
     const uint8_t note = notes_[((data << 8) + mirror_[0xA0 + c]) & 0x1FFF];
     channels_[c].note = note;
-    const Followers f = followers(c);
-    for (int k = 0; k < f.n; ++k) channels_[f.record[k]].note = note;
-    SetRecordKey(c, data & kKeyOn);
+    const OplFollowers f = opl_followers(c);
+    for (int k = 0; k < f.n; ++k) channels_[rhythm_record(f.voice[k])].note = note;
+    opl_set_record_key(channels_[c], data & kOplKeyOn);
   } else if (reg >= 0x40 && reg <= 0x55) {
     const int low = reg & 0x1F;
-    if (kSlotChannel[low] < 0 || !is_carrier(low)) return;  // modulators leave the view alone
-    const int c = kSlotChannel[low];
+    if (kOplSlotChannel[low] < 0 || !opl_is_carrier(low)) return;  // modulators leave the view alone
+    const int c = kOplSlotChannel[low];
     const int level = 127 - 2 * (data & 0x3F);
     channels_[c].SetLevel(level);
-    const Followers f = followers(c);
-    for (int k = 0; k < f.n; ++k) channels_[f.record[k]].SetLevel(level);
-  } else if (reg == 0xBD && (data & kRhythmMode)) {
+    const OplFollowers f = opl_followers(c);
+    for (int k = 0; k < f.n; ++k) channels_[rhythm_record(f.voice[k])].SetLevel(level);
+  } else if (reg == 0xBD && (data & kOplRhythmMode)) {
     for (int c = 6; c < 9; ++c) channels_[c].KeyOff();
-    for (int v = 0; v < 5; ++v) SetRecordKey(kBD + v, data & kRhythmKey[v]);
+    for (int v = 0; v < kOplRhythmVoices; ++v) opl_set_record_key(channels_[kBD + v], data & kOplRhythmKey[v]);
   }
 }
 
 // ---- timers and interrupt ------------------------------------------------------------
 
-void ssOPLChip::SetIrqTarget(ssSoundDriver* driver, int id) {
-  irq_target_ = driver;
-  irq_id_ = id;
-}
+void ssOPLChip::SetIrqTarget(ssSoundDriver* driver, int id) { timers_.SetIrqTarget(driver, id); }
 
 int ssOPLChip::OnTimerA() { return core_ ? opl_timer_over(core_, 0) : 0; }
 int ssOPLChip::OnTimerB() { return core_ ? opl_timer_over(core_, 1) : 0; }
 
-// A period starts the timer from the scheduler's present time; 0 stops it.
-void ssOPLChip::OnCoreTimer(void* p, int timer, double period) {
-  auto* self = static_cast<ssOPLChip*>(p);
-  ssTimer* t = (timer & 1) ? self->timer_b_.get() : self->timer_a_.get();
-  if (!t) return;
-  if (period != 0.0) {
-    t->enabled = true;
-    t->period = period;
-    t->due = t->current + period;
-  } else {
-    t->enabled = false;
-  }
-}
+void ssOPLChip::OnCoreTimer(void* p, int timer, double period) { static_cast<ssOPLChip*>(p)->timers_.Arm(timer, period); }
 
-void ssOPLChip::OnCoreIrq(void* p, int state) {
-  auto* self = static_cast<ssOPLChip*>(p);
-  if (state == 0 && self->irq_target_) self->irq_target_->OnTimer(self->irq_id_);
-}
+void ssOPLChip::OnCoreIrq(void* p, int state) { static_cast<ssOPLChip*>(p)->timers_.OnIrq(state); }

@@ -28,6 +28,7 @@
 
 #include "core/sound_chip.h"
 #include "core/timer.h"
+#include "sound/fm/opl_shared.h"
 
 struct opl_chip_state;
 class ssRomeoStream;
@@ -43,8 +44,8 @@ class ssOPLChip : public ssSoundChip {
   // voices, then (Y8950) the ADPCM channel.
   enum Record : int { kBD = 9, kSD = 10, kTOM = 11, kTC = 12, kHH = 13, kADPCM = 14 };
   // Periods the timers run at until the core first starts or stops them.
-  static constexpr double kInitialPeriodA = 0.0125;
-  static constexpr double kInitialPeriodB = 0.003125;
+  static constexpr double kInitialPeriodA = ssOplTimers::kInitialPeriodA;
+  static constexpr double kInitialPeriodB = ssOplTimers::kInitialPeriodB;
 
   // What differs between the chips of the family.
   struct Model {
@@ -94,8 +95,8 @@ class ssOPLChip : public ssSoundChip {
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
   uint8_t GetLatch() const { return latch_; }
   uint8_t GetNote(int index) const { return index >= 0 && index < kNoteTableSize ? notes_[index] : 0; }
-  ssTimer* GetTimerA() const { return timer_a_.get(); }
-  ssTimer* GetTimerB() const { return timer_b_.get(); }
+  ssTimer* GetTimerA() const { return timers_.A(); }
+  ssTimer* GetTimerB() const { return timers_.B(); }
   bool IsStreamBound() const { return stream_bound_; }
   ssIDirectDevice* GetDirectDevice() const { return device_; }
   bool HasRealChip() const { return stream_bound_ || device_ != nullptr; }
@@ -143,16 +144,11 @@ class ssOPLChip : public ssSoundChip {
   static void OnCoreIrq(void* self, int state);
   bool IsMuted(int bit) const { return (mute_mask_.load() >> bit) & 1; }
   void InitRecords();
-  void BuildNoteTable(uint32_t clock);
-  void SetRecordKey(int record, bool on);
 
   const Model model_;
   const int channel_count_;
   const ssOutputFormat side_;
-  std::unique_ptr<ssTimer> timer_a_;
-  std::unique_ptr<ssTimer> timer_b_;
-  ssSoundDriver* irq_target_ = nullptr;
-  int irq_id_ = 0;
+  ssOplTimers timers_;
   int address_code_ = 0;
   int data_code_ = 0;
   uint8_t notes_[kNoteTableSize] = {};

@@ -52,15 +52,16 @@ inline std::vector<double> Render(ssOPLChip& chip, unsigned frames) {
   return std::vector<double>(buf.begin(), buf.end());
 }
 
-// A driver that forwards its timer ids to the chip and records every
-// OnTimer call with the scheduler's time.
-class TimerDriver : public ssSoundDriver {
+// A driver that forwards its timer ids to the chip (any OPL-family front
+// end) and records every OnTimer call with the scheduler's time.
+template <typename Chip>
+class ChipTimerDriver : public ssSoundDriver {
  public:
   struct Call {
     int id;
     double at;
   };
-  std::unique_ptr<ssOPLChip> chip;
+  std::unique_ptr<Chip> chip;
   std::vector<Call> calls;
 
   bool Open(ssIfDriverConfig*) override { return true; }
@@ -79,6 +80,7 @@ class TimerDriver : public ssSoundDriver {
     return t;
   }
 };
+using TimerDriver = ChipTimerDriver<ssOPLChip>;
 
 // Runs the scheduler for `frames` output frames.
 inline void Generate(unsigned frames) {
