@@ -30,8 +30,7 @@ enum Reg : int {
   kAlgorithm = 0xB0,
 };
 
-// Channel 3's special or CSM mode: mode bits 6-7 not both 0.
-bool ch3_special(uint8_t mode) { return (mode & 0xC0) != 0; }
+using opn_real::Ch3Special;
 
 // Record of channel 3's slot k (1-4) in the slot view.
 constexpr int slot_record(int k) { return 1 + k; }
@@ -219,43 +218,25 @@ uint8_t ssYM2203::ReadSsgPort() {
 
 void ssYM2203::SendReal(int reg, int value) { real_.Send(reg, value); }
 
-// Total level of position p of channel c as the real chip gets it.
-int ssYM2203::RealTotalLevel(int reg, int tl, int algorithm) const {
-  const int c = reg & 3, p = (reg >> 2) & 3;
-  if (slot_view_ && c == 2 && ch3_special(mirror_[kMode]))
-    return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(slot_record(opn_real::kSlotOfPosition[p])));
-  if (!(opn_real::Carriers(algorithm) & (1 << p))) return tl;
-  return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(c));
+opn_real::FmView ssYM2203::RealView() const {
+  opn_real::FmView v;
+  v.bank = mirror_;
+  v.mode = mirror_[kMode];
+  v.gain = real_gain_;
+  v.slot_view = slot_view_;
+  const uint64_t m = mute_mask_.load();
+  v.fm_muted = uint8_t(m & 7);
+  v.slot_muted = uint8_t((m >> 1) & 0x1E);
+  return v;
 }
 
+// Operators that change between carrier and modulator on an algorithm
+// write get their total level again before the algorithm itself.
 int ssYM2203::RealChipValue(int reg, int data) {
-  if (reg == kKey) {
-    const int c = data & 3;
-    if (c == 3) return data;
-    if (slot_view_ && c == 2) {
-      for (int k = 1; k <= 4; ++k)
-        if (ChannelMuted(slot_record(k))) data &= ~(1 << (3 + k));
-      return data;
-    }
-    return opn_real::KeyValue(data, ChannelMuted(c));
-  }
-  if (reg >= kTotalLevel && reg < kTotalLevel + 0x10) {
-    if ((reg & 3) == 3) return data;
-    return RealTotalLevel(reg, data, mirror_[kAlgorithm + (reg & 3)] & 7);
-  }
-  if (reg >= kAlgorithm && reg < kAlgorithm + 3) {
-    // Operators that change between carrier and modulator get their total
-    // level again before the algorithm itself.
-    const int c = reg & 3;
-    const int before = mirror_[reg] & 7, after = data & 7;
-    const uint8_t changed = opn_real::Carriers(before) ^ opn_real::Carriers(after);
-    for (int p = 0; p < 4; ++p) {
-      if (!(changed & (1 << p))) continue;
-      const int tl_reg = kTotalLevel + 4 * p + c;
-      SendReal(tl_reg, RealTotalLevel(tl_reg, mirror_[tl_reg], after) & RealChipMask(tl_reg));
-    }
-  }
-  return data;
+  opn_real::LevelResends resends;
+  const int value = opn_real::FmValue(RealView(), reg, data, &resends);
+  for (int i = 0; i < resends.count; ++i) SendReal(resends.reg[i], resends.value[i] & RealChipMask(resends.reg[i]));
+  return value;
 }
 
 void ssYM2203::ResendToRealChip(int reg) { SendReal(reg, RealChipValue(reg, mirror_[reg])); }
@@ -269,7 +250,7 @@ void ssYM2203::SetMuteMask(uint64_t mask) {
   for (int c = 0; c < 2; ++c)
     if ((changed >> c) & 1)
       for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + c);
-  if (slot_view_ && ch3_special(mirror_[kMode])) {
+  if (slot_view_ && Ch3Special(mirror_[kMode])) {
     static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
     for (int k = 1; k <= 4; ++k)
       if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
@@ -340,7 +321,7 @@ void ssYM2203::UpdateDisplay(int r, uint8_t data) {
       case 0xA2: {
         const uint8_t n = note(0xA6, data);
         channels_[slot_record(4)].note = n;
-        if (!ch3_special(mirror_[kMode]))
+        if (!Ch3Special(mirror_[kMode]))
           for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
         break;
       }

@@ -122,8 +122,8 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   int SsgMuteBits() const;
   bool ChannelMuted(int view_channel) const { return (mute_mask_.load() >> view_channel) & 1; }
   // Transforms for the real chip, from the mirror before it takes the write.
+  opn_real::FmView RealView() const;
   int RealChipValue(int reg, int data);
-  int RealTotalLevel(int reg, int tl, int algorithm) const;
   void SendReal(int reg, int value);
   void ResendToRealChip(int reg);
   uint8_t UpdateKeyDisplay(uint8_t data);

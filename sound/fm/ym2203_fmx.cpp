@@ -35,15 +35,12 @@ bool ssym2203_fmx::Init(uint32_t clock) {
   clock_hz_ = clock;
   output_rate_ = uint32_t(s.effective_sampling_rate());
   chip_rate_ = chip_.SampleRate(clock);
-  step_ = chip_rate_ ? uint32_t(uint64_t(output_rate_) * 65536 / chip_rate_) : 65536;
-  if (step_ == 0) step_ = 1;
-  chip_time_ = output_time_ = 0;
-  std::fill(std::begin(current_), std::end(current_), 0);
+  resampler_.Start(output_rate_, chip_rate_);
   chip_.Reset();
   ClearRing();
   ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
-  interpolation_ = s.ym2203_interpolation > 0;
+  resampler_.SetInterpolation(s.ym2203_interpolation > 0);
   SetPartVolume(0, s.ym2203_volume_fm);
   SetPartVolume(1, s.ym2203_volume_psg);
   SetClockDividers(6, 4);
@@ -83,40 +80,18 @@ void ssym2203_fmx::SetPartVolume(int part, int level) {
 
 void ssym2203_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
-void ssym2203_fmx::Fetch() {
-  frame f;
-  NextFrame(f);
-  std::copy(std::begin(f.data), std::end(f.data), current_);
-  chip_time_ += step_;
-}
-
 void ssym2203_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
   auto* out = static_cast<int32_t*>(outputs[0]);
   const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
+  auto fetch = [this](int32_t* sample) {
+    frame f;
+    NextFrame(f);
+    std::copy(std::begin(f.data), std::end(f.data), sample);
+  };
   for (unsigned i = 0; i < frames; ++i) {
     int64_t s[4];
-    if (!interpolation_) {
-      // Sample and hold: the newest chip sample of the output period.
-      output_time_ += 65536;
-      while (int32_t(output_time_ - chip_time_) > 0) Fetch();
-      for (int k = 0; k < 4; ++k) s[k] = current_[k];
-    } else {
-      // Area average: each chip sample weighted by the part of the output
-      // period it covers.
-      const int64_t w = std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536);
-      int64_t sum[4];
-      for (int k = 0; k < 4; ++k) sum[k] = w * current_[k];
-      output_time_ += 65536;
-      int64_t remaining = int32_t(output_time_ - chip_time_);
-      while (remaining > 0) {
-        Fetch();
-        const int64_t part = std::min<int64_t>(step_, remaining);
-        for (int k = 0; k < 4; ++k) sum[k] += part * current_[k];
-        remaining -= step_;
-      }
-      for (int k = 0; k < 4; ++k) s[k] = sum[k] / 65536;
-    }
+    resampler_.Next(s, fetch);
     const int32_t v = int32_t((s[0] * fm_gain + ((s[1] + s[2] + s[3]) * ssg_gain * 2) / 3) / 4096);
     out[2 * i] = v;
     out[2 * i + 1] = v;
