@@ -107,8 +107,10 @@ void ssym2608_fmx::SetPartVolume(int part, int level) {
 
 void ssym2608_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
+// The unit's playing flag stays up until the program resets the flags; the
+// note ends when the unit stops decoding.
 bool ssym2608_fmx::AdpcmBusy() {
-  return (chip_.AdpcmB().Status() & fmx::adpcm_b_unit::STATUS_PLAYING) != 0;
+  return (chip_.AdpcmB().Status() & fmx::adpcm_b_unit::STATUS_DECODING) != 0;
 }
 
 void ssym2608_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
