@@ -46,8 +46,9 @@ bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool prel
     if (image) std::copy(image, image + std::min(length, kAdpcmMemory), memory_.get());
     SetWritableRegion(fmx::ACCESS_ADPCM_B, memory_.get(), kAdpcmMemory);
   }
-  // An archive set that does not open leaves the rhythm reading 0.
-  if (ym2608_load_rhythm_rom(rhythm_rom_.get())) SetRegion(fmx::ACCESS_ADPCM_A, rhythm_rom_.get(), kRhythmRom);
+  // An archive set that does not open leaves the rhythm without a ROM.
+  has_rhythm_rom_ = ym2608_load_rhythm_rom(rhythm_rom_.get());
+  if (has_rhythm_rom_) SetRegion(fmx::ACCESS_ADPCM_A, rhythm_rom_.get(), kRhythmRom);
   StartSsg(clock);
   resampler_.SetInterpolation(s.ym2608_interpolation > 0);
   for (int part = 0; part < 4; ++part)
@@ -90,7 +91,10 @@ uint8_t ssym2608_fmx::ReadEngine(int port) {
 
 void ssym2608_fmx::SetEngineMuteMask(uint32_t mask) {
   ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
-  chip_.SetOutputMask(~mask);
+  // Without a ROM the rhythm reads zeros, which the ADPCM-A decoder turns
+  // into a rising ramp: its channels stay out of the mix.
+  const uint32_t rhythm = has_rhythm_rom_ ? 0 : 0x3Fu << kEngineRhythmShift;
+  chip_.SetOutputMask(~(mask | rhythm));
   chip_.SetSsgOutputMask((~mask >> kEngineSsgShift) & 7);
 }
 

@@ -2,8 +2,8 @@
 // FM, SSG, rhythm and ADPCM-B together at the chip's rate (clock / 8),
 // resampled to the output rate into one 32-bit stereo output; the inner SSG
 // only keeps the SSG's channel view. Region 1 is the internal rhythm ROM
-// (when the "ym2608" archive set opens), region 2 the adaptor's own 256 KB
-// ADPCM-B memory (0x80 until written).
+// (when the "ym2608" archive set opens; without it the rhythm is silent),
+// region 2 the adaptor's own 256 KB ADPCM-B memory (0x80 until written).
 #pragma once
 
 #include <cstdint>
@@ -46,5 +46,6 @@ class ssym2608_fmx : public ssYM2608, public ssFMX<fmx::ym2608, 2> {
   // Chip samples: left, right, SSG.
   ssFmxResampler<3> resampler_;
   std::unique_ptr<uint8_t[]> rhythm_rom_;
+  bool has_rhythm_rom_ = false;
   std::unique_ptr<uint8_t[]> memory_;
 };
