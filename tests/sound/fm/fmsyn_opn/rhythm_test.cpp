@@ -36,7 +36,7 @@ class Rhythm : public ::testing::Test {
       Wav w;
       w.samples = Samples(i);
       w.list_chunk = i == 1;
-      WriteWav(dir_ / names[i], i == changed ? odd : w);
+      ASSERT_TRUE(WriteWav(dir_ / names[i], i == changed ? odd : w));
     }
   }
   static std::vector<int16_t> Samples(int i) {

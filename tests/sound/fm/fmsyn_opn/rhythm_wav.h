@@ -1,9 +1,7 @@
 // 16-bit PCM WAV files as the fmsyn OPNA rhythm reads them, written by the
-// tests: a format chunk, an optional LIST chunk before the data, and a data
+// tests and benchmarks: a format chunk, an optional LIST chunk before the data, and a data
 // chunk whose declared size may run past the file.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +29,8 @@ inline void put16(std::string& s, uint16_t v) {
   s += char(v >> 8);
 }
 
-inline void WriteWav(const fs::path& path, const Wav& w) {
+// False when the file cannot be written.
+inline bool WriteWav(const fs::path& path, const Wav& w) {
   std::string body;
   body += "WAVEfmt ";
   put32(body, 16);
@@ -53,9 +52,9 @@ inline void WriteWav(const fs::path& path, const Wav& w) {
   put32(file, uint32_t(body.size()));
   file += body;
   FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
+  if (!f) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace rhythmtest

@@ -13,6 +13,7 @@
 #include "core/sound_task.h"
 #include "sound/fm/ym2608.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
+#include "tests/support/crc_forge.h"
 
 namespace opnatest {
 
@@ -175,6 +176,16 @@ inline std::vector<uint8_t> Pattern(size_t n, unsigned seed = 1) {
     b = uint8_t(x >> 16);
   }
   return v;
+}
+
+// A rhythm ROM that sounds: every instrument's range holds ADPCM-A codes
+// that swing the accumulator; the last four bytes give it the CRC-32 asked
+// (by default the one the chip accepts).
+inline std::vector<uint8_t> RhythmRom(uint32_t crc = ssYM2608::kRhythmRomCrc) {
+  std::vector<uint8_t> rom(ssYM2608::kRhythmRom);
+  for (size_t i = 0; i < rom.size(); ++i) rom[i] = (i / 8) & 1 ? 0x9B : 0x13;
+  mirl_test::ForgeCrc(rom, rom.size(), crc);
+  return rom;
 }
 
 }  // namespace opnatest

@@ -16,7 +16,6 @@
 #include "tests/archive/zip_fixture.h"
 #include "tests/sound/fm/fmsyn_opn/rhythm_wav.h"
 #include "tests/sound/fm/ym2608/opna_fixture.h"
-#include "tests/support/crc_forge.h"
 
 using namespace opnatest;
 
@@ -27,15 +26,6 @@ std::vector<int16_t> RhythmSamples(int i) {
   std::vector<int16_t> s(2000 + 500 * size_t(i));
   for (size_t k = 0; k < s.size(); ++k) s[k] = int16_t(((k / (10 + 4 * size_t(i))) & 1) ? 8000 : -8000);
   return s;
-}
-
-// A rhythm ROM that sounds: every instrument's range holds ADPCM-A codes
-// that swing the accumulator; the last four bytes give it the CRC-32 asked.
-std::vector<uint8_t> RhythmRom(uint32_t crc = ssYM2608::kRhythmRomCrc) {
-  std::vector<uint8_t> rom(ssYM2608::kRhythmRom);
-  for (size_t i = 0; i < rom.size(); ++i) rom[i] = (i / 8) & 1 ? 0x9B : 0x13;
-  mirl_test::ForgeCrc(rom, rom.size(), crc);
-  return rom;
 }
 
 // The test's folder is the current directory (the fmsyn rhythm files) and
@@ -59,7 +49,7 @@ class YM2608Rhythm : public ArchiveFolderTest {
     for (int i = 0; i < 6; ++i) {
       rhythmtest::Wav w;
       w.samples = RhythmSamples(i);
-      rhythmtest::WriteWav(tmp.file(names[i]), w);
+      ASSERT_TRUE(rhythmtest::WriteWav(tmp.file(names[i]), w));
     }
   }
   void WriteRom(const std::vector<uint8_t>& rom) {
