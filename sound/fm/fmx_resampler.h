@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 template <int N>
 class ssFmxResampler {
@@ -21,6 +22,17 @@ class ssFmxResampler {
   void SetInterpolation(bool on) { interpolation_ = on; }
   bool Interpolation() const { return interpolation_; }
   uint32_t Step() const { return step_; }
+
+  // One output frame into s from a host of chip frames: host.NextFrame
+  // (frame&) gives the next frame, whose data holds the N values.
+  template <class Host>
+  void NextFrom(int64_t (&s)[N], Host& host) {
+    Next(s, [&host](int32_t* sample) {
+      typename Host::frame f;
+      host.NextFrame(f);
+      std::copy(std::begin(f.data), std::end(f.data), sample);
+    });
+  }
 
   // One output frame into s; fetch(int32_t* sample) loads the next chip
   // sample (N values).

@@ -35,26 +35,12 @@ using opn_real::Ch3Special;
 // Record of channel 3's slot k (1-4) in the slot view.
 constexpr int slot_record(int k) { return 1 + k; }
 
-// The inner SSG's display mirror without its engine: the front end keeps
-// the SSG's channel view for registers the engine does not receive while a
-// real chip plays.
-struct SsgMirror : ssAY8910 {
-  using ssAY8910::WriteMirror;
-};
-void write_ssg_mirror(ssAY8910& ssg, int reg, int data) {
-  auto mirror = &SsgMirror::WriteMirror;
-  (ssg.*mirror)(0, reg);
-  (ssg.*mirror)(1, data);
-}
-
 }  // namespace
 
 ssYM2203::ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view)
     : fm_views_(slot_view ? 6 : 3), slot_view_(slot_view), prescaler_(prescaler), real_(real_chip) {
   InitTimers(timer_a_id, timer_b_id);
 }
-
-ssYM2203::~ssYM2203() { delete ssg_; }
 
 uint8_t ssYM2203::RealChipMask(int reg) {
   reg &= 0xFF;
@@ -113,17 +99,6 @@ void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
     }
 }
 
-void ssYM2203::SetVolume(int output, int gain, int level) {
-  if (output <= 0)
-    ssSoundChip::SetVolume(output, gain, level);
-  else
-    ssg_->SetVolume(output - 1, gain, level);
-}
-
-int16_t ssYM2203::GetVolume(int output, int gain) {
-  return output <= 0 ? ssSoundChip::GetVolume(output, gain) : ssg_->GetVolume(output - 1, gain);
-}
-
 int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }
 
 ssChannelInfo* ssYM2203::GetChannelInfo(int i) {
@@ -132,10 +107,7 @@ ssChannelInfo* ssYM2203::GetChannelInfo(int i) {
 }
 
 int ssYM2203::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
 }
 
 // ---- bus --------------------------------------------------------------------
@@ -182,7 +154,7 @@ void ssYM2203::Write(int port, int data) {
       // SSG registers keep their channel view through the SSG's own write
       // below; the ones the engine does not get are mirrored here.
       if (r < 16) {
-        if (real && !EngineMaskWithRealChip(r)) write_ssg_mirror(*ssg_, r, data);
+        if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
       } else {
         UpdateDisplay(r, uint8_t(data));
       }
@@ -334,17 +306,4 @@ void ssYM2203::UpdateDisplay(int r, uint8_t data) {
   } else if (r >= kFNumber && r < kFNumber + 4) {
     channels_[c].note = notes_[((mirror_[r + 4] << 8) + data) & 0x3FFF];
   }
-}
-
-// ---- rendering helpers for the engines ------------------------------------------
-
-void ssYM2203::RenderSsg(void** outputs, unsigned frames, unsigned output_count) {
-  if (output_count > 1) ssg_->Render(outputs + 1, frames, output_count - 1);
-}
-
-void ssYM2203::RenderSilence(void** outputs, unsigned frames, unsigned output_count) {
-  const unsigned n = std::min(output_count, unsigned(GetOutputCount()));
-  for (unsigned i = 0; i < n; ++i)
-    if (outputs[i])
-      std::memset(outputs[i], 0, size_t(frames) * 2 * ssOutputUnitsPerFrame(GetOutputFormat(int(i))));
 }

@@ -57,18 +57,6 @@ uint8_t pan_of(uint8_t data) { return kPanOfBits[(data >> 6) & 3]; }
 // Record of channel 3's slot k (1-4) in the slot view.
 constexpr int slot_record(int k) { return 1 + k; }
 
-// The inner SSG's display mirror without its engine: the front end keeps
-// the SSG's channel view for registers the engine does not receive while a
-// real chip plays.
-struct SsgMirror : ssAY8910 {
-  using ssAY8910::WriteMirror;
-};
-void write_ssg_mirror(ssAY8910& ssg, int reg, int data) {
-  auto mirror = &SsgMirror::WriteMirror;
-  (ssg.*mirror)(0, reg);
-  (ssg.*mirror)(1, data);
-}
-
 }  // namespace
 
 ssYM2608::ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
@@ -82,8 +70,6 @@ ssYM2608::ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bo
   mirror_[0x029] = 0x1F;
   mirror_[kPart2 + kAdpcmFlags] = 0x1C;
 }
-
-ssYM2608::~ssYM2608() { delete ssg_; }
 
 uint32_t ssYM2608::EngineMask(uint64_t m) const {
   uint32_t e;
@@ -146,17 +132,6 @@ void ssYM2608::SetClockDividers(int fm_divider, int ssg_divider) {
     }
 }
 
-void ssYM2608::SetVolume(int output, int gain, int level) {
-  if (output <= 0)
-    ssSoundChip::SetVolume(output, gain, level);
-  else
-    ssg_->SetVolume(output - 1, gain, level);
-}
-
-int16_t ssYM2608::GetVolume(int output, int gain) {
-  return output <= 0 ? ssSoundChip::GetVolume(output, gain) : ssg_->GetVolume(output - 1, gain);
-}
-
 int ssYM2608::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_ + kRhythms + (adpcm_ ? 1 : 0); }
 
 ssChannelInfo* ssYM2608::GetChannelInfo(int i) {
@@ -167,10 +142,7 @@ ssChannelInfo* ssYM2608::GetChannelInfo(int i) {
 }
 
 int ssYM2608::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
 }
 
 // ---- bus --------------------------------------------------------------------
@@ -287,7 +259,7 @@ void ssYM2608::WritePart(int part, int r, int data) {
   }
 
   // SSG registers the engine does not get still show in the SSG's view.
-  if (!RouteToEngine(part, r, engine_data) && part == 0 && r < 16) write_ssg_mirror(*ssg_, r, data);
+  if (!RouteToEngine(part, r, engine_data) && part == 0 && r < 16) MirrorSsgWrite(r, data);
 }
 
 // Without real hardware the engine gets every write. With a direct device
@@ -594,17 +566,6 @@ uint8_t ssYM2608::ReadSsgPort() {
   if (latch1_ >= 16) return 0;
   ssg_->Write(0, latch1_);
   return ssg_->Read();
-}
-
-void ssYM2608::RenderSsg(void** outputs, unsigned frames, unsigned output_count) {
-  if (output_count > 1) ssg_->Render(outputs + 1, frames, output_count - 1);
-}
-
-void ssYM2608::RenderSilence(void** outputs, unsigned frames, unsigned output_count) {
-  const unsigned n = std::min(output_count, unsigned(GetOutputCount()));
-  for (unsigned i = 0; i < n; ++i)
-    if (outputs[i])
-      std::memset(outputs[i], 0, size_t(frames) * 2 * ssOutputUnitsPerFrame(GetOutputFormat(int(i))));
 }
 
 void ssYM2608::EndAdpcmNote() {

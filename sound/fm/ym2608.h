@@ -41,9 +41,10 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2608 : public ssSoundChip, public ssFMTimer {
+class ssYM2608 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 512;
   static constexpr int kRecords = 16;
@@ -67,11 +68,6 @@ class ssYM2608 : public ssSoundChip, public ssFMTimer {
   static ssYM2608* Create(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                           int engine, int model = kYM2608);
 
-  ~ssYM2608() override;
-
-  // Output 0 is the chip's own level; output n >= 1 the inner SSG's n - 1.
-  void SetVolume(int output, int gain, int level) override;
-  int16_t GetVolume(int output, int gain) override;
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;
@@ -123,7 +119,6 @@ class ssYM2608 : public ssSoundChip, public ssFMTimer {
   int GetRealChipRhythmGain() const { return rhythm_gain_; }
   const ssOPNRealChip& RealChip() const { return real_; }
   bool HasRealChip() const { return real_.IsBound(); }
-  ssAY8910* GetSsg() const { return ssg_; }
   const std::string& GetChipName() const { return chip_name_; }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
@@ -131,14 +126,12 @@ class ssYM2608 : public ssSoundChip, public ssFMTimer {
  protected:
   ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view);
 
-  // For the engine subclasses: the inner SSG (engine: the ssAY8910 type and
-  // engine), started at a quarter of the clock and named after the chip;
-  // its read path (port 1); rendering into outputs 1 and up; silence.
+  // For the engine subclasses: the inner SSG (type and engine of
+  // ssAY8910::Create), started at a quarter of the clock and named after the
+  // chip, and its read path (port 1).
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock);
   uint8_t ReadSsgPort();
-  void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
-  void RenderSilence(void** outputs, unsigned frames, unsigned output_count);
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
@@ -147,7 +140,6 @@ class ssYM2608 : public ssSoundChip, public ssFMTimer {
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
 
-  ssAY8910* ssg_ = nullptr;
   std::string chip_name_ = "YM2608";
   ssChannelInfo channels_[kRecords];
   uint8_t mirror_[kRegisters] = {};
