@@ -57,37 +57,14 @@ class RhythmFolder {
   std::string old_cwd_;
 };
 
-// Six channels with feedback, a different algorithm each, the LFO on
-// amplitude and pitch, notes that hold.
-void KeyFm(ssYM2608& chip) {
+// All six FM channels with the LFO, the SSG, and the six rhythm
+// instruments at full level on both sides.
+void KeyAll(ssYM2608& chip) {
   Reg(chip, 0x29, 0x80);
   Reg(chip, 0x22, 0x08 | 3);
-  for (int c = 0; c < 6; ++c) {
-    const int bank = c < 3 ? 0 : 0x100, ch = c % 3;
-    Reg(chip, bank + 0xB0 + ch, (5 << 3) | c);
-    Reg(chip, bank + 0xB4 + ch, 0xC0 | 0x33);
-    for (int op = 0; op < 4; ++op) {
-      const int r = 4 * op + ch;
-      Reg(chip, bank + 0x30 + r, 1 + op);
-      Reg(chip, bank + 0x40 + r, 10 + 4 * op);
-      Reg(chip, bank + 0x50 + r, 31);
-      Reg(chip, bank + 0x60 + r, 0x84);
-      Reg(chip, bank + 0x70 + r, 0);
-      Reg(chip, bank + 0x80 + r, 0x2F);
-    }
-    Reg(chip, bank + 0xA4 + ch, 0x20 + c);
-    Reg(chip, bank + 0xA0 + ch, 0x40);
-    Reg(chip, 0x28, 0xF0 | ch | (c < 3 ? 0 : 4));
-  }
-}
-
-void KeySsgAndRhythm(ssYM2608& chip) {
-  for (int c = 0; c < 3; ++c) {
-    Reg(chip, 2 * c, 0x80 + 16 * c);
-    Reg(chip, 8 + c, 0x0F);
-  }
-  Reg(chip, 0x06, 0x10);
-  Reg(chip, 0x07, 0x30);
+  opntest::KeyChannels(chip, 0, true);
+  opntest::KeyChannels(chip, 0x100, true);
+  opntest::KeySsg(chip);
   Reg(chip, 0x11, 0x3F);
   for (int i = 0; i < 6; ++i) Reg(chip, 0x18 + i, 0xDF);
 }
@@ -112,8 +89,7 @@ void BM_YM2608(benchmark::State& state) {
       return;
     }
   }
-  KeyFm(*chip);
-  KeySsgAndRhythm(*chip);
+  KeyAll(*chip);
   PlayAdpcm(*chip);
   constexpr unsigned kFrames = 1024;
   const unsigned n = unsigned(chip->GetOutputCount());

@@ -53,35 +53,16 @@ inline std::unique_ptr<ssYM2608> Make(int engine, const Options& o = {}) {
   return chip;
 }
 
-// A register of either part (0x100 and up: part 2) through the ports.
-template <class Chip>
-void Reg(Chip& chip, int r, int v) {
-  const int port = r >= 0x100 ? 2 : 0;
-  chip.Write(port, r & 0xFF);
-  chip.Write(port + 1, v);
-}
+using opntest::Reg;
+using opntest::Regs;
 
-template <class Chip>
-void Regs(Chip& chip, std::initializer_list<std::pair<int, int>> writes) {
-  for (auto [r, v] : writes) Reg(chip, r, v);
-}
-
-// Channel c (0-5) as one sine: algorithm 7, operator 1 alone at full level,
-// both sides on; channels 4-6 with the six-channel mode on.
+// Channel c (0-5) as one sine (opntest::SineVoice) with both sides on and
+// the six-channel mode on.
 template <class Chip>
 void SineVoice(Chip& chip, int c, int block, int fnum, int key = 0x10) {
-  const int base = c < 3 ? 0 : 0x100, ch = c % 3;
   Reg(chip, 0x29, 0x80);
-  Reg(chip, base + 0xB0 + ch, 7);
-  Reg(chip, base + 0xB4 + ch, 0xC0);
-  for (int op : {0x00, 0x04, 0x08, 0x0C}) {
-    Regs(chip, {{base + 0x30 + op + ch, 1}, {base + 0x40 + op + ch, op == 0 ? 0 : 127},
-                {base + 0x50 + op + ch, 31}, {base + 0x60 + op + ch, 0}, {base + 0x70 + op + ch, 0},
-                {base + 0x80 + op + ch, 0x0F}});
-  }
-  Reg(chip, base + 0xA4 + ch, (block << 3) | (fnum >> 8));
-  Reg(chip, base + 0xA0 + ch, fnum & 0xFF);
-  Reg(chip, 0x28, key | ch | (c < 3 ? 0 : 4));
+  Reg(chip, (c < 3 ? 0 : 0x100) + 0xB4 + c % 3, 0xC0);
+  opntest::SineVoice(chip, c, block, fnum, key);
 }
 
 // Frequency of (block, F-number) at the default prescaler: 144 clocks per

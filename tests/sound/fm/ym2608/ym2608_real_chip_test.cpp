@@ -11,6 +11,7 @@
 
 #include "core/sound_task.h"
 #include "hwout/recording_stream.h"
+#include "tests/sound/fm/ym2203/real_chip_fixture.h"
 #include "sound/fm/ym2608.h"
 #include "tests/sound/fm/ym2608/opna_fixture.h"
 
@@ -31,14 +32,7 @@ class SpyChip : public ssym2608_fmsyn {
   Writes engine;
 };
 
-class AskingManager : public ssFakeDirectDeviceManager {
- public:
-  Writes asked;
-  bool HasDevice(int kind, uint32_t clock) override {
-    asked.emplace_back(kind, int(clock));
-    return ssFakeDirectDeviceManager::HasDevice(kind, clock);
-  }
-};
+using opntest::AskingManager;
 
 class YM2608RealChip : public ::testing::Test {
  protected:
