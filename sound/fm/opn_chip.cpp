@@ -1,7 +1,10 @@
 #include "sound/fm/opn_chip.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "sound/chips/chip_levels.h"
 
 namespace {
 
@@ -38,6 +41,14 @@ void ssOPNChip::MirrorSsgWrite(int reg, int data) {
   auto mirror = &SsgMirror::WriteMirror;
   (ssg_->*mirror)(0, reg);
   (ssg_->*mirror)(1, data);
+}
+
+void ssOPNChip::BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks) {
+  for (int b = 0; b < 8; ++b)
+    for (int n = 0; n < 2048; ++n) {
+      const double hz = n * std::ldexp(1.0, b - 1) * clock / (clocks * 1048576.0);
+      notes[b * 2048 + n] = n ? note_from_frequency(hz) : 0;
+    }
 }
 
 int ssOPNChip::DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start) {

@@ -21,7 +21,27 @@ class ssOPNChip : public ssSoundChip {
 
   ssAY8910* GetSsg() const { return ssg_; }
 
+  // Note table: a note (0-127, 57 = 440 Hz) for each block x 2048 +
+  // F-number.
+  static constexpr int kNoteTableSize = 8 * 2048;
+
  protected:
+  // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
+  // divider 4, 2, 1.
+  static constexpr int kPrescalerFirst = 0x2D;
+  static constexpr int kPrescalerFm[3] = {6, 3, 2};
+  static constexpr int kPrescalerSsg[3] = {4, 2, 1};
+  // Index 0-2 of a prescaler selection; -1 when it changes nothing (0x2D
+  // once 0x2E has chosen divider 3).
+  static int PrescalerChoice(int reg, int fm_divider) {
+    if (reg < kPrescalerFirst || reg > kPrescalerFirst + 2) return -1;
+    if (reg == kPrescalerFirst && fm_divider == 3) return -1;
+    return reg - kPrescalerFirst;
+  }
+  // Fills a note table for an FM sample of `clocks` input clocks: (block b,
+  // F-number n) sounds at n x 2^(b - 1) x clock / (clocks x 2^20).
+  static void BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks);
+
   ssOPNChip() = default;
 
   // The inner SSG renders outputs 1 and up.

@@ -91,12 +91,8 @@ void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
   ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
   if (fm_divider == fm_divider_) return;
   fm_divider_ = uint8_t(fm_divider);
-  // Frequency of (block b, F-number n): n x 2^(b - 1) x clock / (f x 12 x 2^20).
-  for (int b = 0; b < 8; ++b)
-    for (int n = 0; n < 2048; ++n) {
-      const double hz = n * std::ldexp(1.0, b - 1) * clock_ / (fm_divider * 12.0 * 1048576.0);
-      notes_[b * 2048 + n] = n ? note_from_frequency(hz) : 0;
-    }
+  // An FM sample takes 12 clocks per unit of the divider.
+  BuildNoteTable(notes_, clock_, fm_divider * 12.0);
 }
 
 int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }
@@ -116,12 +112,11 @@ int ssYM2203::DumpRegisters(uint8_t* dest, int max_len, int start) {
 // chosen divider 3, 0x2D is ignored until 0x2F. Only the address reaches
 // the stream; a direct device does not get the selection.
 void ssYM2203::SelectPrescaler(int reg) {
-  static constexpr int kFm[3] = {6, 3, 2}, kSsg[3] = {4, 2, 1};
-  const int i = reg - kPrescaler6;
-  if (reg == kPrescaler6 && fm_divider_ == 3) return;
-  SetClockDividers(kFm[i], kSsg[i]);
+  const int i = PrescalerChoice(reg, fm_divider_);
+  if (i < 0) return;
+  SetClockDividers(kPrescalerFm[i], kPrescalerSsg[i]);
   WriteEngine(reg, 0);
-  SetTickPeriod(kFm[i] * 12.0 / clock_);
+  SetTickPeriod(kPrescalerFm[i] * 12.0 / clock_);
   if (real_.IsRomeoBound()) real_.SendAddress(reg);
 }
 

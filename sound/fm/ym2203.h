@@ -33,7 +33,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 256;
   static constexpr int kRecords = 9;
-  static constexpr int kNoteTableSize = 8 * 2048;
   // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C.
   static constexpr int kEngineSsgShift = 6;
 

@@ -48,7 +48,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 512;
   static constexpr int kRecords = 16;
-  static constexpr int kNoteTableSize = 8 * 2048;
   static constexpr int kRhythms = 6;
   static constexpr size_t kAdpcmMemory = 0x40000;  // 256 KB of ADPCM-B memory
   static constexpr size_t kRhythmRom = 0x2000;     // 8 KB internal rhythm ROM
