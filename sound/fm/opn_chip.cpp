@@ -51,6 +51,16 @@ void ssOPNChip::BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, d
     }
 }
 
+int ssOPNChip::ClassicPartGain(int level) {
+  const int v = std::min(level, 20);
+  return v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
+}
+
+int32_t ssOPNChip::FmxPartGain(int level, double divisor) {
+  const int v = std::min(level, 20);
+  return v <= -192 ? 0 : int32_t(4096.0 * std::pow(10.0, v / 40.0) / divisor);
+}
+
 int ssOPNChip::DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start) {
   if (!dest || max_len <= 0 || start < 0 || start >= size) return 0;
   const int n = std::min(max_len, size - start);

@@ -51,6 +51,12 @@ class ssOPNChip : public ssSoundChip {
   // An SSG register the engine does not receive (a real chip plays it):
   // only the SSG's channel view follows it.
   void MirrorSsgWrite(int reg, int data);
+  // A half-decibel part level in an engine's fixed point: the classic cores'
+  // 256 = unity (rounded), the fmx adaptors' 4096 = unity divided by
+  // `divisor` (truncated). Levels above 20 count as 20, -192 and below
+  // silence the part.
+  static int ClassicPartGain(int level);
+  static int32_t FmxPartGain(int level, double divisor = 1.0);
   // DumpRegisters over a register mirror of `size` bytes.
   static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
 

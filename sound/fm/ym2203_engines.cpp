@@ -221,7 +221,7 @@ void ssym2203_classic::SetEngineMuteMask(uint32_t mask) {
 void ssym2203_classic::SetPartVolume(int part, int level) {
   const int v = std::min<int>(int16_t(level), 20);
   if (part == 0) {
-    const int gain = v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
+    const int gain = ClassicPartGain(v);
     if (core_) ym2203_set_volume(core_, gain);
   } else if (part == 1) {
     ssg_->SetEngineGain(int16_t(v));

@@ -8,17 +8,6 @@
 
 #include "core/sound_task.h"
 
-namespace {
-
-// Part gain in the fmx fixed point (4096 = unity); the SSG sits 1.3 times
-// lower so that the parts match the other engines' balance.
-int32_t fmx_gain(int level, double divisor) {
-  const int v = std::min(level, 20);
-  return v <= -192 ? 0 : int32_t(4096.0 * std::pow(10.0, v / 40.0) / divisor);
-}
-
-}  // namespace
-
 ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                            bool slot_view)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
@@ -71,9 +60,10 @@ void ssym2203_fmx::SetEngineMuteMask(uint32_t mask) {
 void ssym2203_fmx::SetPartVolume(int part, int level) {
   const int v = int16_t(level);
   if (part == 0) {
-    SetFmGain(fmx_gain(v, 1.0));
+    SetFmGain(FmxPartGain(v));
   } else if (part == 1) {
-    SetSsgGain(fmx_gain(v, 1.3));
+    // The SSG sits 1.3 times lower, as in the other engines' balance.
+    SetSsgGain(FmxPartGain(v, 1.3));
     SetSsgStreamVolume(v);
   }
 }

@@ -24,13 +24,6 @@ void clear_stereo(void** outputs, unsigned output_count, unsigned frames) {
   std::fill(out, out + 2 * size_t(frames), 0);
 }
 
-// Gain of a half-decibel level in the classic core's fixed point (256 =
-// unity), rounded; levels above 20 count as 20, -192 and below silence.
-int classic_gain(int level) {
-  const int v = std::min(level, 20);
-  return v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
-}
-
 }  // namespace
 
 ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
@@ -272,7 +265,7 @@ void ssym2608_classic::SetEngineMuteMask(uint32_t mask) {
 void ssym2608_classic::SetPartVolume(int part, int level) {
   if (!core_) return;
   const int v = std::min<int>(int16_t(level), 20);
-  const int gain = classic_gain(v);
+  const int gain = ClassicPartGain(v);
   switch (part) {
     case 0:
       part_gain_[0] = gain;
