@@ -15,12 +15,10 @@ bool is_prescaler(int reg) { return reg >= 0x2D && reg <= 0x2F; }
 }  // namespace
 
 ssYMF288::ssYMF288(int timer_a_id, int timer_b_id, int real_chip, bool slot_view)
-    : chip_(ssYM2608::Create(timer_a_id, timer_b_id, real_chip, false, slot_view, SS_ENGINE_SETTING,
-                             ssYM2608::kYMF288)) {
+    : ssWrappedChip(ssYM2608::Create(timer_a_id, timer_b_id, real_chip, false, slot_view, SS_ENGINE_SETTING,
+                                     ssYM2608::kYMF288)) {
   name_ = "YMF288";
 }
-
-ssYMF288::~ssYMF288() { delete chip_; }
 
 bool ssYMF288::Init(uint32_t clock) {
   clock_ = clock;

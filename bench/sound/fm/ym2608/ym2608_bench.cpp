@@ -80,9 +80,11 @@ void PlayAdpcm(ssYM2608& chip) {
 void BM_YM2608(benchmark::State& state) {
   const int engine = int(state.range(0));
   std::unique_ptr<ssYM2608> chip;
+  // The sound task (made by the first settings call) sets the data
+  // directories; the folder's come after.
+  opnatest::ResetSettings();
   {
     RhythmFolder folder;
-    opnatest::ResetSettings();
     chip.reset(ssYM2608::Create(1, 2, 0, true, false, engine));
     if (!chip->Init(8000000)) {
       state.SkipWithError("engine unavailable");

@@ -33,6 +33,9 @@ std::vector<int16_t> RhythmSamples(int i) {
 class YM2608Rhythm : public ArchiveFolderTest {
  protected:
   void SetUp() override {
+    // The sound task hands its data directories to the archive search when
+    // it is made: make it first.
+    ResetSettings();
     ArchiveFolderTest::SetUp();
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
