@@ -293,18 +293,27 @@ TEST(YM2608, PartVolumesScaleFmOnEveryEngine) {
 
 // ---- ADPCM-B memory -------------------------------------------------------------
 
+// With or without a memory image from the driver (the classic core then
+// plays from one of its own); the classic core writes into the driver's.
 TEST(YM2608, AdpcmMemoryWrittenThroughTheRegistersReadsBack) {
   for (int engine : kEngines) {
-    for (bool eight_bit : {false, true}) {
-      std::vector<uint8_t> driver(ssYM2608::kAdpcmMemory, 0);
-      Options o;
-      o.image = driver.data();
-      o.length = driver.size();
-      auto chip = Make(engine, o);
-      const auto bytes = Pattern(300, eight_bit ? 7 : 3);
-      WriteMemory(*chip, bytes, eight_bit);
-      EXPECT_EQ(ReadMemory(*chip, bytes.size(), eight_bit), bytes)
-          << EngineName(engine) << (eight_bit ? " 8-bit" : " byte");
+    for (bool with_image : {true, false}) {
+      for (bool eight_bit : {false, true}) {
+        std::vector<uint8_t> driver(ssYM2608::kAdpcmMemory, 0);
+        Options o;
+        if (with_image) {
+          o.image = driver.data();
+          o.length = driver.size();
+        }
+        auto chip = Make(engine, o);
+        const auto bytes = Pattern(300, eight_bit ? 7 : 3);
+        WriteMemory(*chip, bytes, eight_bit);
+        EXPECT_EQ(ReadMemory(*chip, bytes.size(), eight_bit), bytes)
+            << EngineName(engine) << (eight_bit ? " 8-bit" : " byte") << (with_image ? " image" : "");
+        if (engine == SS_ENGINE_CLASSIC && with_image && !eight_bit) {
+          EXPECT_EQ(std::vector<uint8_t>(driver.begin(), driver.begin() + 300), bytes);
+        }
+      }
     }
   }
 }
