@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/sound_task.h"
 #include "platform/profile.h"
@@ -96,6 +98,37 @@ TEST_F(YM2608Board, TimersFireAtTheTickOfHalfTheClock) {
       Reg(chip, 0x27, 0x30);
       EXPECT_EQ(chip.Read(0) & 3, 0);
       EXPECT_GE(d->Count(kRelease), 1) << EngineName(engine);
+      ssSoundTask::DestroyInstance();
+    }
+  }
+}
+
+// What the mixer makes of the chip: an FM tone of channel 6 and an SSG tone
+// in the 32-bit sum of the mixed slices.
+TEST_F(YM2608Board, MixerHearsFmAndSsgOnEveryEngine) {
+  for (int engine : kEngines) {
+    for (bool ssg : {false, true}) {
+      LoadIni("sampling_rate=44100\n");
+      TimerDriver* d = Start(engine);
+      if (ssg)
+        Regs(*d->chip, {{0x00, 0x00}, {0x01, 0x01}, {0x07, 0x3E}, {0x08, 0x0F}});
+      else
+        SineVoice(*d->chip, 5, 4, 1038);
+      ssSoundTask& task = ssSoundTask::GetInstance();
+      std::vector<double> x;
+      {
+        std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+        while (x.size() < 65536) {
+          task.Generate(1024);
+          const int32_t* mix = task.GetMixBuffer();
+          for (unsigned i = 0; i < 1024; ++i) x.push_back(mix[2 * i]);
+        }
+      }
+      const double expected = ssg ? kClock / (64.0 * 256) : OpnaHz(4, 1038);
+      x = WithoutDc(x);
+      EXPECT_GT(Peak(x), 100.0) << EngineName(engine) << (ssg ? " SSG" : " FM");
+      EXPECT_NEAR(Cents(PeakFrequency(x, kRate, 65536, 50), expected), 0.0, 5.0)
+          << EngineName(engine) << (ssg ? " SSG" : " FM");
       ssSoundTask::DestroyInstance();
     }
   }
