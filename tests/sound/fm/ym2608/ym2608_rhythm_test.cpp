@@ -48,7 +48,8 @@ class YM2608Rhythm : public ArchiveFolderTest {
   }
 
   void WriteWavs() {
-    const char* names[6] = {"2608_BD.WAV", "2608_SD.WAV", "2608_TOP.WAV", "2608_HH.WAV", "2608_TOM.WAV", "2608_RIM.WAV"};
+    // Found whatever the letter case.
+    const char* names[6] = {"2608_BD.WAV", "2608_sd.wav", "2608_Top.Wav", "2608_HH.wav", "2608_TOM.WAV", "2608_rim.WAV"};
     for (int i = 0; i < 6; ++i) {
       rhythmtest::Wav w;
       w.samples = RhythmSamples(i);

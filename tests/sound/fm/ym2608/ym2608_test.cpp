@@ -76,22 +76,24 @@ TEST(YM2608, PortsIdentificationMirrorAndDump) {
 }
 
 TEST(YM2608, PrescalerSelectionSetsTicksSsgClockAndNotes) {
-  auto chip = Make(SS_ENGINE_FMSYN);
-  const int note_default = chip->GetNote(4 * 2048 + 1038);
   const double half = kClock / 2;
   struct Step {
     int address;
     double tick_clocks;
     int ssg_divider, fm_divider;
   } steps[] = {{0x2E, 36, 2, 3}, {0x2D, 36, 2, 3}, {0x2F, 24, 1, 2}, {0x2D, 72, 4, 6}};
-  for (const Step& s : steps) {
-    chip->Write(0, s.address);
-    EXPECT_DOUBLE_EQ(chip->GetTick(), s.tick_clocks / half) << std::hex << s.address;
-    EXPECT_EQ(chip->GetSsg()->GetToneClock(), int(half) / s.ssg_divider);
-    EXPECT_EQ(chip->GetFmDivider(), s.fm_divider);
+  for (int engine : kEngines) {
+    auto chip = Make(engine);
+    const int note_default = chip->GetNote(4 * 2048 + 1038);
+    for (const Step& s : steps) {
+      chip->Write(0, s.address);
+      EXPECT_DOUBLE_EQ(chip->GetTick(), s.tick_clocks / half) << EngineName(engine) << std::hex << s.address;
+      EXPECT_EQ(chip->GetSsg()->GetToneClock(), int(half) / s.ssg_divider);
+      EXPECT_EQ(chip->GetFmDivider(), s.fm_divider);
+    }
+    chip->Write(0, 0x2E);
+    EXPECT_EQ(chip->GetNote(4 * 2048 + 1038), note_default + 12);
   }
-  chip->Write(0, 0x2E);
-  EXPECT_EQ(chip->GetNote(4 * 2048 + 1038), note_default + 12);
   for (int engine : kEngines) {
     auto c = Make(engine);
     c->Write(0, 0x2E);
