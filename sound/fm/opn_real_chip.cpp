@@ -23,6 +23,59 @@ int SsgMuteValue(int reg, int data, unsigned ssg_mute) {
   return data;
 }
 
+int TotalLevelValue(const FmView& v, int reg, int tl, int algorithm) {
+  const int c = reg & 3, p = (reg >> 2) & 3;
+  if (v.slot_view && v.part == 0 && c == 2 && Ch3Special(v.mode))
+    return CarrierLevel(tl, v.gain, (v.slot_muted >> kSlotOfPosition[p]) & 1);
+  if (!(Carriers(algorithm) & (1 << p))) return tl;
+  return CarrierLevel(tl, v.gain, (v.fm_muted >> (c + 3 * v.part)) & 1);
+}
+
+int KeyRegisterValue(const FmView& v, int data) {
+  const int low = data & 3;
+  if (low == 3) return data;
+  if (v.slot_view && low == 2 && !(v.six_channels && (data & 4))) {
+    for (int k = 1; k <= 4; ++k)
+      if ((v.slot_muted >> k) & 1) data &= ~(1 << (3 + k));
+    return data;
+  }
+  const int c = low + (v.six_channels && (data & 4) ? 3 : 0);
+  return KeyValue(data, (v.fm_muted >> c) & 1);
+}
+
+int FmValue(const FmView& v, int reg, int data, LevelResends* resends) {
+  if (reg == 0x28 && v.part == 0) return KeyRegisterValue(v, data);
+  if (reg >= 0x40 && reg < 0x50) {
+    if ((reg & 3) == 3) return data;
+    return TotalLevelValue(v, reg, data, v.bank[0xB0 + (reg & 3)] & 7);
+  }
+  if (reg >= 0xB0 && reg < 0xB3 && resends) {
+    const int c = reg & 3;
+    const int after = data & 7;
+    const uint8_t changed = Carriers(v.bank[reg] & 7) ^ Carriers(after);
+    resends->count = 0;
+    for (int p = 0; p < 4; ++p) {
+      if (!(changed & (1 << p))) continue;
+      const int tl_reg = 0x40 + 4 * p + c;
+      resends->reg[resends->count] = tl_reg;
+      resends->value[resends->count] = TotalLevelValue(v, tl_reg, v.bank[tl_reg], after);
+      ++resends->count;
+    }
+  }
+  return data;
+}
+
+int RhythmValue(int reg, int value, unsigned rhythm_muted, int gain) {
+  if (reg == 0x10) return value & ~int(rhythm_muted & 0x3F);
+  if (reg == 0x11) {
+    const uint8_t v = uint8_t(value - gain);
+    if (v & 0xC0) return gain > 0 ? 0 : 63;
+    return v;
+  }
+  if (reg >= 0x18 && reg <= 0x1D && ((rhythm_muted >> (reg - 0x18)) & 1)) return 0;
+  return value;
+}
+
 }  // namespace opn_real
 
 ssOPNRealChip::ssOPNRealChip(int real_chip) : stream_(ssRomeoStream::GetInstance()) {
@@ -59,12 +112,23 @@ void ssOPNRealChip::Bind(std::initializer_list<DeviceChoice> devices, uint32_t s
 }
 
 void ssOPNRealChip::Send(int reg, int value) {
+  SendDevice(reg, value);
+  SendStream(reg, value);
+}
+
+void ssOPNRealChip::SendDevice(int reg, int value) {
   if (direct_) direct_->SetRegister(reg, value);
-  if (romeo_) {
-    const bool high = reg >= 0x100;
-    stream_->Write(ssRealPortCode(high ? SS_PORT_OPNA_ADDRESS2 : SS_PORT_OPNA_ADDRESS1, module_), reg & 0xFF);
-    stream_->Write(ssRealPortCode(high ? SS_PORT_OPNA_DATA2 : SS_PORT_OPNA_DATA1, module_), value & 0xFF);
-  }
+}
+
+void ssOPNRealChip::SendStream(int reg, int value) {
+  if (!romeo_) return;
+  const bool high = reg >= 0x100;
+  stream_->Write(ssRealPortCode(high ? SS_PORT_OPNA_ADDRESS2 : SS_PORT_OPNA_ADDRESS1, module_), reg & 0xFF);
+  stream_->Write(ssRealPortCode(high ? SS_PORT_OPNA_DATA2 : SS_PORT_OPNA_DATA1, module_), value & 0xFF);
+}
+
+void ssOPNRealChip::WriteNow(int reg, int value) {
+  if (romeo_) stream_->WriteNow(reg, value, module_);
 }
 
 void ssOPNRealChip::SendAddress(int reg) {

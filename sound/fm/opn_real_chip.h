@@ -34,6 +34,49 @@ int SsgMuteValue(int reg, int data, unsigned ssg_mute);
 // Key register 0x28 with the channel muted: every slot off.
 inline int KeyValue(int data, bool muted) { return muted ? data & 0x0F : data; }
 
+// Channel 3's special or CSM mode: mode register bits 6-7 not both 0.
+inline bool Ch3Special(uint8_t mode) { return (mode & 0xC0) != 0; }
+
+// What the FM transforms of one write look at: the mirror of the part
+// written, as it was before the write, and which channels are muted.
+struct FmView {
+  const uint8_t* bank = nullptr;  // 256 bytes of the part written
+  uint8_t mode = 0;               // part-1 register 0x27
+  int part = 0;                   // 0: channels 1-3, 1: channels 4-6
+  int gain = 0;                   // real-chip FM gain (carrier total-level offset)
+  bool slot_view = false;         // channel 3 shown by its slots (part 0 only)
+  bool six_channels = false;      // key register bit 2 selects channels 4-6
+  uint8_t fm_muted = 0;           // bit c: FM channel c (0-5)
+  uint8_t slot_muted = 0;         // bit k: channel 3's slot k (1-4)
+};
+
+// Total levels an algorithm write sends again before itself: the
+// operators that change between carrier and modulator (registers within
+// the part, values already transformed).
+struct LevelResends {
+  int count = 0;
+  int reg[4] = {};
+  int value[4] = {};
+};
+
+// Total level (register 0x40-0x4F of the part) a real chip gets under an
+// algorithm: carriers by CarrierLevel, modulators unchanged; in channel 3's
+// special mode with the slot view every slot is a carrier muted by its own
+// slot.
+int TotalLevelValue(const FmView& v, int reg, int tl, int algorithm);
+// Key register 0x28: muted channels keyed off; with the slot view the muted
+// slots of channel 3.
+int KeyRegisterValue(const FmView& v, int data);
+// The value a real chip gets for an FM register of the part; an algorithm
+// write (0xB0-0xB2) fills `resends`.
+int FmValue(const FmView& v, int reg, int data, LevelResends* resends);
+
+// YM2608 rhythm registers (rhythm_muted bits 0-5 = BD SD TOP HH TOM RIM):
+// 0x10 without the muted instruments' keys, 0x11 lowered by the rhythm gain
+// (a result outside 0-63 gives 0 for a positive gain, 63 otherwise), 0x18-
+// 0x1D level 0 while muted.
+int RhythmValue(int reg, int value, unsigned rhythm_muted, int gain);
+
 }  // namespace opn_real
 
 // The real chip an OPN-family front end mirrors to. Register numbers
@@ -66,6 +109,12 @@ class ssOPNRealChip {
 
   // A register write to the direct device and the stream.
   void Send(int reg, int value);
+  // The same to one of them: the direct device, or the stream as an
+  // address/data pair of the register's part.
+  void SendDevice(int reg, int value);
+  void SendStream(int reg, int value);
+  // A write the stream module performs at once (memory uploads).
+  void WriteNow(int reg, int value);
   // Only an address to the stream (the prescaler selections).
   void SendAddress(int reg);
   void SetSsgVolume(int half_db);

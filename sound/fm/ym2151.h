@@ -14,6 +14,7 @@
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/wrapped_chip.h"
 
 class ssRomeoStream;
 class ssIDirectDevice;
@@ -161,33 +162,13 @@ class ssym2151_classic : public ssYM2151 {
 // A thin chip that owns a YM2151 made by the factory (engine from the
 // setting, real chip 1) and forwards to it. It is not an ssFMTimer: its
 // driver forwards the timer ids to OnTimerA and OnTimerB.
-class ssMono2151 : public ssSoundChip {
+class ssMono2151 : public ssWrappedChip<ssYM2151> {
  public:
   ssMono2151(int timer_a_id, int timer_b_id);
-  ~ssMono2151() override;
-
-  int GetOutputCount() override { return chip_->GetOutputCount(); }
-  ssOutputFormat GetOutputFormat(int output) override { return chip_->GetOutputFormat(output); }
-  void SetVolume(int output, int gain, int level) override { chip_->SetVolume(output, gain, level); }
-  int16_t GetVolume(int output, int gain) override { return chip_->GetVolume(output, gain); }
-  int GetChannelCount() override { return chip_->GetChannelCount(); }
-  ssChannelInfo* GetChannelInfo(int channel) override { return chip_->GetChannelInfo(channel); }
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override {
-    return chip_->DumpRegisters(dest, max_len, start);
-  }
-  void Render(void** outputs, unsigned frames, unsigned output_count) override {
-    chip_->Render(outputs, frames, output_count);
-  }
-  void SetMuteMask(uint64_t mask) override { chip_->SetMuteMask(mask); }
-  uint64_t GetMuteMask() override { return chip_->GetMuteMask(); }
 
   bool Init(uint32_t clock) { return chip_->Init(clock); }
   void OnTimerA() { chip_->OnTimerA(); }
   void OnTimerB() { chip_->OnTimerB(); }
   void Write(int port, int data) { chip_->Write(port, data); }
   uint8_t Read(int port) { return chip_->Read(port); }
-  ssYM2151* GetChip() const { return chip_; }
-
- private:
-  ssYM2151* chip_;
 };

@@ -139,6 +139,4 @@ void ssym2151_classic::WriteEngine(int reg, int data) {
 // ---- mono wrapper -------------------------------------------------------------
 
 ssMono2151::ssMono2151(int timer_a_id, int timer_b_id)
-    : chip_(ssYM2151::Create(timer_a_id, timer_b_id, 1, SS_ENGINE_SETTING)) {}
-
-ssMono2151::~ssMono2151() { delete chip_; }
+    : ssWrappedChip(ssYM2151::Create(timer_a_id, timer_b_id, 1, SS_ENGINE_SETTING)) {}

@@ -30,23 +30,10 @@ enum Reg : int {
   kAlgorithm = 0xB0,
 };
 
-// Channel 3's special or CSM mode: mode bits 6-7 not both 0.
-bool ch3_special(uint8_t mode) { return (mode & 0xC0) != 0; }
+using opn_real::Ch3Special;
 
 // Record of channel 3's slot k (1-4) in the slot view.
 constexpr int slot_record(int k) { return 1 + k; }
-
-// The inner SSG's display mirror without its engine: the front end keeps
-// the SSG's channel view for registers the engine does not receive while a
-// real chip plays.
-struct SsgMirror : ssAY8910 {
-  using ssAY8910::WriteMirror;
-};
-void write_ssg_mirror(ssAY8910& ssg, int reg, int data) {
-  auto mirror = &SsgMirror::WriteMirror;
-  (ssg.*mirror)(0, reg);
-  (ssg.*mirror)(1, data);
-}
 
 }  // namespace
 
@@ -54,8 +41,6 @@ ssYM2203::ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler
     : fm_views_(slot_view ? 6 : 3), slot_view_(slot_view), prescaler_(prescaler), real_(real_chip) {
   InitTimers(timer_a_id, timer_b_id);
 }
-
-ssYM2203::~ssYM2203() { delete ssg_; }
 
 uint8_t ssYM2203::RealChipMask(int reg) {
   reg &= 0xFF;
@@ -106,23 +91,8 @@ void ssYM2203::SetClockDividers(int fm_divider, int ssg_divider) {
   ssg_->SetClock(int(clock_ / uint32_t(ssg_divider)));
   if (fm_divider == fm_divider_) return;
   fm_divider_ = uint8_t(fm_divider);
-  // Frequency of (block b, F-number n): n x 2^(b - 1) x clock / (f x 12 x 2^20).
-  for (int b = 0; b < 8; ++b)
-    for (int n = 0; n < 2048; ++n) {
-      const double hz = n * std::ldexp(1.0, b - 1) * clock_ / (fm_divider * 12.0 * 1048576.0);
-      notes_[b * 2048 + n] = n ? note_from_frequency(hz) : 0;
-    }
-}
-
-void ssYM2203::SetVolume(int output, int gain, int level) {
-  if (output <= 0)
-    ssSoundChip::SetVolume(output, gain, level);
-  else
-    ssg_->SetVolume(output - 1, gain, level);
-}
-
-int16_t ssYM2203::GetVolume(int output, int gain) {
-  return output <= 0 ? ssSoundChip::GetVolume(output, gain) : ssg_->GetVolume(output - 1, gain);
+  // An FM sample takes 12 clocks per unit of the divider.
+  BuildNoteTable(notes_, clock_, fm_divider * 12.0);
 }
 
 int ssYM2203::GetChannelCount() { return ssg_->GetChannelCount() + fm_views_; }
@@ -133,10 +103,7 @@ ssChannelInfo* ssYM2203::GetChannelInfo(int i) {
 }
 
 int ssYM2203::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
 }
 
 // ---- bus --------------------------------------------------------------------
@@ -145,12 +112,11 @@ int ssYM2203::DumpRegisters(uint8_t* dest, int max_len, int start) {
 // chosen divider 3, 0x2D is ignored until 0x2F. Only the address reaches
 // the stream; a direct device does not get the selection.
 void ssYM2203::SelectPrescaler(int reg) {
-  static constexpr int kFm[3] = {6, 3, 2}, kSsg[3] = {4, 2, 1};
-  const int i = reg - kPrescaler6;
-  if (reg == kPrescaler6 && fm_divider_ == 3) return;
-  SetClockDividers(kFm[i], kSsg[i]);
+  const int i = PrescalerChoice(reg, fm_divider_);
+  if (i < 0) return;
+  SetClockDividers(kPrescalerFm[i], kPrescalerSsg[i]);
   WriteEngine(reg, 0);
-  SetTickPeriod(kFm[i] * 12.0 / clock_);
+  SetTickPeriod(kPrescalerFm[i] * 12.0 / clock_);
   if (real_.IsRomeoBound()) real_.SendAddress(reg);
 }
 
@@ -183,7 +149,7 @@ void ssYM2203::Write(int port, int data) {
       // SSG registers keep their channel view through the SSG's own write
       // below; the ones the engine does not get are mirrored here.
       if (r < 16) {
-        if (real && !EngineMaskWithRealChip(r)) write_ssg_mirror(*ssg_, r, data);
+        if (real && !EngineMaskWithRealChip(r)) MirrorSsgWrite(r, data);
       } else {
         UpdateDisplay(r, uint8_t(data));
       }
@@ -219,43 +185,25 @@ uint8_t ssYM2203::ReadSsgPort() {
 
 void ssYM2203::SendReal(int reg, int value) { real_.Send(reg, value); }
 
-// Total level of position p of channel c as the real chip gets it.
-int ssYM2203::RealTotalLevel(int reg, int tl, int algorithm) const {
-  const int c = reg & 3, p = (reg >> 2) & 3;
-  if (slot_view_ && c == 2 && ch3_special(mirror_[kMode]))
-    return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(slot_record(opn_real::kSlotOfPosition[p])));
-  if (!(opn_real::Carriers(algorithm) & (1 << p))) return tl;
-  return opn_real::CarrierLevel(tl, real_gain_, ChannelMuted(c));
+opn_real::FmView ssYM2203::RealView() const {
+  opn_real::FmView v;
+  v.bank = mirror_;
+  v.mode = mirror_[kMode];
+  v.gain = real_gain_;
+  v.slot_view = slot_view_;
+  const uint64_t m = mute_mask_.load();
+  v.fm_muted = uint8_t(m & 7);
+  v.slot_muted = uint8_t((m >> 1) & 0x1E);
+  return v;
 }
 
+// Operators that change between carrier and modulator on an algorithm
+// write get their total level again before the algorithm itself.
 int ssYM2203::RealChipValue(int reg, int data) {
-  if (reg == kKey) {
-    const int c = data & 3;
-    if (c == 3) return data;
-    if (slot_view_ && c == 2) {
-      for (int k = 1; k <= 4; ++k)
-        if (ChannelMuted(slot_record(k))) data &= ~(1 << (3 + k));
-      return data;
-    }
-    return opn_real::KeyValue(data, ChannelMuted(c));
-  }
-  if (reg >= kTotalLevel && reg < kTotalLevel + 0x10) {
-    if ((reg & 3) == 3) return data;
-    return RealTotalLevel(reg, data, mirror_[kAlgorithm + (reg & 3)] & 7);
-  }
-  if (reg >= kAlgorithm && reg < kAlgorithm + 3) {
-    // Operators that change between carrier and modulator get their total
-    // level again before the algorithm itself.
-    const int c = reg & 3;
-    const int before = mirror_[reg] & 7, after = data & 7;
-    const uint8_t changed = opn_real::Carriers(before) ^ opn_real::Carriers(after);
-    for (int p = 0; p < 4; ++p) {
-      if (!(changed & (1 << p))) continue;
-      const int tl_reg = kTotalLevel + 4 * p + c;
-      SendReal(tl_reg, RealTotalLevel(tl_reg, mirror_[tl_reg], after) & RealChipMask(tl_reg));
-    }
-  }
-  return data;
+  opn_real::LevelResends resends;
+  const int value = opn_real::FmValue(RealView(), reg, data, &resends);
+  for (int i = 0; i < resends.count; ++i) SendReal(resends.reg[i], resends.value[i] & RealChipMask(resends.reg[i]));
+  return value;
 }
 
 void ssYM2203::ResendToRealChip(int reg) { SendReal(reg, RealChipValue(reg, mirror_[reg])); }
@@ -269,7 +217,7 @@ void ssYM2203::SetMuteMask(uint64_t mask) {
   for (int c = 0; c < 2; ++c)
     if ((changed >> c) & 1)
       for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + c);
-  if (slot_view_ && ch3_special(mirror_[kMode])) {
+  if (slot_view_ && Ch3Special(mirror_[kMode])) {
     static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
     for (int k = 1; k <= 4; ++k)
       if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
@@ -340,7 +288,7 @@ void ssYM2203::UpdateDisplay(int r, uint8_t data) {
       case 0xA2: {
         const uint8_t n = note(0xA6, data);
         channels_[slot_record(4)].note = n;
-        if (!ch3_special(mirror_[kMode]))
+        if (!Ch3Special(mirror_[kMode]))
           for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
         break;
       }
@@ -353,17 +301,4 @@ void ssYM2203::UpdateDisplay(int r, uint8_t data) {
   } else if (r >= kFNumber && r < kFNumber + 4) {
     channels_[c].note = notes_[((mirror_[r + 4] << 8) + data) & 0x3FFF];
   }
-}
-
-// ---- rendering helpers for the engines ------------------------------------------
-
-void ssYM2203::RenderSsg(void** outputs, unsigned frames, unsigned output_count) {
-  if (output_count > 1) ssg_->Render(outputs + 1, frames, output_count - 1);
-}
-
-void ssYM2203::RenderSilence(void** outputs, unsigned frames, unsigned output_count) {
-  const unsigned n = std::min(output_count, unsigned(GetOutputCount()));
-  for (unsigned i = 0; i < n; ++i)
-    if (outputs[i])
-      std::memset(outputs[i], 0, size_t(frames) * 2 * ssOutputUnitsPerFrame(GetOutputFormat(int(i))));
 }

@@ -26,13 +26,13 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2203 : public ssSoundChip, public ssFMTimer {
+class ssYM2203 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 256;
   static constexpr int kRecords = 9;
-  static constexpr int kNoteTableSize = 8 * 2048;
   // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C.
   static constexpr int kEngineSsgShift = 6;
 
@@ -42,12 +42,6 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   static ssYM2203* Create(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                           bool slot_view, int engine);
 
-  ~ssYM2203() override;
-
-  // Output 0 is the chip's own (FM) level; output n >= 1 is the inner SSG's
-  // output n - 1.
-  void SetVolume(int output, int gain, int level) override;
-  int16_t GetVolume(int output, int gain) override;
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;
@@ -88,7 +82,6 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   int GetRealChipFmGain() const { return real_gain_; }
   const ssOPNRealChip& RealChip() const { return real_; }
   bool HasRealChip() const { return real_.IsBound(); }
-  ssAY8910* GetSsg() const { return ssg_; }
   uint16_t GetPan() const { return pan_; }
 
   // Engine mute mask of a chip mute mask.
@@ -102,17 +95,14 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
 
   // For the engine subclasses: the inner SSG made by the engine's
-  // constructor (engine: the ssAY8910 engine number), its read path (port 1), its
-  // rendering into outputs 1 and up, and silence on every output.
+  // constructor (engine: the ssAY8910 engine number) and its read path
+  // (port 1).
   void MakeSsg(int engine);
   uint8_t ReadSsgPort();
-  void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
-  void RenderSilence(void** outputs, unsigned frames, unsigned output_count);
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // Level display of an FM record after a total-level or algorithm write.
   void UpdateLevel(int c);
 
-  ssAY8910* ssg_ = nullptr;
   uint16_t pan_ = 128;
   ssChannelInfo channels_[kRecords];
   uint8_t mirror_[kRegisters] = {};
@@ -122,8 +112,8 @@ class ssYM2203 : public ssSoundChip, public ssFMTimer {
   int SsgMuteBits() const;
   bool ChannelMuted(int view_channel) const { return (mute_mask_.load() >> view_channel) & 1; }
   // Transforms for the real chip, from the mirror before it takes the write.
+  opn_real::FmView RealView() const;
   int RealChipValue(int reg, int data);
-  int RealTotalLevel(int reg, int tl, int algorithm) const;
   void SendReal(int reg, int value);
   void ResendToRealChip(int reg);
   uint8_t UpdateKeyDisplay(uint8_t data);

@@ -6,24 +6,14 @@
 #include "classic/sound/ym2203.h"
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opn.h"
+#include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2203.h"
 #include "sound/fm/ym2203_fmx.h"
 
 namespace {
 
-// Process-wide engines of one fmsyn engine class. Touched only in Init and
-// destructors, under the mixing lock.
 template <class Engine>
-struct EngineSlots {
-  unsigned mask = 0;
-  Engine* engine[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
-  ssYM2203* owner[ssYM2203Fmsyn<Engine>::kEngineSlots] = {};
-};
-template <class Engine>
-EngineSlots<Engine>& slots_of() {
-  static EngineSlots<Engine> slots;
-  return slots;
-}
+using EngineSlots = ssFmsynSlots<Engine, ssYM2203Fmsyn<Engine>::kEngineSlots>;
 
 void clear_words(void** outputs, unsigned output_count, unsigned frames, unsigned words) {
   if (output_count < 1 || !outputs[0]) return;
@@ -58,24 +48,17 @@ ssYM2203Fmsyn<Engine>::ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_ch
 template <class Engine>
 ssYM2203Fmsyn<Engine>::~ssYM2203Fmsyn() {
   if (slot_ < 0) return;
-  EngineSlots<Engine>& s = slots_of<Engine>();
   delete engine_;
-  s.engine[slot_] = nullptr;
-  s.owner[slot_] = nullptr;
-  s.mask &= ~(1u << slot_);
+  EngineSlots<Engine>::Get().Give(slot_);
 }
 
 template <class Engine>
 bool ssYM2203Fmsyn<Engine>::TakeEngine() {
   if (engine_) return true;
-  EngineSlots<Engine>& s = slots_of<Engine>();
-  for (int i = 0; i < kEngineSlots && slot_ < 0; ++i)
-    if (!(s.mask & (1u << i))) slot_ = i;
-  if (slot_ < 0) return false;
-  s.mask |= 1u << slot_;
-  s.owner[slot_] = this;
+  EngineSlots<Engine>& s = EngineSlots<Engine>::Get();
+  if (s.Full()) return false;
   engine_ = new Engine;
-  s.engine[slot_] = engine_;
+  slot_ = s.Take(this, engine_);
   return true;
 }
 
@@ -238,7 +221,7 @@ void ssym2203_classic::SetEngineMuteMask(uint32_t mask) {
 void ssym2203_classic::SetPartVolume(int part, int level) {
   const int v = std::min<int>(int16_t(level), 20);
   if (part == 0) {
-    const int gain = v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
+    const int gain = ClassicPartGain(v);
     if (core_) ym2203_set_volume(core_, gain);
   } else if (part == 1) {
     ssg_->SetEngineGain(int16_t(v));

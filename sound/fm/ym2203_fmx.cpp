@@ -8,17 +8,6 @@
 
 #include "core/sound_task.h"
 
-namespace {
-
-// Part gain in the fmx fixed point (4096 = unity); the SSG sits 1.3 times
-// lower so that the parts match the other engines' balance.
-int32_t fmx_gain(int level, double divisor) {
-  const int v = std::min(level, 20);
-  return v <= -192 ? 0 : int32_t(4096.0 * std::pow(10.0, v / 40.0) / divisor);
-}
-
-}  // namespace
-
 ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                            bool slot_view)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
@@ -35,15 +24,12 @@ bool ssym2203_fmx::Init(uint32_t clock) {
   clock_hz_ = clock;
   output_rate_ = uint32_t(s.effective_sampling_rate());
   chip_rate_ = chip_.SampleRate(clock);
-  step_ = chip_rate_ ? uint32_t(uint64_t(output_rate_) * 65536 / chip_rate_) : 65536;
-  if (step_ == 0) step_ = 1;
-  chip_time_ = output_time_ = 0;
-  std::fill(std::begin(current_), std::end(current_), 0);
+  resampler_.Start(output_rate_, chip_rate_);
   chip_.Reset();
   ClearRing();
   ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
-  interpolation_ = s.ym2203_interpolation > 0;
+  resampler_.SetInterpolation(s.ym2203_interpolation > 0);
   SetPartVolume(0, s.ym2203_volume_fm);
   SetPartVolume(1, s.ym2203_volume_psg);
   SetClockDividers(6, 4);
@@ -74,21 +60,15 @@ void ssym2203_fmx::SetEngineMuteMask(uint32_t mask) {
 void ssym2203_fmx::SetPartVolume(int part, int level) {
   const int v = int16_t(level);
   if (part == 0) {
-    SetFmGain(fmx_gain(v, 1.0));
+    SetFmGain(FmxPartGain(v));
   } else if (part == 1) {
-    SetSsgGain(fmx_gain(v, 1.3));
+    // The SSG sits 1.3 times lower, as in the other engines' balance.
+    SetSsgGain(FmxPartGain(v, 1.3));
     SetSsgStreamVolume(v);
   }
 }
 
 void ssym2203_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
-
-void ssym2203_fmx::Fetch() {
-  frame f;
-  NextFrame(f);
-  std::copy(std::begin(f.data), std::end(f.data), current_);
-  chip_time_ += step_;
-}
 
 void ssym2203_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
@@ -96,27 +76,7 @@ void ssym2203_fmx::Render(void** outputs, unsigned frames, unsigned output_count
   const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
   for (unsigned i = 0; i < frames; ++i) {
     int64_t s[4];
-    if (!interpolation_) {
-      // Sample and hold: the newest chip sample of the output period.
-      output_time_ += 65536;
-      while (int32_t(output_time_ - chip_time_) > 0) Fetch();
-      for (int k = 0; k < 4; ++k) s[k] = current_[k];
-    } else {
-      // Area average: each chip sample weighted by the part of the output
-      // period it covers.
-      const int64_t w = std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536);
-      int64_t sum[4];
-      for (int k = 0; k < 4; ++k) sum[k] = w * current_[k];
-      output_time_ += 65536;
-      int64_t remaining = int32_t(output_time_ - chip_time_);
-      while (remaining > 0) {
-        Fetch();
-        const int64_t part = std::min<int64_t>(step_, remaining);
-        for (int k = 0; k < 4; ++k) sum[k] += part * current_[k];
-        remaining -= step_;
-      }
-      for (int k = 0; k < 4; ++k) s[k] = sum[k] / 65536;
-    }
+    resampler_.NextFrom(s, *this);
     const int32_t v = int32_t((s[0] * fm_gain + ((s[1] + s[2] + s[3]) * ssg_gain * 2) / 3) / 4096);
     out[2 * i] = v;
     out[2 * i + 1] = v;

@@ -7,6 +7,7 @@
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "sound/fm/fmx_resampler.h"
 #include "sound/fm/ym2203.h"
 
 class ssym2203_fmx : public ssYM2203, public ssFMX<fmx::ym2203, 1> {
@@ -27,21 +28,14 @@ class ssym2203_fmx : public ssYM2203, public ssFMX<fmx::ym2203, 1> {
 
   // Resampler state, for tests.
   uint32_t GetChipRate() const { return chip_rate_; }
-  uint32_t GetStep() const { return step_; }
-  bool GetInterpolation() const { return interpolation_; }
-  void SetInterpolation(bool on) { interpolation_ = on; }
+  uint32_t GetStep() const { return resampler_.Step(); }
+  bool GetInterpolation() const { return resampler_.Interpolation(); }
+  void SetInterpolation(bool on) { resampler_.SetInterpolation(on); }
 
  private:
-  void Fetch();
-
   uint32_t clock_hz_ = 0;
   uint32_t output_rate_ = 0;
   uint32_t chip_rate_ = 0;
-  bool interpolation_ = true;
-  // 16.16: 65536 per output frame, compared only by difference.
-  uint32_t step_ = 65536;
-  uint32_t chip_time_ = 0;
-  uint32_t output_time_ = 0;
-  // The current chip sample: FM, SSG A, B, C.
-  int32_t current_[4] = {};
+  // Chip samples: FM, SSG A, B, C.
+  ssFmxResampler<4> resampler_;
 };

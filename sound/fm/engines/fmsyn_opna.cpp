@@ -230,6 +230,12 @@ bool OPNA::Init(uint32_t clock, uint32_t rate, bool, const char* directory) {
   return true;
 }
 
+bool OPNA::LoadMemory(const uint8_t* image, size_t length) {
+  if (!memory_) return false;
+  if (image) std::copy(image, image + std::min(length, kMemorySize), memory_.get());
+  return true;
+}
+
 void OPNA::Reset() {
   OPNABase::Reset();
   rhythm_keys_ = 0;

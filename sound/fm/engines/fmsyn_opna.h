@@ -169,6 +169,10 @@ class OPNA : public OPNABase {
   // them is missing or unusable.
   bool LoadRhythmSamples(const char* directory);
 
+  // Copies an image into the ADPCM-B memory (at most its 256 KB); false
+  // before Init.
+  bool LoadMemory(const uint8_t* image, size_t length);
+
   // State, for the adaptor and tests.
   const uint8_t* Memory() const { return memory_.get(); }
   bool HasRhythm() const { return !rhythm_[0].samples.empty(); }

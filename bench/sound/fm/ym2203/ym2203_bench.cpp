@@ -17,39 +17,9 @@
 
 namespace {
 
+using opntest::KeyChannels;
+using opntest::KeySsg;
 using opntest::Reg;
-
-// Channels `base`..`base + 2` of a bank: feedback, a different algorithm
-// each, notes that hold.
-template <class Chip>
-void KeyChannels(Chip& chip, int bank, bool lfo) {
-  for (int c = 0; c < 3; ++c) {
-    Reg(chip, bank + 0xB0 + c, (5 << 3) | (c * 3 + bank / 0x100));
-    if (lfo) Reg(chip, bank + 0xB4 + c, 0xC0 | 0x33);
-    for (int op = 0; op < 4; ++op) {
-      const int r = 4 * op + c;
-      Reg(chip, bank + 0x30 + r, 1 + op);
-      Reg(chip, bank + 0x40 + r, 10 + 4 * op);
-      Reg(chip, bank + 0x50 + r, 31);
-      Reg(chip, bank + 0x60 + r, lfo ? 0x84 : 4);
-      Reg(chip, bank + 0x70 + r, 0);
-      Reg(chip, bank + 0x80 + r, 0x2F);
-    }
-    Reg(chip, bank + 0xA4 + c, 0x20 + c);
-    Reg(chip, bank + 0xA0 + c, 0x40);
-    Reg(chip, 0x28, 0xF0 | c | (bank ? 4 : 0));
-  }
-}
-
-template <class Chip>
-void KeySsg(Chip& chip) {
-  for (int c = 0; c < 3; ++c) {
-    Reg(chip, 2 * c, 0x80 + 16 * c);
-    Reg(chip, 8 + c, 0x0F);
-  }
-  Reg(chip, 0x06, 0x10);
-  Reg(chip, 0x07, 0x30);
-}
 
 void RenderChip(benchmark::State& state, ssYM2203& chip) {
   constexpr unsigned kFrames = 1024;

@@ -8,54 +8,15 @@
 #include <vector>
 
 #include "sound/fm/engines/fmsyn_opna.h"
+#include "tests/sound/fm/fmsyn_opn/rhythm_wav.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Wav {
-  uint16_t tag = 1, channels = 1;
-  uint32_t rate = 44100;
-  std::vector<int16_t> samples;
-  bool list_chunk = false;
-  uint32_t data_size_extra = 0;  // declared beyond what the file holds
-};
-
-void put32(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-void put16(std::string& s, uint16_t v) {
-  s += char(v & 0xFF);
-  s += char(v >> 8);
-}
-
-void WriteWav(const fs::path& path, const Wav& w) {
-  std::string body;
-  body += "WAVEfmt ";
-  put32(body, 16);
-  put16(body, w.tag);
-  put16(body, w.channels);
-  put32(body, w.rate);
-  put32(body, w.rate * 2 * w.channels);
-  put16(body, uint16_t(2 * w.channels));
-  put16(body, 16);
-  if (w.list_chunk) {
-    body += "LIST";
-    put32(body, 10);
-    body += std::string("INFOISFT\x01\x00", 10);
-  }
-  body += "data";
-  put32(body, uint32_t(w.samples.size() * 2) + w.data_size_extra);
-  for (int16_t v : w.samples) put16(body, uint16_t(v));
-  std::string file = "RIFF";
-  put32(file, uint32_t(body.size()));
-  file += body;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(file.data(), 1, file.size(), f);
-  std::fclose(f);
-}
+using rhythmtest::Wav;
+using rhythmtest::WriteWav;
 
 class Rhythm : public ::testing::Test {
  protected:
@@ -75,7 +36,7 @@ class Rhythm : public ::testing::Test {
       Wav w;
       w.samples = Samples(i);
       w.list_chunk = i == 1;
-      WriteWav(dir_ / names[i], i == changed ? odd : w);
+      ASSERT_TRUE(WriteWav(dir_ / names[i], i == changed ? odd : w));
     }
   }
   static std::vector<int16_t> Samples(int i) {

@@ -36,14 +36,16 @@ inline std::unique_ptr<ssYM2203> Make(int engine, int real_chip = 0, bool presca
   return chip;
 }
 
-// A chip through its ports, or an engine straight to its registers.
+// A chip through its ports (0x100 and up: part 2 on ports 2 and 3), or an
+// engine straight to its registers.
 template <class Chip>
 void Reg(Chip& chip, int r, int v) {
   if constexpr (requires { chip.WriteRegister(0u, 0u); }) {
     chip.WriteRegister(uint32_t(r), uint32_t(v));
   } else {
-    chip.Write(0, r);
-    chip.Write(1, v);
+    const int port = r >= 0x100 ? 2 : 0;
+    chip.Write(port, r & 0xFF);
+    chip.Write(port + 1, v);
   }
 }
 
@@ -52,18 +54,56 @@ void Regs(Chip& chip, std::initializer_list<std::pair<int, int>> writes) {
   for (auto [r, v] : writes) Reg(chip, r, v);
 }
 
-// Channel c (0-2) as one sine: algorithm 7, only operator 1 (register
-// offset 0x00) sounding at full level, the others at TL 127; then keyed.
+// Channel c (0-2, or 3-5 in part 2 of the six-channel chips) as one sine:
+// algorithm 7, only operator 1 (register offset 0x00) sounding at full
+// level, the others at TL 127; then keyed.
 template <class Chip>
 void SineVoice(Chip& chip, int c, int block, int fnum, int key = 0x10) {
-  Reg(chip, 0xB0 + c, 7);
+  const int base = c < 3 ? 0 : 0x100;
+  const int ch = c % 3;
+  Reg(chip, base + 0xB0 + ch, 7);
   for (int op : {0x00, 0x04, 0x08, 0x0C}) {
-    Regs(chip, {{0x30 + op + c, 1}, {0x40 + op + c, op == 0 ? 0 : 127}, {0x50 + op + c, 31},
-                {0x60 + op + c, 0}, {0x70 + op + c, 0}, {0x80 + op + c, 0x0F}});
+    const int r = base + op + ch;
+    Regs(chip, {{0x30 + r, 1}, {0x40 + r, op == 0 ? 0 : 127}, {0x50 + r, 31},
+                {0x60 + r, 0}, {0x70 + r, 0}, {0x80 + r, 0x0F}});
   }
-  Reg(chip, 0xA4 + c, (block << 3) | (fnum >> 8));
-  Reg(chip, 0xA0 + c, fnum & 0xFF);
-  Reg(chip, 0x28, key | c);
+  Reg(chip, base + 0xA4 + ch, (block << 3) | (fnum >> 8));
+  Reg(chip, base + 0xA0 + ch, fnum & 0xFF);
+  Reg(chip, 0x28, key | ch | (c < 3 ? 0 : 4));
+}
+
+// Channels 1-3 of a bank (0 or 0x100) all keyed, for the benchmarks:
+// feedback, a different algorithm each, notes that hold, optionally the LFO
+// on pitch and amplitude.
+template <class Chip>
+void KeyChannels(Chip& chip, int bank, bool lfo) {
+  for (int c = 0; c < 3; ++c) {
+    Reg(chip, bank + 0xB0 + c, (5 << 3) | (c * 3 + bank / 0x100));
+    if (lfo) Reg(chip, bank + 0xB4 + c, 0xC0 | 0x33);
+    for (int op = 0; op < 4; ++op) {
+      const int r = 4 * op + c;
+      Reg(chip, bank + 0x30 + r, 1 + op);
+      Reg(chip, bank + 0x40 + r, 10 + 4 * op);
+      Reg(chip, bank + 0x50 + r, 31);
+      Reg(chip, bank + 0x60 + r, lfo ? 0x84 : 4);
+      Reg(chip, bank + 0x70 + r, 0);
+      Reg(chip, bank + 0x80 + r, 0x2F);
+    }
+    Reg(chip, bank + 0xA4 + c, 0x20 + c);
+    Reg(chip, bank + 0xA0 + c, 0x40);
+    Reg(chip, 0x28, 0xF0 | c | (bank ? 4 : 0));
+  }
+}
+
+// The three SSG channels at full level with tone and noise.
+template <class Chip>
+void KeySsg(Chip& chip) {
+  for (int c = 0; c < 3; ++c) {
+    Reg(chip, 2 * c, 0x80 + 16 * c);
+    Reg(chip, 8 + c, 0x0F);
+  }
+  Reg(chip, 0x06, 0x10);
+  Reg(chip, 0x07, 0x30);
 }
 
 // Frequency of (block, F-number) at the default prescaler of the YM2203.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hwout/recording_stream.h"
+#include "tests/sound/fm/ym2203/real_chip_fixture.h"
 #include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/ym2203.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
@@ -17,15 +18,7 @@ namespace {
 
 using Writes = std::vector<std::pair<int, int>>;
 
-// A manager that records which kinds and clocks were asked for.
-class AskingManager : public ssFakeDirectDeviceManager {
- public:
-  Writes asked;
-  bool HasDevice(int kind, uint32_t clock) override {
-    asked.emplace_back(kind, int(clock));
-    return ssFakeDirectDeviceManager::HasDevice(kind, clock);
-  }
-};
+using opntest::AskingManager;
 
 class YM2203RealChip : public ::testing::Test {
  protected:

@@ -1,0 +1,69 @@
+#include "sound/fm/opn_chip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sound/chips/chip_levels.h"
+
+namespace {
+
+// The SSG's display mirror without its engine.
+struct SsgMirror : ssAY8910 {
+  using ssAY8910::WriteMirror;
+};
+
+}  // namespace
+
+void ssOPNChip::SetVolume(int output, int gain, int level) {
+  if (output <= 0)
+    ssSoundChip::SetVolume(output, gain, level);
+  else
+    ssg_->SetVolume(output - 1, gain, level);
+}
+
+int16_t ssOPNChip::GetVolume(int output, int gain) {
+  return output <= 0 ? ssSoundChip::GetVolume(output, gain) : ssg_->GetVolume(output - 1, gain);
+}
+
+void ssOPNChip::RenderSsg(void** outputs, unsigned frames, unsigned output_count) {
+  if (output_count > 1) ssg_->Render(outputs + 1, frames, output_count - 1);
+}
+
+void ssOPNChip::RenderSilence(void** outputs, unsigned frames, unsigned output_count) {
+  const unsigned n = std::min(output_count, unsigned(GetOutputCount()));
+  for (unsigned i = 0; i < n; ++i)
+    if (outputs[i])
+      std::memset(outputs[i], 0, size_t(frames) * 2 * ssOutputUnitsPerFrame(GetOutputFormat(int(i))));
+}
+
+void ssOPNChip::MirrorSsgWrite(int reg, int data) {
+  auto mirror = &SsgMirror::WriteMirror;
+  (ssg_->*mirror)(0, reg);
+  (ssg_->*mirror)(1, data);
+}
+
+void ssOPNChip::BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks) {
+  for (int b = 0; b < 8; ++b)
+    for (int n = 0; n < 2048; ++n) {
+      const double hz = n * std::ldexp(1.0, b - 1) * clock / (clocks * 1048576.0);
+      notes[b * 2048 + n] = n ? note_from_frequency(hz) : 0;
+    }
+}
+
+int ssOPNChip::ClassicPartGain(int level) {
+  const int v = std::min(level, 20);
+  return v <= -192 ? 0 : int(std::trunc(256.0 * std::pow(10.0, v / 40.0) + 0.5));
+}
+
+int32_t ssOPNChip::FmxPartGain(int level, double divisor) {
+  const int v = std::min(level, 20);
+  return v <= -192 ? 0 : int32_t(4096.0 * std::pow(10.0, v / 40.0) / divisor);
+}
+
+int ssOPNChip::DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start) {
+  if (!dest || max_len <= 0 || start < 0 || start >= size) return 0;
+  const int n = std::min(max_len, size - start);
+  std::memcpy(dest, mirror + start, size_t(n));
+  return n;
+}

@@ -1,0 +1,64 @@
+// What the OPN-family chip classes share as the part of their first base
+// that carries sound: the inner SSG (an ssAY8910 the engine subclass makes)
+// on the outputs after the FM output, the volume routing between the two,
+// the SSG's channel view for writes its engine does not get, and the
+// register dump and silence of an engineless chip.
+#pragma once
+
+#include <cstdint>
+
+#include "core/sound_chip.h"
+#include "sound/chips/ay8910.h"
+
+class ssOPNChip : public ssSoundChip {
+ public:
+  ~ssOPNChip() override { delete ssg_; }
+
+  // Output 0 is the chip's own (FM) level; output n >= 1 is the inner SSG's
+  // output n - 1.
+  void SetVolume(int output, int gain, int level) override;
+  int16_t GetVolume(int output, int gain) override;
+
+  ssAY8910* GetSsg() const { return ssg_; }
+
+  // Note table: a note (0-127, 57 = 440 Hz) for each block x 2048 +
+  // F-number.
+  static constexpr int kNoteTableSize = 8 * 2048;
+
+ protected:
+  // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
+  // divider 4, 2, 1.
+  static constexpr int kPrescalerFirst = 0x2D;
+  static constexpr int kPrescalerFm[3] = {6, 3, 2};
+  static constexpr int kPrescalerSsg[3] = {4, 2, 1};
+  // Index 0-2 of a prescaler selection; -1 when it changes nothing (0x2D
+  // once 0x2E has chosen divider 3).
+  static int PrescalerChoice(int reg, int fm_divider) {
+    if (reg < kPrescalerFirst || reg > kPrescalerFirst + 2) return -1;
+    if (reg == kPrescalerFirst && fm_divider == 3) return -1;
+    return reg - kPrescalerFirst;
+  }
+  // Fills a note table for an FM sample of `clocks` input clocks: (block b,
+  // F-number n) sounds at n x 2^(b - 1) x clock / (clocks x 2^20).
+  static void BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks);
+
+  ssOPNChip() = default;
+
+  // The inner SSG renders outputs 1 and up.
+  void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
+  // Zeros on every output (a chip without an engine).
+  void RenderSilence(void** outputs, unsigned frames, unsigned output_count);
+  // An SSG register the engine does not receive (a real chip plays it):
+  // only the SSG's channel view follows it.
+  void MirrorSsgWrite(int reg, int data);
+  // A half-decibel part level in an engine's fixed point: the classic cores'
+  // 256 = unity (rounded), the fmx adaptors' 4096 = unity divided by
+  // `divisor` (truncated). Levels above 20 count as 20, -192 and below
+  // silence the part.
+  static int ClassicPartGain(int level);
+  static int32_t FmxPartGain(int level, double divisor = 1.0);
+  // DumpRegisters over a register mirror of `size` bytes.
+  static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
+
+  ssAY8910* ssg_ = nullptr;
+};

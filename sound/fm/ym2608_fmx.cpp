@@ -1,0 +1,121 @@
+// fmx YM2608 adaptor: register writes to fmx::ym2608 (each FM data write
+// renders its busy time into the ring; SSG and ADPCM-B register writes do
+// not), the rhythm ROM and ADPCM-B memory regions, and rendering resampled
+// from the chip's rate with the FM and SSG part gains.
+#include "sound/fm/ym2608_fmx.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/sound_task.h"
+
+ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
+    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view),
+      rhythm_rom_(new uint8_t[kRhythmRom]),
+      memory_(new uint8_t[kAdpcmMemory]) {
+  ClearRing();
+  SetRenderOnWrite(true);
+  chip_.Reset();
+  std::fill(rhythm_rom_.get(), rhythm_rom_.get() + kRhythmRom, uint8_t(0x80));
+  std::fill(memory_.get(), memory_.get() + kAdpcmMemory, uint8_t(0x80));
+  // Display only: the core plays the SSG.
+  MakeSsg(ssAY8910::kSSGMirror, SS_ENGINE_FMSYN);
+}
+
+bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool preload, bool) {
+  ssYM2608::Init(clock);
+  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+  chip_rate_ = chip_.SampleRate(clock);
+  resampler_.Start(uint32_t(s.effective_sampling_rate()), chip_rate_);
+  chip_.Reset();
+  ClearRing();
+  if (!preload) {
+    SetWritableRegion(fmx::ACCESS_ADPCM_B, memory_.get(), kAdpcmMemory);
+  } else if (HasAdpcmUnit()) {
+    if (image) std::copy(image, image + std::min(length, kAdpcmMemory), memory_.get());
+    SetWritableRegion(fmx::ACCESS_ADPCM_B, memory_.get(), kAdpcmMemory);
+  }
+  // An archive set that does not open leaves the rhythm without a ROM.
+  has_rhythm_rom_ = ym2608_load_rhythm_rom(rhythm_rom_.get());
+  if (has_rhythm_rom_) SetRegion(fmx::ACCESS_ADPCM_A, rhythm_rom_.get(), kRhythmRom);
+  StartSsg(clock);
+  resampler_.SetInterpolation(s.ym2608_interpolation > 0);
+  for (int part = 0; part < 4; ++part)
+    SetPartVolume(part, part == 0   ? s.ym2608_volume_fm
+                        : part == 1 ? s.ym2608_volume_psg
+                        : part == 2 ? s.ym2608_volume_rhythmt
+                                    : s.ym2608_volume_adpcm);
+  SetClockDividers(6, 4);
+  SetMuteMask(0);
+  return true;
+}
+
+void ssym2608_fmx::WriteEngine(int reg, int data) {
+  const uint8_t d = uint8_t(data);
+  if (reg < 16) {
+    ssg_->Write(0, reg);
+    ssg_->Write(1, data);
+    SetRenderOnWrite(false);
+    chip_.WriteAddress(uint8_t(reg));
+    chip_.WriteData(d);
+  } else if (reg < 0x100) {
+    SetRenderOnWrite(true);
+    chip_.WriteAddress(uint8_t(reg));
+    chip_.WriteData(d);
+  } else {
+    // ADPCM-B registers 0x100-0x10F do not advance the core.
+    SetRenderOnWrite(reg >= 0x110);
+    chip_.WriteAddressHi(uint8_t(reg));
+    chip_.WriteDataHi(d);
+  }
+}
+
+uint8_t ssym2608_fmx::ReadEngine(int port) {
+  switch (port & 3) {
+    case 1: chip_.WriteAddress(Part1Latch()); return chip_.Read(1);
+    case 3: chip_.WriteAddressHi(Part2Latch()); return chip_.Read(3);
+    default: return chip_.Read(uint32_t(port & 3));
+  }
+}
+
+void ssym2608_fmx::SetEngineMuteMask(uint32_t mask) {
+  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
+  // Without a ROM the rhythm reads zeros, which the ADPCM-A decoder turns
+  // into a rising ramp: its channels stay out of the mix.
+  const uint32_t rhythm = has_rhythm_rom_ ? 0 : 0x3Fu << kEngineRhythmShift;
+  chip_.SetOutputMask(~(mask | rhythm));
+  chip_.SetSsgOutputMask((~mask >> kEngineSsgShift) & 7);
+}
+
+// Rhythm and ADPCM are mixed into the core's FM output.
+void ssym2608_fmx::SetPartVolume(int part, int level) {
+  const int v = int16_t(level);
+  if (part == 0) {
+    SetFmGain(FmxPartGain(v));
+  } else if (part == 1) {
+    // The SSG sits 1.3 times lower, as in the other engines' balance.
+    SetSsgGain(FmxPartGain(v, 1.3));
+    SetSsgStreamVolume(v);
+  }
+}
+
+void ssym2608_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
+
+// The unit's playing flag stays up until the program resets the flags; the
+// note ends when the unit stops decoding.
+bool ssym2608_fmx::AdpcmBusy() {
+  return (chip_.AdpcmB().Status() & fmx::adpcm_b_unit::STATUS_DECODING) != 0;
+}
+
+void ssym2608_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
+  if (output_count < 1 || !outputs[0]) return;
+  auto* out = static_cast<int32_t*>(outputs[0]);
+  const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
+  for (unsigned i = 0; i < frames; ++i) {
+    int64_t s[3];
+    resampler_.NextFrom(s, *this);
+    out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
+    out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
+  }
+  EndAdpcmNote();
+}
