@@ -135,10 +135,10 @@ void PCH::LoadOptions(ssIfDriverConfig* config) {
   memory_[0x054C] = 0xCF;
 }
 
-void PCH::InstallCallbacks() {
+void PCH::InstallCallbacks(uint32_t (*bios_hook)(uint32_t)) {
   g_installed = this;
   const I286HostCallbacks callbacks{machine_read8, machine_read16, machine_write8, machine_write16, machine_in8,
-                                    nullptr,       machine_out8,   nullptr,        nullptr};
+                                    nullptr,       machine_out8,   nullptr,        bios_hook};
   i286_set_host_callbacks(&callbacks);
 }
 

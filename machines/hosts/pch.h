@@ -98,8 +98,9 @@ class PCH {
   // controller; the BIOS words that depend on them.
   void LoadOptions(ssIfDriverConfig* config);
   // Installs the core callbacks of this machine: memory through the map,
-  // ports through ReadPort/WritePort, no BIOS hook.
-  void InstallCallbacks();
+  // ports through ReadPort/WritePort, and the driver's BIOS hook (none when
+  // null). A driver that answers ports itself installs its own record.
+  void InstallCallbacks(uint32_t (*bios_hook)(uint32_t address) = nullptr);
   bool Request(int command, int parameter);
   void Run(double seconds);
   void OnTimer(int id);

@@ -9,7 +9,8 @@
 namespace {
 
 constexpr uint32_t kDirect = 0xA0000;  // below it, memory is reached without the map
-constexpr uint32_t kEmsMask = 0xFC000, kEmsWindow = 0xC0000, kEmsOffset = 0x3FFF;
+// The window 0xC0000-0xCFFFF: four 16 KB pages.
+constexpr uint32_t kEmsMask = 0xF0000, kEmsWindow = 0xC0000, kEmsOffset = 0x3FFF;
 
 }  // namespace
 

@@ -1,0 +1,20 @@
+# Loaded at 1000:0000; the test starts one of the entries.
+        .code16
+        .text
+        .globl  _start
+_start:                                 # 0000: wait with interrupts enabled
+        sti
+1:      hlt
+        jmp     1b
+
+        .org    0x10                    # 0010: the BIOS polling loop
+        movb    $0x98, %ah
+        int     $0x18
+
+        .org    0x20                    # 0020: wait with interrupts disabled
+        cli
+1:      hlt
+        jmp     1b
+
+        .org    0x30                    # 0030: a handler that sends no end of interrupt
+        iret
