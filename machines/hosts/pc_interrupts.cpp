@@ -106,6 +106,20 @@ int pic_accept(PicPair& pics, PicAcknowledge rule) {
   return (m.icw2 & 0xF8) | line;
 }
 
+namespace {
+
+inline bool is_slave(const PicPorts& ports, uint32_t port) { return (port & ports.slave_mask) == ports.slave_value; }
+
+}  // namespace
+
+uint8_t pic_port_read(const PicPair& pics, const PicPorts& ports, uint32_t port) {
+  return pic_read(is_slave(ports, port) ? pics.slave : pics.master, (port & ports.odd_bit) != 0);
+}
+
+void pic_port_write(PicPair& pics, const PicPorts& ports, uint32_t port, uint8_t value) {
+  pic_write(is_slave(ports, port) ? pics.slave : pics.master, (port & ports.odd_bit) != 0, value);
+}
+
 bool pic_unmasked_in_service(const PicPair& pics) {
   return (pics.master.isr & ~pics.master.imr) != 0 || (pics.slave.isr & ~pics.slave.imr) != 0;
 }

@@ -40,6 +40,18 @@ enum class PicAcknowledge {
   kLevelKeepsRequest,  // a controller with ICW1 bit 3 keeps its IRR bit (and a slave line the master's cascade bit)
 };
 
+// How a machine decodes the pair's four ports: the slave's when
+// (port AND slave_mask) = slave_value; the odd port when odd_bit is set.
+struct PicPorts {
+  uint32_t slave_mask, slave_value, odd_bit;
+};
+inline constexpr PicPorts kPc98PicPorts{0x08, 0x08, 0x02};  // 0x00/0x02 master, 0x08/0x0A slave
+inline constexpr PicPorts kPc88VaPicPorts{0x08, 0x00, 0x02};  // 0x188/0x18A master, 0x184/0x186 slave
+inline constexpr PicPorts kAtPicPorts{0x80, 0x80, 0x01};    // 0x20/0x21 master, 0xA0/0xA1 slave
+
+uint8_t pic_port_read(const PicPair& pics, const PicPorts& ports, uint32_t port);
+void pic_port_write(PicPair& pics, const PicPorts& ports, uint32_t port, uint8_t value);
+
 // Odd port: IMR; even port: ISR or IRR by OCW3 bit 0.
 uint8_t pic_read(const PicState& pic, bool odd_port);
 // ICW1 (even, bit 4), OCW2 and OCW3 (even), ICW2-4 during initialisation

@@ -18,10 +18,6 @@ constexpr double kAmdTimerClock = 2000000.0;
 
 inline uint32_t clocks_now() { return static_cast<uint32_t>(i286_clocks()); }
 
-// Port bit 3 selects the slave, bit 1 the odd port.
-inline bool slave_port(uint32_t port) { return port & 0x08; }
-inline bool odd_port(uint32_t port) { return port & 0x02; }
-
 void arm(ssTimer* timer, double period) {
   if (!timer) return;
   timer->period = period;
@@ -41,9 +37,10 @@ void PCH::InitTimer() {
   pit_[3] = {};
 }
 
-uint8_t PCH::ReadPic(uint32_t port) { return pic_read(slave_port(port) ? pics_.slave : pics_.master, odd_port(port)); }
+// Port bit 3 selects the slave, bit 1 the odd port.
+uint8_t PCH::ReadPic(uint32_t port) { return pic_port_read(pics_, kPc98PicPorts, port); }
 
-void PCH::WritePic(uint32_t port, uint8_t v) { pic_write(slave_port(port) ? pics_.slave : pics_.master, odd_port(port), v); }
+void PCH::WritePic(uint32_t port, uint8_t v) { pic_port_write(pics_, kPc98PicPorts, port, v); }
 
 void PCH::CheckInterrupts() {
   if (!(i286_state.flags & I286_IF)) return;

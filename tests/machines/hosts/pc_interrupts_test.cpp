@@ -144,6 +144,33 @@ TEST(Pic, CascadeThroughMasterLineSeven) {
   EXPECT_EQ(l.master.irr, 0x80);
 }
 
+TEST(Pic, PortDecodingOfTheMachines) {
+  const struct {
+    const char* name;
+    const PicPorts& ports;
+    uint32_t master_even, master_odd, slave_even, slave_odd;
+  } cases[] = {
+      {"PC-98", kPc98PicPorts, 0x00, 0x02, 0x08, 0x0A},
+      {"PC-88VA", kPc88VaPicPorts, 0x188, 0x18A, 0x184, 0x186},
+      {"PC/AT", kAtPicPorts, 0x20, 0x21, 0xA0, 0xA1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PicPair p{};
+    p.master.irr = 0x11;
+    p.slave.irr = 0x22;
+    pic_port_write(p, c.ports, c.master_odd, 0x33);
+    pic_port_write(p, c.ports, c.slave_odd, 0x44);
+    EXPECT_EQ(p.master.imr, 0x33);
+    EXPECT_EQ(p.slave.imr, 0x44);
+    EXPECT_EQ(pic_port_read(p, c.ports, c.master_even), 0x11);
+    EXPECT_EQ(pic_port_read(p, c.ports, c.slave_even), 0x22);
+    pic_port_write(p, c.ports, c.slave_even, 0x11);  // ICW1 to the slave only
+    EXPECT_EQ(p.slave.init_step, 1);
+    EXPECT_EQ(p.master.init_step, 0);
+  }
+}
+
 // ---- 8253 ---------------------------------------------------------------------------
 
 TEST(Pit, ByteOrderAndCountOfZero) {
