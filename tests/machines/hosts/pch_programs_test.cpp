@@ -136,16 +136,30 @@ class Pc98Programs : public ::testing::Test {
     return std::vector<double>(left_.begin() + first, left_.begin() + first + static_cast<std::ptrdiff_t>(n));
   }
 
+  // One second of timer_beep: 100 ticks, 1 kHz, 2 kHz from the 50th tick,
+  // silence from the 80th.
+  void ExpectTicksAndBeeps(ProgramPc98& pc);
+
   ssDriverConfig config_;
   std::vector<double> left_;
 };
 
 TEST_F(Pc98Programs, TimerInterruptsDriveTheBeeper) {
-  ProgramPc98* pc = Start("timer_beep", 0, 110);
-  ASSERT_NE(pc, nullptr);
+  for (const int v30 : {0, 1}) {
+    SCOPED_TRACE(v30 ? "V30" : "80286");
+    config_.SetOption("v30", v30);
+    left_.clear();
+    ProgramPc98* pc = Start("timer_beep", 0, 110);
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(pc->UsesV30(), v30 != 0);
+    ExpectTicksAndBeeps(*pc);
+  }
+}
+
+void Pc98Programs::ExpectTicksAndBeeps(ProgramPc98& pc) {
   Render(1.0);
   // Counter 0 at 0x6000 of 2457600 Hz: 100 ticks a second.
-  EXPECT_NEAR(pc->Read16(kTickCount), 100, 1);
+  EXPECT_NEAR(pc.Read16(kTickCount), 100, 1);
   const double rate = Rate();
   EXPECT_NEAR(mirl_test::dominant_frequency(Window(0.05, 8192), rate, 8192), 2457600.0 / 2458, 4.0);
   EXPECT_NEAR(mirl_test::dominant_frequency(Window(0.55, 8192), rate, 8192), 2457600.0 / 1229, 4.0);
