@@ -193,6 +193,23 @@ TEST_F(Pc98Programs, CountingModeZeroInterruptsOncePerCount) {
   EXPECT_EQ(pc->Read16(kTickCount), before + 2);
 }
 
+TEST_F(Pc98Programs, BiosTimerServiceCallsBackAfterItsTicks) {
+  ProgramPc98* pc = Start("bios_timer", 0, 110);
+  ASSERT_NE(pc, nullptr);
+  EXPECT_EQ(pc->Read16(0x001E), 0xFD80);  // INT 07h still the BIOS IRET: nothing ran yet
+  Render(0.45);
+  EXPECT_EQ(pc->Read16(0x0702), 0);
+  EXPECT_NEAR(pc->Read16(0x058A), 5, 1);  // ticks left
+  EXPECT_EQ(pc->Read16(0x001E), 0x1000);  // INT 07h: the program's routine
+  Render(0.15);
+  EXPECT_EQ(pc->Read16(0x0702), 1);
+  EXPECT_EQ(pc->Read16(0x058A), 0);
+  EXPECT_EQ(pc->Pics().master.imr & 0x01, 0x01);  // IR0 masked at the end
+  EXPECT_EQ(pc->Pics().master.isr, 0);            // every tick ended its interrupt
+  Render(0.2);
+  EXPECT_EQ(pc->Read16(0x0702), 1);  // once
+}
+
 // ---- The request mailbox, the machine on its own ------------------------------------
 
 class Pc98Requests : public Pc98Programs {
