@@ -43,6 +43,7 @@ struct hook_log {
   std::vector<uint32_t> addresses;
   std::vector<std::pair<int, int>> requests;
   bool keep_busy = false;  // return without the stub's busy clear
+  bool to_program = false;  // continue in the program's handler at 1000:0040
 };
 hook_log g_hook;
 
@@ -52,6 +53,11 @@ uint32_t bios_hook(uint32_t address) {
   const int parameter = g_hook.host->ReadPort(0x7E2) | g_hook.host->ReadPort(0x7E3) << 8;
   g_hook.requests.emplace_back(g_hook.host->ReadPort(0x7E0), parameter);
   if (g_hook.keep_busy) i286_state.ip = 0x0013;  // straight to the stub's IRET
+  if (g_hook.to_program) {
+    i286_state.cs = kProgramSegment;
+    i286_state.ip = 0x0040;
+    return 1;  // the core reloads the segment bases
+  }
   return 0;
 }
 
@@ -240,6 +246,22 @@ TEST_F(Pc98Requests, DeliveredBetweenSlicesWithInterruptsEnabled) {
   EXPECT_EQ(m.Mailbox().status & PCH::kStatusBusy, 0);  // the stub cleared it
   EXPECT_EQ(m.Mailbox().pending, 0);
   EXPECT_EQ(i286_state.cs, kProgramSegment);  // back in the program's loop
+}
+
+TEST_F(Pc98Requests, TheProgramsHandlerReadsTheMailboxPorts) {
+  ProgramPc98& m = Machine(0x0000);
+  g_hook.to_program = true;
+  m.Request(0, 5);
+  m.Run(0.001);
+  EXPECT_EQ(m.Read8(0x0710), 0);
+  EXPECT_EQ(m.Read16(0x0712), 5);
+  EXPECT_EQ(m.Mailbox().status & PCH::kStatusBusy, 0);  // the stub's tail cleared it
+  EXPECT_EQ(i286_state.cs, kProgramSegment);
+  EXPECT_LT(i286_state.ip, 0x0004);  // back in the waiting loop
+  m.Request(7, 0x0102);
+  m.Run(0.001);
+  EXPECT_EQ(m.Read8(0x0710), 7);
+  EXPECT_EQ(m.Read16(0x0712), 0x0102);
 }
 
 TEST_F(Pc98Requests, HeldWhileInterruptsAreDisabled) {
