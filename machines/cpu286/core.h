@@ -8,10 +8,20 @@
 #include "machines/cpu286/i286.h"
 
 using i286_handler = void (*)();
+using i286_table = std::array<i286_handler, 256>;
+using i286_group_routine = void (*)(uint8_t modrm);
 
-// decode.cpp: dispatch of the first opcode byte.
-extern std::array<i286_handler, 256> i286_op_table;
+// instructions.cpp: dispatch of the first opcode byte, and of the byte after
+// a REP (0xF3) or REPNE (0xF2) prefix.
+extern i286_table i286_op_table;
+extern i286_table i286_op_table_rep;
+extern i286_table i286_op_table_repne;
 void i286_invalid_opcode();
+
+// v30.cpp: the V30's tables, copies of the three above with its replacements.
+extern i286_table v30_op_table;
+extern i286_table v30_op_table_rep;
+extern i286_table v30_op_table_repne;
 
 namespace i286_internal {
 
@@ -33,6 +43,11 @@ extern uint16_t (*ea_offset[192])();
 extern uint16_t (*ea_split[192])(uint32_t& base);
 
 void build_tables();  // decode.cpp
+
+// i286.cpp: the execute loop over a dispatch table, and the reset state
+// with the variant's FLAGS.
+int32_t execute_with(const i286_table& table, int32_t clocks);
+void reset_state(uint16_t flags);
 
 // ---- Bus -------------------------------------------------------------------------
 
@@ -175,6 +190,59 @@ inline void exactly_one_more() {
   }
 }
 
+// ---- Prefixes ---------------------------------------------------------------------
+
+// The eighth nested prefix raises vector 6 (returning past it) instead of
+// fetching. A prefix dispatches the next byte through the table it sits in.
+inline constexpr int kMaxPrefixes = 8;
+
+template <i286_table* Table>
+inline bool dispatch_prefixed() {
+  if (++S.prefix_depth >= kMaxPrefixes) {
+    i286_exception(6, S.ip);
+    return false;
+  }
+  (*Table)[fetch8()]();
+  return true;
+}
+
+// ES:, CS:, SS:, DS: for both bases of the effective addresses.
+template <int Seg, i286_table* Table>
+void segment_override() {
+  S.ea_ss_base = S.ea_ds_base = S.bases[Seg];
+  dispatch_prefixed<Table>();
+  // The bases as they are now: a load of SS or DS under the override stays.
+  S.ea_ss_base = S.ss_base;
+  S.ea_ds_base = S.ds_base;
+  S.prefix_depth = 0;
+}
+
+// REP/REPE (0xF3, Table = the REP table) and REPNE (0xF2): no clocks, the
+// effective-address bases stay as they are.
+template <i286_table* Table>
+void repeat_prefix() {
+  dispatch_prefixed<Table>();
+  S.prefix_depth = 0;
+}
+
+template <i286_table* Table>
+void set_prefixes(i286_table& t) {
+  t[0x26] = segment_override<I286_ES, Table>;
+  t[0x2E] = segment_override<I286_CS, Table>;
+  t[0x36] = segment_override<I286_SS, Table>;
+  t[0x3E] = segment_override<I286_DS, Table>;
+}
+
+// strings.cpp: the single string instructions into a primary table, the
+// repeated forms into a REP (repne false) or REPNE table.
+void set_string_ops(i286_table& t);
+void set_repeated_string_ops(i286_table& t, bool repne);
+
+// shifts.cpp: 0xC0, 0xC1, 0xD0-0xD3 into a table, as the 80286 runs them
+// or with the V30's count translation.
+void set_shift_ops(i286_table& t);
+void set_v30_shift_ops(i286_table& t);
+
 // ---- ModR/M operands --------------------------------------------------------------
 
 inline bool is_register(uint8_t modrm) { return modrm >= 0xC0; }
@@ -193,11 +261,17 @@ inline void write_rm16(uint8_t modrm, uint16_t v) {
 }  // namespace i286_internal
 
 // groups.cpp: the ModR/M-selected groups and the two-byte escape.
+extern const std::array<i286_group_routine, 8> i286_group_f6;
+extern const std::array<i286_group_routine, 8> i286_group_f7;
+extern const std::array<i286_group_routine, 8> v30_group_f6;
+extern const std::array<i286_group_routine, 8> v30_group_f7;
 void i286_op_80();  // and 0x82
 void i286_op_81();
 void i286_op_83();
-void i286_op_f6();
-void i286_op_f7();
+void i286_op_f6();  // through i286_group_f6
+void i286_op_f7();  // through i286_group_f7
+void v30_op_f6();   // through v30_group_f6 (the V30's DIV and IDIV)
+void v30_op_f7();
 void i286_op_fe();
 void i286_op_ff();
 void i286_op_0f();

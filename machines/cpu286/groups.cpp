@@ -114,10 +114,61 @@ void set_multiply_flags(bool wide) {
   S.overflow = wide ? 1 : 0;
 }
 
+// A divide error: the instruction's clocks stay charged and no register
+// changes. The 80286 returns to the 0xF6/0xF7 byte, the V30 past the
+// instruction.
+template <bool V30>
+void divide_error(uint16_t entry_ip) {
+  i286_exception(0, V30 ? S.ip : group_opcode_ip(entry_ip));
+}
+
+template <typename T, bool V30>
+void divide(uint8_t m) {
+  constexpr bool kByte = sizeof(T) == 1;
+  const uint16_t entry_ip = S.ip;
+  const operand<T> o = kByte ? resolve<T>(m, 14, 17) : resolve<T>(m, 22, 25);
+  const uint32_t divisor = o.get();
+  const uint32_t dividend = kByte ? S.ax : (static_cast<uint32_t>(S.dx) << 16 | S.ax);
+  if (divisor == 0 || (dividend >> (kByte ? 8 : 16)) >= divisor) {
+    divide_error<V30>(entry_ip);
+    return;
+  }
+  if constexpr (kByte) {
+    AL() = static_cast<uint8_t>(dividend / divisor);
+    AH() = static_cast<uint8_t>(dividend % divisor);
+  } else {
+    S.ax = static_cast<uint16_t>(dividend / divisor);
+    S.dx = static_cast<uint16_t>(dividend % divisor);
+  }
+}
+
+// IDIV truncates toward zero; quotients of -128 / -32768 fit.
+template <typename T, bool V30>
+void signed_divide(uint8_t m) {
+  constexpr bool kByte = sizeof(T) == 1;
+  const uint16_t entry_ip = S.ip;
+  const operand<T> o = kByte ? resolve<T>(m, 17, 20) : resolve<T>(m, 25, 28);
+  const int64_t divisor = kByte ? static_cast<int8_t>(o.get()) : static_cast<int16_t>(o.get());
+  const int64_t dividend =
+      kByte ? static_cast<int16_t>(S.ax) : static_cast<int32_t>(static_cast<uint32_t>(S.dx) << 16 | S.ax);
+  const int64_t limit = kByte ? 128 : 32768;
+  if (divisor == 0 || dividend / divisor >= limit || dividend / divisor < -limit) {
+    divide_error<V30>(entry_ip);
+    return;
+  }
+  const int64_t quotient = dividend / divisor, remainder = dividend % divisor;
+  if constexpr (kByte) {
+    AL() = static_cast<uint8_t>(quotient);
+    AH() = static_cast<uint8_t>(remainder);
+  } else {
+    S.ax = static_cast<uint16_t>(quotient);
+    S.dx = static_cast<uint16_t>(remainder);
+  }
+}
+
 template <typename T>
 void unary(uint8_t m) {
   constexpr bool kByte = sizeof(T) == 1;
-  const uint16_t entry_ip = S.ip;
   switch (reg_field(m)) {
     case 0:
     case 1: {  // TEST r/m, imm
@@ -165,43 +216,8 @@ void unary(uint8_t m) {
       }
       return;
     }
-    case 6: {  // DIV
-      const operand<T> o = kByte ? resolve<T>(m, 14, 17) : resolve<T>(m, 22, 25);
-      const uint32_t divisor = o.get();
-      const uint32_t dividend = kByte ? S.ax : (static_cast<uint32_t>(S.dx) << 16 | S.ax);
-      if (divisor == 0 || (dividend >> (kByte ? 8 : 16)) >= divisor) {
-        i286_exception(0, group_opcode_ip(entry_ip));
-        return;
-      }
-      if constexpr (kByte) {
-        AL() = static_cast<uint8_t>(dividend / divisor);
-        AH() = static_cast<uint8_t>(dividend % divisor);
-      } else {
-        S.ax = static_cast<uint16_t>(dividend / divisor);
-        S.dx = static_cast<uint16_t>(dividend % divisor);
-      }
-      return;
-    }
-    default: {  // IDIV, truncating toward zero; quotients of -128 / -32768 fit
-      const operand<T> o = kByte ? resolve<T>(m, 17, 20) : resolve<T>(m, 25, 28);
-      const int64_t divisor = kByte ? static_cast<int8_t>(o.get()) : static_cast<int16_t>(o.get());
-      const int64_t dividend =
-          kByte ? static_cast<int16_t>(S.ax) : static_cast<int32_t>(static_cast<uint32_t>(S.dx) << 16 | S.ax);
-      const int64_t limit = kByte ? 128 : 32768;
-      if (divisor == 0 || dividend / divisor >= limit || dividend / divisor < -limit) {
-        i286_exception(0, group_opcode_ip(entry_ip));
-        return;
-      }
-      const int64_t quotient = dividend / divisor, remainder = dividend % divisor;
-      if constexpr (kByte) {
-        AL() = static_cast<uint8_t>(quotient);
-        AH() = static_cast<uint8_t>(remainder);
-      } else {
-        S.ax = static_cast<uint16_t>(quotient);
-        S.dx = static_cast<uint16_t>(remainder);
-      }
-      return;
-    }
+    case 6: divide<T, false>(m); return;
+    default: signed_divide<T, false>(m); return;
   }
 }
 
@@ -352,13 +368,41 @@ void group_0f01(uint8_t m, uint16_t escape_ip) {
   }
 }
 
+// Slots 0-5 share the unary routine (it reads the reg field itself).
+template <typename T, bool V30>
+constexpr std::array<i286_group_routine, 8> make_unary_group() {
+  return {unary<T>, unary<T>, unary<T>, unary<T>, unary<T>, unary<T>, divide<T, V30>, signed_divide<T, V30>};
+}
+
+}  // namespace
+
+const std::array<i286_group_routine, 8> i286_group_f6 = make_unary_group<uint8_t, false>();
+const std::array<i286_group_routine, 8> i286_group_f7 = make_unary_group<uint16_t, false>();
+const std::array<i286_group_routine, 8> v30_group_f6 = make_unary_group<uint8_t, true>();
+const std::array<i286_group_routine, 8> v30_group_f7 = make_unary_group<uint16_t, true>();
+
+namespace {
+
+template <const std::array<i286_group_routine, 8>& Group>
+void group3() {
+  const uint8_t m = fetch8();
+  Group[static_cast<std::size_t>(reg_field(m))](m);
+}
+
 }  // namespace
 
 void i286_op_81() { alu16_immediate<false>(); }
 void i286_op_83() { alu16_immediate<true>(); }
-void i286_op_f6() { unary<uint8_t>(fetch8()); }
-void i286_op_f7() { unary<uint16_t>(fetch8()); }
-void i286_op_fe() { inc_dec<uint8_t>(fetch8(), false); }
+void i286_op_f6() { group3<i286_group_f6>(); }
+void i286_op_f7() { group3<i286_group_f7>(); }
+void v30_op_f6() { group3<v30_group_f6>(); }
+void v30_op_f7() { group3<v30_group_f7>(); }
+// Bit 3 of the ModR/M byte (the low bit of reg) picks INC or DEC, so reg
+// values 2-7 run INC (even) or DEC (odd) too.
+void i286_op_fe() {
+  const uint8_t m = fetch8();
+  inc_dec<uint8_t>(m, (m & 0x08) != 0);
+}
 void i286_op_ff() { transfer(fetch8()); }
 
 void i286_op_0f() {

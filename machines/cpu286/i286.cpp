@@ -80,14 +80,17 @@ void i286_initialize() {
   i286_state.host = kDefaults;
 }
 
-void i286_reset() {
+void i286_internal::reset_state(uint16_t flags) {
   const I286HostCallbacks host = S.host;
   std::memset(&i286_state, 0, sizeof i286_state);
   S.host = host;
   S.cs = kResetSegment;
   S.cs_base = kResetSegment << 4;
   S.ip = kResetIp;
+  S.flags = flags;
 }
+
+void i286_reset() { reset_state(0); }
 
 void i286_set_host_callbacks(const I286HostCallbacks* callbacks) {
   S.host = kDefaults;
@@ -103,13 +106,15 @@ void i286_set_host_callbacks(const I286HostCallbacks* callbacks) {
   if (callbacks->bios_hook) S.host.bios_hook = callbacks->bios_hook;
 }
 
-int32_t i286_execute(int32_t n) {
+int32_t i286_execute(int32_t n) { return i286_internal::execute_with(i286_op_table, n); }
+
+int32_t i286_internal::execute_with(const i286_table& table, int32_t n) {
   if (n <= 0) return 0;
   S.past_clocks += S.slice_clocks;
   S.slice_clocks = n;
   S.clocks_left += n;  // an earlier overrun is paid out of this slice
   if (S.clocks_left <= 0) return n;
-  while (S.clocks_left > 0) i286_op_table[fetch8()]();
+  while (S.clocks_left > 0) table[fetch8()]();
   if (S.slice_clocks > n) {
     // An instruction lengthened the slice: the extension is overrun that
     // the next slice pays.

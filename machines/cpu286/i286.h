@@ -122,3 +122,12 @@ void i286_interrupt_far(uint16_t segment, uint16_t offset);
 void i286_exception(int vector, uint16_t return_ip);
 void i286_load_flags(uint16_t image);
 uint32_t i286_selector_base(uint16_t selector);
+
+// v30.cpp: the NEC V30 variant over the same state, callbacks and handlers,
+// differing in its dispatch tables. A host calls i286_initialize, then
+// v30_initialize (which builds the V30 tables from the 80286 ones); then at
+// reset and for every run step the variant it chose. Interrupts enter with
+// i286_interrupt in both.
+void v30_initialize();
+void v30_reset();  // as i286_reset, with FLAGS 0xF002
+int32_t v30_execute(int32_t clocks);

@@ -1,8 +1,7 @@
 // The one-byte opcodes of the 80286 core outside the groups: the ALU
 // families, segment pushes and pops, prefixes and decimal adjusts
-// (0x00-0x3F), and 0x40-0xFF. The string instructions, their repeat
-// prefixes and the shift and rotate groups are not part of this core yet:
-// their slots run the invalid-opcode routine.
+// (0x00-0x3F), and 0x40-0xFF; and the three dispatch tables (the string
+// instructions are in strings.cpp, the shift groups in shifts.cpp).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,23 +83,6 @@ void pop_segment() {
   charge(5);
   load_segment(Seg, pop());
   if (Seg == I286_SS) at_least_one_more();
-}
-
-// The eighth nested prefix raises vector 6 instead of fetching.
-constexpr int kMaxPrefixes = 8;
-
-template <int Seg>
-void segment_override() {
-  S.ea_ss_base = S.ea_ds_base = S.bases[Seg];
-  if (++S.prefix_depth >= kMaxPrefixes) {
-    i286_exception(6, S.ip);
-    return;
-  }
-  i286_op_table[fetch8()]();
-  // The bases as they are now: a load of SS or DS under the override stays.
-  S.ea_ss_base = S.ss_base;
-  S.ea_ds_base = S.ds_base;
-  S.prefix_depth = 0;
 }
 
 // ---- Decimal adjusts ---------------------------------------------------------------------
@@ -718,7 +700,7 @@ void sti() {
 // ---- The dispatch table -----------------------------------------------------------------------
 
 template <int Op>
-void set_alu_family(std::array<i286_handler, 256>& t) {
+void set_alu_family(i286_table& t) {
   t[Op * 8 + 0] = alu_rm_r<Op, uint8_t>;
   t[Op * 8 + 1] = alu_rm_r<Op, uint16_t>;
   t[Op * 8 + 2] = alu_r_rm<Op, uint8_t>;
@@ -728,19 +710,19 @@ void set_alu_family(std::array<i286_handler, 256>& t) {
 }
 
 template <std::size_t... I>
-void set_register_rows(std::array<i286_handler, 256>& t, std::index_sequence<I...>) {
+void set_register_rows(i286_table& t, std::index_sequence<I...>) {
   ((t[0x40 + I] = inc_r16<I>, t[0x48 + I] = dec_r16<I>, t[0x50 + I] = push_r16<I>, t[0x58 + I] = pop_r16<I>,
     t[0x90 + I] = xchg_ax_r16<I>, t[0xB0 + I] = mov_r8_imm8<I>, t[0xB8 + I] = mov_r16_imm16<I>),
    ...);
 }
 template <std::size_t... I>
-void set_jumps(std::array<i286_handler, 256>& t, std::index_sequence<I...>) {
+void set_jumps(i286_table& t, std::index_sequence<I...>) {
   ((t[0x70 + I] = jcc<I>), ...);
 }
 
-std::array<i286_handler, 256> make_op_table() {
-  std::array<i286_handler, 256> t{};
-  t.fill(i286_invalid_opcode);  // also the string, repeat and shift slots for now
+i286_table make_op_table() {
+  i286_table t{};
+  t.fill(i286_invalid_opcode);
   set_alu_family<0>(t);
   set_alu_family<1>(t);
   set_alu_family<2>(t);
@@ -757,13 +739,9 @@ std::array<i286_handler, 256> make_op_table() {
   t[0x17] = pop_segment<I286_SS>;
   t[0x1E] = push_segment<I286_DS>;
   t[0x1F] = pop_segment<I286_DS>;
-  t[0x26] = segment_override<I286_ES>;
   t[0x27] = daa;
-  t[0x2E] = segment_override<I286_CS>;
   t[0x2F] = das;
-  t[0x36] = segment_override<I286_SS>;
   t[0x37] = ascii_adjust<false>;
-  t[0x3E] = segment_override<I286_DS>;
   t[0x3F] = ascii_adjust<true>;
   set_register_rows(t, std::make_index_sequence<8>());
   t[0x60] = pusha;
@@ -855,11 +833,29 @@ std::array<i286_handler, 256> make_op_table() {
   t[0xFD] = flag_op<I286_DF, true>;
   t[0xFE] = i286_op_fe;
   t[0xFF] = i286_op_ff;
+  set_prefixes<&i286_op_table>(t);
+  t[0xF2] = repeat_prefix<&i286_op_table_repne>;
+  t[0xF3] = repeat_prefix<&i286_op_table_rep>;
+  set_string_ops(t);
+  set_shift_ops(t);
+  return t;
+}
+
+// After a repeat prefix: the primary table with the repeated string forms,
+// and segment prefixes that stay in the repeat table.
+template <i286_table* Table>
+i286_table make_repeat_table(const i286_table& primary, bool repne) {
+  i286_table t = primary;
+  set_prefixes<Table>(t);
+  set_repeated_string_ops(t, repne);
   return t;
 }
 
 }  // namespace
 
-std::array<i286_handler, 256> i286_op_table = make_op_table();
+// Built in this order (one file: the copies see the primary table filled).
+i286_table i286_op_table = make_op_table();
+i286_table i286_op_table_rep = make_repeat_table<&i286_op_table_rep>(i286_op_table, false);
+i286_table i286_op_table_repne = make_repeat_table<&i286_op_table_repne>(i286_op_table, true);
 
 void i286_invalid_opcode() { i286_exception(6, opcode_ip()); }

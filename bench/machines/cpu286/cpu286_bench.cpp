@@ -4,26 +4,10 @@
 // core composes word accesses) and with word callbacks as well.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
-
+#include "bench/support/flat_ram.h"
 #include "machines/cpu286/i286.h"
 
 namespace {
-
-constexpr uint32_t kSize = 0x110000;
-uint8_t* ram = nullptr;
-
-uint8_t read8(uint32_t a) { return a < kSize ? ram[a] : 0xFF; }
-void write8(uint32_t a, uint8_t v) {
-  if (a < kSize) ram[a] = v;
-}
-uint16_t read16(uint32_t a) { return a + 1 < kSize ? static_cast<uint16_t>(ram[a] | ram[a + 1] << 8) : 0xFFFF; }
-void write16(uint32_t a, uint16_t v) {
-  if (a + 1 >= kSize) return;
-  ram[a] = static_cast<uint8_t>(v);
-  ram[a + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 // At 1000:0000, data in DS 3000.
 constexpr uint8_t kLoop[] = {
@@ -42,17 +26,15 @@ constexpr uint8_t kLoop[] = {
 };
 
 void BM_I286Loop(benchmark::State& state) {
-  std::unique_ptr<uint8_t[]> memory(new uint8_t[kSize]());
-  ram = memory.get();
-  std::memcpy(ram + 0x10000, kLoop, sizeof kLoop);
+  const auto memory = bench_ram::make(0x10000, kLoop, sizeof kLoop);
   i286_initialize();
   i286_reset();
   I286HostCallbacks host{};
-  host.read8 = read8;
-  host.write8 = write8;
+  host.read8 = bench_ram::read8;
+  host.write8 = bench_ram::write8;
   if (state.range(0)) {
-    host.read16 = read16;
-    host.write16 = write16;
+    host.read16 = bench_ram::read16;
+    host.write16 = bench_ram::write16;
   }
   i286_set_host_callbacks(&host);
   i286_state.cs = 0x1000;

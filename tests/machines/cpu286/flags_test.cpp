@@ -59,6 +59,13 @@ TEST(I286Flags, AddAndSubtract) {
       {"INC AX keeps CF", {0x40}, 0x7FFF, 0, 0, CF, 0x8000, CF | SF | AF | PF, true},
       {"DEC AX of 0x8000", {0x48}, 0x8000, 0, 0, 0, 0x7FFF, AF | PF, true},
       {"INC AL (FE) of 0xFF keeps CF", {0xFE, 0xC0}, 0x00FF, 0, 0, 0, 0x0000, AF | ZF | PF, false},
+      // FE: the low bit of reg chooses, odd values decrement.
+      {"FE /1 DEC AL of 0 keeps CF", {0xFE, 0xC8}, 0x0000, 0, 0, CF, 0x00FF, CF | AF | SF | PF, false},
+      {"FE /1 DEC AL of 0x80", {0xFE, 0xC8}, 0x0080, 0, 0, 0, 0x007F, AF, true},
+      {"FE /3 DEC AL of 1", {0xFE, 0xD8}, 0x0001, 0, 0, 0, 0x0000, ZF | PF, false},
+      {"FE /7 DEC AL of 0x10", {0xFE, 0xF8}, 0x0010, 0, 0, 0, 0x000F, AF | PF, false},
+      {"FE /2 INC AL of 0x0F", {0xFE, 0xD0}, 0x000F, 0, 0, 0, 0x0010, AF, false},
+      {"FE /1 DEC AH of 0", {0xFE, 0xCC}, 0x0000, 0, 0, 0, 0xFF00, AF | SF | PF, false},
       {"0x83 ADD with imm8 0xFF adds 0xFFFF", {0x83, 0xC0, 0xFF}, 0x0005, 0, 0, 0, 0x0004, CF | AF, false},
       {"0x82 is 0x80: SUB AL,1", {0x82, 0xE8, 0x01}, 0x0000, 0, 0, 0, 0x00FF, CF | AF | SF | PF, false},
   });

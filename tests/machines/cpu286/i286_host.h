@@ -121,16 +121,23 @@ struct machine : host_record {
     return peek16(linear(i286_state.ss, static_cast<uint16_t>(i286_state.sp + 2 * index)));
   }
 
+  // The V30 variant: its tables and reset state (FLAGS 0xF002).
+  static void v30() {
+    v30_initialize();
+    v30_reset();
+  }
+
   // One instruction: a slice of 1 clock runs exactly one (an interrupt
   // entry it raises included); returns the clocks it took.
-  static int step() {
+  static int step(bool v30 = false) {
     // Fold any overrun into the past clocks (the count stays the same) so
     // that the one-clock slice starts from zero.
     i286_state.past_clocks += i286_state.slice_clocks - i286_state.clocks_left;
     i286_state.slice_clocks = 0;
     i286_state.clocks_left = 0;
     const int64_t before = i286_clocks64();
-    i286_execute(1);
+    if (v30) v30_execute(1);
+    else i286_execute(1);
     return static_cast<int>(i286_clocks64() - before);
   }
   // Runs until the hook at kStop is called (or `limit` slices pass).

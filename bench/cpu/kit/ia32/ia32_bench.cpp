@@ -5,36 +5,10 @@
 // and with all six memory entries.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <memory>
-
+#include "bench/support/flat_ram.h"
 #include "cpu/kit/ia32/ia32.h"
 
 namespace {
-
-constexpr uint32_t kSize = 0x110000;
-uint8_t* ram = nullptr;
-
-uint8_t read8(uint32_t a) { return a < kSize ? ram[a] : 0xFF; }
-void write8(uint32_t a, uint8_t v) {
-  if (a < kSize) ram[a] = v;
-}
-uint16_t read16(uint32_t a) {
-  uint16_t v = 0xFFFF;
-  if (a + 1 < kSize) std::memcpy(&v, ram + a, 2);
-  return v;
-}
-uint32_t read32(uint32_t a) {
-  uint32_t v = 0xFFFFFFFF;
-  if (a + 3 < kSize) std::memcpy(&v, ram + a, 4);
-  return v;
-}
-void write16(uint32_t a, uint16_t v) {
-  if (a + 1 < kSize) std::memcpy(ram + a, &v, 2);
-}
-void write32(uint32_t a, uint32_t v) {
-  if (a + 3 < kSize) std::memcpy(ram + a, &v, 4);
-}
 
 // At 1000:0000, data in DS 3000.
 constexpr uint8_t kLoop[] = {
@@ -54,19 +28,17 @@ constexpr uint8_t kLoop[] = {
 };
 
 void BM_IA32Loop(benchmark::State& state) {
-  std::unique_ptr<uint8_t[]> memory(new uint8_t[kSize]());
-  ram = memory.get();
-  std::memcpy(ram + 0x10000, kLoop, sizeof kLoop);
+  const auto memory = bench_ram::make(0x10000, kLoop, sizeof kLoop);
   ia32_initialize();
   ia32_reset();
   IA32HostCallbacks host{};
-  host.read8 = read8;
-  host.write8 = write8;
+  host.read8 = bench_ram::read8;
+  host.write8 = bench_ram::write8;
   if (state.range(0)) {
-    host.read16 = read16;
-    host.read32 = read32;
-    host.write16 = write16;
-    host.write32 = write32;
+    host.read16 = bench_ram::read16;
+    host.read32 = bench_ram::read32;
+    host.write16 = bench_ram::write16;
+    host.write32 = bench_ram::write32;
   }
   ia32_set_host_callbacks(&host);
   ia32_state.cs = 0x1000;

@@ -1,0 +1,211 @@
+// The PC-98 machine: construction, initialisation, options, the run loop,
+// the request mailbox and the host's timers.
+#include "machines/hosts/pch.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "core/timer.h"
+#include "machines/cpu286/i286.h"
+#include "sound/chips/amd98.h"
+#include "sound/chips/beep98.h"
+#include "sound/chips/midiout.h"
+#include "sound/chips/mpu98ii.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr uint32_t kEmsWindow = 0xC0000;
+constexpr uint32_t kEmsPage = 0x4000;
+constexpr uint32_t kLowClockFamily = 1996800, kHighClockFamily = 2457600;
+constexpr uint32_t kClockFamilyThreshold = 2227200;  // "cpuclock" below it: the 1996800 family
+constexpr uint16_t kStubSegment = 0xFD80, kRequestOffset = 0x0008;
+
+// The machine whose callbacks are installed in the core.
+PCH* g_installed = nullptr;
+
+uint8_t machine_read8(uint32_t a) { return g_installed->Read8(a); }
+uint16_t machine_read16(uint32_t a) { return g_installed->Read16(a); }
+void machine_write8(uint32_t a, uint8_t v) { g_installed->Write8(a, v); }
+void machine_write16(uint32_t a, uint16_t v) { g_installed->Write16(a, v); }
+uint8_t machine_in8(uint32_t port) { return g_installed->ReadPort(port); }
+void machine_out8(uint32_t port, uint8_t v) { g_installed->WritePort(port, v); }
+
+}  // namespace
+
+// ---- PCHGDC ---------------------------------------------------------------------------
+
+void PCHGDC::ArmTimer() {
+  const double period = (status & 0x20) ? kBlanking : kDisplay;
+  timer_->period = period;
+  timer_->due = timer_->current + period;
+  timer_->enabled = true;
+}
+
+bool PCHGDC::OnTimer() {
+  status ^= 0x20;
+  ArmTimer();
+  if (!(status & 0x20)) return false;
+  const bool raise = irq != 0;
+  irq = 0;
+  return raise;
+}
+
+// ---- PCH ------------------------------------------------------------------------------
+
+PCH::PCH() : memory_(new uint8_t[kMainMemory]()) {
+  for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + kEmsWindow + static_cast<uint32_t>(p) * kEmsPage;
+  InitPics();
+  InitTimer();
+  InitBiosArea();
+}
+
+PCH::~PCH() {
+  if (g_installed == this) g_installed = nullptr;
+  delete beep_;
+  delete amd98_;
+  delete mpu_;
+  delete serial_midi_;
+  delete timer_counter0_;
+  delete timer_amd_;
+  delete timer_vsync_;
+}
+
+void PCH::RaiseIrq(int line) { pic_raise((line & 8) ? pics_.slave : pics_.master, line); }
+void PCH::LowerIrq(int line) { pic_lower((line & 8) ? pics_.slave : pics_.master, line); }
+
+ssTimer* PCH::Timer(int id) const {
+  switch (id) {
+    case kTimerCounter0: return timer_counter0_;
+    case kTimerAmd: return timer_amd_;
+    case kTimerVsync: return timer_vsync_;
+    default: return nullptr;
+  }
+}
+
+void PCH::Initialize(int model) {
+  i286_initialize();
+  v30_initialize();
+  // Counters 0 and 3 arm their timers when a count is loaded, timer 6 the
+  // display controller.
+  for (ssTimer** t : {&timer_counter0_, &timer_amd_, &timer_vsync_}) delete *t;
+  timer_counter0_ = new ssTimer(kTimerCounter0);
+  timer_amd_ = new ssTimer(kTimerAmd);
+  timer_vsync_ = new ssTimer(kTimerVsync);
+  for (ssTimer* t : {timer_counter0_, timer_amd_, timer_vsync_}) t->enabled = false;
+  mailbox_.status = kStatusRunLoop;
+  if (model <= 100) {
+    mailbox_.status = kStatusRunLoop | kStatusWholeSeconds;
+    pics_.master.icw4 |= 0x02;  // automatic end of interrupt
+    pics_.slave.icw4 |= 0x02;
+    clock_multiplier_ = 2;
+  }
+}
+
+void PCH::LoadOptions(ssIfDriverConfig* config) {
+  use_v30_ = config->GetOption("v30", use_v30_ ? 1 : 0) != 0;
+  if (use_v30_) v30_reset();
+  else i286_reset();
+  const int32_t cpuclock = config->GetOption("cpuclock", static_cast<int32_t>(base_clock_));
+  base_clock_ = cpuclock < static_cast<int32_t>(kClockFamilyThreshold) ? kLowClockFamily : kHighClockFamily;
+  const int32_t multiplier = config->GetOption("clockmul", static_cast<int32_t>(clock_multiplier_));
+  clock_multiplier_ = static_cast<uint32_t>(std::clamp(multiplier, 1, 512));
+  clocks_per_second_ = clock_multiplier_ * base_clock_;
+  timer_input_clock_ = base_clock_;
+
+  // A title option used as a byte count: none when negative, at most what
+  // the processor reaches above 1 MB.
+  const int32_t extra = config->GetOption("extramsize", static_cast<int32_t>(extended_size_));
+  if (extra != 0) {
+    extended_size_ = extra < 0 ? 0 : std::min(static_cast<uint32_t>(extra), kMaxExtended);
+    extended_.assign(extended_size_, 0);
+    for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + kEmsWindow + static_cast<uint32_t>(p) * kEmsPage;
+    memory_[0x0401] = static_cast<uint8_t>((extended_size_ >> 20) * 8);
+  }
+  if (config->GetOption("dummysndrom", 0) != 0) {
+    memory_[0xA3FEE] = 0x08;
+    static constexpr uint8_t kSoundRom[] = {0x01, 0x00, 0x00, 0x00, 0xD2, 0x00, 0x08, 0x00, 0xCB};
+    std::copy(std::begin(kSoundRom), std::end(kSoundRom), memory_.get() + 0xCEE00);
+  }
+  gdc_ = std::make_unique<PCHGDC>(timer_vsync_);
+  if (timer_vsync_) gdc_->ArmTimer();
+  memory_[0x0500] = 0x03;
+  memory_[0x0501] = base_clock_ == kLowClockFamily ? 0xA4 : 0x24;
+  memory_[0x053C] = 0x80;
+  memory_[0x054C] = 0xCF;
+}
+
+void PCH::InstallCallbacks(uint32_t (*bios_hook)(uint32_t)) {
+  g_installed = this;
+  const I286HostCallbacks callbacks{machine_read8, machine_read16, machine_write8, machine_write16, machine_in8,
+                                    nullptr,       machine_out8,   nullptr,        bios_hook};
+  i286_set_host_callbacks(&callbacks);
+}
+
+// ---- Requests ---------------------------------------------------------------------------
+
+bool PCH::Request(int command, int parameter) {
+  PCHRequestMailbox& m = mailbox_;
+  if (m.pending >= PCHRequestMailbox::kSlots) return false;
+  m.queue[(m.read_index + m.pending) & 15] = {command, static_cast<uint32_t>(parameter)};
+  ++m.pending;
+  RunClocks((m.status & kStatusWholeSeconds) ? clocks_per_second_ : 0);
+  return true;
+}
+
+bool PCH::DeliverRequest() {
+  PCHRequestMailbox& m = mailbox_;
+  if (m.pending == 0 || (m.status & kStatusBusy)) return false;
+  const PCHRequestMailbox::Entry& e = m.queue[m.read_index & 15];
+  ++m.read_index;
+  --m.pending;
+  m.command = e.command;
+  m.parameter = e.parameter;
+  i286_interrupt_far(kStubSegment, kRequestOffset);
+  m.status |= kStatusBusy;
+  return true;
+}
+
+// ---- The run loop ------------------------------------------------------------------------
+
+void PCH::Run(double seconds) {
+  const int64_t budget = (mailbox_.status & kStatusWholeSeconds)
+                             ? static_cast<int64_t>(clocks_per_second_)
+                             : static_cast<int64_t>(static_cast<double>(clocks_per_second_) * seconds);
+  RunClocks(budget);
+}
+
+void PCH::RunClocks(int64_t budget) {
+  const PCHRequestMailbox& m = mailbox_;
+  while (budget > 0) {
+    CheckInterrupts();
+    if (m.pending > 0 && (m.status & kStatusRunLoop) && !(m.status & kStatusBusy) && (i286_state.flags & I286_IF) &&
+        !pic_unmasked_in_service(pics_))
+      DeliverRequest();
+    const int32_t slice = static_cast<int32_t>(std::min<int64_t>(budget, INT32_MAX));
+    const int32_t n = use_v30_ ? v30_execute(slice) : i286_execute(slice);
+    if (n <= 0) break;
+    budget -= n;
+  }
+}
+
+void PCH::OnTimer(int id) {
+  switch (id) {
+    case kTimerFmA:
+    case kTimerFmB:
+    case kTimerPcm: RaiseIrq(12); return;
+    case kTimerCounter0:
+      if (Timer0Expired()) RaiseIrq(0);
+      return;
+    case kTimerAmd:
+      if (amd98_ && AmdTimerExpired()) RaiseIrq(13);
+      return;
+    case kTimerVsync:
+      if (gdc_ && gdc_->OnTimer()) RaiseIrq(2);
+      return;
+    case kTimerMpu:
+      if (mpu_) mpu_->OnTimer();
+      return;
+    default: return;  // the slicing timer and the S98 tick
+  }
+}
