@@ -220,6 +220,21 @@ TEST_F(SpcDriverTest, FileThatDoesNotOpenReportsKindOne) {
   EXPECT_EQ(spc()->GetErrorText(), "File open error: " + path);
 }
 
+TEST_F(SpcDriverTest, FileThatIsNoSnapshotDoesNotOpen) {
+  const std::string whole = snesfake::Snapshot(kPitchOne);
+  std::string foreign = whole;
+  foreign[0] = 'X';  // the signature broken
+  for (const std::string& data : {std::string(), whole.substr(0, 0x10000), foreign}) {
+    SCOPED_TRACE(data.size());
+    WriteFile("bad.spc", data);
+    const std::string path = (Root() / "bad.spc").string();
+    EXPECT_FALSE(StartFile(path));
+    ASSERT_NE(spc(), nullptr);
+    EXPECT_EQ(spc()->GetErrorText(), "Invalid file format: " + path);
+    task().OpenDriver(nullptr);
+  }
+}
+
 TEST_F(SpcDriverTest, NamesComeFromTheTextTag) {
   struct {
     std::string song, game, artist;
