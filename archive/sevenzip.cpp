@@ -135,6 +135,7 @@ bool ssSevenZip::Close() {
 }
 
 int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
+  ProbeMember(name);
   int32_t result = -1;
   for_each_member(paths_, name, [&](Reader&, archive_entry* entry) {
     const int64_t size = recorded_size(entry);
@@ -147,6 +148,7 @@ int32_t ssSevenZip::GetFileSize(const std::string& name, uint32_t) {
 
 int32_t ssSevenZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
                              uint32_t) {
+  ProbeMember(name);
   if (!buffer) return -1;
   auto* dest = static_cast<uint8_t*>(buffer);
   const bool read = for_each_member(paths_, name, [&](Reader& reader, archive_entry* entry) {

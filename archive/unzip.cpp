@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -178,7 +179,18 @@ int ssUnZip::FindEntry(void* archive, const std::string& name, uint32_t crc32, u
   }
 }
 
+namespace {
+std::atomic<ssUnZip::MemberProbe> g_member_probe{nullptr};
+}  // namespace
+
+void ssUnZip::SetMemberProbe(MemberProbe probe) { g_member_probe.store(probe); }
+
+void ssUnZip::ProbeMember(const std::string& name) {
+  if (MemberProbe probe = g_member_probe.load(std::memory_order_relaxed)) probe(name);
+}
+
 int32_t ssUnZip::GetFileSize(const std::string& name, uint32_t crc32) {
+  ProbeMember(name);
   for (void* zip : archives_) {
     uint64_t size = 0;
     int found = FindEntry(zip, name, crc32, &size);
@@ -191,6 +203,7 @@ int32_t ssUnZip::GetFileSize(const std::string& name, uint32_t crc32) {
 
 int32_t ssUnZip::ReadFile(const std::string& name, void* buffer, size_t capacity, int32_t length,
                           uint32_t crc32) {
+  ProbeMember(name);
   for (void* zip : archives_) {
     uint64_t size = 0;
     int found = FindEntry(zip, name, crc32, &size);

@@ -50,6 +50,12 @@ class ssUnZip {
   static void SetSearchDirs(std::vector<std::string> dirs);
   static const std::vector<std::string>& GetSearchDirectoryList();
 
+  // A watcher of what drivers ask archives for (null: none): called with the
+  // member name of every GetFileSize and ReadFile of any set, the 7z set's
+  // included. The record checks use it to learn which file items a driver
+  // reads.
+  using MemberProbe = void (*)(const std::string& name);
+  static void SetMemberProbe(MemberProbe probe);
   // Opens one zip file by path and adds it to the set.
   bool OpenArchiveFile(const std::string& path);
   // Adds a zip image held in memory (the set keeps its own copy).
@@ -70,6 +76,8 @@ class ssUnZip {
   // size; 1: archive does not hold it; -1: the archive's directory cannot be
   // read.
   static int FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size);
+  // Tells the member probe, when one is set.
+  static void ProbeMember(const std::string& name);
 
   std::vector<void*> archives_;  // minizip unzFile handles, in opening order
 };

@@ -86,6 +86,21 @@ std::string report_text(int report, int32_t result) {
   return result != 0 ? kReportTexts[kSuccess] : kNotCarriedOut;
 }
 
+int exit_status(int report, int32_t result) {
+  switch (report) {
+  case kSuccess: return result != 0 ? kExitCarriedOut : kExitNotCarriedOut;
+  case kLoadFailed:
+  case kNoInitializeClient:
+  case kInitializeFailed:
+  case kVersionMismatch: return kExitNoLibrary;
+  case kInvalidParameter:
+  case kInvalidMajor:
+  case kInvalidSub:
+  case kIllegalCommand: return kExitBadCommand;
+  default: return kExitNoPlayer;  // a post no player took
+  }
+}
+
 int run(int argc, const char* const* argv) {
   if (argc < 2) {
     show(kBanner, false);
@@ -94,6 +109,10 @@ int run(int argc, const char* const* argv) {
   const std::string word = argv[1];
   if (word == "?" || word == "help") {
     show(kUsage, false);
+    return -2;
+  }
+  if (word == "--help" || word == "-h") {
+    show(std::string(kUsage) + kExitStatusHelp, false);
     return -2;
   }
   Session session;
@@ -108,7 +127,7 @@ int run(int argc, const char* const* argv) {
   const int32_t result = session.Result();
   session.Detach();
   show(report_text(report, result), report != kSuccess || result == 0);
-  return 0;
+  return exit_status(report, result);
 }
 
 }  // namespace mirlctl

@@ -38,6 +38,23 @@ inline constexpr const char* kBanner = "External Command Client for mirl ver0.03
 inline constexpr const char* kUsage =
     "Usage : mirlctl [cmd] param...\n\ncmd:\n\toverride\n\trelease\n\tlist [fname]\n\ttitle\n\tcode [n]\n"
     "\tstop\n\tfile [fname]\n\tvolume [n]\n";
+// What follows the usage for "--help": the exit statuses scripts test.
+inline constexpr const char* kExitStatusHelp =
+    "\nexit status:\n\t0 the player carried the command out\n"
+    "\t1 the player did not carry it out (no such title, a driver error)\n"
+    "\t2 no player took the command (none running, or busy)\n"
+    "\t3 illegal command or invalid parameters\n"
+    "\t4 the command library could not be loaded or attached\n";
+
+// The exit status of a run that attempted a command, so that a script can
+// tell success from failure (the report box alone cannot be read by one).
+enum ExitStatus : int {
+  kExitCarriedOut = 0,
+  kExitNotCarriedOut = 1,
+  kExitNoPlayer = 2,
+  kExitBadCommand = 3,
+  kExitNoLibrary = 4,
+};
 // The player took the command and answered 0: it did not carry it out.
 inline constexpr const char* kNotCarriedOut = "Command was not carried out.";
 
@@ -79,8 +96,10 @@ int parse_title(const std::string& raw, Request& request);
 // client.cpp
 // The text of a report; with index 0 it follows the player's result.
 std::string report_text(int report, int32_t result);
-// The whole program: its exit code (0 after a command was attempted, -1
-// without a command word, -2 after the usage box).
+// The exit status of a report and the player's result (ExitStatus).
+int exit_status(int report, int32_t result);
+// The whole program: its exit code (exit_status after a command was
+// attempted, -1 without a command word, -2 after the usage box).
 int run(int argc, const char* const* argv);
 
 }  // namespace mirlctl

@@ -248,7 +248,8 @@ void ssSettings::Load(const plat::Profile& profile) {
   }
   for (auto [value, key, fallback] : {std::tuple{&pcidebug_dll, "pcidebug_dll", "pcidebug.dll"},
                                       std::tuple{&c86ctl_dll, "c86ctl_dll", "c86ctl.dll"},
-                                      std::tuple{&scci_dll, "scci_dll", "scci.dll"}}) {
+                                      std::tuple{&scci_dll, "scci_dll", "scci.dll"},
+                                      std::tuple{&snesapu_dll, "snesapu_dll", "SNESAPU.DLL"}}) {
     *value = s(key, fallback);
     if (value->empty()) *value = fallback;
   }

@@ -97,6 +97,9 @@ struct ssSettings {
   // default): ROMEO's PCI access, GIMIC and SCCI.
   std::string pcidebug_dll = "pcidebug.dll", c86ctl_dll = "c86ctl.dll", scci_dll = "scci.dll";
   int snesapu_interpolationtype = 3, snesapu_dspsettings = 1;
+  // The outside SNES sound library the SPC titles play through (an empty
+  // value gives the default).
+  std::string snesapu_dll = "SNESAPU.DLL";
   double lead_seconds = 16 * 0.032;  // derived: buffer x slice_seconds
   double time_limit = 0;             // seconds; 0 = no limit
   uint32_t time_slice = 32;          // milliseconds, read unsigned (raw)

@@ -267,7 +267,11 @@ int ssSoundTaskServer::PlayCode(int code) {
     }
     task_.ResetPlayTime();
     task_.GetWaveRecorder().SetWaveOutput(true, code);
-    return driver->Play(code) ? 1 : 0;
+    if (driver->Play(code)) return 1;
+    // A code the driver cannot start: its reason replaces the title line.
+    ssSoundTaskHooks& hooks = task_.GetHooks();
+    if (hooks.screen_title) hooks.screen_title(driver->GetErrorText());
+    return 0;
 }
 
 // ---- the sound task's part ------------------------------------------------------

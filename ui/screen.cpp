@@ -200,6 +200,11 @@ void ssScreen::AddMessage(const std::string& text) {
   AskSelector();
 }
 
+void ssScreen::ShowDriverError(const std::string& text) {
+  SetTitleText(text);
+  AddMessage(text);
+}
+
 namespace {
 std::string progress_text(const std::string& label, int done, int total, int percent) {
   char buf[256];
@@ -304,7 +309,7 @@ void ssScreen::OpenFile(const std::string& path) {
     SetTitleText(entry->name.empty() ? path.substr(slash == std::string::npos ? 0 : slash + 1) : entry->name);
   } else {
     const std::string error = task_ ? task_->GetDriverErrorText() : std::string();
-    SetTitleText(error.empty() ? "- Invalid driver -" : error);
+    ShowDriverError(error.empty() ? "- Invalid driver -" : error);
     ResetView();
   }
   SetActive(true);

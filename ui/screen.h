@@ -101,6 +101,9 @@ class ssScreen {
     redraw_ = kRedrawAll;
   }
   void AddMessage(const std::string& text);
+  // A driver that did not open or did not start its code: the reason on the
+  // status line and, so that it stays to be read, in the message log.
+  void ShowDriverError(const std::string& text);
   void BeginProgress(const std::string& label, int total);
   void SetProgress(int done);
   void OpenFile(const std::string& path);

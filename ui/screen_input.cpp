@@ -388,7 +388,7 @@ int ssScreen::FolderKey(int key) {
         first_channel_ = 0;
         SetTitleText(child->GetName());
       } else {
-        SetTitleText(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
+        ShowDriverError(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
         ResetView();
         // With no driver to play them the codes are not offered.
         if (ssDriverConfig* entry = title_entry(child)) entry->ClearTitles();
@@ -500,7 +500,7 @@ int ssScreen::TitleKey(int key) {
         if (driver->Play(title.code))
           SetTitleText(playing_->GetName() + " :: " + title.name);
         else
-          SetTitleText(driver->GetErrorText());
+          ShowDriverError(driver->GetErrorText());
       }
       if (key == plat::vk::kSpace) CursorDown(count);
       redraw_ = kRedrawAll;

@@ -69,11 +69,13 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
 
+  // Only Wing Force has the MSM6295: BlazeOn reads no samples, as its row says.
+  const bool wing_force = variant_ == kWingForce;
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  ssBoardLoadRegions(*this, config, regions, wing_force ? std::size(regions) : 1, ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
@@ -90,10 +92,9 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int opm_mix = config ? config->GetOption("opm_mix", 128) : 128;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 128) : 128;
+  const int pcm_mix = config && wing_force ? config->GetOption("pcm_mix", 128) : 128;
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
                              : settings.romeo_ym2151_gain_fm;
-  const bool wing_force = variant_ == kWingForce;
   if (info) {
     info->SetChipNames("YM2151", wing_force ? "MSM6295" : "", "");
     info->SetTitle(wing_force ? "WING FORCE" : "BLAZEON");

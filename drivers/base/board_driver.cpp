@@ -1,5 +1,6 @@
 #include "drivers/base/board_driver.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,10 +11,17 @@
 #include "drivers/base/sound_driver.h"
 #include "titles/driver_config.h"
 
+namespace {
+std::atomic<ssBoardSubtypeProbe> g_subtype_probe{nullptr};
+}  // namespace
+
+void ssBoardSetSubtypeProbe(ssBoardSubtypeProbe probe) { g_subtype_probe.store(probe); }
+
 int ssBoardMatchSubtype(ssIfDriverConfig* config, const char* tag, const char* const* subtypes,
                         size_t count) {
   if (!config || !tag) return -1;
   if (config->GetDriver() != tag) return -1;
+  if (ssBoardSubtypeProbe probe = g_subtype_probe.load(std::memory_order_relaxed)) probe(tag, subtypes, count);
   const std::string type = config->GetDriverType();
   for (size_t i = 0; i < count; ++i)
     if (subtypes[i] && type == subtypes[i]) return static_cast<int>(i);

@@ -26,6 +26,12 @@ class ssSoundDriver;
 // `tag`; both compared whole and case-sensitive. -1 when either differs.
 int ssBoardMatchSubtype(ssIfDriverConfig* config, const char* tag, const char* const* subtypes,
                         size_t count);
+// A watcher of the subtype lists factories match against (null: none):
+// called by ssBoardMatchSubtype with the tag and the whole list whenever the
+// configuration's family is the tag. The record checks use it to learn the
+// subtypes each factory answers.
+using ssBoardSubtypeProbe = void (*)(const char* tag, const char* const* subtypes, size_t count);
+void ssBoardSetSubtypeProbe(ssBoardSubtypeProbe probe);
 
 // ---- File phase of Open ----------------------------------------------------
 

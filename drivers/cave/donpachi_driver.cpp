@@ -22,7 +22,7 @@ const ssDriverTypeRecord kRecords[] = {
         kTag,
         "donpachi",
         {"DONPACHI"},
-        {{"code", "main memory"}, {"pcm", "PCM data"}},
+        {{"code", "main memory"}, {"pcm1", "PCM1 data"}, {"pcm2", "PCM2 data"}},
         {{"pcm1_mix", 384, "PCM1 mixing level"}, {"pcm2_mix", 256, "PCM2 mixing level"}},
     },
     {},

@@ -27,7 +27,16 @@ const ssDriverTypeRecord kRecords[] = {
     BTIME_ROW("btime", "BURGER TIME"),
     BTIME_ROW("disco", "DISCO NO.1"),
     BTIME_ROW("zerotrgt", "ZERO TARGET"),
-    BTIME_ROW("cntsteer", "COUNTER STEER"),
+    // Counter Steer's DAC has a level of its own.
+    {
+        kTag,
+        "cntsteer",
+        {"COUNTER STEER"},
+        {{"code", "program code"}},
+        {{"psg1_mix", 48, "AY8910 #1 mixing level"},
+         {"psg2_mix", 48, "AY8910 #2 mixing level"},
+         {"dac_mix", 80, "DAC mixing level"}},
+    },
     {},
 };
 #undef BTIME_ROW

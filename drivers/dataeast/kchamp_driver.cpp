@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kTag = "dataeast";
 constexpr const char* kSubtypes[] = {"kchamp", "kchampvs"};
 
-// The VS board answers its subtype without a row of its own.
+// One row per board: the VS board plays its samples through an MSM5205 in
+// place of the DAC, so its row lists that chip's level instead.
 const ssDriverTypeRecord kRecords[] = {
     {
         kTag,
@@ -26,6 +27,13 @@ const ssDriverTypeRecord kRecords[] = {
         {"Karate Champ"},
         {{"code", "program code"}},
         {{"psg_mix", 128, "AY-3-8910 mixing level"}, {"dac_mix", 160, "DAC mixing level"}},
+    },
+    {
+        kTag,
+        "kchampvs",
+        {"Karate Champ VS"},
+        {{"code", "program code"}},
+        {{"psg_mix", 128, "AY-3-8910 mixing level"}, {"pcm_mix", 160, "MSM5205 mixing level"}},
     },
     {},
 };
@@ -84,8 +92,10 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("AY-3-8910 x2", vs ? "MSM5205" : "DAC", "");
   }
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
-  const int pcm_mix = config ? config->GetOption("pcm_mix", 160) : 160;
-  const int dac_mix = config ? config->GetOption("dac_mix", 160) : 160;
+  // Each board reads the level of the sample chip it has.
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int pcm_mix = vs ? option("pcm_mix", 160) : 160;
+  const int dac_mix = vs ? 160 : option("dac_mix", 160);
 
   // Items go to their offset and stop at the end of the 64 KB image.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};

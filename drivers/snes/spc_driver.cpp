@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "archive/raw_file.h"
 #include "archive/sevenzip.h"
@@ -11,6 +12,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/snesapu.h"
+#include "sound/chips/snesapu_library.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -59,6 +61,19 @@ std::string without_extension(const std::string& name) {
   return name.substr(0, dot);
 }
 
+// The SPC file layout: a 256-byte header beginning with the signature, the
+// 64 KB of RAM, the 128 S-DSP registers, 64 unused bytes and the 64 bytes
+// of extra RAM; an extended tag may follow.
+constexpr char kSignature[] = "SNES-SPC700 Sound File Data";
+constexpr size_t kMinSnapshotSize = 0x10200;
+
+// A snapshot the library can run: the signature and the whole layout. An
+// empty, cut or foreign member would otherwise play as silence.
+bool is_snapshot(const uint8_t* data, int32_t size) {
+  return size >= static_cast<int32_t>(kMinSnapshotSize) &&
+         std::memcmp(data, kSignature, sizeof(kSignature) - 1) == 0;
+}
+
 constexpr const char* kScriptEndings[] = {".700", ".7SE", ".700.TXT", ".7SE.TXT"};
 constexpr const char* kSharedScript = "65816";
 
@@ -102,6 +117,13 @@ bool SPCDriver::Open(ssIfDriverConfig* config) {
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) return false;
+  // Without the library no snapshot would be heard: the title does not open,
+  // and the error names the library and the ini key that chooses another.
+  if (!apu_->HasApuLibrary()) {
+    SetError(kErrorDllLoad, apu_->ApuLibraryName() + " (the SNES sound library; " + snesapu::kApuLibraryKey +
+                                " in the ini file names it)");
+    return false;
+  }
   if (entry->IsFile()) return OpenFile(entry);
 
   items_.clear();
@@ -123,8 +145,13 @@ bool SPCDriver::OpenFile(ssDriverConfig* entry) {
       SetError(kErrorFileOpen, path);
       return false;
     }
-    if (file.Read(snapshot_.get(), kSnapshotSize, static_cast<int32_t>(kSnapshotSize), 0) < 0) {
+    const int32_t got = file.Read(snapshot_.get(), kSnapshotSize, static_cast<int32_t>(kSnapshotSize), 0);
+    if (got < 0) {
       SetError(kErrorFileRead, path);
+      return false;
+    }
+    if (!is_snapshot(snapshot_.get(), got)) {
+      SetError(kErrorInvalidFormat, path);
       return false;
     }
   }
@@ -143,6 +170,9 @@ bool SPCDriver::OpenFile(ssDriverConfig* entry) {
 bool SPCDriver::Play(int code) {
   std::lock_guard<plat::CriticalSection> guard(apu_lock_);
   apu_->Stop();
+  SetError(kErrorNone, "");
+  // Every way a code can fail to start a song is a failure with its text
+  // (the chip stays stopped): silence reported as playing helps nobody.
   if (archive_) {
     const ssRomEntry* item = nullptr;
     for (const ssRomEntry& candidate : items_)
@@ -150,13 +180,23 @@ bool SPCDriver::Play(int code) {
         item = &candidate;
         break;
       }
-    if (!item) return true;
+    if (!item) {
+      SetError(kErrorText, "No SPC data for code " + std::to_string(code));
+      return false;
+    }
     // A shorter snapshot must not inherit the end of the previous one.
     std::memset(snapshot_.get(), 0, kSnapshotSize);
     if (archive_->ReadFile(item->file, snapshot_.get(), kSnapshotSize, static_cast<int32_t>(kSnapshotSize), 0) <
         0) {
       SetError(kErrorArchiveNotFound, item->file);
-      return true;
+      return false;
+    }
+    // The set reports a read, not its length: the size comes from the
+    // archive's directory (none recorded: the signature alone decides).
+    const int32_t size = archive_->GetFileSize(item->file, 0);
+    if (!is_snapshot(snapshot_.get(), size < 0 ? static_cast<int32_t>(kMinSnapshotSize) : size)) {
+      SetError(kErrorInvalidFormat, item->file);
+      return false;
     }
     Script script;
     script_.clear();

@@ -5,6 +5,10 @@
 // and starts and stops the chip. It plays an SPC file opened directly and
 // title-list entries whose "data" items name snapshots inside 7z or zip
 // archives, the item's offset being the sound code that plays it.
+//
+// Nothing fails as silence: without the SNES sound library the title does
+// not open (the error names the library and its ini key), and a code whose
+// snapshot is missing, unreadable or no SPC file fails Play with its text.
 #pragma once
 
 #include <cstdint>

@@ -43,11 +43,12 @@ constexpr uint8_t kEmuCountsFrames = 1;
 ssSNESAPU* ssSNESAPU::instance_ = nullptr;
 
 ssSNESAPU* ssSNESAPU::Instance() {
-  if (!instance_) new ssSNESAPU(snesapu::kApuLibrary, snesapu::kNoteLibrary);
+  if (!instance_) new ssSNESAPU(ssSoundTask::GetInstance().GetSettings().snesapu_dll, snesapu::kNoteLibrary);
   return instance_;
 }
 
-ssSNESAPU::ssSNESAPU(const std::string& apu_library, const std::string& note_library) {
+ssSNESAPU::ssSNESAPU(const std::string& apu_library, const std::string& note_library)
+    : apu_library_name_(apu_library) {
   instance_ = this;
   name_ = "SPC700";
   register_area_size_ = snesapu::kDspAreaSize;

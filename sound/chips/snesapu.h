@@ -7,8 +7,8 @@
 // release offers one, otherwise by reading the registers back when the view
 // asks for them.
 //
-// One instance in the process. Without the library nothing plays and nothing
-// is reported; every call skips an entry point the library lacks.
+// One instance in the process. Without the library nothing plays (the SPC
+// player reports it); every call skips an entry point the library lacks.
 #pragma once
 
 #include <atomic>
@@ -22,8 +22,8 @@
 
 class ssSNESAPU : public ssSoundChip {
  public:
-  // The process's instance, created (with the libraries loaded by their
-  // usual names) on first use.
+  // The process's instance, created on first use with the SNES sound library
+  // the settings name (snesapu_dll) and the note library by its usual name.
   static ssSNESAPU* Instance();
   // Loads the two libraries by the given names; becomes the instance.
   ssSNESAPU(const std::string& apu_library, const std::string& note_library);
@@ -57,6 +57,8 @@ class ssSNESAPU : public ssSoundChip {
 
   // What Init found, for the view and the tests.
   bool HasApuLibrary() const { return apu_.loaded(); }
+  // The name the SNES sound library was looked for by.
+  const std::string& ApuLibraryName() const { return apu_library_name_; }
   bool CallbackInstalled() const { return callback_installed_; }
   const uint8_t* RegisterImage() const { return image_; }
 
@@ -102,6 +104,7 @@ class ssSNESAPU : public ssSoundChip {
   static ssSNESAPU* instance_;
 
   ssChannelInfo channels_[snesapu::kVoices];
+  std::string apu_library_name_;
   plat::Library apu_;
   ApuEntries apu_entries_;
   bool callback_installed_ = false;

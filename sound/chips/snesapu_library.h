@@ -10,6 +10,8 @@ namespace snesapu {
 
 // Names the libraries are loaded by.
 inline constexpr const char* kApuLibrary = "SNESAPU.DLL";
+// The ini key that names another SNES sound library.
+inline constexpr const char* kApuLibraryKey = "snesapu_dll";
 inline constexpr const char* kNoteLibrary = "spc_note.dll";
 
 // Sizes of what the library reports through GetAPUData.

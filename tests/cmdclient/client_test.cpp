@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdclient/client.h"
 #include "tests/cmdclient/process.h"
 #include "tests/cmdlib/hub_fixture.h"
 #include "tests/platform/temp_dir.h"
@@ -131,7 +132,7 @@ TEST_F(Mirlctl, BadCommandLinesPostNothing) {
   for (const auto& c : cases) {
     const std::string line = ::testing::PrintToString(c.args);
     const Outcome run = Client(c.args);
-    EXPECT_EQ(run.exit_code, 0) << line;
+    EXPECT_EQ(run.exit_code, mirlctl::kExitBadCommand) << line;
     EXPECT_EQ(run.box, Box(c.report)) << line;
     EXPECT_FALSE(server.Next()) << line;
   }
@@ -142,7 +143,7 @@ TEST_F(Mirlctl, APlayerThatAnswersZeroDidNotCarryTheCommandOut) {
   ASSERT_TRUE(server.Ready());
   for (std::vector<std::string> args : {std::vector<std::string>{"code", "1"}, {"title", "title=a", "major=b", "sub=c"}}) {
     const Outcome run = Client(args);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, mirlctl::kExitNotCarriedOut);
     EXPECT_EQ(run.box, Box("Command was not carried out."));
     EXPECT_TRUE(server.Next(1000));
   }
@@ -166,7 +167,7 @@ TEST_F(Mirlctl, APostNoPlayerTakesReportsTheCommandsIndex) {
   };
   for (const auto& c : cases) {
     const Outcome run = Client(c.args);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, mirlctl::kExitNoPlayer);
     EXPECT_EQ(run.box, Box("Command was failed.\n\nError : " + std::to_string(c.index)))
         << ::testing::PrintToString(c.args);
   }
@@ -188,11 +189,18 @@ TEST_F(Mirlctl, BannerUsageAndLibraryProblems) {
   std::filesystem::copy_file(MIRL_CLIENT, alone);
   for (std::vector<std::string> args : {std::vector<std::string>{"code", "1"}, {"stopx"}}) {
     run = Client(args, {}, alone);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, mirlctl::kExitNoLibrary);
     EXPECT_EQ(run.box, Box("Load failed!! (mirlhub.dll)"));
   }
   run = Client({"code", "1"}, {std::string(kHubLibraryVariable) + "=" + MIRL_WRONG_HUB_PATH});
+  EXPECT_EQ(run.exit_code, mirlctl::kExitNoLibrary);
   EXPECT_EQ(run.box, Box("Version Mismatch."));
+
+  // --help adds the exit statuses a script can test.
+  run = Client({"--help"});
+  EXPECT_EQ(run.exit_code, 254);
+  EXPECT_NE(run.box.find("exit status:"), std::string::npos) << run.box;
+  EXPECT_NE(run.box.find("\t2 no player took the command"), std::string::npos) << run.box;
 }
 
 TEST_F(Mirlctl, ASecondClientIsTurnedAway) {
@@ -202,7 +210,7 @@ TEST_F(Mirlctl, ASecondClientIsTurnedAway) {
   const ClientTable* holder = hub.Attach();
   ASSERT_NE(holder, nullptr);
   const Outcome run = Client({"code", "1"});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, mirlctl::kExitNoLibrary);
   EXPECT_EQ(run.box, Box("Execute failed!! (IntializeClient)"));
   EXPECT_FALSE(server.Next());
   holder->CloseClient();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdclient/client.h"
 #include "platform/named_mutex.h"
 #include "tests/cmdclient/process.h"
 #include "tests/cmdlib/hub_fixture.h"
@@ -30,9 +31,10 @@ class Players : public hub_test::HubTest {
   static bool Up(proc_test::Process& p) {
     return hub_test::eventually([&] { return p.HasThread("mirl screen") || !p.Running(); }) && p.Running();
   }
-  std::string Client(const std::vector<std::string>& args) {
+  // The report; the exit status must be `status` (0: carried out).
+  std::string Client(const std::vector<std::string>& args, int status = mirlctl::kExitCarriedOut) {
     proc_test::Process p(MIRL_CLIENT, args, {}, dir.dir(), dir.file("client.err"));
-    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Wait(), status) << ::testing::PrintToString(args);
     return p.Stderr();
   }
   TempDir dir;
@@ -53,8 +55,9 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   EXPECT_EQ(Client({"override"}), "MirlClient: Success.\n");
   EXPECT_EQ(Client({"release"}), "MirlClient: Success.\n");
   // No driver is playing, and the list holds no such title.
-  EXPECT_EQ(Client({"code", "0x10"}), "MirlClient: Command was not carried out.\n");
-  EXPECT_EQ(Client({"title", "title=a", "major=b", "sub=c"}), "MirlClient: Command was not carried out.\n");
+  EXPECT_EQ(Client({"code", "0x10"}, mirlctl::kExitNotCarriedOut), "MirlClient: Command was not carried out.\n");
+  EXPECT_EQ(Client({"title", "title=a", "major=b", "sub=c"}, mirlctl::kExitNotCarriedOut),
+            "MirlClient: Command was not carried out.\n");
 
   // The second quits first; the first still serves.
   second->Signal(SIGTERM);
@@ -66,7 +69,7 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   EXPECT_EQ(first->Stderr(), "");
   EXPECT_FALSE(plat::NamedMutex::held(hub_names().server_mark));
   // With no player left, the post is refused.
-  EXPECT_EQ(Client({"override"}), "MirlClient: Command was failed.\n\nError : 10\n");
+  EXPECT_EQ(Client({"override"}, mirlctl::kExitNoPlayer), "MirlClient: Command was failed.\n\nError : 10\n");
 }
 
 TEST_F(Players, AClientThatDiesNeverKeepsThePlayerFromExiting) {

@@ -8,6 +8,12 @@
 // DIR is searched for NAME.zip; numbers take C notation (0x10). FILE may be
 // a pipe (/dev/stdout): the WAV then carries a streaming header.
 //
+// A title that cannot play is an error, never a silent WAV: a missing
+// archive or member, a member that does not read back, a file the driver
+// refuses, an Open that fails or a code the driver cannot start each print
+// the reason (the driver's own text where it has one) on standard error,
+// leave no WAV behind and end the program with status 1.
+//
 // SIGINT, SIGTERM and SIGHUP stop the render at the next slice; the WAV is
 // closed with a header that matches its data before the signal ends the
 // program. A write error (a full disk) is reported and ends it with status 1.
@@ -18,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/sevenzip.h"
 #include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "core/wave_file.h"
@@ -67,6 +74,33 @@ bool ParseRom(const std::string& text, ssRomEntry* rom) {
   rom->offset = static_cast<int32_t>(std::strtol(text.substr(a + 1, b - a - 1).c_str(), nullptr, 0));
   rom->file = text.substr(b + 1);
   return !rom->type.empty() && !rom->file.empty();
+}
+
+// Reads one listed member whole from the set; empty when it reads back, else
+// the reason.
+std::string CheckMember(ssUnZip& set, const ssRomEntry& rom) {
+  const int32_t size = set.GetFileSize(rom.file, rom.crc32);
+  if (size < 0) return "Archive not found: " + rom.file;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+  if (set.ReadFile(rom.file, bytes.data(), bytes.size(), size, rom.crc32) < 0) return "File read error: " + rom.file;
+  return {};
+}
+
+// What the title's archives cannot give: a board that reads leniently opens
+// without its files and plays silence, so the renderer checks every listed
+// member itself. Zip sets are searched as the boards search them (names
+// case-blind, CRC-32 checked); a list no zip set opens is tried as 7z.
+std::string MissingItem(const ssDriverConfig& entry) {
+  ssUnZip zip;
+  ssSevenZip seven;
+  ssUnZip* set = &zip;
+  if (!zip.Open(entry.archive)) {
+    if (!seven.Open(entry.archive)) return "Archive open error: " + entry.archive;
+    set = &seven;
+  }
+  for (const ssRomEntry& rom : entry.roms)
+    if (std::string reason = CheckMember(*set, rom); !reason.empty()) return reason;
+  return {};
 }
 
 }  // namespace
@@ -136,10 +170,16 @@ int main(int argc, char** argv) {
         task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
     ssSoundDriver* driver = task.GetDriver();
     if (!driver) {
-      std::fprintf(stderr, "no driver for %s/%s\n", entry.driver.c_str(), entry.driverType.c_str());
+      std::fprintf(stderr, "mirl-render: no driver for %s/%s\n", entry.driver.c_str(), entry.driverType.c_str());
       status = 1;
     } else if (!started) {
-      std::fprintf(stderr, "%s\n", driver->GetErrorText().c_str());
+      std::fprintf(stderr, "mirl-render: %s\n", driver->GetErrorText().c_str());
+      status = 1;
+    } else if (const std::string missing = MissingItem(entry); !missing.empty()) {
+      std::fprintf(stderr, "mirl-render: %s\n", missing.c_str());
+      status = 1;
+    } else if (!driver->Play(code)) {
+      std::fprintf(stderr, "mirl-render: %s\n", driver->GetErrorText().c_str());
       status = 1;
     } else {
       const int rate = task.GetSettings().effective_sampling_rate();
@@ -148,7 +188,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mirl-render: cannot write %s\n", wav.Error().c_str());
         status = 1;
       } else {
-        driver->Play(code);
         std::vector<int16_t> block;
         constexpr unsigned kBlock = 1024;
         uint64_t left = static_cast<uint64_t>(seconds * rate);

@@ -85,9 +85,11 @@ public:
         calls.push_back({type, data, size});
         return type == 12;
     }
+    bool play_fails = false;  // Play answers false with an error text
     bool Play(int code) override {
         plays.push_back(code);
-        return true;
+        if (play_fails) SetError(kErrorArchiveNotFound, "song.bin");
+        return !play_fails;
     }
     bool Stop() override {
         ++stops;
@@ -314,6 +316,15 @@ TEST_F(Server, CodeSetsTheTitleLineResetsThePlayTimeRecordsAndPlays) {
     EXPECT_EQ(Exec(hub::kStop), 1);
     EXPECT_EQ(board->last_code, 0);
     EXPECT_FALSE(task().GetWaveRecorder().IsRecording());
+}
+
+TEST_F(Server, ACodeTheDriverCannotStartAnswersZeroAndShowsItsReason) {
+    CommandDriver* driver = UseCommandDriver();
+    driver->play_fails = true;
+    EXPECT_EQ(Exec(hub::kCode, [](CommandBlock& b) { b.code = 3; }), 0);
+    EXPECT_EQ(driver->plays.back(), 3);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.back(), "Archive not found: song.bin");
 }
 
 TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {

@@ -5,6 +5,7 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
@@ -27,6 +28,30 @@ std::vector<uint8_t> Program(uint16_t latch) {
   p.emit({0x2A, 0x00, 0x81, 0x23, 0x22, 0x00, 0x81, 0xE3, 0xE3, 0xE3, 0xE3, 0x18, 0xF3});
   p.at(0x0066).emit({0xF5, 0xE5, 0xD5, 0x2A, 0x00, 0x80, 0x3A, uint8_t(latch), uint8_t(latch >> 8), 0x77, 0x23, 0xED,
                      0x5B, 0x00, 0x81, 0x73, 0x23, 0x72, 0x23, 0x22, 0x00, 0x80, 0xD1, 0xE1, 0xF1, 0xED, 0x45});
+  return p.bytes;
+}
+
+// Tone program: the NMI handler keys the YM2151 tone of the fixture through
+// the board's register and data addresses for every code but the stop code
+// 0F0h.
+//   0000  DI / LD SP,0BFF0h / idle: JR idle
+//   0066  NMI: PUSH AF / PUSH HL / PUSH BC / LD A,(latch) / CP 0F0h / JR Z,done /
+//         LD HL,table / LD B,count / next: LD A,(HL) / LD (reg),A / INC HL /
+//         LD A,(HL) / LD (reg+1),A / INC HL / DJNZ next /
+//         done: POP BC / POP HL / POP AF / RETN
+//   0200  the tone's (register, value) pairs
+std::vector<uint8_t> ToneProgram(uint16_t latch, uint16_t opm) {
+  const auto& tone = boardtest::OpmToneWrites();
+  constexpr uint16_t kTable = 0x0200;
+  Image p(0x8000);
+  p.emit({0xF3, 0x31, 0xF0, 0xBF, 0x18, 0xFE});
+  p.at(0x0066).emit({0xF5, 0xE5, 0xC5, 0x3A, uint8_t(latch), uint8_t(latch >> 8), 0xFE, 0xF0, 0x28, 0x11});
+  p.emit({0x21, uint8_t(kTable), uint8_t(kTable >> 8), 0x06, uint8_t(tone.size())});
+  p.emit({0x7E, 0x32, uint8_t(opm), uint8_t(opm >> 8), 0x23, 0x7E, 0x32, uint8_t(opm + 1), uint8_t((opm + 1) >> 8),
+          0x23, 0x10, 0xF4});
+  p.emit({0xC1, 0xE1, 0xF1, 0xED, 0x45});
+  p.at(kTable);
+  for (const auto& [reg, value] : tone) p.emit({reg, value});
   return p.bytes;
 }
 
@@ -113,6 +138,28 @@ TEST_F(UltramanTest, MixingDefaultsAndChipAddresses) {
   ULTRAMANDriver::WriteHandler(0xF001, 0x3C);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x28), 0x3C);
   EXPECT_EQ(ULTRAMANDriver::ReadHandler(0xE000) & 0xF0, 0xF0u);
+}
+
+// Both boards sound the tone their program keys, at the YM2151's 4 MHz
+// pitch, through their own chip addresses. (On ULTRAMAN each code comes
+// after the stop code with an NMI of its own: a program whose NMI entry
+// point is not a handler runs twice from 0066h per code there.)
+TEST_F(UltramanTest, ACodeKeysTheToneAtItsPitchOnBothBoards) {
+  MakeArchive("tonefix", {{"ultraman.bin", ToneProgram(0xC000, 0xF000)}, {"dbz.bin", ToneProgram(0xE000, 0xC000)}});
+  for (const char* type : {"ultraman", "dbz"}) {
+    SCOPED_TRACE(type);
+    ssSoundTask::DestroyInstance();
+    const bool dbz = std::string(type) == "dbz";
+    Entry("banpresto", type, "tonefix", {{"code", dbz ? "dbz.bin" : "ultraman.bin"}});
+    ASSERT_TRUE(Start());
+    EXPECT_LT(sigtest::PeakToPeak(Render(0.05)), 1.0);  // nothing before a code
+    ASSERT_TRUE(d()->Play(1));
+    Render(0.1);  // the output's lead
+    const std::vector<double> out = Render(0.5);
+    EXPECT_GT(sigtest::AcRms(out), 100.0);
+    EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(out, Rate(), 16384), boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock)),
+                0.0, 10.0);
+  }
 }
 
 }  // namespace

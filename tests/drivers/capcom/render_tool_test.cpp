@@ -17,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -47,11 +49,45 @@ TEST(RenderTool, WritesTheToneOfCodeTenIntoAWav) {
   fs::remove(out);
 }
 
-TEST(RenderTool, ReportsAMissingArchive) {
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " +
-                              MIRL_FIXTURES_DIR + "/cps1 --archive nosuch --family capcom --type cps1" +
-                              " --rom code:0:sound.bin --code 0x10 --seconds 1 --out /dev/null 2>/dev/null";
-  EXPECT_NE(std::system(command.c_str()), 0);
+// Every title that cannot play ends the render with status 1, its reason on
+// standard error and no WAV: the strict CPS-1 board, which fails its own
+// Open, and the lenient Karate Champ board, which opens without its files
+// and would play silence.
+TEST(RenderTool, ATitleThatCannotPlayIsAnErrorAndLeavesNoWav) {
+  TempDir dir;
+  const std::string code(256, '\0');
+  ASSERT_TRUE(write_zip(dir.file("kc.zip"), {{"code.bin", code}}));
+  ZipMember bad{"code.bin", code, 0};
+  bad.raw = true;
+  bad.raw_crc = crc_of(code) ^ 1;  // the data do not match the directory
+  bad.raw_size = code.size();
+  ASSERT_TRUE(write_zip(dir.file("kcbad.zip"), {bad}));
+  const std::string cps1 = " --dir " + std::string(MIRL_FIXTURES_DIR) + "/cps1 --family capcom";
+  const std::string kchamp = " --dir " + dir.dir() + " --family dataeast --type kchamp";
+  const struct {
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {cps1 + " --type cps1 --archive nosuch --rom code:0:sound.bin", "Archive open error: nosuch"},
+      {cps1 + " --type cps1 --archive cps1demo --rom code:0:missing.bin", "Archive not found: missing.bin"},
+      {cps1 + " --type nosuch --archive cps1demo --rom code:0:sound.bin", "no driver for capcom/nosuch"},
+      {kchamp + " --archive nosuch --rom code:0:code.bin", "Archive open error: nosuch"},
+      {kchamp + " --archive kc --rom code:0:missing.bin", "Archive not found: missing.bin"},
+      {kchamp + " --archive kcbad --rom code:0:code.bin", "File read error: code.bin"},
+  };
+  const std::string out = dir.file("out.wav");
+  const std::string err = dir.file("err.txt");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render" + c.args +
+                                " --code 0x10 --seconds 1 --out " + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(dir.read("err.txt").find(c.reason), std::string::npos) << dir.read("err.txt");
+    EXPECT_FALSE(fs::exists(out));
+    fs::remove(out);
+  }
 }
 
 // The renderer as a child process: the demo title's tone for `seconds`

@@ -1,8 +1,9 @@
 // The command-line renderer plays an SPC title from a 7z archive through the
 // program's own start-up: the stand-in SNES sound library reached on the
-// library path, as a user's installed library would be, and no library at
-// all.
+// library path, as a user's installed library would be; without it, or with
+// a code it cannot start, it fails with the reason.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,34 +26,69 @@ namespace fs = std::filesystem;
 
 using Wav = mirl_test::WavFile;
 
-// Renders code 2 of a title whose "data" items 1 and 2 name two snapshots.
-Wav RenderCodeTwo(const TempDir& dir, const std::string& library_path) {
+struct RenderRun {
+  int status;          // the exit status (-1: the renderer did not exit)
+  std::string errors;  // its standard error
+  bool wrote;          // a WAV was left behind
+  Wav wav;
+};
+
+// Renders `code` of a title whose "data" items 1 and 2 name one.spc and
+// two.spc, with the library found on `library_path` (empty: none).
+RenderRun Render(const TempDir& dir, const std::string& library_path, int code) {
   const std::string out = dir.file("out.wav");
+  fs::remove(out);
   // From the archive's folder: the library is looked for in the current
   // directory too, and the test's own folder holds the stand-in.
   std::string command = "cd " + dir.dir() + " && ";
   if (!library_path.empty()) command += "LD_LIBRARY_PATH=" + library_path + " ";
   command += std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.dir() +
              " --archive spcset --family snes --type spc --rom data:1:one.spc --rom data:2:two.spc" +
-             " --code 2 --seconds 0.5 --out " + out;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return mirl_test::read_wav(out);
+             " --code " + std::to_string(code) + " --seconds 0.5 --out " + out + " 2>" + dir.file("err.txt");
+  const int status = std::system(command.c_str());
+  RenderRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, dir.read("err.txt"), fs::exists(out), {}};
+  if (run.wrote) run.wav = mirl_test::read_wav(out);
+  return run;
 }
 
-TEST(RenderSpc, CodeTwoPlaysTheSecondSnapshotAndNoLibraryIsSilent) {
+std::string StandIn() { return fs::path(SNESAPU_FAKE_PATH).parent_path().string(); }
+
+TEST(RenderSpc, CodeTwoPlaysTheSecondSnapshot) {
   TempDir dir;
   ASSERT_TRUE(mirl_test::write_7z(dir.file("spcset.7z"),
                                   {{"one.spc", snesfake::Snapshot(0x0080)}, {"two.spc", snesfake::Snapshot(0x0100)}}));
+  const RenderRun played = Render(dir, StandIn(), 2);
+  EXPECT_EQ(played.status, 0) << played.errors;
+  ASSERT_GT(played.wav.rate, 0u);
+  ASSERT_GT(played.wav.left.size(), 8192u);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(played.wav.left, played.wav.rate, 8192), snesfake::ToneHz(0x0100)),
+              0.0, 5.0);
+}
 
-  const Wav played = RenderCodeTwo(dir, fs::path(SNESAPU_FAKE_PATH).parent_path().string());
-  ASSERT_GT(played.rate, 0u);
-  ASSERT_GT(played.left.size(), 8192u);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(played.left, played.rate, 8192), snesfake::ToneHz(0x0100)), 0.0,
-              5.0);
-
-  const Wav silent = RenderCodeTwo(dir, "");
-  ASSERT_EQ(silent.left.size(), played.left.size());
-  EXPECT_EQ(sigtest::PeakToPeak(silent.left), 0.0);
+// What would be silence is an error: status 1, the reason on standard error
+// and no WAV.
+TEST(RenderSpc, NoLibraryABadSnapshotOrACodeWithoutDataIsAnError) {
+  TempDir dir;
+  std::string noise(snesfake::kSpcFileSize, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 131 + (i >> 7));
+  ASSERT_TRUE(mirl_test::write_7z(dir.file("spcset.7z"), {{"one.spc", snesfake::Snapshot(0x0080)}, {"two.spc", noise}}));
+  const struct {
+    const char* name;
+    bool library;
+    int code;
+    std::vector<std::string> reason;  // each must appear
+  } cases[] = {
+      {"no library", false, 1, {"Dll load error: SNESAPU.DLL", "snesapu_dll"}},
+      {"not a snapshot", true, 2, {"Invalid file format: two.spc"}},
+      {"no data item", true, 3, {"No SPC data for code 3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RenderRun run = Render(dir, c.library ? StandIn() : std::string(), c.code);
+    EXPECT_EQ(run.status, 1);
+    for (const std::string& part : c.reason) EXPECT_NE(run.errors.find(part), std::string::npos) << run.errors;
+    EXPECT_FALSE(run.wrote);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
 #include "tests/support/sevenzip_writer.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -90,13 +91,14 @@ TEST_F(SpcDriverTest, DataItemsPlayTheSnapshotWhoseOffsetIsTheCode) {
 
     struct {
       int code;
-      double hz;  // 0: silent
+      double hz;  // 0: silent, and Play fails
       int error_kind;
     } cases[] = {{1, snesfake::ToneHz(kPitchOne), 0}, {2, snesfake::ToneHz(kPitchTwo), 0},
-                 {1, snesfake::ToneHz(kPitchOne), 0}, {9, 0, 0}, {3, 0, 4}};
+                 {1, snesfake::ToneHz(kPitchOne), 0}, {9, 0, ssSoundDriver::kErrorText},
+                 {2, snesfake::ToneHz(kPitchTwo), 0}, {3, 0, ssSoundDriver::kErrorArchiveNotFound}};
     for (const auto& c : cases) {
       SCOPED_TRACE(c.code);
-      EXPECT_TRUE(spc()->Play(c.code));
+      EXPECT_EQ(spc()->Play(c.code), c.hz != 0);
       const double hz = Tone();
       if (c.hz == 0) {
         EXPECT_EQ(hz, 0.0);
@@ -108,6 +110,75 @@ TEST_F(SpcDriverTest, DataItemsPlayTheSnapshotWhoseOffsetIsTheCode) {
     EXPECT_EQ(spc()->GetErrorText(), "Archive not found: gone.spc");
     task().OpenDriver(nullptr);
   }
+}
+
+// Whatever keeps a code from starting a song fails its start (Open or
+// Play) with a text, so that neither the screen nor the renderer takes
+// silence for a song.
+TEST_F(SpcDriverTest, ASongThatCannotStartIsAFailureWithItsText) {
+  std::string noise(snesfake::kSpcFileSize, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  std::string tone = snesfake::Snapshot(kPitchOne);
+  tone.replace(0x200, 0x8000, noise, 0, 0x8000);  // poorly compressible: the archive is not tiny
+  ZipMember garbage{"one.spc", noise.substr(0, 4096)};
+  garbage.raw = true;  // bytes that are no deflate stream
+  garbage.raw_crc = crc_of(tone);
+  garbage.raw_size = tone.size();
+  const struct {
+    const char* name;
+    std::vector<ZipMember> members;
+    bool cut;  // the zip cut in half
+    const char* item;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"zip cut in half", {{"one.spc", tone}}, true, "one.spc", 1, nullptr},
+      {"garbage deflate stream", {garbage}, false, "one.spc", 1, "Archive not found: one.spc"},
+      {"empty member", {{"one.spc", ""}}, false, "one.spc", 1, "Invalid file format: one.spc"},
+      {"truncated member", {{"one.spc", tone.substr(0, 0x8000)}}, false, "one.spc", 1, "Invalid file format: one.spc"},
+      {"random member", {{"one.spc", noise}}, false, "one.spc", 1, "Invalid file format: one.spc"},
+      {"missing member", {{"one.spc", tone}}, false, "gone.spc", 1, "Archive not found: gone.spc"},
+      {"code with no item", {{"one.spc", tone}}, false, "one.spc", 9, "No SPC data for code 9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path zip = Root() / "spcset.zip";
+    ASSERT_TRUE(write_zip(zip.string(), c.members));
+    if (c.cut) fs::resize_file(zip, fs::file_size(zip) / 2);
+    Entry("snes", "spc", "spcset", {{"data", c.item, 1}});
+    const bool opened = Start();
+    ASSERT_NE(spc(), nullptr);
+    const bool played = opened && spc()->Play(c.code);
+    EXPECT_FALSE(played);
+    const std::string text = spc()->GetErrorText();
+    if (c.text) {
+      EXPECT_EQ(text, c.text);
+    } else {
+      // A cut zip fails where its damage is found: its directory or the member.
+      EXPECT_TRUE(text == "Archive open error: spcset" || text == "Archive not found: one.spc") << text;
+    }
+    EXPECT_EQ(Tone(), 0.0);
+    task().OpenDriver(nullptr);
+    fs::remove(zip);
+  }
+}
+
+// Without the SNES sound library no SPC title opens: the reason names the
+// library looked for and the ini key that names another.
+TEST_F(SpcDriverTest, NoLibraryIsAFailedStartThatNamesTheLibraryAndItsKey) {
+  ssSoundTask::DestroyInstance();
+  user.Config("snesapu_dll", "nosuch_snesapu.dll").UseAsProfile();
+  Archive(true, {{"one.spc", snesfake::Snapshot(kPitchOne)}});
+  Entry("snes", "spc", "spcset", {{"data", "one.spc", 1}});
+  EXPECT_FALSE(Start());
+  ASSERT_NE(spc(), nullptr);
+  EXPECT_FALSE(spc()->GetApu()->HasApuLibrary());
+  EXPECT_EQ(spc()->GetErrorKind(), ssSoundDriver::kErrorDllLoad);
+  const std::string text = spc()->GetErrorText();
+  EXPECT_EQ(text.rfind("Dll load error: nosuch_snesapu.dll", 0), 0u) << text;
+  EXPECT_NE(text.find("snesapu_dll"), std::string::npos) << text;
+  EXPECT_EQ(task().GetReadyDriver(), nullptr);
 }
 
 TEST_F(SpcDriverTest, ArchiveListThatOpensNothingFailsTheStart) {
@@ -147,6 +218,21 @@ TEST_F(SpcDriverTest, FileThatDoesNotOpenReportsKindOne) {
   ASSERT_NE(spc(), nullptr);
   EXPECT_EQ(spc()->GetErrorKind(), 1);
   EXPECT_EQ(spc()->GetErrorText(), "File open error: " + path);
+}
+
+TEST_F(SpcDriverTest, FileThatIsNoSnapshotDoesNotOpen) {
+  const std::string whole = snesfake::Snapshot(kPitchOne);
+  std::string foreign = whole;
+  foreign[0] = 'X';  // the signature broken
+  for (const std::string& data : {std::string(), whole.substr(0, 0x10000), foreign}) {
+    SCOPED_TRACE(data.size());
+    WriteFile("bad.spc", data);
+    const std::string path = (Root() / "bad.spc").string();
+    EXPECT_FALSE(StartFile(path));
+    ASSERT_NE(spc(), nullptr);
+    EXPECT_EQ(spc()->GetErrorText(), "Invalid file format: " + path);
+    task().OpenDriver(nullptr);
+  }
 }
 
 TEST_F(SpcDriverTest, NamesComeFromTheTextTag) {

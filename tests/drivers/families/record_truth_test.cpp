@@ -1,0 +1,235 @@
+// Every registered driver row against its driver: the program's families
+// registered as the player registers them, each row's subtype opened (then
+// given code 0 and a short render) with a configuration that records the
+// options the driver asks for, and archives that record the file items it
+// reads. A title list written from "drivers.xml" works only when the two
+// agree: the regions and options a driver reads are the ones its row lists,
+// every region a row lists is one the driver reads, and every subtype a
+// factory answers has a row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/families/driver_families.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// Where a row and its driver differ on purpose. Later driver work adds its
+// rows here, each with the reason.
+enum class Difference {
+  kRegionNotRead,    // the row lists a region the driver does not read
+  kRegionNotListed,  // the driver reads a region the row does not list
+  kOptionNotListed,  // the driver reads an option the row does not list
+  kDefaultDiffers,   // the driver's default for a listed option is not the row's
+  kNoRow,            // the factory answers a subtype that has no row
+};
+struct Exception {
+  const char* family;   // "*": any
+  const char* subtype;  // "*": any
+  Difference kind;
+  const char* name;     // the region, option or subtype
+  const char* why;
+};
+constexpr Exception kExceptions[] = {
+    {"*", "*", Difference::kOptionNotListed, "romeo_ym2151_gain_fm",
+     "the real YM2151's gain: a title may override the user's setting, so no row fixes a default"},
+    {"banpresto", "ultraman", Difference::kDefaultDiffers, "pcm_mix",
+     "the row lists 336 while Open reads 256, as the board's description gives them"},
+    {"capcom", "exedexes", Difference::kOptionNotListed, "ay_mix", "the rows list no options; Open reads both levels"},
+    {"capcom", "exedexes", Difference::kOptionNotListed, "sn_mix", "the rows list no options; Open reads both levels"},
+    {"capcom", "vulgus", Difference::kOptionNotListed, "ay_mix", "the rows list no options; Open reads both levels"},
+    {"capcom", "vulgus", Difference::kOptionNotListed, "sn_mix", "the rows list no options; Open reads both levels"},
+    {"capcom", "sonson", Difference::kOptionNotListed, "psg_mix", "the row lists no options; Open reads the level"},
+    {"pcengine", "hes", Difference::kOptionNotListed, "exec_mode", "read by Open, listed by no row"},
+};
+
+bool Matches(const char* pattern, const std::string& text) {
+  return std::string(pattern) == "*" || text == pattern;
+}
+bool Excepted(const std::string& family, const std::string& subtype, Difference kind, const std::string& name) {
+  for (const Exception& e : kExceptions)
+    if (Matches(e.family, family) && Matches(e.subtype, subtype) && kind == e.kind && name == e.name) return true;
+  return false;
+}
+
+// A title entry that notes every option name a driver asks for.
+// A title entry that notes every option name a driver asks for, with the
+// defaults it passes.
+class RecordingConfig : public ssDriverConfig {
+ public:
+  int32_t GetOption(const std::string& name, int32_t def) const override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    asked_[name].insert(def);
+    return ssDriverConfig::GetOption(name, def);
+  }
+  std::map<std::string, std::set<int32_t>> Asked() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return asked_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, std::set<int32_t>> asked_;
+};
+
+// What the archives were asked for while one subtype opened and played.
+std::mutex g_members_mutex;
+std::set<std::string> g_members;
+void NoteMember(const std::string& name) {
+  std::lock_guard<std::mutex> guard(g_members_mutex);
+  g_members.insert(name);
+}
+
+// The subtypes the factories matched against.
+std::map<std::string, std::set<std::string>> g_factory_subtypes;
+void NoteSubtypes(const char* tag, const char* const* subtypes, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (subtypes[i]) g_factory_subtypes[tag].insert(subtypes[i]);
+}
+
+constexpr const char* kArchive = "recordprobe";
+std::string MemberOf(const std::string& region) { return "region_" + region + ".bin"; }
+
+std::set<std::string> RowRegions(const ssDriverTypeRecord& row) {
+  std::set<std::string> names;
+  for (const ssDriverRegionSlot& slot : row.files)
+    if (slot.name) names.insert(slot.name);
+  return names;
+}
+std::map<std::string, int64_t> RowOptions(const ssDriverTypeRecord& row) {
+  std::map<std::string, int64_t> defaults;
+  for (const ssDriverOptionSlot& slot : row.options)
+    if (slot.name) defaults[slot.name] = slot.value;
+  return defaults;
+}
+
+struct RecordTruth : ::testing::Test {
+  mirl_test::UserSetup user;
+
+  void SetUp() override {
+    ssSoundTask::DestroyInstance();
+    user.Config("data_dir", user.root()).Config("snesapu_dll", SNESAPU_FAKE_PATH).UseAsProfile();
+    ssRegisterProgramDrivers();
+  }
+  void TearDown() override {
+    ssUnZip::SetMemberProbe(nullptr);
+    ssBoardSetSubtypeProbe(nullptr);
+    ssSoundTask::DestroyInstance();
+  }
+  // Every region name any row lists: each subtype is offered all of them,
+  // so that a driver that reads one its own row lacks is seen.
+  static std::set<std::string> AllRegions() {
+    std::set<std::string> names;
+    for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords())
+      for (const auto& [subtype, row] : rows) {
+        const std::set<std::string> regions = RowRegions(*row);
+        names.insert(regions.begin(), regions.end());
+      }
+    return names;
+  }
+};
+
+TEST_F(RecordTruth, EveryRowListsWhatItsDriverReadsAndNothingElse) {
+  const std::set<std::string> regions = AllRegions();
+  ASSERT_FALSE(regions.empty());
+  // One member per region: zeros, which every processor runs as something
+  // harmless, and long enough for any header a driver looks for.
+  std::vector<ZipMember> members;
+  for (const std::string& region : regions) members.push_back({MemberOf(region), std::string(0x4000, '\0')});
+  ASSERT_TRUE(write_zip(user.file(std::string(kArchive) + ".zip"), members));
+
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  int rows_checked = 0;
+  for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
+    for (const auto& [subtype, row] : rows) {
+      SCOPED_TRACE(family + "/" + subtype);
+      RecordingConfig entry;
+      entry.driver = family;
+      entry.driverType = subtype;
+      entry.archive = kArchive;
+      entry.name = subtype;
+      for (const std::string& region : regions) entry.roms.push_back({region, 0, 0, MemberOf(region)});
+      {
+        std::lock_guard<std::mutex> guard(g_members_mutex);
+        g_members.clear();
+      }
+      ssUnZip::SetMemberProbe(&NoteMember);
+      task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
+      EXPECT_NE(task.GetDriver(), nullptr) << "no factory opens the row";
+      if (ssSoundDriver* driver = task.GetReadyDriver()) {
+        driver->Play(0);
+        std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+        task.Generate(2048);
+      }
+      task.ChangeDriver(nullptr, nullptr);
+      ssUnZip::SetMemberProbe(nullptr);
+      ++rows_checked;
+
+      std::set<std::string> read;
+      {
+        std::lock_guard<std::mutex> guard(g_members_mutex);
+        for (const std::string& region : regions)
+          if (g_members.count(MemberOf(region))) read.insert(region);
+      }
+      const std::set<std::string> listed = RowRegions(*row);
+      for (const std::string& region : read)
+        if (!listed.count(region) && !Excepted(family, subtype, Difference::kRegionNotListed, region))
+          ADD_FAILURE() << family << "/" << subtype << ": the driver reads region \"" << region << "\", which its row does not list";
+      for (const std::string& region : listed)
+        if (!read.count(region) && !Excepted(family, subtype, Difference::kRegionNotRead, region))
+          ADD_FAILURE() << family << "/" << subtype << ": the row lists region \"" << region << "\", which its driver does not read";
+      const std::map<std::string, int64_t> options = RowOptions(*row);
+      for (const auto& [option, defaults] : entry.Asked()) {
+        const auto listed_option = options.find(option);
+        if (listed_option == options.end()) {
+          if (!Excepted(family, subtype, Difference::kOptionNotListed, option))
+            ADD_FAILURE() << family << "/" << subtype << ": the driver reads option \"" << option
+                          << "\", which its row does not list";
+          continue;
+        }
+        for (int32_t def : defaults)
+          if (def != listed_option->second && !Excepted(family, subtype, Difference::kDefaultDiffers, option))
+            ADD_FAILURE() << family << "/" << subtype << ": the driver reads option \"" << option << "\" with "
+                          << def << ", its row lists " << listed_option->second;
+      }
+    }
+  }
+  EXPECT_GT(rows_checked, 30);
+}
+
+TEST_F(RecordTruth, EverySubtypeAFactoryAnswersHasARow) {
+  ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+  g_factory_subtypes.clear();
+  ssBoardSetSubtypeProbe(&NoteSubtypes);
+  for (const auto& [family, rows] : registry.GetRecords()) {
+    for (ssDriverFactory factory : registry.GetFactories(family)) {
+      ssDriverConfig probe;
+      probe.driver = family;
+      probe.driverType = "\x01no such subtype";
+      ssSoundDriver* made = factory(&probe);
+      EXPECT_EQ(made, nullptr) << family << ": a factory took a subtype it does not have";
+      delete made;
+    }
+  }
+  ssBoardSetSubtypeProbe(nullptr);
+  ASSERT_FALSE(g_factory_subtypes.empty());
+  for (const auto& [family, subtypes] : g_factory_subtypes)
+    for (const std::string& subtype : subtypes)
+      if (!registry.FindRecord(family, subtype) && !Excepted(family, subtype, Difference::kNoRow, subtype))
+        ADD_FAILURE() << family << "/" << subtype << ": the factory answers a subtype that has no row";
+}
+
+}  // namespace
