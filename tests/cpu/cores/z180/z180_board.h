@@ -22,6 +22,17 @@ struct port_access {
   bool operator==(const port_access&) const = default;
 };
 
+// A data access through the logging handlers of `board::log_accesses`.
+struct memory_access {
+  char kind;  // 'r' or 'w'
+  uint32_t address;
+  uint8_t value;
+  bool operator==(const memory_access&) const = default;
+};
+
+inline std::vector<memory_access> accesses;
+inline uint8_t* logged_ram = nullptr;
+
 inline std::vector<port_access> port_writes;
 inline std::vector<uint16_t> port_reads;
 inline uint8_t port_answer = 0x5A;
@@ -59,6 +70,22 @@ struct board {
   }
   void fill(uint32_t at, uint32_t count, uint8_t v) { std::memset(ram.get() + at, v, count); }
   uint8_t& operator[](uint32_t at) { return ram[at]; }
+
+  // Data reads and writes of the physical range [start, end] go through
+  // handlers that log them in `accesses` (opcode and operand fetches do not).
+  void log_accesses(uint32_t start, uint32_t end) {
+    logged_ram = ram.get();
+    accesses.clear();
+    cpumem_install_read8(start, end, [](uint32_t a) -> uint32_t {
+      accesses.push_back({'r', a, logged_ram[a]});
+      return logged_ram[a];
+    });
+    cpumem_install_write8(start, end, [](uint32_t a, uint32_t v) {
+      accesses.push_back({'w', a, static_cast<uint8_t>(v)});
+      logged_ram[a] = static_cast<uint8_t>(v);
+    });
+    cpumem_finish_map();
+  }
 };
 
 inline int64_t reg(int n) { return cpu_get_int(z180_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
