@@ -11,15 +11,7 @@ namespace {
 
 using namespace z180_test;
 
-class Z180BitGroup : public testing::Test {
-protected:
-  void SetUp() override { fresh_core(); }
-  void program(uint16_t at, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) b[static_cast<uint32_t>(at + i)] = bytes[i];
-    set_reg(Z180_PC, at);
-  }
-  board b;
-};
+using Z180BitGroup = core_test;
 
 enum class where { B, A, HL };  // the operand: register B, register A, or the byte at HL
 

@@ -11,18 +11,7 @@ namespace {
 
 using namespace z180_test;
 
-class Z180IndexGroup : public testing::Test {
-protected:
-  void SetUp() override {
-    fresh_core();
-    set_reg(Z180_SP, 0x8000);
-  }
-  void program(uint16_t at, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) b[static_cast<uint32_t>(at + i)] = bytes[i];
-    set_reg(Z180_PC, at);
-  }
-  board b;
-};
+using Z180IndexGroup = core_test;
 
 TEST_F(Z180IndexGroup, DisplacementIsSignedAndTheSumWraps) {
   const struct {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cpu/cores/z180/z180.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
@@ -124,5 +126,20 @@ inline const uint8_t* cycle_table(int table) {
   return static_cast<const uint8_t*>(
       cpu_get_info(z180_info, CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(table)).cycle_table);
 }
+
+// The instruction tests' fixture: a board, a clean core with SP at 8000h,
+// and a program placed at a logical address (the flat map at reset).
+class core_test : public testing::Test {
+protected:
+  void SetUp() override {
+    fresh_core();
+    set_reg(Z180_SP, 0x8000);
+  }
+  void program(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) b[static_cast<uint32_t>(at + i)] = bytes[i];
+    set_reg(Z180_PC, at);
+  }
+  board b;
+};
 
 }  // namespace z180_test
