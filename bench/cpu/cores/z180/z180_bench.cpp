@@ -1,5 +1,5 @@
 // Emulated Z180 clock on the checksum loop (table walk, ALU, rotates,
-// CALL/RET, PUSH/POP, then the prefixed part: LDIR/LDDR, an IX/IY table
+// CALL/RET, PUSH/POP, then the prefixed half: LDIR/LDDR, an IX/IY table
 // walk with indexed rotates, a BIT/SET loop, SBC HL and MLT; no busy-loop
 // skip applies) through the CPU environment: plain RAM pages in a flat
 // 16-bit map, and in a 21-bit map with the bank area moved.

@@ -2,12 +2,12 @@
 // the benchmark. The benchmark's form jumps back to the start instead of
 // halting (a jump no busy-loop skip shortens).
 //
-// Part 1, unprefixed: it walks a 16-byte table, adds every byte into a
+// The unprefixed half: it walks a 16-byte table, adds every byte into a
 // 16-bit sum in DE and folds it into C as C = RLC(C XOR byte), through a
 // subroutine that saves A with PUSH/POP, then stores C at 8000h and the sum
 // at 8001h.
 //
-// Part 2, prefixed: LDIR copies the table to 8010h; an IX walk counts the
+// The prefixed half: LDIR copies the table to 8010h; an IX walk counts the
 // bytes with bit 7 set (BIT 7,A; INC (IY+0) into 8008h) and rotates each
 // copied byte in place (RLC (IX+0)); a BIT/SET loop writes the fold with
 // its bits reversed to 8009h; SBC HL,DE leaves the first two rotated bytes
@@ -29,9 +29,9 @@ inline constexpr std::array<uint8_t, 16> kTable = {0x3C, 0x81, 0x7E, 0xFF, 0x00,
 inline constexpr uint16_t kSum = 0x072D;
 inline constexpr uint8_t kFold = 0xFB;
 
-// Part 2, by hand: seven bytes have bit 7 set (81 FF AA C3 99 E7 F0); the
-// bytes rotated left; FBh = 11111011b reversed is 11011111b; 0378h - 072Dh
-// = FC4Bh (S H N C); 7 x FBh = 06DDh.
+// The prefixed half, by hand: seven bytes have bit 7 set (81 FF AA C3 99
+// E7 F0); the bytes rotated left; FBh = 11111011b reversed is 11011111b;
+// 0378h - 072Dh = FC4Bh (S H N C); 7 x FBh = 06DDh.
 inline constexpr uint8_t kBit7Count = 7;
 inline constexpr std::array<uint8_t, 16> kRotated = {0x78, 0x03, 0xFC, 0xFF, 0x00, 0x20, 0xAA, 0x55,
                                                     0x87, 0x30, 0x33, 0xCC, 0xCF, 0x48, 0x1E, 0xE1};
