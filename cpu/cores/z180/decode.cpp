@@ -1,14 +1,19 @@
-// Opcode dispatch: the unprefixed handler table, built from the opcode
-// fields, and the four prefix bytes, each of which fetches the next byte as
-// an opcode (one refresh step), charges it from its own cycle table and runs
-// the prefix's handler table.
+// Opcode dispatch: the six handler tables, built from the opcode fields at
+// compile time, and the four prefix bytes, each of which fetches the next
+// byte as an opcode (one refresh step), charges it from its own cycle table
+// and runs the prefix's handler table.
 //
-// The CB, DD, ED, FD and DD CB / FD CB tables hold do-nothing stand-ins for
-// now: a prefixed opcode is fetched and charged but carries out nothing.
+// The DD and FD tables are one table over the index register: an entry that
+// names no index register is the same routine in both, the unprefixed
+// routine of its byte (charged from the index table instead) or the start of
+// another prefix.
 #include <array>
 #include <utility>
 
 #include "cpu/cores/z180/instructions.h"
+#include "cpu/cores/z180/instructions_cb.h"
+#include "cpu/cores/z180/instructions_ed.h"
+#include "cpu/cores/z180/instructions_xy.h"
 
 namespace z180 {
 
@@ -81,15 +86,178 @@ constexpr z180_handler main_entry() {
   }
 }
 
+// ---- CB and DD CB / FD CB -----------------------------------------------------------------
+// x: 0 rotate or shift (kind y), 1 BIT y, 2 RES y, 3 SET y; z the slot.
+
+template <int Op>
+constexpr z180_handler cb_entry() {
+  constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
+  if constexpr (x == 0) return &op_shift<y, z>;
+  else if constexpr (x == 1) return &op_bit<y, z>;
+  else if constexpr (x == 2) return &op_res<y, z>;
+  else return &op_set<y, z>;
+}
+
+// Every slot of an indexed BIT is the memory slot: one routine per bit.
+template <int Op>
+constexpr z180_handler xycb_entry() {
+  constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
+  if constexpr (x == 0) return &op_shift_indexed<y, z>;
+  else if constexpr (x == 1) return &op_bit_indexed<y>;
+  else if constexpr (x == 2) return &op_res_indexed<y, z>;
+  else return &op_set_indexed<y, z>;
+}
+
+// ---- DD and FD --------------------------------------------------------------------------------
+
+void op_prefix_again_dd();
+void op_prefix_again_fd();
+
+constexpr bool names_half(int field) { return field == 4 || field == 5; }
+
+// Index forms of the LD r,r' block and the ALU block; the rest run unprefixed.
+template <int X, int Op>
+constexpr z180_handler xy_block_entry() {
+  constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
+  if constexpr (x == 1) {
+    if constexpr (Op == 0x76) return main_entry<Op>();  // HALT
+    else if constexpr (z == 6) return &op_ld_r_indexed<X, y>;
+    else if constexpr (y == 6) return &op_ld_indexed_r<X, z>;
+    else if constexpr (names_half(y) || names_half(z)) return &op_ld_half<X, y, z>;
+    else return main_entry<Op>();
+  } else {
+    if constexpr (z == 6) return &op_alu_indexed<X, y>;
+    else if constexpr (names_half(z)) return &op_alu_half<X, y, z>;
+    else return main_entry<Op>();
+  }
+}
+
+// Index forms of rows 00 to 3F.
+template <int X, int Op>
+constexpr z180_handler xy_low_entry() {
+  constexpr int y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
+  if constexpr (z == 1 && q == 1) return &op_add_xy<X, p>;
+  else if constexpr (Op == 0x21) return &op_ld_xy_nn<X>;
+  else if constexpr (Op == 0x22) return &op_ld_nn_xy<X>;
+  else if constexpr (Op == 0x2A) return &op_ld_xy_at_nn<X>;
+  else if constexpr (Op == 0x23) return &op_inc_xy<X>;
+  else if constexpr (Op == 0x2B) return &op_dec_xy<X>;
+  else if constexpr (z == 4 && names_half(y)) return &op_inc_half<X, y>;
+  else if constexpr (z == 5 && names_half(y)) return &op_dec_half<X, y>;
+  else if constexpr (z == 6 && names_half(y)) return &op_ld_half_n<X, y>;
+  else if constexpr (Op == 0x34) return &op_inc_indexed<X>;
+  else if constexpr (Op == 0x35) return &op_dec_indexed<X>;
+  else if constexpr (Op == 0x36) return &op_ld_indexed_n<X>;
+  else return main_entry<Op>();
+}
+
+// X is 0 for the DD table (IX), 1 for the FD table (IY).
+template <int X, int Op>
+constexpr z180_handler xy_entry() {
+  if constexpr (Op < 0x40) return xy_low_entry<X, Op>();
+  else if constexpr (Op < 0xC0) return xy_block_entry<X, Op>();
+  else if constexpr (Op == 0xCB) return &op_prefix_xycb<X>;
+  else if constexpr (Op == 0xDD) return &op_prefix_again_dd;
+  else if constexpr (Op == 0xFD) return &op_prefix_again_fd;
+  else if constexpr (Op == 0xE1) return &op_pop_xy<X>;
+  else if constexpr (Op == 0xE3) return &op_ex_sp_xy<X>;
+  else if constexpr (Op == 0xE5) return &op_push_xy<X>;
+  else if constexpr (Op == 0xE9) return &op_jp_xy<X>;
+  else if constexpr (Op == 0xF9) return &op_ld_sp_xy<X>;
+  else return main_entry<Op>();  // ED starts its own dispatch as unprefixed
+}
+
+// ---- ED ---------------------------------------------------------------------------------------------
+
+// The block column: A0-A3 LDI CPI INI OUTI, A8-AB the decrementing forms,
+// B0-B3 and B8-BB the repeating ones.
+constexpr z180_handler kBlock[4][4] = {
+    {&op_ldi, &op_cpi, &op_ini, &op_outi},
+    {&op_ldd, &op_cpd, &op_ind, &op_outd},
+    {&op_ldir, &op_cpir, &op_inir, &op_otir},
+    {&op_lddr, &op_cpdr, &op_indr, &op_otdr},
+};
+
+// Row 40 to 7F, column 4: NEG (44, 54), TST n (64), TSTIO (74), MLT rr.
+template <int Op>
+constexpr z180_handler ed_column4_entry() {
+  constexpr int y = (Op >> 3) & 7, p = y >> 1, q = y & 1;
+  if constexpr (q == 1) return &op_mlt<p>;
+  else if constexpr (Op == 0x64) return &op_tst_n;
+  else if constexpr (Op == 0x74) return &op_tstio;
+  else return &op_neg;
+}
+
+// Row 40 to 7F, column 6: IM 0 (46, 4E, 66, 6E), IM 1 (56), IM 2 (5E, 7E), SLP (76).
+template <int Op>
+constexpr z180_handler ed_column6_entry() {
+  if constexpr (Op == 0x76) return &op_slp;
+  else if constexpr (Op == 0x56) return &op_im<1>;
+  else if constexpr (Op == 0x5E || Op == 0x7E) return &op_im<2>;
+  else return &op_im<0>;
+}
+
+template <int Op>
+constexpr z180_handler ed_row4_entry() {
+  constexpr int y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
+  if constexpr (z == 0) return &op_in_c<y>;
+  else if constexpr (z == 1) return &op_out_c<y>;
+  else if constexpr (z == 2) return q ? &op_adc_hl<p> : &op_sbc_hl<p>;
+  else if constexpr (Op == 0x63) return &op_ld_nn_hl;  // as the unprefixed 22
+  else if constexpr (Op == 0x6B) return &op_ld_hl_nn;  // as the unprefixed 2A
+  else if constexpr (z == 3) return q ? &op_ld_rr_nn_indirect<p> : &op_ld_nn_rr<p>;
+  else if constexpr (z == 4) return ed_column4_entry<Op>();
+  else if constexpr (z == 5) return q ? &op_reti : &op_retn;
+  else if constexpr (z == 6) return ed_column6_entry<Op>();
+  else {
+    constexpr z180_handler group[] = {&op_ld_i_a, &op_ld_r_a, &op_ld_a_i, &op_ld_a_r,
+                                      &op_rrd,    &op_rld,    stub_noop,  stub_noop};
+    return group[y];
+  }
+}
+
+// Every byte not named is a two-byte instruction that does nothing.
+template <int Op>
+constexpr z180_handler ed_entry() {
+  constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7;
+  if constexpr (x == 0) {
+    if constexpr (z == 0) return &op_in0<y>;
+    else if constexpr (z == 1) return &op_out0<y>;
+    else if constexpr (z == 4) return &op_tst<y>;
+    else return stub_noop;
+  } else if constexpr (x == 1) {
+    return ed_row4_entry<Op>();
+  } else if constexpr (x == 2) {
+    constexpr z180_handler otim[] = {&op_otim, &op_otdm, &op_otimr, &op_otdmr};
+    if constexpr (z == 3 && y < 4) return otim[y];
+    else if constexpr (y >= 4 && z < 4) return kBlock[y - 4][z];
+    else return stub_noop;
+  } else {
+    return stub_noop;
+  }
+}
+
+// ---- The tables -----------------------------------------------------------------------------------------
+
 template <size_t... Op>
 constexpr std::array<z180_handler, 256> make_main(std::index_sequence<Op...>) {
   return {main_entry<static_cast<int>(Op)>()...};
 }
-
-constexpr std::array<z180_handler, 256> stand_ins() {
-  std::array<z180_handler, 256> t{};
-  t.fill(stub_noop);
-  return t;
+template <size_t... Op>
+constexpr std::array<z180_handler, 256> make_cb(std::index_sequence<Op...>) {
+  return {cb_entry<static_cast<int>(Op)>()...};
+}
+template <size_t... Op>
+constexpr std::array<z180_handler, 256> make_xycb(std::index_sequence<Op...>) {
+  return {xycb_entry<static_cast<int>(Op)>()...};
+}
+template <int X, size_t... Op>
+constexpr std::array<z180_handler, 256> make_xy(std::index_sequence<Op...>) {
+  return {xy_entry<X, static_cast<int>(Op)>()...};
+}
+template <size_t... Op>
+constexpr std::array<z180_handler, 256> make_ed(std::index_sequence<Op...>) {
+  return {ed_entry<static_cast<int>(Op)>()...};
 }
 
 // A prefix: one more refresh step, the next byte fetched as an opcode and
@@ -101,6 +269,39 @@ inline void dispatch(const uint8_t* cycles, const std::array<z180_handler, 256>&
   handlers[op]();
 }
 
+// DD or FD after DD or FD: the earlier prefix is forgotten (it has cost its
+// index-table entry and a refresh step) and the one just fetched starts
+// over. A run of prefixes is walked in this loop, so no run nests the
+// dispatch. A short run is one instruction, carried out in one go like any
+// other; past kRunInOneGo forgotten prefixes the run stops once the call's
+// cycles are spent, on the prefix just fetched: PC steps back onto it and
+// its refresh step is taken back, since the next call fetches it again as
+// an opcode. So memory full of prefix bytes cannot hold the execute call,
+// and a run cut between calls costs what it costs in one.
+constexpr int kRunInOneGo = 8;
+
+void prefix_again(bool iy) {
+  for (int forgotten = 1;; ++forgotten) {
+    if (forgotten > kRunInOneGo && z180_cycles_left <= 0) {
+      --z180_ctx.pc.w;
+      --z180_ctx.r;
+      return;
+    }
+    ++z180_ctx.r;
+    const uint8_t op = z180_fetch_opcode();
+    z180_charge(z180_cycles_xy[op]);
+    if (op == 0xDD || op == 0xFD) {
+      iy = op == 0xFD;
+      continue;
+    }
+    (iy ? z180_ops_fd : z180_ops_dd)[op]();
+    return;
+  }
+}
+
+void op_prefix_again_dd() { prefix_again(false); }
+void op_prefix_again_fd() { prefix_again(true); }
+
 }  // namespace
 
 void op_prefix_cb() { dispatch(z180_cycles_cb, z180_ops_cb); }
@@ -111,8 +312,8 @@ void op_prefix_fd() { dispatch(z180_cycles_xy, z180_ops_fd); }
 }  // namespace z180
 
 constexpr std::array<z180_handler, 256> z180_ops_main = z180::make_main(std::make_index_sequence<256>{});
-constexpr std::array<z180_handler, 256> z180_ops_cb = z180::stand_ins();
-constexpr std::array<z180_handler, 256> z180_ops_dd = z180::stand_ins();
-constexpr std::array<z180_handler, 256> z180_ops_ed = z180::stand_ins();
-constexpr std::array<z180_handler, 256> z180_ops_fd = z180::stand_ins();
-constexpr std::array<z180_handler, 256> z180_ops_xycb = z180::stand_ins();
+constexpr std::array<z180_handler, 256> z180_ops_cb = z180::make_cb(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> z180_ops_dd = z180::make_xy<0>(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> z180_ops_ed = z180::make_ed(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> z180_ops_fd = z180::make_xy<1>(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> z180_ops_xycb = z180::make_xycb(std::make_index_sequence<256>{});

@@ -52,8 +52,37 @@ constexpr std::array<uint16_t, 2048> make_daa() {
   return t;
 }
 
+// The B table: each row of sixteen is P, Q or one of them inverted,
+// chosen by the high digit of B.
+constexpr std::array<uint8_t, 256> make_io_flag_b() {
+  constexpr uint8_t p[16] = {0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1};
+  constexpr uint8_t q[16] = {0, 1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 0};
+  enum Row { P, Q, NotP, NotQ };
+  constexpr Row rows[16] = {P, Q, NotP, NotQ, Q, NotQ, P, Q, NotP, NotQ, P, Q, NotQ, Q, NotP, NotQ};
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    const Row row = rows[b >> 4];
+    const uint8_t v = (row == P || row == NotP) ? p[b & 15] : q[b & 15];
+    t[b] = (row == NotP || row == NotQ) ? static_cast<uint8_t>(v ^ 1) : v;
+  }
+  return t;
+}
+
 }  // namespace
 
+constexpr std::array<uint8_t, 16> z180_io_flag_inc = {
+    0, 0, 1, 0,  // C & 3 = 0
+    0, 1, 0, 1,  // 1
+    1, 0, 1, 1,  // 2
+    0, 1, 1, 0,  // 3
+};
+constexpr std::array<uint8_t, 16> z180_io_flag_dec = {
+    0, 1, 0, 0,  // C & 3 = 0
+    1, 0, 0, 1,  // 1
+    0, 0, 1, 0,  // 2
+    0, 1, 0, 1,  // 3
+};
+constexpr std::array<uint8_t, 256> z180_io_flag_b = make_io_flag_b();
 constexpr std::array<uint8_t, 256> z180_sz = by_byte(z80_rules::sz);
 constexpr std::array<uint8_t, 256> z180_sz_bit = by_byte(sz_bit);
 constexpr std::array<uint8_t, 256> z180_szp = by_byte(z80_rules::szp);

@@ -103,15 +103,16 @@ void op_exx() {
 
 void op_ex_de_hl() { std::swap(c.de, c.hl); }
 
-// Both stack bytes are read before either is written.
-void op_ex_sp_hl() {
+void exchange_with_stack(z180_cell& rr) {
   const uint16_t sp = c.sp.w;
   const uint8_t lo = z180_read8(sp);
   const uint8_t hi = z180_read8(static_cast<uint16_t>(sp + 1));
-  z180_write8(sp, c.hl.l);
-  z180_write8(static_cast<uint16_t>(sp + 1), c.hl.h);
-  c.hl.w = static_cast<uint16_t>(lo | (hi << 8));
+  z180_write8(sp, rr.l);
+  z180_write8(static_cast<uint16_t>(sp + 1), rr.h);
+  rr.w = static_cast<uint16_t>(lo | (hi << 8));
 }
+
+void op_ex_sp_hl() { exchange_with_stack(c.hl); }
 
 void op_ld_sp_hl() { c.sp.w = c.hl.w; }
 

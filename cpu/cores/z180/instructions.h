@@ -145,13 +145,16 @@ inline void op_dec_rr() {
 
 // ADD HL,rr: S, Z and PV kept; H the carry out of bit 11, C out of bit 15;
 // F5, F3 and N cleared.
+// (ADD IX and ADD IY follow the same rule.)
+inline uint16_t add16_flags(unsigned a, unsigned v) {
+  const unsigned r = a + v;
+  F() = static_cast<uint8_t>((F() & (SF | ZF | PF)) | (((a ^ v ^ r) >> 8) & HF) | ((r >> 16) & CF));
+  return static_cast<uint16_t>(r);
+}
+
 template <int P>
 inline void op_add_hl() {
-  const unsigned hl = z180_ctx.hl.w;
-  const unsigned v = pair<P>().w;
-  const unsigned r = hl + v;
-  F() = static_cast<uint8_t>((F() & (SF | ZF | PF)) | (((hl ^ v ^ r) >> 8) & HF) | ((r >> 16) & CF));
-  z180_ctx.hl.w = static_cast<uint16_t>(r);
+  z180_ctx.hl.w = add16_flags(z180_ctx.hl.w, pair<P>().w);
 }
 
 // ---- Stack ---------------------------------------------------------------------------------------
@@ -218,6 +221,9 @@ inline void op_ret_cc() {
 }
 
 // ---- The irregular opcodes (instructions.cpp) ------------------------------------------------------
+
+// EX (SP),rr: both stack bytes are read before either is written.
+void exchange_with_stack(z180_cell& rr);
 
 void op_ld_bc_a();
 void op_ld_de_a();

@@ -34,6 +34,11 @@ extern const std::array<uint8_t, 131072> z180_szhvc_add;
 extern const std::array<uint8_t, 131072> z180_szhvc_sub;
 // AF after DAA, indexed by A + 256 x C + 512 x H + 1,024 x N.
 extern const std::array<uint16_t, 2048> z180_daa_table;
+// PV of the block I/O instructions: the inc and dec tables by (C & 3) x 4 +
+// (byte & 3), the B table by the new B; each entry is 0 or 1.
+extern const std::array<uint8_t, 16> z180_io_flag_inc;
+extern const std::array<uint8_t, 16> z180_io_flag_dec;
+extern const std::array<uint8_t, 256> z180_io_flag_b;
 
 // ---- Cycle tables (cycles.cpp) ------------------------------------------------------
 extern const std::array<uint8_t, 256> z180_default_cycles[Z180_TABLE_COUNT];

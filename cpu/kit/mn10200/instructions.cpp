@@ -1,11 +1,12 @@
 // MN10200 instructions: the first byte's map with the extension groups
 // F0-F7, and the operations with both flag sets (16-bit results in Z N C V,
-// 24-bit results in ZX NX CX VX). Cycles: one per instruction byte, one per
-// data access (two for a 24-bit one), one more for a taken branch; MUL/MULU
-// 12, DIVU 13.
+// 24-bit results in ZX NX CX VX). Cycles follow the model of mn10200.h.
 //
-// Register fields: in a one-byte opcode bits 3-2 name the source (or the
-// address register of a memory operand) and bits 1-0 the destination.
+// Register fields, in the first byte and in the second byte of F0-F7 alike:
+// bits 3-2 name the address register of a memory operand, or the source of
+// a register operation; bits 1-0 the register loaded or stored, or the
+// destination. Bits 5-4 of the register-indexed forms name Di. Codes the
+// map leaves free run as no-ops of their format's length.
 #include <cstdint>
 
 #include "cpu/kit/mn10200/core.h"
@@ -123,8 +124,8 @@ enum Move { NONE, ST_D16, ST_A24, ST_B8, ST_X24, LD_D16, LD_A24, LD_B8, LD_BU8, 
 // bits 7-4 (NONE: another instruction).
 constexpr Move kD24Rows[16] = {ST_D16, ST_A24, ST_B8, ST_X24, NONE,   NONE,   NONE,  NONE,
                                LD_D16, LD_BU8, LD_B8, LD_X24, NONE,   NONE,   NONE,  LD_A24};
-constexpr Move kD16Rows[16] = {NONE,   NONE,   NONE,  NONE,   NONE,   ST_X24, NONE,  LD_X24,
-                               ST_D16, ST_A24, ST_B8, LD_A24, LD_D16, LD_BU8, LD_B8, NONE};
+constexpr Move kD16Rows[16] = {NONE,   NONE,  NONE,   NONE,   NONE,   LD_BU8, ST_X24, LD_X24,
+                               ST_D16, ST_B8, ST_A24, LD_A24, LD_D16, LD_B8,  NONE,   NONE};
 
 // Moves the register and returns the data cycles (two for a 24-bit access).
 int move(mn10200_context& c, Move kind, int r, uint32_t address) {
@@ -145,11 +146,11 @@ int move(mn10200_context& c, Move kind, int r, uint32_t address) {
 
 // ---- Extension groups -------------------------------------------------------------------
 
-// F0: JMP (An), JSR (An), BSET/BCLR Dm,(An) and the register-indexed moves
-// that F1 has no room for.
+// F0: JMP (An), JSR (An), BSET/BCLR Dm,(An) and the register-indexed byte
+// moves.
 int group_f0(mn10200_context& c) {
   const uint32_t op = fetch8(c);
-  const int an = (op >> 2) & 3, dm = (op >> 2) & 3, an0 = op & 3;
+  const int an = (op >> 2) & 3, r = op & 3;
   switch (op & 0xF0) {
     case 0x00:
       if ((op & 3) == 0) {
@@ -165,35 +166,29 @@ int group_f0(mn10200_context& c) {
     case 0x20:
     case 0x30: {
       // Z from the bits of the byte under the mask, then set or clear them.
-      const uint32_t mask = c.d[dm] & 0xFF;
-      const uint32_t v = read8(c.a[an0]);
+      const uint32_t mask = c.d[r] & 0xFF;
+      const uint32_t v = read8(c.a[an]);
       set_flags(c, static_cast<uint16_t>((c.psw & PSW_FLAGS & ~PSW_Z) | ((v & mask) == 0 ? PSW_Z : 0)));
-      write8(c.a[an0], (op & 0x10) ? (v & ~mask) : (v | mask));
+      write8(c.a[an], (op & 0x10) ? (v & ~mask) : (v | mask));
       return 4;
     }
     default: {
-      // MOVB (Di,An),Dm / MOV Am,(Di,An) / MOVB Dm,(Di,An): bits 5-4 Di,
-      // 3-2 An, 1-0 the register, as in F1.
+      // MOVB (Di,An),Dm / MOVBU (Di,An),Dm / MOVB Dm,(Di,An) by bits 7-6.
       if (op < 0x40) return 2;
-      static constexpr Move kinds[4] = {LD_B8, LD_B8, ST_A24, ST_B8};
+      static constexpr Move kinds[4] = {NONE, LD_B8, LD_BU8, ST_B8};
       const uint32_t address = c.d[(op >> 4) & 3] + c.a[an];
-      return 2 + move(c, kinds[op >> 6], an0, address);
+      return 2 + move(c, kinds[op >> 6], r, address);
     }
   }
 }
 
-// F1: register-indexed (Di,An) moves; bits 5-4 Di, 3-2 An, 1-0 the register.
+// F1: the register-indexed word moves, MOV (Di,An),Am / MOV (Di,An),Dm /
+// MOV Am,(Di,An) / MOV Dm,(Di,An) by bits 7-6.
 int group_f1(mn10200_context& c) {
   const uint32_t op = fetch8(c);
-  const int di = (op >> 4) & 3, an = (op >> 2) & 3, r = op & 3;
-  const uint32_t address = c.d[di] + c.a[an];
-  switch (op & 0xC0) {
-    case 0x00: c.a[r] = read24(address); break;           // MOV (Di,An),Am
-    case 0x40: load16(c, r, address); break;              // MOV (Di,An),Dm
-    case 0x80: load_byte(c, r, address, false); break;    // MOVBU (Di,An),Dm
-    default: write16(address, c.d[r]); break;             // MOV Dm,(Di,An)
-  }
-  return 3;
+  static constexpr Move kinds[4] = {LD_A24, LD_D16, ST_A24, ST_D16};
+  const uint32_t address = c.d[(op >> 4) & 3] + c.a[(op >> 2) & 3];
+  return 2 + move(c, kinds[op >> 6], op & 3, address);
 }
 
 // F2: register-to-register arithmetic and moves between D and A registers;
@@ -203,19 +198,19 @@ int group_f2(mn10200_context& c) {
   const int m = (op >> 2) & 3, n = op & 3;
   const uint32_t carry = (c.psw & PSW_C) ? 1 : 0;
   switch (op & 0xF0) {
-    case 0x00: c.a[n] = add(c, c.a[n], c.a[m], 0, false); break;  // ADD Am,An
-    case 0x10: c.a[n] = sub(c, c.a[n], c.a[m], 0, false); break;  // SUB Am,An
-    case 0x20: sub(c, c.a[n], c.a[m], 0, false); break;           // CMP Am,An
+    case 0x00: c.a[n] = add(c, c.a[n], c.d[m], 0, false); break;  // ADD Dm,An
+    case 0x10: c.a[n] = sub(c, c.a[n], c.d[m], 0, false); break;  // SUB Dm,An
+    case 0x20: sub(c, c.a[n], c.d[m], 0, false); break;           // CMP Dm,An
     case 0x30: c.a[n] = c.d[m]; break;                            // MOV Dm,An
-    case 0x40: c.d[n] = add(c, c.d[n], c.a[m], 0, false); break;  // ADD Am,Dn
-    case 0x50: c.d[n] = sub(c, c.d[n], c.a[m], 0, false); break;  // SUB Am,Dn
-    case 0x60: sub(c, c.d[n], c.a[m], 0, false); break;           // CMP Am,Dn
+    case 0x40: c.a[n] = add(c, c.a[n], c.a[m], 0, false); break;  // ADD Am,An
+    case 0x50: c.a[n] = sub(c, c.a[n], c.a[m], 0, false); break;  // SUB Am,An
+    case 0x60: sub(c, c.a[n], c.a[m], 0, false); break;           // CMP Am,An
     case 0x70: c.a[n] = c.a[m]; break;                            // MOV Am,An
     case 0x80: c.d[n] = add(c, c.d[n], c.d[m], carry, true); break;  // ADDC Dm,Dn
     case 0x90: c.d[n] = sub(c, c.d[n], c.d[m], carry, true); break;  // SUBC Dm,Dn
-    case 0xC0: c.a[n] = add(c, c.a[n], c.d[m], 0, false); break;  // ADD Dm,An
-    case 0xD0: c.a[n] = sub(c, c.a[n], c.d[m], 0, false); break;  // SUB Dm,An
-    case 0xE0: sub(c, c.a[n], c.d[m], 0, false); break;           // CMP Dm,An
+    case 0xC0: c.d[n] = add(c, c.d[n], c.a[m], 0, false); break;  // ADD Am,Dn
+    case 0xD0: c.d[n] = sub(c, c.d[n], c.a[m], 0, false); break;  // SUB Am,Dn
+    case 0xE0: sub(c, c.d[n], c.a[m], 0, false); break;           // CMP Am,Dn
     case 0xF0: c.d[n] = c.a[m]; break;                            // MOV Am,Dn
     default: break;
   }
@@ -261,20 +256,21 @@ int group_f3(mn10200_context& c) {
     case 0x50: multiply(c, m, n, false); return 12;
     case 0x60: divide(c, m, n); return 13;
     case 0x90: sub(c, c.d[n], c.d[m], 0, false); return 2;  // CMP Dm,Dn
-    case 0xC0:
-      if (op & 1)
-        c.mdr = (c.d[m] & 0x8000) ? 0xFFFF : 0;  // EXT Dn (register in bits 3-2)
-      else
-        c.mdr = static_cast<uint16_t>(c.d[m]);  // MOV Dn,MDR
+    case 0xC0:  // the register in bits 3-2
+      if (n == 0) c.mdr = static_cast<uint16_t>(c.d[m]);           // MOV Dn,MDR
+      else if (n == 1) c.mdr = (c.d[m] & 0x8000) ? 0xFFFF : 0;     // EXT Dn
       return 2;
-    case 0xD0: c.psw = static_cast<uint16_t>(c.d[m]); return 3;  // MOV Dn,PSW
+    case 0xD0:
+      if (n != 0) return 2;
+      c.psw = static_cast<uint16_t>(c.d[m]);  // MOV Dn,PSW
+      return 3;
     case 0xE0:
-      if (op & 4)
-        c.d[n] = logic(c, ~c.d[n]);  // NOT Dn
-      else
-        c.d[n] = c.mdr;  // MOV MDR,Dn
+      if (m == 0) c.d[n] = c.mdr;                   // MOV MDR,Dn
+      else if (m == 1) c.d[n] = logic(c, ~c.d[n]);  // NOT Dn
       return 2;
-    case 0xF0: c.d[n] = c.psw; return 2;  // MOV PSW,Dn
+    case 0xF0:
+      if (m == 0) c.d[n] = c.psw;  // MOV PSW,Dn
+      return 2;
     default: return 2;
   }
 }
@@ -325,11 +321,11 @@ int group_f5(mn10200_context& c) {
   switch (op & 0xF0) {
     case 0x00:
       switch (op & 0x0C) {
-        case 0x00: c.d[r] = logic(c, c.d[r] | imm); return 3;             // OR imm8,Dn
+        case 0x00: c.d[r] = logic(c, c.d[r] & imm); return 3;             // AND imm8,Dn
         case 0x04:                                                        // BTST imm8,Dn
           set_flags(c, static_cast<uint16_t>(zn(c.d[r] & imm) & (PSW_Z | PSW_N)));
           return 3;
-        case 0x08: c.d[r] = logic(c, c.d[r] & imm); return 3;  // AND imm8,Dn
+        case 0x08: c.d[r] = logic(c, c.d[r] | imm); return 3;  // OR imm8,Dn
         default: c.a[r] = (c.a[r] + sext8(imm)) & MASK24; return 3;  // ADDNF imm8,An
       }
     case 0x10: write8(address, c.d[r]); return 4;                      // MOVB Dm,(d8,An)
@@ -337,7 +333,9 @@ int group_f5(mn10200_context& c) {
     case 0x30: load_byte(c, r, address, false); return 4;              // MOVBU (d8,An),Dm
     case 0x50: write24(address, c.d[r]); return 5;                     // MOVX Dm,(d8,An)
     case 0x70: c.d[r] = read24(address); return 5;                     // MOVX (d8,An),Dm
-    case 0xE0: return branch(c, condition(c, static_cast<int>(op & 0xF), true), sext8(imm), 3);  // BccX
+    case 0xE0:  // BccX; EA and EB are free
+      if (op == 0xEA || op == 0xEB) return 3;
+      return branch(c, condition(c, static_cast<int>(op & 0xF), true), sext8(imm), 3);
     case 0xF0:
       if (op >= 0xFC) return branch(c, condition(c, static_cast<int>(op & 0xF), false), sext8(imm), 3);
       return 3;
@@ -361,11 +359,15 @@ int group_f7(mn10200_context& c) {
     case 0x00: c.d[r] = logic(c, c.d[r] & imm); break;                 // AND imm16,Dn
     case 0x04: set_flags(c, static_cast<uint16_t>(zn(c.d[r] & imm) & (PSW_Z | PSW_N))); break;  // BTST
     case 0x08: c.a[r] = add(c, c.a[r], sext16(imm), 0, false); break;  // ADD imm16,An
-    case 0x0C: c.a[r] = sub(c, c.a[r], sext16(imm), 0, false); break;  // SUB imm16,An
-    case 0x10: c.psw &= static_cast<uint16_t>(imm); break;             // AND imm16,PSW
-    case 0x14: c.psw |= static_cast<uint16_t>(imm); break;             // OR imm16,PSW
+    case 0x0C: c.a[r] = sub(c, c.a[r], imm, 0, false); break;          // SUB imm16,An (zero-extended)
+    case 0x10:                                                         // AND imm16,PSW
+      if (r == 0) c.psw &= static_cast<uint16_t>(imm);
+      break;
+    case 0x14:                                                         // OR imm16,PSW
+      if (r == 0) c.psw |= static_cast<uint16_t>(imm);
+      break;
     case 0x18: c.d[r] = add(c, c.d[r], sext16(imm), 0, false); break;  // ADD imm16,Dn
-    case 0x1C: c.d[r] = sub(c, c.d[r], sext16(imm), 0, false); break;  // SUB imm16,Dn
+    case 0x1C: c.d[r] = sub(c, c.d[r], imm, 0, false); break;          // SUB imm16,Dn (zero-extended)
     case 0x40: c.d[r] = logic(c, c.d[r] | imm); break;                 // OR imm16,Dn
     case 0x48: sub(c, c.d[r], sext16(imm), 0, false); break;           // CMP imm16,Dn
     case 0x4C: c.d[r] = logic(c, c.d[r] ^ imm); break;                 // XOR imm16,Dn
@@ -387,12 +389,12 @@ int execute_instruction(mn10200_context& c) {
   const uint32_t op = fetch8(c);
   const int m = (op >> 2) & 3, n = op & 3;
   switch (op >> 4) {
-    case 0x0: write16(c.a[n], c.d[m]); return 2;            // MOV Dm,(An)
-    case 0x1: write8(c.a[n], c.d[m]); return 2;             // MOVB Dm,(An)
+    case 0x0: write16(c.a[m], c.d[n]); return 2;            // MOV Dn,(Am)
+    case 0x1: write8(c.a[m], c.d[n]); return 2;             // MOVB Dn,(Am)
     case 0x2: load16(c, n, c.a[m]); return 2;               // MOV (Am),Dn
     case 0x3: load_byte(c, n, c.a[m], false); return 2;     // MOVBU (Am),Dn
-    case 0x4: write16(c.a[n] + sext8(fetch8(c)), c.d[m]); return 3;  // MOV Dm,(d8,An)
-    case 0x5: write24(c.a[n] + sext8(fetch8(c)), c.a[m]); return 4;  // MOV Am,(d8,An)
+    case 0x4: write16(c.a[m] + sext8(fetch8(c)), c.d[n]); return 3;  // MOV Dn,(d8,Am)
+    case 0x5: write24(c.a[m] + sext8(fetch8(c)), c.a[n]); return 4;  // MOV An,(d8,Am)
     case 0x6: load16(c, n, c.a[m] + sext8(fetch8(c))); return 3;     // MOV (d8,Am),Dn
     case 0x7: c.a[n] = read24(c.a[m] + sext8(fetch8(c))); return 4;  // MOV (d8,Am),An
     case 0x8:  // MOV Dm,Dn; with both fields equal MOV imm8,Dn

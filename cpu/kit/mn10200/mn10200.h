@@ -18,6 +18,19 @@
 // Reset starts the program at 0x080000; every interrupt enters at
 // 0x080008 with IAGR holding the accepted group.
 //
+// Cycle model. The interpreter counts cycles by a model, not by the maker's
+// per-instruction timings (which the encoding table it follows does not
+// give): an instruction costs
+//   - one cycle per instruction byte (one to five);
+//   - one per 8- or 16-bit data access and two per 24-bit one, a return
+//     address pushed by JSR counting as one 24-bit access (BSET and BCLR
+//     read and write: two);
+//   - one more when a branch is taken, and for every jump and call;
+// with these fixed exceptions: MUL and MULU 12, DIVU 13, MOV Dn,PSW 3, RTS
+// 5, RTI 6, and 7 for the entry to an interrupt or NMI. There are no wait
+// states and no pipeline overlap; the on-chip timers count the same cycles.
+// The codes the instruction map leaves free cost their length as no-ops.
+//
 // execute is not re-entrant: a call from inside a memory or port handler of
 // the running call runs nothing and returns 0 (what it changed, such as an
 // input line, acts from the outer call's next instruction).

@@ -1,7 +1,8 @@
 // Emulated Z180 clock on the checksum loop (table walk, ALU, rotates,
-// CALL/RET, PUSH/POP; no busy-loop skip applies) through the CPU
-// environment: plain RAM pages in a flat 16-bit map, and in a 21-bit map
-// with the bank area moved.
+// CALL/RET, PUSH/POP, then the prefixed half: LDIR/LDDR, an IX/IY table
+// walk with indexed rotates, a BIT/SET loop, SBC HL and MLT; no busy-loop
+// skip applies) through the CPU environment: plain RAM pages in a flat
+// 16-bit map, and in a 21-bit map with the bank area moved.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,7 +42,12 @@ void BM_Z180ChecksumLoop(benchmark::State& state) {
   uint64_t total = 0;
   for (auto _ : state) total += static_cast<uint64_t>(execute(slice));
   using namespace z180_checksum;
-  if (ram[kResult] != kFold || ram[kResult + 1] != (kSum & 0xFF) || ram[kResult + 2] != (kSum >> 8)) {
+  // The results that each pass rewrites with the same value (the count, the
+  // reversed fold and the first copy are rebuilt from scratch every pass).
+  const bool right = ram[kResult] == kFold && ram[kResult + 1] == (kSum & 0xFF) && ram[kResult + 2] == (kSum >> 8) &&
+                     ram[kDiffAt] == (kDifference & 0xFF) && ram[kDiffAt + 2] == (kProduct & 0xFF) &&
+                     std::equal(kRotated.begin(), kRotated.end(), ram.get() + kRotatedAt + 0x10);
+  if (!right) {
     state.SkipWithError("the checksum loop gave a wrong result");
     return;
   }

@@ -4,12 +4,13 @@
 
 #include <memory>
 
-#include "tests/cpu/kit/z80/zex_machine.h"
+#include "cpu/kit/z80/z80.h"
+#include "tests/support/zex_machine.h"
 
 namespace {
 
 void BM_Z80Zexdoc(benchmark::State& state) {
-  auto m = std::make_unique<zex::machine>();
+  auto m = std::make_unique<zex::machine>(zex::processor{z80_info, Z80_BC, Z80_DE});
   if (!m->load("zexdoc.com")) {
     state.SkipWithError("zexdoc.com not found");
     return;

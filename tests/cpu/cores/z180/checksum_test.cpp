@@ -51,24 +51,36 @@ void move_bank_area() { cpu_set_int(z180_info, CPU_INFO_REGISTER + Z180_IO + Z18
 
 int64_t reg(int n) { return cpu_get_int(z180_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
 
+uint16_t word_at(ram64& ram, uint16_t a) { return static_cast<uint16_t>(ram[a] | (ram[a + 1u] << 8)); }
+
 void expect_result(ram64& ram, const char* where) {
   SCOPED_TRACE(where);
   EXPECT_EQ(ram[kResult], kFold);
-  EXPECT_EQ(ram[kResult + 1], kSum & 0xFF);
-  EXPECT_EQ(ram[kResult + 2], kSum >> 8);
+  EXPECT_EQ(word_at(ram, kResult + 1), kSum);
+  EXPECT_EQ(ram[kCount], kBit7Count);
+  EXPECT_EQ(ram[kCount + 1], kReversedFold);
+  EXPECT_EQ(word_at(ram, kDiffAt), kDifference);
+  EXPECT_EQ(word_at(ram, kDiffAt + 2), kProduct);
+  for (size_t i = 0; i < kRotated.size(); ++i) {
+    EXPECT_EQ(ram[kRotatedAt + i], kRotated[i]) << i;
+    EXPECT_EQ(ram[kRotatedAt + 0x10 + i], kRotated[i]) << i;
+  }
 }
 
 void expect_registers() {
   EXPECT_EQ(reg(Z180_PC), kHaltAddress);
   EXPECT_EQ(reg(Z180_HALT), 1);
-  EXPECT_EQ(reg(Z180_HL), kSum);
-  EXPECT_EQ(reg(Z180_DE), 0x0050);  // the end of the table
-  EXPECT_EQ(reg(Z180_BC), kFold);
+  EXPECT_EQ(reg(Z180_AF), kFinalAf);
+  EXPECT_EQ(reg(Z180_HL), kFinalHl);
+  EXPECT_EQ(reg(Z180_DE), kFinalDe);
+  EXPECT_EQ(reg(Z180_BC), 0);
+  EXPECT_EQ(reg(Z180_IX), kFinalIx);
+  EXPECT_EQ(reg(Z180_IY), kFinalIy);
   EXPECT_EQ(reg(Z180_SP), kStack);
 }
 
 void run_to_halt() {
-  for (int i = 0; i < 1000 && reg(Z180_HALT) == 0; ++i) z180_execute(100);
+  for (int i = 0; i < 10000 && reg(Z180_HALT) == 0; ++i) z180_execute(100);
 }
 
 TEST(Z180Checksum, FlatMap) {
@@ -112,7 +124,7 @@ TEST(Z180Checksum, TwoContextsSwappedAroundUnevenSlices) {
     std::memcpy(&c, context.data(), sizeof c);
     return c.halt == 1;
   };
-  for (int i = 0; i < 10000 && !(halted(first) && halted(second)); ++i) {
+  for (int i = 0; i < 100000 && !(halted(first) && halted(second)); ++i) {
     cpu_execute_in_slot(z180_info, 0, first.data(), slices_a[i % 6]);
     cpu_execute_in_slot(z180_info, 1, second.data(), slices_b[i % 5]);
   }

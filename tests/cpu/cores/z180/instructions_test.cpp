@@ -12,18 +12,7 @@ namespace {
 
 using namespace z180_test;
 
-class Z180Instructions : public testing::Test {
-protected:
-  void SetUp() override {
-    fresh_core();
-    set_reg(Z180_SP, 0x8000);
-  }
-  void program(uint16_t at, const std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) b[static_cast<uint32_t>(at + i)] = bytes[i];
-    set_reg(Z180_PC, at);
-  }
-  board b;
-};
+using Z180Instructions = core_test;
 
 // ---- Flags --------------------------------------------------------------------------------
 
@@ -148,32 +137,13 @@ TEST_F(Z180Instructions, BranchCyclesAndTargets) {
 
 // ---- Memory accesses in order -----------------------------------------------------------------
 
-struct access {
-  char kind;  // 'r' or 'w'
-  uint32_t address;
-  uint8_t value;
-  bool operator==(const access&) const = default;
-};
-std::vector<access> accesses;
-uint8_t* logged_ram = nullptr;
-
 TEST_F(Z180Instructions, WordsAndExchangesAccessMemoryLowByteFirst) {
-  // Page 7 (7000h-7FFFh) through handlers that log every access.
-  logged_ram = b.ram.get();
-  cpumem_install_read8(0x07000, 0x07FFF, [](uint32_t a) -> uint32_t {
-    accesses.push_back({'r', a, logged_ram[a]});
-    return logged_ram[a];
-  });
-  cpumem_install_write8(0x07000, 0x07FFF, [](uint32_t a, uint32_t v) {
-    accesses.push_back({'w', a, static_cast<uint8_t>(v)});
-    logged_ram[a] = static_cast<uint8_t>(v);
-  });
-  cpumem_finish_map();
+  b.log_accesses(0x07000, 0x07FFF);
   b.load(0x7FFE, {0x11, 0x22});
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
-    std::vector<access> expected;
+    std::vector<memory_access> expected;
   } cases[] = {
       {"PUSH BC", {0xC5}, {{'w', 0x7FFC, 0xCD}, {'w', 0x7FFD, 0xAB}}},
       {"POP DE", {0xD1}, {{'r', 0x7FFE, 0x11}, {'r', 0x7FFF, 0x22}}},

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cpu/cores/z180/z180.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
@@ -21,6 +23,17 @@ struct port_access {
   uint8_t value;
   bool operator==(const port_access&) const = default;
 };
+
+// A data access through the logging handlers of `board::log_accesses`.
+struct memory_access {
+  char kind;  // 'r' or 'w'
+  uint32_t address;
+  uint8_t value;
+  bool operator==(const memory_access&) const = default;
+};
+
+inline std::vector<memory_access> accesses;
+inline uint8_t* logged_ram = nullptr;
 
 inline std::vector<port_access> port_writes;
 inline std::vector<uint16_t> port_reads;
@@ -59,6 +72,22 @@ struct board {
   }
   void fill(uint32_t at, uint32_t count, uint8_t v) { std::memset(ram.get() + at, v, count); }
   uint8_t& operator[](uint32_t at) { return ram[at]; }
+
+  // Data reads and writes of the physical range [start, end] go through
+  // handlers that log them in `accesses` (opcode and operand fetches do not).
+  void log_accesses(uint32_t start, uint32_t end) {
+    logged_ram = ram.get();
+    accesses.clear();
+    cpumem_install_read8(start, end, [](uint32_t a) -> uint32_t {
+      accesses.push_back({'r', a, logged_ram[a]});
+      return logged_ram[a];
+    });
+    cpumem_install_write8(start, end, [](uint32_t a, uint32_t v) {
+      accesses.push_back({'w', a, static_cast<uint8_t>(v)});
+      logged_ram[a] = static_cast<uint8_t>(v);
+    });
+    cpumem_finish_map();
+  }
 };
 
 inline int64_t reg(int n) { return cpu_get_int(z180_info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
@@ -97,5 +126,20 @@ inline const uint8_t* cycle_table(int table) {
   return static_cast<const uint8_t*>(
       cpu_get_info(z180_info, CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(table)).cycle_table);
 }
+
+// The instruction tests' fixture: a board, a clean core with SP at 8000h,
+// and a program placed at a logical address (the flat map at reset).
+class core_test : public testing::Test {
+protected:
+  void SetUp() override {
+    fresh_core();
+    set_reg(Z180_SP, 0x8000);
+  }
+  void program(uint16_t at, const std::vector<uint8_t>& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) b[static_cast<uint32_t>(at + i)] = bytes[i];
+    set_reg(Z180_PC, at);
+  }
+  board b;
+};
 
 }  // namespace z180_test

@@ -77,7 +77,7 @@ TEST(MN10200Instructions, ExtensionsLogicAndShifts) {
       {"EXTXBU D3", {0xBF}, {{D3, 0xFFFF80}}, 0, {{D3, 0x000080}}, 0, 1},
       {"EXT D1 into MDR", {0xF3, 0xC5}, {{D1, 0x8000}}, 0, {{MDR, 0xFFFF}}, 0, 2},
       {"AND D1,D0", {0xF3, 0x04}, {{D0, 0xFF0F0F}, {D1, 0x00FFF0}}, 0, {{D0, 0x000F00}}, 0, 2},
-      {"OR imm8,D0", {0xF5, 0x00, 0x80}, {{D0, 0x000001}}, 0, {{D0, 0x000081}}, 0, 3},
+      {"OR imm8,D0", {0xF5, 0x08, 0x80}, {{D0, 0x000001}}, 0, {{D0, 0x000081}}, 0, 3},
       {"XOR D1,D0 to zero", {0xF3, 0x24}, {{D0, 0x1234}, {D1, 0x1234}}, 0x0C, {{D0, 0}}, 0x11, 2},
       {"AND imm16,D0", {0xF7, 0x00, 0x00, 0x80}, {{D0, 0x00FFFF}}, 0, {{D0, 0x8000}}, 0x02, 4},
       {"NOT D0", {0xF3, 0xE4}, {{D0, 0x00FFFF}}, 0, {{D0, 0}}, 0x11, 2},
@@ -105,7 +105,7 @@ TEST(MN10200Instructions, RegisterAndImmediateMoves) {
       {"MOV D1,A0", {0xF2, 0x34}, {{D1, 0x400010}}, 0, {{A0, 0x400010}}, 0, 2},
       {"MOV A1,D0", {0xF2, 0xF4}, {{A1, 0x400020}}, 0, {{D0, 0x400020}}, 0, 2},
       {"MOV A1,A0", {0xF2, 0x74}, {{A1, 0x400030}}, 0, {{A0, 0x400030}}, 0, 2},
-      {"ADD D1,A0", {0xF2, 0xC4}, {{A0, 0x400000}, {D1, 0x10}}, 0, {{A0, 0x400010}}, 0, 2},
+      {"ADD D1,A0", {0xF2, 0x04}, {{A0, 0x400000}, {D1, 0x10}}, 0, {{A0, 0x400010}}, 0, 2},
   });
 }
 
@@ -138,25 +138,25 @@ TEST(MN10200Instructions, MemoryMovesInEveryMode) {
       {"MOVB (abs24),D1", {0xF4, 0xC5, 0x04, 0x00, 0x40}, D1, 0xFFFF85, 0, 0, 6},
       {"MOVBU (abs24),D1", {0xF4, 0xC9, 0x04, 0x00, 0x40}, D1, 0x000085, 0, 0, 6},
       {"MOV (abs24),A1", {0xF4, 0xD1, 0x04, 0x00, 0x40}, A1, 0x878685, 0, 0, 7},
-      {"MOVBU (d16,A0),D1", {0xF7, 0xD1, 0x10, 0x00}, D1, 0x000091, 0, 0, 5},
-      {"MOVB (d16,A0),D1", {0xF7, 0xE1, 0x10, 0x00}, D1, 0xFFFF91, 0, 0, 5},
+      {"MOVBU (d16,A0),D1", {0xF7, 0x51, 0x10, 0x00}, D1, 0x000091, 0, 0, 5},
+      {"MOVB (d16,A0),D1", {0xF7, 0xD1, 0x10, 0x00}, D1, 0xFFFF91, 0, 0, 5},
       {"MOVX (d16,A0),D1", {0xF7, 0x71, 0x10, 0x00}, D1, 0x939291, 0, 0, 6},
       {"MOV (d16,A0),A1", {0xF7, 0xB1, 0x10, 0x00}, A1, 0x939291, 0, 0, 6},
       {"MOVB (D2,A0),D1", {0xF0, 0x61}, D1, 0xFFFF83, 0, 0, 3},
       {"MOV (D2,A0),D1", {0xF1, 0x61}, D1, 0xFF8483, 0, 0, 3},  // D2 = 2
-      {"MOVBU (D2,A0),D1", {0xF1, 0xA1}, D1, 0x000083, 0, 0, 3},
-      {"MOV (D2,A0),A1", {0xF1, 0x21}, A1, 0x858483, 0, 0, 3},
+      {"MOVBU (D2,A0),D1", {0xF0, 0xA1}, D1, 0x000083, 0, 0, 3},
+      {"MOV (D2,A0),A1", {0xF1, 0x21}, A1, 0x858483, 0, 0, 4},
       {"MOV (abs16),D1", {0xC9, 0x0E, 0xFC}, D1, 0x000010, 0, 0, 4},  // IAGR after the set-up below
-      {"MOV D1,(A0)", {0x04}, 0, 0, 0x400000, 2, 2},
-      {"MOVB D1,(A0)", {0x14}, 0, 0, 0x400000, 1, 2},
-      {"MOV D1,(8,A0)", {0x44, 0x08}, 0, 0, 0x400008, 2, 3},
-      {"MOV A1,(8,A0)", {0x54, 0x08}, 0, 0, 0x400008, 3, 4},
+      {"MOV D1,(A0)", {0x01}, 0, 0, 0x400000, 2, 2},
+      {"MOVB D1,(A0)", {0x11}, 0, 0, 0x400000, 1, 2},
+      {"MOV D1,(8,A0)", {0x41, 0x08}, 0, 0, 0x400008, 2, 3},
+      {"MOV A1,(8,A0)", {0x51, 0x08}, 0, 0, 0x400008, 3, 4},
       {"MOVB D1,(8,A0)", {0xF5, 0x11, 0x08}, 0, 0, 0x400008, 1, 4},
       {"MOVX D1,(8,A0)", {0xF5, 0x51, 0x08}, 0, 0, 0x400008, 3, 5},
       {"MOV D1,(d16,A0)", {0xF7, 0x81, 0x10, 0x00}, 0, 0, 0x400010, 2, 5},
       {"MOV D1,(d24,A0)", {0xF4, 0x01, 0x10, 0x00, 0x00}, 0, 0, 0x400010, 2, 6},
       {"MOV D1,(D2,A0)", {0xF1, 0xE1}, 0, 0, 0x400002, 2, 3},
-      {"MOV A1,(D2,A0)", {0xF0, 0xA1}, 0, 0, 0x400002, 3, 4},
+      {"MOV A1,(D2,A0)", {0xF1, 0xA1}, 0, 0, 0x400002, 3, 4},
       {"MOVB D1,(D2,A0)", {0xF0, 0xE1}, 0, 0, 0x400002, 1, 3},
       {"MOV A1,(d24,A0)", {0xF4, 0x11, 0x10, 0x00, 0x00}, 0, 0, 0x400010, 3, 7},
       {"MOVB D1,(d24,A0)", {0xF4, 0x21, 0x10, 0x00, 0x00}, 0, 0, 0x400010, 1, 6},
@@ -164,9 +164,9 @@ TEST(MN10200Instructions, MemoryMovesInEveryMode) {
       {"MOV D1,(abs24)", {0xF4, 0x41, 0x04, 0x00, 0x40}, 0, 0, 0x400004, 2, 6},
       {"MOVB D1,(abs24)", {0xF4, 0x45, 0x04, 0x00, 0x40}, 0, 0, 0x400004, 1, 6},
       {"MOV A1,(abs24)", {0xF4, 0x51, 0x04, 0x00, 0x40}, 0, 0, 0x400004, 3, 7},
-      {"MOV A1,(d16,A0)", {0xF7, 0x91, 0x10, 0x00}, 0, 0, 0x400010, 3, 6},
-      {"MOVB D1,(d16,A0)", {0xF7, 0xA1, 0x10, 0x00}, 0, 0, 0x400010, 1, 5},
-      {"MOVX D1,(d16,A0)", {0xF7, 0x51, 0x10, 0x00}, 0, 0, 0x400010, 3, 6},
+      {"MOV A1,(d16,A0)", {0xF7, 0xA1, 0x10, 0x00}, 0, 0, 0x400010, 3, 6},
+      {"MOVB D1,(d16,A0)", {0xF7, 0x91, 0x10, 0x00}, 0, 0, 0x400010, 1, 5},
+      {"MOVX D1,(d16,A0)", {0xF7, 0x61, 0x10, 0x00}, 0, 0, 0x400010, 3, 6},
       {"MOV D1,(abs16) odd", {0xC1, 0x01, 0x30}, 0, 0, 0, 0, 4},  // 0x003001: nothing there
   };
   for (const auto& k : cases) {
@@ -216,6 +216,7 @@ TEST(MN10200Instructions, BranchesOnBothFlagSets) {
     EXPECT_EQ(m.step(), k.taken ? 3 : 2);
     EXPECT_EQ(m.pc(), k.taken ? kProgram + 0x12 : kProgram + 2);
 
+    if (k.cc == 0xA) continue;  // BRA has no X twin: F5 EA is a free code
     Machine x;
     x.load(kProgram, {0xF5, static_cast<uint8_t>(0xE0 | k.cc), 0xF0});  // BccX -0x10
     x.set(MN10200_PSW, static_cast<uint16_t>(k.flags << 4 | (~k.flags & 0xF)));
@@ -266,7 +267,7 @@ TEST(MN10200Instructions, JumpsCallsAndReturns) {
 TEST(MN10200Instructions, BitSetAndClearOnMemory) {
   Machine m;
   m.mem[0] = 0x0F;
-  m.load(kProgram, {0xF0, 0x24, 0xF0, 0x34});  // BSET D1,(A0) ; BCLR D1,(A0)
+  m.load(kProgram, {0xF0, 0x21, 0xF0, 0x31});  // BSET D1,(A0) ; BCLR D1,(A0)
   m.set(A0, kRam);
   m.set(D1, 0x30);
   EXPECT_EQ(m.step(), 4);

@@ -130,7 +130,7 @@ TEST(MN10200Interrupts, NestedExecuteRunsNothingAndItsLineActsNext) {
   Machine m;
   load_board_program(m);
   m.load(0x080111, {0xF4, 0x75, 0x00, 0x00, 0x42,  // MOV 0x420000,A1
-                    0x11,                          // MOVB D0,(A1): the reentrant port
+                    0x14,                          // MOVB D0,(A1): the reentrant port
                     0xEA, 0xFE});                  // BRA $
   cpumem_install_write(0x420000, 0x420000, &reentrant_write);
   cpumem_finish_map();

@@ -1,7 +1,10 @@
-// A CP/M machine just big enough for the Z80 instruction exercisers: 64 KB of
-// RAM through the CPU environment, a BDOS stub at 0005h whose OUT is caught
-// by the port handler (functions 2 and 9), and an OUT at 0000h that ends the
-// run when the program warm-boots.
+// A CP/M machine just big enough for the Z80 instruction exercisers (ZEXDOC,
+// ZEXALL), for any processor that runs the Z80 instruction set and is
+// reached through its info entry: 64 KB of RAM through the CPU environment,
+// a BDOS stub at 0005h whose OUT is caught by the port handler (functions 2
+// and 9), and an OUT at 0000h that ends the run when the program
+// warm-boots. The processor's registers are read through the info entry
+// only (BC and DE by the numbers the processor gives them).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +16,92 @@
 
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 
 namespace zex {
+
+// The processor under test: its info entry and its register numbers (n of
+// CPU_INFO_REGISTER + n) for BC and DE.
+struct processor {
+  cpu_info_fn info;
+  int bc;
+  int de;
+};
+
+// Both programs run the same 67 groups in this order; their messages
+// without the trailing dots.
+inline constexpr const char* kGroups[] = {
+    "<adc,sbc> hl,<bc,de,hl,sp>",
+    "add hl,<bc,de,hl,sp>",
+    "add ix,<bc,de,ix,sp>",
+    "add iy,<bc,de,iy,sp>",
+    "aluop a,nn",
+    "aluop a,<b,c,d,e,h,l,(hl),a>",
+    "aluop a,<ixh,ixl,iyh,iyl>",
+    "aluop a,(<ix,iy>+1)",
+    "bit n,(<ix,iy>+1)",
+    "bit n,<b,c,d,e,h,l,(hl),a>",
+    "cpd<r>",
+    "cpi<r>",
+    "<daa,cpl,scf,ccf>",
+    "<inc,dec> a",
+    "<inc,dec> b",
+    "<inc,dec> bc",
+    "<inc,dec> c",
+    "<inc,dec> d",
+    "<inc,dec> de",
+    "<inc,dec> e",
+    "<inc,dec> h",
+    "<inc,dec> hl",
+    "<inc,dec> ix",
+    "<inc,dec> iy",
+    "<inc,dec> l",
+    "<inc,dec> (hl)",
+    "<inc,dec> sp",
+    "<inc,dec> (<ix,iy>+1)",
+    "<inc,dec> ixh",
+    "<inc,dec> ixl",
+    "<inc,dec> iyh",
+    "<inc,dec> iyl",
+    "ld <bc,de>,(nnnn)",
+    "ld hl,(nnnn)",
+    "ld sp,(nnnn)",
+    "ld <ix,iy>,(nnnn)",
+    "ld (nnnn),<bc,de>",
+    "ld (nnnn),hl",
+    "ld (nnnn),sp",
+    "ld (nnnn),<ix,iy>",
+    "ld <bc,de,hl,sp>,nnnn",
+    "ld <ix,iy>,nnnn",
+    "ld a,<(bc),(de)>",
+    "ld <b,c,d,e,h,l,(hl),a>,nn",
+    "ld (<ix,iy>+1),nn",
+    "ld <b,c,d,e>,(<ix,iy>+1)",
+    "ld <h,l>,(<ix,iy>+1)",
+    "ld a,(<ix,iy>+1)",
+    "ld <ixh,ixl,iyh,iyl>,nn",
+    "ld <bcdehla>,<bcdehla>",
+    "ld <bcdexya>,<bcdexya>",
+    "ld a,(nnnn) / ld (nnnn),a",
+    "ldd<r> (1)",
+    "ldd<r> (2)",
+    "ldi<r> (1)",
+    "ldi<r> (2)",
+    "neg",
+    "<rrd,rld>",
+    "<rlca,rrca,rla,rra>",
+    "shf/rot (<ix,iy>+1)",
+    "shf/rot <b,c,d,e,h,l,(hl),a>",
+    "<set,res> n,<bcdehl(hl)a>",
+    "<set,res> n,(<ix,iy>+1)",
+    "ld (<ix,iy>+1),<b,c,d,e>",
+    "ld (<ix,iy>+1),<h,l>",
+    "ld (<ix,iy>+1),a",
+    "ld (<bc,de>),a",
+};
+inline constexpr int kGroupCount = static_cast<int>(std::size(kGroups));
+
+// The longest group (aluop a,r) takes about 2 x 10^10 cycles on the Z80.
+inline constexpr uint64_t kGroupCycleLimit = 50'000'000'000ull;
 
 inline std::string program_path(const char* name) {
   return std::string(MIRL_TESTDATA_DIR) + "/cpu/z80/" + name;
@@ -60,6 +146,8 @@ inline std::vector<group> list_groups(const char* name) {
 
 class machine {
  public:
+  explicit machine(processor cpu) : cpu_(cpu) {}
+
   // Runs the whole program, or only group `only` (its descriptor alone in the list).
   bool load(const char* name, int only = -1) {
     std::vector<uint8_t> image = load_program(name);
@@ -92,14 +180,14 @@ class machine {
     cpumem_finish_map();
 
     cpu_info_value v{};
-    z80_info(CPU_INFO_INIT, &v);
+    cpu_.info(CPU_INFO_INIT, &v);
     v.init(0, 0, nullptr, nullptr);
-    z80_info(CPU_INFO_RESET, &v);
+    cpu_.info(CPU_INFO_RESET, &v);
     v.reset();
-    cpu_set_int(z80_info, CPU_INFO_PC, 0x0100);
-    z80_info(CPU_INFO_CYCLE_COUNTER, &v);
+    cpu_set_int(cpu_.info, CPU_INFO_PC, 0x0100);
+    cpu_.info(CPU_INFO_CYCLE_COUNTER, &v);
     icount_ = v.icount;
-    z80_info(CPU_INFO_EXECUTE, &v);
+    cpu_.info(CPU_INFO_EXECUTE, &v);
     execute_ = v.execute;
     done_ = false;
     output_.clear();
@@ -124,7 +212,15 @@ class machine {
   bool done() const { return done_; }
   uint64_t cycles() const { return cycles_; }
 
+  // The program's verdict on what it ran: every group it reached said OK.
+  bool passed() const {
+    return output_.find("OK") != std::string::npos && output_.find("ERROR") == std::string::npos &&
+           output_.find("Tests complete") != std::string::npos;
+  }
+
  private:
+  int64_t reg(int n) const { return cpu_get_int(cpu_.info, CPU_INFO_REGISTER + static_cast<uint32_t>(n)); }
+
   static void port_write(uint16_t port, uint8_t) {
     machine& m = *active_;
     if ((port & 0xFF) == 1) {
@@ -132,10 +228,11 @@ class machine {
       *m.icount_ = 0;
       return;
     }
-    const int function = static_cast<int>(cpu_get_int(z80_info, CPU_INFO_REGISTER + Z80_C));
-    const auto de = static_cast<uint16_t>(cpu_get_int(z80_info, CPU_INFO_REGISTER + Z80_DE));
+    if ((port & 0xFF) != 0) return;
+    const int function = static_cast<int>(m.reg(m.cpu_.bc) & 0xFF);
+    const auto de = static_cast<uint16_t>(m.reg(m.cpu_.de));
     if (function == 2) {
-      m.output_ += static_cast<char>(cpu_get_int(z80_info, CPU_INFO_REGISTER + Z80_E));
+      m.output_ += static_cast<char>(de & 0xFF);
     } else if (function == 9) {
       for (uint16_t a = de; m.ram_[a] != '$' && m.output_.size() < (1u << 20); ++a)
         m.output_ += static_cast<char>(m.ram_[a]);
@@ -143,6 +240,7 @@ class machine {
   }
 
   static inline machine* active_ = nullptr;
+  processor cpu_;
   alignas(8) uint8_t ram_[0x10000] = {};
   int32_t* icount_ = nullptr;
   cpu_execute_fn execute_ = nullptr;
