@@ -149,28 +149,51 @@ void ssScreen::NotifyRendered() {
 
 void ssScreen::CaptureRegisters() {
   ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr;
-  if (!info) return;
+  if (!info) {
+    std::lock_guard<std::mutex> guard(capture_mutex_);
+    cpu_captured_count_ = 0;
+    return;
+  }
   // The values taken are those of the refresh before this one; the refresh
   // reads the processors while the driver's lock keeps them still.
+  // The row count is taken with the values, so that rows and count always
+  // agree when a driver change lays out new rows.
   uint32_t values[DRIVER_INFO_MAX_REGISTERS];
   ssRegisterDef defs[DRIVER_INFO_MAX_REGISTERS];
+  int count;
   {
     ssSoundDriver* driver = task_->GetDriver();
     std::unique_lock<plat::CriticalSection> still;
     if (driver) still = driver->LockGuard();
     info->GetRegisterValues(values);
     info->UpdateRegisters(defs);
+    count = std::clamp(info->GetRegisterCount(), 0, DRIVER_INFO_MAX_REGISTERS);
   }
   std::lock_guard<std::mutex> guard(capture_mutex_);
   std::memcpy(cpu_captured_, values, sizeof values);
   std::memcpy(cpu_captured_defs_, defs, sizeof defs);
+  cpu_captured_count_ = count;
 }
 
 void ssScreen::SetMode(int mode) {
+  // Called from the command thread and from driver changes (under the mixing
+  // lock) while the window's thread draws and takes keys.
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
   if (mode != 0) ClearISearch();
   mode_ = mode;
   message_index_ = 0;
   redraw_ = kRedrawAll;
+}
+
+void ssScreen::ClearISearch() {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+  isearch_ = false;
+  isearch_text_.clear();
+}
+
+std::string ssScreen::ISearchText() const {
+  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+  return isearch_text_;
 }
 
 void ssScreen::SetTitleText(const std::string& text) {
@@ -262,6 +285,10 @@ void ssScreen::ResetView() {
   if (spectrum_ && band_count_ > 0) std::memset(spectrum_.get(), 0, static_cast<size_t>(2 * kRingSlots) * band_count_);
   std::memset(previous_, 0, sizeof previous_);
   std::memset(highlight_, 0, sizeof highlight_);
+  // The old driver's processor rows go with it; the next capture lays out
+  // the new one's.
+  std::lock_guard<std::mutex> capture(capture_mutex_);
+  cpu_count_ = cpu_captured_count_ = 0;
 }
 
 void ssScreen::RefreshRegisterPages() {

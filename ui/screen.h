@@ -180,7 +180,7 @@ class ssScreen {
   int ChannelCursor() const { return channel_cursor_; }
   bool ChannelSelect() const { return channel_select_; }
   bool ISearchOn() const { return isearch_; }
-  const std::string& ISearchText() const { return isearch_text_; }
+  std::string ISearchText() const;
   int Modifiers() const { return modifiers_; }
   const std::string& TitleText() const { return title_; }
   int32_t PendingRedraw() const { return redraw_; }
@@ -234,7 +234,7 @@ class ssScreen {
   bool shift_down() const;
   void CopyRegisters();
   bool MapMouse(int x, int y, int* lx, int* ly);
-  void ClearISearch() { isearch_ = false; isearch_text_.clear(); }
+  void ClearISearch();
 
   plat::Window* window_ = nullptr;
   ssSoundTask* task_ = nullptr;
@@ -272,7 +272,9 @@ class ssScreen {
   bool channel_select_ = false;
   int channel_cursor_ = 0, first_channel_ = 0;
   int modifiers_ = 0;  // 1 Ctrl, 2 'S', 4 'F', 8 'D'
-  bool isearch_ = false;
+  // The search is switched off by mode changes from other threads: its text
+  // is only read or written under the draw lock.
+  std::atomic<bool> isearch_{false};
   std::string isearch_text_;
   bool case_insensitive_ = false;
   bool mouse_disabled_ = true;
@@ -309,7 +311,10 @@ class ssScreen {
   uint8_t page_copy_[kShownBytes] = {}, previous_copy_[kShownBytes] = {}, highlight_copy_[kShownBytes] = {};
   uint32_t cpu_current_copy_[DRIVER_INFO_MAX_REGISTERS] = {};
   ssRegisterDef cpu_defs_copy_[DRIVER_INFO_MAX_REGISTERS] = {};
+  int cpu_count_copy_ = 0;
   std::string title_copy_;
+  bool isearch_copy_ = false;
+  std::string isearch_text_copy_;
   int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
   bool scrolling_copy_ = false;
 
@@ -336,6 +341,7 @@ class ssScreen {
   std::mutex capture_mutex_;
   uint32_t cpu_captured_[DRIVER_INFO_MAX_REGISTERS] = {};
   ssRegisterDef cpu_captured_defs_[DRIVER_INFO_MAX_REGISTERS] = {};
+  int cpu_count_ = 0, cpu_captured_count_ = 0;  // rows of the capture
 
   plat::Event quit_, rendered_, tick_;
   mutable plat::CriticalSection draw_lock_;

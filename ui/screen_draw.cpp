@@ -78,8 +78,8 @@ void ssScreen::DrawHex32(int x, int y, uint32_t value, int digits) {
 }
 
 void ssScreen::DrawCpuRegisters(bool names) {
-  ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr;
-  const int count = info ? std::clamp(info->GetRegisterCount(), 0, DRIVER_INFO_MAX_REGISTERS) : 0;
+  // The rows the last capture laid out: never the driver panel's live count.
+  const int count = cpu_count_copy_;
   for (int r = 0; r < count; ++r) {
     const int x = (r & 1) ? 490 : 410;
     const int y = 88 + 10 * (r / 2);
@@ -357,6 +357,7 @@ void ssScreen::CopyForFrame() {
   std::memcpy(highlight_copy_, highlight_, kShownBytes);
   std::memcpy(cpu_current_copy_, cpu_current_, sizeof cpu_current_copy_);
   std::memcpy(cpu_defs_copy_, cpu_defs_, sizeof cpu_defs_copy_);
+  cpu_count_copy_ = cpu_count_;
 }
 
 void ssScreen::DrawFrame() {
@@ -377,6 +378,8 @@ void ssScreen::DrawFrame() {
     scrolling_copy_ = scrolling_;
     separator_copy_w_ = separator_w_;
     x_offset_copy_ = x_offset_;
+    isearch_copy_ = isearch_;
+    isearch_text_copy_.assign(isearch_text_);
     bits = redraw_.exchange(0);
     std::memcpy(shown_, ring_[slot], sizeof shown_);
     CopyForFrame();
@@ -420,10 +423,10 @@ void ssScreen::DrawFrame() {
   DrawSpectrum(bits);
   DrawRegisters(bits);
   DrawCpuRegisters((bits & kRedrawCpu) != 0);
-  if (isearch_) {
+  if (isearch_copy_) {
     d.DrawString(410, 339, "/ i-search /");
     char text[64];
-    std::snprintf(text, sizeof text, "%-24s", isearch_text_.c_str());
+    std::snprintf(text, sizeof text, "%-24s", isearch_text_copy_.c_str());
     d.DrawString(410, 348, text);
   }
   d.EndSprites();

@@ -269,22 +269,29 @@ void ssScreen::OnKeyUp(int key) {
 
 void ssScreen::OnChar(unsigned ch) {
   if (mode_ != 0 || !isearch_) return;
-  const bool was_empty = isearch_text_.empty();
-  if (ch >= 32 && ch <= 126) {
-    if (static_cast<int>(isearch_text_.size()) < kISearchMax) isearch_text_.push_back(static_cast<char>(ch));
-  } else if (ch == plat::vk::kBack) {
-    if (!isearch_text_.empty()) isearch_text_.pop_back();
+  bool was_empty, empty, first;
+  {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    was_empty = isearch_text_.empty();
+    if (ch >= 32 && ch <= 126) {
+      if (static_cast<int>(isearch_text_.size()) < kISearchMax) isearch_text_.push_back(static_cast<char>(ch));
+    } else if (ch == plat::vk::kBack) {
+      if (!isearch_text_.empty()) isearch_text_.pop_back();
+    }
+    empty = isearch_text_.empty();
+    first = was_empty && isearch_text_.size() == 1;
   }
   // The first character looks from the row below the cursor, so that a
   // search started on a match finds the next one.
-  const int start = cursor_row_ + (was_empty && isearch_text_.size() == 1 ? 1 : 0);
-  if (!isearch_text_.empty() && !Search(start, true)) Search(0, true);
+  const int start = cursor_row_ + (first ? 1 : 0);
+  if (!empty && !Search(start, true)) Search(0, true);
 }
 
 bool ssScreen::Search(int start, bool forward) {
   if (!current_ || current_->IsConfig()) return false;
   const int count = current_->GetCount();
-  const std::string pattern = case_insensitive_ ? lower(isearch_text_) : isearch_text_;
+  const std::string text = ISearchText();
+  const std::string pattern = case_insensitive_ ? lower(text) : text;
   int i = std::clamp(start, 0, count);
   bool found = false;
   for (; forward ? i < count : i >= 0; i += forward ? 1 : -1) {

@@ -192,9 +192,11 @@ void ssScreen::Tick() {
       {
         std::lock_guard<std::mutex> capture(capture_mutex_);
         changed |= std::memcmp(cpu_current_, cpu_captured_, sizeof cpu_current_) != 0 ||
-                   std::memcmp(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_) != 0;
+                   std::memcmp(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_) != 0 ||
+                   cpu_count_ != cpu_captured_count_;
         std::memcpy(cpu_current_, cpu_captured_, sizeof cpu_current_);
         std::memcpy(cpu_defs_, cpu_captured_defs_, sizeof cpu_defs_);
+        cpu_count_ = cpu_captured_count_;
       }
       redraw_ |= kRedrawCpu;
       DecayLevels(write_slot_);

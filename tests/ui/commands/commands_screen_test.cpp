@@ -102,6 +102,8 @@ TEST_F(CommandScreen, CommandsReachTheScreenTheStartUpMade) {
     EXPECT_EQ(task.GetCurrentTitle(), screen->PlayingEntry());
     screen->Paint();
     client->CloseClient();
+    // The screen goes before the window it draws on, as at the player's quit.
+    ssStopScreen();
 }
 
 }  // namespace
