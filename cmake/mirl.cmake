@@ -22,15 +22,40 @@ endfunction()
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
 target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
 
+# Test bodies are compiled at -O1 outside Debug builds: they are mostly
+# GoogleTest macros, whose code costs far more to optimise than it ever runs.
+# The code under test keeps the build type's own optimisation.
+set(MIRL_TEST_OPT $<$<NOT:$<CONFIG:Debug>>:-O1>)
+# GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+
+# that cannot happen (the same family of false reports as GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND MIRL_TEST_OPT -Wno-array-bounds)
+endif()
+
+# One precompiled header (GoogleTest and the standard library) that every
+# test program reuses. Its flags and definitions are those of a test program,
+# so that the compiler accepts it for each of them: _REENTRANT, which SDL's
+# flags define for the programs that use it, is defined for all (the C library
+# only reads it as a synonym of what it does anyway).
+set(MIRL_TEST_DEFS
+  _REENTRANT
+  MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
+  MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}"
+  MIRL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+add_library(mirl_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
+target_link_libraries(mirl_test_pch PRIVATE GTest::gtest Threads::Threads)
+target_compile_definitions(mirl_test_pch PRIVATE ${MIRL_TEST_DEFS})
+target_compile_options(mirl_test_pch PRIVATE ${MIRL_TEST_OPT})
+target_precompile_headers(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+
 function(mirl_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock mirl_test_main Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
-    MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}"
-    MIRL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_definitions(${name} PRIVATE ${MIRL_TEST_DEFS})
+  target_compile_options(${name} PRIVATE ${MIRL_TEST_OPT} -Winvalid-pch)
+  target_precompile_headers(${name} REUSE_FROM mirl_test_pch)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
