@@ -1,7 +1,7 @@
 // What the board-driver tests share: hand-assembled programs placed at their
 // addresses, zipped into a user's ROM folder, a title-list entry that names
 // them, and the sound task started through its own set-up with the entry
-// chosen through the registry, as the player chooses a title.
+// opened as the player opens a title (ssSoundTask::OpenDriver).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -124,11 +124,9 @@ struct BoardTest : ::testing::Test {
   }
 
   ssSoundTask& task() { return ssSoundTask::GetInstance(); }
-  // Selects the entry the way the player does: through the registry.
-  bool Start() {
-    ssDriverConfig* e = entry;
-    return task().ChangeDriver([e] { return ssDriverRegistry::GetInstance().CreateDriver(e); }, e);
-  }
+  // Selects the entry the way the player does: the sound task's OpenDriver
+  // (the registry's driver, the title's "total_mix", the recording name).
+  bool Start() { return task().OpenDriver(entry); }
   template <typename D>
   D* driver() {
     return dynamic_cast<D*>(task().GetDriver());
