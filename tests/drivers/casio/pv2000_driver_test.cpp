@@ -11,8 +11,8 @@
 #include "drivers/casio/pv2000_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<uint8_t> Cartridge(uint32_t crc, uint16_t routine = 0xD9DA, size_t s
       .emit({0x3E, uint8_t(0x80 | (kTonePeriod & 0x0F)), 0xD3, 0x40})
       .emit({0x3E, uint8_t(kTonePeriod >> 4), 0xD3, 0x40})
       .emit({0x3E, 0x90, 0xD3, 0x40, 0xC9});
-  boardtest::ForgeCrc(c.bytes, 0x4000, crc);
+  mirl_test::ForgeCrc(c.bytes, 0x4000, crc);
   return c.bytes;
 }
 
@@ -103,7 +103,7 @@ TEST_F(PV2000Test, OneTitleRunsItsFramesAt12Hz) {
   Image c(0x4000);
   c.at(0xCCD6 - kCartridge).emit({0x21, uint8_t(kCalls), uint8_t(kCalls >> 8), 0x34, 0xC9});
   c.at(0xCDD9 - kCartridge).emit({0xC9});
-  boardtest::ForgeCrc(c.bytes, 0x4000, 0xC382390F);
+  mirl_test::ForgeCrc(c.bytes, 0x4000, 0xC382390F);
   Load(c.bytes);
   ASSERT_TRUE(Start());
   EXPECT_NEAR(d()->GetFrameTimer()->period, 1.0 / 12.0, 1e-12);

@@ -4,8 +4,8 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ std::vector<uint8_t> Cartridge(uint32_t crc) {
   for (const auto& r : regs) c.emit({0x3E, r[0], 0xD3, 0x00, 0x3E, r[1], 0xD3, 0x01});
   c.emit({0x3E, 0xFF, 0x32, lo(kRequest), hi(kRequest), 0x21, lo(kCount), hi(kCount), 0x34, 0xC9});
   c.at(0x0347).emit({0xC9});
-  boardtest::ForgeCrc(c.bytes, c.bytes.size(), crc);
+  mirl_test::ForgeCrc(c.bytes, c.bytes.size(), crc);
   return c.bytes;
 }
 

@@ -8,8 +8,8 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ struct PicoTest : boardtest::BoardTest {
 // 0x17CB8, request byte 0xF409, no request routine.
 TEST_F(PicoTest, RequestByteTitlePlaysFromItsFrameRoutine) {
   std::vector<uint8_t> cart = Cartridge(0x17CB8);
-  boardtest::ForgeCrc(cart, cart.size(), 0x190DADBE);
+  mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
   Load(cart);
   ASSERT_TRUE(Start());
   ASSERT_NE(d(), nullptr);
