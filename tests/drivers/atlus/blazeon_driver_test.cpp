@@ -5,6 +5,7 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -116,6 +117,23 @@ TEST_F(BlazeOnTest, WingForceBanksTheWindowsUpperHalf) {
   BlazeOnDriver::PortWrite(0x20, 0x5A);
   EXPECT_EQ(BlazeOnDriver::PortRead(0x20), 0x5A);
   EXPECT_EQ(BlazeOnDriver::PortRead(0x0A) & 0xF0, 0xF0);
+}
+
+// The board as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(BlazeOnCatalogue, CodeFromTheTitleListKeysTheNote) {
+  boardtest::CatalogueTitle t;
+  t.family = "atlus";
+  t.type = "blazeon";
+  t.archive = "blazecat";
+  t.members = {{"sound.bin", Program()}, {"pcm.bin", Pcm()}};
+  t.roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}};
+  t.code = 0x10;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.1);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), kToneHz, kToneHz * 0.01);
 }
 
 }  // namespace

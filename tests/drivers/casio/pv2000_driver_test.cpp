@@ -11,6 +11,7 @@
 #include "drivers/casio/pv2000_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
 
@@ -171,6 +172,24 @@ TEST_F(PV2000Test, RegisterLogNamesTheSn76489) {
   const uint32_t clock = bytes[0x24] | bytes[0x25] << 8 | bytes[0x26] << 16 | uint32_t(bytes[0x27]) << 24;
   EXPECT_EQ(type, 16u);
   EXPECT_EQ(clock, 3579545u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(PV2000Catalogue, CodeFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "casio";
+  t.type = "pv2000";
+  t.archive = "pvcat";
+  t.members = {{"cart.bin", Cartridge(0x86692C58)}};
+  t.roms = {{"code", "cart.bin"}};
+  t.code = 2;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.3);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3579545.0 / (32 * kTonePeriod), 2.0);
 }
 
 }  // namespace

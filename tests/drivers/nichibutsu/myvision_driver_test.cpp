@@ -4,6 +4,7 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
 
@@ -100,6 +101,24 @@ TEST_F(MyVisionTest, UnknownCartridgeFailsToOpen) {
   ASSERT_NE(d(), nullptr);
   EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(MyVisionCatalogue, CodeFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "nichibutsu";
+  t.type = "myvision";
+  t.archive = "mvcat";
+  t.members = {{"cart.bin", Cartridge(0xFFF205AC)}};
+  t.roms = {{"code", "cart.bin"}};
+  t.code = 0x123;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.3);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 1789772.0 / (16 * kTonePeriod), 2.0);
 }
 
 }  // namespace

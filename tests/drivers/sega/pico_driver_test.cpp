@@ -8,6 +8,7 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
 
@@ -129,6 +130,26 @@ TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsWithTheBaseText) {
   EXPECT_FALSE(Start());
   EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen (the shipped row of CRC 190DADBE).
+TEST(PicoCatalogue, CodeFromTheTitleListPlaysTheTone) {
+  std::vector<uint8_t> cart = Cartridge(0x17CB8);
+  mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
+  boardtest::CatalogueTitle t;
+  t.family = "sega";
+  t.type = "pico";
+  t.archive = "picocat";
+  t.members = {{"cart.bin", cart}};
+  t.roms = {{"code", "cart.bin"}};
+  t.code = 0x0105;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.3);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3579545.0 / (32 * kTonePeriod), 2.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "drivers/snk/snk_family.h"
 #include "sound/chips/t6w28.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -144,6 +145,24 @@ TEST_F(NgpTest, KnownCartridgeCopiesItsProgramGlueAndSongSets) {
   EXPECT_EQ(At(0x2F0B), 0x00);
   EXPECT_EQ(At(0x2F0C), 0x20);
   EXPECT_EQ(At(kGlueRan), 0x77);
+}
+
+// The sound images as the player reaches them: from the catalogue, with the
+// code chosen on the screen.
+TEST(NgpCatalogue, CodeFromTheTitleListPlaysItsImage) {
+  boardtest::CatalogueTitle t;
+  t.family = "snk";
+  t.type = "ngp";
+  t.archive = "ngpcat";
+  t.members = {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}};
+  t.roms = {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}};
+  t.code = 2;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.3);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3072000.0 / (32 * kPeriods[2]), 2.0);
 }
 
 }  // namespace

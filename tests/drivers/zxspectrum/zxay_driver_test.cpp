@@ -10,6 +10,7 @@
 #include "drivers/zxspectrum/zxspectrum_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -298,6 +299,24 @@ TEST_F(ZxayTest, FailuresNameTheirKind) {
   EXPECT_FALSE(OpenFile(missing, path));
   EXPECT_EQ(d()->GetErrorKind(), 1);
   EXPECT_EQ(d()->GetErrorText(), "File open error: " + path);
+}
+
+// The song file as the player reaches it in an archive: from the catalogue,
+// with its song chosen on the screen.
+TEST(ZxayCatalogue, SongFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "zxspectrum";
+  t.type = "zxayemul";
+  t.archive = "aycat";
+  t.members = {{"song.ay", SampleFile()}};
+  t.roms = {{"code", "song.ay"}};
+  t.code = 2;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.3);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 1773450.0 / (16 * kTonePeriod), 2.0);
 }
 
 }  // namespace
