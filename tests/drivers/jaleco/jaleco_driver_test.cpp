@@ -11,6 +11,7 @@
 #include "drivers/jaleco/megasys1_driver.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -225,6 +226,28 @@ TEST_F(JalecoTest, CodeSizeFillsOnlyWhatItsHalvesCover) {
   }
   EXPECT_EQ(Megasys1Driver::ClampCodeSize(0x20001), 0x20000);
   EXPECT_EQ(Megasys1Driver::ClampCodeSize(-1), 0);
+}
+
+// The Mega System 1 board as the player reaches it: from the catalogue, with
+// its code chosen on the screen. The sample ROMs hold a quiet phrase, so the
+// tone alone is heard.
+TEST(JalecoCatalogue, MegaSystem1CodeFromTheTitleListPlaysTheTone) {
+  std::vector<mirl_test::Member> members = jalecotest::Members(jalecotest::Program(0x40000), 0x10000);
+  for (mirl_test::Member& m : members)
+    if (m.name == "pcm1.bin" || m.name == "pcm2.bin") std::fill(m.data.begin() + 0x400, m.data.begin() + 0x4000, 0x80);
+  boardtest::CatalogueTitle t;
+  t.family = "jaleco";
+  t.type = "megasys1";
+  t.archive = "jalecocat";
+  t.members = members;
+  t.roms = jalecotest::Items(0x10000);
+  t.code = 0x10;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.1);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = boardtest::OpmToneHz(jaleco::kOpmClock);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0, 2000.0), hz, hz * 0.01);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "sound/chips/msm5205.h"
 #include "sound/chips/pce_psg.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
 #include "titles/driver_config.h"
@@ -349,6 +350,25 @@ TEST_F(HesTest, RegistryRecordAndFactory) {
   EXPECT_STREQ(record->files[0].description, "HES data");
   Entry("pcengine", "HES", "x", {});
   EXPECT_EQ(HesDriver::Create(entry), nullptr);
+}
+
+// The rip as the player reaches it in an archive: from the catalogue, with
+// its song chosen on the screen.
+TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "pcengine";
+  t.type = "hes";
+  t.archive = "hescat";
+  t.members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}};
+  t.roms = {{"code", "rip.hes", 0}};
+  t.code = 0x1A5;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.4);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = 3579545.0 / (32.0 * 254.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0), hz), 0.0, 10.0);
 }
 
 }  // namespace

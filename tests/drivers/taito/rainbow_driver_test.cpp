@@ -19,6 +19,7 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -244,6 +245,24 @@ TEST_F(RainbowLogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
   EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));   // KC
   EXPECT_TRUE(contains({0x00, 0x08, 0x78}));   // key on
   EXPECT_FALSE(contains({0x00, 0x08, 0x00}));  // key off came after the close
+}
+
+// The board as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(RainbowCatalogue, CodeFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "taito";
+  t.type = "rainbow";
+  t.archive = "rainbowcat";
+  t.members = {{"sound.bin", MailboxProgram().bytes}};
+  t.roms = {{"code", "sound.bin", 0}};
+  t.code = 0x10;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.4);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = boardtest::OpmToneHz(RainbowIslandsDriver::kOpmClock);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
 }
 
 }  // namespace
