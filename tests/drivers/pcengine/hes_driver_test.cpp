@@ -352,25 +352,6 @@ TEST_F(HesTest, RegistryRecordAndFactory) {
   EXPECT_EQ(HesDriver::Create(entry), nullptr);
 }
 
-// The rip as the player reaches it in an archive: from the catalogue, with
-// its song chosen on the screen.
-TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "pcengine";
-  t.type = "hes";
-  t.archive = "hescat";
-  t.members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}};
-  t.roms = {{"code", "rip.hes", 0}};
-  t.code = 0x1A5;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.4);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  const double hz = 3579545.0 / (32.0 * 254.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0), hz), 0.0, 10.0);
-}
-
 }  // namespace
 
 // The program's own family table lists the player.
@@ -399,3 +380,27 @@ TEST_F(HesTest, RendererPlaysTheZippedRip) {
   const double hz = 3579545.0 / (32.0 * 254.0);
   EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0), hz), 0.0, 5.0);
 }
+
+namespace {
+
+// The rip as the player reaches it in an archive (last: the player's
+// start-up registers the program's families once per process): from the catalogue, with
+// its song chosen on the screen.
+TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "pcengine";
+  t.type = "hes";
+  t.archive = "hescat";
+  t.members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}};
+  t.roms = {{"code", "rip.hes", 0}};
+  t.code = 0x1A5;
+  t.play_ms = 1500;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.4);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = 3579545.0 / (32.0 * 254.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0), hz), 0.0, 10.0);
+}
+
+}  // namespace
