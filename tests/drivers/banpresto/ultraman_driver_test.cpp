@@ -5,6 +5,8 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
@@ -113,6 +115,36 @@ TEST_F(UltramanTest, MixingDefaultsAndChipAddresses) {
   ULTRAMANDriver::WriteHandler(0xF001, 0x3C);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x28), 0x3C);
   EXPECT_EQ(ULTRAMANDriver::ReadHandler(0xE000) & 0xF0, 0xF0u);
+}
+
+// The board as the player reaches it: from the catalogue, with its code
+// chosen on the screen. The NMI handler keys the YM2151 tone (F000h/F001h)
+// when the latch holds 10h:
+//   0000  DI / LD SP,0BFF0h / JR $
+//   0066  LD A,(0C000h) / CP 10h / JR NZ,done / tone writes / done: RETN
+std::vector<uint8_t> ToneProgram() {
+  Image p(0x8000);
+  p.emit({0xF3, 0x31, 0xF0, 0xBF, 0x18, 0xFE});
+  p.at(0x0066).emit({0x3A, 0x00, 0xC0});
+  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001)));
+  p.emit({0xED, 0x45});
+  return p.bytes;
+}
+
+TEST(UltramanCatalogue, CodeFromTheTitleListKeysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "banpresto";
+  t.type = "ultraman";
+  t.archive = "ultracat";
+  t.members = {{"ultraman.bin", ToneProgram()}};
+  t.roms = {{"code", "ultraman.bin"}};
+  t.code = 0x10;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.1);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
 }
 
 }  // namespace

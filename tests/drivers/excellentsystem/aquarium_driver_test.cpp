@@ -5,6 +5,8 @@
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "sound/chips/msm6295.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
@@ -92,6 +94,36 @@ TEST_F(AquariumTest, MemoryNoFileFilledIsClear) {
   for (int a = 3; a < AquariumDriver::kProgramSize; ++a) ASSERT_EQ(d()->GetProgram()[a], 0) << a;
   for (int a = 0; a < AquariumDriver::kPcmSize; ++a) ASSERT_EQ(d()->GetPcm()[a], 0) << a;
   EXPECT_EQ(d()->GetOki()->ReadStatus(), 0xF0);
+}
+
+// The board as the player reaches it: from the catalogue, with its code
+// chosen on the screen. The NMI handler reads the latch and, for 10h, keys
+// the YM2151 tone through ports 0 and 1:
+//   0000  DI / LD SP,7FF0h / JR $
+//   0066  IN A,(4) / CP 10h / JR NZ,done / tone writes / done: RETN
+std::vector<uint8_t> ToneProgram() {
+  Image p(0x40000);
+  p.emit({0xF3, 0x31, 0xF0, 0x7F, 0x18, 0xFE});
+  p.at(0x0066).emit({0xDB, 0x04});
+  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
+  p.emit({0xED, 0x45});
+  return p.bytes;
+}
+
+TEST(AquariumCatalogue, CodeFromTheTitleListKeysTheTone) {
+  boardtest::CatalogueTitle t;
+  t.family = "excellentsystem";
+  t.type = "aquarium";
+  t.archive = "aqcat";
+  t.members = {{"sound.bin", ToneProgram()}, {"pcm.bin", Pcm()}};
+  t.roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}};
+  t.code = 0x10;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.1);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  const double hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
 }
 
 }  // namespace
