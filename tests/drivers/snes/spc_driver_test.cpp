@@ -9,6 +9,7 @@
 #include "drivers/snes/snes_family.h"
 #include "sound/chips/snesapu.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
 #include "tests/support/sevenzip_writer.h"
@@ -272,6 +273,26 @@ TEST_F(SpcDriverTest, FactoryTakesOnlyItsFamilyAndSubtype) {
   EXPECT_STREQ(record->files[0].notes[0], "offset means data number");
   EXPECT_STREQ(record->options[0].name, "apu_mix");
   EXPECT_EQ(record->options[0].value, 256);
+}
+
+// A snapshot of an archive as the player reaches it: from the catalogue,
+// with its code chosen on the screen; the stand-in library plays voice 0.
+TEST(SpcCatalogue, CodeFromTheTitleListPlaysItsSnapshot) {
+  snesfake::Control fake{SNESAPU_FAKE_PATH};
+  ASSERT_TRUE(fake.ok());
+  fake.reset(0x21700);
+  boardtest::CatalogueTitle t;
+  t.family = "snes";
+  t.type = "spc";
+  t.archive = "spccat";
+  t.members = {{"one.spc", Bytes(snesfake::Snapshot(kPitchOne))}, {"two.spc", Bytes(snesfake::Snapshot(kPitchTwo))}};
+  t.roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}};
+  t.code = 2;
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(0.1);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 16384), snesfake::ToneHz(kPitchTwo)), 0.0, 5.0);
 }
 
 }  // namespace
