@@ -26,6 +26,14 @@ constexpr int kCounterPass = 23;
 // (7 + 11 + 12 = 30 cycles a pass).
 constexpr uint8_t kToggler[] = {0x3E, 0x00, 0xEE, 0x01, 0xD3, 0x10, 0x18, 0xFA};
 constexpr int kTogglerPass = 30;
+// With "nmi" set, A also pulses B's NMI each pass: LD HL,8000h / loop:
+// INC (HL) / OUT (20h),A / JR loop (34 cycles), and B counts its NMIs:
+//   0000  LD SP,0F000h / LD A,0 / loop: XOR 1 / OUT (10h),A / JR loop
+//   0066  PUSH AF / LD A,(9000h) / INC A / LD (9000h),A / POP AF / RETN
+constexpr uint8_t kPulsingCounter[] = {0x21, 0x00, 0x80, 0x34, 0xD3, 0x20, 0x18, 0xFB};
+constexpr int kPulsingPass = 34;
+constexpr uint8_t kCountingToggler[] = {0x31, 0x00, 0xF0, 0x3E, 0x00, 0xEE, 0x01, 0xD3, 0x10, 0x18, 0xFA};
+constexpr uint8_t kNmiCounter[] = {0xF5, 0x3A, 0x00, 0x90, 0x3C, 0x32, 0x00, 0x90, 0xF1, 0xED, 0x45};
 // An idle loop: loop: IN A,(20h) / JR loop; the port ends the slice.
 constexpr uint8_t kIdler[] = {0xDB, 0x20, 0x18, 0xFC};
 constexpr int kIdlerPass = 23;
@@ -48,16 +56,22 @@ class TwinZ80Board final : public ssSoundDriver {
     instance = nullptr;
   }
 
-  bool Open(ssIfDriverConfig*) override {
-    std::memcpy(ram_a, kCounter, sizeof kCounter);
-    std::memcpy(ram_b, kToggler, sizeof kToggler);
+  bool Open(ssIfDriverConfig* config) override {
+    nmi_mode = config && config->GetOption("nmi", 0) != 0;
+    if (nmi_mode) {
+      std::memcpy(ram_a, kPulsingCounter, sizeof kPulsingCounter);
+      std::memcpy(ram_b, kCountingToggler, sizeof kCountingToggler);
+      std::memcpy(ram_b + 0x66, kNmiCounter, sizeof kNmiCounter);
+    } else {
+      std::memcpy(ram_a, kCounter, sizeof kCounter);
+      std::memcpy(ram_b, kToggler, sizeof kToggler);
+    }
     a.SetSlot(0);
     b.SetSlot(1);
     a.Init(&z80_info, nullptr);
     MapSlot(ram_a);
     b.Init(&z80_info, nullptr);
     MapSlot(ram_b);
-    cpumem_set_port_write(&PortWrite);
     a.Reset();
     b.Reset();
     cpumem_select_cpu(0);
@@ -85,6 +99,9 @@ class TwinZ80Board final : public ssSoundDriver {
   std::vector<uint64_t> toggle_cycles;
   uint64_t ran_a = 0, ran_b = 0;
   size_t step = 0;
+  bool nmi_mode = false;
+  int pulses = 0;
+  int slot_in_handler = -1;  // the memory slot A's handler found after the pulse
 
  private:
   static void MapSlot(uint8_t* ram) {
@@ -93,8 +110,16 @@ class TwinZ80Board final : public ssSoundDriver {
     cpumem_map_read(0x0000, 0xFFFF, ram);
     cpumem_map_write(0x0000, 0xFFFF, ram);
     cpumem_finish_map();
+    cpumem_set_port_write(&PortWrite);
   }
   static void PortWrite(uint16_t port, uint8_t value) {
+    if (instance && (port & 0xFF) == 0x20) {
+      // From inside A's run: B's line, then A goes on as it was.
+      instance->b.PulseLine(CPU_INPUT_LINE_NMI);
+      ++instance->pulses;
+      instance->slot_in_handler = cpumem_current_cpu();
+      return;
+    }
     if (!instance || (port & 0xFF) != 0x10) return;
     instance->toggles.push_back(value);
     instance->toggle_cycles.push_back(instance->b.ElapsedCycles());
@@ -196,6 +221,25 @@ TEST_F(BoardCpuState, TwoZ80sOnOneCoreRunTheirOwnProgramsOverUnevenSlices) {
   EXPECT_LE(pc_a, 5u);
   EXPECT_GE(pc_b, 2u);
   EXPECT_LE(pc_b, 7u);
+}
+
+TEST_F(BoardCpuState, LineOfTheOtherProcessorSetInsideARunLeavesTheRunningOneAlone) {
+  Entry("twinz80", "", "none", {}, {{"nmi", 1}});
+  Start();
+  TwinZ80Board* board = TwinZ80Board::instance;
+  ASSERT_NE(board, nullptr);
+  Render(0.25);
+  // A counted on undisturbed, in its own slot.
+  const uint64_t passes = (board->a.ElapsedCycles() - kCounterSetUp + 23) / kPulsingPass;
+  EXPECT_EQ(board->ram_a[0x8000], passes % 256);
+  EXPECT_EQ(board->slot_in_handler, 0);
+  ASSERT_GT(board->pulses, 100);
+  // B took the NMIs (several pulses between two of its slices make one) and
+  // went on toggling where it was.
+  EXPECT_GT(board->ram_b[0x9000], 10);
+  EXPECT_EQ(board->ram_a[0x9000], 0);
+  ASSERT_GT(board->toggles.size(), 5u) << board->step << " steps, " << int(board->ram_b[0x9000]) << " NMIs";
+  for (size_t i = 0; i < board->toggles.size(); ++i) EXPECT_EQ(board->toggles[i], (i + 1) % 2) << i;
 }
 
 TEST_F(BoardCpuState, EndOfSliceCountsOnlyWhatRan) {
