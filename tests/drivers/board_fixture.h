@@ -107,6 +107,17 @@ inline std::vector<uint8_t> Z80IfA(uint8_t code, const std::vector<uint8_t>& bod
   return out;
 }
 
+// A Z80 program of `size` bytes that idles (DI / LD SP,stack / JR $) and
+// whose NMI handler (0066h) takes the code into A with `read`, runs `body`
+// when it is `code` (at most 127 bytes), and returns with RETN.
+inline std::vector<uint8_t> Z80NmiProgram(size_t size, uint16_t stack, const std::vector<uint8_t>& read,
+                                          uint8_t code, const std::vector<uint8_t>& body) {
+  Image p(size);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0x18, 0xFE});
+  p.at(0x0066).emit(read).emit(Z80IfA(code, body)).emit({0xED, 0x45});
+  return p.bytes;
+}
+
 // One file item of an entry.
 struct Rom {
   std::string region;

@@ -27,6 +27,7 @@
 #include "core/sound_task.h"
 #include "core/wave_file.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/headless_player.h"
 #include "tests/support/user_setup.h"
@@ -37,12 +38,12 @@ namespace boardtest {
 // One title of a title list: the family and subtype, the archive with its
 // members, the file items and options of the entry, and the code played.
 struct CatalogueTitle {
-  std::string family;
-  std::string type;
-  std::string archive;
-  std::vector<Member> members;
-  std::vector<Rom> roms;
-  std::vector<std::pair<std::string, int>> options;
+  std::string family = {};
+  std::string type = {};
+  std::string archive = {};
+  std::vector<Member> members = {};
+  std::vector<Rom> roms = {};
+  std::vector<std::pair<std::string, int>> options = {};
   int code = 1;
   // Played for this long before the stop key.
   int play_ms = 1200;
@@ -101,7 +102,8 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   user.temp.write("mirl.xml", CatalogueTitleList(t));
   user.Config("title_file", user.file("mirl.xml"))
       .Config("data_dir", user.file("roms"))
-      .Config("wave_dir", user.file("wav"));
+      .Config("wave_dir", user.file("wav"))
+      .Skin(std::string(MIRL_FIXTURES_DIR) + "/../../skin/default");
   ssSoundTask::DestroyInstance();
   {
     mirl_test::HeadlessPlayer player(user.WriteIni());
@@ -133,6 +135,29 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   out.left = wav.left;
   ssSoundTask::DestroyInstance();
   return out;
+}
+
+// What a tone check listens for: the pitch within `tolerance` Hz, searched
+// from `lo_hz` to `hi_hz` (0: no limit) in an FFT of `fft` samples taken
+// `skip` seconds after the code starts, at an AC level above `min_rms`.
+struct ToneCheck {
+  double hz = 0;
+  double tolerance = 0;
+  double skip = 0.1;
+  double min_rms = 100.0;
+  size_t fft = 16384;
+  double lo_hz = 50.0;
+  double hi_hz = 0.0;
+};
+
+// Plays the title from the catalogue and checks the tone that comes out.
+inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
+  const CataloguePlay p = PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(c.skip);
+  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
+  EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.tolerance);
 }
 
 }  // namespace boardtest

@@ -137,19 +137,11 @@ std::vector<uint8_t> ToneProgram() {
 }
 
 TEST(ExctSccrCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "alpha";
-  t.type = "exctsccr";
-  t.archive = "exctcat";
-  t.members = {{"sound.bin", ToneProgram()}};
-  t.roms = {{"code", "sound.bin"}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 20.0);
-  const double hz = ExctSccrDriver::kPsgClock / (16.0 * kAyTonePeriod);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), hz, 2.0);
+  boardtest::ExpectCatalogueTone({.family = "alpha", .type = "exctsccr", .archive = "exctcat",
+                                  .members = {{"sound.bin", ToneProgram()}}, .roms = {{"code", "sound.bin"}},
+                                  .code = 0x10},
+                                 {.hz = ExctSccrDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -122,18 +122,10 @@ TEST_F(BlazeOnTest, WingForceBanksTheWindowsUpperHalf) {
 // The board as the player reaches it: from the catalogue, with its code
 // chosen on the screen.
 TEST(BlazeOnCatalogue, CodeFromTheTitleListKeysTheNote) {
-  boardtest::CatalogueTitle t;
-  t.family = "atlus";
-  t.type = "blazeon";
-  t.archive = "blazecat";
-  t.members = {{"sound.bin", Program()}, {"pcm.bin", Pcm()}};
-  t.roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), kToneHz, kToneHz * 0.01);
+  boardtest::ExpectCatalogueTone({.family = "atlus", .type = "blazeon", .archive = "blazecat",
+                                  .members = {{"sound.bin", Program()}, {"pcm.bin", Pcm()}},
+                                  .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10},
+                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
 }
 
 }  // namespace

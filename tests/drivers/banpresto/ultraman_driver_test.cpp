@@ -123,28 +123,16 @@ TEST_F(UltramanTest, MixingDefaultsAndChipAddresses) {
 //   0000  DI / LD SP,0BFF0h / JR $
 //   0066  LD A,(0C000h) / CP 10h / JR NZ,done / tone writes / done: RETN
 std::vector<uint8_t> ToneProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0xBF, 0x18, 0xFE});
-  p.at(0x0066).emit({0x3A, 0x00, 0xC0});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001)));
-  p.emit({0xED, 0x45});
-  return p.bytes;
+  return boardtest::Z80NmiProgram(0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10,
+                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
 }
 
 TEST(UltramanCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "banpresto";
-  t.type = "ultraman";
-  t.archive = "ultracat";
-  t.members = {{"ultraman.bin", ToneProgram()}};
-  t.roms = {{"code", "ultraman.bin"}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
   const double hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
+  boardtest::ExpectCatalogueTone({.family = "banpresto", .type = "ultraman", .archive = "ultracat",
+                                  .members = {{"ultraman.bin", ToneProgram()}}, .roms = {{"code", "ultraman.bin"}},
+                                  .code = 0x10},
+                                 {.hz = hz, .tolerance = hz * 0.01});
 }
 
 }  // namespace

@@ -8,18 +8,11 @@
 namespace {
 
 TEST(Cps1Catalogue, ToneCodePlaysA440) {
-  boardtest::CatalogueTitle t;
-  t.family = "capcom";
-  t.type = "cps1";
-  t.archive = "cps1cat";
-  t.members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}};
-  t.roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  ASSERT_GT(p.left.size(), p.rate / 2);
-  EXPECT_GT(sigtest::AcRms(p.left), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(p.left, p.rate, 16384, 50.0), cps1test::kToneHz, 5.0);
+  boardtest::ExpectCatalogueTone(
+      {.family = "capcom", .type = "cps1", .archive = "cps1cat",
+       .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
+       .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10},
+      {.hz = cps1test::kToneHz, .tolerance = 5.0});
 }
 
 }  // namespace

@@ -177,19 +177,11 @@ TEST_F(PV2000Test, RegisterLogNamesTheSn76489) {
 // The cartridge as the player reaches it: from the catalogue, with its code
 // chosen on the screen.
 TEST(PV2000Catalogue, CodeFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "casio";
-  t.type = "pv2000";
-  t.archive = "pvcat";
-  t.members = {{"cart.bin", Cartridge(0x86692C58)}};
-  t.roms = {{"code", "cart.bin"}};
-  t.code = 2;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.3);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3579545.0 / (32 * kTonePeriod), 2.0);
+  boardtest::ExpectCatalogueTone({.family = "casio", .type = "pv2000", .archive = "pvcat",
+                                  .members = {{"cart.bin", Cartridge(0x86692C58)}}, .roms = {{"code", "cart.bin"}},
+                                  .code = 2, .play_ms = 1500},
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

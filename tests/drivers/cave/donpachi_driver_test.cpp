@@ -177,19 +177,12 @@ std::vector<uint8_t> PhraseRom() {
 }
 
 TEST(DonPachiCatalogue, CodeFromTheTitleListPlaysThePhrase) {
-  boardtest::CatalogueTitle t;
-  t.family = "cave";
-  t.type = "donpachi";
-  t.archive = "dpcat";
-  t.members = {{"game.bin", GameFile(true)}, {"pcm1.bin", PhraseRom()}, {"pcm2.bin", Pages(48, 0x41)}};
-  t.roms = {{"code", "game.bin"}, {"pcm1", "pcm1.bin"}, {"pcm2", "pcm2.bin"}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> phrase = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(phrase), 100.0);
   const double hz = 8007.0 / 16;
-  EXPECT_NEAR(sigtest::PeakFrequency(phrase, p.rate, 16384, 50.0, 2000.0), hz, hz * 0.02);
+  boardtest::ExpectCatalogueTone(
+      {.family = "cave", .type = "donpachi", .archive = "dpcat",
+       .members = {{"game.bin", GameFile(true)}, {"pcm1.bin", PhraseRom()}, {"pcm2.bin", Pages(48, 0x41)}},
+       .roms = {{"code", "game.bin"}, {"pcm1", "pcm1.bin"}, {"pcm2", "pcm2.bin"}}, .code = 0x10},
+      {.hz = hz, .tolerance = hz * 0.02, .hi_hz = 2000});
 }
 
 }  // namespace

@@ -193,19 +193,11 @@ std::vector<uint8_t> ToneRom() {
 }
 
 TEST(BurgerTimeCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "dataeast";
-  t.type = "btime";
-  t.archive = "btcat";
-  t.members = {{"sound.bin", ToneRom()}};
-  t.roms = {{"code", "sound.bin", 0xF000}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 20.0);
-  const double hz = BurgerTimeDriver::kPsgClock / (16.0 * kAyTonePeriod);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), hz, 2.0);
+  boardtest::ExpectCatalogueTone({.family = "dataeast", .type = "btime", .archive = "btcat",
+                                  .members = {{"sound.bin", ToneRom()}}, .roms = {{"code", "sound.bin", 0xF000}},
+                                  .code = 0x10},
+                                 {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

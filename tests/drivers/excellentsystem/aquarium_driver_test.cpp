@@ -102,28 +102,16 @@ TEST_F(AquariumTest, MemoryNoFileFilledIsClear) {
 //   0000  DI / LD SP,7FF0h / JR $
 //   0066  IN A,(4) / CP 10h / JR NZ,done / tone writes / done: RETN
 std::vector<uint8_t> ToneProgram() {
-  Image p(0x40000);
-  p.emit({0xF3, 0x31, 0xF0, 0x7F, 0x18, 0xFE});
-  p.at(0x0066).emit({0xDB, 0x04});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
-  p.emit({0xED, 0x45});
-  return p.bytes;
+  return boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
+                                  boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01));
 }
 
 TEST(AquariumCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "excellentsystem";
-  t.type = "aquarium";
-  t.archive = "aqcat";
-  t.members = {{"sound.bin", ToneProgram()}, {"pcm.bin", Pcm()}};
-  t.roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
   const double hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
+  boardtest::ExpectCatalogueTone({.family = "excellentsystem", .type = "aquarium", .archive = "aqcat",
+                                  .members = {{"sound.bin", ToneProgram()}, {"pcm.bin", Pcm()}},
+                                  .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10},
+                                 {.hz = hz, .tolerance = hz * 0.01});
 }
 
 }  // namespace

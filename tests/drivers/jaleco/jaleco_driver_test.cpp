@@ -235,19 +235,10 @@ TEST(JalecoCatalogue, MegaSystem1CodeFromTheTitleListPlaysTheTone) {
   std::vector<mirl_test::Member> members = jalecotest::Members(jalecotest::Program(0x40000), 0x10000);
   for (mirl_test::Member& m : members)
     if (m.name == "pcm1.bin" || m.name == "pcm2.bin") std::fill(m.data.begin() + 0x400, m.data.begin() + 0x4000, 0x80);
-  boardtest::CatalogueTitle t;
-  t.family = "jaleco";
-  t.type = "megasys1";
-  t.archive = "jalecocat";
-  t.members = members;
-  t.roms = jalecotest::Items(0x10000);
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
   const double hz = boardtest::OpmToneHz(jaleco::kOpmClock);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0, 2000.0), hz, hz * 0.01);
+  boardtest::ExpectCatalogueTone({.family = "jaleco", .type = "megasys1", .archive = "jalecocat", .members = members,
+                                  .roms = jalecotest::Items(0x10000), .code = 0x10},
+                                 {.hz = hz, .tolerance = hz * 0.01, .fft = 32768, .hi_hz = 2000});
 }
 
 }  // namespace

@@ -106,19 +106,11 @@ TEST_F(MyVisionTest, UnknownCartridgeFailsToOpen) {
 // The cartridge as the player reaches it: from the catalogue, with its code
 // chosen on the screen.
 TEST(MyVisionCatalogue, CodeFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "nichibutsu";
-  t.type = "myvision";
-  t.archive = "mvcat";
-  t.members = {{"cart.bin", Cartridge(0xFFF205AC)}};
-  t.roms = {{"code", "cart.bin"}};
-  t.code = 0x123;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.3);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 1789772.0 / (16 * kTonePeriod), 2.0);
+  boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "myvision", .archive = "mvcat",
+                                  .members = {{"cart.bin", Cartridge(0xFFF205AC)}}, .roms = {{"code", "cart.bin"}},
+                                  .code = 0x123, .play_ms = 1500},
+                                 {.hz = 1789772.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -387,20 +387,11 @@ namespace {
 // start-up registers the program's families once per process): from the catalogue, with
 // its song chosen on the screen.
 TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "pcengine";
-  t.type = "hes";
-  t.archive = "hescat";
-  t.members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}};
-  t.roms = {{"code", "rip.hes", 0}};
-  t.code = 0x1A5;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.4);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
   const double hz = 3579545.0 / (32.0 * 254.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 32768, 50.0), hz), 0.0, 10.0);
+  boardtest::ExpectCatalogueTone({.family = "pcengine", .type = "hes", .archive = "hescat",
+                                  .members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}},
+                                  .roms = {{"code", "rip.hes", 0}}, .code = 0x1A5, .play_ms = 1500},
+                                 {.hz = hz, .tolerance = hz * 0.006, .skip = 0.4, .fft = 32768});
 }
 
 }  // namespace

@@ -137,19 +137,11 @@ TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsWithTheBaseText) {
 TEST(PicoCatalogue, CodeFromTheTitleListPlaysTheTone) {
   std::vector<uint8_t> cart = Cartridge(0x17CB8);
   mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
-  boardtest::CatalogueTitle t;
-  t.family = "sega";
-  t.type = "pico";
-  t.archive = "picocat";
-  t.members = {{"cart.bin", cart}};
-  t.roms = {{"code", "cart.bin"}};
-  t.code = 0x0105;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.3);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3579545.0 / (32 * kTonePeriod), 2.0);
+  boardtest::ExpectCatalogueTone({.family = "sega", .type = "pico", .archive = "picocat",
+                                  .members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}}, .code = 0x0105,
+                                  .play_ms = 1500},
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

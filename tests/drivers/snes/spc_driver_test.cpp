@@ -281,18 +281,12 @@ TEST(SpcCatalogue, CodeFromTheTitleListPlaysItsSnapshot) {
   snesfake::Control fake{SNESAPU_FAKE_PATH};
   ASSERT_TRUE(fake.ok());
   fake.reset(0x21700);
-  boardtest::CatalogueTitle t;
-  t.family = "snes";
-  t.type = "spc";
-  t.archive = "spccat";
-  t.members = {{"one.spc", Bytes(snesfake::Snapshot(kPitchOne))}, {"two.spc", Bytes(snesfake::Snapshot(kPitchTwo))}};
-  t.roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}};
-  t.code = 2;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, p.rate, 16384), snesfake::ToneHz(kPitchTwo)), 0.0, 5.0);
+  const double hz = snesfake::ToneHz(kPitchTwo);
+  boardtest::ExpectCatalogueTone(
+      {.family = "snes", .type = "spc", .archive = "spccat",
+       .members = {{"one.spc", Bytes(snesfake::Snapshot(kPitchOne))}, {"two.spc", Bytes(snesfake::Snapshot(kPitchTwo))}},
+       .roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}}, .code = 2},
+      {.hz = hz, .tolerance = hz * 0.003, .lo_hz = 0});
 }
 
 }  // namespace

@@ -150,19 +150,11 @@ TEST_F(NgpTest, KnownCartridgeCopiesItsProgramGlueAndSongSets) {
 // The sound images as the player reaches them: from the catalogue, with the
 // code chosen on the screen.
 TEST(NgpCatalogue, CodeFromTheTitleListPlaysItsImage) {
-  boardtest::CatalogueTitle t;
-  t.family = "snk";
-  t.type = "ngp";
-  t.archive = "ngpcat";
-  t.members = {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}};
-  t.roms = {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}};
-  t.code = 2;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.3);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 3072000.0 / (32 * kPeriods[2]), 2.0);
+  boardtest::ExpectCatalogueTone(
+      {.family = "snk", .type = "ngp", .archive = "ngpcat",
+       .members = {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}},
+       .roms = {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}}, .code = 2, .play_ms = 1500},
+      {.hz = 3072000.0 / (32 * kPeriods[2]), .tolerance = 2.0, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -250,19 +250,11 @@ TEST_F(RainbowLogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
 // The board as the player reaches it: from the catalogue, with its code
 // chosen on the screen.
 TEST(RainbowCatalogue, CodeFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "taito";
-  t.type = "rainbow";
-  t.archive = "rainbowcat";
-  t.members = {{"sound.bin", MailboxProgram().bytes}};
-  t.roms = {{"code", "sound.bin", 0}};
-  t.code = 0x10;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.4);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
   const double hz = boardtest::OpmToneHz(RainbowIslandsDriver::kOpmClock);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0), hz, hz * 0.01);
+  boardtest::ExpectCatalogueTone({.family = "taito", .type = "rainbow", .archive = "rainbowcat",
+                                  .members = {{"sound.bin", MailboxProgram().bytes}}, .roms = {{"code", "sound.bin", 0}},
+                                  .code = 0x10},
+                                 {.hz = hz, .tolerance = hz * 0.01, .skip = 0.4});
 }
 
 }  // namespace

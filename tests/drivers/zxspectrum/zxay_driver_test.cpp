@@ -304,19 +304,11 @@ TEST_F(ZxayTest, FailuresNameTheirKind) {
 // The song file as the player reaches it in an archive: from the catalogue,
 // with its song chosen on the screen.
 TEST(ZxayCatalogue, SongFromTheTitleListPlaysTheTone) {
-  boardtest::CatalogueTitle t;
-  t.family = "zxspectrum";
-  t.type = "zxayemul";
-  t.archive = "aycat";
-  t.members = {{"song.ay", SampleFile()}};
-  t.roms = {{"code", "song.ay"}};
-  t.code = 2;
-  t.play_ms = 1500;
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(t);
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.3);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 32768, 100, 4000), 1773450.0 / (16 * kTonePeriod), 2.0);
+  boardtest::ExpectCatalogueTone({.family = "zxspectrum", .type = "zxayemul", .archive = "aycat",
+                                  .members = {{"song.ay", SampleFile()}}, .roms = {{"code", "song.ay"}}, .code = 2,
+                                  .play_ms = 1500},
+                                 {.hz = 1773450.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace
