@@ -55,8 +55,7 @@ void ExctSccrDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* ExctSccrDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new ExctSccrDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new ExctSccrDriver(); });
 }
 
 ExctSccrDriver::ExctSccrDriver() = default;

@@ -45,8 +45,7 @@ void BlazeOnDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* BlazeOnDriver::Create(ssIfDriverConfig* config) {
   const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (index < 0) return nullptr;
-  if (!instance_) instance_ = new BlazeOnDriver(index + 1);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new BlazeOnDriver(index + 1); });
 }
 
 BlazeOnDriver::BlazeOnDriver(int variant) : variant_(variant) {

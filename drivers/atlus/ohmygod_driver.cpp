@@ -86,8 +86,7 @@ void OhMyGodDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* OhMyGodDriver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new OhMyGodDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new OhMyGodDriver(variant); });
 }
 
 OhMyGodDriver::OhMyGodDriver(int variant) : variant_(variant) {

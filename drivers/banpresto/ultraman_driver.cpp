@@ -56,8 +56,7 @@ void ULTRAMANDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* ULTRAMANDriver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new ULTRAMANDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new ULTRAMANDriver(variant); });
 }
 
 ULTRAMANDriver::ULTRAMANDriver(int variant) : variant_(variant) {

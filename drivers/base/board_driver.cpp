@@ -108,6 +108,95 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
   return true;
 }
 
+// ---- Processor state ---------------------------------------------------------
+
+namespace {
+
+// The processors initialised and not yet gone; a board has at most a few.
+constexpr int kMaxLiveCpus = 16;
+ssBoardCpu* live_cpus[kMaxLiveCpus] = {};
+// The processor inside its Execute call, innermost.
+const ssBoardCpu* running_cpu = nullptr;
+
+}  // namespace
+
+// Loads the processor for one call. From inside another processor's Execute
+// the running one, and the memory slot it ran in, are put back afterwards.
+class ssBoardCpu::Use {
+ public:
+  explicit Use(const ssBoardCpu& cpu) : cpu_(const_cast<ssBoardCpu&>(cpu)) {
+    nested_ = running_cpu && running_cpu != &cpu_;
+    if (nested_) slot_ = cpumem_current_cpu();
+    cpu_.Select();
+    if (!cpu_.shared_ || cpu_.resident_) return;
+    for (ssBoardCpu* other : live_cpus) {
+      if (other && other != &cpu_ && other->info_ == cpu_.info_ && other->resident_) {
+        other->SaveContext();
+        displaced_ = other;
+      }
+    }
+    if (cpu_.context_saved_ && cpu_.set_context_) cpu_.set_context_(cpu_.context_.get());
+    cpu_.resident_ = true;
+  }
+  ~Use() {
+    if (!nested_) return;
+    if (displaced_ && displaced_->set_context_) {
+      cpu_.SaveContext();
+      displaced_->set_context_(displaced_->context_.get());
+      displaced_->resident_ = true;
+    }
+    cpumem_select_cpu(slot_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+ private:
+  ssBoardCpu& cpu_;
+  ssBoardCpu* displaced_ = nullptr;
+  bool nested_ = false;
+  int slot_ = 0;
+};
+
+ssBoardCpu::~ssBoardCpu() { Leave(); }
+
+void ssBoardCpu::SaveContext() {
+  resident_ = false;
+  if (!get_context_ || context_size_ == 0) return;
+  if (!context_) context_.reset(new uint8_t[context_size_]());
+  get_context_(context_.get());
+  context_saved_ = true;
+}
+
+// Enters the live list; a core another live processor uses becomes shared,
+// and the context in it is saved before this processor's init replaces it.
+void ssBoardCpu::Join() {
+  if (!joined_) {
+    for (ssBoardCpu*& slot : live_cpus) {
+      if (!slot) {
+        slot = this;
+        joined_ = true;
+        break;
+      }
+    }
+  }
+  for (ssBoardCpu* other : live_cpus) {
+    if (!other || other == this || other->info_ != info_) continue;
+    other->shared_ = shared_ = true;
+    if (other->resident_) other->SaveContext();
+  }
+  resident_ = true;
+  context_saved_ = false;
+}
+
+void ssBoardCpu::Leave() {
+  if (!joined_) return;
+  for (ssBoardCpu*& slot : live_cpus)
+    if (slot == this) slot = nullptr;
+  joined_ = false;
+  resident_ = false;
+  if (running_cpu == this) running_cpu = nullptr;
+}
+
 void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
   info_ = info;
   if (!info_) return;
@@ -115,6 +204,16 @@ void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
   execute_ = cpu_get_info(info_, CPU_INFO_EXECUTE).execute;
   reset_ = cpu_get_info(info_, CPU_INFO_RESET).reset;
   exit_ = cpu_get_info(info_, CPU_INFO_EXIT).exit;
+  get_context_ = cpu_get_info(info_, CPU_INFO_GET_CONTEXT).get_context;
+  set_context_ = cpu_get_info(info_, CPU_INFO_SET_CONTEXT).set_context;
+  // Contexts are a few hundred bytes; anything beyond this is not a context.
+  constexpr int64_t kMaxContext = 1 << 20;
+  const int64_t size = cpu_get_int(info_, CPU_INFO_CONTEXT_SIZE);
+  context_size_ = get_context_ && set_context_ && size > 0 && size <= kMaxContext ? static_cast<size_t>(size) : 0;
+  context_.reset();
+  Join();
+  icount_ = cpu_get_info(info_, CPU_INFO_CYCLE_COUNTER).icount;
+  elapsed_ = 0;
   if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(slot_ < 0 ? 0 : slot_, 0, nullptr, ack);
 }
 
@@ -135,22 +234,43 @@ void ssBoardCpu::Select() const {
 }
 
 void ssBoardCpu::Reset() {
-  Select();
+  Use use(*this);
+  elapsed_ = 0;
   if (reset_) reset_();
 }
 
 void ssBoardCpu::Exit() {
-  Select();
-  if (exit_) exit_();
+  {
+    Use use(*this);
+    if (exit_) exit_();
+  }
+  Leave();
   execute_ = nullptr;
   reset_ = nullptr;
   exit_ = nullptr;
 }
 
+void ssBoardCpu::KeepRegisters() {
+  for (int n = 0; n < kRegisters; ++n)
+    registers_[n] = static_cast<uint32_t>(cpu_get_int(info_, CPU_INFO_REGISTER + static_cast<uint32_t>(n)));
+}
+
 int ssBoardCpu::Execute(int cycles) {
   if (!execute_ || cycles <= 0) return 0;
-  Select();
-  return execute_(cycles);
+  Use use(*this);
+  const ssBoardCpu* outer = running_cpu;
+  running_cpu = this;
+  requested_ = cycles;
+  cut_ = 0;
+  const int ran = execute_(cycles);
+  // The core counts a slice ended by EndSlice as run whole.
+  const int64_t counted = static_cast<int64_t>(ran) - cut_;
+  if (counted > 0) elapsed_ += static_cast<uint64_t>(counted);
+  requested_ = 0;
+  cut_ = 0;
+  running_cpu = outer;
+  if (shared_) KeepRegisters();
+  return ran;
 }
 
 void ssBoardCpu::RunFor(double seconds, double clock) {
@@ -167,12 +287,21 @@ void ssBoardCpu::RunForRounded(double seconds, double clock) {
 
 void ssBoardCpu::EndSlice() {
   if (!info_) return;
-  if (int32_t* icount = cpu_get_info(info_, CPU_INFO_CYCLE_COUNTER).icount) *icount = 0;
+  Use use(*this);
+  if (!icount_) return;
+  if (running_cpu == this && *icount_ > 0) cut_ += *icount_;
+  *icount_ = 0;
+}
+
+uint64_t ssBoardCpu::ElapsedCycles() const {
+  if (running_cpu != this || !icount_) return elapsed_;
+  const int64_t in_slice = requested_ - cut_ - *icount_;
+  return in_slice > 0 ? elapsed_ + static_cast<uint64_t>(in_slice) : elapsed_;
 }
 
 void ssBoardCpu::SetLine(int line, int state) {
   if (!info_) return;
-  Select();
+  Use use(*this);
   cpu_set_input_line(info_, line, state);
 }
 
@@ -182,7 +311,15 @@ void ssBoardCpu::PulseLine(int line) {
 }
 
 int ssBoardCpu::GetLine(int line) const {
-  return info_ ? cpu_input_state(info_, line) : 0;
+  if (!info_) return 0;
+  Use use(*this);
+  return cpu_input_state(info_, line);
+}
+
+int64_t ssBoardCpu::GetRegister(int n) const {
+  if (!info_ || n < 0) return 0;
+  Use use(*this);
+  return cpu_get_int(info_, CPU_INFO_REGISTER + static_cast<uint32_t>(n));
 }
 
 int ssBoardCpu::AcknowledgeHold(int line, int vector) {

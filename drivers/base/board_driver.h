@@ -14,6 +14,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "cpu/env/cpu_info.h"
 
@@ -89,8 +90,30 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 
 // A processor core reached through its info function, with the control
 // functions fetched once at Init.
+//
+// Processor state: a kit core keeps one active context, so two processors of
+// one model on a board (two Z80s, a 68EC020 and a 68000) would share it. Each
+// ssBoardCpu initialised on a core that another live one already uses keeps
+// its own saved context, and every call below that reaches the core loads it
+// first (saving the one that was loaded). A call made for one processor from
+// inside the other's Execute (a handler raising the other's line) loads it
+// only for that call and puts the running one, and its memory slot, back. A
+// processor alone on its core never copies a context.
+//
+// Elapsed cycles: the cycles run since Reset, as a 64-bit count. Inside a
+// handler of the running processor it is the earlier slices + the cycles
+// requested for this one - the cycles still remaining; a slice cut short by
+// EndSlice counts only what ran.
 class ssBoardCpu {
  public:
+  // Register numbers 0 to kRegisters - 1 are kept for the panel.
+  static constexpr int kRegisters = 64;
+
+  ssBoardCpu() = default;
+  ssBoardCpu(const ssBoardCpu&) = delete;
+  ssBoardCpu& operator=(const ssBoardCpu&) = delete;
+  ~ssBoardCpu();
+
   // CPU_INFO_INIT (0, clock 0, no configuration, `ack`) and the irq callback
   // set through set-info when `ack` is given.
   void Init(cpu_info_fn info, cpu_irq_callback ack);
@@ -106,6 +129,7 @@ class ssBoardCpu {
   int GetSlot() const { return slot_; }
   // Makes this processor's map the active one (nothing for a single one).
   void Select() const;
+  // Resets the core and the elapsed count.
   void Reset();
   void Exit();
   // Runs `cycles` cycles; returns what the core ran (0 before Init).
@@ -119,6 +143,8 @@ class ssBoardCpu {
   // instruction (the core's remaining-cycle counter set to 0); the program
   // goes on at the next Update. For a handler on an idle address.
   void EndSlice();
+  // Cycles run since Reset (see above).
+  uint64_t ElapsedCycles() const;
   void SetLine(int line, int state);
   // A pulse: the line asserted and at once cleared (an edge for the NMI, a
   // request taken only if the processor accepts it at that moment).
@@ -133,19 +159,49 @@ class ssBoardCpu {
   int GetRememberedLine(int line) const;
   int AcknowledgeRemembered(int line, int vector);
   void ForgetLines();
+  // Register n (CPU_INFO_REGISTER + n) of this processor.
+  int64_t GetRegister(int n) const;
+  // Registers 0 to kRegisters - 1 as they stood after this processor's last
+  // Execute, for the driver panel (ssDriverInfo::SetCpuRegisters); kept only
+  // while the processor shares its core (one alone is read from the core).
+  const uint32_t* Registers() const { return registers_; }
+  bool SharesCore() const { return shared_; }
   cpu_info_fn Info() const { return info_; }
   bool IsReady() const { return execute_ != nullptr; }
 
  private:
+  class Use;  // board_driver.cpp: this processor loaded for one call
+  void Join();
+  void Leave();
+  void SaveContext();
+  void KeepRegisters();
+
   cpu_info_fn info_ = nullptr;
   cpu_execute_fn execute_ = nullptr;
   cpu_reset_fn reset_ = nullptr;
   cpu_exit_fn exit_ = nullptr;
+  cpu_get_context_fn get_context_ = nullptr;
+  cpu_set_context_fn set_context_ = nullptr;
+  int32_t* icount_ = nullptr;
   int slot_ = -1;
+  // Sharing: another live processor uses the same core; `resident_` while
+  // this one's context is the core's; the saved context otherwise.
+  bool shared_ = false;
+  bool resident_ = false;
+  bool joined_ = false;
+  std::unique_ptr<uint8_t[]> context_;
+  size_t context_size_ = 0;
+  bool context_saved_ = false;
+  // Elapsed cycles: earlier slices, the running slice's request and what
+  // EndSlice cut from it.
+  uint64_t elapsed_ = 0;
+  int64_t requested_ = 0;
+  int64_t cut_ = 0;
   // Lines 0 to 7 and the NMI (CPU_INPUT_LINE_NMI) in the last entry.
   static constexpr int kRememberedLines = 9;
   static int RememberedIndex(int line);
   uint8_t remembered_[kRememberedLines] = {};
+  uint32_t registers_[kRegisters] = {};
 };
 
 // ---- Pacing timer ----------------------------------------------------------

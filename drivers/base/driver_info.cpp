@@ -316,13 +316,26 @@ void ssDriverInfo::Reset() {
   codes_[0] = codes_[1] = 0;
   start_[0] = start_[1] = 0;
   view_ = nullptr;
+  ClearKept();
   ClearRows();
+}
+
+void ssDriverInfo::ClearKept() {
+  kept_[0] = kept_[1] = nullptr;
+  kept_count_[0] = kept_count_[1] = 0;
+}
+
+void ssDriverInfo::SetCpuRegisters(int index, const uint32_t* values, int count) {
+  if (index < 0 || index > 1) return;
+  kept_[index] = values;
+  kept_count_[index] = values ? count : 0;
 }
 
 void ssDriverInfo::SetCpus(int32_t a, int32_t b) {
   codes_[0] = a;
   codes_[1] = b;
   view_ = nullptr;
+  ClearKept();
   ClearRows();
   std::string text;
   int row = 0;
@@ -419,6 +432,13 @@ void ssDriverInfo::UpdateRegisters(ssRegisterDef out[DRIVER_INFO_MAX_REGISTERS])
     const int start = start_[i];
     const int rows = std::min(e->count, DRIVER_INFO_MAX_REGISTERS - start);
     if (rows <= 0) continue;
+    if (e->source == Source::Core && kept_[i]) {
+      for (int r = 0; r < rows; ++r) {
+        const int reg = e->rows[r].reg;
+        if (reg >= 0) values_[start + r] = reg < kept_count_[i] ? kept_[i][reg] : 0;
+      }
+      continue;
+    }
     if (e->source == Source::Core) {
       cpu_info_fn info = cpu_core_lookup(e->kind);
       if (!info) continue;

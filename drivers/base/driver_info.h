@@ -90,6 +90,12 @@ public:
   // Sets up the register view of one processor (b == 0) or two. The second
   // processor's rows follow one blank two-column line; rows beyond 64 are cut.
   void SetCpus(int32_t a, int32_t b = driver_cpu::kNone);
+  // Processor `index` (0 or 1) of SetCpus read from `values` (indexed by the
+  // core's register number, `count` of them) instead of the active core of
+  // its kind: a board whose two processors share one core passes each one's
+  // kept registers (ssBoardCpu::Registers). Null: the core again. Cleared by
+  // SetCpus and Reset.
+  void SetCpuRegisters(int index, const uint32_t* values, int count);
   // Shows the driver's own view (null: no registers).
   void SetCpuView(ssDriverInfoCPU* view, int64_t variant);
   // Replaces the processor-name text set by SetCpus.
@@ -116,6 +122,7 @@ public:
 
 private:
   void ClearRows();
+  void ClearKept();
 
   mutable std::mutex text_mutex_;  // the screen copies the texts from its thread
   std::string title_;
@@ -124,6 +131,8 @@ private:
 
   int32_t codes_[2] = {0, 0};
   int start_[2] = {0, 0};  // first row of each processor's rows
+  const uint32_t* kept_[2] = {nullptr, nullptr};  // SetCpuRegisters
+  int kept_count_[2] = {0, 0};
   ssDriverInfoCPU* view_ = nullptr;
   int count_ = 0;
   ssRegisterDef defs_[DRIVER_INFO_MAX_REGISTERS] = {};

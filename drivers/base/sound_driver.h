@@ -91,3 +91,17 @@ private:
     int error_kind_ = 0;
     std::string error_text_ = "Unknown driver error";
 };
+
+// The creation rule of a driver class: one live driver of the class at a
+// time, its address kept in the class's `instance` (the destructor clears
+// it). While one is alive a second Create is refused with null, and the
+// registry's caller reports that no driver plays the title; otherwise `make`
+// builds a fresh driver (with the new title's variant), which becomes the
+// instance. A factory of a class reads
+//   return ssCreateDriverOnce(instance_, [&] { return new ThisDriver(variant); });
+template <typename Driver, typename Make>
+Driver* ssCreateDriverOnce(Driver*& instance, Make make) {
+    if (instance) return nullptr;
+    instance = make();
+    return instance;
+}

@@ -39,8 +39,7 @@ void Capcom1942Driver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* Capcom1942Driver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new Capcom1942Driver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new Capcom1942Driver(); });
 }
 
 Capcom1942Driver::Capcom1942Driver() {

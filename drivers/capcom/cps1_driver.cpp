@@ -51,8 +51,7 @@ void Cps1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, 
 
 ssSoundDriver* Cps1Driver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new Cps1Driver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new Cps1Driver(); });
 }
 
 Cps1Driver::Cps1Driver() {

@@ -52,8 +52,7 @@ void ExedexesDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* ExedexesDriver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new ExedexesDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new ExedexesDriver(variant); });
 }
 
 ExedexesDriver::ExedexesDriver(int variant) : variant_(variant) {

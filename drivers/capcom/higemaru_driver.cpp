@@ -76,8 +76,7 @@ void HigeMaruDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* HigeMaruDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new HigeMaruDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new HigeMaruDriver(); });
 }
 
 HigeMaruDriver::HigeMaruDriver() {

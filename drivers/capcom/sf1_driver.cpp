@@ -101,8 +101,7 @@ void Sf1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &
 
 ssSoundDriver* Sf1Driver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new Sf1Driver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new Sf1Driver(); });
 }
 
 Sf1Driver::Sf1Driver() {

@@ -34,8 +34,7 @@ void SonsonDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag
 
 ssSoundDriver* SonsonDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new SonsonDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new SonsonDriver(); });
 }
 
 SonsonDriver::SonsonDriver() {

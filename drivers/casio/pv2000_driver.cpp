@@ -94,8 +94,7 @@ void PV2000Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag
 
 ssSoundDriver* PV2000Driver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new PV2000Driver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new PV2000Driver(); });
 }
 
 const PV2000Driver::Title* PV2000Driver::FindTitle(uint32_t crc) {

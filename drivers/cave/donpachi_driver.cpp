@@ -84,8 +84,7 @@ ssSoundDriver* DonPachiDriver::Create(ssIfDriverConfig* config) {
 }
 
 DonPachiDriver* DonPachiDriver::GetInstance(int subtype) {
-  if (!instance_) instance_ = new DonPachiDriver(subtype);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new DonPachiDriver(subtype); });
 }
 
 DonPachiDriver::DonPachiDriver(int subtype) : subtype_(subtype) {

@@ -61,8 +61,7 @@ ssSoundDriver* BurgerTimeDriver::Create(ssIfDriverConfig* config) {
 }
 
 BurgerTimeDriver* BurgerTimeDriver::GetInstance(int subtype) {
-  if (!instance_) instance_ = new BurgerTimeDriver(subtype);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new BurgerTimeDriver(subtype); });
 }
 
 BurgerTimeDriver::BurgerTimeDriver(int subtype) : subtype_(subtype) {

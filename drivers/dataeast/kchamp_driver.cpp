@@ -62,8 +62,7 @@ ssSoundDriver* KchampDriver::Create(ssIfDriverConfig* config) {
 }
 
 KchampDriver* KchampDriver::GetInstance(int subtype) {
-  if (!instance_) instance_ = new KchampDriver(subtype);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new KchampDriver(subtype); });
 }
 
 KchampDriver::KchampDriver(int subtype) : subtype_(subtype) {

@@ -42,8 +42,7 @@ void NightSlashersDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* NightSlashersDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new NightSlashersDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new NightSlashersDriver(); });
 }
 
 NightSlashersDriver::NightSlashersDriver() {

@@ -41,8 +41,7 @@ void AquariumDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* AquariumDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new AquariumDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new AquariumDriver(); });
 }
 
 // Program memory and the sample ROM start cleared as well, so that what no

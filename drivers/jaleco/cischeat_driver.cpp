@@ -57,8 +57,7 @@ void CiscoHeatDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* CiscoHeatDriver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new CiscoHeatDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new CiscoHeatDriver(variant); });
 }
 
 CiscoHeatDriver::CiscoHeatDriver(int variant) : variant_(variant) {}

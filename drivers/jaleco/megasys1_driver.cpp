@@ -47,8 +47,7 @@ void Megasys1Driver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* Megasys1Driver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new Megasys1Driver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new Megasys1Driver(variant); });
 }
 
 Megasys1Driver::Megasys1Driver(int variant)

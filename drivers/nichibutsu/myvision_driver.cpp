@@ -61,8 +61,7 @@ void MyVisionDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* MyVisionDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new MyVisionDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new MyVisionDriver(); });
 }
 
 const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {

@@ -84,8 +84,7 @@ void HesDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &
 
 ssSoundDriver* HesDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new HesDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new HesDriver(); });
 }
 
 HesDriver::HesDriver() { view_ = new ssMemoryDump(512); }

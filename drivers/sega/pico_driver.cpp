@@ -75,8 +75,7 @@ const PicoTitleEntry* SegaPicoDriver::FindTitle(uint32_t crc) {
 
 ssSoundDriver* SegaPicoDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new SegaPicoDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new SegaPicoDriver(); });
 }
 
 SegaPicoDriver::SegaPicoDriver()

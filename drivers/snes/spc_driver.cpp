@@ -85,8 +85,7 @@ void SPCDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &
 
 ssSoundDriver* SPCDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new SPCDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new SPCDriver(); });
 }
 
 SPCDriver::SPCDriver() : snapshot_(new uint8_t[kSnapshotSize]()) {

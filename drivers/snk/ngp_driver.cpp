@@ -69,8 +69,7 @@ void NeogeoPokectDriver::SetTables(const NgpTitleEntry* titles, const NgpGlueEnt
 
 ssSoundDriver* NeogeoPokectDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new NeogeoPokectDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new NeogeoPokectDriver(); });
 }
 
 NeogeoPokectDriver::NeogeoPokectDriver()

@@ -48,8 +48,7 @@ void FullThrottleDriver::Register(ssDriverRegistry& registry) {
 ssSoundDriver* FullThrottleDriver::Create(ssIfDriverConfig* config) {
   const int match = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (match < 0) return nullptr;
-  if (!instance_) instance_ = new FullThrottleDriver(match + 1);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new FullThrottleDriver(match + 1); });
 }
 
 FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {

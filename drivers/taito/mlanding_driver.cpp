@@ -51,8 +51,7 @@ void MidnightLandingDriver::Register(ssDriverRegistry& registry) {
 
 ssSoundDriver* MidnightLandingDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new MidnightLandingDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new MidnightLandingDriver(); });
 }
 
 MidnightLandingDriver::MidnightLandingDriver() {

@@ -50,8 +50,7 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
   if (variant <= 0 && ssBoardMatchSubtype(config, "capcom", kCapcomSubtypes, std::size(kCapcomSubtypes)) == 0)
     variant = kBionicc;
   if (variant <= 0) return nullptr;
-  if (!instance_) instance_ = new RainbowIslandsDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new RainbowIslandsDriver(variant); });
 }
 
 RainbowIslandsDriver::RainbowIslandsDriver(int variant) : variant_(variant) {

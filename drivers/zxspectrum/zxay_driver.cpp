@@ -64,8 +64,7 @@ void ZxayDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, 
 
 ssSoundDriver* ZxayDriver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  if (!instance_) instance_ = new ZxayDriver();
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new ZxayDriver(); });
 }
 
 ZxayDriver::ZxayDriver() : file_(new uint8_t[kFileLimit]()), memory_(new uint8_t[0x10000]()) {

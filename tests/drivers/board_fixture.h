@@ -1,7 +1,7 @@
 // What the board-driver tests share: hand-assembled programs placed at their
 // addresses, zipped into a user's ROM folder, a title-list entry that names
 // them, and the sound task started through its own set-up with the entry
-// chosen through the registry, as the player chooses a title.
+// opened as the player opens a title (ssSoundTask::OpenDriver).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +41,10 @@ struct Image {
     for (uint8_t b : data) bytes.at(pc++) = b;
     return *this;
   }
+  Image& emit(const std::vector<uint8_t>& data) {
+    for (uint8_t b : data) bytes.at(pc++) = b;
+    return *this;
+  }
   Image& word_le(uint16_t w) { return emit({uint8_t(w), uint8_t(w >> 8)}); }
   // 68000 code: big-endian words, and longs as two words.
   Image& words(std::initializer_list<uint16_t> data) {
@@ -69,6 +73,50 @@ inline const std::vector<std::pair<uint8_t, uint8_t>>& OpmToneWrites() {
   return writes;
 }
 inline double OpmToneHz(double clock) { return 440.0 * clock / 3579545.0; }
+
+// An AY-3-8910 tone: channel A at `period` (clock / (16 x period) Hz), tone
+// A alone enabled, level 15.
+inline std::vector<std::pair<uint8_t, uint8_t>> AyToneWrites(uint16_t period) {
+  return {{0, uint8_t(period)}, {1, uint8_t(period >> 8)}, {7, 0x3E}, {8, 0x0F}};
+}
+
+// Z80 code for a list of chip writes: LD A,register / OUT (reg_port),A /
+// LD A,value / OUT (data_port),A for each.
+inline std::vector<uint8_t> Z80WritesOut(const std::vector<std::pair<uint8_t, uint8_t>>& writes, uint8_t reg_port,
+                                         uint8_t data_port) {
+  std::vector<uint8_t> code;
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x3E, reg, 0xD3, reg_port, 0x3E, value, 0xD3, data_port});
+  return code;
+}
+// The same through memory: LD A,register / LD (reg_address),A / LD A,value
+// / LD (data_address),A.
+inline std::vector<uint8_t> Z80WritesStore(const std::vector<std::pair<uint8_t, uint8_t>>& writes,
+                                           uint16_t reg_address, uint16_t data_address) {
+  std::vector<uint8_t> code;
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x3E, reg, 0x32, uint8_t(reg_address), uint8_t(reg_address >> 8), 0x3E, value, 0x32,
+                             uint8_t(data_address), uint8_t(data_address >> 8)});
+  return code;
+}
+// Z80: `body` run only when A holds `code` (CP code / JR NZ past the body;
+// the body at most 127 bytes).
+inline std::vector<uint8_t> Z80IfA(uint8_t code, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> out = {0xFE, code, 0x20, uint8_t(body.size())};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// A Z80 program of `size` bytes that idles (DI / LD SP,stack / JR $) and
+// whose NMI handler (0066h) takes the code into A with `read`, runs `body`
+// when it is `code` (at most 127 bytes), and returns with RETN.
+inline std::vector<uint8_t> Z80NmiProgram(size_t size, uint16_t stack, const std::vector<uint8_t>& read,
+                                          uint8_t code, const std::vector<uint8_t>& body) {
+  Image p(size);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0x18, 0xFE});
+  p.at(0x0066).emit(read).emit(Z80IfA(code, body)).emit({0xED, 0x45});
+  return p.bytes;
+}
 
 // One file item of an entry.
 struct Rom {
@@ -124,11 +172,9 @@ struct BoardTest : ::testing::Test {
   }
 
   ssSoundTask& task() { return ssSoundTask::GetInstance(); }
-  // Selects the entry the way the player does: through the registry.
-  bool Start() {
-    ssDriverConfig* e = entry;
-    return task().ChangeDriver([e] { return ssDriverRegistry::GetInstance().CreateDriver(e); }, e);
-  }
+  // Selects the entry the way the player does: the sound task's OpenDriver
+  // (the registry's driver, the title's "total_mix", the recording name).
+  bool Start() { return task().OpenDriver(entry); }
   template <typename D>
   D* driver() {
     return dynamic_cast<D*>(task().GetDriver());

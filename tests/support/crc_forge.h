@@ -1,10 +1,8 @@
-// A synthetic image reaches any wanted CRC-32 through four bytes chosen at
-// its end: the CRC is linear, so the register before those bytes and the
-// wanted final register fix them. Used where the player knows an image by
-// its CRC-32 (cartridge titles, chip ROMs read from archives).
+// Test images that must carry a given CRC-32 (cartridge players know their
+// titles by it, a chip checks its ROM by it). A synthetic image reaches any
+// wanted CRC-32 through four bytes chosen at its end: the CRC is linear, so
+// the register before those bytes and the wanted final register fix them.
 #pragma once
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +10,11 @@
 
 namespace mirl_test {
 
-// Overwrites bytes [end - 4, end) of `image` so that zlib's crc32 over its
-// first `end` bytes equals `target`.
+// Overwrites bytes [end - 4, end) of `image` so that the CRC-32 (zlib's,
+// reflected polynomial 0xEDB88320) of its first `end` bytes is `target`.
 inline void ForgeCrc(std::vector<uint8_t>& image, size_t end, uint32_t target) {
-  constexpr uint32_t kPoly = 0xEDB88320;  // reflected CRC-32 polynomial
+  if (end < 4 || end > image.size()) return;
+  constexpr uint32_t kPoly = 0xEDB88320;
   uint32_t table[256];
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
@@ -27,14 +26,18 @@ inline void ForgeCrc(std::vector<uint8_t>& image, size_t end, uint32_t target) {
   uint8_t index_of_top[256];
   for (uint32_t n = 0; n < 256; ++n) index_of_top[table[n] >> 24] = static_cast<uint8_t>(n);
 
-  const uint32_t before = static_cast<uint32_t>(crc32(0L, image.data(), static_cast<uInt>(end - 4))) ^ 0xFFFFFFFFu;
+  uint32_t before = 0xFFFFFFFFu;  // the register over the bytes that stay
+  for (size_t i = 0; i + 4 < end; ++i) before = table[(before ^ image[i]) & 0xFF] ^ (before >> 8);
   uint32_t reg = target ^ 0xFFFFFFFFu;
   for (int k = 0; k < 4; ++k) {
     const uint8_t j = index_of_top[reg >> 24];
     reg = ((reg ^ table[j]) << 8) | j;
   }
   const uint32_t bytes = reg ^ before;
-  for (int k = 0; k < 4; ++k) image[end - 4 + k] = static_cast<uint8_t>(bytes >> (8 * k));
+  for (int k = 0; k < 4; ++k) image[end - 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(bytes >> (8 * k));
 }
+
+// The whole image: its last four bytes are chosen.
+inline void ForgeCrc(std::vector<uint8_t>& image, uint32_t target) { ForgeCrc(image, image.size(), target); }
 
 }  // namespace mirl_test

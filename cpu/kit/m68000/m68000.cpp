@@ -45,6 +45,22 @@ void jump_vector(m68k_context& c, uint32_t vector) {
     address_error(c, c.pc, true, true, 8, false);
 }
 
+}  // namespace
+
+// The level the three priority inputs encode: the highest line asserted.
+void update_pending_level(m68k_context& c) {
+  int level = 0;
+  for (int line = 7; line >= 1; --line) {
+    if (c.line_state[line] != CPU_LINE_CLEAR) {
+      level = line;
+      break;
+    }
+  }
+  c.pending_level = level;
+}
+
+namespace {
+
 void take_interrupt(m68k_context& c, int level) {
   c.stopped = 0;
   uint32_t vector = VEC_AUTOVECTOR_BASE + static_cast<uint32_t>(level);
@@ -58,9 +74,10 @@ void take_interrupt(m68k_context& c, int level) {
       vector = static_cast<uint32_t>(v) & 0xFF;
   } else {
     // Autovectored: the request is withdrawn once it is taken.
-    c.line_state[c.pending_level] = 0;
-    c.pending_level = 0;
+    c.line_state[level] = CPU_LINE_CLEAR;
   }
+  // The acknowledge may have changed the lines: the inputs are read again.
+  update_pending_level(c);
   if (level == 7) c.nmi_taken = 1;
   const uint32_t old_sr = enter_supervisor(c);
   c.int_mask = static_cast<uint32_t>(level);
@@ -126,7 +143,13 @@ void illegal(m68k_context& c, uint32_t op) {
 
 void privilege_violation(m68k_context& c) { exception(c, VEC_PRIVILEGE, c.prev_pc, trap_cycles(c)); }
 
-void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund, bool in_instruction) {
+namespace {
+
+// Group-0 exception processing (address and bus errors): the long frame,
+// then the handler; a second one before the first has stacked its frame is
+// a double fault and halts the processor. Throws bus_abort.
+[[noreturn]] void group0_exception(m68k_context& c, uint32_t vector, uint32_t address, bool read, bool program,
+                                   int refund, bool in_instruction) {
   if (in_group0) {
     c.stopped = 2;  // double fault: the processor halts
     throw bus_abort{};
@@ -152,18 +175,29 @@ void address_error(m68k_context& c, uint32_t address, bool read, bool program, i
       push16(c, 0);                              // pipe stage C
       push16(c, (read ? 0x40u : 0u) | fc);       // special status word
       push16(c, 0);                              // internal
-      push16(c, 0xA000 | (VEC_ADDRESS_ERROR << 2));
+      push16(c, 0xA000 | (vector << 2));
       push32(c, c.pc);
       push16(c, old_sr);
     }
-    charge(c, CYC_ADDRESS_ERROR);
-    jump_vector(c, VEC_ADDRESS_ERROR);
+    charge(c, CYC_ADDRESS_ERROR);  // a bus error takes as long
+    jump_vector(c, vector);
   } catch (bus_abort&) {
     in_group0 = false;
     throw;
   }
   in_group0 = false;
   throw bus_abort{};
+}
+
+}  // namespace
+
+void address_error(m68k_context& c, uint32_t address, bool read, bool program, int refund, bool in_instruction) {
+  group0_exception(c, VEC_ADDRESS_ERROR, address, read, program, refund, in_instruction);
+}
+
+void bus_error(m68k_context& c, uint32_t address, bool read, bool program, bool in_instruction) {
+  c.bus_fault = 0;  // this bus cycle takes it
+  group0_exception(c, VEC_BUS_ERROR, address, read, program, 0, in_instruction);
 }
 
 void operand_address_error(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
@@ -200,6 +234,9 @@ void run(m68k_context& c, const handler* table) {
       c.icount = 0;  // STOP waits for an interrupt; a halted chip does nothing
       break;
     }
+    // BERR raised outside an access faults the next one: this fetch.
+    if (c.bus_fault) [[unlikely]]
+      bus_error(c, c.pc, true, true);
     c.prev_pc = c.pc;
     c.trace_pending = c.trace;
     c.ir = fetch16(c);
@@ -246,6 +283,7 @@ void reset_context(m68k_context& c) {
   c.stopped = 0;
   c.nmi_taken = 0;
   c.trace_pending = 0;
+  c.bus_fault = 0;
   guarded(c, [&] {
     c.a[7] = c.isp = read32(c, 0);
     c.pc = read32(c, 4);
@@ -254,19 +292,22 @@ void reset_context(m68k_context& c) {
 }
 
 void set_line(m68k_context& c, int line, int state) {
-  if (line == CPU_INPUT_LINE_NMI) line = 7;
-  if (line < 0 || line > 7) return;
-  c.line_state[line] = state;
-  if (state == CPU_LINE_CLEAR) {
-    c.pending_level = 0;
+  if (line == M68K_LINE_BUS_ERROR) {
+    // BERR: the bus cycle it is asserted in (or the next one) faults.
+    if (state != CPU_LINE_CLEAR && c.bus_error_line == CPU_LINE_CLEAR && c.stopped != 2) c.bus_fault = 1;
+    c.bus_error_line = state;
     return;
   }
-  if (line == 0) return;
-  if (line == 7 && c.pending_level != 7) c.nmi_taken = 0;
-  c.pending_level = line;
+  if (line == CPU_INPUT_LINE_NMI) line = 7;
+  if (line < 0 || line > 7) return;
+  const int before = c.line_state[line];
+  c.line_state[line] = state;
+  // Level 7 is taken once for each rising edge.
+  if (line == 7 && before == CPU_LINE_CLEAR && state != CPU_LINE_CLEAR) c.nmi_taken = 0;
+  update_pending_level(c);
   // Taken at once unless an instruction is running (the loop takes it
   // before the next one).
-  if (!c.in_execute && !in_acknowledge) guarded(c, [&] { check_interrupts(c); });
+  if (c.pending_level && !c.in_execute && !in_acknowledge) guarded(c, [&] { check_interrupts(c); });
 }
 
 uint32_t& stack_slot(m68k_context& c, int which) {
@@ -400,7 +441,7 @@ void entry<Model>::info(uint32_t code, cpu_info_value* value) {
   if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
     int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
     if (line == CPU_INPUT_LINE_NMI) line = 7;
-    value->i = line <= 7 ? c.line_state[line] : 0;
+    value->i = line <= 7 ? c.line_state[line] : line == M68K_LINE_BUS_ERROR ? c.bus_error_line : 0;
     return;
   }
   if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + M68K_REG_COUNT) {

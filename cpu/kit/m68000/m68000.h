@@ -9,14 +9,22 @@
 // high word first, as the 68000's 16-bit bus does, so boards that install only
 // byte and word handlers see every access.
 //
-// Input line n (1-7) is interrupt level n. The core keeps one pending level:
-// asserting a line makes its number the pending level, clearing any line
-// withdraws it. Without an acknowledge callback interrupts are autovectored
-// and taking one withdraws the pending level; with a callback the callback
-// gives the vector (-1 autovector, -2 spurious, else the vector number) and
-// the level stays until the board clears it. Level 7 is taken on its rising
-// edge whatever the mask. An interrupt the mask allows is taken inside the
-// call that asserts the line.
+// Input line n (1-7) is interrupt level n, as the processor sees its three
+// priority inputs: the pending level is the highest line still asserted (or
+// held), worked out again on every assert and clear and after each
+// acknowledge. Without an acknowledge callback interrupts are autovectored
+// and taking one clears its line; with a callback the callback gives the
+// vector (-1 autovector, -2 spurious, else the vector number) and the line
+// stays until the board clears it. Level 7 is taken on its rising edge
+// whatever the mask. An interrupt the mask allows is taken inside the call
+// that asserts the line.
+//
+// Input line 16 is the bus-error input (BERR). Asserted inside a memory
+// handler, it ends the bus cycle in progress with a bus error: the
+// instruction stops there and the bus-error exception (vector 2) stacks the
+// group-0 frame with that access's address. Asserted outside an access, it
+// faults the next one, the instruction fetch at the next instruction
+// boundary if nothing comes before.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +57,9 @@ enum : int {
 inline constexpr int M68K_INT_ACK_AUTOVECTOR = -1;
 inline constexpr int M68K_INT_ACK_SPURIOUS = -2;
 
+// The bus-error input line (set-info code CPU_INFO_INPUT_STATE + 16 = 45).
+inline constexpr int M68K_LINE_BUS_ERROR = 16;
+
 // The whole state of one processor. Plain data: copied byte for byte by the
 // context functions.
 struct m68k_context {
@@ -74,6 +85,8 @@ struct m68k_context {
   int32_t icount;       // cycles left in the running execute call
   int32_t in_execute;
   int32_t trace_pending;  // trace exception due after the current instruction
+  int32_t bus_error_line;  // state of input line 16
+  int32_t bus_fault;       // BERR asserted: the next bus cycle ends in a bus error
   cpu_irq_callback irq_callback;
 };
 

@@ -137,6 +137,15 @@ void privilege_violation(m68k_context& c);
 // A branch, jump or return to an odd address on the 68000: the prefetch at
 // the target faults inside the instruction, `elapsed` clocks into it.
 [[noreturn]] void branch_address_error(m68k_context& c, uint32_t target, int elapsed);
+// The bus error of an access at `address` that BERR ended (bus_fault set):
+// the group-0 frame as for an address error, vector 2; throws bus_abort.
+[[noreturn]] void bus_error(m68k_context& c, uint32_t address, bool read, bool program, bool in_instruction = true);
+inline void check_bus(m68k_context& c, uint32_t address, bool read) {
+  if (c.bus_fault) [[unlikely]]
+    bus_error(c, address, read, false);
+}
+// The pending level from the lines (the highest one asserted).
+void update_pending_level(m68k_context& c);
 // Takes the pending interrupt when the mask allows; true when one was taken.
 bool check_interrupts(m68k_context& c);
 
@@ -146,14 +155,21 @@ bool check_interrupts(m68k_context& c);
 // instruction charged other cut-off work ahead. `program`: the access is in
 // program space (PC-relative operands), which only shows in the function
 // code of an address error.
-inline uint32_t read8(m68k_context& c, uint32_t a) { return cpumem_read8(a & c.addr_mask); }
+// A handler that asserts BERR ends its access with a bus error (check_bus).
+inline uint32_t read8(m68k_context& c, uint32_t a) {
+  const uint32_t v = cpumem_read8(a & c.addr_mask);
+  check_bus(c, a, true);
+  return v;
+}
 
 inline uint32_t read16(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
   if (a & 1) [[unlikely]] {
     if (!is_020(c)) address_error(c, a, true, program, 4 + extra);
     return (read8(c, a) << 8) | read8(c, a + 1);
   }
-  return cpumem_read16(a & c.addr_mask);
+  const uint32_t v = cpumem_read16(a & c.addr_mask);
+  check_bus(c, a, true);
+  return v;
 }
 
 inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int extra = 0) {
@@ -162,11 +178,15 @@ inline uint32_t read32(m68k_context& c, uint32_t a, bool program = false, int ex
     return (read16(c, a) << 16) | read16(c, a + 2);
   }
   const uint32_t hi = cpumem_read16(a & c.addr_mask);
-  return (hi << 16) | cpumem_read16((a + 2) & c.addr_mask);
+  check_bus(c, a, true);
+  const uint32_t lo = cpumem_read16((a + 2) & c.addr_mask);
+  check_bus(c, a + 2, true);
+  return (hi << 16) | lo;
 }
 
 inline void write8(m68k_context& c, uint32_t a, uint32_t v) {
   cpumem_write8(a & c.addr_mask, static_cast<uint8_t>(v));
+  check_bus(c, a, false);
 }
 
 inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
@@ -177,6 +197,7 @@ inline void write16(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {
     return;
   }
   cpumem_write16(a & c.addr_mask, static_cast<uint16_t>(v));
+  check_bus(c, a, false);
 }
 
 inline void write32(m68k_context& c, uint32_t a, uint32_t v, int extra = 0) {

@@ -5,6 +5,7 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -116,6 +117,15 @@ TEST_F(BlazeOnTest, WingForceBanksTheWindowsUpperHalf) {
   BlazeOnDriver::PortWrite(0x20, 0x5A);
   EXPECT_EQ(BlazeOnDriver::PortRead(0x20), 0x5A);
   EXPECT_EQ(BlazeOnDriver::PortRead(0x0A) & 0xF0, 0xF0);
+}
+
+// The board as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(BlazeOnCatalogue, CodeFromTheTitleListKeysTheNote) {
+  boardtest::ExpectCatalogueTone({.family = "atlus", .type = "blazeon", .archive = "blazecat",
+                                  .members = {{"sound.bin", Program()}, {"pcm.bin", Pcm()}},
+                                  .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10},
+                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include "drivers/casio/pv2000_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<uint8_t> Cartridge(uint32_t crc, uint16_t routine = 0xD9DA, size_t s
       .emit({0x3E, uint8_t(0x80 | (kTonePeriod & 0x0F)), 0xD3, 0x40})
       .emit({0x3E, uint8_t(kTonePeriod >> 4), 0xD3, 0x40})
       .emit({0x3E, 0x90, 0xD3, 0x40, 0xC9});
-  boardtest::ForgeCrc(c.bytes, 0x4000, crc);
+  mirl_test::ForgeCrc(c.bytes, 0x4000, crc);
   return c.bytes;
 }
 
@@ -103,7 +104,7 @@ TEST_F(PV2000Test, OneTitleRunsItsFramesAt12Hz) {
   Image c(0x4000);
   c.at(0xCCD6 - kCartridge).emit({0x21, uint8_t(kCalls), uint8_t(kCalls >> 8), 0x34, 0xC9});
   c.at(0xCDD9 - kCartridge).emit({0xC9});
-  boardtest::ForgeCrc(c.bytes, 0x4000, 0xC382390F);
+  mirl_test::ForgeCrc(c.bytes, 0x4000, 0xC382390F);
   Load(c.bytes);
   ASSERT_TRUE(Start());
   EXPECT_NEAR(d()->GetFrameTimer()->period, 1.0 / 12.0, 1e-12);
@@ -171,6 +172,16 @@ TEST_F(PV2000Test, RegisterLogNamesTheSn76489) {
   const uint32_t clock = bytes[0x24] | bytes[0x25] << 8 | bytes[0x26] << 16 | uint32_t(bytes[0x27]) << 24;
   EXPECT_EQ(type, 16u);
   EXPECT_EQ(clock, 3579545u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(PV2000Catalogue, CodeFromTheTitleListPlaysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "casio", .type = "pv2000", .archive = "pvcat",
+                                  .members = {{"cart.bin", Cartridge(0x86692C58)}}, .roms = {{"code", "cart.bin"}},
+                                  .code = 2, .play_ms = 1500},
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

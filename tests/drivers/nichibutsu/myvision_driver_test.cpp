@@ -4,8 +4,9 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::vector<uint8_t> Cartridge(uint32_t crc) {
   for (const auto& r : regs) c.emit({0x3E, r[0], 0xD3, 0x00, 0x3E, r[1], 0xD3, 0x01});
   c.emit({0x3E, 0xFF, 0x32, lo(kRequest), hi(kRequest), 0x21, lo(kCount), hi(kCount), 0x34, 0xC9});
   c.at(0x0347).emit({0xC9});
-  boardtest::ForgeCrc(c.bytes, c.bytes.size(), crc);
+  mirl_test::ForgeCrc(c.bytes, c.bytes.size(), crc);
   return c.bytes;
 }
 
@@ -100,6 +101,16 @@ TEST_F(MyVisionTest, UnknownCartridgeFailsToOpen) {
   ASSERT_NE(d(), nullptr);
   EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen.
+TEST(MyVisionCatalogue, CodeFromTheTitleListPlaysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "myvision", .archive = "mvcat",
+                                  .members = {{"cart.bin", Cartridge(0xFFF205AC)}}, .roms = {{"code", "cart.bin"}},
+                                  .code = 0x123, .play_ms = 1500},
+                                 {.hz = 1789772.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

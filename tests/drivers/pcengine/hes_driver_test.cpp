@@ -26,6 +26,7 @@
 #include "sound/chips/msm5205.h"
 #include "sound/chips/pce_psg.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
 #include "titles/driver_config.h"
@@ -379,3 +380,18 @@ TEST_F(HesTest, RendererPlaysTheZippedRip) {
   const double hz = 3579545.0 / (32.0 * 254.0);
   EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0), hz), 0.0, 5.0);
 }
+
+namespace {
+
+// The rip as the player reaches it in an archive (last: the player's
+// start-up registers the program's families once per process): from the catalogue, with
+// its song chosen on the screen.
+TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
+  const double hz = 3579545.0 / (32.0 * 254.0);
+  boardtest::ExpectCatalogueTone({.family = "pcengine", .type = "hes", .archive = "hescat",
+                                  .members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}},
+                                  .roms = {{"code", "rip.hes", 0}}, .code = 0x1A5, .play_ms = 1500},
+                                 {.hz = hz, .tolerance = hz * 0.006, .skip = 0.4, .fft = 32768});
+}
+
+}  // namespace

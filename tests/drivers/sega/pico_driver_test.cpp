@@ -8,8 +8,9 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/crc_forge.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct PicoTest : boardtest::BoardTest {
 // 0x17CB8, request byte 0xF409, no request routine.
 TEST_F(PicoTest, RequestByteTitlePlaysFromItsFrameRoutine) {
   std::vector<uint8_t> cart = Cartridge(0x17CB8);
-  boardtest::ForgeCrc(cart, cart.size(), 0x190DADBE);
+  mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
   Load(cart);
   ASSERT_TRUE(Start());
   ASSERT_NE(d(), nullptr);
@@ -129,6 +130,18 @@ TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsWithTheBaseText) {
   EXPECT_FALSE(Start());
   EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
+}
+
+// The cartridge as the player reaches it: from the catalogue, with its code
+// chosen on the screen (the shipped row of CRC 190DADBE).
+TEST(PicoCatalogue, CodeFromTheTitleListPlaysTheTone) {
+  std::vector<uint8_t> cart = Cartridge(0x17CB8);
+  mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
+  boardtest::ExpectCatalogueTone({.family = "sega", .type = "pico", .archive = "picocat",
+                                  .members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}}, .code = 0x0105,
+                                  .play_ms = 1500},
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "drivers/snk/snk_family.h"
 #include "sound/chips/t6w28.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -144,6 +145,16 @@ TEST_F(NgpTest, KnownCartridgeCopiesItsProgramGlueAndSongSets) {
   EXPECT_EQ(At(0x2F0B), 0x00);
   EXPECT_EQ(At(0x2F0C), 0x20);
   EXPECT_EQ(At(kGlueRan), 0x77);
+}
+
+// The sound images as the player reaches them: from the catalogue, with the
+// code chosen on the screen.
+TEST(NgpCatalogue, CodeFromTheTitleListPlaysItsImage) {
+  boardtest::ExpectCatalogueTone(
+      {.family = "snk", .type = "ngp", .archive = "ngpcat",
+       .members = {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}},
+       .roms = {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}}, .code = 2, .play_ms = 1500},
+      {.hz = 3072000.0 / (32 * kPeriods[2]), .tolerance = 2.0, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

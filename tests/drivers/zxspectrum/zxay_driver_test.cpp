@@ -10,6 +10,7 @@
 #include "drivers/zxspectrum/zxspectrum_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -298,6 +299,16 @@ TEST_F(ZxayTest, FailuresNameTheirKind) {
   EXPECT_FALSE(OpenFile(missing, path));
   EXPECT_EQ(d()->GetErrorKind(), 1);
   EXPECT_EQ(d()->GetErrorText(), "File open error: " + path);
+}
+
+// The song file as the player reaches it in an archive: from the catalogue,
+// with its song chosen on the screen.
+TEST(ZxayCatalogue, SongFromTheTitleListPlaysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "zxspectrum", .type = "zxayemul", .archive = "aycat",
+                                  .members = {{"song.ay", SampleFile()}}, .roms = {{"code", "song.ay"}}, .code = 2,
+                                  .play_ms = 1500},
+                                 {.hz = 1773450.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

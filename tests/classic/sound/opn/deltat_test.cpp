@@ -3,38 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
+
+#include "tests/support/deltat_encoder.h"
 
 namespace {
 
-// Reference predictor from the Yamaha ADPCM-B description.
-constexpr int kStep[16] = {1, 3, 5, 7, 9, 11, 13, 15, -1, -3, -5, -7, -9, -11, -13, -15};
-constexpr int kFactor[8] = {57, 57, 57, 57, 77, 102, 128, 153};
+using deltat_test::Predictor;
 
-struct Predictor {
-  int acc = 0, delta = 127;
-  int Decode(int d) {
-    acc = std::clamp(acc + kStep[d] * delta / 8, -32768, 32767);
-    delta = std::clamp(delta * kFactor[d & 7] / 64, 127, 24576);
-    return acc;
-  }
-};
-
-// Test-only encoder: picks each nibble that brings the predictor closest.
+// The shared test encoder, in the ints these tests compare.
 std::vector<uint8_t> Encode(const std::vector<int>& pcm, std::vector<int>* decoded) {
-  std::vector<uint8_t> bytes((pcm.size() + 1) / 2);
-  Predictor p;
-  for (size_t i = 0; i < pcm.size(); ++i) {
-    int best = 0, best_err = 1 << 30;
-    for (int d = 0; d < 16; ++d) {
-      Predictor t = p;
-      const int err = std::abs(t.Decode(d) - pcm[i]);
-      if (err < best_err) best = d, best_err = err;
-    }
-    decoded->push_back(p.Decode(best));
-    bytes[i / 2] |= uint8_t(i & 1 ? best : best << 4);
-  }
-  return bytes;
+  deltat_test::Encoded e = deltat_test::Encode(std::vector<int32_t>(pcm.begin(), pcm.end()));
+  // An odd count was padded with one code: only the samples' own values.
+  decoded->insert(decoded->end(), e.decoded.begin(), e.decoded.begin() + std::ptrdiff_t(pcm.size()));
+  return e.bytes;
 }
 
 struct StatusLog {

@@ -247,13 +247,13 @@ TEST(M68000Interrupts, TakenAtOnceWhenTheMaskAllows) {
   b.set_line(2, CPU_LINE_ASSERT);  // at or below the mask: waits
   EXPECT_EQ(b.pc(), 0x1000u);
   EXPECT_EQ(b.line(2), CPU_LINE_ASSERT);
-  b.set_line(4, CPU_LINE_ASSERT);  // replaces level 2 and is taken inside this call
+  b.set_line(4, CPU_LINE_ASSERT);  // the higher level is taken inside this call
   EXPECT_EQ(b.pc(), landing(24 + 4));
   EXPECT_EQ(b.sr(), 0x2400u);
   EXPECT_EQ(b.r16(M68kBoard::kStack - 6), 0x2300u);
   EXPECT_EQ(b.r32(M68kBoard::kStack - 4), 0x1000u);
   EXPECT_EQ(b.line(4), CPU_LINE_CLEAR);  // autovectored: withdrawn when taken
-  EXPECT_EQ(b.context().pending_level, 0);
+  EXPECT_EQ(b.context().pending_level, 2);  // line 2 still asserted
 }
 
 TEST(M68000Interrupts, PendingLevelWaitsForTheMaskToDrop) {
@@ -268,14 +268,129 @@ TEST(M68000Interrupts, PendingLevelWaitsForTheMaskToDrop) {
   EXPECT_EQ(b.r32(M68kBoard::kStack - 4), 0x1004u);
 }
 
-TEST(M68000Interrupts, ClearingAnyLineWithdrawsThePendingLevel) {
+// The board's lines as the processor's three priority inputs see them: the
+// highest line asserted, whichever was asserted or cleared last. The
+// handlers at the autovectors run NOP; the acknowledge leaves the lines to
+// the board, which clears them as a handler's write would.
+int keep_lines(int) { return M68K_INT_ACK_AUTOVECTOR; }
+
+TEST(M68000Interrupts, PendingLevelIsTheHighestLineAsserted) {
+  enum Op { kAssert, kClear, kStep };
+  struct Step {
+    Op op;
+    int line;            // the line for kAssert / kClear
+    uint32_t landed_at;  // after kStep: the autovector landed on, 0 none
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"6 and 3 asserted, 3 cleared: 6 is taken",
+       {{kAssert, 6, 0}, {kAssert, 3, 0}, {kClear, 3, 0}, {kStep, 0, 24 + 6}}},
+      {"3 then 6: 6 first, 3 once the handler clears 6",
+       {{kAssert, 3, 0}, {kAssert, 6, 0}, {kStep, 0, 24 + 6}, {kClear, 6, 0}, {kStep, 0, 24 + 3}}},
+      {"a lower line asserted later does not hide a higher one",
+       {{kAssert, 5, 0}, {kAssert, 2, 0}, {kStep, 0, 24 + 5}}},
+      {"clearing an unasserted line leaves the level", {{kAssert, 4, 0}, {kClear, 1, 0}, {kStep, 0, 24 + 4}}},
+      {"all cleared: nothing is taken", {{kAssert, 4, 0}, {kAssert, 2, 0}, {kClear, 4, 0}, {kClear, 2, 0},
+                                          {kStep, 0, 0}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    M68kBoard b;
+    cpu_info_value v{};
+    v.irq_callback = keep_lines;
+    cpu_get_info(b.info(), CPU_INFO_SET_INFO).set_info(CPU_INFO_IRQ_CALLBACK, &v);
+    for (int level = 1; level <= 7; ++level) b.w16(landing(24 + static_cast<uint32_t>(level)), 0x4E71);
+    b.code({0x4E71, 0x4E71, 0x4E71, 0x4E71});
+    b.set_sr(0x2700);  // masked while the lines are set up
+    for (const Step& s : k.steps) {
+      if (s.op == kAssert) b.set_line(s.line, CPU_LINE_ASSERT);
+      if (s.op == kClear) b.set_line(s.line, CPU_LINE_CLEAR);
+      if (s.op != kStep) continue;
+      // Lower the mask to 0 and run one instruction (or interrupt entry).
+      b.set_sr(0x2000);
+      b.step();
+      if (s.landed_at)
+        EXPECT_EQ(b.pc(), landing(s.landed_at)) << "mask 0, one step";
+      else
+        EXPECT_EQ(b.pc(), M68kBoard::kCode + 2);
+      b.set_sr(0x2700);
+    }
+  }
+}
+
+// ---- Bus error ------------------------------------------------------------------
+
+// A device that answers every access with BERR, as a board's handler does
+// with the 68000's bus-error input: asserted and at once cleared.
+void raise_bus_error() {
+  cpu_set_input_line(m68000_info, M68K_LINE_BUS_ERROR, CPU_LINE_ASSERT);
+  cpu_set_input_line(m68000_info, M68K_LINE_BUS_ERROR, CPU_LINE_CLEAR);
+}
+uint32_t faulting_read(uint32_t) {
+  raise_bus_error();
+  return 0xFF;
+}
+void faulting_write(uint32_t, uint32_t) { raise_bus_error(); }
+
+// The bus-error handler reads its frame: D1 the access address, D2 the
+// status word, D3 the instruction register, D4 the stacked PC.
+void install_frame_reader(M68kBoard& b) {
+  b.code({0x6000, 0x2000 - 0x40A}, 0x408);  // vector 2's landing: BRA.W $2000
+  b.code({0x222F, 0x0002,                    // MOVE.L 2(A7),D1
+          0x342F, 0x0000,                    // MOVE.W 0(A7),D2
+          0x362F, 0x0006,                    // MOVE.W 6(A7),D3
+          0x282F, 0x000A,                    // MOVE.L 10(A7),D4
+          0x60FE},                           // BRA.S *
+         0x2000);
+}
+
+TEST(M68000BusError, HandlerSeesTheFaultFrameOfTheAccessBerrEnded) {
+  struct Case {
+    const char* name;
+    uint16_t opcode;  // MOVE.W $F00000,D0 or MOVE.W D0,$F00000
+    uint32_t status;  // R/W, I/N, function code (supervisor data 5)
+  };
+  const Case cases[] = {{"read", 0x3039, 0x10 | 5}, {"write", 0x33C0, 0x00 | 5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    M68kBoard b;
+    cpumem_install_read(0xF00000, 0xF00001, faulting_read);
+    cpumem_install_write(0xF00000, 0xF00001, faulting_write);
+    cpumem_finish_map();
+    install_frame_reader(b);
+    b.code({k.opcode, 0x00F0, 0x0000, 0x7001});  // ...; MOVEQ #1,D0
+    b.set_d(0, 0x1234);
+    b.step();
+    EXPECT_EQ(b.pc(), landing(2));
+    EXPECT_EQ(b.a(7), M68kBoard::kStack - 14);
+    b.execute(200);
+    EXPECT_EQ(b.d(1), 0xF00000u);
+    EXPECT_EQ(b.d(2), k.status);
+    EXPECT_EQ(b.d(3), k.opcode);
+    EXPECT_GE(b.d(4), M68kBoard::kCode + 2);
+    EXPECT_LE(b.d(4), M68kBoard::kCode + 6);
+    EXPECT_EQ(b.d(0), 0x1234u);  // the instruction stopped at the fault
+    EXPECT_EQ(b.line(M68K_LINE_BUS_ERROR), CPU_LINE_CLEAR);
+  }
+}
+
+TEST(M68000BusError, AssertedBetweenInstructionsFaultsTheNextFetch) {
   M68kBoard b;
-  b.code({0x46FC, 0x2000, 0x4E71});
-  b.set_line(5, CPU_LINE_ASSERT);
-  b.set_line(1, CPU_LINE_CLEAR);
+  install_frame_reader(b);
+  b.code({0x4E71, 0x4E71});
   b.step();
+  raise_bus_error();
+  EXPECT_EQ(b.pc(), M68kBoard::kCode + 2);  // nothing happens outside the bus
   b.step();
-  EXPECT_EQ(b.pc(), 0x1006u);
+  EXPECT_EQ(b.pc(), landing(2));
+  b.execute(200);
+  EXPECT_EQ(b.d(1), M68kBoard::kCode + 2);
+  EXPECT_EQ(b.d(2), 0x10u | 6);  // a read in supervisor program space
+  // Taken once: the handler's own accesses do not fault.
+  EXPECT_EQ(b.pc(), 0x2010u);
 }
 
 int g_ack_vector;

@@ -14,6 +14,7 @@
 
 #include "sound/chips/qsound.h"
 #include "tests/archive/zip_fixture.h"
+#include "tests/support/crc_forge.h"
 
 namespace qsoundtest {
 
@@ -36,32 +37,6 @@ inline int16_t AdpcmFactor(int step) {
   return kFactor[step < 0 ? -step : step];
 }
 
-// Changes the last four bytes so that the CRC-32 of the image is `target`.
-// The CRC register runs backwards through those bytes from the wanted final
-// value; the register bytes that no backward step can know are what the
-// forward run over the rest of the image must meet.
-inline void ForgeCrc32(std::vector<uint8_t>& data, uint32_t target) {
-  uint32_t table[256];
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  uint8_t by_top[256];
-  for (int i = 0; i < 256; ++i) by_top[table[i] >> 24] = uint8_t(i);
-  const size_t n = data.size() - 4;
-  uint32_t before = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) before = table[(before ^ data[i]) & 0xFF] ^ (before >> 8);
-  uint32_t x = ~target;
-  uint8_t k[4];
-  for (int i = 3; i >= 0; --i) {
-    k[i] = by_top[x >> 24];
-    x = (x ^ table[k[i]]) << 8;
-  }
-  const uint32_t diff = before ^ x;
-  for (int i = 0; i < 4; ++i) data[n + size_t(i)] = uint8_t(k[i] ^ uint8_t(diff >> (8 * i)));
-}
-
 // The table image: pan laws for every pan register value, the wet laws
 // zero; each filter's newest-sample coefficient at unity; the ADPCM step
 // multipliers. The CRC is forged.
@@ -81,7 +56,7 @@ inline std::vector<uint8_t> DspRom() {
     SetWord(rom, base + 44, kUnity);
   }
   for (int s = -8; s < 8; ++s) SetWord(rom, ssQSound::kAdpcmStepTable + s, AdpcmFactor(s));
-  ForgeCrc32(rom, ssQSound::kDspRomCrc);
+  mirl_test::ForgeCrc(rom, ssQSound::kDspRomCrc);
   return rom;
 }
 

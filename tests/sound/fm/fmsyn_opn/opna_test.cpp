@@ -11,6 +11,7 @@
 
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "tests/sound/fm/ym2203/opn_fixture.h"
+#include "tests/support/deltat_encoder.h"
 
 using namespace opntest;
 
@@ -20,44 +21,14 @@ constexpr uint32_t kOpnaClock = 8000000;
 
 // ---- test-only ADPCM-B encoder and the decode rule ------------------------------
 
-constexpr int kValue[16] = {1, 3, 5, 7, 9, 11, 13, 15, -1, -3, -5, -7, -9, -11, -13, -15};
-constexpr int kStep[8] = {57, 57, 57, 57, 77, 102, 128, 153};
-
-struct Decoder {
-  int x = 0, d = 127;
-  int Next(int n) {
-    x = std::clamp(x + kValue[n] * d / 8, -32768, 32767);
-    d = std::clamp(d * kStep[n & 7] / 64, 127, 24576);
-    return x;
-  }
-};
-
-// Picks for each sample the nibble whose decoded value comes closest.
+// The shared test encoder and decode rule, in the ints these tests use.
 std::vector<uint8_t> EncodeAdpcmB(const std::vector<int>& samples) {
-  std::vector<uint8_t> bytes((samples.size() + 1) / 2);
-  Decoder dec;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    int best = 0;
-    long best_err = -1;
-    for (int n = 0; n < 16; ++n) {
-      Decoder t = dec;
-      const long err = std::labs(long(t.Next(n)) - samples[i]);
-      if (best_err < 0 || err < best_err) best = n, best_err = err;
-    }
-    dec.Next(best);
-    bytes[i / 2] |= uint8_t((i & 1) ? best : best << 4);
-  }
-  return bytes;
+  return deltat_test::Encode(std::vector<int32_t>(samples.begin(), samples.end())).bytes;
 }
 
 std::vector<int> DecodeAdpcmB(const std::vector<uint8_t>& bytes) {
-  std::vector<int> x;
-  Decoder dec;
-  for (uint8_t b : bytes) {
-    x.push_back(dec.Next(b >> 4));
-    x.push_back(dec.Next(b & 15));
-  }
-  return x;
+  const std::vector<int32_t> x = deltat_test::Decode(bytes);
+  return std::vector<int>(x.begin(), x.end());
 }
 
 std::vector<int> Tone(size_t n) {

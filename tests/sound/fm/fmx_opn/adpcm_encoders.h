@@ -6,7 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstddef>
+#include <utility>
 #include <vector>
+
+#include "tests/support/deltat_encoder.h"
 
 namespace fmx_test {
 
@@ -76,41 +80,17 @@ struct AdpcmAEncoder {
 };
 
 // ------------------------------------------------------------ ADPCM-B encoder
-// Yamaha delta-T: 4-bit codes, a step size scaled by 57/64 .. 153/64 per code
-// (127..24576), and a 16-bit saturating predictor.
+// The shared delta-T encoder (tests/support/deltat_encoder.h), whole bytes
+// only: an odd last sample is left out.
 struct AdpcmBEncoder {
-    static constexpr int kScale[8] = {57, 57, 57, 57, 77, 102, 128, 153};
-    int acc = 0;
-    int step = 127;
     std::vector<int32_t> decoded;
-
-    int encode_one(int target)
-    {
-        int best = 0, best_err = 1 << 30, best_acc = 0;
-        for (int n = 0; n < 16; ++n) {
-            int delta = (((n & 7) * 2 + 1) * step) >> 3;
-            int v = std::clamp(acc + ((n & 8) ? -delta : delta), -32768, 32767);
-            if (std::abs(v - target) < best_err) {
-                best_err = std::abs(v - target);
-                best = n;
-                best_acc = v;
-            }
-        }
-        acc = best_acc;
-        step = std::clamp(kScale[best & 7] * step / 64, 127, 24576);
-        decoded.push_back(acc);
-        return best;
-    }
 
     std::vector<uint8_t> encode(const std::vector<int32_t>& pcm)
     {
-        std::vector<uint8_t> bytes;
-        for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
-            int hi = encode_one(pcm[i]);
-            int lo = encode_one(pcm[i + 1]);
-            bytes.push_back(uint8_t(hi << 4 | lo));
-        }
-        return bytes;
+        const std::vector<int32_t> even(pcm.begin(), pcm.begin() + std::ptrdiff_t(pcm.size() & ~size_t(1)));
+        deltat_test::Encoded e = deltat_test::Encode(even);
+        decoded = std::move(e.decoded);
+        return std::move(e.bytes);
     }
 };
 

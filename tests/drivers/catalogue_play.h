@@ -1,0 +1,163 @@
+// A board played as a user plays it: the fixture archive in a ROM folder of
+// a scratch user set-up, a title list naming it, and the program's own
+// start-up run headless (tests/support/headless_player.h). The catalogue
+// reads the list; the title is opened and its code played with the keys, and
+// the player's "Wav Output" records what it sends to the sound device, under
+// the name the title's archive gives (ssSoundTask::OpenDriver's recording
+// base name).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_frame.h"
+#include "app/mirl_app.h"
+#include "app/resources.h"
+#include "core/sound_task.h"
+#include "core/wave_file.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/sound/chips/signal.h"
+#include "tests/support/audio_capture.h"
+#include "tests/support/headless_player.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
+
+namespace boardtest {
+
+// One title of a title list: the family and subtype, the archive with its
+// members, the file items and options of the entry, and the code played.
+struct CatalogueTitle {
+  std::string family = {};
+  std::string type = {};
+  std::string archive = {};
+  std::vector<Member> members = {};
+  std::vector<Rom> roms = {};
+  std::vector<std::pair<std::string, int>> options = {};
+  int code = 1;
+  // Played for this long before the stop key.
+  int play_ms = 1200;
+};
+
+// What came out.
+struct CataloguePlay {
+  bool opened = false;        // the catalogue's title started a driver
+  std::string error;          // the driver's error text when it did not
+  std::string recording;      // the recording's file name (no folder)
+  uint32_t rate = 0;          // its sampling rate
+  std::vector<double> left;   // its left channel, from the code's start
+
+  // The left channel from `seconds` after the code's start on.
+  std::vector<double> From(double seconds) const {
+    const size_t first = static_cast<size_t>(seconds * rate);
+    return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
+                               : std::vector<double>();
+  }
+};
+
+// The title-list file of one title, as a user writes it.
+inline std::string CatalogueTitleList(const CatalogueTitle& t) {
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n";
+  list += "  <name>Fixture " + t.family + " " + t.type + "</name>\n";
+  list += "  <driver type=\"" + t.type + "\">" + t.family + "</driver>\n";
+  list += "  <romlist archive=\"" + t.archive + "\">\n";
+  for (const Rom& r : t.roms) {
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(r.offset));
+    list += "    <rom type=\"" + r.region + "\" offset=\"0x" + offset + "\">" + r.file + "</rom>\n";
+  }
+  list += "  </romlist>\n";
+  if (!t.options.empty()) {
+    list += "  <options>\n";
+    for (const auto& [name, value] : t.options)
+      list += "    <option name=\"" + name + "\" value=\"" + std::to_string(value) + "\"/>\n";
+    list += "  </options>\n";
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(t.code));
+  list += "  <titlelist>\n    <title code=\"0x" + std::string(code) + "\">Fixture code</title>\n  </titlelist>\n";
+  list += "</game>\n</gamelist>\n";
+  return list;
+}
+
+// Writes the set-up, starts the player, and plays the title's code from the
+// catalogue: Return on "- all -", Return on the title, "Wav Output" on,
+// Return on the code, then the stop key once `play_ms` have passed.
+inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
+  CataloguePlay out;
+  mirl_test::UserSetup user;
+  user.temp.mkdir("roms");
+  user.temp.mkdir("wav");
+  EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + t.archive + ".zip"), t.members));
+  user.temp.write("mirl.xml", CatalogueTitleList(t));
+  user.Config("title_file", user.file("mirl.xml"))
+      .Config("data_dir", user.file("roms"))
+      .Config("wave_dir", user.file("wav"))
+      .Skin(std::string(MIRL_FIXTURES_DIR) + "/../../skin/default");
+  ssSoundTask::DestroyInstance();
+  {
+    mirl_test::HeadlessPlayer player(user.WriteIni());
+    EXPECT_TRUE(player.started());
+    if (!player.started() || !player.WaitForTitles()) {
+      ADD_FAILURE() << "the title list was not shown";
+      return out;
+    }
+    player.Key(SDLK_RETURN);  // "- all -"
+    player.Key(SDLK_RETURN);  // the title
+    out.opened = player.task().GetReadyDriver() != nullptr;
+    if (!out.opened) {
+      out.error = player.task().GetDriverErrorText();
+      return out;
+    }
+    player.app().frame()->OnCommand(app::kCmdWavOutput);
+    player.Key(SDLK_RETURN);  // the code
+    player.Run(t.play_ms);
+    out.recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
+    player.Key(SDLK_p);  // stop: the recording closes
+    player.Run(50);
+  }
+  const std::string expected = std::filesystem::path(ssWaveFile::MakeName(user.file("wav"), t.archive, t.code))
+                                   .filename()
+                                   .string();
+  EXPECT_EQ(out.recording, expected);
+  const mirl_test::WavFile wav = mirl_test::read_wav(user.file("wav/" + expected));
+  out.rate = wav.rate;
+  out.left = wav.left;
+  ssSoundTask::DestroyInstance();
+  return out;
+}
+
+// What a tone check listens for: the pitch within `tolerance` Hz, searched
+// from `lo_hz` to `hi_hz` (0: no limit) in an FFT of `fft` samples taken
+// `skip` seconds after the code starts, at an AC level above `min_rms`.
+struct ToneCheck {
+  double hz = 0;
+  double tolerance = 0;
+  double skip = 0.1;
+  double min_rms = 100.0;
+  size_t fft = 16384;
+  double lo_hz = 50.0;
+  double hi_hz = 0.0;
+};
+
+// Plays the title from the catalogue and checks the tone that comes out.
+inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
+  const CataloguePlay p = PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> tone = p.From(c.skip);
+  ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
+  EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.tolerance);
+}
+
+}  // namespace boardtest
