@@ -26,10 +26,11 @@ target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
 # GoogleTest macros, whose code costs far more to optimise than it ever runs.
 # The code under test keeps the build type's own optimisation.
 set(MIRL_TEST_OPT $<$<NOT:$<CONFIG:Debug>>:-O1>)
-# GCC 12 at -O1 reports out-of-bounds copies inside std::string's operator+
-# that cannot happen (the same family of false reports as GCC bug 105329).
+# GCC 12 at -O1 reports out-of-bounds copies and overflows inside
+# std::string's operator+ that cannot happen (the same family of false
+# reports as GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND MIRL_TEST_OPT -Wno-array-bounds)
+  list(APPEND MIRL_TEST_OPT -Wno-array-bounds -Wno-stringop-overflow)
 endif()
 
 # One precompiled header (GoogleTest and the standard library) that every
