@@ -15,8 +15,11 @@
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/nintendo/nsf_driver.h"
 #include "players/nesgb/nsf_engine.h"
+#include "players/nesgb/gbs_player.h"
+#include "sound/chips/dmg.h"
 #include "sound/chips/nes_apu.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/players/nesgb/gbs_image.h"
 #include "tests/players/nesgb/nsf_image.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
@@ -234,6 +237,53 @@ TEST_F(NsfTest, LoadErrorsNameTheirKind) {
   EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: song.nsf");
 }
 
+// A Game Boy title: the LR35902 init keys square 1, the timer calls play.
+TEST_F(NsfTest, ZippedGbsPlaysTheSquareToneFromTheTimer) {
+  MakeArchive("gbsgame", {{"song.gbs", gbstest::PulseImage().bytes()}});
+  Entry("gb", "gbs", "gbsgame", {{"code", "song.gbs", 0}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  NSFDriver* d = nsf();
+  ASSERT_NE(d->GetGbChip(), nullptr);
+  EXPECT_EQ(d->GetNesChip(), nullptr);
+  EXPECT_TRUE(InMixer(d->GetGbChip()));
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "GAMEBOY");
+  EXPECT_EQ(Tail(Render(0.1)), 0.0);
+  ASSERT_TRUE(d->Play(0));
+  const std::vector<double> tone = Render(2.0);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::Cents(Peak(tone), gbstest::kPulseHz), 0.0, 5.0);
+  // 64 timer calls a second: about 128 in two seconds.
+  EXPECT_NEAR(gbs_bus_read(0xC000), 128, 3);
+  // The processor idles in the player's EI / HALT loop; the panel sees it.
+  uint8_t block[256] = {};
+  gbs_get_registers(block);
+  const uint32_t pc = uint32_t(block[0x20] | block[0x21] << 8);
+  EXPECT_GE(pc, 0x9FC5u);
+  EXPECT_LE(pc, 0x9FC8u);
+  ASSERT_TRUE(d->Stop());
+  EXPECT_EQ(Tail(Render(0.2)), 0.0);
+}
+
+TEST_F(NsfTest, GbsFileTitleAndErrors) {
+  gbstest::GbsImage image = gbstest::PulseImage();
+  image.songs = 3;
+  image.title = "Tune";
+  ASSERT_TRUE(OpenFile(WriteFile("tune.gbs", image.bytes()), "gb", "gbs")) << task().GetDriverErrorText();
+  EXPECT_EQ(file_entry->name, "Tune / UNKNOWN / UNKNOWN");
+  EXPECT_EQ(file_entry->titles.size(), 3u);
+  image.title.clear();
+  ASSERT_TRUE(OpenFile(WriteFile("quiet.gbs", image.bytes()), "gb", "gbs"));
+  EXPECT_EQ(file_entry->name, "[GBS] quiet");
+
+  // Shorter than its header: refused with a message, no chip left.
+  std::vector<uint8_t> cut = image.bytes();
+  cut.resize(0x50);
+  const std::string path = WriteFile("cut.gbs", cut);
+  EXPECT_FALSE(OpenFile(path, "gb", "gbs"));
+  EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: " + path);
+  EXPECT_FALSE(OpenFile(WriteFile("junk.gbs", std::vector<uint8_t>(200, 0x11)), "gb", "gbs"));
+}
+
 TEST_F(NsfTest, RegistryRecordsAndFactory) {
   ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
   const ssDriverTypeRecord* nsf_record = registry.FindRecord("nes", "nsf");
@@ -287,4 +337,20 @@ TEST_F(NsfTest, RendererPlaysTheZippedNsf) {
   ASSERT_GE(left.size(), 32768u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
   EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0), kPulseHz), 0.0, 5.0);
+}
+
+// The renderer plays a zipped GBS through the Game Boy chip.
+TEST_F(NsfTest, RendererPlaysTheZippedGbs) {
+  MakeArchive("gbsdemo", {{"song.gbs", gbstest::PulseImage().bytes()}});
+  const std::string out = (std::filesystem::path(user.root()) / "gbs.wav").string();
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
+                              " --archive gbsdemo --family gb --type gbs --rom code:0:song.gbs" +
+                              " --code 0 --seconds 2 --out " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const mirl_test::WavFile wav = mirl_test::read_wav(out);
+  ASSERT_GT(wav.rate, 0u);
+  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
+  ASSERT_GE(left.size(), 32768u);
+  EXPECT_GT(sigtest::AcRms(left), 100.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0), gbstest::kPulseHz), 0.0, 5.0);
 }
