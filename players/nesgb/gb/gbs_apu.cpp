@@ -322,6 +322,12 @@ int32_t render_noise(GbsApu* apu, bool muted) {
   frame_noise(n);
   n.phase += n.frame.step;
   const uint32_t length = n.period * 128;
+  if (!n.on) {
+    // Silent: a trigger restarts the shift register, its output bit and the
+    // sub-step count, so only the phase carries over.
+    n.phase %= length;
+    return 0;
+  }
   int32_t v = level_value(apu, (1 - n.output) * n.env.volume, n.volume_offset, kSquareShift);
   int64_t sum = 0;
   int64_t count = 0;
