@@ -62,12 +62,9 @@ void ssDMG::SetMixVolume(int unit, int value) {
 void ssDMG::StartSong(int n) {
   std::lock_guard<plat::CriticalSection> guard(lock_);
   playing_ = 0;
-  nsf_set_song(n + 1);
-  nsf_reset();
-  NsfVolumes copy{};
-  for (int u = 0; u < 7; ++u) copy.value[u] = static_cast<uint32_t>(volumes_[u]);
-  nsf_set_volumes(&copy);
-  nsf_set_channels(2);
+  NsfVolumes volumes{};
+  for (int u = 0; u < 7; ++u) volumes.value[u] = static_cast<uint32_t>(volumes_[u]);
+  nsf_begin_song(n + 1, volumes, 2);
   SetMuteMask(mute_);
   playing_ = 1;
 }

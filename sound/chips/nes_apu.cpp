@@ -174,11 +174,7 @@ void ssNESAPU::SetMixVolume(int unit, int value) {
 void ssNESAPU::StartSong(int n) {
   std::lock_guard<plat::CriticalSection> guard(lock_);
   playing_ = 0;
-  nsf_set_song(n + 1);
-  nsf_reset();
-  const NsfVolumes copy = volumes_;
-  nsf_set_volumes(&copy);
-  nsf_set_channels(1);
+  nsf_begin_song(n + 1, volumes_, 1);
   SetMuteMask(mute_);
   playing_ = 1;
 }

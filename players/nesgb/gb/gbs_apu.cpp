@@ -244,6 +244,30 @@ void frame_noise(Noise& n) {
 
 // ---- Channel renders -------------------------------------------------------------------
 
+// The average of the levels a channel passes within one sample: a sub-step
+// every `length` of phase, the position moving (`advance`) every
+// `per_position` sub-steps, `value` giving the level at the current position.
+template <typename Value, typename Advance>
+int32_t average_steps(uint32_t& phase, uint32_t length, uint32_t& sub_step, uint32_t per_position, Value value,
+                      Advance advance) {
+  int32_t v = value();
+  int64_t sum = 0;
+  int64_t count = 0;
+  while (phase >= length) {
+    phase -= length;
+    int32_t next = v;
+    if (++sub_step >= per_position) {
+      sub_step = 0;
+      advance();
+      next = value();
+    }
+    sum += v;
+    v = next;
+    ++count;
+  }
+  return int32_t((v + sum) / (count + 1));
+}
+
 uint32_t square_level(const Square& s) { return s.on ? kDuty[s.duty][s.position] * s.env.volume : kSilenceLevel; }
 
 int32_t render_square(GbsApu* apu, int n, bool muted) {
@@ -257,22 +281,10 @@ int32_t render_square(GbsApu* apu, int n, bool muted) {
     if (muted) return 0;
     return level_value(apu, s.on ? kDutyAverage[s.duty] * s.env.volume : kOffLevel, s.volume_offset, kHighShift);
   }
-  int32_t v = level_value(apu, square_level(s), s.volume_offset, kSquareShift);
-  int64_t sum = 0;
-  int64_t count = 0;
-  while (s.phase >= length) {
-    s.phase -= length;
-    int32_t next = v;
-    if (++s.sub_step >= 64) {
-      s.sub_step = 0;
-      s.position = (s.position + 1) & 7;
-      next = level_value(apu, square_level(s), s.volume_offset, kSquareShift);
-    }
-    sum += v;
-    v = next;
-    ++count;
-  }
-  return muted ? 0 : int32_t((v + sum) / (count + 1));
+  const int32_t average = average_steps(s.phase, length, s.sub_step, 64, [&] {
+    return level_value(apu, square_level(s), s.volume_offset, kSquareShift);
+  }, [&] { s.position = (s.position + 1) & 7; });
+  return muted ? 0 : average;
 }
 
 uint32_t wave_level(const Wave& w) {
@@ -299,22 +311,11 @@ int32_t render_wave(GbsApu* apu, bool muted) {
     }
     return level_value(apu, level, w.volume_offset, kWaveShift);
   }
-  int32_t v = level_value(apu, wave_level(w), w.volume_offset, kWaveShift);
-  int64_t sum = 0;
-  int64_t count = 0;
-  while (w.phase >= length) {
-    w.phase -= length;
-    int32_t next = v;
-    if (++w.sub_step >= 32) {
-      w.sub_step = 0;
-      if (w.on) w.position = (w.position + 1) & 31;
-      next = level_value(apu, wave_level(w), w.volume_offset, kWaveShift);
-    }
-    sum += v;
-    v = next;
-    ++count;
-  }
-  return int32_t((v + sum) / (count + 1));
+  return average_steps(w.phase, length, w.sub_step, 32, [&] {
+    return level_value(apu, wave_level(w), w.volume_offset, kWaveShift);
+  }, [&] {
+    if (w.on) w.position = (w.position + 1) & 31;
+  });
 }
 
 int32_t render_noise(GbsApu* apu, bool muted) {

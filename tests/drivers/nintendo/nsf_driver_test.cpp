@@ -323,34 +323,37 @@ TEST(NsfProgramDrivers, DriverListHasTheNesAndGameBoyRecords) {
 }
 
 // The command-line renderer (the program's own driver table and sound task)
-// plays a zipped NSF into a WAV.
-TEST_F(NsfTest, RendererPlaysTheZippedNsf) {
-  MakeArchive("nsfdemo", {{"song.nsf", PulseImage().bytes()}});
-  const std::string out = (std::filesystem::path(user.root()) / "nsf.wav").string();
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                              " --archive nsfdemo --family nes --type nsf --rom code:0:song.nsf" +
-                              " --code 0 --seconds 2 --out " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// plays a zipped image into a WAV: its left channel from half a second on.
+std::vector<double> RenderZipped(NsfTest& t, const std::string& archive, const std::string& member,
+                                 const std::vector<uint8_t>& bytes, const std::string& family,
+                                 const std::string& type, uint32_t* rate) {
+  t.MakeArchive(archive, {{member, bytes}});
+  const std::string out = (std::filesystem::path(t.user.root()) / (archive + ".wav")).string();
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + t.user.root() +
+                              " --archive " + archive + " --family " + family + " --type " + type +
+                              " --rom code:0:" + member + " --code 0 --seconds 2 --out " + out;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
   const mirl_test::WavFile wav = mirl_test::read_wav(out);
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
-  ASSERT_GE(left.size(), 32768u);
-  EXPECT_GT(sigtest::AcRms(left), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0), kPulseHz), 0.0, 5.0);
+  *rate = wav.rate;
+  return wav.LeftFrom(wav.rate / 2);
 }
 
-// The renderer plays a zipped GBS through the Game Boy chip.
-TEST_F(NsfTest, RendererPlaysTheZippedGbs) {
-  MakeArchive("gbsdemo", {{"song.gbs", gbstest::PulseImage().bytes()}});
-  const std::string out = (std::filesystem::path(user.root()) / "gbs.wav").string();
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                              " --archive gbsdemo --family gb --type gbs --rom code:0:song.gbs" +
-                              " --code 0 --seconds 2 --out " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const mirl_test::WavFile wav = mirl_test::read_wav(out);
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
+void ExpectTone(const std::vector<double>& left, uint32_t rate, double hz) {
+  ASSERT_GT(rate, 0u);
   ASSERT_GE(left.size(), 32768u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0), gbstest::kPulseHz), 0.0, 5.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0), hz), 0.0, 5.0);
+}
+
+TEST_F(NsfTest, RendererPlaysTheZippedNsf) {
+  uint32_t rate = 0;
+  const std::vector<double> left = RenderZipped(*this, "nsfdemo", "song.nsf", PulseImage().bytes(), "nes", "nsf", &rate);
+  ExpectTone(left, rate, kPulseHz);
+}
+
+TEST_F(NsfTest, RendererPlaysTheZippedGbs) {
+  uint32_t rate = 0;
+  const std::vector<double> left =
+      RenderZipped(*this, "gbsdemo", "song.gbs", gbstest::PulseImage().bytes(), "gb", "gbs", &rate);
+  ExpectTone(left, rate, gbstest::kPulseHz);
 }
