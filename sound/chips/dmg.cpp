@@ -50,6 +50,8 @@ bool ssDMG::Init(const uint8_t* image, uint32_t size) {
     for (int i = 0; i < kChannels; ++i) chip_init_channel_label(channels_[i], kNames[i], 0, 0);
     gbs_set_write_hook(&Hook, this);
     result = true;
+  } else {
+    gbs_set_write_hook(nullptr, nullptr);
   }
   SetMuteMask(0);
   return result;

@@ -92,6 +92,10 @@ bool ssNESAPU::Init(const uint8_t* image, uint32_t size) {
   rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
   std::lock_guard<plat::CriticalSection> guard(lock_);
   if (nsf_load(image, size) != NSF_LOAD_OK) {
+    // Nothing of an earlier image stays: no hooks, the 2A03's five channels.
+    InstallHooks(false);
+    device_flags_ = 0;
+    channel_count_ = kApuChannels;
     SetMuteMask(0);
     return false;
   }

@@ -79,9 +79,14 @@ TEST_F(NesChipTest, AnImageThatIsNoNsfIsRefused) {
   EXPECT_FALSE(Init(junk));
   EXPECT_EQ(chip->GetChannelCount(), 5);
   EXPECT_EQ(chip->GetMuteMask(), 0u);
+  // After a good image with expansions, a refused one leaves the 2A03 alone.
+  ASSERT_TRUE(Init(ToneImage(NSF_DEVICE_N163).bytes()));
+  chip->SetMuteMask(0x100);
   std::vector<uint8_t> cut = ToneImage(0).bytes();
   cut.resize(100);
   EXPECT_FALSE(Init(cut));
+  EXPECT_EQ(chip->GetChannelCount(), 5);
+  EXPECT_EQ(chip->GetMuteMask(), 0u);
 }
 
 TEST_F(NesChipTest, SilentAndIdleOutsideASong) {
