@@ -195,6 +195,17 @@ TEST_F(NsfTest, NezFileLoadsItsNsfEntry) {
   EXPECT_EQ(task().GetDriverErrorText(), "File open error: " + other);
 }
 
+// A title-list entry's archive may be a ".nez" file in a search folder.
+TEST_F(NsfTest, EntryArchivesMayBeNezFiles) {
+  const std::string nez = (std::filesystem::path(user.root()) / "pack.nez").string();
+  ASSERT_TRUE(mirl_test::WriteZip(nez, {{"tune.nsf", PulseImage().bytes()}}));
+  Entry("nes", "nez", "pack", {{"code", "tune.nsf", 0}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  EXPECT_EQ(nsf()->GetVariant(), NSFDriver::kNez);
+  ASSERT_TRUE(nsf()->Play(0));
+  EXPECT_NEAR(sigtest::Cents(Peak(Render(1.7)), kPulseHz), 0.0, 5.0);
+}
+
 // An image of 1 MB loads whole; a longer one is cut to 1 MB.
 TEST_F(NsfTest, ImagesAreCutAtOneMegabyte) {
   for (size_t extra : {size_t(0), size_t(4096)}) {
