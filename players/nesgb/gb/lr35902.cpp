@@ -11,7 +11,7 @@ using State = Lr35902State;
 
 constexpr uint8_t kZ = LR_FLAG_Z, kH = LR_FLAG_H, kN = LR_FLAG_N, kC = LR_FLAG_C;
 
-constexpr uint8_t kHalt = 0x76, kStop = 0x10, kDi = 0xF3, kEi = 0xFB, kPrefix = 0xCB;
+constexpr uint8_t kHalt = 0x76, kDi = 0xF3, kEi = 0xFB, kPrefix = 0xCB;
 
 // Internal cycles of each opcode, besides its memory accesses.
 constexpr std::array<uint8_t, 256> kInternal = [] {
@@ -34,7 +34,7 @@ constexpr int kTakenBranch = 1;
 constexpr uint8_t kStubB[] = {0xF3, 0x00, 0x08, 0xDD, 0x9F, 0x31, 0x0E, 0x9F, 0xF5, 0xC5, 0xD5, 0xE5, 0x31};
 constexpr uint8_t kStubA[] = {0xF3, 0xCD, 0x00, 0x00, 0xF3, 0x00, 0x08, 0xF0, 0x9F,
                               0x31, 0x06, 0x9F, 0xE1, 0xD1, 0xC1, 0xF1, 0x31};
-constexpr uint8_t kReti = 0xD9;
+constexpr uint8_t kRetiByte = 0xD9;
 
 // ---- Bus -----------------------------------------------------------------------------
 
@@ -260,138 +260,209 @@ void halt(State& s) {
   }
 }
 
-// One instruction whose opcode has been fetched. Returns the opcode (so the
-// caller sees EI and DI).
+// ---- Decoding ---------------------------------------------------------------------------
+
+// Operands: the 8-bit registers by their opcode index (6 is (HL)), then the
+// other byte sources and destinations.
+enum Operand : uint8_t {
+  kOpB, kOpC, kOpD, kOpE, kOpH, kOpL, kOpAtHl, kOpA,
+  kOpImm8, kOpAtBc, kOpAtDe, kOpAtHlInc, kOpAtHlDec, kOpAtImm16, kOpHighImm, kOpHighC, kOpNone,
+};
+
+enum Operation : uint8_t {
+  kNop, kLd8, kLd16, kInc8, kDec8, kInc16, kDec16, kAlu, kAddHl, kRotateA, kJr, kJp, kCall, kRet, kReti,
+  kRst, kPush, kPop, kHaltOp, kDiOp, kEiOp, kDaa, kCpl, kScf, kCcf, kPrefixOp, kAddSp, kLdHlSp, kLdSpHl,
+  kLdImm16Sp, kJpHl,
+};
+
+constexpr uint8_t kAlways = 4;  // the condition of an unconditional jump
+
+// One opcode: what it does, its destination and source, and a number (the
+// ALU or rotate kind, the register pair, the condition or the RST target).
+struct Descriptor {
+  Operation operation;
+  Operand destination;
+  Operand source;
+  uint8_t arg;
+};
+static_assert(sizeof(Descriptor) == 4);
+
+constexpr Descriptor describe(int op) {
+  const int x = op >> 6, y = (op >> 3) & 7, z = op & 7, p = y >> 1, q = y & 1;
+  const auto d = [](Operation o, Operand dst = kOpNone, Operand src = kOpNone, int arg = 0) {
+    return Descriptor{o, dst, src, uint8_t(arg)};
+  };
+  constexpr Operand kIndirect[4] = {kOpAtBc, kOpAtDe, kOpAtHlInc, kOpAtHlDec};
+  if (x == 1) return op == kHalt ? d(kHaltOp) : d(kLd8, Operand(y), Operand(z));
+  if (x == 2) return d(kAlu, kOpA, Operand(z), y);
+  if (x == 0) {
+    switch (z) {
+      case 0:
+        if (y == 0) return d(kNop);
+        if (y == 1) return d(kLdImm16Sp);
+        if (y == 2) return d(kHaltOp);  // STOP
+        return d(kJr, kOpNone, kOpImm8, y == 3 ? kAlways : y - 4);
+      case 1: return q ? d(kAddHl, kOpNone, kOpNone, p) : d(kLd16, kOpNone, kOpNone, p);
+      case 2: return q ? d(kLd8, kOpA, kIndirect[p]) : d(kLd8, kIndirect[p], kOpA);
+      case 3: return d(q ? kDec16 : kInc16, kOpNone, kOpNone, p);
+      case 4: return d(kInc8, Operand(y));
+      case 5: return d(kDec8, Operand(y));
+      case 6: return d(kLd8, Operand(y), kOpImm8);
+      default: {
+        constexpr Operation kMisc[4] = {kDaa, kCpl, kScf, kCcf};
+        return y < 4 ? d(kRotateA, kOpA, kOpA, y) : d(kMisc[y - 4]);
+      }
+    }
+  }
+  switch (z) {
+    case 0:
+      if (y < 4) return d(kRet, kOpNone, kOpNone, y);
+      if (y == 4) return d(kLd8, kOpHighImm, kOpA);
+      if (y == 5) return d(kAddSp);
+      if (y == 6) return d(kLd8, kOpA, kOpHighImm);
+      return d(kLdHlSp);
+    case 1:
+      if (!q) return d(kPop, kOpNone, kOpNone, p);
+      if (p == 0) return d(kRet, kOpNone, kOpNone, kAlways);
+      if (p == 1) return d(kReti);
+      return p == 2 ? d(kJpHl) : d(kLdSpHl);
+    case 2:
+      if (y < 4) return d(kJp, kOpNone, kOpNone, y);
+      if (y == 4) return d(kLd8, kOpHighC, kOpA);
+      if (y == 5) return d(kLd8, kOpAtImm16, kOpA);
+      return y == 6 ? d(kLd8, kOpA, kOpHighC) : d(kLd8, kOpA, kOpAtImm16);
+    case 3:
+      if (y == 0) return d(kJp, kOpNone, kOpNone, kAlways);
+      if (y == 1) return d(kPrefixOp);
+      if (y == 6) return d(kDiOp);
+      return y == 7 ? d(kEiOp) : d(kNop);
+    case 4: return y < 4 ? d(kCall, kOpNone, kOpNone, y) : d(kNop);
+    case 5:
+      if (!q) return d(kPush, kOpNone, kOpNone, p);
+      return p == 0 ? d(kCall, kOpNone, kOpNone, kAlways) : d(kNop);
+    case 6: return d(kAlu, kOpA, kOpImm8, y);
+    default: return d(kRst, kOpNone, kOpNone, y * 8);
+  }
+}
+
+constexpr std::array<Descriptor, 256> kDescriptors = [] {
+  std::array<Descriptor, 256> t{};
+  for (int op = 0; op < 256; ++op) t[size_t(op)] = describe(op);
+  return t;
+}();
+
+uint8_t read_operand(State& s, Operand o) {
+  switch (o) {
+    case kOpImm8: return fetch(s);
+    case kOpAtBc: return rd(s, pair(s, 0));
+    case kOpAtDe: return rd(s, pair(s, 1));
+    case kOpAtHlInc: { const uint8_t v = rd(s, hl(s)); set_hl(s, hl(s) + 1u); return v; }
+    case kOpAtHlDec: { const uint8_t v = rd(s, hl(s)); set_hl(s, hl(s) - 1u); return v; }
+    case kOpAtImm16: return rd(s, fetch16(s));
+    case kOpHighImm: return rd(s, 0xFF00u + fetch(s));
+    case kOpHighC: return rd(s, 0xFF00u + s.c);
+    default: return get_r(s, o);
+  }
+}
+
+void write_operand(State& s, Operand o, uint8_t v) {
+  switch (o) {
+    case kOpAtBc: wr(s, pair(s, 0), v); return;
+    case kOpAtDe: wr(s, pair(s, 1), v); return;
+    case kOpAtHlInc: wr(s, hl(s), v); set_hl(s, hl(s) + 1u); return;
+    case kOpAtHlDec: wr(s, hl(s), v); set_hl(s, hl(s) - 1u); return;
+    case kOpAtImm16: wr(s, fetch16(s), v); return;
+    case kOpHighImm: wr(s, 0xFF00u + fetch(s), v); return;
+    case kOpHighC: wr(s, 0xFF00u + s.c, v); return;
+    default: set_r(s, o, v); return;
+  }
+}
+
+bool taken(const State& s, uint8_t cond) { return cond == kAlways || condition(s, cond); }
+
+// One instruction whose opcode has been fetched: its internal cycles, then
+// its operands, accesses and effect, as its descriptor gives them.
 void execute(State& s, int op) {
-  s.cycles += kInternal[op] + s.extra_cycles;
-  const int y = (op >> 3) & 7;
-  const int z = op & 7;
-  const int p = (op >> 4) & 3;
-  if (op >= 0x40 && op < 0x80) {
-    if (op == kHalt) halt(s);
-    else set_r(s, y, get_r(s, z));
-    return;
-  }
-  if (op >= 0x80 && op < 0xC0) {
-    alu(s, y, get_r(s, z));
-    return;
-  }
-  switch (op) {
-    case 0x00: return;
-    case 0x01: case 0x11: case 0x21: case 0x31: set_pair(s, p, fetch16(s)); return;
-    case 0x02: wr(s, pair(s, 0), s.a); return;
-    case 0x12: wr(s, pair(s, 1), s.a); return;
-    case 0x22: wr(s, hl(s), s.a); set_hl(s, hl(s) + 1); return;
-    case 0x32: wr(s, hl(s), s.a); set_hl(s, hl(s) - 1); return;
-    case 0x0A: s.a = rd(s, pair(s, 0)); return;
-    case 0x1A: s.a = rd(s, pair(s, 1)); return;
-    case 0x2A: s.a = rd(s, hl(s)); set_hl(s, hl(s) + 1); return;
-    case 0x3A: s.a = rd(s, hl(s)); set_hl(s, hl(s) - 1); return;
-    case 0x03: case 0x13: case 0x23: case 0x33: set_pair(s, p, pair(s, p) + 1u); return;
-    case 0x0B: case 0x1B: case 0x2B: case 0x3B: set_pair(s, p, pair(s, p) - 1u); return;
-    case 0x04: case 0x0C: case 0x14: case 0x1C: case 0x24: case 0x2C: case 0x34: case 0x3C: {
-      const uint8_t v = get_r(s, y);
-      set_r(s, y, inc8(s, v));
-      return;
-    }
-    case 0x05: case 0x0D: case 0x15: case 0x1D: case 0x25: case 0x2D: case 0x35: case 0x3D: {
-      const uint8_t v = get_r(s, y);
-      set_r(s, y, dec8(s, v));
-      return;
-    }
-    case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:
-      set_r(s, y, fetch(s));
-      return;
-    case 0x07: case 0x0F: case 0x17: case 0x1F:
-      s.a = shift(s, y, s.a);
+  s.cycles += kInternal[size_t(op)] + s.extra_cycles;
+  const Descriptor& d = kDescriptors[size_t(op)];
+  switch (d.operation) {
+    case kNop: return;
+    case kLd8: write_operand(s, d.destination, read_operand(s, d.source)); return;
+    case kLd16: set_pair(s, d.arg, fetch16(s)); return;
+    case kInc8: set_r(s, d.destination, inc8(s, get_r(s, d.destination))); return;
+    case kDec8: set_r(s, d.destination, dec8(s, get_r(s, d.destination))); return;
+    case kInc16: set_pair(s, d.arg, pair(s, d.arg) + 1u); return;
+    case kDec16: set_pair(s, d.arg, pair(s, d.arg) - 1u); return;
+    case kAlu: alu(s, d.arg, read_operand(s, d.source)); return;
+    case kAddHl: add_hl(s, pair(s, d.arg)); return;
+    case kRotateA:
+      s.a = shift(s, d.arg, s.a);
       s.f &= kC;  // the accumulator rotates clear Z
       return;
-    case 0x08: {
+    case kJr: {
+      const uint8_t e = fetch(s);
+      if (!taken(s, d.arg)) return;
+      if (d.arg != kAlways) s.cycles += kTakenBranch;
+      jump_relative(s, e);
+      return;
+    }
+    case kJp: {
+      const uint16_t at = fetch16(s);
+      if (!taken(s, d.arg)) return;
+      if (d.arg != kAlways) s.cycles += kTakenBranch;
+      s.pc = at;
+      return;
+    }
+    case kCall: {
+      const uint16_t at = fetch16(s);
+      if (!taken(s, d.arg)) return;
+      if (d.arg != kAlways) s.cycles += kTakenBranch;
+      push(s, s.pc);
+      s.pc = at;
+      return;
+    }
+    case kRet:
+      if (taken(s, d.arg)) s.pc = pop(s);
+      return;
+    case kReti:
+      s.pc = pop(s);
+      s.ime1 = s.ime2 = 1;
+      return;
+    case kRst:
+      push(s, s.pc);
+      s.pc = (s.rst_base + d.arg) & 0xFFFF;
+      return;
+    case kPush:
+      push(s, d.arg == 3 ? uint32_t(s.a << 8 | to_machine_flags(s.f)) : pair(s, d.arg));
+      return;
+    case kPop: {
+      const uint16_t v = pop(s);
+      if (d.arg != 3) {
+        set_pair(s, d.arg, v);
+        return;
+      }
+      s.a = uint8_t(v >> 8);
+      s.f = from_machine_flags(uint8_t(v));
+      return;
+    }
+    case kHaltOp: halt(s); return;
+    case kDiOp: s.ime1 = s.ime2 = 0; return;
+    case kEiOp: s.ime1 = s.ime2 = 1; return;
+    case kDaa: daa(s); return;
+    case kCpl: s.a = uint8_t(~s.a); s.f |= kN | kH; return;
+    case kScf: s.f = uint8_t((s.f & kZ) | kC); return;
+    case kCcf: s.f = uint8_t((s.f & kZ) | ((s.f & kC) ? 0 : kC)); return;
+    case kPrefixOp: execute_cb(s); return;
+    case kAddSp: s.sp = sp_offset(s, fetch(s)); return;
+    case kLdHlSp: set_hl(s, sp_offset(s, fetch(s))); return;
+    case kLdSpHl: s.sp = hl(s); return;
+    case kLdImm16Sp: {
       const uint16_t at = fetch16(s);
       wr(s, at, uint8_t(s.sp));
       wr(s, at + 1u, uint8_t(s.sp >> 8));
       return;
     }
-    case 0x09: case 0x19: case 0x29: case 0x39: add_hl(s, pair(s, p)); return;
-    case kStop: halt(s); return;
-    case 0x18: jump_relative(s, fetch(s)); return;
-    case 0x20: case 0x28: case 0x30: case 0x38: {
-      const uint8_t e = fetch(s);
-      if (condition(s, y - 4)) {
-        s.cycles += kTakenBranch;
-        jump_relative(s, e);
-      }
-      return;
-    }
-    case 0x27: daa(s); return;
-    case 0x2F: s.a = uint8_t(~s.a); s.f |= kN | kH; return;
-    case 0x37: s.f = uint8_t((s.f & kZ) | kC); return;
-    case 0x3F: s.f = uint8_t((s.f & kZ) | ((s.f & kC) ? 0 : kC)); return;
-    case 0xC0: case 0xC8: case 0xD0: case 0xD8:
-      if (condition(s, y)) s.pc = pop(s);
-      return;
-    case 0xC9: s.pc = pop(s); return;
-    case 0xD9:
-      s.pc = pop(s);
-      s.ime1 = s.ime2 = 1;
-      return;
-    case 0xC1: case 0xD1: case 0xE1: {
-      set_pair(s, p, pop(s));
-      return;
-    }
-    case 0xF1: {
-      const uint16_t v = pop(s);
-      s.a = uint8_t(v >> 8);
-      s.f = from_machine_flags(uint8_t(v));
-      return;
-    }
-    case 0xC5: case 0xD5: case 0xE5: push(s, pair(s, p)); return;
-    case 0xF5: push(s, uint32_t(s.a << 8 | to_machine_flags(s.f))); return;
-    case 0xC2: case 0xCA: case 0xD2: case 0xDA: {
-      const uint16_t at = fetch16(s);
-      if (condition(s, y)) {
-        s.cycles += kTakenBranch;
-        s.pc = at;
-      }
-      return;
-    }
-    case 0xC3: s.pc = fetch16(s); return;
-    case 0xE9: s.pc = hl(s); return;
-    case 0xC4: case 0xCC: case 0xD4: case 0xDC: {
-      const uint16_t at = fetch16(s);
-      if (condition(s, y)) {
-        s.cycles += kTakenBranch;
-        push(s, s.pc);
-        s.pc = at;
-      }
-      return;
-    }
-    case 0xCD: {
-      const uint16_t at = fetch16(s);
-      push(s, s.pc);
-      s.pc = at;
-      return;
-    }
-    case 0xC6: case 0xCE: case 0xD6: case 0xDE: case 0xE6: case 0xEE: case 0xF6: case 0xFE:
-      alu(s, y, fetch(s));
-      return;
-    case 0xC7: case 0xCF: case 0xD7: case 0xDF: case 0xE7: case 0xEF: case 0xF7: case 0xFF:
-      push(s, s.pc);
-      s.pc = (s.rst_base + uint32_t(y * 8)) & 0xFFFF;
-      return;
-    case kPrefix: execute_cb(s); return;
-    case 0xE0: wr(s, 0xFF00u + fetch(s), s.a); return;
-    case 0xF0: s.a = rd(s, 0xFF00u + fetch(s)); return;
-    case 0xE2: wr(s, 0xFF00u + s.c, s.a); return;
-    case 0xF2: s.a = rd(s, 0xFF00u + s.c); return;
-    case 0xE8: s.sp = sp_offset(s, fetch(s)); return;
-    case 0xF8: set_hl(s, sp_offset(s, fetch(s))); return;
-    case 0xF9: s.sp = hl(s); return;
-    case 0xEA: wr(s, fetch16(s), s.a); return;
-    case 0xFA: s.a = rd(s, fetch16(s)); return;
-    case kDi: s.ime1 = s.ime2 = 0; return;
-    case kEi: s.ime1 = s.ime2 = 1; return;
-    default: return;  // the eleven unused opcodes do nothing
+    case kJpHl: s.pc = hl(s); return;
   }
 }
 
@@ -424,7 +495,7 @@ void dispatch_player(State& s) {
       stub[2] = uint8_t(s.both_play);
       stub[3] = uint8_t(s.both_play >> 8);
       write_stub(s, LR_STUB_A, stub, sizeof(stub));
-      wr(s, LR_STUB_RETI, kReti);
+      wr(s, LR_STUB_RETI, kRetiByte);
     }
     push(s, s.pc);
     if (both) push(s, LR_STUB_B);

@@ -64,6 +64,22 @@ TEST_F(Lr35902Test, CyclesFollowTheAccessModel) {
       {"RST 38", {0xFF}, 0, 16},
       {"unused D3", {0xD3}, 0, 4},
       {"STOP", {0x10}, 0, 32},
+      {"JP NZ taken", {0xC2, 0x00, 0x20}, 0, 13},
+      {"JP NZ not taken", {0xC2, 0x00, 0x20}, LR_FLAG_Z, 12},
+      {"CALL NC taken", {0xD4, 0x00, 0x20}, 0, 21},
+      {"CALL C not taken", {0xDC, 0x00, 0x20}, 0, 12},
+      {"INC (HL)", {0x34}, 0, 12},
+      {"LD (HL),n", {0x36, 0x12}, 0, 12},
+      {"LD A,(nn)", {0xFA, 0x00, 0xC0}, 0, 16},
+      {"LDH A,(n)", {0xF0, 0x80}, 0, 12},
+      {"LD A,(FF00+C)", {0xF2}, 0, 12},
+      {"ADD HL,BC", {0x09}, 0, 8},
+      {"LD SP,HL", {0xF9}, 0, 4},
+      {"JP HL", {0xE9}, 0, 4},
+      {"RETI", {0xD9}, 0, 16},
+      {"PUSH AF", {0xF5}, 0, 16},
+      {"BIT 0,(HL)", {0xCB, 0x46}, 0, 16},
+      {"SET 0,(HL)", {0xCB, 0xC6}, 0, 16},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -173,6 +189,56 @@ TEST_F(Lr35902Test, LoadsAndJumps) {
   EXPECT_EQ(s.pc, 0x010Bu);
   Step();
   EXPECT_EQ(s.pc, 0x3000u);
+}
+
+TEST_F(Lr35902Test, IndirectOperandsAndPairs) {
+  memory[0xC123] = 0x11;
+  memory[0xC456] = 0x22;
+  memory[0xFF90] = 0x33;
+  memory[0xFF85] = 0x44;
+  memory[0xC200] = 0x55;
+  s.b = 0xC1, s.c = 0x23, s.d = 0xC4, s.e = 0x56, s.h = 0xC2, s.l = 0x00;
+  Code({0x0A, 0x47, 0x1A, 0x4F, 0x3A, 0x57, 0xF0, 0x90, 0x5F, 0x0E, 0x85, 0xF2, 0x67, 0x35, 0x39, 0xF9, 0xE9});
+  Step();  // LD A,(BC)
+  Step();  // LD B,A
+  EXPECT_EQ(s.b, 0x11);
+  Step();  // LD A,(DE)
+  Step();  // LD C,A
+  EXPECT_EQ(s.c, 0x22);
+  Step();  // LD A,(HL-)
+  Step();  // LD D,A
+  EXPECT_EQ(s.d, 0x55);
+  EXPECT_EQ(s.h << 8 | s.l, 0xC1FF);
+  Step();  // LDH A,(0x90)
+  Step();  // LD E,A
+  EXPECT_EQ(s.e, 0x33);
+  Step();  // LD C,0x85
+  Step();  // LD A,(FF00+C)
+  Step();  // LD H,A
+  EXPECT_EQ(s.h, 0x44);
+  memory[0x44FF] = 0x01;
+  Step();  // DEC (HL)
+  EXPECT_EQ(memory[0x44FF], 0x00);
+  EXPECT_EQ(s.f & LR_FLAG_Z, LR_FLAG_Z);
+  s.sp = 0x0B01;
+  Step();  // ADD HL,SP: 0x44FF + 0x0B01, carry out of bit 11
+  EXPECT_EQ(s.h << 8 | s.l, 0x5000);
+  EXPECT_EQ(s.f & (LR_FLAG_H | LR_FLAG_C | LR_FLAG_N), LR_FLAG_H);
+  Step();  // LD SP,HL
+  EXPECT_EQ(s.sp, 0x5000u);
+  Step();  // JP HL
+  EXPECT_EQ(s.pc, 0x5000u);
+}
+
+TEST_F(Lr35902Test, RetiReturnsAndEnables) {
+  s.sp = 0xCFFE;
+  memory[0xCFFE] = 0x34;
+  memory[0xCFFF] = 0x12;
+  Code({0xD9});
+  Step();
+  EXPECT_EQ(s.pc, 0x1234u);
+  EXPECT_EQ(s.ime1, 1);
+  EXPECT_EQ(s.ime2, 1);
 }
 
 TEST_F(Lr35902Test, RstJumpsFromTheImageBase) {
