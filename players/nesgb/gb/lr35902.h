@@ -1,7 +1,9 @@
 // The LR35902 interpreter of the Game Boy player: the Sharp LR35902's
 // instruction set (the Z80-like base set with the Game Boy's own loads, LDH,
 // SWAP, the stack-pointer arithmetic and the CB-prefixed set) with the
-// player's cycle model, interrupt mode and HALT.
+// player's cycle model, interrupt mode and HALT. Table-driven: a four-byte
+// descriptor per opcode (operation, destination, source, argument) and a
+// table of internal cycles.
 //
 // Cycle model: every memory access costs 4 cycles (opcode fetch, each
 // operand byte, each data read and write; a push is two writes, a pop two
