@@ -144,6 +144,14 @@ void nsf_reset() {
   }
 }
 
+void nsf_begin_song(int song, const NsfVolumes& volumes, int channels) {
+  nsf_set_song(song);
+  nsf_reset();
+  const NsfVolumes copy = volumes;
+  nsf_set_volumes(&copy);
+  nsf_set_channels(channels);
+}
+
 void nsf_terminate() {
   for (NsfTerminateHandler* h = engine.terminate; h; h = h->link) h->operation();
   nsf_clear_reset_handlers();

@@ -122,6 +122,9 @@ void nsf_clear_dc_cut();
 void nsf_set_volumes(const NsfVolumes* volumes);
 // Every reset handler, priorities 0 to 15, each list in registration order.
 void nsf_reset();
+// Step 2 of the calling order above for song `song` (1-based): the song, the
+// reset, the volumes (copied) and the channel count.
+void nsf_begin_song(int song, const NsfVolumes& volumes, int channels);
 // Every terminate handler (newest first), then empties the terminate list
 // and the reset lists; the sound and volume lists stay until the next load.
 void nsf_terminate();

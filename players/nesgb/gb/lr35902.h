@@ -1,0 +1,80 @@
+// The LR35902 interpreter of the Game Boy player: the Sharp LR35902's
+// instruction set (the Z80-like base set with the Game Boy's own loads, LDH,
+// SWAP, the stack-pointer arithmetic and the CB-prefixed set) with the
+// player's cycle model, interrupt mode and HALT. Table-driven: a four-byte
+// descriptor per opcode (operation, destination, source, argument) and a
+// table of internal cycles.
+//
+// Cycle model: every memory access costs 4 cycles (opcode fetch, each
+// operand byte, each data read and write; a push is two writes, a pop two
+// reads), and each instruction adds the internal cycles of its table entry;
+// a taken conditional JP, JR or CALL adds 1 more.
+//
+// Interrupt mode 4 (the player's): the vectors are handler addresses, and a
+// "both-mode" request (bit 0x40, set by the player's events) makes the
+// dispatch write two stubs into video RAM that call the play routine after
+// the image's own handler has returned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct GbsEventList;
+
+// Flags as the interpreter keeps them (register view, byte 6).
+inline constexpr uint8_t LR_FLAG_Z = 0x40;
+inline constexpr uint8_t LR_FLAG_H = 0x10;
+inline constexpr uint8_t LR_FLAG_N = 0x02;
+inline constexpr uint8_t LR_FLAG_C = 0x01;
+
+inline constexpr uint8_t LR_MODE_STANDARD = 3;
+inline constexpr uint8_t LR_MODE_PLAYER = 4;
+inline constexpr uint8_t LR_BOTH_REQUEST = 0x40;
+inline constexpr uint32_t LR_STUB_B = 0x9FD0;  // after the image's handler: save, call play
+inline constexpr uint32_t LR_STUB_A = 0x9FDF;
+inline constexpr uint32_t LR_STUB_RETI = 0x9FF2;
+
+struct Lr35902State {
+  // The first 256 bytes are the register view's record.
+  uint8_t b, c, d, e, h, l, f, a;  // 0-7
+  uint8_t reserved08[7];
+  uint8_t ime1;            // 0x0F
+  uint8_t ime2;            // 0x10
+  uint8_t interrupt_mode;  // 0x11
+  uint8_t reserved12;
+  uint8_t pending;         // 0x13: IF bits
+  uint8_t halted;          // 0x14
+  uint8_t extra_cycles;    // 0x15: per instruction
+  uint8_t access_cycles;   // 0x16: per memory access
+  uint8_t reserved17[3];
+  uint8_t enable_mask;     // 0x1A: IE AND 5
+  uint8_t reserved1b;
+  uint32_t sp;             // 0x1C
+  uint32_t pc;             // 0x20
+  uint8_t reserved24[0x100 - 0x24];
+
+  uint32_t cycles;         // of the current run
+  uint32_t vectors[5];     // vertical blank, LCD status, timer, serial, joypad
+  uint32_t rst_base;
+  uint32_t both_play;      // the both-mode play address
+  uint8_t both_request;
+  uint8_t clear_dispatched;  // the dispatched IF bit is cleared
+  uint8_t (*read)(uint32_t address);
+  void (*write)(uint32_t address, uint8_t value);
+  GbsEventList* events;
+};
+static_assert(offsetof(Lr35902State, ime1) == 0x0F);
+static_assert(offsetof(Lr35902State, pending) == 0x13);
+static_assert(offsetof(Lr35902State, enable_mask) == 0x1A);
+static_assert(offsetof(Lr35902State, sp) == 0x1C);
+static_assert(offsetof(Lr35902State, pc) == 0x20);
+static_assert(offsetof(Lr35902State, cycles) == 0x100);
+
+// Clears every register, latch, pending bit and counter; interrupt mode 3,
+// no extra cycles, 4 cycles per access. The bus and the event list are kept.
+void lr35902_setup(Lr35902State* state);
+// Runs whole instructions until the run's counter reaches `cycles` (0 runs
+// nothing) and returns it; it may pass the request by the last instruction.
+uint32_t lr35902_run(Lr35902State* state, uint32_t cycles);
+// Internal cycles of an opcode (prefix 0) or a CB opcode (prefix 0xCB).
+int lr35902_internal_cycles(int prefix, int opcode);
