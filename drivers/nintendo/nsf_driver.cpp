@@ -118,12 +118,7 @@ ssSoundDriver* NSFDriver::Create(ssIfDriverConfig* config) {
   else if (family == kNes && type == "nez") variant = kNez;
   else if (family == kGb && type == "gbs") variant = kGbs;
   if (!variant) return nullptr;
-  return GetInstance(variant);
-}
-
-NSFDriver* NSFDriver::GetInstance(int variant) {
-  if (!instance_) instance_ = new NSFDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new NSFDriver(variant); });
 }
 
 NSFDriver::NSFDriver(int variant) : variant_(variant), image_(new uint8_t[kImageCapacity]()) {

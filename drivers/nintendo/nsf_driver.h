@@ -36,7 +36,6 @@ class NSFDriver : public ssSoundDriver {
   enum Variant : int { kNsf = 1, kNez = 2, kGbs = 3 };
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static NSFDriver* GetInstance(int variant);
   // Files the factory under "nes" and "gb" with the three records.
   static void Register(ssDriverRegistry& registry);
   static NSFDriver* Instance() { return instance_; }
