@@ -13,6 +13,7 @@
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/sega/sega_family.h"
@@ -38,6 +39,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"sega", &ssRegisterFamily_sega},
