@@ -1,5 +1,6 @@
 // The machine side of MsxDriver: the small BIOS, the primary slot register,
 // the BIOS slot-call trap and the I/O ports.
+#include <array>
 #include <cstring>
 
 #include "core/s98_writer.h"
@@ -172,95 +173,115 @@ void MsxDriver::CopyVoice(uint8_t number) {
   std::memcpy(ram_.get() + vdata_addr_, voice_.get() + size_t(number) * vfile_size_, vdata_size_);
 }
 
+namespace {
+
+// What answers at each I/O port (its low 8 bits).
+enum class Device : uint8_t {
+  kLatch,       // the port latch alone
+  kCommand,     // 0x02
+  kBgm,         // 0x03
+  kVoice,       // 0x04
+  kChips,       // 0x07
+  kTrap,        // 0x08
+  kPsg2,        // 0x10-0x12
+  kOpll,        // 0x7C-0x7D
+  kOpl4Wave,    // 0x7E-0x7F
+  kPsg,         // 0xA0-0xA7
+  kSlotSelect,  // 0xA8
+  kDacBit,      // 0xAA: PPI port C
+  kPpiControl,  // 0xAB: PPI bit set/reset
+  kMsxAudio,    // 0xC0-0xC1
+  kOpl4Fm,      // 0xC4-0xC7
+  kTimerLow,    // 0xE6
+  kTimerHigh,   // 0xE7
+  kMapper,      // 0xFC-0xFF: RAM page registers
+};
+
+constexpr std::array<Device, 256> kDevices = [] {
+  std::array<Device, 256> d{};
+  auto set = [&d](int first, int last, Device device) {
+    for (int port = first; port <= last; ++port) d[port] = device;
+  };
+  set(0x02, 0x02, Device::kCommand);
+  set(0x03, 0x03, Device::kBgm);
+  set(0x04, 0x04, Device::kVoice);
+  set(0x07, 0x07, Device::kChips);
+  set(0x08, 0x08, Device::kTrap);
+  set(0x10, 0x12, Device::kPsg2);
+  set(0x7C, 0x7D, Device::kOpll);
+  set(0x7E, 0x7F, Device::kOpl4Wave);
+  set(0xA0, 0xA7, Device::kPsg);
+  set(0xA8, 0xA8, Device::kSlotSelect);
+  set(0xAA, 0xAA, Device::kDacBit);
+  set(0xAB, 0xAB, Device::kPpiControl);
+  set(0xC0, 0xC1, Device::kMsxAudio);
+  set(0xC4, 0xC7, Device::kOpl4Fm);
+  set(0xE6, 0xE6, Device::kTimerLow);
+  set(0xE7, 0xE7, Device::kTimerHigh);
+  set(0xFC, 0xFF, Device::kMapper);
+  return d;
+}();
+
+}  // namespace
+
 uint8_t MsxDriver::PortIn(uint8_t port) {
-  switch (port) {
-    case 0x02:
+  switch (kDevices[port]) {
+    case Device::kCommand:
       cpu_.EndSlice();  // a program waiting for a command costs little
       return ports_[port];
-    case 0x07: return ReadChipPresence();
-    case 0x12: return psg2_ ? psg2_->Read() : ports_[port];
-    case 0x7E:
-    case 0x7F: return opl4_ ? opl4_->Read(4 + (port & 1)) : ports_[port];
-    case 0xA0:
-    case 0xA1:
-    case 0xA2:
-    case 0xA3:
-    case 0xA4:
-    case 0xA5:
-    case 0xA6:
-    case 0xA7: return psg_ ? psg_->Read() : ports_[port];
-    case 0xC0:
-    case 0xC1: return msx_audio_ ? msx_audio_->Read(port) : ports_[port];
-    case 0xC4:
-    case 0xC5:
-    case 0xC6:
-    case 0xC7: return opl4_ ? opl4_->Read(port & 3) : ports_[port];
-    case 0xE6:
+    case Device::kChips: return ReadChipPresence();
+    case Device::kPsg2: return port == 0x12 && psg2_ ? psg2_->Read() : ports_[port];
+    case Device::kOpl4Wave: return opl4_ ? opl4_->Read(4 + (port & 1)) : ports_[port];
+    case Device::kPsg: return psg_ ? psg_->Read() : ports_[port];
+    case Device::kMsxAudio: return msx_audio_ ? msx_audio_->Read(port) : ports_[port];
+    case Device::kOpl4Fm: return opl4_ ? opl4_->Read(port & 3) : ports_[port];
+    case Device::kTimerLow:
+    case Device::kTimerHigh:
       timer_counter_ = static_cast<uint16_t>(timer_counter_ + 16);
-      return static_cast<uint8_t>(timer_counter_);
-    case 0xE7:
-      timer_counter_ = static_cast<uint16_t>(timer_counter_ + 16);
-      return static_cast<uint8_t>(timer_counter_ >> 8);
+      return static_cast<uint8_t>(kDevices[port] == Device::kTimerLow ? timer_counter_ : timer_counter_ >> 8);
     default: return ports_[port];
   }
 }
 
 void MsxDriver::PortOut(uint8_t port, uint8_t value) {
-  switch (port) {
-    case 0x03:
+  switch (kDevices[port]) {
+    case Device::kBgm:
       if (value == 0xFF)
         ports_[0x02] = 0;
       else
         CopyBgm(value);
       break;
-    case 0x04: CopyVoice(value); break;
-    case 0x08: SlotCallTrap(); break;
-    case 0x10:
-    case 0x11:
-      if (psg2_) psg2_->Write(port, value);
+    case Device::kVoice: CopyVoice(value); break;
+    case Device::kTrap: SlotCallTrap(); break;
+    case Device::kPsg2:
+      if (psg2_ && port != 0x12) psg2_->Write(port, value);
       break;
-    case 0x7C:
-    case 0x7D:
+    case Device::kOpll:
       if (opll_) opll_->Write(port, value);
       if (s98_ && s98_opll_ >= 0) s98_->Write(s98_opll_, port, value);
       break;
-    case 0x7E:
-    case 0x7F:
+    case Device::kOpl4Wave:
       if (opl4_) opl4_->Write(4 + (port & 1), value);
       break;
-    case 0xA0:
-    case 0xA1:
-    case 0xA2:
-    case 0xA3:
-    case 0xA4:
-    case 0xA5:
-    case 0xA6:
-    case 0xA7:
+    case Device::kPsg:
       if (psg_) psg_->Write(port, value);
       if (s98_ && s98_psg_ >= 0) s98_->Write(s98_psg_, port, value);
       break;
-    case 0xA8: SelectPrimarySlots(value); break;
-    case 0xAA:
+    case Device::kSlotSelect: SelectPrimarySlots(value); break;
+    case Device::kDacBit:
       if (dac_) dac_->WriteBit(value & 0x80);
       break;
-    case 0xAB:
-      // PPI port C bit 7 set/reset: the 1-bit sound.
+    case Device::kPpiControl:
+      // Set/reset of port C bit 7: the 1-bit sound.
       if ((value & 0x0E) == 0x0E && dac_) dac_->WriteBit(value & 1);
       break;
-    case 0xC0:
-    case 0xC1:
+    case Device::kMsxAudio:
       if (msx_audio_) msx_audio_->Write(port, value);
       break;
-    case 0xC4:
-    case 0xC5:
-    case 0xC6:
-    case 0xC7:
+    case Device::kOpl4Fm:
       if (opl4_) opl4_->Write(port & 3, value);
       break;
-    case 0xFC:
-    case 0xFD:
-    case 0xFE:
-    case 0xFF: {
+    case Device::kMapper: {
       const int page = port - 0xFC;
       if (!ram_slot_) break;
       ram_slot_->SetPageRegister(page, value);
