@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "drivers/msx/msx_driver.h"
 #include "drivers/msx/msx_family.h"
 #include "sound/chips/k051649.h"
+#include "sound/fm/y8950.h"
+#include "sound/fm/ymf278b.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/msx/msx_fixture.h"
 #include "tests/sound/chips/signal.h"
@@ -316,6 +320,35 @@ TEST_F(MsxTest, ChipsPresentAndTheirRates) {
     }
     task().ChangeDriver(nullptr, nullptr);
   }
+}
+
+// The Moon Sound: its ROM read from the folder the player starts in into
+// the first 2 MB of the wave memory; the second 2 MB take the OPL4's writes.
+TEST_F(MsxTest, MoonSoundWaveMemoryAndTheFmPorts) {
+  const std::string rom = "MOONSOUND.rom";
+  {
+    std::ofstream out(rom, std::ios::binary);
+    for (int i = 0; i < 256; ++i) out.put(static_cast<char>(i ^ 0x5A));
+  }
+  Load("generic", kHalt, {}, {}, {{"use_opl4", 1}, {"use_msxa", 1}, {"use_dac", 1}});
+  const bool opened = Start();
+  std::remove(rom.c_str());
+  ASSERT_TRUE(opened) << task().GetDriverErrorText();
+  EXPECT_TRUE(InMixer(d()->GetOpl4()));
+  EXPECT_TRUE(InMixer(d()->GetMsxAudio()));
+  EXPECT_TRUE(InMixer(d()->GetDac()));
+  EXPECT_EQ(MsxDriver::ReadPort(0x07), 0x02);
+  EXPECT_EQ(MsxDriver::ReadWaveMemory(0x10), 0x10 ^ 0x5A);
+  MsxDriver::WriteWaveMemory(0x10, 0x00);  // ROM: stays
+  EXPECT_EQ(MsxDriver::ReadWaveMemory(0x10), 0x10 ^ 0x5A);
+  MsxDriver::WriteWaveMemory(0x200010, 0x77);
+  EXPECT_EQ(MsxDriver::ReadWaveMemory(0x200010), 0x77);
+  MsxDriver::WriteWaveMemory(0x400000, 0x77);
+  EXPECT_EQ(MsxDriver::ReadWaveMemory(0x400000), 0);
+  // The FM part's status port and the Y8950's answer instead of the latch.
+  MsxDriver::WritePort(0xC4, 0x04);
+  EXPECT_EQ(MsxDriver::ReadPort(0xC4), d()->GetOpl4()->Read(0));
+  EXPECT_EQ(MsxDriver::ReadPort(0xC0), d()->GetMsxAudio()->Read(0));
 }
 
 TEST_F(MsxTest, RegisterLogOfTheOpllAlone) {
