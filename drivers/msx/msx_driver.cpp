@@ -420,12 +420,14 @@ void MsxDriver::StartMachine(ssIfDriverConfig* config) {
   StartChips(config);
 
   video_pal_ = config ? config->GetOption("video_pal", video_pal_) : video_pal_;
+  delete frame_timer_;
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / (video_pal_ ? kPalRate : kNtscRate));
 
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, init_pc_ & 0xFFFF);
   cpu_.Execute(kBootCycles);
 
+  delete slice_timer_;
   slice_timer_ = new ssTimer(kSliceTimerId);
   ssBoardArmTimer(*slice_timer_,
                   double(kSliceSamples) / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());

@@ -181,6 +181,23 @@ TEST_F(MsxTest, RamPageRegistersWrapAndFollowOnlyWhereTheRamShows) {
   EXPECT_EQ(Fetch(0x4010), 0x5E);
 }
 
+// An ASCII 8 KB bank write in page 1 for a window of page 2 changes what
+// page 2 fetches only while page 2 shows the cartridge.
+TEST_F(MsxTest, BankWritesLeaveThePagesOfOtherSlots) {
+  std::vector<uint8_t> cart(0x10000);
+  for (size_t i = 0; i < cart.size(); ++i) cart[i] = static_cast<uint8_t>(0x40 + (i >> 13));
+  Load("ascii8", kHalt, {{"cart.rom", cart}}, {{"rom", "cart.rom", 0}});
+  ASSERT_TRUE(Start());
+  d()->GetRam()[2 * 0x4000] = 0x2E;  // RAM segment 2, shown at 0x8000
+  MsxDriver::WritePort(0xA8, 0xF7);  // page 1 on slot 1, page 2 on the RAM
+  MsxDriver::WriteMemory(0x7000, 6);
+  EXPECT_EQ(Read(0x8000), 0x2E);
+  EXPECT_EQ(Fetch(0x8000), 0x2E);
+  MsxDriver::WritePort(0xA8, 0xD7);  // page 2 back on the cartridge: bank 6
+  EXPECT_EQ(Read(0x8000), 0x46);
+  EXPECT_EQ(Fetch(0x8000), 0x46);
+}
+
 // ---- BIOS slot-call trap --------------------------------------------------------------------
 
 TEST_F(MsxTest, BiosSlotEntriesCalledByAProgram) {
