@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,22 @@ TEST_F(MsxPlayer, TheTitlePlaysItsToneAndStopSilencesIt) {
   // After Stop: silence to the end.
   const std::vector<double> tail(left.end() - kRate / 2, left.end());
   EXPECT_LT(sigtest::AcRms(tail), 1.0);
+}
+
+// The command-line renderer (the program's driver table and sound task)
+// plays the YM2413 code with the MSX-MUSIC option set.
+TEST_F(MsxPlayer, RendererPlaysTheFmTone) {
+  const std::string out = user.file("fm.wav");
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " +
+                              user.file("roms") + " --archive msxtone --family msx --type generic" +
+                              " --rom code:0x400:tone.bin --option use_opll=1 --code 0x100 --seconds 2 --out " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const mirl_test::WavFile wav = mirl_test::read_wav(out);
+  ASSERT_GT(wav.rate, 0u);
+  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
+  ASSERT_GE(left.size(), 32768u);
+  EXPECT_GT(sigtest::AcRms(left), 100.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 100, 4000), msxtest::kFmHz), 0.0, 5.0);
 }
 
 TEST_F(MsxPlayer, DriverListNamesTheGenericRowWithItsDefaults) {
