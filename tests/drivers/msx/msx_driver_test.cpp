@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -342,14 +342,17 @@ TEST_F(MsxTest, ChipsPresentAndTheirRates) {
 // The Moon Sound: its ROM read from the folder the player starts in into
 // the first 2 MB of the wave memory; the second 2 MB take the OPL4's writes.
 TEST_F(MsxTest, MoonSoundWaveMemoryAndTheFmPorts) {
-  const std::string rom = "MOONSOUND.rom";
+  // The player starts in the user's folder, which holds the ROM (and no
+  // other test's folder does).
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(user.root());
   {
-    std::ofstream out(rom, std::ios::binary);
+    std::ofstream out("MOONSOUND.rom", std::ios::binary);
     for (int i = 0; i < 256; ++i) out.put(static_cast<char>(i ^ 0x5A));
   }
   Load("generic", kHalt, {}, {}, {{"use_opl4", 1}, {"use_msxa", 1}, {"use_dac", 1}});
   const bool opened = Start();
-  std::remove(rom.c_str());
+  std::filesystem::current_path(was);
   ASSERT_TRUE(opened) << task().GetDriverErrorText();
   EXPECT_TRUE(InMixer(d()->GetOpl4()));
   EXPECT_TRUE(InMixer(d()->GetMsxAudio()));
