@@ -13,6 +13,7 @@
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pcengine/pcengine_family.h"
@@ -39,6 +40,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pcengine", &ssRegisterFamily_pcengine},

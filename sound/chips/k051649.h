@@ -64,6 +64,9 @@ class ss051649 : public ssSoundChip {
   // the SCC; the chip does not consult it.
   void SetEnabled(bool on) { enabled_ = on; }
   bool IsEnabled() const { return enabled_; }
+  // The byte of the register image at (reg AND 0xFF): the page in use, as a
+  // cartridge's read of its register window gives it.
+  uint8_t Read(uint32_t reg) const { return image_[reg & 0xFF]; }
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }

@@ -54,6 +54,14 @@ constexpr Exception kExceptions[] = {
     {"capcom", "vulgus", Difference::kOptionNotListed, "sn_mix", "the rows list no options; Open reads both levels"},
     {"capcom", "sonson", Difference::kOptionNotListed, "psg_mix", "the row lists no options; Open reads the level"},
     {"pcengine", "hes", Difference::kOptionNotListed, "exec_mode", "read by Open, listed by no row"},
+    {"msx", "generic", Difference::kOptionNotListed, "clock_mul", "read by Open, listed by no row of the machine"},
+    {"msx", "generic", Difference::kOptionNotListed, "use_dac", "read by Open, listed by no row of the machine"},
+    {"msx", "generic", Difference::kOptionNotListed, "dac_mix", "read by Open, listed by no row of the machine"},
+    {"msx", "rom", Difference::kNoRow, "rom", "a cartridge kind of the machine, which has the one row \"generic\""},
+    {"msx", "konami4", Difference::kNoRow, "konami4", "a cartridge kind of the machine, which has the one row"},
+    {"msx", "konami5", Difference::kNoRow, "konami5", "a cartridge kind of the machine, which has the one row"},
+    {"msx", "ascii8", Difference::kNoRow, "ascii8", "a cartridge kind of the machine, which has the one row"},
+    {"msx", "ascii16", Difference::kNoRow, "ascii16", "a cartridge kind of the machine, which has the one row"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
