@@ -16,6 +16,7 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/sega/sega_family.h"
+#include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
 #include "drivers/taito/taito_family.h"
@@ -41,6 +42,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"sega", &ssRegisterFamily_sega},
+    {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
