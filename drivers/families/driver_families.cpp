@@ -12,6 +12,7 @@
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/fm7/fm7_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/pcengine/pcengine_family.h"
@@ -38,6 +39,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"fm7", &ssRegisterFamily_fm7},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"pcengine", &ssRegisterFamily_pcengine},

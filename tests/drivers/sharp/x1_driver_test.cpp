@@ -350,8 +350,8 @@ TEST_F(X1LogTest, LoggingForcesPsgPcmAnd2151LogsOnlyTheFirstChip) {
   EXPECT_EQ(d->GetS98()->DeviceCount(), 1);
 }
 
-// Every X1 subtype is in the program's own table and in the driver list
-// that `mirl -list` writes.
+// Every X1 subtype and the FM-7 records are in the driver list that
+// `mirl -list` writes from the program's own table.
 TEST_F(X1Test, PlayerListsTheFourSubtypes) {
   mirl_test::PlayerProcess::Options options;
   options.args = {"-list"};
@@ -367,6 +367,10 @@ TEST_F(X1Test, PlayerListsTheFourSubtypes) {
   for (const char* sub : {"opm", "psg", "opmx2", "opn"})
     EXPECT_NE(list.find(std::string("<subtype><name>") + sub + "</name>", x1), std::string::npos) << sub;
   EXPECT_NE(list.find("SHARP X1turbo with YM2203 (for THE RETURN OF ISHTAR X1)"), std::string::npos);
+  // And the FM-7 players' records.
+  for (const char* text : {"<name>fm7</name>", "<name>fm77av</name>", "<name>mucomfm</name>", "Fujitsu FM77AV",
+                           "XANADU scenarioII (FM-7, PSG)", "Ys (FM-77AV)"})
+    EXPECT_NE(list.find(text), std::string::npos) << text;
 }
 
 // The command-line renderer plays the zipped FM program into a WAV.
