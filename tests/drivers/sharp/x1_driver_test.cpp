@@ -23,6 +23,7 @@
 #include "drivers/sharp/x1_driver.h"
 #include "sound/chips/memory_dump.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sharp/x1_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/player_process.h"
@@ -31,71 +32,7 @@ namespace {
 
 using boardtest::Image;
 using boardtest::Rom;
-
-constexpr uint16_t kIsrCount = 0x8000;  // 16-bit count of the interrupt routine
-
-// Sets I to 0x10 with the mode-2 table entry `vector` pointing at 0x0100.
-void VectorTable(Image& m, uint8_t vector) { m.at(0x1000 + vector).word_le(0x0100); }
-
-// The FM program. Boot: DI, SP, IM 2, I = 10h, CTC vector word 00h, channel
-// 0 as a timer with interrupts (prescaler 16, constant 256), EI. Main loop
-// at 0040h polls port 0000h: 1 requests the song number read from port
-// 0001h (the driver copies BGM data to 4000h) and writes the (count,
-// register, value...) list found there to the YM2151 at 0700h/0701h; 2 keys
-// channel 0 off and clears the command with FFh to port 0001h. The
-// interrupt routine at 0100h counts at 8000h and returns with RETI.
-std::vector<uint8_t> OpmProgram() {
-  Image m(0x1100);
-  m.at(0x0000).emit({0xF3, 0x31, 0xF0, 0xFF, 0xED, 0x5E, 0x3E, 0x10, 0xED, 0x47,  // DI, SP, IM 2, I
-                     0x01, 0xA0, 0x1F, 0x3E, 0x00, 0xED, 0x79,                    // vector word
-                     0x3E, 0x85, 0xED, 0x79, 0x3E, 0x00, 0xED, 0x79,              // ch0 timer, 256
-                     0xFB, 0xC3, 0x40, 0x00});
-  m.at(0x0040).emit({0x01, 0x00, 0x00, 0xED, 0x78, 0xFE, 0x01, 0xCA, 0x80, 0x00,  // IN A,(0); CP 1; JP Z
-                     0xFE, 0x02, 0xCA, 0xC0, 0x00, 0xC3, 0x40, 0x00});
-  m.at(0x0080).emit({0x01, 0x01, 0x00, 0xED, 0x78, 0xED, 0x79,  // song number, request it
-                     0x21, 0x00, 0x40, 0x56, 0x23,              // HL = 4000h, D = count
-                     0x01, 0x00, 0x07, 0x7E, 0xED, 0x79, 0x23,  // 008C: register
-                     0x01, 0x01, 0x07, 0x7E, 0xED, 0x79, 0x23,  // value
-                     0x15, 0xC2, 0x8C, 0x00, 0xC3, 0x40, 0x00});
-  m.at(0x00C0).emit({0x01, 0x00, 0x07, 0x3E, 0x08, 0xED, 0x79, 0x01, 0x01, 0x07, 0x3E, 0x00, 0xED, 0x79,
-                     0x01, 0x01, 0x00, 0x3E, 0xFF, 0xED, 0x79, 0xC3, 0x40, 0x00});
-  m.at(0x0100).emit({0xF5, 0xE5, 0x2A, 0x00, 0x80, 0x23, 0x22, 0x00, 0x80, 0xE1, 0xF1, 0xFB, 0xED, 0x4D});
-  VectorTable(m, 0x00);
-  return m.bytes;
-}
-
-// BGM data of the FM program: the YM2151 tone's writes.
-std::vector<uint8_t> ToneSong() {
-  std::vector<uint8_t> song;
-  const auto& writes = boardtest::OpmToneWrites();
-  song.push_back(static_cast<uint8_t>(writes.size()));
-  for (const auto& [reg, value] : writes) {
-    song.push_back(reg);
-    song.push_back(value);
-  }
-  return song;
-}
-
-// The PSG program: tone and noise of channel A off (register 7 = 3Fh), CTC
-// channel 1 as a counter of the half-rate clock with constant 250 (an
-// interrupt every 500 cycles, 8 kHz); the interrupt routine flips channel A's
-// volume between 0 and 15. The main loop polls port 0000h.
-std::vector<uint8_t> PsgProgram() {
-  Image m(0x1100);
-  m.at(0x0000).emit({0xF3, 0x31, 0xF0, 0xFF, 0xED, 0x5E, 0x3E, 0x10, 0xED, 0x47,
-                     0x01, 0x00, 0x1C, 0x3E, 0x07, 0xED, 0x79, 0x01, 0x00, 0x1B, 0x3E, 0x3F, 0xED, 0x79,
-                     0x01, 0xA1, 0x1F, 0x3E, 0x00, 0xED, 0x79, 0x3E, 0xC5, 0xED, 0x79, 0x3E, 0xFA, 0xED, 0x79,
-                     0xFB, 0xC3, 0x40, 0x00});
-  m.at(0x0040).emit({0x01, 0x00, 0x00, 0xED, 0x78, 0xC3, 0x40, 0x00});
-  m.at(0x0100).emit({0xF5, 0xC5, 0x3A, 0x00, 0x90, 0xEE, 0x0F, 0x32, 0x00, 0x90,  // A = flag ^ 0Fh
-                     0x01, 0x00, 0x1C, 0xF5, 0x3E, 0x08, 0xED, 0x79, 0xF1,        // register 8
-                     0x01, 0x00, 0x1B, 0xED, 0x79, 0xC1, 0xF1, 0xFB, 0xED, 0x4D});
-  VectorTable(m, 0x02);
-  return m.bytes;
-}
-
-// DI; HALT: the CTC and the ports are driven by the test alone.
-std::vector<uint8_t> IdleProgram() { return {0xF3, 0x76}; }
+using namespace x1test;
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {
   std::vector<uint8_t> v(n);
@@ -174,6 +111,18 @@ TEST_F(X1Test, PsgProgramPlaysTheCtcRateSquareStepByStep) {
   const std::vector<double> out = Render(1.5);
   EXPECT_GT(sigtest::AcRms(out), 100.0);
   EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(out, Rate(), 65536, 500.0), 4000.0), 0.0, 5.0);
+}
+
+// The Z80's daisy chain: mode-2 vectors from the CTC, and RETI making it
+// request again while a channel is still pending.
+TEST_F(X1Test, RetiServesTheChannelStillPending) {
+  MakeArchive("x1two", {{"prog.bin", TwoChannelProgram()}});
+  Entry("x1", "psg", "x1two", {{"code", "prog.bin", 0}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  Render(0.25);
+  // 1,000,000 cycles at one interrupt of each channel every 1024.
+  EXPECT_NEAR(Word(kIsrCount), 977, 4);
+  EXPECT_NEAR(Word(kSecondIsrCount), Word(kIsrCount), 1);
 }
 
 TEST_F(X1Test, StepVariableEndsAfterTheInterruptCycleAndCarriesPartCycles) {
