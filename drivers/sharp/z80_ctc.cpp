@@ -87,19 +87,79 @@ void Z80Ctc::Tick(int n) {
   }
 }
 
-Z80Ctc::AdvanceResult Z80Ctc::Advance(uint32_t cycles) {
+void Z80Ctc::StepCycle() {
+  for (int n = 0; n < kChannels; ++n) Tick(n);
+  const bool was = half_rate_;
+  half_rate_ = !half_rate_;
+  if (!was) {
+    Trigger(1);
+    Trigger(2);
+  }
+}
+
+Z80Ctc::AdvanceResult Z80Ctc::AdvanceEachCycle(uint32_t cycles) {
   raised_ = false;
   for (uint32_t i = 0; i < cycles; ++i) {
-    for (int n = 0; n < kChannels; ++n) Tick(n);
-    const bool was = half_rate_;
-    half_rate_ = !half_rate_;
-    if (!was) {
-      Trigger(1);
-      Trigger(2);
-    }
+    StepCycle();
     if (raised_) return {false, i + 1};
   }
   return {true, cycles};
+}
+
+Z80Ctc::AdvanceResult Z80Ctc::Advance(uint32_t cycles) {
+  raised_ = false;
+  uint32_t done = 0;
+  while (done < cycles) {
+    const uint32_t quiet = std::min(QuietCycles(), cycles - done);
+    RunQuiet(quiet);
+    done += quiet;
+    if (done == cycles) break;
+    StepCycle();
+    ++done;
+    if (raised_) return {false, done};
+  }
+  return {true, cycles};
+}
+
+uint32_t Z80Ctc::QuietCycles() const {
+  uint64_t event = uint64_t(kNever) + 1;  // the first cycle in which something happens
+  for (int n = 0; n < kChannels; ++n) {
+    const Channel& c = channels_[n];
+    if (c.control & kReset) continue;
+    if (Running(c)) {
+      event = std::min<uint64_t>(event, TimerCycles(n));  // its zero count
+    } else if (n == 1 || n == 2) {
+      // A half-rate counter's zero count, or the trigger that starts a
+      // waiting timer.
+      const uint32_t first = half_rate_ ? 2 : 1;
+      if (c.control & kCounterMode) event = std::min<uint64_t>(event, 2 * Count(c.down) - 2 + first);
+      else event = std::min<uint64_t>(event, first);
+    }
+    // Channel 3 moves only at channel 0's zero counts, which are events.
+  }
+  return static_cast<uint32_t>(event - 1);
+}
+
+void Z80Ctc::RunQuiet(uint32_t cycles) {
+  if (cycles == 0) return;
+  for (int n = 0; n < kChannels; ++n) {
+    Channel& c = channels_[n];
+    if (c.control & kReset) continue;
+    uint32_t counts = 0;
+    if (Running(c)) {
+      if (cycles < c.prescaler) {
+        c.prescaler = static_cast<uint16_t>(c.prescaler - cycles);
+      } else {
+        const uint32_t period = Prescale(c.control), after = cycles - c.prescaler;
+        counts = 1 + after / period;
+        c.prescaler = static_cast<uint16_t>(period - after % period);
+      }
+    } else if ((n == 1 || n == 2) && (c.control & kCounterMode)) {
+      counts = half_rate_ ? cycles / 2 : (cycles + 1) / 2;
+    }
+    c.down = static_cast<uint8_t>(Count(c.down) - counts);  // never reaches zero here
+  }
+  if (cycles & 1) half_rate_ = !half_rate_;
 }
 
 // Cycles until a running timer's next zero count.

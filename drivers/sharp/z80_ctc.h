@@ -2,10 +2,13 @@
 // X1's only interrupt source. Channel 0's zero count clocks channel 3, and
 // the clock inputs of channels 1 and 2 run at half the Z80 clock.
 //
-// The CTC is stepped in Z80 cycles. Advance runs the per-cycle rule (each
-// cycle ticks channels 0 to 3, then the half-rate inputs) and stops after the
-// cycle that raised an interrupt; CyclesToNextInterrupt tells the player how
-// far it may run the Z80 before that happens. The interrupt reaches the Z80
+// The CTC is stepped in Z80 cycles. The rule is per cycle (each cycle ticks
+// channels 0 to 3, then the half-rate inputs; a step stops after the cycle
+// that raised an interrupt), which AdvanceEachCycle follows literally.
+// Advance gives the same counts and stops at the same cycle, but runs the
+// stretches in which no channel reaches zero and no trigger starts a timer
+// in one go. CyclesToNextInterrupt tells the player how far it may run the
+// Z80 before the next interrupt. The interrupt reaches the Z80
 // through a line handler and the daisy-chain entry of cpu/kit/z80/z80.h.
 #pragma once
 
@@ -61,6 +64,7 @@ class Z80Ctc {
   uint8_t ReadCounter(int channel) const { return channels_[channel & 3].down; }
 
   AdvanceResult Advance(uint32_t cycles);
+  AdvanceResult AdvanceEachCycle(uint32_t cycles);
   // Cycles until the next interrupt of an enabled channel (the cycle that
   // raises it included), kNever when none is due.
   uint32_t CyclesToNextInterrupt() const;
@@ -90,6 +94,12 @@ class Z80Ctc {
     if (line_) line_(line_context_, state);
   }
   uint32_t TimerCycles(int n) const;
+  void StepCycle();
+  // Cycles from now on in which only prescalers, half-rate inputs and
+  // counts that do not reach zero move; RunQuiet applies that many.
+  uint32_t QuietCycles() const;
+  void RunQuiet(uint32_t cycles);
+  static bool Running(const Channel& c) { return !(c.control & (kCounterMode | kWaitTrigger | kReset)); }
 
   Channel channels_[kChannels];
   int state_ = kIdle;

@@ -32,9 +32,10 @@ void BM_X1PsgPcmRender60s(benchmark::State& state) {
 }
 BENCHMARK(BM_X1PsgPcmRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One second of Z80 cycles through Advance: channel 0 a timer interrupting
-// every 4096 cycles, channel 3 counting its zero counts, channel 1 a
-// half-rate counter without interrupts.
+// One second of Z80 cycles: channel 0 a timer interrupting every 4096
+// cycles, channel 3 counting its zero counts, channel 1 a half-rate counter
+// without interrupts; through Advance, or the per-cycle rule for comparison.
+template <bool kEachCycle>
 void BM_CtcAdvance1s(benchmark::State& state) {
   Z80Ctc ctc;
   ctc.Write(0, 0x85);
@@ -46,7 +47,7 @@ void BM_CtcAdvance1s(benchmark::State& state) {
   for (auto _ : state) {
     uint32_t left = 4000000;
     while (left > 0) {
-      const Z80Ctc::AdvanceResult r = ctc.Advance(left);
+      const Z80Ctc::AdvanceResult r = kEachCycle ? ctc.AdvanceEachCycle(left) : ctc.Advance(left);
       left -= r.run;
       while (ctc.GetPending()) ctc.Acknowledge();
     }
@@ -54,6 +55,7 @@ void BM_CtcAdvance1s(benchmark::State& state) {
   }
   state.counters["cycles_per_s"] = benchmark::Counter(4000000.0 * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CtcAdvance1s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtcAdvance1s<false>)->Name("BM_CtcAdvance1s")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CtcAdvance1s<true>)->Name("BM_CtcAdvanceEachCycle1s")->Unit(benchmark::kMillisecond);
 
 }  // namespace

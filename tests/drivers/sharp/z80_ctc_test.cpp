@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "drivers/sharp/z80_ctc.h"
@@ -200,6 +201,61 @@ TEST(Z80Ctc, EstimateMatchesThePerCycleRuleAcrossStates) {
     EXPECT_FALSE(r.all_run) << i;
     EXPECT_EQ(r.run, due) << i;
     while (ctc.GetPending()) ctc.Acknowledge();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool SameState(const Z80Ctc& a, const Z80Ctc& b) {
+  for (int n = 0; n < Z80Ctc::kChannels; ++n) {
+    const Z80Ctc::Channel &x = a.GetChannel(n), &y = b.GetChannel(n);
+    if (x.control != y.control || x.vector != y.vector || x.time_constant != y.time_constant || x.down != y.down ||
+        x.prescaler != y.prescaler)
+      return false;
+  }
+  return a.GetPending() == b.GetPending() && a.GetState() == b.GetState() && a.GetHalfRate() == b.GetHalfRate();
+}
+
+// Advance runs quiet stretches in one go: on random programmings, random
+// control writes and random step lengths it stops at the same cycles and
+// leaves the same state as the per-cycle rule.
+TEST(Z80Ctc, AdvanceMatchesThePerCycleRule) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  static const uint8_t kControls[] = {0x80, 0xA0, 0xC0, 0x88, 0xA8, 0x00, 0x40, 0x08, 0xC8, 0x20};
+  for (int trial = 0; trial < 200; ++trial) {
+    Z80Ctc fast, slow;
+    Line fast_line, slow_line;
+    fast.SetLineHandler(&Line::Set, &fast_line);
+    slow.SetLineHandler(&Line::Set, &slow_line);
+    for (int step = 0; step < 60; ++step) {
+      if (next(4) == 0) {
+        const int channel = static_cast<int>(next(4));
+        const uint8_t control = kControls[next(std::size(kControls))];
+        const uint8_t constant = static_cast<uint8_t>(next(4) == 0 ? 0 : next(40));
+        for (Z80Ctc* ctc : {&fast, &slow}) Program(*ctc, channel, control, constant);
+      }
+      const uint32_t cycles = next(3) == 0 ? next(8) : next(6000);
+      const auto a = fast.Advance(cycles);
+      const auto b = slow.AdvanceEachCycle(cycles);
+      ASSERT_EQ(a.all_run, b.all_run) << trial << "/" << step;
+      ASSERT_EQ(a.run, b.run) << trial << "/" << step;
+      ASSERT_TRUE(SameState(fast, slow)) << trial << "/" << step;
+      ASSERT_EQ(fast_line.state, slow_line.state);
+      if (next(2) == 0) {
+        fast.Acknowledge();
+        slow.Acknowledge();
+      }
+      if (next(3) == 0) {
+        fast.ReturnFromInterrupt();
+        slow.ReturnFromInterrupt();
+      }
+    }
   }
 }
 
