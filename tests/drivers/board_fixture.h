@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -69,6 +70,22 @@ inline const std::vector<std::pair<uint8_t, uint8_t>>& OpmToneWrites() {
   return writes;
 }
 inline double OpmToneHz(double clock) { return 440.0 * clock / 3579545.0; }
+
+// n bytes of a pattern that differs at every offset of a few kilobytes:
+// where a copy landed, and from where, shows in any byte.
+inline std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + (i >> 8) + salt);
+  return v;
+}
+
+// The largest magnitude in the second half of a rendering (silence after a
+// stop, once the release has passed).
+inline double TailPeak(const std::vector<double>& x) {
+  double peak = 0;
+  for (size_t i = x.size() / 2; i < x.size(); ++i) peak = std::max(peak, x[i] < 0 ? -x[i] : x[i]);
+  return peak;
+}
 
 // One file item of an entry.
 struct Rom {

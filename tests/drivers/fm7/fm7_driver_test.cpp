@@ -31,18 +31,6 @@ using fm7test::Asm;
 
 constexpr int kBlock = 5, kFnum = 1000;
 
-std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + (i >> 8) + salt);
-  return v;
-}
-
-double Tail(const std::vector<double>& x) {
-  double peak = 0;
-  for (size_t i = x.size() / 2; i < x.size(); ++i) peak = std::max(peak, std::fabs(x[i]));
-  return peak;
-}
-
 uint8_t PsgRegister(ssAY8910* psg, int reg) {
   uint8_t regs[16] = {};
   psg->DumpRegisters(regs, 16, 0);
@@ -222,7 +210,7 @@ TEST_F(Fm7Test, StepTimerInterruptFollowsTheMaskAndHoldsUntilTheStatusRead) {
 }
 
 TEST_F(Fm7Test, SongRequestsCopyInsideTheirAreas) {
-  const std::vector<uint8_t> song = Pattern(0x2000, 1);
+  const std::vector<uint8_t> song = boardtest::Pattern(0x2000, 1);
   StartIdle("fm7", "generic", {{"s3.bin", song}}, {{"bgm", "s3.bin", 3}},
             {{"mdata_addr", 0xF000}, {"mdata_size", 0x2000}});
   FM7Driver* d = fm7();
@@ -254,7 +242,7 @@ TEST_F(Fm7Test, SongRequestsCopyInsideTheirAreas) {
 }
 
 TEST_F(Fm7Test, InitiateRomMapsAt6000AndCodeStopsAtTheTop) {
-  const std::vector<uint8_t> rom = Pattern(8192, 5), top = Pattern(64, 9);
+  const std::vector<uint8_t> rom = boardtest::Pattern(8192, 5), top = boardtest::Pattern(64, 9);
   StartIdle("fm77av", "generic", {{"irom.bin", rom}, {"top.bin", top}},
             {{"irom", "irom.bin", 0}, {"code", "top.bin", 0xFFF0}, {"code", "top.bin", 0x12345}});
   FM7Driver* d = fm7();
@@ -324,7 +312,7 @@ TEST_F(FalcomFmxTest, YsavProgramKeysTheOpnThroughItsMailbox) {
   EXPECT_EQ(d->GetInterruptCount(), 0);
   ASSERT_TRUE(d->Stop());
   const std::vector<double> after = Render(0.5);
-  EXPECT_LT(Tail(after), 2.0);
+  EXPECT_LT(boardtest::TailPeak(after), 2.0);
 }
 
 TEST_F(Fm7Test, FalcomPlayCodeAndPartFiveStopsTheYsTimer) {
@@ -359,7 +347,7 @@ TEST_F(Fm7Test, FalcomPlayCodeAndPartFiveStopsTheYsTimer) {
 }
 
 TEST_F(Fm7Test, FalcomCommandPairsAndCopiesToY) {
-  const std::vector<uint8_t> part = Pattern(0x8000, 2), song = Pattern(0x4000, 4);
+  const std::vector<uint8_t> part = boardtest::Pattern(0x8000, 2), song = boardtest::Pattern(0x4000, 4);
   StartIdle("fm7", "xanadu2", {{"p1.bin", part}, {"s35.bin", song}}, {{"prog", "p1.bin", 1}, {"bgm", "s35.bin", 0x23},
                                                                      {"prog", "p1.bin", 8}, {"bgm", "s35.bin", 128}});
   MucomFMAVDriver* d = falcom();

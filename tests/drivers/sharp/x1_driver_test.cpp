@@ -34,18 +34,6 @@ using boardtest::Image;
 using boardtest::Rom;
 using namespace x1test;
 
-std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + salt);
-  return v;
-}
-
-double Tail(const std::vector<double>& x) {
-  double peak = 0;
-  for (size_t i = x.size() / 2; i < x.size(); ++i) peak = std::max(peak, std::fabs(x[i]));
-  return peak;
-}
-
 struct X1Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sharp); }
   X1Driver* x1() { return driver<X1Driver>(); }
@@ -92,7 +80,7 @@ TEST_F(X1Test, OpmProgramRequestsItsSongKeysTheToneAndStops) {
   ASSERT_TRUE(d->Stop());
   const std::vector<double> after = Render(0.4);
   EXPECT_EQ(d->GetIo()[0x0000], 0);  // the program cleared the stop command
-  EXPECT_LT(Tail(after), 2.0);
+  EXPECT_LT(boardtest::TailPeak(after), 2.0);
   EXPECT_GT(Word(kIsrCount), count);  // still interrupting after the stop
 }
 
@@ -159,7 +147,7 @@ TEST_F(X1Test, StepVariableEndsAfterTheInterruptCycleAndCarriesPartCycles) {
 }
 
 TEST_F(X1Test, PlayCodeShiftsBgmCopiesAndUnloadedSongsKeepTheCommand) {
-  const std::vector<uint8_t> song = Pattern(8192, 1), voice = Pattern(1024, 9);
+  const std::vector<uint8_t> song = boardtest::Pattern(8192, 1), voice = boardtest::Pattern(1024, 9);
   StartIdle("opm", {{"b5.bin", song}, {"v5.bin", voice}}, {{"bgm", "b5.bin", 5}, {"voice", "v5.bin", 5}});
   X1Driver* d = x1();
   ASSERT_TRUE(d->Play(0x7F020305));
@@ -191,16 +179,16 @@ TEST_F(X1Test, PlayCodeShiftsBgmCopiesAndUnloadedSongsKeepTheCommand) {
 TEST_F(X1Test, CopiesAndItemsStayInsideTheirAreas) {
   // mdata_num 6: the BGM buffer is 6 x 8192 + 8192 bytes; an offset of FFFFh
   // from song 5 starts past it.
-  const std::vector<uint8_t> song = Pattern(8192, 3);
+  const std::vector<uint8_t> song = boardtest::Pattern(8192, 3);
   StartIdle("opm",
-            {{"b5.bin", song}, {"far.bin", Pattern(64, 5)}, {"top.bin", Pattern(64, 7)}, {"b9.bin", song}},
+            {{"b5.bin", song}, {"far.bin", boardtest::Pattern(64, 5)}, {"top.bin", boardtest::Pattern(64, 7)}, {"b9.bin", song}},
             {{"bgm", "b5.bin", 5}, {"bgm", "b9.bin", 9}, {"code", "far.bin", 0x10000}, {"data", "far.bin", 0x10010},
              {"code", "top.bin", 0xFFF0}},
             {{"mdata_num", 6}, {"mdata_addr", 0xF000}});
   X1Driver* d = x1();
   // The top item stops at the end of memory.
-  EXPECT_EQ(d->GetMemory()[0xFFF0], Pattern(64, 7)[0]);
-  EXPECT_EQ(d->GetMemory()[0xFFFF], Pattern(64, 7)[15]);
+  EXPECT_EQ(d->GetMemory()[0xFFF0], boardtest::Pattern(64, 7)[0]);
+  EXPECT_EQ(d->GetMemory()[0xFFFF], boardtest::Pattern(64, 7)[15]);
   const std::vector<uint8_t> before(d->GetMemory(), d->GetMemory() + 0x10000);
   d->Play(0xFFFF05);
   X1Driver::WritePort(0x0001, 5);

@@ -22,29 +22,21 @@ struct Device {
 };
 Device devices[2];
 
+void DeviceReset(int p) { ++devices[p].resets; }
+int DeviceState(int p) { return devices[p].state; }
+int DeviceAcknowledge(int p) {
+  ++devices[p].acks;
+  devices[p].state = Z80_DAISY_IEO;
+  return devices[p].vector;
+}
+void DeviceReturn(int p) {
+  ++devices[p].retis;
+  devices[p].state = 0;
+}
+
 const Z80DaisyEntry kChain[] = {
-    {[](int p) { ++devices[p].resets; }, [](int p) { return devices[p].state; },
-     [](int p) {
-       ++devices[p].acks;
-       devices[p].state = Z80_DAISY_IEO;
-       return devices[p].vector;
-     },
-     [](int p) {
-       ++devices[p].retis;
-       devices[p].state = 0;
-     },
-     0},
-    {[](int p) { ++devices[p].resets; }, [](int p) { return devices[p].state; },
-     [](int p) {
-       ++devices[p].acks;
-       devices[p].state = Z80_DAISY_IEO;
-       return devices[p].vector;
-     },
-     [](int p) {
-       ++devices[p].retis;
-       devices[p].state = 0;
-     },
-     1},
+    {&DeviceReset, &DeviceState, &DeviceAcknowledge, &DeviceReturn, 0},
+    {&DeviceReset, &DeviceState, &DeviceAcknowledge, &DeviceReturn, 1},
     {nullptr, nullptr, nullptr, nullptr, -1},
 };
 
