@@ -42,11 +42,22 @@ uint8_t PsgRegister(ssAY8910* psg, int reg) {
 std::vector<uint8_t> Fm77avProgram() {
   Asm a;
   a.org(0x1000).orcc(0x50).lds(0x0F00).ldx(0x1100);
-  fm7test::WriteListThroughOpnPort(a, "idle");
+  fm7test::WriteListThroughPorts(a, "idle");
   a.label("idle").lda_ext(0xFD58).bra("idle");
   const std::vector<uint8_t> list = fm7test::Pairs(fm7test::OpnSine(kBlock, kFnum));
   a.org(0x1100);
   for (uint8_t b : list) a.emit({b});
+  return a.Build(0x1000, 0x1200);
+}
+
+// The FM-7 program at 1000h: a PSG square on channel A (period 100h)
+// through 0xFD0D / 0xFD0E, then the idle poll.
+std::vector<uint8_t> Fm7PsgProgram() {
+  Asm a;
+  a.org(0x1000).orcc(0x50).lds(0x0F00).ldx(0x1100);
+  fm7test::WriteListThroughPorts(a, "idle", 0xFD0D, 0xFD0E);
+  a.label("idle").lda_ext(0xFD58).bra("idle");
+  a.org(0x1100).emit({0x00, 0x00, 0x01, 0x01, 0x07, 0x3E, 0x08, 0x0F, 0xFF});
   return a.Build(0x1000, 0x1200);
 }
 
@@ -60,7 +71,7 @@ Asm FalcomProgram() {
   a.label("wait").sta(0xFD81).lda_ext(0xFD80).beq("wait");
   a.lda_ext(0xFD82).beq("stop");
   a.ldy(0x4000).sta(0xFD84).ldx(0x4000);
-  fm7test::WriteListThroughOpnPort(a, "wait");
+  fm7test::WriteListThroughPorts(a, "wait");
   a.label("stop").ldx(0x1100).bra("list");
   a.org(0x1100).emit({0x28, 0x00, 0xFF});
   a.word(0xFFFE, 0x1000);
@@ -107,6 +118,23 @@ TEST_F(Fm7Test, Fm77avProgramKeysTheOpnAtItsClock) {
   EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0),
                              fm7test::OpnHz(kBlock, kFnum, 1228800.0, 36.0)),
               0.0, 5.0);
+}
+
+TEST_F(Fm7Test, Fm7ProgramPlaysThePsgAtItsClock) {
+  MakeArchive("fm7psg", {{"prog.bin", Fm7PsgProgram()}});
+  Entry("fm7", "generic", "fm7psg", {{"code", "prog.bin", 0x1000}}, {{"init_pc", 0x1000}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  FM7Driver* d = fm7();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(InMixer(d->GetPsg()));
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "FM-7");
+  EXPECT_EQ(task().GetDriverInfo()->GetChipName(0), "AY-3-8910");
+  d->Play(1);
+  Render(0.2);
+  const std::vector<double> tone = Render(1.6);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  // 1,228,800 Hz / (16 x 256).
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0), 300.0), 0.0, 5.0);
 }
 
 TEST_F(Fm7Test, BootAreaWritesByModel) {

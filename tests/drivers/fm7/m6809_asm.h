@@ -101,13 +101,15 @@ inline std::vector<uint8_t> Pairs(const std::vector<std::pair<uint8_t, uint8_t>>
   return out;
 }
 
-// The loop that writes the (register, value) list at X through the OPN
-// command port 0xFD15 and its data port 0xFD16 (address command 3, write
-// command 2, each followed by 0), then goes to `done`.
-inline void WriteListThroughOpnPort(Asm& a, const std::string& done) {
+// The loop that writes the (register, value) list at X through a command
+// port and its data port (address command 3, write command 2, each followed
+// by 0), then goes to `done`: the OPN's 0xFD15 / 0xFD16 or the PSG's
+// 0xFD0D / 0xFD0E.
+inline void WriteListThroughPorts(Asm& a, const std::string& done, uint16_t command = 0xFD15,
+                                  uint16_t data = 0xFD16) {
   a.label("list").lda_xplus().cmpa(0xFF).beq(done);
-  a.sta(0xFD16).lda(3).sta(0xFD15).clr(0xFD15);
-  a.lda_xplus().sta(0xFD16).lda(2).sta(0xFD15).clr(0xFD15);
+  a.sta(data).lda(3).sta(command).clr(command);
+  a.lda_xplus().sta(data).lda(2).sta(command).clr(command);
   a.bra("list");
 }
 
