@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_hooks.h"
 #include "core/s98_writer.h"
 #include "core/timer.h"
 #include "drivers/base/driver_info.h"
@@ -275,6 +276,7 @@ struct X1LogTest : X1Test {
   void SetUp() override {
     user.Config("s98enable", "2151").Config("wave_dir", user.root());
     X1Test::SetUp();
+    ssInstallS98Hooks();  // as the player's start-up does
   }
 };
 
@@ -285,6 +287,22 @@ TEST_F(X1LogTest, LoggingForcesPsgPcmAnd2151LogsOnlyTheFirstChip) {
   EXPECT_DOUBLE_EQ(d->GetTimer()->period, 1.0 / Rate());
   ASSERT_NE(d->GetS98(), nullptr);
   EXPECT_EQ(d->GetS98()->DeviceCount(), 1);
+  // YM2151 #1's writes go to the log as device 0; #2's and the PSG's not.
+  d->Play(1);
+  X1Driver::WritePort(0x0700, 0x20);
+  X1Driver::WritePort(0x0701, 0xC7);
+  X1Driver::WritePort(0x0708, 0x21);
+  X1Driver::WritePort(0x0709, 0x55);
+  X1Driver::WritePort(0x1C00, 0x08);
+  X1Driver::WritePort(0x1B00, 0x0F);
+  const std::string name = d->GetS98()->FileName();
+  d->Stop();
+  std::ifstream in(name, std::ios::binary);
+  ASSERT_TRUE(in.good()) << name;
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(std::string("\x00\x20\xC7", 3)), std::string::npos);
+  EXPECT_EQ(log.find(std::string("\x21\x55", 2)), std::string::npos);
+  EXPECT_EQ(log.find(std::string("\x08\x0F", 2)), std::string::npos);
 }
 
 // Every X1 subtype and the FM-7 records are in the driver list that
