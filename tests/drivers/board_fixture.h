@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -165,6 +167,25 @@ struct BoardTest : ::testing::Test {
     }
     return out;
   }
+#ifdef MIRL_BINARY_DIR  // tests only: benchmarks share the fixture without the build tree
+  // The command-line renderer (the program's own driver table and sound
+  // task) run on the user's ROM folder with `args` (archive, family, type,
+  // items, options, code) for `seconds` into a WAV: its left channel from
+  // half a second on, and its rate in `rate` (0 when it did not run).
+  std::vector<double> RenderWithTool(const std::string& args, double seconds, uint32_t& rate) {
+    const std::string out = user.file("render_tool.wav");
+    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
+                                " " + args + " --seconds " + std::to_string(seconds) + " --out " + out;
+    rate = 0;
+    if (std::system(command.c_str()) != 0) {
+      ADD_FAILURE() << command;
+      return {};
+    }
+    const mirl_test::WavFile wav = mirl_test::read_wav(out);
+    rate = wav.rate;
+    return wav.LeftFrom(wav.rate / 2);
+  }
+#endif
   // Whether a chip is one of the mixer's entries.
   bool InMixer(const void* chip) {
     for (size_t i = 0; i < task().GetMixerEntryCount(); ++i)

@@ -473,17 +473,13 @@ TEST(Fm7ProgramDrivers, ProgramTableRegistersTheFm7Family) {
 // The command-line renderer plays the zipped FM77AV program into a WAV.
 TEST_F(Fm7Test, RendererPlaysTheFm77avProgram) {
   MakeArchive("fm77avdemo", {{"prog.bin", Fm77avProgram()}});
-  const std::string out = user.file("fm77av.wav");
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                              " --archive fm77avdemo --family fm77av --type generic --rom code:0x1000:prog.bin" +
-                              " --option init_pc=0x1000 --code 1 --seconds 2 --out " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const mirl_test::WavFile wav = mirl_test::read_wav(out);
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
+  uint32_t rate = 0;
+  const std::vector<double> left = RenderWithTool(
+      "--archive fm77avdemo --family fm77av --type generic --rom code:0x1000:prog.bin --option init_pc=0x1000 --code 1",
+      2.0, rate);
   ASSERT_GE(left.size(), 32768u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0),
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0),
                              fm7test::OpnHz(kBlock, kFnum, 1228800.0, 36.0)),
               0.0, 5.0);
 }

@@ -331,17 +331,12 @@ TEST_F(X1Test, PlayerListsTheFourSubtypes) {
 // The command-line renderer plays the zipped FM program into a WAV.
 TEST_F(X1Test, RendererPlaysTheFmProgram) {
   MakeArchive("x1demo", {{"prog.bin", OpmProgram()}, {"song5.bin", ToneSong()}});
-  const std::string out = user.file("x1.wav");
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
-                              " --archive x1demo --family x1 --type opm --rom code:0:prog.bin" +
-                              " --rom bgm:5:song5.bin --code 5 --seconds 2 --out " + out;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const mirl_test::WavFile wav = mirl_test::read_wav(out);
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> left = wav.LeftFrom(wav.rate / 2);
+  uint32_t rate = 0;
+  const std::vector<double> left = RenderWithTool(
+      "--archive x1demo --family x1 --type opm --rom code:0:prog.bin --rom bgm:5:song5.bin --code 5", 2.0, rate);
   ASSERT_GE(left.size(), 32768u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, wav.rate, 32768, 50.0), boardtest::OpmToneHz(4000000.0)),
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(left, rate, 32768, 50.0), boardtest::OpmToneHz(4000000.0)),
               0.0, 5.0);
 }
 
