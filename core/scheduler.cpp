@@ -113,6 +113,12 @@ ssTimer* ssSoundTask::StepStart(bool& restart) {
 
 void ssSoundTask::Generate(unsigned n) {
     if (!driver_) return;
+    // Every caller (the sound thread, the renderer, tests) steps a driver
+    // that renders through StepVariable the same way.
+    if (driver_->UsesVariableStep()) {
+        GenerateVariable(n);
+        return;
+    }
     n = std::min(n, ring_frames_);
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();

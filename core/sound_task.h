@@ -210,7 +210,8 @@ public:
     std::pair<int, int> GetSpeed() const;
     double GetNow() const { return now_; }
     unsigned GetOwedFrames() const { return owed_; }
-    // Produce n frames into the mix buffer from frame 0, under the mixing lock.
+    // Produce n frames into the mix buffer from frame 0, under the mixing lock;
+    // a driver that uses the variable step goes through GenerateVariable.
     void Generate(unsigned n);
     void GenerateVariable(unsigned n);
 

@@ -12,12 +12,14 @@
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/fm7/fm7_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/sega/sega_family.h"
+#include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
 #include "drivers/taito/taito_family.h"
@@ -39,12 +41,14 @@ const ssDriverFamily kProgramFamilies[] = {
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"fm7", &ssRegisterFamily_fm7},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"sega", &ssRegisterFamily_sega},
+    {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -118,6 +121,22 @@ inline std::vector<uint8_t> Z80NmiProgram(size_t size, uint16_t stack, const std
   return p.bytes;
 }
 
+// n bytes of a pattern that differs at every offset of a few kilobytes:
+// where a copy landed, and from where, shows in any byte.
+inline std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 13 + (i >> 8) + salt);
+  return v;
+}
+
+// The largest magnitude in the second half of a rendering (silence after a
+// stop, once the release has passed).
+inline double TailPeak(const std::vector<double>& x) {
+  double peak = 0;
+  for (size_t i = x.size() / 2; i < x.size(); ++i) peak = std::max(peak, x[i] < 0 ? -x[i] : x[i]);
+  return peak;
+}
+
 // One file item of an entry.
 struct Rom {
   std::string region;
@@ -194,6 +213,25 @@ struct BoardTest : ::testing::Test {
     }
     return out;
   }
+#ifdef MIRL_BINARY_DIR  // tests only: benchmarks share the fixture without the build tree
+  // The command-line renderer (the program's own driver table and sound
+  // task) run on the user's ROM folder with `args` (archive, family, type,
+  // items, options, code) for `seconds` into a WAV: its left channel from
+  // half a second on, and its rate in `rate` (0 when it did not run).
+  std::vector<double> RenderWithTool(const std::string& args, double seconds, uint32_t& rate) {
+    const std::string out = user.file("render_tool.wav");
+    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + user.root() +
+                                " " + args + " --seconds " + std::to_string(seconds) + " --out " + out;
+    rate = 0;
+    if (std::system(command.c_str()) != 0) {
+      ADD_FAILURE() << command;
+      return {};
+    }
+    const mirl_test::WavFile wav = mirl_test::read_wav(out);
+    rate = wav.rate;
+    return wav.LeftFrom(wav.rate / 2);
+  }
+#endif
   // Whether a chip is one of the mixer's entries.
   bool InMixer(const void* chip) {
     for (size_t i = 0; i < task().GetMixerEntryCount(); ++i)

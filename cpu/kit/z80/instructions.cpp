@@ -192,7 +192,10 @@ void execute_ed(uint8_t op) {
         else ld_nn_rp(rp(y >> 1));
         return;
       case 4: neg(); return;
-      case 5: retn(); return;
+      case 5:
+        retn();
+        if (op == 0x4D) daisy_return_from_interrupt();  // RETI
+        return;
       case 6: {
         static constexpr uint8_t modes[4] = {0, 0, 1, 2};  // ED 4E/6E: undefined, acts as IM 0
         ctx.im = modes[y & 3];

@@ -79,6 +79,9 @@ void execute_main(uint8_t op);  // an unprefixed opcode already fetched and char
 
 // ---- Interrupts (z80.cpp) -------------------------------------------------------
 
+// RETI: passed to the daisy chain given at init (nothing without one).
+void daisy_return_from_interrupt();
+
 bool take_pending();  // at an instruction boundary: takes the NMI or INT that is due
 
 }  // namespace z80

@@ -13,6 +13,24 @@ z80_context ctx{};
 
 namespace {
 
+// The daisy chain of the last init (configuration, not part of a context).
+const Z80DaisyEntry* daisy = nullptr;
+
+bool daisy_end(const Z80DaisyEntry& e) { return e.param == -1; }
+
+int daisy_state(const Z80DaisyEntry& e) { return e.state ? e.state(e.param) : 0; }
+
+// The vector of the first requesting device, or `fallback` when none
+// requests before one in service (or the end of the list).
+int daisy_acknowledge(int fallback) {
+  for (const Z80DaisyEntry* e = daisy; e && !daisy_end(*e); ++e) {
+    const int s = daisy_state(*e);
+    if (s & Z80_DAISY_INT) return e->acknowledge ? e->acknowledge(e->param) : fallback;
+    if (s & Z80_DAISY_IEO) break;
+  }
+  return fallback;
+}
+
 // Inside an execute call interrupt cycles come off the running count;
 // between calls they are owed to the next call.
 void charge_interrupt(int n) {
@@ -40,7 +58,8 @@ void take_irq() {
   ctx.halt = 0;
   ++ctx.r;
   ctx.iff1 = ctx.iff2 = 0;
-  const int v = ctx.irq_callback ? ctx.irq_callback(0) : 0xFF;
+  int v = ctx.irq_callback ? ctx.irq_callback(0) : 0xFF;
+  if (daisy) v = daisy_acknowledge(v);
   const uint8_t* op_cycles = cycles[Z80_TABLE_OP];
   switch (ctx.im) {
     case 2: {
@@ -196,6 +215,15 @@ constexpr int REGISTER_COUNT = Z80_IFF2;
 
 }  // namespace
 
+void daisy_return_from_interrupt() {
+  for (const Z80DaisyEntry* e = daisy; e && !daisy_end(*e); ++e) {
+    if (daisy_state(*e) & (Z80_DAISY_INT | Z80_DAISY_IEO)) {
+      if (e->return_from_interrupt) e->return_from_interrupt(e->param);
+      return;
+    }
+  }
+}
+
 bool take_pending() {
   if (ctx.nmi_pending) {
     take_nmi();
@@ -212,8 +240,9 @@ bool take_pending() {
 
 using z80::ctx;
 
-void z80_init(int, int, const void*, cpu_irq_callback irq_callback) {
+void z80_init(int, int, const void* config, cpu_irq_callback irq_callback) {
   ctx.irq_callback = irq_callback;
+  z80::daisy = static_cast<const Z80DaisyEntry*>(config);
   cpu_core_register(CPU_CORE_Z80, &z80_info);
 }
 
@@ -230,6 +259,8 @@ void z80_reset() {
   ctx.in_execute = keep.in_execute;
   ctx.af.w = 0xFFFF;
   ctx.sp.w = 0xFFFF;
+  for (const Z80DaisyEntry* e = z80::daisy; e && e->param != -1; ++e)
+    if (e->reset) e->reset(e->param);
 }
 
 void z80_exit() {}

@@ -98,6 +98,25 @@ enum z80_cycle_table : int {
   Z80_TABLE_COUNT
 };
 
+// One device of the interrupt daisy chain, the configuration z80_init takes
+// (an array ended by an entry whose param is -1; null: no chain). The entry
+// nearest the processor comes first. `state` answers bit 0 (Z80_DAISY_INT)
+// while the device requests an interrupt and bit 1 (Z80_DAISY_IEO) while one
+// of its interrupts is in service. When the processor accepts an interrupt
+// the first device whose state shows a request is acknowledged and gives the
+// vector byte; a device in service blocks the ones behind it. RETI (ED 4D)
+// reaches the first device that is requesting or in service. Any callback
+// may be null.
+inline constexpr int Z80_DAISY_INT = 0x01;
+inline constexpr int Z80_DAISY_IEO = 0x02;
+struct Z80DaisyEntry {
+  void (*reset)(int param);
+  int (*state)(int param);
+  int (*acknowledge)(int param);
+  void (*return_from_interrupt)(int param);
+  int param;  // -1 ends the list
+};
+
 void z80_info(uint32_t code, cpu_info_value* value);
 void z80_set_info(uint32_t code, const cpu_info_value* value);
 

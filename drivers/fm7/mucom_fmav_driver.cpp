@@ -1,0 +1,312 @@
+#include "drivers/fm7/mucom_fmav_driver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/unzip.h"
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+#define MUCOM_FILES \
+  {{"code", "main memory"}, {"prog", "driver program"}, {"bgm", "BGM data", {"offset means BGM number"}}}
+#define MUCOM_OPN_OPTIONS {"opn_mix", 256, "YM2203 mixing level"}, {"ssg_mix", 136, "YM2203 SSG mixing level"}
+#define MUCOM_PSG_OPTIONS {"psg_mix", 80, "AY-3-8910 PSG mixing level"}
+
+const ssDriverTypeRecord kRecords[] = {
+    {"mucomfm", "ys", {"Ys (FM-7,SSG)"}, MUCOM_FILES, {MUCOM_OPN_OPTIONS}},
+    {"mucomfm", "ysav", {"Ys (FM-77AV)"}, MUCOM_FILES, {MUCOM_OPN_OPTIONS}},
+    {"fm77av", "xanadu", {"XANADU (FM-77AV, OPN)"}, MUCOM_FILES, {{"opn_mix", 256, "YM2203 mixing level"}}},
+    {"fm7", "xanadu", {"XANADU (FM-7, PSG)"}, {{"code", "main memory"}, {"prog", "driver program"}},
+     {MUCOM_PSG_OPTIONS}},
+    {"fm7", "xanadu2", {"XANADU scenarioII (FM-7, PSG)"}, MUCOM_FILES, {MUCOM_PSG_OPTIONS}},
+    {},
+};
+
+#undef MUCOM_FILES
+#undef MUCOM_OPN_OPTIONS
+#undef MUCOM_PSG_OPTIONS
+
+// (family, subtype) of each form, with its chips and step timer.
+struct FormInfo {
+  const char* family;
+  const char* subtype;
+  bool psg;
+  bool opn;
+  double step_period;  // 0: no step timer
+  const char* board;
+  const char* chips[2];
+};
+constexpr FormInfo kForms[] = {
+    {},
+    {"mucomfm", "ysav", false, true, 1.0 / 600.0, "MUCOM FM", {"YM2203", ""}},
+    {"mucomfm", "ys", true, true, 1.0 / 240.0, "MUCOM FM", {"AY-3-8910", "YM2203"}},
+    {"fm77av", "xanadu", false, true, 0.0, " - ", {"YM2203", ""}},
+    {"fm7", "xanadu", true, false, 0.1736111111111111, " - ", {"AY-3-8910", ""}},
+    {"fm7", "xanadu2", true, false, 0.0020345052083333335, " - ", {"AY-3-8910", ""}},
+};
+
+constexpr uint16_t kHandlerStart = 0xF000;
+enum : uint8_t { kCmdData = 2, kCmdAddress = 3, kCmdRead = 1, kCmdStatus = 4 };
+
+}  // namespace
+
+MucomFMAVDriver* MucomFMAVDriver::instance_ = nullptr;
+
+void MucomFMAVDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("fm7", &MucomFMAVDriver::Create, kRecords);
+  registry.Register("fm77av", &MucomFMAVDriver::Create, kRecords);
+  registry.Register("mucomfm", &MucomFMAVDriver::Create, kRecords);
+}
+
+ssSoundDriver* MucomFMAVDriver::Create(ssIfDriverConfig* config) {
+  for (int form = kYsAv; form <= kXanadu2; ++form) {
+    const char* const subtype[] = {kForms[form].subtype};
+    if (ssBoardMatchSubtype(config, kForms[form].family, subtype, 1) != 0) continue;
+    if (!instance_) instance_ = new MucomFMAVDriver(static_cast<Form>(form));
+    return instance_;
+  }
+  return nullptr;
+}
+
+MucomFMAVDriver::MucomFMAVDriver(Form form)
+    : form_(form),
+      ram_(new uint8_t[0x10000]()),
+      song_present_(new uint8_t[kSongs]()),
+      songs_(new uint8_t[kSongs * kSongSize]()),
+      parts_(new uint8_t[kParts * kPartSize]()) {
+  const FormInfo& f = kForms[form];
+  if (f.psg) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  if (f.opn) opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  if (f.step_period > 0) {
+    step_timer_ = new ssTimer(kStepTimerId);
+    ssBoardArmTimer(*step_timer_, f.step_period);
+  }
+  if (form == kYs) opn_log_port_ = 2;
+}
+
+MucomFMAVDriver::~MucomFMAVDriver() {
+  if (cpu_ready_) cpu_.Exit();
+  delete step_timer_;
+  delete psg_;
+  delete opn_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  instance_ = nullptr;
+}
+
+void MucomFMAVDriver::LoadItems(ssIfDriverConfig* config, const std::string& archives) {
+  ssUnZip zip;
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  if (!entry || !zip.Open(archives)) return;
+  for (const ssRomEntry& item : entry->roms) {
+    const uint32_t n = static_cast<uint32_t>(item.offset);
+    uint8_t* target = nullptr;
+    size_t room = 0;
+    if (item.type == "code") {
+      if (n >= 0x10000) continue;
+      target = ram_.get() + n;
+      room = 0x10000 - n;
+    } else if (item.type == "prog") {
+      if (n >= kParts) continue;
+      target = parts_.get() + size_t(n) * kPartSize;
+      room = kPartSize;
+    } else if (item.type == "bgm") {
+      if (n >= kSongs) continue;
+      song_present_[n] = 1;
+      target = songs_.get() + size_t(n) * kSongSize;
+      room = kSongSize;
+    } else {
+      continue;
+    }
+    // Each file whole, cut at the end of its area; failures are ignored.
+    const int32_t size = zip.GetFileSize(item.file, 0);
+    if (size > 0) zip.ReadFile(item.file, target, room, size, 0);
+  }
+  zip.Close();
+}
+
+void MucomFMAVDriver::InitCpu() {
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &MucomFMAVDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, ram_.get());
+  cpumem_map_read(0x0000, kHandlerStart - 1, ram_.get());
+  cpumem_map_write(0x0000, kHandlerStart - 1, ram_.get());
+  cpumem_install_read(kHandlerStart, 0xFFFF, &MucomFMAVDriver::ReadIo);
+  cpumem_install_write(kHandlerStart, 0xFFFF, &MucomFMAVDriver::WriteIo);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_ready_ = true;
+}
+
+bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const FormInfo& f = kForms[form_];
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(f.board);
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames(f.chips[0], f.chips[1], "");
+  }
+  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  const int fm_mix = option("fm_mix", option("opn_mix", 256));
+  const int psg_mix = option("psg_mix", 80);
+  const int ssg_mix = option("ssg_mix", 136);
+  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  const std::string archives = entry ? entry->archive : std::string();
+  LoadItems(config, archives);
+  InitCpu();
+
+  if (psg_) {
+    psg_->Init(kChipClock, 0, 0);
+    psg_->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg_);
+  }
+  if (opn_) {
+    opn_->Init(kChipClock);
+    opn_->SetVolume(0, 0, fm_mix);
+    opn_->SetVolume(1, 0, ssg_mix);
+    opn_->SetRealChipFmGain(gain);
+    task.AddChip(opn_);
+  }
+  if (task.GetSettings().s98enable) {
+    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    if (psg_) s98_->AddDevice(S98Writer::kAY38910, kChipClock, 0, 0);
+    if (opn_) s98_->AddDevice(S98Writer::kYM2203, kChipClock, 0, 0);
+    s98_->Open(archives);
+  }
+  return true;
+}
+
+void MucomFMAVDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kClock);
+}
+
+void MucomFMAVDriver::Pulse() {
+  ++interrupts_;
+  cpu_.PulseLine(M6809_IRQ_LINE);
+}
+
+void MucomFMAVDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  // A stopped timer may still end the step it had bounded: it stays silent.
+  if (id == kStepTimerId && form_ != kYsAv && step_timer_ && step_timer_->enabled) Pulse();
+  if (id == kOpnTimerA || id == kOpnTimerB) Pulse();
+}
+
+bool MucomFMAVDriver::Play(int code) {
+  auto guard = LockGuard();
+  const auto c = static_cast<uint32_t>(code);
+  mailbox_[0] = 1;
+  mailbox_[1] = static_cast<uint8_t>((c >> 12) & 0x0F);
+  mailbox_[2] = static_cast<uint8_t>((c >> 4) & 0x7F);
+  mailbox_[3] = static_cast<uint8_t>(c & 0x07);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool MucomFMAVDriver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(0);
+}
+
+void MucomFMAVDriver::Command(bool psg_port, uint8_t value) {
+  // The two ports share the slots: a write into slot 0 acts on it and the
+  // slot 1 value of the previous pair; one into slot 1 is only stored.
+  const int slot = slot_;
+  slots_[slot] = value;
+  slot_ ^= 1;
+  if (slot != 0 || slots_[1] != 0) return;
+  if (slots_[0] != kCmdAddress && slots_[0] != kCmdData) return;
+  const int port = slots_[0] == kCmdAddress ? 0 : 1;
+  if (psg_port && psg_) {
+    psg_->Write(port, data_latch_);
+    if (s98_) s98_->Write(psg_log_port_, port, data_latch_);
+  } else if (opn_) {
+    opn_->Write(port, data_latch_);
+    if (s98_) s98_->Write(opn_log_port_, port, data_latch_);
+  }
+}
+
+void MucomFMAVDriver::CopyToY(const uint8_t* source, size_t size) {
+  const auto y = static_cast<uint16_t>(cpu_get_info(&m6809_info, CPU_INFO_REGISTER + M6809_Y).i);
+  std::memcpy(ram_.get() + y, source, std::min(size, size_t(0x10000) - y));
+}
+
+void MucomFMAVDriver::Write(uint16_t address, uint8_t value) {
+  switch (address) {
+    case 0xFD81: cpu_.EndSlice(); return;
+    case 0xFD83:
+      if (mailbox_[1] < kParts) CopyToY(parts_.get() + size_t(mailbox_[1]) * kPartSize, kPartSize);
+      return;
+    case 0xFD84: CopyToY(songs_.get() + size_t(mailbox_[2]) * kSongSize, kSongSize); return;
+    default: break;
+  }
+  ram_[address] = value;
+  switch (address) {
+    case 0xFD0D: Command(true, value); break;
+    case 0xFD15: Command(false, value); break;
+    case 0xFD0E:
+    case 0xFD16: data_latch_ = value; break;
+    default: break;
+  }
+}
+
+uint8_t MucomFMAVDriver::Read(uint16_t address) {
+  switch (address) {
+    case 0xFD0E:
+      if (slots_[0] != kCmdRead) return 0xFF;
+      if (psg_) return psg_->Read();
+      return opn_ ? opn_->Read(1) : 0xFF;
+    case 0xFD16:
+      if (!opn_) return 0xFF;
+      if (slots_[0] == kCmdRead) return opn_->Read(1);
+      if (slots_[0] == kCmdStatus) return opn_->Read(0);
+      return 0xFF;
+    case 0xFD80: {
+      const uint8_t flag = mailbox_[0];
+      mailbox_[0] = 0;
+      return flag;
+    }
+    case 0xFD82:
+      if (form_ == kYs && step_timer_) {
+        if (mailbox_[1] == kSilentPart) {
+          step_timer_->enabled = false;
+        } else if (!step_timer_->enabled) {
+          step_timer_->enabled = true;
+          step_timer_->due = step_timer_->current + step_timer_->period;
+        }
+      }
+      return mailbox_[1];
+    case 0xFD85: return mailbox_[3];
+    default: return ram_[address];
+  }
+}
+
+uint32_t MucomFMAVDriver::ReadIo(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void MucomFMAVDriver::WriteIo(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int MucomFMAVDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

@@ -1,0 +1,6 @@
+#include "drivers/sharp/sharp_family.h"
+
+#include "drivers/sharp/x1_driver.h"
+
+// Factories of the Sharp tags, in the order they are tried.
+void ssRegisterFamily_sharp(ssDriverRegistry& registry) { X1Driver::Register(registry); }

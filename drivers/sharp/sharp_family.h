@@ -1,0 +1,6 @@
+// The Sharp drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_sharp(ssDriverRegistry& registry);
