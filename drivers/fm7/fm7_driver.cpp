@@ -67,8 +67,7 @@ ssSoundDriver* FM7Driver::Create(ssIfDriverConfig* config) {
   if (ssBoardMatchSubtype(config, kFm7Tag, kAv, 1) == 0) model = kFM7;
   else if (ssBoardMatchSubtype(config, kFm77avTag, kAv, 1) == 0) model = kFM77AV;
   else return nullptr;
-  if (!instance_) instance_ = new FM7Driver(model);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new FM7Driver(model); });
 }
 
 FM7Driver::FM7Driver(Model model)

@@ -73,8 +73,7 @@ ssSoundDriver* MucomFMAVDriver::Create(ssIfDriverConfig* config) {
   for (int form = kYsAv; form <= kXanadu2; ++form) {
     const char* const subtype[] = {kForms[form].subtype};
     if (ssBoardMatchSubtype(config, kForms[form].family, subtype, 1) != 0) continue;
-    if (!instance_) instance_ = new MucomFMAVDriver(static_cast<Form>(form));
-    return instance_;
+    return ssCreateDriverOnce(instance_, [&] { return new MucomFMAVDriver(static_cast<Form>(form)); });
   }
   return nullptr;
 }

@@ -101,8 +101,7 @@ void MsxDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &
 ssSoundDriver* MsxDriver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new MsxDriver(variant);
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new MsxDriver(variant); });
 }
 
 MsxDriver::MsxDriver(int variant)

@@ -119,8 +119,7 @@ void X1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &X
 ssSoundDriver* X1Driver::Create(ssIfDriverConfig* config) {
   const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
   if (variant < 0) return nullptr;
-  if (!instance_) instance_ = new X1Driver(static_cast<Variant>(variant));
-  return instance_;
+  return ssCreateDriverOnce(instance_, [&] { return new X1Driver(static_cast<Variant>(variant)); });
 }
 
 X1Driver::X1Driver(Variant variant)
