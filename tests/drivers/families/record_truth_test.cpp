@@ -62,6 +62,23 @@ constexpr Exception kExceptions[] = {
     {"msx", "konami5", Difference::kNoRow, "konami5", "a cartridge kind of the machine, which has the one row"},
     {"msx", "ascii8", Difference::kNoRow, "ascii8", "a cartridge kind of the machine, which has the one row"},
     {"msx", "ascii16", Difference::kNoRow, "ascii16", "a cartridge kind of the machine, which has the one row"},
+    {"*", "*", Difference::kOptionNotListed, "romeo_ym2203_gain_fm",
+     "the real YM2203's gain: a title may override the user's setting, so no row fixes a default"},
+    {"x1", "*", Difference::kOptionNotListed, "opm_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"x1", "*", Difference::kOptionNotListed, "opm2_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"x1", "*", Difference::kOptionNotListed, "opn_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"x1", "*", Difference::kDefaultDiffers, "psg_mix",
+     "the rows list 239, the level with classic_psg 0; with classic_psg at its default 1 Open reads 100"},
+    {"fm7", "*", Difference::kOptionNotListed, "fm_mix", "Open reads fm_mix before the rows' opn_mix"},
+    {"fm77av", "*", Difference::kOptionNotListed, "fm_mix", "Open reads fm_mix before the rows' opn_mix"},
+    {"mucomfm", "*", Difference::kOptionNotListed, "fm_mix", "Open reads fm_mix before the rows' opn_mix"},
+    {"fm7", "*", Difference::kOptionNotListed, "opn_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"fm7", "*", Difference::kOptionNotListed, "ssg_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"fm7", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"fm77av", "*", Difference::kOptionNotListed, "ssg_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"fm77av", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"mucomfm", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
+    {"fm7", "xanadu", Difference::kRegionNotListed, "bgm", "the Falcom player's file items take BGM data on every form"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

@@ -29,6 +29,7 @@ TEST(X1Player, TitleChosenWithTheKeysPlaysAndStops) {
                   "    <rom type=\"bgm\" offset=\"5\">song5.bin</rom>\n  </romlist>\n"
                   "  <titlelist>\n    <title code=\"0x05\">Tone</title>\n  </titlelist>\n</game>\n</gamelist>\n");
   user.Config("title_file", user.file("mirl.xml")).Config("data_dir", user.file("roms"));
+  user.Skin(MIRL_SKIN_DIR);
   mirl_test::HeadlessPlayer player(user.WriteIni());
   ASSERT_TRUE(player.started());
   ASSERT_TRUE(player.WaitForTitles());
