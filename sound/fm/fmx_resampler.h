@@ -70,3 +70,17 @@ class ssFmxResampler {
   uint32_t output_time_ = 0;
   int32_t current_[N] = {};
 };
+
+// Output frames of a host whose chip frames are left, right and SSG (the
+// OPN adaptors with an SSG in the core): each side = (side x fm_gain + SSG x
+// ssg_gain) / 4096, truncating, unclipped, as 32-bit pairs.
+template <class Host>
+void ssFmxRenderFmAndSsg(ssFmxResampler<3>& resampler, Host& host, int32_t* out, unsigned frames,
+                         int64_t fm_gain, int64_t ssg_gain) {
+  for (unsigned i = 0; i < frames; ++i) {
+    int64_t s[3];
+    resampler.NextFrom(s, host);
+    out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
+    out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
+  }
+}

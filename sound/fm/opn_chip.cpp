@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/chips/chip_levels.h"
+#include "sound/fm/opn_real_chip.h"
 
 namespace {
 
@@ -66,4 +67,45 @@ int ssOPNChip::DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int ma
   const int n = std::min(max_len, size - start);
   std::memcpy(dest, mirror + start, size_t(n));
   return n;
+}
+
+void ssOPNChip::KeyDisplay(ssChannelInfo& info, bool on) {
+  if (!on)
+    info.KeyOff();
+  else if ((info.status & 0x7F) == 0)
+    info.KeyOn();
+}
+
+int ssOPNChip::CarrierMeanLevel(const uint8_t* bank, int c) {
+  const int algorithm = bank[0xB0 + c] & 7;
+  const uint8_t carriers = opn_real::Carriers(algorithm);
+  int sum = 0;
+  for (int p = 0; p < 4; ++p)
+    if (carriers & (1 << p)) sum += bank[0x40 + 4 * p + c];
+  return sum / opn_real::CarrierCount(algorithm);
+}
+
+uint8_t ssOPNChip::PanOfBits(uint8_t data) {
+  static constexpr uint8_t kPans[4] = {0, 19, 1, 10};
+  return kPans[(data >> 6) & 3];
+}
+
+uint8_t ssOPNChip::AdpcmBNote(int delta_n, uint32_t clock) {
+  return note_from_frequency(delta_n * 440.0 / 21866.0 * clock / 8000000.0);
+}
+
+void ssOPNChip::CreateSsg(int type, int engine, bool stream, const std::string& chip_name) {
+  ssg_ = ssAY8910::Create(type, engine, stream ? 1 : 0);
+  ssg_->SetDisplayName(chip_name + " SSG");
+}
+
+void ssOPNChip::StartSsg(uint32_t clock, bool stream, bool hardware, const std::string& chip_name) {
+  ssg_->SetDisplayName(chip_name + " SSG");
+  ssg_->Init(clock / 4, stream, hardware);
+}
+
+uint8_t ssOPNChip::ReadSsgRegister(int latch) {
+  if (latch >= 16) return 0;
+  ssg_->Write(0, latch);
+  return ssg_->Read();
 }

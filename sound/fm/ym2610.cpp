@@ -47,10 +47,6 @@ constexpr int kMemoryAddress = 0x200;
 constexpr int kMemoryKind = 0x203;
 constexpr int kMemoryData = 0x204;
 
-// Display pan of an L/R bit pair (bits 7-6: 0 none, 1 right, 2 left, 3 both).
-constexpr uint8_t kPanOfBits[4] = {0, 19, 1, 10};
-uint8_t pan_of(uint8_t data) { return kPanOfBits[(data >> 6) & 3]; }
-
 bool in(int r, int lo, int hi) { return r >= lo && r <= hi; }
 
 }  // namespace
@@ -180,7 +176,7 @@ void ssYM2610::Bookkeep(int part, int r, uint8_t data) {
     case kMode: WriteControl(data); return;
     case kKey: {
       const int c = KeyChannel(data);
-      if (c >= 0) UpdateKey(channels_[c], (data & 0xF0) != 0);
+      if (c >= 0) KeyDisplay(channels_[c], (data & 0xF0) != 0);
       return;
     }
     case kAdpcmBControl:
@@ -225,30 +221,14 @@ bool ssYM2610::RouteRomeo(int part, int r) const {
 // it gets the direct-device rows; with the stream the stream rows, with the
 // data as the direct-device rule left it when both are bound.
 bool ssYM2610::RouteToEngine(int part, int r, int data) {
-  const int full = part * kPart2 + r;
-  if (!HasRealChip()) {
-    WriteEngine(full, data);
-    return true;
-  }
-  bool reached = false;
-  if (real_.GetDirectDevice() && RouteDirect(part, r, data)) {
-    WriteEngine(full, data);
-    reached = true;
-  }
-  if (real_.IsRomeoBound() && RouteRomeo(part, r)) {
-    WriteEngine(full, data);
-    reached = true;
-  }
-  return reached;
+  return real_.RouteToEngine(
+      data, [&](int& d) { return RouteDirect(part, r, d); }, [&] { return RouteRomeo(part, r); },
+      [&](int d) { WriteEngine(part * kPart2 + r, d); });
 }
 
 uint8_t ssYM2610::Read(int port) {
   switch (port & 3) {
-    case 0: {
-      const uint8_t status = GetStatus();
-      if (ssIDirectDevice* d = real_.GetDirectDevice()) return uint8_t((status & 3) | (d->GetRegister(0) & 0x80));
-      return status;
-    }
+    case 0: return real_.StatusWithBusy(GetStatus());
     case 1:
       if (six_) return ReadEngine(1);
       return latch1_ < 16 ? mirror_[latch1_] : last_data_;
@@ -381,13 +361,6 @@ void ssYM2610::UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_leng
 
 // ---- channel view -------------------------------------------------------------
 
-void ssYM2610::UpdateKey(ssChannelInfo& info, bool on) {
-  if (!on)
-    info.KeyOff();
-  else if ((info.status & 0x7F) == 0)
-    info.KeyOn();
-}
-
 // Level: 127 minus the mean mirrored total level of the carriers, by pan;
 // note from the F-number and its block.
 void ssYM2610::UpdateFmDisplay(int part, int r, uint8_t data) {
@@ -397,13 +370,8 @@ void ssYM2610::UpdateFmDisplay(int part, int r, uint8_t data) {
   const uint8_t* bank = mirror_ + part * kPart2;
   if (in(r, kTotalLevel, kTotalLevel + 0x0F) || in(r, kAlgorithm, kAlgorithm + 0x0F)) {
     ssChannelInfo& info = channels_[record];
-    if (r >= kPan) info.pan = pan_of(data);
-    const int algorithm = bank[kAlgorithm + c] & 7;
-    const uint8_t carriers = opn_real::Carriers(algorithm);
-    int sum = 0;
-    for (int p = 0; p < 4; ++p)
-      if (carriers & (1 << p)) sum += bank[kTotalLevel + 4 * p + c];
-    chip_set_level_by_pan(info, 127 - sum / opn_real::CarrierCount(algorithm));
+    if (r >= kPan) info.pan = PanOfBits(data);
+    chip_set_level_by_pan(info, 127 - CarrierMeanLevel(bank, c));
   } else if (in(r, kFNumber, kFNumber + 3)) {
     channels_[record].note = notes_[((bank[kFNumberHigh + c] << 8) + data) & 0x3FFF];
   }
@@ -417,17 +385,13 @@ void ssYM2610::UpdateAdpcmB(int r, uint8_t data) {
       else info.KeyOff();
       return;
     case kAdpcmBPan:
-      info.pan = pan_of(data);
+      info.pan = PanOfBits(data);
       chip_set_level_by_pan(info, mirror_[kAdpcmBLevel] >> 1);
       return;
     case kAdpcmBLevel: chip_set_level_by_pan(info, data >> 1); return;
-    default: {
-      // Delta-N 21866 plays a sample recorded at 16 kHz at its own pitch on
-      // an 8 MHz chip: note 57.
-      const int d = mirror_[kAdpcmBDeltaNHigh] * 256 + mirror_[kAdpcmBDeltaNLow];
-      info.note = note_from_frequency(d * 440.0 / 21866.0 * clock_ / 8000000.0);
+    default:
+      info.note = AdpcmBNote(mirror_[kAdpcmBDeltaNHigh] * 256 + mirror_[kAdpcmBDeltaNLow], clock_);
       return;
-    }
   }
 }
 
@@ -442,24 +406,14 @@ void ssYM2610::UpdateAdpcmA(int r, uint8_t data) {
     return;
   }
   ssChannelInfo& info = channels_[adpcm_a_record_ + (r - kAdpcmALevel)];
-  info.pan = pan_of(data);
+  info.pan = PanOfBits(data);
   chip_set_level_by_pan(info, (data & 0x1F) << 2);
 }
 
 // ---- helpers for the engines ----------------------------------------------------
 
-void ssYM2610::MakeSsg(int type, int engine) {
-  ssg_ = ssAY8910::Create(type, engine, real_.IsRomeoBound() ? 1 : 0);
-  ssg_->SetDisplayName(chip_name_ + " SSG");
-}
+void ssYM2610::MakeSsg(int type, int engine) { CreateSsg(type, engine, real_.IsRomeoBound(), chip_name_); }
 
 void ssYM2610::StartSsg(uint32_t clock) {
-  ssg_->SetDisplayName(chip_name_ + " SSG");
-  ssg_->Init(clock / 4, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr);
-}
-
-uint8_t ssYM2610::ReadSsgPort() {
-  if (latch1_ >= 16) return 0;
-  ssg_->Write(0, latch1_);
-  return ssg_->Read();
+  ssOPNChip::StartSsg(clock, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
 }

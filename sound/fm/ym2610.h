@@ -98,7 +98,7 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   // ssAY8910::Create), its start at a quarter of the clock and its read path.
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock);
-  uint8_t ReadSsgPort();
+  uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
@@ -142,7 +142,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void ResendToRealChip(int full_reg);
   void ResendMuted(uint64_t changed, uint64_t now);
 
-  void UpdateKey(ssChannelInfo& info, bool on);
   void UpdateFmDisplay(int part, int r, uint8_t data);
   void UpdateAdpcmB(int r, uint8_t data);
   void UpdateAdpcmA(int r, uint8_t data);

@@ -78,12 +78,5 @@ void ssym2610_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
 void ssym2610_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
-  auto* out = static_cast<int32_t*>(outputs[0]);
-  const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
-  for (unsigned i = 0; i < frames; ++i) {
-    int64_t s[3];
-    resampler_.NextFrom(s, *this);
-    out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
-    out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
-  }
+  ssFmxRenderFmAndSsg(resampler_, *this, static_cast<int32_t*>(outputs[0]), frames, fm_gain_, ssg_gain_);
 }

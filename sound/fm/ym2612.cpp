@@ -31,9 +31,6 @@ enum Reg : int {
 
 constexpr int kPart2 = 0x100;
 
-constexpr uint8_t kPanOfBits[4] = {0, 19, 1, 10};
-uint8_t pan_of(uint8_t data) { return kPanOfBits[(data >> 6) & 3]; }
-
 // Record of channel 3's slot k (1-4) in the "_ex" view, and the total-level
 // register of each slot.
 constexpr int slot_record(int k) { return 1 + k; }
@@ -202,26 +199,19 @@ void ssYM2612::SetMuteMask(uint64_t mask) {
 
 // ---- channel view -------------------------------------------------------------
 
-void ssYM2612::UpdateKey(ssChannelInfo& info, bool on) {
-  if (!on)
-    info.KeyOff();
-  else if ((info.status & 0x7F) == 0)
-    info.KeyOn();
-}
-
 uint8_t ssYM2612::UpdateKeyDisplay(uint8_t data) {
   const int c = data & 7;
   if (c == 3 || c == 7) return data;
   if (ex_ && c == 2) {
     for (int k = 1; k <= 4; ++k) {
-      UpdateKey(channels_[slot_record(k)], (data >> (3 + k)) & 1);
+      KeyDisplay(channels_[slot_record(k)], (data >> (3 + k)) & 1);
       // The engine never keys a muted slot.
       if (Muted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
     }
     return data;
   }
   const int record = c < 3 ? c : (ex_ ? c + 2 : c - 1);
-  UpdateKey(channels_[record], (data & 0xF0) != 0);
+  KeyDisplay(channels_[record], (data & 0xF0) != 0);
   return data;
 }
 
@@ -246,13 +236,7 @@ void ssYM2612::UpdateDac(int r, uint8_t data, uint8_t old_dac_enable) {
 }
 
 void ssYM2612::UpdateLevel(int record, int part, int c) {
-  const uint8_t* bank = mirror_ + part * kPart2;
-  const int algorithm = bank[kAlgorithm + c] & 7;
-  const uint8_t carriers = opn_real::Carriers(algorithm);
-  int sum = 0;
-  for (int p = 0; p < 4; ++p)
-    if (carriers & (1 << p)) sum += bank[kTotalLevel + 4 * p + c];
-  chip_set_level_by_pan(channels_[record], 127 - sum / opn_real::CarrierCount(algorithm));
+  chip_set_level_by_pan(channels_[record], 127 - CarrierMeanLevel(mirror_ + part * kPart2, c));
 }
 
 // Channel 3 in the "_ex" view: per-slot notes, levels and pan. True when
@@ -279,7 +263,7 @@ bool ssYM2612::UpdateSlotDisplay(int r, uint8_t data) {
       for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
   } else if (r == kPan + 2) {
     for (int k = 1; k <= 4; ++k) {
-      channels_[slot_record(k)].pan = pan_of(data);
+      channels_[slot_record(k)].pan = PanOfBits(data);
       level(k, mirror_[kSlotLevel[k]]);
     }
   }
@@ -294,7 +278,7 @@ void ssYM2612::UpdateDisplay(int part, int r, uint8_t data) {
   if (c == 3 || r < 0x30) return;
   const int record = c + (ex_ ? 6 : 3) * part;
   if (in(r, kTotalLevel, kTotalLevel + 0x0F) || in(r, kAlgorithm, kAlgorithm + 0x0F)) {
-    if (r >= kPan) channels_[record].pan = pan_of(data);
+    if (r >= kPan) channels_[record].pan = PanOfBits(data);
     UpdateLevel(record, part, c);
     if (r == kCh6Pan && part == 1 && dac_handler_) dac_handler_(kCh6Pan, data);
   } else if (in(r, kFNumber, kFNumber + 2)) {

@@ -91,7 +91,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
  private:
   int WritePart(int part, int r, int data);
   uint8_t UpdateKeyDisplay(uint8_t data);
-  void UpdateKey(ssChannelInfo& info, bool on);
   void UpdateDac(int r, uint8_t data, uint8_t old_dac_enable);
   void UpdateDisplay(int part, int r, uint8_t data);
   bool UpdateSlotDisplay(int r, uint8_t data);

@@ -10,6 +10,7 @@
 
 #include "core/sound_task.h"
 #include "sound/fm/ym2610.h"
+#include "tests/sound/fm/ym2203/real_chip_fixture.h"
 #include "tests/sound/fm/ym2608/opna_fixture.h"
 #include "tests/support/adpcma_encoder.h"
 #include "tests/support/deltat_encoder.h"
@@ -93,14 +94,6 @@ using opntest::PeakFrequency;
 
 // An engine subclass that records what reaches its engine.
 template <class Base>
-class Spy : public Base {
- public:
-  using Base::Base;
-  void WriteEngine(int reg, int data) override {
-    engine.emplace_back(reg, data);
-    Base::WriteEngine(reg, data);
-  }
-  std::vector<std::pair<int, int>> engine;
-};
+using Spy = opntest::EngineSpy<Base>;
 
 }  // namespace opnbtest

@@ -20,7 +20,7 @@ TEST(Taito2610, MatrixOutputStartsSilentUntilTheDriverSetsIt) {
     EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_STEREO32_MATRIX);
     for (int sub = 0; sub < 4; ++sub) EXPECT_EQ(chip->GetVolume(0, sub), 0) << sub;
     // The chip renders its sound; the zero matrix keeps it out of the mix.
-    SineVoice(*chip, 0, 4, 1038);
+    opnbtest::SineVoice(*chip, 0, 4, 1038);
     EXPECT_GT(Peak(RenderMix(*chip, 4096)), 1000.0);
     for (int sub = 0; sub < 4; ++sub) chip->SetVolume(0, sub, 64 * (sub + 1));
     for (int sub = 0; sub < 4; ++sub) EXPECT_EQ(chip->GetVolume(0, sub), 64 * (sub + 1));
@@ -68,8 +68,8 @@ TEST(Stereo2610, SplitsTheChipsSidesOverTwoOutputs) {
     EXPECT_EQ(chip.GetChannelCount(), 14);
     // Channel 1 on the left only at block 4, channel 3 on the right only an
     // octave up.
-    SineVoice(chip, 0, 4, 1038);
-    SineVoice(chip, 2, 5, 1038);
+    opnbtest::SineVoice(chip, 0, 4, 1038);
+    opnbtest::SineVoice(chip, 2, 5, 1038);
     Reg(chip, 0xB5, 0x80);
     Reg(chip, 0x1B5, 0x40);
     const Split s = RenderSplit(chip, 16384);

@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "core/sound_task.h"
-#include "platform/profile.h"
 #include "sound/fm/ym2610.h"
 #include "sound/fm/ym2610_fmx.h"
 #include "sound/fm/ym2610b.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/sound/fm/fm_timer/timer_driver.h"
 #include "tests/sound/fm/ym2610/opnb_fixture.h"
 
@@ -25,29 +23,15 @@ constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
 using TimerDriver = fmtimertest::RecordingDriver<ssYM2610>;
 
-struct YM2610Board : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
-  void LoadIni(const std::string& text) {
-    tmp.write("mirl.ini", "[config]\n" + text);
-    ssSoundTask::GetInstance().GetSettings().Load(plat::Profile(tmp.file("mirl.ini")));
-  }
-
+struct YM2610Board : fmtimertest::BoardTest {
   TimerDriver* Start(int engine, bool six = false) {
-    TimerDriver* d = nullptr;
-    ssSoundTask::GetInstance().ChangeDriver(
-        [&]() -> ssSoundDriver* {
-          d = new TimerDriver;
-          if (six) d->chip.reset(new ssYM2610B(kTimerA, kTimerB, 0));
-          else d->chip.reset(ssYM2610::Create(kTimerA, kTimerB, 0, engine));
-          d->chip->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
-          d->chip->SetIrqTarget(d, kRelease);
-          ssSoundTask::GetInstance().AddChip(d->chip.get());
-          return d;
+    return fmtimertest::StartDriver<ssYM2610>(
+        [&] {
+          ssYM2610* chip = six ? new ssYM2610B(kTimerA, kTimerB, 0) : ssYM2610::Create(kTimerA, kTimerB, 0, engine);
+          chip->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
+          return chip;
         },
-        nullptr);
-    return d;
+        kRelease);
   }
 
   // The mixer's 32-bit sum of a few slices, left side.
@@ -64,7 +48,6 @@ struct YM2610Board : ::testing::Test {
     return x;
   }
 
-  TempDir tmp;
   Roms roms;
 };
 
@@ -109,7 +92,7 @@ TEST_F(YM2610Board, MixerHearsFmAndBothAdpcmUnits) {
       LoadIni("sampling_rate=44100\n");
       TimerDriver* d = Start(engine);
       ssYM2610& chip = *d->chip;
-      if (what == 0) SineVoice(chip, 1, 4, 1038);
+      if (what == 0) opnbtest::SineVoice(chip, 1, 4, 1038);
       else if (what == 1) KeyAdpcmA(chip, 3);
       else KeyAdpcmB(chip, 0x4000);
       const auto x = WithoutDc(Mix(what == 1 ? 1024 : 16384));

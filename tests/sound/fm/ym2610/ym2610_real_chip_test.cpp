@@ -31,7 +31,7 @@ struct YM2610RealChip : ::testing::Test {
   template <class Chip = Spy<ssym2610_fmsyn>>
   std::unique_ptr<Chip> OnDevice(const Roms* roms = nullptr, int kind = SS_DEV_YM2610) {
     ssSetDirectDeviceManager(&manager_);
-    if (!device_) device_ = manager_.AddDevice(kind, kClock);
+    if (!device_) device_ = log_.device = manager_.AddDevice(kind, kClock);
     auto chip = std::make_unique<Chip>(1, 2);
     if (roms) chip->Init(kClock, roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
     else chip->Init(kClock);
@@ -39,15 +39,11 @@ struct YM2610RealChip : ::testing::Test {
     chip->engine.clear();
     return chip;
   }
-  Writes Sent() {
-    Writes w(device_->writes.begin() + long(seen_), device_->writes.end());
-    seen_ = device_->writes.size();
-    return w;
-  }
+  Writes Sent() { return log_.Sent(); }
 
   opntest::AskingManager manager_;
   ssRecordingDirectDevice* device_ = nullptr;
-  size_t seen_ = 0;
+  opntest::DeviceLog log_;
   ssRecordingRomeoStream stream_;
 };
 
@@ -111,7 +107,7 @@ TEST_F(YM2610RealChip, EngineIsSilentButFlagsTheSampleEnds) {
     std::unique_ptr<ssYM2610> chip;
     if (engine == SS_ENGINE_FMX) chip = OnDevice<Spy<ssym2610_fmx>>(&roms);
     else chip = OnDevice(&roms);
-    SineVoice(*chip, 0, 4, 1038);
+    opnbtest::SineVoice(*chip, 0, 4, 1038);
     Regs(*chip, {{0x00, 0x40}, {0x08, 0x0F}, {0x07, 0x3E}});
     KeyAdpcmA(*chip, 2);
     EXPECT_EQ(Peak(RenderMix(*chip, kRate / 10)), 0.0) << EngineName(engine);

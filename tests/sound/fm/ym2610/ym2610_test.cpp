@@ -149,7 +149,7 @@ TEST(YM2610, FmToneFollowsBlockAndFNumber) {
   for (int engine : kEngines) {
     for (const Case& c : cases) {
       auto chip = Make(engine);
-      SineVoice(*chip, c.channel, c.block, c.fnum);
+      opnbtest::SineVoice(*chip, c.channel, c.block, c.fnum);
       const auto x = RenderMix(*chip, 65536, 0);
       EXPECT_NEAR(Cents(PeakFrequency(x, kRate), OpnbHz(c.block, c.fnum)), 0.0, 5.0)
           << EngineName(engine) << " channel " << c.channel;
@@ -211,7 +211,7 @@ TEST(YM2610, PartVolumesAndMutesReachTheEngines) {
   const Roms roms;
   for (int engine : kEngines) {
     auto chip = Make(engine, &roms);
-    SineVoice(*chip, 0, 4, 1038);
+    opnbtest::SineVoice(*chip, 0, 4, 1038);
     const double full = Energy(RenderMix(*chip, 8192));
     chip->SetMuteMask(1);
     EXPECT_LT(Energy(RenderMix(*chip, 8192)), full / 100) << EngineName(engine);
@@ -236,7 +236,7 @@ TEST(YM2610, SecondFmsynChipFailsSilentlyAndReachesNoOtherEngine) {
   std::unique_ptr<ssYM2610> second(ssYM2610::Create(1, 2, 0, SS_ENGINE_FMSYN));
   EXPECT_FALSE(second->Init(kClock));
   EXPECT_FALSE(second->HasEngine());
-  SineVoice(*second, 0, 4, 1038);
+  opnbtest::SineVoice(*second, 0, 4, 1038);
   KeyAdpcmB(*second, 0x4000);
   Regs(*second, {{0x08, 15}, {0x07, 0x3E}, {0x00, 100}});
   second->SetPartVolume(0, 10);

@@ -33,14 +33,10 @@ struct YM2610BRealChip : ::testing::Test {
     ssRomeoStream::SetInstance(nullptr);
     ssSetDirectDeviceManager(nullptr);
   }
-  Writes Sent() {
-    Writes w(device_->writes.begin() + long(seen_), device_->writes.end());
-    seen_ = device_->writes.size();
-    return w;
-  }
+  Writes Sent() { return log_.Sent(); }
   opntest::AskingManager manager_;
   ssRecordingDirectDevice* device_ = nullptr;
-  size_t seen_ = 0;
+  opntest::DeviceLog log_;
   ssRecordingRomeoStream stream_;
 };
 
@@ -61,7 +57,7 @@ TEST(YM2610B, SixFmChannelsSixteenRecordsAndTheirTones) {
   chip.reset();
   for (int c : {0, 3, 5}) {
     auto one = MakeB();
-    SineVoice(*one, c, 4, 1038, true);
+    opnbtest::SineVoice(*one, c, 4, 1038, true);
     const auto x = RenderMix(*one, 65536);
     EXPECT_NEAR(Cents(PeakFrequency(x, kRate), OpnbHz(4, 1038)), 0.0, 5.0) << c;
     EXPECT_EQ(one->GetChannelInfo(c)->status, 255) << c;
@@ -86,7 +82,7 @@ TEST(YM2610B, OwnEngineSlotBesideAYM2610) {
   EXPECT_TRUE(a->HasEngine());
   auto second = std::make_unique<ssYM2610B>(1, 2, 0);
   EXPECT_FALSE(second->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size()));
-  SineVoice(*second, 0, 4, 1038, true);
+  opnbtest::SineVoice(*second, 0, 4, 1038, true);
   KeyAdpcmB(*second, 0x4000);
   EXPECT_EQ(Peak(RenderMix(*second, 1024)), 0.0);
   EXPECT_EQ(Peak(RenderMix(*b, 1024)), 0.0);
@@ -99,7 +95,7 @@ TEST(YM2610B, OwnEngineSlotBesideAYM2610) {
 
 TEST_F(YM2610BRealChip, AsksForAYM2610BFirstAndOffsetsCarriers) {
   ssSetDirectDeviceManager(&manager_);
-  device_ = manager_.AddDevice(SS_DEV_YM2610B, kClock);
+  device_ = log_.device = manager_.AddDevice(SS_DEV_YM2610B, kClock);
   auto chip = std::make_unique<SpyB>(1, 2, 0);
   chip->Init(kClock);
   ASSERT_FALSE(manager_.asked.empty());

@@ -9,6 +9,7 @@
 
 #include "core/sound_task.h"
 #include "sound/fm/ym2612.h"
+#include "tests/sound/fm/ym2203/real_chip_fixture.h"
 #include "tests/sound/fm/ym2608/opna_fixture.h"
 
 namespace opn2test {
@@ -60,16 +61,8 @@ using opntest::Cents;
 using opntest::Peak;
 using opntest::PeakFrequency;
 
-// An engine subclass that records what reaches its engine (port, data).
+// An engine subclass that records what reaches its engine.
 template <class Base>
-class Spy : public Base {
- public:
-  using Base::Base;
-  void WriteEngine(int port, int data) override {
-    engine.emplace_back(port, data);
-    Base::WriteEngine(port, data);
-  }
-  std::vector<std::pair<int, int>> engine;
-};
+using Spy = opntest::EngineSpy<Base>;
 
 }  // namespace opn2test

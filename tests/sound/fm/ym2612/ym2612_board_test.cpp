@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
-#include "platform/profile.h"
 #include "sound/fm/ym2612.h"
-#include "tests/platform/temp_dir.h"
 #include "tests/sound/fm/fm_timer/timer_driver.h"
 #include "tests/sound/fm/ym2612/opn2_fixture.h"
 
@@ -23,31 +21,16 @@ constexpr int kTimerA = 1, kTimerB = 2, kRelease = 3;
 
 using TimerDriver = fmtimertest::RecordingDriver<ssYM2612>;
 
-struct YM2612Board : ::testing::Test {
-  void SetUp() override { ssSoundTask::DestroyInstance(); }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
-
-  void LoadIni(const std::string& text) {
-    tmp.write("mirl.ini", "[config]\n" + text);
-    ssSoundTask::GetInstance().GetSettings().Load(plat::Profile(tmp.file("mirl.ini")));
-  }
-
+struct YM2612Board : fmtimertest::BoardTest {
   TimerDriver* Start(int engine, int variant) {
-    TimerDriver* d = nullptr;
-    ssSoundTask::GetInstance().ChangeDriver(
-        [&]() -> ssSoundDriver* {
-          d = new TimerDriver;
-          d->chip.reset(ssYM2612::Create(kTimerA, kTimerB, 0, engine, variant));
-          d->chip->Init(kClock);
-          d->chip->SetIrqTarget(d, kRelease);
-          ssSoundTask::GetInstance().AddChip(d->chip.get());
-          return d;
+    return fmtimertest::StartDriver<ssYM2612>(
+        [&] {
+          ssYM2612* chip = ssYM2612::Create(kTimerA, kTimerB, 0, engine, variant);
+          chip->Init(kClock);
+          return chip;
         },
-        nullptr);
-    return d;
+        kRelease);
   }
-
-  TempDir tmp;
 };
 
 }  // namespace
@@ -88,7 +71,7 @@ TEST_F(YM2612Board, MixerHearsFmAndTheDac) {
       TimerDriver* d = Start(k.engine, k.variant);
       ssYM2612& chip = *d->chip;
       if (dac) Regs(chip, {{0x1B6, 0xC0}, {0x2B, 0x80}});
-      else SineVoice(chip, 4, 4, 1038);
+      else opn2test::SineVoice(chip, 4, 4, 1038);
       ssSoundTask& task = ssSoundTask::GetInstance();
       std::vector<double> x;
       {

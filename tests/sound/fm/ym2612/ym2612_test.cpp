@@ -64,7 +64,7 @@ TEST(YM2612, FmToneFollowsBlockAndFNumber) {
   for (const Kind& k : kKinds) {
     for (const Case& c : cases) {
       auto chip = Make(k);
-      SineVoice(*chip, c.channel, c.block, c.fnum);
+      opn2test::SineVoice(*chip, c.channel, c.block, c.fnum);
       const auto x = WithoutDc(RenderMix(*chip, 65536));
       EXPECT_NEAR(Cents(PeakFrequency(x, kRate), Opn2Hz(c.block, c.fnum)), 0.0, 5.0)
           << k.name << " channel " << c.channel;
@@ -135,19 +135,15 @@ TEST(YM2612, Port1BelowLatch0x11ReadsThePort2Status) {
 struct YM2612RealChip : ::testing::Test {
   void SetUp() override { ResetSettings(); }
   void TearDown() override { ssSetDirectDeviceManager(nullptr); }
-  Writes Sent() {
-    Writes w(device_->writes.begin() + long(seen_), device_->writes.end());
-    seen_ = device_->writes.size();
-    return w;
-  }
+  Writes Sent() { return log_.Sent(); }
   opntest::AskingManager manager_;
   ssRecordingDirectDevice* device_ = nullptr;
-  size_t seen_ = 0;
+  opntest::DeviceLog log_;
 };
 
 TEST_F(YM2612RealChip, ChipPlaysAloneAndGetsOnlyTheModeOf0x27) {
   ssSetDirectDeviceManager(&manager_);
-  device_ = manager_.AddDevice(SS_DEV_YM2612, kClock);
+  device_ = log_.device = manager_.AddDevice(SS_DEV_YM2612, kClock);
   auto chip = std::make_unique<Spy<ssym2612_classic>>(1, 2);
   chip->Init(kClock);
   ASSERT_EQ(chip->RealChip().GetDirectDevice(), device_);
@@ -167,7 +163,7 @@ TEST_F(YM2612RealChip, ChipPlaysAloneAndGetsOnlyTheModeOf0x27) {
   EXPECT_TRUE(chip->engine.empty());
   EXPECT_EQ(chip->GetControl(), 0x7F);
   // Silence from the engine.
-  SineVoice(*chip, 0, 4, 1038);
+  opn2test::SineVoice(*chip, 0, 4, 1038);
   EXPECT_EQ(Peak(RenderMix(*chip, 4096)), 0.0);
   // Muting channel 5 (algorithm 5: carriers 0x45.. except 0x41) re-sends
   // its levels; its key goes off.
@@ -183,7 +179,7 @@ TEST_F(YM2612RealChip, ChipPlaysAloneAndGetsOnlyTheModeOf0x27) {
 // only with all four of its slots.
 TEST_F(YM2612RealChip, SlotViewMutesChannel3OnlyWithAllFourSlots) {
   ssSetDirectDeviceManager(&manager_);
-  device_ = manager_.AddDevice(SS_DEV_YM2612, kClock);
+  device_ = log_.device = manager_.AddDevice(SS_DEV_YM2612, kClock);
   auto chip = Make({SS_ENGINE_FMSYN, 1, "fmsyn_ex"});
   Regs(*chip, {{0xB2, 7}, {0x42, 1}, {0x46, 2}, {0x4A, 3}, {0x4E, 4}});
   Sent();
@@ -216,7 +212,7 @@ TEST(YM2612, PoolsHoldFourEnginesPerFmsynClass) {
     std::unique_ptr<ssYM2612> extra(ssYM2612::Create(1, 2, 0, SS_ENGINE_FMSYN, variant));
     EXPECT_FALSE(extra->Init(kClock));
     EXPECT_FALSE(extra->HasEngine());
-    SineVoice(*extra, 0, 4, 1038);
+    opn2test::SineVoice(*extra, 0, 4, 1038);
     EXPECT_EQ(Peak(RenderMix(*extra, 1024)), 0.0);
     EXPECT_EQ(extra->Read(2), 0);
     for (auto& chip : alive) EXPECT_EQ(Peak(RenderMix(*chip, 1024)), 0.0);
