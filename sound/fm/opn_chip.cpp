@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -108,4 +109,35 @@ uint8_t ssOPNChip::ReadSsgRegister(int latch) {
   if (latch >= 16) return 0;
   ssg_->Write(0, latch);
   return ssg_->Read();
+}
+
+bool ssOPNChip::UpdateSlotView(ssChannelInfo* slots, const uint8_t* bank, const uint8_t* notes, int r, uint8_t data,
+                               uint8_t a2_high) {
+  // Slot k's total-level register, k = 1-4.
+  static constexpr int kSlotLevel[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
+  auto note = [&](int high, uint8_t low) { return notes[((high << 8) + low) & 0x3FFF]; };
+  auto level = [&](int k, int tl) { chip_set_level_by_pan(slots[k - 1], 127 - (tl & 0x7F)); };
+  switch (r) {
+    case 0xA8: slots[2].note = note(bank[0xAC], data); return true;
+    case 0xA9: slots[0].note = note(bank[0xAD], data); return true;
+    case 0xAA: slots[1].note = note(bank[0xAE], data); return true;
+    case 0xA2: {
+      const uint8_t n = note(a2_high, data);
+      slots[3].note = n;
+      if (!opn_real::Ch3Special(bank[0x27]))
+        for (int k = 0; k < 3; ++k) slots[k].note = n;
+      return true;
+    }
+    case 0xB6:
+      for (int k = 1; k <= 4; ++k) {
+        slots[k - 1].pan = PanOfBits(data);
+        level(k, bank[kSlotLevel[k]]);
+      }
+      return true;
+    default: break;
+  }
+  if ((r & 3) != 2 || r < 0x30) return false;
+  for (int k = 1; k <= 4; ++k)
+    if (r == kSlotLevel[k]) level(k, data);
+  return true;
 }

@@ -71,6 +71,15 @@ class ssOPNChip : public ssSoundChip {
   // its own pitch on an 8 MHz chip (note 57).
   static uint8_t AdpcmBNote(int delta_n, uint32_t clock);
 
+  // Channel 3 shown by its four slots (slots[0..3]: SLOT1-SLOT4): per-slot
+  // notes from 0xA8-0xAA (SLOT3, SLOT1, SLOT2) and 0xA2 (SLOT4, and all of
+  // them outside the special mode), levels from the slots' total levels,
+  // the pan of 0xB6. bank: part 1's mirror, after the write; a2_high: the
+  // F-number high byte 0xA2 pairs with. False for other registers (those of
+  // channel 3 that change nothing are taken too).
+  static bool UpdateSlotView(ssChannelInfo* slots, const uint8_t* bank, const uint8_t* notes, int r, uint8_t data,
+                             uint8_t a2_high);
+
   // The inner SSG of type and engine (ssAY8910::Create), named after the
   // chip; `stream`: it mirrors to the ROMEO/GIMIC stream.
   void CreateSsg(int type, int engine, bool stream, const std::string& chip_name);

@@ -32,7 +32,6 @@ enum Reg : int {
   kTotalLevel = 0x40,
   kFNumber = 0xA0,
   kFNumberHigh = 0xA4,
-  kCh3FNumber = 0xA8,
   kAlgorithm = 0xB0,
   kPan = 0xB4,
   // Part 2 (ADPCM-B).
@@ -432,35 +431,9 @@ void ssYM2608::UpdateLevel(int record, int part, int c) {
 void ssYM2608::UpdateDisplay(int r, uint8_t data, int part) {
   const int c = r & 3;
   if (c == 3) return;
-  if (slot_view_ && part == 0 && c == 2) {
-    auto note = [this](int high_reg, uint8_t low) { return notes_[((mirror_[high_reg] << 8) + low) & 0x3FFF]; };
-    auto level = [this](int k, int tl) { chip_set_level_by_pan(channels_[slot_record(k)], 127 - (tl & 0x7F)); };
-    switch (r) {
-      case kCh3FNumber: channels_[slot_record(3)].note = note(0xAC, data); break;
-      case kCh3FNumber + 1: channels_[slot_record(1)].note = note(0xAD, data); break;
-      case kCh3FNumber + 2: channels_[slot_record(2)].note = note(0xAE, data); break;
-      case 0x42: level(1, data); break;
-      case 0x46: level(3, data); break;
-      case 0x4A: level(2, data); break;
-      case 0x4E: level(4, data); break;
-      case 0xA2: {
-        const uint8_t n = notes_[((fnum_high_[0] << 8) + data) & 0x3FFF];
-        channels_[slot_record(4)].note = n;
-        if (!opn_real::Ch3Special(mirror_[kMode]))
-          for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
-        break;
-      }
-      case 0xB6:
-        for (int k = 1; k <= 4; ++k) channels_[slot_record(k)].pan = PanOfBits(data);
-        level(1, mirror_[0x42]);
-        level(2, mirror_[0x4A]);
-        level(3, mirror_[0x46]);
-        level(4, mirror_[0x4E]);
-        break;
-      default: break;
-    }
+  if (slot_view_ && part == 0 &&
+      UpdateSlotView(&channels_[slot_record(1)], mirror_, notes_, r, data, uint8_t(fnum_high_[0])))
     return;
-  }
   const int record = FmRecord(c, part);
   if ((r >= kTotalLevel && r < kTotalLevel + 0x10) || (r >= kAlgorithm && r < kAlgorithm + 0x10)) {
     if (r >= kPan) channels_[record].pan = PanOfBits(data);

@@ -23,7 +23,6 @@ enum Reg : int {
   kTotalLevel = 0x40,
   kFNumber = 0xA0,
   kFNumberHigh = 0xA4,
-  kCh3FNumber = 0xA8,
   kAlgorithm = 0xB0,
   kPan = 0xB4,
   kCh6Pan = 0xB6,
@@ -31,10 +30,8 @@ enum Reg : int {
 
 constexpr int kPart2 = 0x100;
 
-// Record of channel 3's slot k (1-4) in the "_ex" view, and the total-level
-// register of each slot.
+// Record of channel 3's slot k (1-4) in the "_ex" view.
 constexpr int slot_record(int k) { return 1 + k; }
-constexpr int kSlotLevel[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
 
 bool in(int r, int lo, int hi) { return r >= lo && r <= hi; }
 
@@ -239,41 +236,9 @@ void ssYM2612::UpdateLevel(int record, int part, int c) {
   chip_set_level_by_pan(channels_[record], 127 - CarrierMeanLevel(mirror_ + part * kPart2, c));
 }
 
-// Channel 3 in the "_ex" view: per-slot notes, levels and pan. True when
-// the register belongs to it.
-bool ssYM2612::UpdateSlotDisplay(int r, uint8_t data) {
-  auto note = [this](int high_reg, uint8_t low) { return notes_[((mirror_[high_reg] << 8) + low) & 0x3FFF]; };
-  auto level = [this](int k, int tl) { chip_set_level_by_pan(channels_[slot_record(k)], 127 - (tl & 0x7F)); };
-  switch (r) {
-    case kCh3FNumber: channels_[slot_record(3)].note = note(r + 4, data); return true;
-    case kCh3FNumber + 1: channels_[slot_record(1)].note = note(r + 4, data); return true;
-    case kCh3FNumber + 2: channels_[slot_record(2)].note = note(r + 4, data); return true;
-    default: break;
-  }
-  if ((r & 3) != 2) return false;
-  for (int k = 1; k <= 4; ++k)
-    if (r == kSlotLevel[k]) {
-      level(k, data);
-      return true;
-    }
-  if (r == kFNumber + 2) {
-    const uint8_t n = note(kFNumberHigh + 2, data);
-    channels_[slot_record(4)].note = n;
-    if (!opn_real::Ch3Special(mirror_[kMode]))
-      for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
-  } else if (r == kPan + 2) {
-    for (int k = 1; k <= 4; ++k) {
-      channels_[slot_record(k)].pan = PanOfBits(data);
-      level(k, mirror_[kSlotLevel[k]]);
-    }
-  }
-  return true;
-}
-
 void ssYM2612::UpdateDisplay(int part, int r, uint8_t data) {
-  if (ex_ && part == 0 && (in(r, kCh3FNumber, kCh3FNumber + 2) || (r & 3) == 2)) {
-    if (r >= 0x30 && UpdateSlotDisplay(r, data)) return;
-  }
+  if (ex_ && part == 0 && UpdateSlotView(&channels_[slot_record(1)], mirror_, notes_, r, data, mirror_[0xA6]))
+    return;
   const int c = r & 3;
   if (c == 3 || r < 0x30) return;
   const int record = c + (ex_ ? 6 : 3) * part;

@@ -93,7 +93,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   uint8_t UpdateKeyDisplay(uint8_t data);
   void UpdateDac(int r, uint8_t data, uint8_t old_dac_enable);
   void UpdateDisplay(int part, int r, uint8_t data);
-  bool UpdateSlotDisplay(int r, uint8_t data);
   void UpdateLevel(int record, int part, int c);
   bool Muted(int bit) const { return (mute_mask_.load() >> bit) & 1; }
 
