@@ -50,25 +50,7 @@ bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool prel
   return true;
 }
 
-void ssym2608_fmx::WriteEngine(int reg, int data) {
-  const uint8_t d = uint8_t(data);
-  if (reg < 16) {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-    SetRenderOnWrite(false);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else if (reg < 0x100) {
-    SetRenderOnWrite(true);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else {
-    // ADPCM-B registers 0x100-0x10F do not advance the core.
-    SetRenderOnWrite(reg >= 0x110);
-    chip_.WriteAddressHi(uint8_t(reg));
-    chip_.WriteDataHi(d);
-  }
-}
+void ssym2608_fmx::WriteEngine(int reg, int data) { ssFmxWriteOpnRegister(*this, *ssg_, reg, data); }
 
 uint8_t ssym2608_fmx::ReadEngine(int port) {
   switch (port & 3) {

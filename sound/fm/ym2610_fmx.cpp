@@ -35,24 +35,7 @@ bool ssym2610_fmx::Init(uint32_t clock, const uint8_t* adpcm_a, size_t adpcm_a_l
   return true;
 }
 
-void ssym2610_fmx::WriteEngine(int reg, int data) {
-  const uint8_t d = uint8_t(data);
-  if (reg < 16) {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-    SetRenderOnWrite(false);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else if (reg < 0x100) {
-    SetRenderOnWrite(true);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else {
-    SetRenderOnWrite(reg >= 0x110);
-    chip_.WriteAddressHi(uint8_t(reg));
-    chip_.WriteDataHi(d);
-  }
-}
+void ssym2610_fmx::WriteEngine(int reg, int data) { ssFmxWriteOpnRegister(*this, *ssg_, reg, data); }
 
 uint8_t ssym2610_fmx::ReadEngine(int port) { return chip_.Read(uint32_t(port & 3)); }
 
