@@ -141,3 +141,18 @@ bool ssOPNChip::UpdateSlotView(ssChannelInfo* slots, const uint8_t* bank, const 
     if (r == kSlotLevel[k]) level(k, data);
   return true;
 }
+
+uint8_t ssOPNChip::KeyRegisterDisplay(ssChannelInfo* records, uint8_t data, bool slot_view, uint64_t mute_mask) {
+  const int c = data & 7;
+  if (c == 3 || c == 7) return data;
+  if (slot_view && c == 2) {
+    // Slot k (1-4) is record and mute bit 1 + k.
+    for (int k = 1; k <= 4; ++k) {
+      KeyDisplay(records[1 + k], (data >> (3 + k)) & 1);
+      if ((mute_mask >> (1 + k)) & 1) data = uint8_t(data & ~(1 << (3 + k)));
+    }
+    return data;
+  }
+  KeyDisplay(records[c < 3 ? c : (slot_view ? c + 2 : c - 1)], (data & 0xF0) != 0);
+  return data;
+}

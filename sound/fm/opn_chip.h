@@ -61,6 +61,11 @@ class ssOPNChip : public ssSoundChip {
   // The channel view's rules the OPN front ends share. A key-on lights a
   // record that is not lit already; a key-off keeps only the event bit.
   static void KeyDisplay(ssChannelInfo& info, bool on);
+  // Key register 0x28 of a six-channel chip in the channel view (records:
+  // FM 1-6, or with the slot view FM 1-2, channel 3's SLOT1-4, FM 4-6;
+  // mute bits in the same order). Returns the value for the engine: with
+  // the slot view, muted slots keyed off.
+  static uint8_t KeyRegisterDisplay(ssChannelInfo* records, uint8_t data, bool slot_view, uint64_t mute_mask);
   // Mean mirrored total level of the carriers of channel slot c of a part
   // (bank: its 256 registers), by its algorithm.
   static int CarrierMeanLevel(const uint8_t* bank, int c);

@@ -406,19 +406,7 @@ void ssYM2608::ConvertToBitPlanes(uint8_t* image, size_t length, bool eight_bit)
 // ---- channel view -------------------------------------------------------------
 
 uint8_t ssYM2608::UpdateKeyDisplay(uint8_t data) {
-  const int c = data & 7;
-  if (c == 3 || c == 7) return data;
-  if (slot_view_ && c == 2) {
-    for (int k = 1; k <= 4; ++k) {
-      KeyDisplay(channels_[slot_record(k)], (data >> (3 + k)) & 1);
-      // The engine never keys a muted slot.
-      if (Muted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
-    }
-    return data;
-  }
-  const int record = c < 3 ? c : (slot_view_ ? c + 2 : c - 1);
-  KeyDisplay(channels_[record], (data & 0xF0) != 0);
-  return data;
+  return KeyRegisterDisplay(channels_, data, slot_view_, mute_mask_.load());
 }
 
 int ssYM2608::FmRecord(int c, int part) const { return c + (slot_view_ ? 6 : 3) * part; }

@@ -197,19 +197,7 @@ void ssYM2612::SetMuteMask(uint64_t mask) {
 // ---- channel view -------------------------------------------------------------
 
 uint8_t ssYM2612::UpdateKeyDisplay(uint8_t data) {
-  const int c = data & 7;
-  if (c == 3 || c == 7) return data;
-  if (ex_ && c == 2) {
-    for (int k = 1; k <= 4; ++k) {
-      KeyDisplay(channels_[slot_record(k)], (data >> (3 + k)) & 1);
-      // The engine never keys a muted slot.
-      if (Muted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
-    }
-    return data;
-  }
-  const int record = c < 3 ? c : (ex_ ? c + 2 : c - 1);
-  KeyDisplay(channels_[record], (data & 0xF0) != 0);
-  return data;
+  return KeyRegisterDisplay(channels_, data, ex_, mute_mask_.load());
 }
 
 void ssYM2612::UpdateDac(int r, uint8_t data, uint8_t old_dac_enable) {
