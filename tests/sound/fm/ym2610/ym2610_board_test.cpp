@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "sound/fm/stereo2610.h"
 #include "sound/fm/ym2610.h"
 #include "sound/fm/ym2610_fmx.h"
 #include "sound/fm/ym2610b.h"
@@ -105,5 +106,28 @@ TEST_F(YM2610Board, MixerHearsFmAndBothAdpcmUnits) {
       }
       ssSoundTask::DestroyInstance();
     }
+  }
+}
+
+// The Taito chip in the mixer: silent until the driver sets its matrix,
+// then the matrix places the chip's sides.
+TEST_F(YM2610Board, TaitoMatrixIsSilentUntilSet) {
+  for (int engine : kEngines) {
+    LoadIni("sampling_rate=44100\n");
+    TimerDriver* d = fmtimertest::StartDriver<ssYM2610>(
+        [&] {
+          ssYM2610* chip = ssTaito2610_template<ssym2610_fmsyn>::Create(kTimerA, kTimerB, engine);
+          chip->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
+          return chip;
+        },
+        kRelease);
+    ssYM2610& chip = *d->chip;
+    opnbtest::SineVoice(chip, 0, 4, 1038);
+    EXPECT_EQ(Peak(Mix(4096)), 0.0) << EngineName(engine);
+    for (int sub : {0, 3}) chip.SetVolume(0, sub, 256);
+    const auto x = WithoutDc(Mix(16384));
+    EXPECT_GT(Peak(x), 100.0) << EngineName(engine);
+    EXPECT_NEAR(Cents(PeakFrequency(x, kRate, 16384), OpnbHz(4, 1038)), 0.0, 10.0) << EngineName(engine);
+    ssSoundTask::DestroyInstance();
   }
 }
