@@ -1,4 +1,6 @@
-// The fmx adaptors' step from the chip's sample rate to the output rate.
+// What the fmx adaptors share: the step from the chip's sample rate to the
+// output rate, and the OPN adaptors' register writes and FM+SSG mix.
+//
 // Time runs in 16.16 units, 65536 per output frame; each chip sample lasts
 // `step` units (output rate x 65536 / chip rate). Without interpolation an
 // output frame holds the newest chip sample of its period (sample and hold);
@@ -70,3 +72,42 @@ class ssFmxResampler {
   uint32_t output_time_ = 0;
   int32_t current_[N] = {};
 };
+
+// Output frames of a host whose chip frames are left, right and SSG (the
+// OPN adaptors with an SSG in the core): each side = (side x fm_gain + SSG x
+// ssg_gain) / 4096, truncating, unclipped, as 32-bit pairs.
+template <class Host>
+void ssFmxRenderFmAndSsg(ssFmxResampler<3>& resampler, Host& host, int32_t* out, unsigned frames,
+                         int64_t fm_gain, int64_t ssg_gain) {
+  for (unsigned i = 0; i < frames; ++i) {
+    int64_t s[3];
+    resampler.NextFrom(s, host);
+    out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
+    out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
+  }
+}
+
+// A register write (0x000-0x1FF) of the OPN adaptors whose core plays the
+// SSG: SSG registers go to the display-only SSG as well and, like the
+// part-2 registers 0x100-0x10F (ADPCM), do not advance the core; the other
+// writes render their busy time into the ring.
+template <class Host, class Ssg>
+void ssFmxWriteOpnRegister(Host& host, Ssg& ssg, int reg, int data) {
+  auto& chip = host.FmxChip();
+  const uint8_t d = uint8_t(data);
+  if (reg < 16) {
+    ssg.Write(0, reg);
+    ssg.Write(1, data);
+    host.SetRenderOnWrite(false);
+    chip.WriteAddress(uint8_t(reg));
+    chip.WriteData(d);
+  } else if (reg < 0x100) {
+    host.SetRenderOnWrite(true);
+    chip.WriteAddress(uint8_t(reg));
+    chip.WriteData(d);
+  } else {
+    host.SetRenderOnWrite(reg >= 0x110);
+    chip.WriteAddressHi(uint8_t(reg));
+    chip.WriteDataHi(d);
+  }
+}

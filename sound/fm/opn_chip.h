@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
@@ -57,6 +58,42 @@ class ssOPNChip : public ssSoundChip {
   // silence the part.
   static int ClassicPartGain(int level);
   static int32_t FmxPartGain(int level, double divisor = 1.0);
+  // The channel view's rules the OPN front ends share. A key-on lights a
+  // record that is not lit already; a key-off keeps only the event bit.
+  static void KeyDisplay(ssChannelInfo& info, bool on);
+  // Key register 0x28 of a six-channel chip in the channel view (records:
+  // FM 1-6, or with the slot view FM 1-2, channel 3's SLOT1-4, FM 4-6;
+  // mute bits in the same order). Returns the value for the engine: with
+  // the slot view, muted slots keyed off.
+  static uint8_t KeyRegisterDisplay(ssChannelInfo* records, uint8_t data, bool slot_view, uint64_t mute_mask);
+  // Mean mirrored total level of the carriers of channel slot c of a part
+  // (bank: its 256 registers), by its algorithm.
+  static int CarrierMeanLevel(const uint8_t* bank, int c);
+  // Display pan of the L/R bits 7-6 of a pan register: 0 none, 19 right, 1
+  // left, 10 both.
+  static uint8_t PanOfBits(uint8_t data);
+  // Note of an ADPCM-B delta-N: 21866 plays a sample recorded at 16 kHz at
+  // its own pitch on an 8 MHz chip (note 57).
+  static uint8_t AdpcmBNote(int delta_n, uint32_t clock);
+
+  // Channel 3 shown by its four slots (slots[0..3]: SLOT1-SLOT4): per-slot
+  // notes from 0xA8-0xAA (SLOT3, SLOT1, SLOT2) and 0xA2 (SLOT4, and all of
+  // them outside the special mode), levels from the slots' total levels,
+  // the pan of 0xB6. bank: part 1's mirror, after the write; a2_high: the
+  // F-number high byte 0xA2 pairs with. False for other registers (those of
+  // channel 3 that change nothing are taken too).
+  static bool UpdateSlotView(ssChannelInfo* slots, const uint8_t* bank, const uint8_t* notes, int r, uint8_t data,
+                             uint8_t a2_high);
+
+  // The inner SSG of type and engine (ssAY8910::Create), named after the
+  // chip; `stream`: it mirrors to the ROMEO/GIMIC stream.
+  void CreateSsg(int type, int engine, bool stream, const std::string& chip_name);
+  // Starts it at a quarter of the clock.
+  void StartSsg(uint32_t clock, bool stream, bool hardware, const std::string& chip_name);
+  // Port 1 of an OPN chip with an SSG: the SSG register latched (below 16),
+  // else 0.
+  uint8_t ReadSsgRegister(int latch);
+
   // DumpRegisters over a register mirror of `size` bytes.
   static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
 

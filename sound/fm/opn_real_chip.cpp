@@ -136,3 +136,8 @@ void ssOPNRealChip::SendAddress(int reg) {
 }
 
 void ssOPNRealChip::SetSsgVolume(int half_db) { stream_->SetSsgVolume(half_db, module_); }
+
+uint8_t ssOPNRealChip::StatusWithBusy(uint8_t status) const {
+  if (!direct_) return status;
+  return uint8_t((status & 3) | (direct_->GetRegister(0) & 0x80));
+}

@@ -119,6 +119,32 @@ class ssOPNRealChip {
   void SendAddress(int reg);
   void SetSsgVolume(int half_db);
 
+  // Which writes the engine gets while this chip plays: without real
+  // hardware all; with a direct device those `direct` (int& data) passes,
+  // with the data it leaves; with the stream those `stream` () passes,
+  // carrying the data as the direct rule left it. write (int data) hands one
+  // to the engine. True when the engine got the write.
+  template <class Direct, class Stream, class Write>
+  bool RouteToEngine(int data, Direct&& direct, Stream&& stream, Write&& write) const {
+    if (!IsBound()) {
+      write(data);
+      return true;
+    }
+    bool reached = false;
+    if (direct_ && direct(data)) {
+      write(data);
+      reached = true;
+    }
+    if (romeo_ && stream()) {
+      write(data);
+      reached = true;
+    }
+    return reached;
+  }
+  // A status read of port 0: with a direct device the timer flags with the
+  // real chip's busy bit.
+  uint8_t StatusWithBusy(uint8_t status) const;
+
  private:
   ssRomeoStream* stream_;
   ssIDirectDevice* direct_ = nullptr;

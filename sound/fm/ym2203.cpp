@@ -238,33 +238,22 @@ void ssYM2203::SetMuteMask(uint64_t mask) {
 uint8_t ssYM2203::UpdateKeyDisplay(uint8_t data) {
   const int c = data & 3;
   if (c == 3) return data;
-  auto key = [](ssChannelInfo& info, bool on) {
-    if (!on)
-      info.KeyOff();
-    else if ((info.status & 0x7F) == 0)
-      info.KeyOn();
-  };
   if (slot_view_ && c == 2) {
     for (int k = 1; k <= 4; ++k) {
-      key(channels_[slot_record(k)], (data >> (3 + k)) & 1);
+      KeyDisplay(channels_[slot_record(k)], (data >> (3 + k)) & 1);
       // The engine never keys a muted slot.
       if (ChannelMuted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
     }
     return data;
   }
-  key(channels_[c], (data & 0xF0) != 0);
+  KeyDisplay(channels_[c], (data & 0xF0) != 0);
   return data;
 }
 
 // Level: 256 minus the mean mirrored total level of the carriers, split by
 // the pan between the first pair's sides.
 void ssYM2203::UpdateLevel(int c) {
-  const int algorithm = mirror_[kAlgorithm + c] & 7;
-  const uint8_t carriers = opn_real::Carriers(algorithm);
-  int sum = 0;
-  for (int p = 0; p < 4; ++p)
-    if (carriers & (1 << p)) sum += mirror_[kTotalLevel + 4 * p + c];
-  const int h = 256 - sum / opn_real::CarrierCount(algorithm);
+  const int h = 256 - CarrierMeanLevel(mirror_, c);
   ssChannelInfo& info = channels_[c];
   info.levels[0] = uint8_t(std::min(127, pan_ * h / 256));
   info.levels[1] = uint8_t(std::min(127, (256 - pan_) * h / 256));

@@ -32,7 +32,6 @@ enum Reg : int {
   kTotalLevel = 0x40,
   kFNumber = 0xA0,
   kFNumberHigh = 0xA4,
-  kCh3FNumber = 0xA8,
   kAlgorithm = 0xB0,
   kPan = 0xB4,
   // Part 2 (ADPCM-B).
@@ -49,10 +48,6 @@ constexpr int kPart2 = 0x100;
 constexpr const char* kRhythmLabels[6] = {"BD ", "SD ", "TOP", "HH ", "TOM", "RIM"};
 // Redraw ticks the view keeps a rhythm key on.
 constexpr uint32_t kRhythmHold = 4;
-
-// Display pan of an L/R bit pair (bits 7-6: 0 none, 1 right, 2 left, 3 both).
-constexpr uint8_t kPanOfBits[4] = {0, 19, 1, 10};
-uint8_t pan_of(uint8_t data) { return kPanOfBits[(data >> 6) & 3]; }
 
 // Record of channel 3's slot k (1-4) in the slot view.
 constexpr int slot_record(int k) { return 1 + k; }
@@ -261,30 +256,14 @@ void ssYM2608::WritePart(int part, int r, int data) {
 // it gets the direct-device rows; with the stream the stream rows, with the
 // data as the direct-device rule left it when both are bound.
 bool ssYM2608::RouteToEngine(int part, int r, int data) {
-  const int full = part * kPart2 + r;
-  if (!HasRealChip()) {
-    WriteEngine(full, data);
-    return true;
-  }
-  bool reached = false;
-  if (real_.GetDirectDevice() && RouteDirect(part, r, data)) {
-    WriteEngine(full, data);
-    reached = true;
-  }
-  if (real_.IsRomeoBound() && RouteRomeo(part, r)) {
-    WriteEngine(full, data);
-    reached = true;
-  }
-  return reached;
+  return real_.RouteToEngine(
+      data, [&](int& d) { return RouteDirect(part, r, d); }, [&] { return RouteRomeo(part, r); },
+      [&](int d) { WriteEngine(part * kPart2 + r, d); });
 }
 
 uint8_t ssYM2608::Read(int port) {
   switch (port & 3) {
-    case 0: {
-      const uint8_t status = GetStatus();
-      if (ssIDirectDevice* d = real_.GetDirectDevice()) return uint8_t((status & 3) | (d->GetRegister(0) & 0x80));
-      return status;
-    }
+    case 0: return real_.StatusWithBusy(GetStatus());
     case 1:
       if (latch1_ < 16) return mirror_[latch1_];
       if (latch1_ == 0xFF) return 1;  // identification
@@ -426,77 +405,26 @@ void ssYM2608::ConvertToBitPlanes(uint8_t* image, size_t length, bool eight_bit)
 
 // ---- channel view -------------------------------------------------------------
 
-void ssYM2608::UpdateKey(ssChannelInfo& info, bool on) {
-  if (!on)
-    info.KeyOff();
-  else if ((info.status & 0x7F) == 0)
-    info.KeyOn();
-}
-
 uint8_t ssYM2608::UpdateKeyDisplay(uint8_t data) {
-  const int c = data & 7;
-  if (c == 3 || c == 7) return data;
-  if (slot_view_ && c == 2) {
-    for (int k = 1; k <= 4; ++k) {
-      UpdateKey(channels_[slot_record(k)], (data >> (3 + k)) & 1);
-      // The engine never keys a muted slot.
-      if (Muted(slot_record(k))) data = uint8_t(data & ~(1 << (3 + k)));
-    }
-    return data;
-  }
-  const int record = c < 3 ? c : (slot_view_ ? c + 2 : c - 1);
-  UpdateKey(channels_[record], (data & 0xF0) != 0);
-  return data;
+  return KeyRegisterDisplay(channels_, data, slot_view_, mute_mask_.load());
 }
 
 int ssYM2608::FmRecord(int c, int part) const { return c + (slot_view_ ? 6 : 3) * part; }
 
 // Level: 127 minus the mean mirrored total level of the carriers, by pan.
 void ssYM2608::UpdateLevel(int record, int part, int c) {
-  const uint8_t* bank = mirror_ + part * kPart2;
-  const int algorithm = bank[kAlgorithm + c] & 7;
-  const uint8_t carriers = opn_real::Carriers(algorithm);
-  int sum = 0;
-  for (int p = 0; p < 4; ++p)
-    if (carriers & (1 << p)) sum += bank[kTotalLevel + 4 * p + c];
-  chip_set_level_by_pan(channels_[record], 127 - sum / opn_real::CarrierCount(algorithm));
+  chip_set_level_by_pan(channels_[record], 127 - CarrierMeanLevel(mirror_ + part * kPart2, c));
 }
 
 void ssYM2608::UpdateDisplay(int r, uint8_t data, int part) {
   const int c = r & 3;
   if (c == 3) return;
-  if (slot_view_ && part == 0 && c == 2) {
-    auto note = [this](int high_reg, uint8_t low) { return notes_[((mirror_[high_reg] << 8) + low) & 0x3FFF]; };
-    auto level = [this](int k, int tl) { chip_set_level_by_pan(channels_[slot_record(k)], 127 - (tl & 0x7F)); };
-    switch (r) {
-      case kCh3FNumber: channels_[slot_record(3)].note = note(0xAC, data); break;
-      case kCh3FNumber + 1: channels_[slot_record(1)].note = note(0xAD, data); break;
-      case kCh3FNumber + 2: channels_[slot_record(2)].note = note(0xAE, data); break;
-      case 0x42: level(1, data); break;
-      case 0x46: level(3, data); break;
-      case 0x4A: level(2, data); break;
-      case 0x4E: level(4, data); break;
-      case 0xA2: {
-        const uint8_t n = notes_[((fnum_high_[0] << 8) + data) & 0x3FFF];
-        channels_[slot_record(4)].note = n;
-        if (!opn_real::Ch3Special(mirror_[kMode]))
-          for (int k = 1; k <= 3; ++k) channels_[slot_record(k)].note = n;
-        break;
-      }
-      case 0xB6:
-        for (int k = 1; k <= 4; ++k) channels_[slot_record(k)].pan = pan_of(data);
-        level(1, mirror_[0x42]);
-        level(2, mirror_[0x4A]);
-        level(3, mirror_[0x46]);
-        level(4, mirror_[0x4E]);
-        break;
-      default: break;
-    }
+  if (slot_view_ && part == 0 &&
+      UpdateSlotView(&channels_[slot_record(1)], mirror_, notes_, r, data, uint8_t(fnum_high_[0])))
     return;
-  }
   const int record = FmRecord(c, part);
   if ((r >= kTotalLevel && r < kTotalLevel + 0x10) || (r >= kAlgorithm && r < kAlgorithm + 0x10)) {
-    if (r >= kPan) channels_[record].pan = pan_of(data);
+    if (r >= kPan) channels_[record].pan = PanOfBits(data);
     UpdateLevel(record, part, c);
   } else if (r >= kFNumber && r < kFNumber + 4) {
     channels_[record].note = notes_[((fnum_high_[part] << 8) + data) & 0x3FFF];
@@ -505,7 +433,7 @@ void ssYM2608::UpdateDisplay(int r, uint8_t data, int part) {
 
 void ssYM2608::UpdateRhythmDisplay(int r, uint8_t data) {
   ssChannelInfo& info = channels_[rhythm_record_ + (r - kRhythmLevel)];
-  info.pan = pan_of(data);
+  info.pan = PanOfBits(data);
   chip_set_level_by_pan(info, (data & 0x1F) << 2);
 }
 
@@ -531,36 +459,22 @@ void ssYM2608::UpdateAdpcmDisplay(int r, uint8_t data) {
       else info.KeyOff();
       break;
     case kAdpcmControl2:
-      info.pan = pan_of(data);
+      info.pan = PanOfBits(data);
       chip_set_level_by_pan(info, mirror_[kPart2 + kAdpcmLevel] >> 1);
       break;
     case kAdpcmLevel: chip_set_level_by_pan(info, data >> 1); break;
-    default: {
-      // Delta-N 21866 plays a sample recorded at 16 kHz at its own pitch on
-      // an 8 MHz chip: note 57.
-      const int d = mirror_[kPart2 + kAdpcmDeltaNHigh] * 256 + mirror_[kPart2 + kAdpcmDeltaNLow];
-      info.note = note_from_frequency(d * 440.0 / 21866.0 * clock_ / 8000000.0);
+    default:
+      info.note = AdpcmBNote(mirror_[kPart2 + kAdpcmDeltaNHigh] * 256 + mirror_[kPart2 + kAdpcmDeltaNLow], clock_);
       break;
-    }
   }
 }
 
 // ---- helpers for the engines ----------------------------------------------------
 
-void ssYM2608::MakeSsg(int type, int engine) {
-  ssg_ = ssAY8910::Create(type, engine, real_.IsRomeoBound() ? 1 : 0);
-  ssg_->SetDisplayName(chip_name_ + " SSG");
-}
+void ssYM2608::MakeSsg(int type, int engine) { CreateSsg(type, engine, real_.IsRomeoBound(), chip_name_); }
 
 void ssYM2608::StartSsg(uint32_t clock) {
-  ssg_->SetDisplayName(chip_name_ + " SSG");
-  ssg_->Init(clock / 4, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr);
-}
-
-uint8_t ssYM2608::ReadSsgPort() {
-  if (latch1_ >= 16) return 0;
-  ssg_->Write(0, latch1_);
-  return ssg_->Read();
+  ssOPNChip::StartSsg(clock, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
 }
 
 void ssYM2608::EndAdpcmNote() {

@@ -130,7 +130,7 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   // chip, and its read path (port 1).
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock);
-  uint8_t ReadSsgPort();
+  uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
@@ -168,7 +168,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   void ResendLevels(uint64_t changed);
 
   uint8_t UpdateKeyDisplay(uint8_t data);
-  void UpdateKey(ssChannelInfo& info, bool on);
   void UpdateDisplay(int r, uint8_t data, int part);
   void UpdatePart2Display(int r, uint8_t data);
   void UpdateAdpcmDisplay(int r, uint8_t data);

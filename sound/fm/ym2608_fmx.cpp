@@ -50,25 +50,7 @@ bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool prel
   return true;
 }
 
-void ssym2608_fmx::WriteEngine(int reg, int data) {
-  const uint8_t d = uint8_t(data);
-  if (reg < 16) {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-    SetRenderOnWrite(false);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else if (reg < 0x100) {
-    SetRenderOnWrite(true);
-    chip_.WriteAddress(uint8_t(reg));
-    chip_.WriteData(d);
-  } else {
-    // ADPCM-B registers 0x100-0x10F do not advance the core.
-    SetRenderOnWrite(reg >= 0x110);
-    chip_.WriteAddressHi(uint8_t(reg));
-    chip_.WriteDataHi(d);
-  }
-}
+void ssym2608_fmx::WriteEngine(int reg, int data) { ssFmxWriteOpnRegister(*this, *ssg_, reg, data); }
 
 uint8_t ssym2608_fmx::ReadEngine(int port) {
   switch (port & 3) {
@@ -109,13 +91,6 @@ bool ssym2608_fmx::AdpcmBusy() {
 
 void ssym2608_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
-  auto* out = static_cast<int32_t*>(outputs[0]);
-  const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
-  for (unsigned i = 0; i < frames; ++i) {
-    int64_t s[3];
-    resampler_.NextFrom(s, *this);
-    out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
-    out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
-  }
+  ssFmxRenderFmAndSsg(resampler_, *this, static_cast<int32_t*>(outputs[0]), frames, fm_gain_, ssg_gain_);
   EndAdpcmNote();
 }

@@ -3,13 +3,18 @@
 // under its mixing lock.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
+#include "platform/profile.h"
+#include "tests/platform/temp_dir.h"
 
 namespace fmtimertest {
 
@@ -45,6 +50,36 @@ inline void Generate(unsigned frames) {
   auto& task = ssSoundTask::GetInstance();
   std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
   for (unsigned done = 0; done < frames; done += 1024) task.Generate(std::min(1024u, frames - done));
+}
+
+// The sound task of a board test: fresh for each test, the settings from an
+// ini text as the player loads them.
+struct BoardTest : ::testing::Test {
+  void SetUp() override { ssSoundTask::DestroyInstance(); }
+  void TearDown() override { ssSoundTask::DestroyInstance(); }
+  void LoadIni(const std::string& text) {
+    tmp.write("mirl.ini", "[config]\n" + text);
+    ssSoundTask::GetInstance().GetSettings().Load(plat::Profile(tmp.file("mirl.ini")));
+  }
+  TempDir tmp;
+};
+
+// Makes a recording driver current through the sound task, as a title's
+// start does: make () gives its chip (started), which gets the driver as
+// its interrupt target and joins the mixer.
+template <class Chip, class Make>
+RecordingDriver<Chip>* StartDriver(Make&& make, int release_id) {
+  RecordingDriver<Chip>* d = nullptr;
+  ssSoundTask::GetInstance().ChangeDriver(
+      [&]() -> ssSoundDriver* {
+        d = new RecordingDriver<Chip>;
+        d->chip.reset(make());
+        d->chip->SetIrqTarget(d, release_id);
+        ssSoundTask::GetInstance().AddChip(d->chip.get());
+        return d;
+      },
+      nullptr);
+  return d;
 }
 
 }  // namespace fmtimertest

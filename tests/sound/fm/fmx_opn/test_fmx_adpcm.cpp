@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "sound/fm/engines/fmx/fmx_adpcm.h"
-#include "tests/sound/fm/fmx_opn/adpcm_encoders.h"
+#include "tests/support/adpcma_encoder.h"
+#include "tests/support/deltat_encoder.h"
 #include "tests/sound/fm/fmx_opn/fake_host.h"
 
 namespace {
 
 using fmx::adpcm_a_unit;
 using fmx::adpcm_b_unit;
-using fmx_test::AdpcmAEncoder;
-using fmx_test::AdpcmBEncoder;
-using fmx_test::sine;
+using AdpcmAEncoder = adpcma_test::Encoder;
+using adpcma_test::Sine;
 
 int32_t signed12(int32_t v) { return v >= 0x800 ? v - 0x1000 : v; }
 
@@ -35,7 +35,7 @@ struct AdpcmAFixture : ::testing::Test {
 TEST_F(AdpcmAFixture, DecodesEncodedSineOverOneFullUnit)
 {
     // 256-byte units (YM2610): start = end = unit 2 plays its 512 nibbles.
-    auto pcm = sine(512, 1500, 64);
+    auto pcm = Sine(512, 1500, 64);
     AdpcmAEncoder enc;
     auto bytes = enc.encode(pcm);
     ASSERT_EQ(bytes.size(), 256u);
@@ -175,9 +175,9 @@ struct AdpcmBFixture : ::testing::Test {
 
 TEST_F(AdpcmBFixture, DecodesEncodedSineFromMemory)
 {
-    auto pcm = sine(2048, 12000, 100);
-    AdpcmBEncoder enc;
-    auto bytes = enc.encode(pcm);
+    auto pcm = Sine(2048, 12000, 100);
+    auto enc = deltat_test::Encode(pcm);
+    const auto& bytes = enc.bytes;
     ASSERT_EQ(bytes.size(), 1024u); // 32 units of 32 bytes
     host.adpcm_b.assign(0x2000, 0);
     std::copy(bytes.begin(), bytes.end(), host.adpcm_b.begin() + 0x400);

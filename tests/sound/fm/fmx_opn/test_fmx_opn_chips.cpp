@@ -8,7 +8,8 @@
 #include "sound/fm/engines/fmx/fmx_dac.h"
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
-#include "tests/sound/fm/fmx_opn/adpcm_encoders.h"
+#include "tests/support/adpcma_encoder.h"
+#include "tests/support/deltat_encoder.h"
 #include "tests/sound/fm/fmx_opn/fake_host.h"
 
 namespace {
@@ -484,8 +485,8 @@ std::vector<int32_t> left_per_fm_sample(fmx::ym2610& chip, size_t fm_samples)
 
 TEST(Ym2610, AdpcmAChannelPlaysEncodedSineFromRegion)
 {
-    auto pcm = fmx_test::sine(512, 1500, 64);
-    fmx_test::AdpcmAEncoder enc;
+    auto pcm = adpcma_test::Sine(512, 1500, 64);
+    adpcma_test::Encoder enc;
     auto bytes = enc.encode(pcm);
     std::vector<uint8_t> rom(0x200, 0x80);
     std::copy(bytes.begin(), bytes.end(), rom.begin() + 0x100);
@@ -527,9 +528,9 @@ TEST(Ym2610, AdpcmAChannelPlaysEncodedSineFromRegion)
 
 TEST(Ym2610, AdpcmBPlaysEncodedSineFromRegion)
 {
-    auto pcm = fmx_test::sine(1024, 12000, 100);
-    fmx_test::AdpcmBEncoder enc;
-    auto bytes = enc.encode(pcm);
+    auto pcm = adpcma_test::Sine(1024, 12000, 100);
+    auto enc = deltat_test::Encode(pcm);
+    const auto& bytes = enc.bytes;
     std::vector<uint8_t> rom(0x400, 0x80);
     std::copy(bytes.begin(), bytes.end(), rom.begin() + 0x200);
 

@@ -19,4 +19,27 @@ class AskingManager : public ssFakeDirectDeviceManager {
   }
 };
 
+// A chip's engine subclass that records each write reaching its engine.
+template <class Base>
+class EngineSpy : public Base {
+ public:
+  using Base::Base;
+  void WriteEngine(int reg, int data) override {
+    engine.emplace_back(reg, data);
+    Base::WriteEngine(reg, data);
+  }
+  std::vector<std::pair<int, int>> engine;
+};
+
+// The writes a recording direct device got since the last look.
+struct DeviceLog {
+  ssRecordingDirectDevice* device = nullptr;
+  size_t seen = 0;
+  std::vector<std::pair<int, int>> Sent() {
+    std::vector<std::pair<int, int>> w(device->writes.begin() + long(seen), device->writes.end());
+    seen = device->writes.size();
+    return w;
+  }
+};
+
 }  // namespace opntest

@@ -394,3 +394,21 @@ TEST(YM2608, AdpcmPlaysAnUploadedSample) {
 }
 
 }  // namespace
+
+// With the slot view, 0xA8-0xAA carry the notes of slots 3, 1 and 2, and
+// 0xA2 that of slot 4 (of all four outside the special mode).
+TEST(YM2608, SlotViewNotesFollowTheChannel3FNumbers) {
+  for (int engine : kEngines) {
+    Options o;
+    o.slot_view = true;
+    auto chip = Make(engine, o);
+    Regs(*chip, {{0x27, 0x40}, {0xAD, 0x22}, {0xA9, 0x0E}, {0xAE, 0x2A}, {0xAA, 0x0E}, {0xAC, 0x1A},
+                 {0xA8, 0x0E}, {0xA6, 0x12}, {0xA2, 0x0E}});
+    EXPECT_EQ(chip->GetChannelInfo(2)->note, chip->GetNote((0x22 << 8) + 0x0E)) << EngineName(engine);
+    EXPECT_EQ(chip->GetChannelInfo(3)->note, chip->GetNote((0x2A << 8) + 0x0E));
+    EXPECT_EQ(chip->GetChannelInfo(4)->note, chip->GetNote((0x1A << 8) + 0x0E));
+    EXPECT_EQ(chip->GetChannelInfo(5)->note, chip->GetNote((0x12 << 8) + 0x0E));
+    Regs(*chip, {{0x27, 0x00}, {0xA2, 0x0E}});
+    for (int r = 2; r <= 5; ++r) EXPECT_EQ(chip->GetChannelInfo(r)->note, chip->GetNote((0x12 << 8) + 0x0E)) << r;
+  }
+}

@@ -1,0 +1,41 @@
+// fmx engine of the YM2610 (engine 4): fmx::ym2610 hosted by ssFMX renders
+// FM, ADPCM-A, ADPCM-B and SSG together at the chip's rate (clock / 16),
+// resampled to the output rate into one 32-bit stereo output; the inner SSG
+// only keeps the SSG's channel view. Region 1 is the ADPCM-A ROM, region 2
+// the ADPCM-B ROM (both the driver's).
+#pragma once
+
+#include <cstdint>
+
+#include "sound/fm/engines/fmx/fmx_opn_chips.h"
+#include "sound/fm/engines/fmx/ss_fmx.h"
+#include "sound/fm/fmx_resampler.h"
+#include "sound/fm/ym2610.h"
+
+class ssym2610_fmx : public ssYM2610, public ssFMX<fmx::ym2610, 3> {
+ public:
+  ssym2610_fmx(int timer_a_id, int timer_b_id);
+
+  int GetOutputCount() override { return 1; }
+  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  bool Init(uint32_t clock, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
+            const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
+  void SetPartVolume(int part, int level) override;
+  void WriteEngine(int reg, int data) override;
+  uint8_t ReadEngine(int port) override;
+  void SetEngineMuteMask(uint32_t mask) override;
+  bool HasEngine() const override { return true; }
+  // CSM: the core's timer-A expiry.
+  void TimerAOverflow() override;
+
+  // State, for tests.
+  uint32_t GetChipRate() const { return chip_rate_; }
+  uint32_t GetStep() const { return resampler_.Step(); }
+  bool GetInterpolation() const { return resampler_.Interpolation(); }
+
+ private:
+  uint32_t chip_rate_ = 0;
+  // Chip samples: left, right, SSG.
+  ssFmxResampler<3> resampler_;
+};

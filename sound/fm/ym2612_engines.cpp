@@ -1,0 +1,183 @@
+// The YM2612 engine factory and its fmsyn and classic-core adaptors.
+#include <algorithm>
+
+#include "classic/sound/sound_core.h"
+#include "classic/sound/ym2612.h"
+#include "core/sound_task.h"
+#include "sound/fm/engines/fmsyn_opna.h"
+#include "sound/fm/fmsyn_slots.h"
+#include "sound/fm/ym2612.h"
+#include "sound/fm/ym2612_fmx.h"
+
+namespace {
+
+using Slots = ssFmsynSlots<FM::OPNA, ssym2612_fmsyn::kEngineSlots>;
+
+// The plain and the "_ex" class each keep a registry.
+Slots& SlotsOf(bool ex) {
+  static Slots slots[2];
+  return slots[ex ? 1 : 0];
+}
+
+constexpr int kDacChannel = 5;
+
+}  // namespace
+
+ssYM2612* ssYM2612::Create(int timer_a_id, int timer_b_id, int model, int engine, int variant) {
+  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2612_type;
+  const bool ex = variant == kSlotView;
+  ssYM2612* chip;
+  switch (engine) {
+    case SS_ENGINE_CLASSIC:
+      chip = ex ? new ssym2612_classic_ex(timer_a_id, timer_b_id) : new ssym2612_classic(timer_a_id, timer_b_id);
+      break;
+    case SS_ENGINE_FMX: chip = new ssym2612_fmx(timer_a_id, timer_b_id); break;
+    default:
+      chip = ex ? new ssym2612_fmsyn_ex(timer_a_id, timer_b_id) : new ssym2612_fmsyn(timer_a_id, timer_b_id);
+      break;
+  }
+  chip->chip_name_ = model == kYM3438 ? "YM3438" : model == kYMF276 ? "YMF276" : "YM2612";
+  return chip;
+}
+
+// ---- fmsyn ----------------------------------------------------------------------
+
+ssym2612_fmsyn::ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view)
+    : ssYM2612(timer_a_id, timer_b_id, slot_view) {}
+
+ssym2612_fmsyn::~ssym2612_fmsyn() {
+  if (slot_ < 0) return;
+  delete engine_;
+  SlotsOf(IsSlotView()).Give(slot_);
+}
+
+bool ssym2612_fmsyn::Init(uint32_t clock) {
+  ssYM2612::Init(clock);
+  Slots& slots = SlotsOf(IsSlotView());
+  if (!engine_ && !slots.Full()) {
+    engine_ = new FM::OPNA;
+    slot_ = slots.Take(this, engine_);
+  }
+  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+  if (engine_ && !engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2608_interpolation > 0, nullptr)) {
+    delete engine_;
+    engine_ = nullptr;
+    slots.Give(slot_);
+    slot_ = -1;
+  }
+  if (engine_) {
+    engine_->SetVolume(s.ym2608_volume_fm);
+    engine_->Reset();
+    // The OPN2 always plays six channels.
+    engine_->WriteRegister(0x29, 0x80);
+  }
+  SetMuteMask(0);
+  return engine_ != nullptr;
+}
+
+void ssym2612_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
+  if (output_count < 1 || !outputs[0]) return;
+  auto* out = static_cast<int32_t*>(outputs[0]);
+  std::fill(out, out + 2 * size_t(frames), 0);
+  if (engine_) engine_->Mix(out, int(frames));
+}
+
+void ssym2612_fmsyn::WriteEngine(int port, int data) {
+  if (!engine_) return;
+  if ((port & 3) == 1) engine_->WriteRegister(Part1Latch(), uint32_t(data & 0xFF));
+  else if ((port & 3) == 3) engine_->WriteRegister(0x100u | Part2Latch(), uint32_t(data & 0xFF));
+}
+
+uint8_t ssym2612_fmsyn::ReadEngine(int port) {
+  if (!engine_) return (port & 3) == 0 ? GetStatus() : 0;
+  switch (port & 3) {
+    case 0: return GetStatus();
+    case 1:
+      if (Part1Latch() > 0x10 && Part1Latch() < 0xFF) return engine_->ReadRegister(Part1Latch());
+      return engine_->ReadStatusEx();
+    case 2: return engine_->ReadStatusEx();
+    default: return engine_->ReadRegister(Part2Latch());
+  }
+}
+
+void ssym2612_fmsyn::SetEngineMuteMask(uint32_t mask) {
+  if (engine_) engine_->SetChannelMask(mask);
+}
+
+void ssym2612_fmsyn::TimerAOverflow() {
+  if (engine_) engine_->OnTimerAOverflow();
+}
+
+// ---- classic core -------------------------------------------------------------
+
+ssym2612_classic::~ssym2612_classic() {
+  if (core_) sound_core_free(core_);
+}
+
+bool ssym2612_classic::Init(uint32_t clock) {
+  ssYM2612::Init(clock);
+  if (core_) sound_core_free(core_);
+  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+  core_ = ym2612_init(int(clock), s.effective_sampling_rate(), nullptr, nullptr);
+  if (!core_) return false;
+  ym2612_reset(core_);
+  SetMuteMask(0);
+  return true;
+}
+
+// One sample at a time, with the DAC in channel 6's place while it is on.
+void ssym2612_classic::Render(void** outputs, unsigned frames, unsigned output_count) {
+  if (output_count < 1 || !outputs[0]) return;
+  auto* out = static_cast<int32_t*>(outputs[0]);
+  if (!core_) {
+    std::fill(out, out + 2 * size_t(frames), 0);
+    return;
+  }
+  for (unsigned i = 0; i < frames; ++i) {
+    int32_t left = 0, right = 0;
+    int32_t* sides[2] = {&left, &right};
+    ym2612_update(core_, sides, 1);
+    if (core_->dacen && !(core_->mute_mask & (1 << kDacChannel))) {
+      left += int32_t(uint32_t(core_->dacout) & core_->opn.pan[2 * kDacChannel]);
+      right += int32_t(uint32_t(core_->dacout) & core_->opn.pan[2 * kDacChannel + 1]);
+    }
+    out[2 * i] = left;
+    out[2 * i + 1] = right;
+  }
+}
+
+void ssym2612_classic::WriteEngine(int port, int data) {
+  if (!core_) return;
+  if ((port & 3) == 1) {
+    ym2612_write(core_, 0, Part1Latch());
+    ym2612_write(core_, 1, data & 0xFF);
+  } else if ((port & 3) == 3) {
+    ym2612_write(core_, 2, Part2Latch());
+    ym2612_write(core_, 3, data & 0xFF);
+  }
+}
+
+uint8_t ssym2612_classic::ReadEngine(int port) {
+  if (!core_) return (port & 3) == 0 ? GetStatus() : 0;
+  switch (port & 3) {
+    case 0: return GetStatus();
+    case 1:
+      if (Part1Latch() > 0x10 && Part1Latch() < 0xFF) {
+        ym2612_write(core_, 0, Part1Latch());
+        return ym2612_read(core_, 1);
+      }
+      return ReadEngine(2);
+    case 2: return uint8_t(GetStatus() | (ym2612_read(core_, 2) & 0xFC));
+    default:
+      ym2612_write(core_, 2, Part2Latch());
+      return ym2612_read(core_, 3);
+  }
+}
+
+void ssym2612_classic::SetEngineMuteMask(uint32_t mask) {
+  if (core_) opn_set_mute_mask(core_, int32_t(mask));
+}
+
+void ssym2612_classic::TimerAOverflow() {
+  if (core_) ym2612_timer_over(core_, 0);
+}

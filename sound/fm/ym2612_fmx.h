@@ -1,0 +1,36 @@
+// fmx engine of the YM2612 (engine 4): fmx::ym2612 hosted by ssFMX renders
+// FM and the DAC at the chip's rate (clock / 144), resampled to the output
+// rate with interpolation always on. Its mixing level is 1.4 times the
+// level set.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/fm/engines/fmx/fmx_opn_chips.h"
+#include "sound/fm/engines/fmx/ss_fmx.h"
+#include "sound/fm/fmx_resampler.h"
+#include "sound/fm/ym2612.h"
+
+class ssym2612_fmx : public ssYM2612, public ssFMX<fmx::ym2612, 2> {
+ public:
+  ssym2612_fmx(int timer_a_id, int timer_b_id);
+
+  void SetVolume(int output, int gain, int level) override;
+  void Render(void** outputs, unsigned frames, unsigned output_count) override;
+  bool Init(uint32_t clock) override;
+  void WriteEngine(int port, int data) override;
+  uint8_t ReadEngine(int port) override;
+  void SetEngineMuteMask(uint32_t mask) override;
+  bool HasEngine() const override { return true; }
+  // CSM: the core's timer-A expiry.
+  void TimerAOverflow() override;
+
+  // State, for tests.
+  uint32_t GetChipRate() const { return chip_rate_; }
+  uint32_t GetStep() const { return resampler_.Step(); }
+
+ private:
+  uint32_t chip_rate_ = 0;
+  // Chip samples: left, right.
+  ssFmxResampler<2> resampler_;
+};
