@@ -153,13 +153,21 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
 
-  const ssBoardRegion regions[] = {
+  // The regions of the board's row: "pcm1" and "pcm2" on the two-chip
+  // boards, "pcm" on the others; each goes after its chip's window.
+  const ssBoardRegion two_chips[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm1", samples_[0] + kWindowSize, kSampleRomSize, false},
-      {"pcm", samples_[0] + kWindowSize, kSampleRomSize, false},
       {"pcm2", samples_[1] + kWindowSize, kSampleRomSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  const ssBoardRegion one_chip[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", samples_[0] + kWindowSize, kSampleRomSize, false},
+  };
+  if (board.oki_count == 2)
+    ssBoardLoadRegions(*this, config, two_chips, std::size(two_chips), ssBoardErrorStyle::kLenient);
+  else
+    ssBoardLoadRegions(*this, config, one_chip, std::size(one_chip), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();
@@ -181,16 +189,25 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
     s98_->Open(entry ? entry->archive : std::string(board.title));
   }
 
+  // The options of the board's own row: a one-chip board's level is
+  // "pcm_mix", as its row lists it.
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-  const int opn_mix = option("opn_mix", 192);
-  const int ssg_mix = option("ssg_mix", 130);
-  const int opm_mix = option("opm_mix", subtype_ == kMetmqstr ? 104 : 128);
   int pcm_default = 304;
   if (subtype_ == kMazinger) pcm_default = 512;
   if (subtype_ == kHotdogst) pcm_default = 272;
   if (subtype_ == kMetmqstr) pcm_default = 84;
-  const int pcm_mix[2] = {option("pcm1_mix", pcm_default), option("pcm2_mix", pcm_default)};
+  int gain_fm = settings.romeo_ym2151_gain_fm, opm_mix = 0, opn_mix = 0, ssg_mix = 0;
+  int pcm_mix[2] = {pcm_default, pcm_default};
+  if (board.opm) {
+    gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+    opm_mix = option("opm_mix", subtype_ == kMetmqstr ? 104 : 128);
+    pcm_mix[0] = option("pcm1_mix", pcm_default);
+    pcm_mix[1] = option("pcm2_mix", pcm_default);
+  } else {
+    opn_mix = option("opn_mix", 192);
+    ssg_mix = option("ssg_mix", 130);
+    pcm_mix[0] = option("pcm_mix", pcm_default);
+  }
   if (info) {
     info->SetChipNames(board.fm_name, board.pcm_name, "");
     info->SetTitle(board.title);

@@ -96,13 +96,21 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("QSOUND", "", "");
   }
 
-  const ssBoardRegion regions[] = {
+  // The regions of the variant's row; SIMM items go to the start of their
+  // buffer whatever their offset.
+  const ssBoardRegion rom_regions[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  const ssBoardRegion simm_regions[] = {
+      {"code", code_, sizeof(code_), false},
       {"simm1", simm_a_, sizeof(simm_a_), true},
       {"simm2", simm_b_, sizeof(simm_b_), true},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict)) return false;
+  const bool simm = variant_ == kCps2Simm;
+  if (!ssBoardLoadRegions(*this, config, simm ? simm_regions : rom_regions,
+                          simm ? std::size(simm_regions) : std::size(rom_regions), ssBoardErrorStyle::kStrict))
+    return false;
   BuildSampleRom();
   if (info) info->SetTitle(variant_ == kZn ? "CAPCOM ZN1/2" : "CAPCOM CPS-2");
 

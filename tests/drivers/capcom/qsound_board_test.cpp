@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/player_link.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/capcom/capcom_family.h"
 #include "drivers/capcom/cps1qsound_driver.h"
@@ -290,6 +294,56 @@ TEST(QSoundCatalogue, Cps1QSoundToneCodePlaysTheSine) {
        .extra_archives = {{"qsound", {qsoundtest::DspMember()}}},
        .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = qsboard::kToneCode},
       {.hz = qsboard::kToneHz, .tolerance = 4.0});
+}
+
+}  // namespace
+
+namespace {
+
+// The list the player writes for "-list": every board of this work under its
+// family, with its regions and option defaults.
+TEST(BoardList, DriversXmlListsTheNewBoardsWithTheirOptions) {
+  const std::string path = ::testing::TempDir() + "boards_drivers.xml";
+  ASSERT_TRUE(app::link_write_driver_list(path));
+  std::ifstream in(path);
+  const std::string xml((std::istreambuf_iterator<char>(in)), {});
+  // The text of one subtype inside its family's <driver>.
+  auto subtype = [&xml](const std::string& family, const std::string& type) {
+    const size_t driver = xml.find("<driver><name>" + family + "</name>");
+    if (driver == std::string::npos) return std::string();
+    const size_t end_driver = xml.find("</driver>", driver);
+    const size_t at = xml.find("<subtype><name>" + type + "</name>", driver);
+    if (at == std::string::npos || at > end_driver) return std::string();
+    return xml.substr(at, xml.find("</subtype>", at) - at);
+  };
+  auto option = [](const std::string& name, int value) {
+    char v[40];
+    std::snprintf(v, sizeof v, "0x%x(%d)", static_cast<unsigned>(value), value);
+    return "<option><name>" + name + "</name><value>" + v + "</value>";
+  };
+  struct Row {
+    const char* family;
+    const char* type;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"atlus", "pwrinst1", {option("opn_mix", 256), option("fm_mix", 0), option("ssg_mix", -5), "POWER INSTINCT"}},
+      {"atlus", "pwrinst2", {option("pcm1_mix", 128), option("pcm2_mix", 128), "<name>pcm2</name>"}},
+      {"banpresto", "macross2", {option("opn_mix", 1472), option("ssg_mix", -3), "CHOU-JIKUU YOUSAI MACROSS II"}},
+      {"banpresto", "agallet", {option("opm_mix", 128), option("pcm1_mix", 304), "SAILOR MOON"}},
+      {"banpresto", "metmqstr", {option("opm_mix", 104), option("pcm2_mix", 84), "METAMOQESTER"}},
+      {"banpresto", "mazinger", {option("opn_mix", 192), option("ssg_mix", 130), option("pcm_mix", 512)}},
+      {"marble", "hotdogst", {option("pcm_mix", 272), "HOTDOG STORM"}},
+      {"capcom", "cps1qs", {option("pcm_mix", 384), "CAPCOM CPS-1 with Q Sound", "<name>pcm</name>"}},
+      {"capcom", "cps2", {option("pcm_mix", 384), "CAPCOM CPS-2"}},
+      {"capcom", "cps2simm", {option("pcm_mix", 384), "PCM data (SIMM A)", "PCM data (SIMM B)"}},
+      {"capcom", "zn", {option("pcm_mix", 384), "CAPCOM ZN SYSTEM"}},
+  };
+  for (const Row& r : rows) {
+    const std::string text = subtype(r.family, r.type);
+    ASSERT_FALSE(text.empty()) << r.family << "/" << r.type;
+    for (const std::string& e : r.expected) EXPECT_NE(text.find(e), std::string::npos) << r.type << ": " << e;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
