@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/drivers/board_fixture.h"
+#include <initializer_list>
 
 namespace qsboard {
 
