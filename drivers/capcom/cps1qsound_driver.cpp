@@ -130,21 +130,11 @@ bool Cps1QSoundDriver::Play(int code) {
 
 bool Cps1QSoundDriver::Stop() { return Play(cps_qsound::kStopCode); }
 
-uint8_t Cps1QSoundDriver::Read(uint16_t address) {
-  if (address == cps_qsound::kDspStatus) return chip_->ReadStatus();
-  return image_[address];
-}
+uint8_t Cps1QSoundDriver::Read(uint16_t address) { return cps_qsound::ReadBus(image_, *chip_, address); }
 
 void Cps1QSoundDriver::Write(uint16_t address, uint8_t value) {
-  if (address == cps_qsound::kAnswerTrigger) {
-    cps_qsound::Answer(image_);
-    return;
-  }
-  image_[address] = value;
-  if (address >= cps_qsound::kDspData && address < cps_qsound::kBankSelect)
-    chip_->Write(address & 3, value);
-  else if (address == cps_qsound::kBankSelect)
-    SelectBank(value);
+  const int bank = cps_qsound::WriteBus(image_, *chip_, address, value);
+  if (bank >= 0) SelectBank(static_cast<uint8_t>(bank));
 }
 
 // Banks 0-9 lie in the code region; 10-15 would reach past it and show a

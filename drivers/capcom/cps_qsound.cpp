@@ -48,6 +48,20 @@ void Answer(uint8_t* image) {
   image[kAnswer + 2] = 0xFF;
 }
 
+uint8_t ReadBus(const uint8_t* image, const ssQSound& chip, uint16_t address) {
+  return address == kDspStatus ? chip.ReadStatus() : image[address];
+}
+
+int WriteBus(uint8_t* image, ssQSound& chip, uint16_t address, uint8_t value) {
+  if (address == kAnswerTrigger) {
+    Answer(image);
+    return -1;
+  }
+  image[address] = value;
+  if (address >= kDspData && address < kBankSelect) chip.Write(address & 3, value);
+  return address == kBankSelect ? value & 0x0F : -1;
+}
+
 void MapBank(const uint8_t* bank) {
   cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, bank);
   cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, bank);

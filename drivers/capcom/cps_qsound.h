@@ -76,6 +76,12 @@ void WriteCommand(uint8_t* image, int code);
 void PresetImage(uint8_t* image);
 // The answer to a write at 0xCFFF (the byte itself is not kept).
 void Answer(uint8_t* image);
+// A read of the I/O bytes: the DSP's ready flag at 0xD007, else the image.
+uint8_t ReadBus(const uint8_t* image, const ssQSound& chip, uint16_t address);
+// A write through the handlers: 0xCFFF answers instead of storing; every
+// other byte is stored, 0xD000-0xD002 also go to the DSP. Returns the bank
+// (the byte's low four bits) for a write to 0xD003, else -1.
+int WriteBus(uint8_t* image, ssQSound& chip, uint16_t address, uint8_t value);
 // Maps the bank window for fetch and read to `bank`'s 16 KB.
 void MapBank(const uint8_t* bank);
 
