@@ -2,9 +2,11 @@
 
 #include "drivers/atlus/blazeon_driver.h"
 #include "drivers/atlus/ohmygod_driver.h"
+#include "drivers/atlus/pwrinst_driver.h"
 
 // Factories of the "atlus" tag, in the order they are tried.
 void ssRegisterFamily_atlus(ssDriverRegistry& registry) {
   BlazeOnDriver::Register(registry);
   OhMyGodDriver::Register(registry);
+  PowerInstinctDriver::Register(registry);
 }

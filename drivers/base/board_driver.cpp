@@ -66,7 +66,7 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 }
 
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
-                        size_t count, ssBoardErrorStyle style) {
+                        size_t count, ssBoardErrorStyle style, int missing_kind) {
   // Only title entries carry an archive list and file items.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) {
@@ -99,7 +99,7 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
       for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);
     }
     if (got < 0 && style == ssBoardErrorStyle::kStrict) {
-      driver.SetError(ssSoundDriver::kErrorArchiveNotFound, item.file);
+      driver.SetError(missing_kind, item.file);
       zip->Close();
       return false;
     }

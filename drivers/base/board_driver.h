@@ -76,8 +76,11 @@ struct ssBoardRegion {
 // region into it, in list order, never past the region's end: an item whose
 // offset lies outside the region reads nothing. Items of other regions are
 // skipped. False when Open must fail under `style` (the error then set).
+// A strict board that reports an unreadable member with another error kind
+// than 4 ("Archive not found: ") passes it as `missing_kind`; the file name
+// is the detail either way.
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
-                        size_t count, ssBoardErrorStyle style);
+                        size_t count, ssBoardErrorStyle style, int missing_kind = 4);
 
 // Two halves into one image: dst[2i] = staging[i] and dst[2i + 1] =
 // staging[half + i] for i below `half`, as far as both buffers reach (a
@@ -242,4 +245,14 @@ bool ssBoardFmInterruptRelay(ssBoardCpu& cpu, Chip* chip, int id, int line = 0) 
     default:
       return false;
   }
+}
+
+// The same relay for a chip without timer hooks (the OPN family): only the
+// line moves.
+struct ssBoardNoTimerHooks {
+  void OnTimerA() {}
+  void OnTimerB() {}
+};
+inline bool ssBoardFmInterruptRelay(ssBoardCpu& cpu, int id, int line = 0) {
+  return ssBoardFmInterruptRelay(cpu, static_cast<ssBoardNoTimerHooks*>(nullptr), id, line);
 }

@@ -2,6 +2,8 @@
 
 #include "drivers/capcom/capcom1942_driver.h"
 #include "drivers/capcom/cps1_driver.h"
+#include "drivers/capcom/cps1qsound_driver.h"
+#include "drivers/capcom/cps2_driver.h"
 #include "drivers/capcom/exedexes_driver.h"
 #include "drivers/capcom/higemaru_driver.h"
 #include "drivers/capcom/sf1_driver.h"
@@ -15,4 +17,6 @@ void ssRegisterFamily_capcom(ssDriverRegistry& registry) {
   ExedexesDriver::Register(registry);
   HigeMaruDriver::Register(registry);
   SonsonDriver::Register(registry);
+  Cps1QSoundDriver::Register(registry);
+  Cps2Driver::Register(registry);
 }

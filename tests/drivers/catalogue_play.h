@@ -42,6 +42,8 @@ struct CatalogueTitle {
   std::string type = {};
   std::string archive = {};
   std::vector<Member> members = {};
+  // Other archives of the ROM folder the board reads (a DSP program, say).
+  std::vector<std::pair<std::string, std::vector<Member>>> extra_archives = {};
   std::vector<Rom> roms = {};
   std::vector<std::pair<std::string, int>> options = {};
   int code = 1;
@@ -99,6 +101,8 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   user.temp.mkdir("roms");
   user.temp.mkdir("wav");
   EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + t.archive + ".zip"), t.members));
+  for (const auto& [name, members] : t.extra_archives)
+    EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + name + ".zip"), members));
   user.temp.write("mirl.xml", CatalogueTitleList(t));
   user.Config("title_file", user.file("mirl.xml"))
       .Config("data_dir", user.file("roms"))

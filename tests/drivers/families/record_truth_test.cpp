@@ -46,6 +46,8 @@ struct Exception {
 constexpr Exception kExceptions[] = {
     {"*", "*", Difference::kOptionNotListed, "romeo_ym2151_gain_fm",
      "the real YM2151's gain: a title may override the user's setting, so no row fixes a default"},
+    {"*", "*", Difference::kOptionNotListed, "romeo_ym2203_gain_fm",
+     "the real YM2203's gain: a title may override the user's setting, so no row fixes a default"},
     {"banpresto", "ultraman", Difference::kDefaultDiffers, "pcm_mix",
      "the row lists 336 while Open reads 256, as the board's description gives them"},
     {"capcom", "exedexes", Difference::kOptionNotListed, "ay_mix", "the rows list no options; Open reads both levels"},

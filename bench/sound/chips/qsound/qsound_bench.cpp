@@ -12,7 +12,7 @@
 #include "core/sound_task.h"
 #include "sound/chips/qsound.h"
 #include "tests/platform/temp_dir.h"
-#include "tests/sound/chips/qsound/qsound_rom.h"
+#include "tests/support/qsound_rom.h"
 
 namespace {
 

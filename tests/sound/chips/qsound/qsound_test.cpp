@@ -9,7 +9,7 @@
 #include "archive/unzip.h"
 #include "sound/chips/qsound.h"
 #include "tests/platform/temp_dir.h"
-#include "tests/sound/chips/qsound/qsound_rom.h"
+#include "tests/support/qsound_rom.h"
 #include "tests/sound/chips/sample_player_util.h"
 #include "tests/sound/chips/signal.h"
 

@@ -2,7 +2,7 @@
 // coefficients and an ADPCM step table at the words the DSP program reads,
 // with its last four bytes chosen so that the image has the CRC-32 of the
 // real ROM. Packed as "dl-1425.bin" into "qsound.zip". Also the host's
-// register write.
+// register write. Shared by the chip tests and the QSound board tests.
 #pragma once
 
 #include <zlib.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sound/chips/qsound.h"
-#include "tests/archive/zip_fixture.h"
+#include "tests/support/zip_writer.h"
 #include "tests/support/crc_forge.h"
 
 namespace qsoundtest {
@@ -72,13 +72,16 @@ inline void WriteRegister(ssQSound& chip, int reg, uint16_t value) {
   chip.Write(2, uint8_t(reg));
 }
 
+// The archive member that carries the image.
+inline mirl_test::Member DspMember(const std::vector<uint8_t>& rom = DspRom(),
+                                   const std::string& member = ssQSound::kDspRomName) {
+  return {member, rom};
+}
+
 // "<dir>qsound.zip" (dir ends in "/") with the image under `member`.
 inline bool WriteDspArchive(const std::string& dir, const std::vector<uint8_t>& rom,
                             const std::string& member = ssQSound::kDspRomName) {
-  ZipMember m;
-  m.name = member;
-  m.data.assign(rom.begin(), rom.end());
-  return write_zip(dir + "qsound.zip", {m});
+  return mirl_test::WriteZip(dir + "qsound.zip", {DspMember(rom, member)});
 }
 
 }  // namespace qsoundtest

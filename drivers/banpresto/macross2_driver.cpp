@@ -1,0 +1,211 @@
+#include "drivers/banpresto/macross2_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "banpresto";
+constexpr const char* kSubtypes[] = {"macross2"};
+
+constexpr int kOpnMix = 1472;
+constexpr int kSsgMix = -3;
+constexpr int kPcmMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "macross2",
+        {"SUPER SPACEFORTRESS MACROSS II", "CHOU-JIKUU YOUSAI MACROSS II"},
+        {{"code", "program code"}, {"pcm1", "PCM data for MSM6295 #0"}, {"pcm2", "PCM data for MSM6295 #1"}},
+        {
+            {"opn_mix", kOpnMix, "YM2203 mixing level"},
+            {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"},
+            {"pcm1_mix", kPcmMix, "MSM6295 #0 mixing level"},
+            {"pcm2_mix", kPcmMix, "MSM6295 #1 mixing level"},
+        },
+    },
+    {},
+};
+
+constexpr int kVectorFF = 0xFF;
+constexpr uint32_t kBankSize = 0x4000;
+
+}  // namespace
+
+Macross2Driver* Macross2Driver::instance_ = nullptr;
+
+void Macross2Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Macross2Driver::Create, kRecords);
+}
+
+ssSoundDriver* Macross2Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Macross2Driver(); });
+}
+
+Macross2Driver::Macross2Driver() {
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  oki1_ = new ssMSM6295();
+  oki2_ = new ssMSM6295();
+  oki1_->SetRomMask(0xFFFF);
+  oki2_->SetRomMask(0xFFFF);
+}
+
+Macross2Driver::~Macross2Driver() {
+  if (opened_) cpu_.Exit();
+  delete opn_;
+  delete oki2_;
+  delete oki1_;
+  instance_ = nullptr;
+}
+
+bool Macross2Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MACROSS II");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "MSM6295 x2", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int pcm1_mix = option("pcm1_mix", kPcmMix);
+  const int pcm2_mix = option("pcm2_mix", kPcmMix);
+  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm1", pcm1_, sizeof(pcm1_), false},
+      {"pcm2", pcm2_, sizeof(pcm2_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &Macross2Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x0000, 0x7FFF, code_);
+  SelectBank(2);
+  cpumem_install_read(kUnmappedRead, kUnmappedRead, &Macross2Driver::ReadHandler);
+  cpumem_map_read(0xC000, 0xDFFF, ram_);
+  cpumem_map_write(0xC000, 0xDFFF, ram_);
+  cpumem_install_write(0xE000, 0xF000, &Macross2Driver::WriteHandler);
+  cpumem_install_read(kLatchAddress, kLatchAddress, &Macross2Driver::ReadHandler);
+  cpumem_finish_map();
+  cpumem_set_port_read(&Macross2Driver::PortRead);
+  cpumem_set_port_write(&Macross2Driver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetPartVolume(1, ssg_mix);
+  opn_->SetRealChipFmGain(gain_fm);
+  task.AddChip(opn_);
+
+  oki1_->Init(kOkiRate, pcm1_, sizeof(pcm1_));
+  oki1_->SetVolume(0, 0, pcm1_mix);
+  task.AddChip(oki1_);
+  oki2_->Init(kOkiRate, pcm2_, sizeof(pcm2_));
+  oki2_->SetVolume(0, 0, pcm2_mix);
+  task.AddChip(oki2_);
+  return true;
+}
+
+void Macross2Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Macross2Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id);  // the OPN's timer hooks do nothing
+}
+
+// The program starts again from its reset vector for codes below 0x80, with
+// RAM, banks and chips as they are.
+bool Macross2Driver::Play(int code) {
+  auto guard = LockGuard();
+  if (code < kResetBelow) cpu_.Reset();
+  latch_ = static_cast<uint32_t>(code);
+  return true;
+}
+
+bool Macross2Driver::Stop() { return Play(0); }
+
+void Macross2Driver::SelectBank(uint8_t value) {
+  const uint8_t* bank = code_ + (value & 7) * kBankSize;
+  cpumem_map_fetch(0x8000, 0xBFFF, bank);
+  cpumem_map_read(0x8000, 0xBFFF, bank);
+}
+
+// Port bit 2 picks the chip; the bank covers all 128 phrases.
+void Macross2Driver::WritePort(uint8_t port, uint8_t value) {
+  ports_[port] = value;
+  switch (port) {
+    case 0x00:
+    case 0x01:
+      opn_->Write(port, value);
+      break;
+    case 0x80:
+      oki1_->Write(0, value);
+      break;
+    case 0x88:
+      oki2_->Write(0, value);
+      break;
+    default:
+      if (port >= 0x90 && port <= 0x97) {
+        const bool second = (port & 4) != 0;
+        const uint32_t modulus = second ? kPcm2Size : kPcm1Size;
+        (second ? oki2_ : oki1_)->SetBank(0, 127, (uint32_t(value) * 0x10000u) % modulus);
+      }
+      break;
+  }
+}
+
+uint32_t Macross2Driver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  return (address & 0xFFFF) == kLatchAddress ? (instance_->latch_ & 0xFF) : 0xFF;
+}
+
+void Macross2Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_ && (address & 0xFFFF) == kBankSelect) instance_->SelectBank(static_cast<uint8_t>(value));
+}
+
+uint8_t Macross2Driver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  Macross2Driver& d = *instance_;
+  const uint8_t p = port & 0xFF;
+  switch (p) {
+    case 0x00:
+    case 0x01:
+      return d.opn_->Read(p);
+    case 0x80:
+      return d.oki1_->ReadStatus();
+    case 0x88:
+      return d.oki2_->ReadStatus();
+    default:
+      return d.ports_[p];
+  }
+}
+
+void Macross2Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
+}
+
+int Macross2Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,160 @@
+#include "drivers/capcom/cps1qsound_driver.h"
+
+#include <cstring>
+#include <iterator>
+#include <mutex>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/capcom/cps_qsound.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "capcom";
+constexpr const char* kSubtypes[] = {"cps1qs"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "cps1qs",
+        {"CAPCOM CPS-1 with Q Sound"},
+        {{"code", "program code"}, {"pcm", "PCM data"}},
+        {{"pcm_mix", 384, "QSound mixing level"}},
+    },
+    {},
+};
+
+constexpr int kPcmMix = 384;
+
+}  // namespace
+
+Cps1QSoundDriver* Cps1QSoundDriver::instance_ = nullptr;
+
+void Cps1QSoundDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Cps1QSoundDriver::Create, kRecords);
+}
+
+ssSoundDriver* Cps1QSoundDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Cps1QSoundDriver(); });
+}
+
+Cps1QSoundDriver::Cps1QSoundDriver() {
+  std::memset(blank_bank_, 0xFF, sizeof(blank_bank_));
+  bank_memory_ = code_ + cps_qsound::kBankWindow;
+  chip_ = new ssCps1QSound();
+}
+
+Cps1QSoundDriver::~Cps1QSoundDriver() {
+  if (opened_) cpu_.Exit();
+  delete chip_;
+  delete timer_;
+  instance_ = nullptr;
+}
+
+bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("CAPCOM CPS-1");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("QSOUND", "", "");
+  }
+  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+
+  // Strict, but an unreadable member is a "File open error: ".
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict,
+                          kErrorFileOpen))
+    return false;
+
+  cpumem_set_bus16_be();
+  cpu_.Init(&z80_info, &Cps1QSoundDriver::AcknowledgeIrq);
+  cpumem_map_fetch(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x0000, 0x7FFF, code_);
+  // Bank 0 reads at first; the window is fetched from only once the program
+  // selects a bank.
+  cpumem_map_read(0x8000, 0xBFFF, code_ + 0x8000);
+  cpumem_map_read(0xC000, 0xCFFF, image_ + 0xC000);
+  cpumem_map_write(0xC000, 0xCEFF, image_ + 0xC000);
+  cpumem_install_write(0xCF00, 0xCFFF, &Cps1QSoundDriver::WriteHandler);
+  cpumem_install_read(0xD000, 0xD00F, &Cps1QSoundDriver::ReadHandler);
+  cpumem_install_write(0xD000, 0xD00F, &Cps1QSoundDriver::WriteHandler);
+  cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
+  cpumem_map_write(0xF000, 0xFFFF, image_ + 0xF000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
+
+  const int rate = task.GetSettings().effective_sampling_rate();
+  chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
+  chip_->Attach(&cpu_, &qsound_lock_);
+  if (!chip_->Init(cps_qsound::kDspClock, pcm_, sizeof(pcm_))) {
+    SetError(kErrorFileOpen, "qsound.zip");
+    return false;
+  }
+  chip_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(chip_);
+
+  cps_qsound::PresetImage(image_);
+  return true;
+}
+
+void Cps1QSoundDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, cps_qsound::kCpuClock);
+}
+
+void Cps1QSoundDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  // Taken at once when the program has interrupts enabled, else lost.
+  if (id == kTimerId) cpu_.PulseLine(0);
+}
+
+bool Cps1QSoundDriver::Play(int code) {
+  std::lock_guard<plat::CriticalSection> qsound(qsound_lock_);
+  auto guard = LockGuard();
+  cps_qsound::WriteCommand(image_, code);
+  return true;
+}
+
+bool Cps1QSoundDriver::Stop() { return Play(cps_qsound::kStopCode); }
+
+uint8_t Cps1QSoundDriver::Read(uint16_t address) { return cps_qsound::ReadBus(image_, *chip_, address); }
+
+void Cps1QSoundDriver::Write(uint16_t address, uint8_t value) {
+  const int bank = cps_qsound::WriteBus(image_, *chip_, address, value);
+  if (bank >= 0) SelectBank(static_cast<uint8_t>(bank));
+}
+
+// Banks 0-9 lie in the code region; 10-15 would reach past it and show a
+// page of 0xFF instead.
+void Cps1QSoundDriver::SelectBank(uint8_t value) {
+  bank_ = value & (kBanks - 1);
+  const size_t offset = cps_qsound::kBankWindow + cps_qsound::kBankSize * size_t(bank_);
+  bank_memory_ = offset + cps_qsound::kBankSize <= sizeof(code_) ? code_ + offset : blank_bank_;
+  cps_qsound::MapBank(bank_memory_);
+}
+
+uint32_t Cps1QSoundDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void Cps1QSoundDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int Cps1QSoundDriver::AcknowledgeIrq(int) {
+  if (instance_) instance_->cpu_.SetLine(0, CPU_LINE_CLEAR);
+  return 0;
+}

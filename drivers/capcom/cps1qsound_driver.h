@@ -1,0 +1,78 @@
+// Capcom CPS-1 boards with the QSound DSP: a Z80 at 8 MHz running the game's
+// sound program from a 192 KB image with a 16 KB bank window, and the QSound
+// chip with a 4 MB sample ROM. The main processor leaves a command block in
+// RAM shared with the Z80, which polls it; a 250 Hz timer interrupts the
+// program.
+//
+// The chip (ssCps1QSound) runs the Z80 for one output sample's share of
+// cycles before each frame it renders; Update runs it too. Locks: Play takes
+// the QSound lock and then the driver's lock; Update and OnTimer the driver's
+// lock alone; the chip's Render the QSound lock alone.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "platform/sync.h"
+
+class ssDriverRegistry;
+class ssCps1QSound;
+class ssTimer;
+
+class Cps1QSoundDriver : public ssSoundDriver {
+ public:
+  static constexpr int kCodeSize = 0x30000;  // 0x0000-0x7FFF, then banks 0-9
+  static constexpr int kImageSize = 0x10000;
+  static constexpr int kPcmSize = 0x400000;
+  static constexpr int kBanks = 16;  // bank select keeps 4 bits
+  static constexpr int kTimerId = 1;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  // Files the factory and the "capcom"/"cps1qs" record.
+  static void Register(ssDriverRegistry& registry);
+  static Cps1QSoundDriver* Instance() { return instance_; }
+
+  ~Cps1QSoundDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus, as the Z80 sees it (also reached by the tests).
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  // State, for tests.
+  int GetBank() const { return bank_; }
+  // What the bank window shows (the code region or the blank page).
+  const uint8_t* GetBankMemory() const { return bank_memory_; }
+  const uint8_t* GetCode() const { return code_; }
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetPcm() const { return pcm_; }
+  ssCps1QSound* GetChip() const { return chip_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+  plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
+
+ private:
+  Cps1QSoundDriver();
+  uint8_t Read(uint16_t address);
+  void Write(uint16_t address, uint8_t value);
+  void SelectBank(uint8_t value);
+
+  static Cps1QSoundDriver* instance_;
+
+  plat::CriticalSection qsound_lock_;
+  ssBoardCpu cpu_;
+  ssCps1QSound* chip_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  bool opened_ = false;
+  int bank_ = 0;
+  const uint8_t* bank_memory_ = nullptr;
+  uint8_t code_[kCodeSize] = {};
+  uint8_t image_[kImageSize] = {};
+  // What banks 10-15 show: they lie past the code region.
+  uint8_t blank_bank_[0x4000];
+  uint8_t pcm_[kPcmSize] = {};
+};
