@@ -64,8 +64,6 @@ constexpr Exception kExceptions[] = {
     {"msx", "konami5", Difference::kNoRow, "konami5", "a cartridge kind of the machine, which has the one row"},
     {"msx", "ascii8", Difference::kNoRow, "ascii8", "a cartridge kind of the machine, which has the one row"},
     {"msx", "ascii16", Difference::kNoRow, "ascii16", "a cartridge kind of the machine, which has the one row"},
-    {"*", "*", Difference::kOptionNotListed, "romeo_ym2203_gain_fm",
-     "the real YM2203's gain: a title may override the user's setting, so no row fixes a default"},
     {"x1", "*", Difference::kOptionNotListed, "opm_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"x1", "*", Difference::kOptionNotListed, "opm2_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"x1", "*", Difference::kOptionNotListed, "opn_mix", "Open reads every chip's level; a row lists its own chips'"},
