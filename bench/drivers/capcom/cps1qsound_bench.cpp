@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench/support/board_render.h"
 #include "drivers/capcom/cps1qsound_driver.h"
@@ -18,9 +19,11 @@ namespace {
 void BM_Cps1QSoundRender60s(benchmark::State& state) {
   mirl_test::UserSetup user;
   user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("qsound.zip"), {qsoundtest::DspMember()}) ||
-      !mirl_test::WriteZip(user.file("cps1qsbench.zip"),
-                           {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::SineRom()}})) {
+  const std::vector<mirl_test::Member> dsp = {qsoundtest::DspMember()};
+  std::vector<mirl_test::Member> board;
+  board.push_back({"prog.bin", qsboard::PollingProgram()});
+  board.push_back({"pcm.bin", qsboard::SineRom()});
+  if (!mirl_test::WriteZip(user.file("qsound.zip"), dsp) || !mirl_test::WriteZip(user.file("cps1qsbench.zip"), board)) {
     state.SkipWithError("the fixture archives could not be written");
     return;
   }
