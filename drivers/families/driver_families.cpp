@@ -14,6 +14,7 @@
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
+#include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/snes/snes_family.h"
@@ -39,6 +40,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
+    {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"sega", &ssRegisterFamily_sega},
     {"snes", &ssRegisterFamily_snes},
