@@ -127,6 +127,7 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &Mucom88Driver::Acknowledge);
   pc88::MapFlatRam(ram_.get(), &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite);
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStarts[form_]);
   cpu_ready_ = true;
 

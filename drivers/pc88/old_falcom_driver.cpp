@@ -138,6 +138,7 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &OldFalcomDriver::Acknowledge);
   pc88::MapFlatRam(ram_.get(), &OldFalcomDriver::PortRead, &OldFalcomDriver::PortWrite);
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStart);
   cpu_ready_ = true;
 

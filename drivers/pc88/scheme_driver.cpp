@@ -112,6 +112,7 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &SchemeDriver::Acknowledge);
   pc88::MapFlatRam(ram_.get(), &SchemeDriver::PortRead, &SchemeDriver::PortWrite);
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, form_ == kScheme ? 0x9000 : 0x5800);
   cpu_ready_ = true;
 

@@ -111,3 +111,49 @@ inline std::vector<uint8_t> Pc88Program(uint8_t tb = 0xC0, uint8_t enable = 0x00
 }
 
 }  // namespace pc88test
+
+namespace pc88test {
+
+// A mailbox program at `origin` (a JP over the mailbox, then the code at
+// origin + 0x100): interrupt mode 2 with its table at origin + 0x300, timer
+// B with count `tb`, the song target word at 0x005C set to 0x4000. It polls
+// the byte at `mailbox`: 1 sends the code at mailbox + 1 to port 0x00 (the
+// song request), clears the mailbox and keys the chip at `chip` from the
+// bytes at `song_at`; 0xFF keys channel 1 off. The timer handler counts in
+// the word at `counter`, resets and reloads timer B and writes port 0xE4.
+inline std::vector<uint8_t> MailboxProgram(uint16_t origin, uint16_t mailbox, uint16_t song_at, uint16_t counter,
+                                           uint8_t chip = 0x44, uint8_t tb = 0xC0) {
+  boardtest::Image img(0x10000, 0x00);
+  const uint16_t main = origin + 0x100, play = origin + 0x180, stop = origin + 0x1C0, handler = origin + 0x200;
+  const uint16_t table = origin + 0x300;
+  auto lo = [](uint16_t w) { return uint8_t(w); };
+  auto hi = [](uint16_t w) { return uint8_t(w >> 8); };
+  img.at(origin).emit({0xC3, lo(main), hi(main)});
+  img.at(main).emit({0xF3, 0x31, 0x00, 0xF0,      // DI / LD SP,0F000h
+                     0xED, 0x5E,                  // IM 2
+                     0x3E, hi(table), 0xED, 0x47,  // LD A,table/256 / LD I,A
+                     0x21, 0x00, 0x40,            // LD HL,4000h
+                     0x22, 0x5C, 0x00});          // LD (005Ch),HL
+  EmitChipWrite(img, chip, 0x26, tb);
+  EmitChipWrite(img, chip, 0x27, 0x2A);
+  img.emit({0xFB});
+  const uint16_t poll = uint16_t(img.pc);
+  img.emit({0x3A, lo(mailbox), hi(mailbox),  // LD A,(mailbox)
+            0xFE, 0x01, 0xCA, lo(play), hi(play), 0xFE, 0xFF, 0xCA, lo(stop), hi(stop), 0xC3, lo(poll), hi(poll)});
+  img.at(play).emit({0x3A, lo(uint16_t(mailbox + 1)), hi(uint16_t(mailbox + 1)),  // LD A,(mailbox+1)
+                     0xD3, 0x00,                                                  // OUT (00h),A
+                     0xAF, 0x32, lo(mailbox), hi(mailbox),                        // XOR A / LD (mailbox),A
+                     0x21, lo(song_at), hi(song_at)});                            // LD HL,song
+  EmitSendList(img, chip);
+  img.emit({0xC3, lo(poll), hi(poll)});
+  img.at(stop);
+  EmitChipWrite(img, chip, 0x28, 0x00);
+  img.emit({0xAF, 0x32, lo(mailbox), hi(mailbox), 0xC3, lo(poll), hi(poll)});
+  img.at(handler).emit({0xF5, 0xE5, 0x2A, lo(counter), hi(counter), 0x23, 0x22, lo(counter), hi(counter)});
+  EmitChipWrite(img, chip, 0x27, 0x2A);
+  img.emit({0xD3, 0xE4, 0xE1, 0xF1, 0xFB, 0xED, 0x4D});  // OUT (0E4h),A / POP HL / POP AF / EI / RETI
+  img.at(table + 8).word_le(handler);
+  return std::vector<uint8_t>(img.bytes.begin() + origin, img.bytes.begin() + origin + 0x400);
+}
+
+}  // namespace pc88test
