@@ -111,7 +111,7 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "code")
       pc88::LoadToRam(zip, item.file, ram_.get(), n, kCodeLimit);
-    else if (item.type == "prog")
+    else if (item.type == "prog" && (form_ == kYs || form_ == kYs2))  // the forms that assemble parts
       programs_.Load(zip, item.file, n);
     else if (item.type == "bgm")
       songs_.Load(zip, item.file, n);

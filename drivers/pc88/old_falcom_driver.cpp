@@ -129,7 +129,7 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
       pc88::LoadToRam(zip, item.file, ram_.get(), n, kCodeLimit);
     else if (item.type == "prog")
       parts_.Load(zip, item.file, n);
-    else if (item.type == "bgm")
+    else if (item.type == "bgm" && form_ == kXanadu2)  // the one game with song files
       songs_.Load(zip, item.file, n);
     return 0;  // failures are ignored
   });

@@ -181,27 +181,47 @@ PC88Driver::~PC88Driver() {
 bool PC88Driver::ReadOptions(ssIfDriverConfig* config, Options& o) {
   const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
   auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
-  o.use_rtc = opt("use_rtc", 0);
+  const bool opna = model_ == kFA, opn = model_ == kSR || model_ == kPc80SR || model_ == kBoard11;
+  // The chip options of the model's own sound hardware only, as its record
+  // lists them.
+  o = Options{};
+  o.classic_psg = 1;
+  o.opna_mix = o.opn_mix = o.opm_mix = 256;
+  if (opna || opn) {
+    o.use_rtc = opt("use_rtc", 0);
+    o.fm_mix = opt("fm_mix", 0);
+    o.ssg_mix = opt("ssg_mix", opna ? -4 : model_ == kPc80SR ? -2 : -3);
+  }
+  if (opna) {
+    o.opna_type = opt("opna_type", SS_ENGINE_SETTING);
+    o.opna_mix = opt("opna_mix", 256);
+    o.rhy_mix = opt("rhy_mix", 0);
+    o.adpcm_mix = opt("adpcm_mix", 0);
+    o.gain_2608 = opt("romeo_ym2608_gain_fm", s.romeo_ym2608_gain_fm);
+    o.gain_rhythm = opt("romeo_ym2608_gain_rhythm", s.romeo_ym2608_gain_rhythm);
+  }
+  if (opn) {
+    o.opn_type = opt("opn_type", SS_ENGINE_SETTING);
+    o.opn_mix = opt("opn_mix", 256);
+    o.gain_2203 = opt("romeo_ym2203_gain_fm", s.romeo_ym2203_gain_fm);
+  }
+  if (model_ == kBoard10) {
+    o.classic_psg = opt("classic_psg", 1);
+    o.psg1_mix = opt("psg1_mix", o.classic_psg ? 100 : 239);
+    o.psg2_mix = opt("psg2_mix", o.classic_psg ? 100 : 239);
+  }
+  if (model_ == kHibiki) {
+    o.opm_mix = opt("opm_mix", 256);
+    o.gain_2151 = opt("romeo_ym2151_gain_fm", s.romeo_ym2151_gain_fm);
+  }
   o.use_vrtc = opt("use_vrtc", 0);
   o.wstimer = opt("wstimer", 0);
   o.use_ssgpcm = opt("use_ssgpcm", 0);
   o.debug_mem = opt("debug_mem", 0);
+  o.showfm3ex = opt("showfm3ex", 0);
   use_pcmx8_ = opt("use_pcmx8", 0);
   use_gvram_ = opt("use_gvram", 0);
   use_n88rom_ = opt("use_n88rom", 0);
-  o.opna_type = opt("opna_type", SS_ENGINE_SETTING);
-  o.opna_mix = opt("opna_mix", 256);
-  o.fm_mix = opt("fm_mix", 0);
-  o.ssg_mix = opt("ssg_mix", model_ == kFA ? -4 : model_ == kPc80SR ? -2 : -3);
-  o.rhy_mix = opt("rhy_mix", 0);
-  o.adpcm_mix = opt("adpcm_mix", 0);
-  o.opn_type = opt("opn_type", SS_ENGINE_SETTING);
-  o.opn_mix = opt("opn_mix", 256);
-  o.showfm3ex = opt("showfm3ex", 0);
-  o.classic_psg = opt("classic_psg", 1);
-  o.opm_mix = opt("opm_mix", 256);
-  o.psg1_mix = opt("psg1_mix", o.classic_psg ? 100 : 239);
-  o.psg2_mix = opt("psg2_mix", o.classic_psg ? 100 : 239);
   const int mdata_addr = opt("mdata_addr", 0x4000);
   const int mdata_size = opt("mdata_size", 8192);
   const int mfile_size = opt("mfile_size", 8192);
@@ -211,10 +231,6 @@ bool PC88Driver::ReadOptions(ssIfDriverConfig* config, Options& o) {
   const int vfile_size = opt("vfile_size", 1024);
   init_pc_ = static_cast<uint16_t>(opt("init_pc", 0));
   o.baseclock = opt("baseclock", 8);
-  o.gain_2203 = opt("romeo_ym2203_gain_fm", s.romeo_ym2203_gain_fm);
-  o.gain_2608 = opt("romeo_ym2608_gain_fm", s.romeo_ym2608_gain_fm);
-  o.gain_rhythm = opt("romeo_ym2608_gain_rhythm", s.romeo_ym2608_gain_rhythm);
-  o.gain_2151 = opt("romeo_ym2151_gain_fm", s.romeo_ym2151_gain_fm);
 
   // The areas are products of signed options: a negative size or count, or
   // an area beyond the limit, is refused.
@@ -253,7 +269,7 @@ bool PC88Driver::LoadItems(ssIfDriverConfig* config) {
       if (offset < mdata_num_) got = songs_.Load(zip, item.file, offset);
     } else if (item.type == "voice") {
       if (offset < mdata_num_) got = voices_.Load(zip, item.file, offset);
-    } else if (item.type == "adpcm") {
+    } else if (item.type == "adpcm" && model_ == kFA) {  // only the YM2608 has sample memory
       if (offset < kAdpcmSize) got = zip.ReadFile(item.file, adpcm_image_.get() + offset, kAdpcmSize - offset, 0, 0);
       adpcm_loaded_ = true;
     } else if (item.type == "binary") {
