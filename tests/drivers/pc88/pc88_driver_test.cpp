@@ -226,6 +226,23 @@ TEST_F(Pc88Test, TimerInterruptsReachTheProgramAtTheTimerRate) {
   EXPECT_NEAR(count, 2.0 / period, 2.0 / period * 0.02 + 2);
 }
 
+TEST_F(Pc88Test, ClockAndRetraceInterruptsReachTheProgramWhenEnabled) {
+  // Port 0xE6 = 3 enables the clock (level 2) and the retrace (level 1).
+  MakeArchive("pc88fix", {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)}});
+  Entry("pc88", "opna", "pc88fix", {{"code", "prog.bin", 0}}, {{"use_rtc", 1}, {"use_vrtc", 1}});
+  ASSERT_TRUE(Start());
+  ASSERT_NE(d()->GetRetraceTimer(), nullptr);
+  EXPECT_NEAR(d()->GetRetraceTimer()->period, 1.0 / 62.42, 1e-12);
+  EXPECT_EQ(d()->Ram()[0x79D7], '9');
+  Render(1.0);
+  // 600 clock and 62 retrace interrupts a second share the counter.
+  EXPECT_NEAR(pc88::Word(d()->Ram(), pc88test::kClockCounter), 662, 12);
+  // With the levels disabled again (port 0xE6 = 0) requests are lost.
+  PC88Driver::PortWrite(0xE6, 0);
+  d()->OnTimer(PC88Driver::kClockId);
+  EXPECT_EQ(d()->Interrupts().GetPending() & 0x04, 0u);
+}
+
 TEST_F(Pc88Test, PlayKeysTheToneAndStopKeysItOff) {
   ASSERT_TRUE(OpenPc88());
   ASSERT_TRUE(d()->Play(1));

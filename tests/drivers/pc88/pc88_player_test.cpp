@@ -128,6 +128,26 @@ TEST(Pc88Render, SchemeTitleKeysTheYm2608) {
   fs::remove_all(dir);
 }
 
+// The benchmark's "pc88"/"opna" title with the retrace and clock
+// interrupts on: the YM2608 tone is heard.
+TEST(Pc88Render, OpnaTitleWithAllInterruptsKeysTheYm2608) {
+  const fs::path dir = fs::temp_directory_path() / ("mirl_opna_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  ASSERT_TRUE(mirl_test::WriteZip((dir / "opna.zip").string(), {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)},
+                                                                {"tone.bin", pc88test::ToneSong()}}));
+  const fs::path out = dir / "out.wav";
+  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
+                              " --archive opna --family pc88 --type opna --rom code:0:prog.bin --rom bgm:1:tone.bin" +
+                              " --option use_rtc=1 --option use_vrtc=1 --code 1 --seconds 1.5 --out " + out.string();
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
+  ASSERT_GT(wav.rate, 0u);
+  const std::vector<double> tone = wav.LeftFrom(wav.rate / 4);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, wav.rate, 16384, 100, 4000), pc88test::ToneHz(), 4.0);
+  fs::remove_all(dir);
+}
+
 // A truncated or garbage archive, and a title whose member is missing: a
 // clear message and a failed exit, never a crash.
 TEST(Pc88Render, BadArchivesGiveClearErrors) {
