@@ -18,16 +18,6 @@ enum TimerId : int { kTimerA = 1, kTimerB = 2 };
 constexpr uint32_t kOpnaClock = 7987200;
 constexpr uint16_t kMailbox = 0x4010;
 
-int SecondBoardPort(uint8_t p) {
-  switch (p) {
-    case 0xA8: return 0;
-    case 0xA9: return 1;
-    case 0xAC: return 2;
-    case 0xAD: return 3;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 Ed2Driver* Ed2Driver::instance_ = nullptr;
@@ -63,7 +53,7 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
     info->AddChipName("YM2608");
   }
   const ssSettings& s = task.GetSettings();
-  auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
+  auto opt = [config](const char* name, int def) { return pc88::Option(config, name, def); };
   const int fm_mix = opt("fm_mix", 0), ssg_mix = opt("ssg_mix", -10), rhythm_mix = opt("rhythm_mix", 0);
   const int gain_fm = opt("romeo_ym2608_gain_fm", s.romeo_ym2608_gain_fm);
   const int gain_rhythm = opt("romeo_ym2608_gain_rhythm", s.romeo_ym2608_gain_rhythm);
@@ -84,11 +74,7 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
   }
 
   vector_ = 255;
-  cpu_.Init(&z80_info, &Ed2Driver::Acknowledge);
-  pc88::MapFlatRam(ram_.get(), &Ed2Driver::PortRead, &Ed2Driver::PortWrite);
-  cpu_.Reset();
-  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
-  cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStart);
+  pc88::StartZ80(cpu_, ram_.get(), &Ed2Driver::Acknowledge, &Ed2Driver::PortRead, &Ed2Driver::PortWrite, kStart);
   cpu_ready_ = true;
 
   opna_->Init(kOpnaClock);
@@ -154,7 +140,7 @@ uint8_t Ed2Driver::PortRead(uint16_t port) {
   if (!d) return 0xFF;
   const uint8_t p = uint8_t(port);
   if (p >= 0x44 && p <= 0x47) return d->opna_->Read(p);
-  if (const int q = SecondBoardPort(p); q >= 0) return d->opna_->Read(q);
+  if (const int q = pc88::SecondBoardPort(p); q >= 0) return d->opna_->Read(q);
   if (p == 0xAA) return d->ports_[0x32];
   return d->ports_[p];
 }
@@ -167,7 +153,7 @@ void Ed2Driver::PortWrite(uint16_t port, uint8_t value) {
     d->RequestSong(value);
   else if (p >= 0x44 && p <= 0x47)
     d->opna_->Write(p, value);
-  else if (const int q = SecondBoardPort(p); q >= 0)
+  else if (const int q = pc88::SecondBoardPort(p); q >= 0)
     d->opna_->Write(q, value);
   else if (p == 0xAA)
     d->ports_[0x32] = value;

@@ -30,7 +30,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr const char* kSubtypes[] = {"generic", "ys", "ys2", "ys3", "yk-2opn"};
 constexpr uint16_t kStarts[] = {0xC000, 0xC000, 0xC000, 0xF000, 0x5800};
 enum TimerId : int { kFineId = 1, kTimerA = 2, kTimerB = 3, kClockId = 4, kS98Id = 5 };
-constexpr uint32_t kOpnClock = 3993600;
 constexpr size_t kCodeLimit = 16384;
 constexpr int kStubCycles = 1000;
 
@@ -101,10 +100,9 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->AddChipName("YM2203");
   }
-  auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
-  const int opn_mix = opt("opn_mix", 256), fm_mix = opt("fm_mix", 0), ssg_mix = opt("ssg_mix", -3);
-  const int showfm3ex = opt("showfm3ex", 0);
-  const int gain = opt("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = pc88::Option(config, "opn_mix", 256), fm_mix = pc88::Option(config, "fm_mix", 0);
+  const int ssg_mix = pc88::Option(config, "ssg_mix", -3), showfm3ex = pc88::Option(config, "showfm3ex", 0);
+  const int gain = pc88::Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   bool opened = false;
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
@@ -124,27 +122,12 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   }
 
   vector_ = 255;
-  cpu_.Init(&z80_info, &Mucom88Driver::Acknowledge);
-  pc88::MapFlatRam(ram_.get(), &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite);
-  cpu_.Reset();
-  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
-  cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStarts[form_]);
+  pc88::StartZ80(cpu_, ram_.get(), &Mucom88Driver::Acknowledge, &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite,
+                 kStarts[form_]);
   cpu_ready_ = true;
-
   opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
-  opn_->SetVolume(0, 0, opn_mix);
-  opn_->SetVolume(1, 0, opn_mix);
-  opn_->SetPartVolume(0, fm_mix);
-  opn_->SetPartVolume(1, ssg_mix);
-  opn_->SetRealChipFmGain(gain);
-  task.AddChip(opn_);
-
-  if (task.GetSettings().s98enable) {
-    log_ = new S98Writer(kS98Id, 10, 1000);
-    log_->AddDevice(S98Writer::kYM2203, int32_t(kOpnClock), 0, 0);
-    log_->Open(pc88::ArchiveList(config));
-  }
+  pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
+  log_ = pc88::OpenOpnLog(kS98Id, config);
   cpu_.Execute(500);
   return true;
 }

@@ -33,7 +33,6 @@ const ssDriverTypeRecord kRecords[] = {
 constexpr const char* kSubtypes[] = {"romancia", "xanadu", "xanadu2", "asteka2"};
 
 enum TimerId : int { kTimerA = 1, kTimerB = 2, kS98Id = 3 };
-constexpr uint32_t kOpnClock = 3993600;
 constexpr size_t kCodeLimit = 4096;
 constexpr uint8_t kReturn = 0xC9;  // the Z80's RET
 constexpr uint16_t kSongTarget = 0x5C00;
@@ -118,9 +117,9 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->AddChipName("YM2203");
   }
-  auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
-  const int opn_mix = opt("opn_mix", 256), fm_mix = opt("fm_mix", 0), ssg_mix = opt("ssg_mix", -3);
-  const int gain = opt("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = pc88::Option(config, "opn_mix", 256), fm_mix = pc88::Option(config, "fm_mix", 0);
+  const int ssg_mix = pc88::Option(config, "ssg_mix", -3);
+  const int gain = pc88::Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
   bool opened = false;
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
@@ -135,26 +134,11 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
   });
 
   vector_ = 255;
-  cpu_.Init(&z80_info, &OldFalcomDriver::Acknowledge);
-  pc88::MapFlatRam(ram_.get(), &OldFalcomDriver::PortRead, &OldFalcomDriver::PortWrite);
-  cpu_.Reset();
-  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
-  cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStart);
+  pc88::StartZ80(cpu_, ram_.get(), &OldFalcomDriver::Acknowledge, &OldFalcomDriver::PortRead,
+                 &OldFalcomDriver::PortWrite, kStart);
   cpu_ready_ = true;
-
-  opn_->Init(kOpnClock);
-  opn_->SetVolume(0, 0, opn_mix);
-  opn_->SetVolume(1, 0, opn_mix);
-  opn_->SetPartVolume(0, fm_mix);
-  opn_->SetPartVolume(1, ssg_mix);
-  opn_->SetRealChipFmGain(gain);
-  task.AddChip(opn_);
-
-  if (task.GetSettings().s98enable) {
-    log_ = new S98Writer(kS98Id, 10, 1000);
-    log_->AddDevice(S98Writer::kYM2203, int32_t(kOpnClock), 0, 0);
-    log_->Open(pc88::ArchiveList(config));
-  }
+  pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
+  log_ = pc88::OpenOpnLog(kS98Id, config);
   return true;
 }
 

@@ -4,7 +4,12 @@
 #include <cstring>
 
 #include "archive/unzip.h"
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/board_driver.h"
+#include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 
 namespace pc88 {
@@ -104,6 +109,51 @@ void MapFlatRam(uint8_t* ram, uint8_t (*port_read)(uint16_t), void (*port_write)
 std::string ArchiveList(ssIfDriverConfig* config) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   return entry ? entry->archive : std::string();
+}
+
+int Option(ssIfDriverConfig* config, const char* name, int def) {
+  return config ? int(config->GetOption(name, def)) : def;
+}
+
+void StartZ80(ssBoardCpu& cpu, uint8_t* ram, cpu_irq_callback ack, uint8_t (*port_read)(uint16_t),
+              void (*port_write)(uint16_t, uint8_t), uint16_t pc) {
+  cpu.Init(&z80_info, ack);
+  MapFlatRam(ram, port_read, port_write);
+  cpu.Reset();
+  cpu.SetLine(0, CPU_LINE_CLEAR);
+  cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, pc);
+}
+
+int SecondBoardPort(uint8_t port) {
+  switch (port) {
+    case 0xA8: return 0;
+    case 0xA9: return 1;
+    case 0xAC: return 2;
+    case 0xAD: return 3;
+    default: return -1;
+  }
+}
+
+namespace {
+constexpr uint32_t kOpnClock = 3993600;
+}
+
+void StartOpn(ssYM2203* opn, int mix, int fm_mix, int ssg_mix, int real_gain) {
+  opn->Init(kOpnClock);
+  opn->SetVolume(0, 0, mix);
+  opn->SetVolume(1, 0, mix);
+  opn->SetPartVolume(0, fm_mix);
+  opn->SetPartVolume(1, ssg_mix);
+  opn->SetRealChipFmGain(real_gain);
+  ssSoundTask::GetInstance().AddChip(opn);
+}
+
+S98Writer* OpenOpnLog(int tick_id, ssIfDriverConfig* config) {
+  if (!ssSoundTask::GetInstance().GetSettings().s98enable) return nullptr;
+  auto* log = new S98Writer(tick_id, 10, 1000);
+  log->AddDevice(S98Writer::kYM2203, int32_t(kOpnClock), 0, 0);
+  log->Open(ArchiveList(config));
+  return log;
 }
 
 int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,

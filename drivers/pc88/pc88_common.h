@@ -15,8 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "cpu/env/cpu_info.h"
+
+class ssBoardCpu;
 class ssIfDriverConfig;
 class ssUnZip;
+class ssYM2203;
+class S98Writer;
 struct ssRomEntry;
 
 namespace pc88 {
@@ -94,5 +99,24 @@ int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,
 
 // The title's archive list (empty without an entry).
 std::string ArchiveList(ssIfDriverConfig* config);
+// The title's option, `def` without a configuration.
+int Option(ssIfDriverConfig* config, const char* name, int def);
+
+// The Z80 started on the flat map: init with the acknowledge, the map and
+// ports, reset, input line 0 cleared (the core's line outlives the
+// previous title) and the program counter set.
+void StartZ80(ssBoardCpu& cpu, uint8_t* ram, cpu_irq_callback ack, uint8_t (*port_read)(uint16_t),
+              void (*port_write)(uint16_t, uint8_t), uint16_t pc);
+
+// The second sound board's ports 0xA8, 0xA9, 0xAC and 0xAD as the chip's
+// ports 0-3; -1 for any other port.
+int SecondBoardPort(uint8_t port);
+
+// The YM2203 of the PC-8801 at 3,993,600 Hz: initialised, outputs 0 and 1
+// at `mix`, the FM and SSG parts at their levels, the real chip's FM gain,
+// and added to the mixer.
+void StartOpn(ssYM2203* opn, int mix, int fm_mix, int ssg_mix, int real_gain);
+// The S98 log of a YM2203 title when the setting asks for one (else null).
+S98Writer* OpenOpnLog(int tick_id, ssIfDriverConfig* config);
 
 }  // namespace pc88

@@ -180,7 +180,7 @@ PC88Driver::~PC88Driver() {
 
 bool PC88Driver::ReadOptions(ssIfDriverConfig* config, Options& o) {
   const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
+  auto opt = [config](const char* name, int def) { return pc88::Option(config, name, def); };
   const bool opna = model_ == kFA, opn = model_ == kSR || model_ == kPc80SR || model_ == kBoard11;
   // The chip options of the model's own sound hardware only, as its record
   // lists them.
@@ -340,14 +340,8 @@ void PC88Driver::CreateChips(const Options& o) {
     case kPc80SR:
     case kBoard11:
       opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, o.showfm3ex != 0, o.opn_type);
-      opn_->Init(kOpnClock);
-      opn_->SetVolume(0, 0, o.opn_mix);
-      opn_->SetVolume(1, 0, o.opn_mix);
-      opn_->SetPartVolume(0, o.fm_mix);
-      opn_->SetPartVolume(1, o.ssg_mix);
-      opn_->SetRealChipFmGain(o.gain_2203);
+      pc88::StartOpn(opn_, o.opn_mix, o.fm_mix, o.ssg_mix, o.gain_2203);
       opn_->SetIrqTarget(this, kIrqRelease);
-      task.AddChip(opn_);
       break;
     case kBoard10:
       for (int i = 0; i < 2; ++i) {

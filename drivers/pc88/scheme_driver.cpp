@@ -89,7 +89,7 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
     info->AddChipName("YM2608");
   }
   const ssSettings& s = task.GetSettings();
-  auto opt = [config](const char* name, int def) { return config ? int(config->GetOption(name, def)) : def; };
+  auto opt = [config](const char* name, int def) { return pc88::Option(config, name, def); };
   const int opna_mix = opt("opna_mix", 256), fm_mix = opt("fm_mix", 0), ssg_mix = opt("ssg_mix", 0);
   const int rhy_mix = opt("rhy_mix", 0), showfm3ex = opt("showfm3ex", 0);
   subtype_ = opt("subtype", 0);
@@ -109,11 +109,8 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   });
 
   vector_ = 255;
-  cpu_.Init(&z80_info, &SchemeDriver::Acknowledge);
-  pc88::MapFlatRam(ram_.get(), &SchemeDriver::PortRead, &SchemeDriver::PortWrite);
-  cpu_.Reset();
-  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core's line outlives the previous title
-  cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, form_ == kScheme ? 0x9000 : 0x5800);
+  pc88::StartZ80(cpu_, ram_.get(), &SchemeDriver::Acknowledge, &SchemeDriver::PortRead, &SchemeDriver::PortWrite,
+                 form_ == kScheme ? 0x9000 : 0x5800);
   cpu_ready_ = true;
 
   opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING, ssYM2608::kYM2608);
@@ -182,25 +179,12 @@ void SchemeDriver::RequestSong(uint8_t n) {
   }
 }
 
-namespace {
-// The second board's ports 0xA8, 0xA9, 0xAC, 0xAD as YM2608 ports 0-3.
-int SecondBoardPort(uint8_t p) {
-  switch (p) {
-    case 0xA8: return 0;
-    case 0xA9: return 1;
-    case 0xAC: return 2;
-    case 0xAD: return 3;
-    default: return -1;
-  }
-}
-}  // namespace
-
 uint8_t SchemeDriver::PortRead(uint16_t port) {
   SchemeDriver* d = instance_;
   if (!d) return 0xFF;
   const uint8_t p = uint8_t(port);
   if (p >= 0x44 && p <= 0x47) return d->opna_ ? d->opna_->Read(p) : 0xFF;
-  if (const int q = SecondBoardPort(p); q >= 0) return d->opna_ ? d->opna_->Read(q) : 0xFF;
+  if (const int q = pc88::SecondBoardPort(p); q >= 0) return d->opna_ ? d->opna_->Read(q) : 0xFF;
   switch (p) {
     case 0xAA: return d->ports_[0x32];
     case 0xEC:
@@ -224,7 +208,7 @@ void SchemeDriver::PortWrite(uint16_t port, uint8_t value) {
     d->RequestSong(value);
   } else if (p >= 0x44 && p <= 0x47) {
     if (d->opna_) d->opna_->Write(p, value);
-  } else if (const int q = SecondBoardPort(p); q >= 0) {
+  } else if (const int q = pc88::SecondBoardPort(p); q >= 0) {
     if (d->opna_) d->opna_->Write(q, value);
   } else if (p == 0xAA) {
     d->ports_[0x32] = value;
