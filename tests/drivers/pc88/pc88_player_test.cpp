@@ -108,43 +108,34 @@ TEST(Pc88Player, OpnTitlePlaysItsToneAndStops) {
 }
 
 // The renderer, through the program's driver table: a "mucom88"/"scheme"
-// program taking its code from the RAM mailbox keys the YM2608.
-TEST(Pc88Render, SchemeTitleKeysTheYm2608) {
-  const fs::path dir = fs::temp_directory_path() / ("mirl_scheme_" + std::to_string(::getpid()));
+// program taking its code from the RAM mailbox keys the YM2608, and so does
+// the benchmark's "pc88"/"opna" title with the retrace and clock interrupts
+// on.
+TEST(Pc88Render, MailboxAndOpnaTitlesKeyTheYm2608) {
+  const fs::path dir = fs::temp_directory_path() / ("mirl_pc88render_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   ASSERT_TRUE(mirl_test::WriteZip((dir / "scheme.zip").string(),
                                   {{"prog.bin", pc88test::MailboxProgram(0x9000, 0x9010, 0xC000, 0x8F00)},
                                    {"tone.bin", pc88test::ToneSong()}}));
-  const fs::path out = dir / "out.wav";
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
-                              " --archive scheme --family mucom88 --type scheme --rom code:0x9000:prog.bin" +
-                              " --rom bgm:5:tone.bin --code 5 --seconds 1.5 --out " + out.string();
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> tone = wav.LeftFrom(wav.rate / 4);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, wav.rate, 16384, 100, 4000), pc88test::ToneHz(), 4.0);
-  fs::remove_all(dir);
-}
-
-// The benchmark's "pc88"/"opna" title with the retrace and clock
-// interrupts on: the YM2608 tone is heard.
-TEST(Pc88Render, OpnaTitleWithAllInterruptsKeysTheYm2608) {
-  const fs::path dir = fs::temp_directory_path() / ("mirl_opna_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   ASSERT_TRUE(mirl_test::WriteZip((dir / "opna.zip").string(), {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)},
                                                                 {"tone.bin", pc88test::ToneSong()}}));
-  const fs::path out = dir / "out.wav";
-  const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
-                              " --archive opna --family pc88 --type opna --rom code:0:prog.bin --rom bgm:1:tone.bin" +
-                              " --option use_rtc=1 --option use_vrtc=1 --code 1 --seconds 1.5 --out " + out.string();
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
-  ASSERT_GT(wav.rate, 0u);
-  const std::vector<double> tone = wav.LeftFrom(wav.rate / 4);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, wav.rate, 16384, 100, 4000), pc88test::ToneHz(), 4.0);
+  const char* const titles[] = {
+      "--archive scheme --family mucom88 --type scheme --rom code:0x9000:prog.bin --rom bgm:5:tone.bin --code 5",
+      "--archive opna --family pc88 --type opna --rom code:0:prog.bin --rom bgm:1:tone.bin"
+      " --option use_rtc=1 --option use_vrtc=1 --code 1",
+  };
+  for (const char* title : titles) {
+    SCOPED_TRACE(title);
+    const fs::path out = dir / "out.wav";
+    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " + dir.string() +
+                                " " + title + " --seconds 1.5 --out " + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const mirl_test::WavFile wav = mirl_test::read_wav(out.string());
+    ASSERT_GT(wav.rate, 0u);
+    const std::vector<double> tone = wav.LeftFrom(wav.rate / 4);
+    EXPECT_GT(sigtest::AcRms(tone), 100.0);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, wav.rate, 16384, 100, 4000), pc88test::ToneHz(), 4.0);
+  }
   fs::remove_all(dir);
 }
 
