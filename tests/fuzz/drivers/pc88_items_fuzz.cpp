@@ -21,10 +21,10 @@
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
-#include "drivers/families/driver_families.h"
 #include "drivers/pc88/ed2_driver.h"
 #include "drivers/pc88/mucom88_driver.h"
 #include "drivers/pc88/old_falcom_driver.h"
+#include "drivers/pc88/pc88_family.h"
 #include "drivers/pc88/pc88_driver.h"
 #include "drivers/pc88/scheme_driver.h"
 #include "platform/profile.h"
@@ -77,7 +77,8 @@ void WritePorts(FuzzedDataProvider& in, void (*write)(uint16_t, uint8_t)) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
-    ssRegisterProgramDrivers();
+    // The family as the program's table registers it.
+    ssRegisterFamily_pc88(ssDriverRegistry::GetInstance());
     const std::string ini = archive_dir() + "fuzz.ini";
     std::ofstream(ini) << "[config]\nsampling_rate=8000\n";
     plat::set_app_profile_path(ini);
