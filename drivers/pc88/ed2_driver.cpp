@@ -32,15 +32,14 @@ ssSoundDriver* Ed2Driver::Create(ssIfDriverConfig* config) {
   return instance_;
 }
 
-Ed2Driver::Ed2Driver(int form) : form_(form), ram_(new uint8_t[pc88::kRamSize]()) {
+Ed2Driver::Ed2Driver(int form) : form_(form) {
   instance_ = this;
-  ports_.ReleaseKeys(0x00);
+  z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
   opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssYM2608::kYM2608);
 }
 
 Ed2Driver::~Ed2Driver() {
-  if (cpu_ready_) cpu_.Exit();
   delete opna_;
   if (instance_ == this) instance_ = nullptr;
 }
@@ -62,20 +61,18 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, ram_.get(), n, kSongSize);
+      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kSongSize);
     else if (item.type == "bgm")
       songs_.Load(zip, item.file, n);
     return 0;  // failures are ignored
   });
   if (form_ == kSorcerianVA) {
-    ram_[0xBFFD] = 0xFF;
-    ram_[0xBFFE] = 0;
-    ram_[0xBFFF] = 0;
+    z80_.ram[0xBFFD] = 0xFF;
+    z80_.ram[0xBFFE] = 0;
+    z80_.ram[0xBFFF] = 0;
   }
 
-  vector_ = 255;
-  pc88::StartZ80(cpu_, ram_.get(), &Ed2Driver::Acknowledge, &Ed2Driver::PortRead, &Ed2Driver::PortWrite, kStart);
-  cpu_ready_ = true;
+  z80_.Start(&Ed2Driver::Acknowledge, &Ed2Driver::PortRead, &Ed2Driver::PortWrite, kStart);
 
   opna_->Init(kOpnaClock);
   if (form_ == kSorcerianVA) {
@@ -89,33 +86,31 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
   opna_->SetRealChipRhythmGain(gain_rhythm);
   task.AddChip(opna_);
 
-  cpu_.Execute(5000);
+  z80_.cpu.Execute(5000);
   return true;
 }
 
 void Ed2Driver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kClock);
+  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void Ed2Driver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id != kTimerB || (ports_[0x32] & 0x80)) return;
-  vector_ = 8;
-  cpu_.PulseLine(0);
+  if (id == kTimerB) z80_.TimerInterrupt(true);
 }
 
 bool Ed2Driver::Play(int code) {
   auto guard = LockGuard();
-  ram_[kMailbox] = 1;
-  ram_[kMailbox + 1] = uint8_t(code);
+  z80_.ram[kMailbox] = 1;
+  z80_.ram[kMailbox + 1] = uint8_t(code);
   return true;
 }
 
 bool Ed2Driver::Stop() {
   auto guard = LockGuard();
-  ram_[kMailbox] = 0xFF;
-  ram_[kMailbox + 1] = 0xFF;
+  z80_.ram[kMailbox] = 0xFF;
+  z80_.ram[kMailbox + 1] = 0xFF;
   return true;
 }
 
@@ -123,15 +118,15 @@ bool Ed2Driver::Stop() {
 // ..., h5, followed by 0xFFFD.
 void Ed2Driver::RewriteHeader() {
   uint16_t h[9];
-  for (int i = 0; i < 9; ++i) h[i] = pc88::Word(ram_.get(), kSongTarget + 2 * i);
+  for (int i = 0; i < 9; ++i) h[i] = pc88::Word(z80_.ram.get(), kSongTarget + 2 * i);
   constexpr int kOrder[9] = {6, 7, 8, 0, 1, 2, 3, 4, 5};
-  for (int i = 0; i < 9; ++i) pc88::PutWord(ram_.get(), kSongTarget + 2 * i, h[kOrder[i]]);
-  pc88::PutWord(ram_.get(), kSongTarget + 18, 0xFFFD);
+  for (int i = 0; i < 9; ++i) pc88::PutWord(z80_.ram.get(), kSongTarget + 2 * i, h[kOrder[i]]);
+  pc88::PutWord(z80_.ram.get(), kSongTarget + 18, 0xFFFD);
 }
 
 void Ed2Driver::RequestSong(uint8_t n) {
   if (!songs_.Has(n)) return;
-  songs_.CopyToRam(n, 0, kSongSize, ram_.get(), kSongTarget);
+  songs_.CopyToRam(n, 0, kSongSize, z80_.ram.get(), kSongTarget);
   if (form_ == kSorcerianVA) RewriteHeader();
 }
 
@@ -141,8 +136,8 @@ uint8_t Ed2Driver::PortRead(uint16_t port) {
   const uint8_t p = uint8_t(port);
   if (p >= 0x44 && p <= 0x47) return d->opna_->Read(p);
   if (const int q = pc88::SecondBoardPort(p); q >= 0) return d->opna_->Read(q);
-  if (p == 0xAA) return d->ports_[0x32];
-  return d->ports_[p];
+  if (p == 0xAA) return d->z80_.ports[0x32];
+  return d->z80_.ports[p];
 }
 
 void Ed2Driver::PortWrite(uint16_t port, uint8_t value) {
@@ -156,8 +151,8 @@ void Ed2Driver::PortWrite(uint16_t port, uint8_t value) {
   else if (const int q = pc88::SecondBoardPort(p); q >= 0)
     d->opna_->Write(q, value);
   else if (p == 0xAA)
-    d->ports_[0x32] = value;
-  d->ports_[p] = value;
+    d->z80_.ports[0x32] = value;
+  d->z80_.ports[p] = value;
 }
 
-int Ed2Driver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0; }
+int Ed2Driver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -42,10 +41,10 @@ class Ed2Driver : public ssSoundDriver {
   static int Acknowledge(int line);
 
   int GetForm() const { return form_; }
-  uint8_t* Ram() { return ram_.get(); }
-  uint8_t Port(uint8_t p) const { return ports_[p]; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
   ssYM2608* GetOpna() const { return opna_; }
-  ssBoardCpu& Cpu() { return cpu_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit Ed2Driver(int form);
@@ -55,11 +54,7 @@ class Ed2Driver : public ssSoundDriver {
   static Ed2Driver* instance_;
 
   const int form_;
-  int vector_ = 255;
-  bool cpu_ready_ = false;
-  ssBoardCpu cpu_;
+  pc88::FlatZ80 z80_;
   ssYM2608* opna_ = nullptr;
-  pc88::PortCells ports_;
   pc88::Slots songs_;
-  std::unique_ptr<uint8_t[]> ram_;
 };

@@ -72,9 +72,9 @@ ssSoundDriver* Mucom88Driver::Create(ssIfDriverConfig* config) {
   return instance_;
 }
 
-Mucom88Driver::Mucom88Driver(int form) : form_(form), ram_(new uint8_t[pc88::kRamSize]()) {
+Mucom88Driver::Mucom88Driver(int form) : form_(form) {
   instance_ = this;
-  ports_.ReleaseKeys(0x00);
+  z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
   programs_.Allocate(kPrograms, kProgramSize);
   clock_timer_ = new ssTimer(kClockId);
@@ -84,7 +84,6 @@ Mucom88Driver::Mucom88Driver(int form) : form_(form), ram_(new uint8_t[pc88::kRa
 }
 
 Mucom88Driver::~Mucom88Driver() {
-  if (cpu_ready_) cpu_.Exit();
   if (log_) log_->Close();
   delete log_;
   delete opn_;
@@ -108,7 +107,7 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, ram_.get(), n, kCodeLimit);
+      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
     else if (item.type == "prog" && (form_ == kYs || form_ == kYs2))  // the forms that assemble parts
       programs_.Load(zip, item.file, n);
     else if (item.type == "bgm")
@@ -117,37 +116,33 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   });
   // The generic form keeps its first song in the program's own memory.
   if (form_ == kGeneric && !songs_.Has(0)) {
-    std::copy(ram_.get() + 0x6800, ram_.get() + 0x8800, songs_.Slot(0));
+    std::copy(z80_.ram.get() + 0x6800, z80_.ram.get() + 0x8800, songs_.Slot(0));
     songs_.Mark(0);
   }
 
-  vector_ = 255;
-  pc88::StartZ80(cpu_, ram_.get(), &Mucom88Driver::Acknowledge, &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite,
+  z80_.Start(&Mucom88Driver::Acknowledge, &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite,
                  kStarts[form_]);
-  cpu_ready_ = true;
   opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING);
   pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
   log_ = pc88::OpenOpnLog(kS98Id, config);
-  cpu_.Execute(500);
+  z80_.cpu.Execute(500);
   return true;
 }
 
 void Mucom88Driver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kClock);
+  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void Mucom88Driver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id != kTimerB || (ports_[0x32] & 0x80)) return;
-  vector_ = 8;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  if (id == kTimerB) z80_.TimerInterrupt(false);
 }
 
 void Mucom88Driver::RunStub() {
-  cpu_.Reset();
+  z80_.cpu.Reset();
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStub);
-  stub_cycles_ = cpu_.Execute(kStubCycles);
+  stub_cycles_ = z80_.cpu.Execute(kStubCycles);
 }
 
 // Forms 1 and 2: part P (bits 12-19), song S (bits 4-11), selector n (bits
@@ -155,7 +150,7 @@ void Mucom88Driver::RunStub() {
 void Mucom88Driver::PlayPart(uint32_t code) {
   const uint32_t part = (code >> 12) & 0xFF, song = (code >> 4) & 0xFF;
   const uint8_t n = code & 0x0F;
-  uint8_t* ram = ram_.get();
+  uint8_t* ram = z80_.ram.get();
   if (form_ == kYs) {
     if (part >= std::size(kForm1)) return;
     const Form1Row& r = kForm1[part];
@@ -183,7 +178,7 @@ void Mucom88Driver::PlayPart(uint32_t code) {
 bool Mucom88Driver::Play(int code) {
   auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
-  uint8_t* ram = ram_.get();
+  uint8_t* ram = z80_.ram.get();
   switch (form_) {
     case kGeneric:
       if (c < 0x100) {
@@ -205,8 +200,8 @@ bool Mucom88Driver::Play(int code) {
       }
       break;
     case kYk2Opn:
-      ports_[0xED] = 1;
-      ports_[0xEE] = uint8_t(c);
+      z80_.ports[0xED] = 1;
+      z80_.ports[0xEE] = uint8_t(c);
       break;
     default: break;
   }
@@ -217,14 +212,14 @@ bool Mucom88Driver::Play(int code) {
 bool Mucom88Driver::Stop() {
   auto guard = LockGuard();
   switch (form_) {
-    case kGeneric: ram_[kFlag] = 0xFF; break;
+    case kGeneric: z80_.ram[kFlag] = 0xFF; break;
     case kYs:
     case kYs2:
-      ram_[kFlag] = 0;
+      z80_.ram[kFlag] = 0;
       RunStub();
       break;
-    case kYs3: ram_[0xF010] = 0xFF; break;
-    case kYk2Opn: ports_[0xED] = 0xFF; break;
+    case kYs3: z80_.ram[0xF010] = 0xFF; break;
+    case kYk2Opn: z80_.ports[0xED] = 0xFF; break;
     default: break;
   }
   if (log_) log_->Close();
@@ -233,7 +228,7 @@ bool Mucom88Driver::Stop() {
 
 void Mucom88Driver::RequestSong(uint8_t n) {
   if (!songs_.Has(n)) return;
-  uint8_t* ram = ram_.get();
+  uint8_t* ram = z80_.ram.get();
   switch (form_) {
     case kGeneric:
       songs_.CopyToRam(n, 0, kSongSize, ram, pc88::Word(ram, 0x005C));
@@ -260,15 +255,15 @@ uint8_t Mucom88Driver::PortRead(uint16_t port) {
     case 0x44:
     case 0x45: return d->opn_ ? d->opn_->Read(p) : 0xFF;
     case 0xEC:
-      if (d->form_ == kYk2Opn) d->cpu_.EndSlice();
-      return d->ports_[0xEC];
+      if (d->form_ == kYk2Opn) d->z80_.cpu.EndSlice();
+      return d->z80_.ports[0xEC];
     case 0xED: {
       if (d->form_ != kYk2Opn) return 0;
-      const uint8_t v = d->ports_[0xED];
-      d->ports_[0xED] = 0;
+      const uint8_t v = d->z80_.ports[0xED];
+      d->z80_.ports[0xED] = 0;
       return v;
     }
-    default: return d->ports_[p];
+    default: return d->z80_.ports[p];
   }
 }
 
@@ -283,10 +278,10 @@ void Mucom88Driver::PortWrite(uint16_t port, uint8_t value) {
       if (d->opn_) d->opn_->Write(p, value);
       if (d->log_) d->log_->Write(0, p & 1, value);
       break;
-    case 0xE4: d->cpu_.SetLine(0, CPU_LINE_CLEAR); break;
+    case 0xE4: d->z80_.cpu.SetLine(0, CPU_LINE_CLEAR); break;
     default: break;
   }
-  d->ports_[p] = value;
+  d->z80_.ports[p] = value;
 }
 
-int Mucom88Driver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0; }
+int Mucom88Driver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

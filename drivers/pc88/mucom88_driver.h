@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -48,11 +47,11 @@ class Mucom88Driver : public ssSoundDriver {
   static int Acknowledge(int line);
 
   int GetForm() const { return form_; }
-  uint8_t* Ram() { return ram_.get(); }
-  uint8_t Port(uint8_t p) const { return ports_[p]; }
-  int GetVector() const { return vector_; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  int GetVector() const { return z80_.vector; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& Cpu() { return cpu_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
   // Cycles run by the last stub run inside Play or Stop.
   int GetStubCycles() const { return stub_cycles_; }
 
@@ -65,15 +64,11 @@ class Mucom88Driver : public ssSoundDriver {
   static Mucom88Driver* instance_;
 
   const int form_;
-  int vector_ = 255;
+  pc88::FlatZ80 z80_;
   int stub_cycles_ = 0;
-  bool cpu_ready_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* clock_timer_ = nullptr;
   ssTimer* fine_timer_ = nullptr;
   S98Writer* log_ = nullptr;
-  pc88::PortCells ports_;
   pc88::Slots songs_, programs_;
-  std::unique_ptr<uint8_t[]> ram_;
 };

@@ -83,7 +83,7 @@ ssSoundDriver* OldFalcomDriver::Create(ssIfDriverConfig* config) {
   return instance_;
 }
 
-OldFalcomDriver::OldFalcomDriver(int form) : form_(form), ram_(new uint8_t[pc88::kRamSize]()) {
+OldFalcomDriver::OldFalcomDriver(int form) : form_(form) {
   instance_ = this;
   parts_.Allocate(kParts, kPartSize);
   songs_.Allocate(kSongs, kSongSize);
@@ -91,7 +91,6 @@ OldFalcomDriver::OldFalcomDriver(int form) : form_(form), ram_(new uint8_t[pc88:
 }
 
 OldFalcomDriver::~OldFalcomDriver() {
-  if (cpu_ready_) cpu_.Exit();
   if (log_) log_->Close();
   delete log_;
   delete opn_;
@@ -125,7 +124,7 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, ram_.get(), n, kCodeLimit);
+      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
     else if (item.type == "prog")
       parts_.Load(zip, item.file, n);
     else if (item.type == "bgm" && form_ == kXanadu2)  // the one game with song files
@@ -133,10 +132,8 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
     return 0;  // failures are ignored
   });
 
-  vector_ = 255;
-  pc88::StartZ80(cpu_, ram_.get(), &OldFalcomDriver::Acknowledge, &OldFalcomDriver::PortRead,
+  z80_.Start(&OldFalcomDriver::Acknowledge, &OldFalcomDriver::PortRead,
                  &OldFalcomDriver::PortWrite, kStart);
-  cpu_ready_ = true;
   pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
   log_ = pc88::OpenOpnLog(kS98Id, config);
   return true;
@@ -144,18 +141,16 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
 
 void OldFalcomDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kClock);
+  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void OldFalcomDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id != kTimerB || (ports_[0x32] & 0x80)) return;
-  vector_ = 8;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  if (id == kTimerB) z80_.TimerInterrupt(false);
 }
 
 void OldFalcomDriver::LoadPart(int part) {
-  uint8_t* ram = ram_.get();
+  uint8_t* ram = z80_.ram.get();
   if (!parts_.Has(size_t(part))) {
     std::memset(ram, kReturn, kPartSize);
     return;
@@ -172,7 +167,7 @@ void OldFalcomDriver::LoadPart(int part) {
 }
 
 void OldFalcomDriver::AdjustForGame(int part, int c) {
-  uint8_t* ram = ram_.get();
+  uint8_t* ram = z80_.ram.get();
   if (form_ == kXanadu) {
     ram[0x617A] = 9;
     if (part >= 2 && part <= 4) {
@@ -190,28 +185,28 @@ void OldFalcomDriver::AdjustForGame(int part, int c) {
 void OldFalcomDriver::ApplyRow(int row) {
   if (row < 0) return;  // a part the table has no row for leaves the block
   const Row& r = kTable[row];
-  for (int i = 0; i < 4; ++i) pc88::PutWord(ram_.get(), kBlock + 2 * i, r.w[i]);
-  if (r.w[4]) ram_[r.w[4]] = 0xE0;
+  for (int i = 0; i < 4; ++i) pc88::PutWord(z80_.ram.get(), kBlock + 2 * i, r.w[i]);
+  if (r.w[4]) z80_.ram[r.w[4]] = 0xE0;
 }
 
 bool OldFalcomDriver::Play(int code) {
   auto guard = LockGuard();
   const uint32_t c = static_cast<uint32_t>(code);
   if (c == 0) {
-    ports_[0x00] = 0;
-    ports_[0x01] = 0;
+    z80_.ports[0x00] = 0;
+    z80_.ports[0x01] = 0;
   } else {
     const int part = (c >> 8) & 0x0F;
     const int cleared = ((c >> 12) & 0x0F) == 0 ? 1 : 0;
-    ports_[0x32] |= 0x80;  // masked until the program clears it
+    z80_.ports[0x32] |= 0x80;  // masked until the program clears it
     current_part_ = part;
     LoadPart(part);
     AdjustForGame(part, cleared);
     ApplyRow(RowOf(form_, part));
-    ports_[0x00] = 1;
-    ports_[0x01] = uint8_t(c);
+    z80_.ports[0x00] = 1;
+    z80_.ports[0x01] = uint8_t(c);
   }
-  cpu_.Reset();
+  z80_.cpu.Reset();
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kStart);
   if (log_) log_->Start();
   return true;
@@ -219,25 +214,25 @@ bool OldFalcomDriver::Play(int code) {
 
 bool OldFalcomDriver::Stop() {
   auto guard = LockGuard();
-  ports_[0x00] = 2;
+  z80_.ports[0x00] = 2;
   if (log_) log_->Close();
   return true;
 }
 
 void OldFalcomDriver::RequestSong(uint8_t n) {
   if (form_ != kXanadu2 || !songs_.Has(n)) return;
-  const uint8_t kept = ram_[kKeptByte];
-  songs_.CopyToRam(n, 0, kSongSize, ram_.get(), kSongTarget);
-  if (current_part_ < 5) ram_[kKeptByte] = kept;
+  const uint8_t kept = z80_.ram[kKeptByte];
+  songs_.CopyToRam(n, 0, kSongSize, z80_.ram.get(), kSongTarget);
+  if (current_part_ < 5) z80_.ram[kKeptByte] = kept;
 }
 
 uint8_t OldFalcomDriver::PortRead(uint16_t port) {
   OldFalcomDriver* d = instance_;
   if (!d) return 0xFF;
   const uint8_t p = uint8_t(port);
-  if (p == 0x00) d->cpu_.EndSlice();
+  if (p == 0x00) d->z80_.cpu.EndSlice();
   if (p == 0x44 || p == 0x45) return d->opn_->Read(p);
-  return d->ports_[p];
+  return d->z80_.ports[p];
 }
 
 void OldFalcomDriver::PortWrite(uint16_t port, uint8_t value) {
@@ -251,10 +246,10 @@ void OldFalcomDriver::PortWrite(uint16_t port, uint8_t value) {
       d->opn_->Write(p, value);
       if (d->log_) d->log_->Write(0, p & 1, value);
       break;
-    case 0xE4: d->cpu_.SetLine(0, CPU_LINE_CLEAR); break;
+    case 0xE4: d->z80_.cpu.SetLine(0, CPU_LINE_CLEAR); break;
     default: break;
   }
-  d->ports_[p] = value;
+  d->z80_.ports[p] = value;
 }
 
-int OldFalcomDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0; }
+int OldFalcomDriver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -52,11 +51,11 @@ class OldFalcomDriver : public ssSoundDriver {
 
   int GetForm() const { return form_; }
   int GetCurrentPart() const { return current_part_; }
-  uint8_t* Ram() { return ram_.get(); }
-  uint8_t Port(uint8_t p) const { return ports_[p]; }
-  int GetVector() const { return vector_; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  int GetVector() const { return z80_.vector; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& Cpu() { return cpu_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit OldFalcomDriver(int form);
@@ -68,13 +67,9 @@ class OldFalcomDriver : public ssSoundDriver {
   static OldFalcomDriver* instance_;
 
   const int form_;
+  pc88::FlatZ80 z80_;
   int current_part_ = -1;
-  int vector_ = 255;
-  bool cpu_ready_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   S98Writer* log_ = nullptr;
-  pc88::PortCells ports_;
   pc88::Slots parts_, songs_;
-  std::unique_ptr<uint8_t[]> ram_;
 };

@@ -124,6 +124,26 @@ void StartZ80(ssBoardCpu& cpu, uint8_t* ram, cpu_irq_callback ack, uint8_t (*por
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, pc);
 }
 
+FlatZ80::~FlatZ80() {
+  if (ready) cpu.Exit();
+}
+
+void FlatZ80::Start(cpu_irq_callback ack, uint8_t (*port_read)(uint16_t), void (*port_write)(uint16_t, uint8_t),
+                    uint16_t pc) {
+  vector = 255;
+  StartZ80(cpu, ram.get(), ack, port_read, port_write, pc);
+  ready = true;
+}
+
+void FlatZ80::TimerInterrupt(bool pulse) {
+  if (ports[0x32] & 0x80) return;
+  vector = 8;
+  if (pulse)
+    cpu.PulseLine(0);
+  else
+    cpu.SetLine(0, CPU_LINE_ASSERT);
+}
+
 int SecondBoardPort(uint8_t port) {
   switch (port) {
     case 0xA8: return 0;

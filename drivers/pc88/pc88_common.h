@@ -16,8 +16,8 @@
 #include <string>
 
 #include "cpu/env/cpu_info.h"
+#include "drivers/base/board_driver.h"
 
-class ssBoardCpu;
 class ssIfDriverConfig;
 class ssUnZip;
 class ssYM2203;
@@ -107,6 +107,32 @@ int Option(ssIfDriverConfig* config, const char* name, int def);
 // previous title) and the program counter set.
 void StartZ80(ssBoardCpu& cpu, uint8_t* ram, cpu_irq_callback ack, uint8_t (*port_read)(uint16_t),
               void (*port_write)(uint16_t, uint8_t), uint16_t pc);
+
+// The flat-RAM Z80 of the MUCOM88 and Falcom players: 64 KB of RAM mapped
+// for fetch, read and write, the port cells, the processor and the vector
+// its acknowledge returns (255 from Open on, 8 after the first timer
+// interrupt).
+struct FlatZ80 {
+  ssBoardCpu cpu;
+  PortCells ports;
+  std::unique_ptr<uint8_t[]> ram{new uint8_t[kRamSize]()};
+  int vector = 255;
+  bool ready = false;
+
+  FlatZ80() = default;
+  ~FlatZ80();  // tells the core to exit once it was started
+  FlatZ80(const FlatZ80&) = delete;
+  FlatZ80& operator=(const FlatZ80&) = delete;
+  // Vector 255, then StartZ80 on the RAM.
+  void Start(cpu_irq_callback ack, uint8_t (*port_read)(uint16_t), void (*port_write)(uint16_t, uint8_t),
+             uint16_t pc);
+  // The hold acknowledge with the current vector.
+  int Acknowledge(int line) { return cpu.AcknowledgeHold(line, vector); }
+  // The sound chip's timer interrupt, dropped while bit 7 of port cell 0x32
+  // is set: vector 8 and input line 0 asserted (it stays until the program
+  // writes port 0xE4) or pulsed (taken only if interrupts are enabled).
+  void TimerInterrupt(bool pulse);
+};
 
 // The second sound board's ports 0xA8, 0xA9, 0xAC and 0xAD as the chip's
 // ports 0-3; -1 for any other port.

@@ -40,17 +40,16 @@ ssSoundDriver* SchemeDriver::Create(ssIfDriverConfig* config) {
 }
 
 SchemeDriver::SchemeDriver(int form)
-    : form_(form), ram_(new uint8_t[pc88::kRamSize]()), adpcm_(new uint8_t[kAdpcmSize]) {
+    : form_(form), adpcm_(new uint8_t[kAdpcmSize]) {
   instance_ = this;
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
-  ports_.ReleaseKeys(0x00);
+  z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
   fine_timer_ = new ssTimer(kFineId);
   ssBoardArmTimer(*fine_timer_, 1.0 / 3000.0);
 }
 
 SchemeDriver::~SchemeDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete fine_timer_;
   delete opna_;
   if (instance_ == this) instance_ = nullptr;
@@ -73,8 +72,8 @@ void SchemeDriver::LoadSample(ssUnZip& zip, const std::string& file, uint32_t in
   }
   if (index > 0xFFFF) return;
   const uint32_t at = table + stride * index;
-  const uint32_t start = pc88::Word(ram_.get(), at);
-  const uint32_t end = pc88::Word(ram_.get(), at + 2);
+  const uint32_t start = pc88::Word(z80_.ram.get(), at);
+  const uint32_t end = pc88::Word(z80_.ram.get(), at + 2);
   const size_t first = size_t(start) * 4;
   if (first >= kAdpcmSize) return;
   const size_t length = (end >= start ? size_t(end - start) * 4 : 0) + 3;
@@ -100,7 +99,7 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, ram_.get(), n, pc88::kRamSize);
+      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, pc88::kRamSize);
     else if (item.type == "bgm")
       songs_.Load(zip, item.file, n);
     else if (item.type == "adpcm")
@@ -108,10 +107,8 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
     return 0;  // failures are ignored
   });
 
-  vector_ = 255;
-  pc88::StartZ80(cpu_, ram_.get(), &SchemeDriver::Acknowledge, &SchemeDriver::PortRead, &SchemeDriver::PortWrite,
+  z80_.Start(&SchemeDriver::Acknowledge, &SchemeDriver::PortRead, &SchemeDriver::PortWrite,
                  form_ == kScheme ? 0x9000 : 0x5800);
-  cpu_ready_ = true;
 
   opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING, ssYM2608::kYM2608);
   opna_->Init(kOpnaClock, adpcm_.get(), kAdpcmSize, true, false);
@@ -123,38 +120,36 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   opna_->SetRealChipRhythmGain(gain_rhythm);
   task.AddChip(opna_);
 
-  cpu_.Execute(500);
+  z80_.cpu.Execute(500);
   return true;
 }
 
 bool SchemeDriver::FinishStart() {
   if (adpcm_loaded_ && opna_) opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false);
   auto guard = LockGuard();
-  cpu_.Execute(1000);
+  z80_.cpu.Execute(1000);
   return true;
 }
 
 void SchemeDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kClock);
+  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void SchemeDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if ((id != kTimerA && id != kTimerB) || (ports_[0x32] & 0x80)) return;
-  vector_ = 8;
-  cpu_.PulseLine(0);
+  if (id == kTimerA || id == kTimerB) z80_.TimerInterrupt(true);
 }
 
 bool SchemeDriver::Play(int code) {
   auto guard = LockGuard();
   if (form_ == kScheme) {
-    ram_[kMailbox + 1] = uint8_t(code);
-    ram_[kMailbox + 3] = uint8_t(code >> 8);
-    ram_[kMailbox] = 1;
+    z80_.ram[kMailbox + 1] = uint8_t(code);
+    z80_.ram[kMailbox + 3] = uint8_t(code >> 8);
+    z80_.ram[kMailbox] = 1;
   } else {
-    ports_[0xED] = 1;
-    ports_[0xEE] = uint8_t(code);
+    z80_.ports[0xED] = 1;
+    z80_.ports[0xEE] = uint8_t(code);
   }
   return true;
 }
@@ -162,20 +157,20 @@ bool SchemeDriver::Play(int code) {
 bool SchemeDriver::Stop() {
   auto guard = LockGuard();
   if (form_ == kScheme)
-    ram_[kMailbox] = 0xFF;
+    z80_.ram[kMailbox] = 0xFF;
   else
-    ports_[0xED] = 0xFF;
+    z80_.ports[0xED] = 0xFF;
   return true;
 }
 
 void SchemeDriver::RequestSong(uint8_t n) {
   if (!songs_.Has(n)) return;
   if (form_ == kScheme) {
-    songs_.CopyToRam(n, 0, kSongSize, ram_.get(), kSongTarget);
-    ram_[kMailbox + 2] = 0xFF;
+    songs_.CopyToRam(n, 0, kSongSize, z80_.ram.get(), kSongTarget);
+    z80_.ram[kMailbox + 2] = 0xFF;
   } else {
     const auto de = static_cast<uint32_t>(cpu_get_int(&z80_info, CPU_INFO_REGISTER + Z80_DE)) & 0xFFFF;
-    songs_.CopyToRam(n, 0, kSongSize, ram_.get(), de);  // cut at 0xFFFF
+    songs_.CopyToRam(n, 0, kSongSize, z80_.ram.get(), de);  // cut at 0xFFFF
   }
 }
 
@@ -186,17 +181,17 @@ uint8_t SchemeDriver::PortRead(uint16_t port) {
   if (p >= 0x44 && p <= 0x47) return d->opna_ ? d->opna_->Read(p) : 0xFF;
   if (const int q = pc88::SecondBoardPort(p); q >= 0) return d->opna_ ? d->opna_->Read(q) : 0xFF;
   switch (p) {
-    case 0xAA: return d->ports_[0x32];
+    case 0xAA: return d->z80_.ports[0x32];
     case 0xEC:
-      if (d->form_ == kYk2Disk) d->cpu_.EndSlice();
-      return d->ports_[0xEC];
+      if (d->form_ == kYk2Disk) d->z80_.cpu.EndSlice();
+      return d->z80_.ports[0xEC];
     case 0xED: {
       if (d->form_ != kYk2Disk) return 0;
-      const uint8_t v = d->ports_[0xED];
-      d->ports_[0xED] = 0;
+      const uint8_t v = d->z80_.ports[0xED];
+      d->z80_.ports[0xED] = 0;
       return v;
     }
-    default: return d->ports_[p];
+    default: return d->z80_.ports[p];
   }
 }
 
@@ -211,9 +206,9 @@ void SchemeDriver::PortWrite(uint16_t port, uint8_t value) {
   } else if (const int q = pc88::SecondBoardPort(p); q >= 0) {
     if (d->opna_) d->opna_->Write(q, value);
   } else if (p == 0xAA) {
-    d->ports_[0x32] = value;
+    d->z80_.ports[0x32] = value;
   }
-  d->ports_[p] = value;
+  d->z80_.ports[p] = value;
 }
 
-int SchemeDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0; }
+int SchemeDriver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

@@ -46,12 +46,12 @@ class SchemeDriver : public ssSoundDriver {
   static int Acknowledge(int line);
 
   int GetForm() const { return form_; }
-  uint8_t* Ram() { return ram_.get(); }
+  uint8_t* Ram() { return z80_.ram.get(); }
   const uint8_t* AdpcmRam() const { return adpcm_.get(); }
-  uint8_t Port(uint8_t p) const { return ports_[p]; }
-  int GetVector() const { return vector_; }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  int GetVector() const { return z80_.vector; }
   ssYM2608* GetOpna() const { return opna_; }
-  ssBoardCpu& Cpu() { return cpu_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit SchemeDriver(int form);
@@ -61,15 +61,11 @@ class SchemeDriver : public ssSoundDriver {
   static SchemeDriver* instance_;
 
   const int form_;
+  pc88::FlatZ80 z80_;
   int subtype_ = 0;
-  int vector_ = 255;
   bool adpcm_loaded_ = false;
-  bool cpu_ready_ = false;
-  ssBoardCpu cpu_;
   ssYM2608* opna_ = nullptr;
   ssTimer* fine_timer_ = nullptr;
-  pc88::PortCells ports_;
   pc88::Slots songs_;
-  std::unique_ptr<uint8_t[]> ram_;
   std::unique_ptr<uint8_t[]> adpcm_;
 };
