@@ -17,6 +17,7 @@
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
+#include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/sharp/sharp_family.h"
@@ -46,6 +47,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
+    {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"sega", &ssRegisterFamily_sega},
     {"sharp", &ssRegisterFamily_sharp},

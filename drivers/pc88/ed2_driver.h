@@ -1,0 +1,60 @@
+// PC-8801 titles under MUCOM88 programs on a YM2608 without ADPCM memory
+// (mucom88/ed2: form 1, "MUCOM88 OPNA"; mucom88/sorcva: form 2, "MUCOM88
+// PC88VA", whose PC-88VA songs get their header rewritten on every copy).
+// The program starts at 0x4000 and takes codes from its mailbox at
+// 0x4010-0x4011; a write of N to port 0x00 copies song N (16 KB) to 0xC000.
+// Timer B interrupts are pulsed through vector 8 unless bit 7 of port 0x32
+// (mirrored by 0xAA) is set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/pc88/pc88_common.h"
+
+class ssDriverRegistry;
+class ssYM2608;
+
+class Ed2Driver : public ssSoundDriver {
+ public:
+  enum Form : int { kEd2 = 1, kSorcerianVA = 2 };
+  static constexpr double kClock = 4000000.0;
+  static constexpr size_t kSongs = 128, kSongSize = 16384;
+  static constexpr uint16_t kStart = 0x4000, kSongTarget = 0xC000;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static Ed2Driver* Instance() { return instance_; }
+
+  ~Ed2Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  bool NoPlayTimeLimit() override { return true; }
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int Acknowledge(int line);
+
+  int GetForm() const { return form_; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  ssYM2608* GetOpna() const { return opna_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
+
+ private:
+  explicit Ed2Driver(int form);
+  void RequestSong(uint8_t n);
+  void RewriteHeader();
+
+  static Ed2Driver* instance_;
+
+  const int form_;
+  pc88::FlatZ80 z80_;
+  ssYM2608* opna_ = nullptr;
+  pc88::Slots songs_;
+};

@@ -1,0 +1,71 @@
+// Titles whose music runs under the MUCOM88 sound program on a PC-8801 with
+// a YM2608 (mucom88/scheme: form 1, program at 0x9000, mailbox in RAM at
+// 0x9010-0x9013; mucom88/yk-2disk: form 2, program at 0x5800, mailbox in
+// ports 0xEC-0xEE). The YM2608 answers at 0x44-0x47 and at the second
+// board's 0xA8-0xAD; its ADPCM memory is loaded from "adpcm" items placed
+// by the sample table that the loaded program carries. Timer interrupts are
+// pulsed through vector 8 unless bit 7 of port 0x32 (mirrored by 0xAA) is
+// set.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/pc88/pc88_common.h"
+
+class ssDriverRegistry;
+class ssTimer;
+class ssYM2608;
+
+class SchemeDriver : public ssSoundDriver {
+ public:
+  enum Form : int { kScheme = 1, kYk2Disk = 2 };
+  static constexpr double kClock = 4000000.0;
+  static constexpr size_t kAdpcmSize = 0x40000;
+  static constexpr size_t kSongs = 128, kSongSize = 8192;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static SchemeDriver* Instance() { return instance_; }
+
+  ~SchemeDriver() override;
+  bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
+  bool Open(ssIfDriverConfig* config) override;
+  bool FinishStart() override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  bool NoPlayTimeLimit() override { return true; }
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int Acknowledge(int line);
+
+  int GetForm() const { return form_; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  const uint8_t* AdpcmRam() const { return adpcm_.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  int GetVector() const { return z80_.vector; }
+  ssYM2608* GetOpna() const { return opna_; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
+
+ private:
+  explicit SchemeDriver(int form);
+  void LoadSample(ssUnZip& zip, const std::string& file, uint32_t index);
+  void RequestSong(uint8_t n);
+
+  static SchemeDriver* instance_;
+
+  const int form_;
+  pc88::FlatZ80 z80_;
+  int subtype_ = 0;
+  bool adpcm_loaded_ = false;
+  ssYM2608* opna_ = nullptr;
+  ssTimer* fine_timer_ = nullptr;
+  pc88::Slots songs_;
+  std::unique_ptr<uint8_t[]> adpcm_;
+};
