@@ -16,6 +16,7 @@
 #include "ui/directx.h"
 
 class ssSoundTask;
+class ssSoundDriver;
 class ssDriverConfig;
 class ssIfFolder;
 class ssFolder;
@@ -235,6 +236,7 @@ class ssScreen {
   void CopyRegisters();
   bool MapMouse(int x, int y, int* lx, int* ly);
   void ClearISearch();
+  bool PlayUnderMixingLock(ssSoundDriver* driver, int code);
 
   plat::Window* window_ = nullptr;
   ssSoundTask* task_ = nullptr;

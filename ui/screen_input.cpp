@@ -267,6 +267,14 @@ void ssScreen::OnKeyUp(int key) {
   if (task_) task_->SetSpeedMode(speed_mode(modifiers_));
 }
 
+// A driver's Play and Stop write its chips, which the sound thread renders
+// under the mixing lock: the keys call them under it too, as the command
+// server does (mixing lock, then the driver's own).
+bool ssScreen::PlayUnderMixingLock(ssSoundDriver* driver, int code) {
+  std::lock_guard<plat::CriticalSection> mixing(task_->GetMixingLock());
+  return driver->Play(code);
+}
+
 void ssScreen::OnChar(unsigned ch) {
   if (mode_ != 0 || !isearch_) return;
   bool was_empty, empty, first;
@@ -504,7 +512,7 @@ int ssScreen::TitleKey(int key) {
         const ssTitleEntry& title = entry->titles[cursor_row_];
         task_->ResetPlayTime();
         task_->GetWaveRecorder().SetWaveOutput(true, title.code);
-        if (driver->Play(title.code))
+        if (PlayUnderMixingLock(driver, title.code))
           SetTitleText(playing_->GetName() + " :: " + title.name);
         else
           ShowDriverError(driver->GetErrorText());
@@ -516,12 +524,13 @@ int ssScreen::TitleKey(int key) {
     case '0':
       if (task_ && (driver = task_->GetReadyDriver())) {
         task_->GetWaveRecorder().SetWaveOutput(true, 0);
-        driver->Play(0);
+        PlayUnderMixingLock(driver, 0);
       }
       return 1;
     case 'P':
       if (task_ && (driver = task_->GetReadyDriver())) {
         task_->GetWaveRecorder().SetWaveOutput(false, -1);
+        std::lock_guard<plat::CriticalSection> mixing(task_->GetMixingLock());
         driver->Stop();
       }
       return 1;

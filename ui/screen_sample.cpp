@@ -13,6 +13,7 @@
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
+#include "drivers/base/sound_driver.h"
 #include "platform/window.h"
 #include "ui/screen.h"
 
@@ -30,6 +31,10 @@ void ssScreen::Sample() {
   const int page_number = reg_page_ & (kPages - 1);
   uint8_t* page = pages_[page_number];
   if (ssSoundChip* chip = task_->GetChip(page_number)) {
+    // The driver's processors write the chip under the driver's lock.
+    ssSoundDriver* driver = task_->GetDriver();
+    std::unique_lock<plat::CriticalSection> still;
+    if (driver) still = driver->LockGuard();
     const int n = std::clamp(chip->DumpRegisters(page, kPageBytes, 0), 0, kPageBytes);
     std::memset(page + n, 0, static_cast<size_t>(kPageBytes - n));
   } else {
