@@ -10,6 +10,7 @@
 #include "app/resources.h"
 #include "app/window_snap.h"
 #include "core/settings.h"
+#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "ui/dark_mode.h"
 
@@ -66,6 +67,7 @@ CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) {
 }
 
 CMainFrame::~CMainFrame() {
+  plat::release_message_box_thread();
   ssDarkMode::DestroyInstance();
   if (g_frame == this) g_frame = nullptr;
   if (plat::main_window() == &window_) plat::set_main_window(nullptr);
@@ -102,6 +104,8 @@ bool CMainFrame::Create() {
   if (!window_.create(kAppTitle, wanted_w_, wanted_h_, this, x, y)) return false;
   window_.set_menu(frame_menu());
   window_.set_accelerators(frame_accelerators());
+  // Boxes other threads ask for (the title reload's warning) are shown here.
+  plat::set_message_box_thread([this](std::function<void()> fn) { window_.post(std::move(fn)); });
   ssDarkMode::Instance().RefreshFromSystem(&window_);
   ssApplyDarkMenuBar(&window_);
   return true;
@@ -285,6 +289,9 @@ void CMainFrame::OnImGui() {
 bool CMainFrame::OnClose() { return true; }
 
 void CMainFrame::OnDestroy() {
+  // No box can be shown once the loop has ended: a thread still waiting for
+  // one goes on (its text goes to standard error).
+  plat::release_message_box_thread();
   if (!full_screen_) settings_save_window_position(window_, "position");
 }
 
