@@ -1,0 +1,117 @@
+// SIGTERM and SIGINT end the built player within two seconds whatever it is
+// doing, and the WAV and S98 files it was writing are closed whole: the WAV
+// header's sizes match the data that reached the file, the S98 dump ends
+// with its end mark.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/user_session.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+using mirl_test::UserSession;
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The first file in dir with the extension, once it holds more than
+// `bytes`; empty after timeout_ms.
+fs::path wait_for_file(const fs::path& dir, const std::string& extension, size_t bytes, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == extension && e.file_size() > bytes) return e.path();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return {};
+}
+
+// Sends the signal and answers the exit status; *ms the time it took.
+int signal_and_wait(UserSession& session, int signal, double* ms) {
+  const auto start = std::chrono::steady_clock::now();
+  kill(session.player.pid(), signal);
+  const int rc = session.player.Wait(5000);
+  *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return rc;
+}
+
+void expect_whole_wav(const fs::path& path) {
+  const std::vector<uint8_t> wav = read_file(path);
+  ASSERT_GT(wav.size(), 44u) << path;
+  EXPECT_EQ(le32(wav, 4), wav.size() - 8) << path;
+  EXPECT_EQ(le32(wav, 40), wav.size() - 44) << path;
+}
+
+// Into the maker, its type, the game, and the second code played with the
+// WAV output switched on.
+constexpr const char* kPlaySecondCodeRecorded = "Down Return Down Return Return Ctrl+W Down Return";
+
+TEST(Signals, TermWhilePlayingClosesTheWavAndTheS98LogWhole) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    UserSession session;
+    const fs::path out = session.setup.file("out");
+    fs::create_directories(out);
+    session.setup.Config("wave_dir", out.string()).Config("s98enable", "1");
+    ASSERT_TRUE(session.Start(kPlaySecondCodeRecorded));
+    ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
+    double ms = 0;
+    EXPECT_EQ(signal_and_wait(session, signal, &ms), 128 + signal) << session.player.Stderr();
+    EXPECT_LT(ms, 2000.0);
+    expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
+    const fs::path s98 = wait_for_file(out, ".s98", 0, 0);
+    ASSERT_FALSE(s98.empty());
+    const std::vector<uint8_t> log = read_file(s98);
+    ASSERT_GT(log.size(), 32u);
+    EXPECT_EQ(log.back(), 0xFD);
+  }
+}
+
+// A PC Engine rip whose init routine never returns keeps the sound thread
+// running every step's share of cycles.
+TEST(Signals, TermEndsAPlayerWhoseDriverIsBusy) {
+  UserSession session;
+  std::vector<uint8_t> rip(0x20 + 0x2000, 0xEA);
+  const uint8_t head[0x20] = {'H', 'E', 'S', 'M', 0, 0, 0x00, 0xE0, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0,
+                              'D', 'A', 'T', 'A', 0x00, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::copy(std::begin(head), std::end(head), rip.begin());
+  rip[0x20] = 0x80;  // BRA -2
+  rip[0x21] = 0xFE;
+  ASSERT_TRUE(mirl_test::WriteZip(session.setup.file("roms/hesloop.zip"), {{"rip.hes", rip}}));
+  session.setup.temp.write("mirl.xml",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n"
+                           "  <name>Loop</name>\n  <driver type=\"hes\">pcengine</driver>\n"
+                           "  <romlist archive=\"hesloop\">\n    <rom type=\"code\">rip.hes</rom>\n  </romlist>\n"
+                           "  <titlelist>\n    <title code=\"0x0\">Zero</title>\n"
+                           "    <title code=\"0x1\">One</title>\n  </titlelist>\n</game>\n</gamelist>\n");
+  const fs::path out = session.setup.file("out");
+  fs::create_directories(out);
+  session.setup.Config("wave_dir", out.string());
+  ASSERT_TRUE(session.Start(kPlaySecondCodeRecorded));
+  ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
+  double ms = 0;
+  EXPECT_EQ(signal_and_wait(session, SIGTERM, &ms), 128 + SIGTERM) << session.player.Stderr();
+  EXPECT_LT(ms, 2000.0);
+  expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
+}
+
+}  // namespace
