@@ -157,11 +157,16 @@ void CMainFrame::OnCommand(int id) {
     case kCmdScreen1x:
       if (!full_screen_) {
         Resize(kClientWidth, kClientHeight);
+        // Back where the 1x window was, not where the 2x one was placed
+        // (pulled onto the screen, or moved by the user).
+        if (has_1x_position_) window_.set_position(x_1x_, y_1x_);
+        has_1x_position_ = false;
         if (ssFrameScreen* s = screen()) s->SetLayout(1);
       }
       break;
     case kCmdScreen2x:
       if (!full_screen_) {
+        if (!has_1x_position_) has_1x_position_ = window_.get_position(&x_1x_, &y_1x_);
         Resize(kClientWidth * 2, kClientHeight * 2);
         if (ssFrameScreen* s = screen())
           if (s->GetBackendKind() != 0) s->SetLayout(2);
