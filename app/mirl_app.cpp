@@ -77,6 +77,9 @@ int CMirlApp::Run(uint32_t quit_after_ms) {
 }
 
 int CMirlApp::ExitInstance() {
+  // No box is shown any more: a title reload waiting for one goes on, so
+  // that the exit below does not wait for it in vain.
+  plat::release_message_box_thread();
   // The threads that draw into the window stop before the window goes.
   link_destroy_sound_task();
   if (frame_) {
