@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/drivers/pcengine/runaway_rip.h"
 #include "tests/support/user_session.h"
 #include "tests/support/zip_writer.h"
 
@@ -45,20 +46,22 @@ fs::path wait_for_file(const fs::path& dir, const std::string& extension, size_t
   return {};
 }
 
-// Sends the signal and answers the exit status; *ms the time it took.
-int signal_and_wait(UserSession& session, int signal, double* ms) {
-  const auto start = std::chrono::steady_clock::now();
-  kill(session.player.pid(), signal);
-  const int rc = session.player.Wait(5000);
-  *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  return rc;
-}
-
 void expect_whole_wav(const fs::path& path) {
   const std::vector<uint8_t> wav = read_file(path);
   ASSERT_GT(wav.size(), 44u) << path;
   EXPECT_EQ(le32(wav, 4), wav.size() - 8) << path;
   EXPECT_EQ(le32(wav, 40), wav.size() - 44) << path;
+}
+
+// Once the recording in `out` is under way, the signal: the player ends
+// within two seconds with 128 + the signal, its WAV file whole.
+void expect_signal_ends_the_recording_player(UserSession& session, int signal, const fs::path& out) {
+  ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
+  const auto start = std::chrono::steady_clock::now();
+  kill(session.player.pid(), signal);
+  EXPECT_EQ(session.player.Wait(5000), 128 + signal) << session.player.Stderr();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
 }
 
 // Into the maker, its type, the game, and the second code played with the
@@ -73,11 +76,7 @@ TEST(Signals, TermWhilePlayingClosesTheWavAndTheS98LogWhole) {
     fs::create_directories(out);
     session.setup.Config("wave_dir", out.string()).Config("s98enable", "1");
     ASSERT_TRUE(session.Start(kPlaySecondCodeRecorded));
-    ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
-    double ms = 0;
-    EXPECT_EQ(signal_and_wait(session, signal, &ms), 128 + signal) << session.player.Stderr();
-    EXPECT_LT(ms, 2000.0);
-    expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
+    expect_signal_ends_the_recording_player(session, signal, out);
     const fs::path s98 = wait_for_file(out, ".s98", 0, 0);
     ASSERT_FALSE(s98.empty());
     const std::vector<uint8_t> log = read_file(s98);
@@ -90,13 +89,7 @@ TEST(Signals, TermWhilePlayingClosesTheWavAndTheS98LogWhole) {
 // running every step's share of cycles.
 TEST(Signals, TermEndsAPlayerWhoseDriverIsBusy) {
   UserSession session;
-  std::vector<uint8_t> rip(0x20 + 0x2000, 0xEA);
-  const uint8_t head[0x20] = {'H', 'E', 'S', 'M', 0, 0, 0x00, 0xE0, 0xFF, 0xF8, 0, 0, 0, 0, 0, 0,
-                              'D', 'A', 'T', 'A', 0x00, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  std::copy(std::begin(head), std::end(head), rip.begin());
-  rip[0x20] = 0x80;  // BRA -2
-  rip[0x21] = 0xFE;
-  ASSERT_TRUE(mirl_test::WriteZip(session.setup.file("roms/hesloop.zip"), {{"rip.hes", rip}}));
+  ASSERT_TRUE(mirl_test::WriteZip(session.setup.file("roms/hesloop.zip"), {{"rip.hes", hestest::RunawayHesFile()}}));
   session.setup.temp.write("mirl.xml",
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n"
                            "  <name>Loop</name>\n  <driver type=\"hes\">pcengine</driver>\n"
@@ -107,11 +100,7 @@ TEST(Signals, TermEndsAPlayerWhoseDriverIsBusy) {
   fs::create_directories(out);
   session.setup.Config("wave_dir", out.string());
   ASSERT_TRUE(session.Start(kPlaySecondCodeRecorded));
-  ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
-  double ms = 0;
-  EXPECT_EQ(signal_and_wait(session, SIGTERM, &ms), 128 + SIGTERM) << session.player.Stderr();
-  EXPECT_LT(ms, 2000.0);
-  expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
+  expect_signal_ends_the_recording_player(session, SIGTERM, out);
 }
 
 }  // namespace
