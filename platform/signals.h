@@ -9,8 +9,8 @@
 namespace plat {
 
 // Installs the handlers and starts the watching thread; false when the pipe,
-// the thread or a handler cannot be made. Call once, before other threads
-// start (they inherit the signal mask the handlers rely on).
+// the thread or a handler cannot be made. Call once, early in main. The
+// handler may run on any thread; on_signal runs only on the watching thread.
 bool watch_termination_signals(std::function<void(int signal)> on_signal);
 
 // The handlers go back to the defaults; the watching thread ends.
