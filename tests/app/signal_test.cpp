@@ -3,6 +3,7 @@
 // header's sizes match the data that reached the file, the S98 dump ends
 // with its end mark.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,21 @@ TEST(Signals, TermEndsAPlayerWhoseDriverIsBusy) {
   session.setup.Config("wave_dir", out.string());
   ASSERT_TRUE(session.Start(kPlaySecondCodeRecorded));
   expect_signal_ends_the_recording_player(session, SIGTERM, out);
+}
+
+// A title reload that does not end: its cache file is a FIFO no one writes,
+// so the reload waits in its open, and the exit would wait for the reload.
+TEST(Signals, TermEndsAPlayerWhoseTitleReloadDoesNotEnd) {
+  UserSession session;
+  const std::string fifo = session.setup.file("cache.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  session.setup.Config("title_cache_file", fifo).Config("name_cache_file", fifo);
+  ASSERT_TRUE(session.Start(""));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // started, reload under way
+  const auto start = std::chrono::steady_clock::now();
+  kill(session.player.pid(), SIGTERM);
+  EXPECT_EQ(session.player.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
 }
 
 }  // namespace
