@@ -105,10 +105,13 @@ void choose_headless_drivers() {
 // ---- Termination signals ------------------------------------------------------
 //
 // SIGTERM, SIGINT and SIGHUP end the player as a quit does: the window's loop
-// is asked to end and the exit closes the recordings. A player that has not
-// ended in time (a modal box on the window's thread, a thread that does not
-// return) closes its WAV and S98 files whole and exits at once, so that a
-// signal never waits longer than about a second and a half.
+// is asked to end and the exit closes the recordings (exit status 0). A player
+// that has not ended in time (a modal box on the window's thread, a thread
+// that does not return) closes its WAV and S98 files whole and exits at once
+// with 128 + the signal, so that a signal never waits longer than about a
+// second and a half. One wait is kept: the command server's for a client
+// still attached, which it names and which ends when the client lets go or
+// dies; a second signal ends that wait too.
 constexpr auto kSignalGrace = std::chrono::milliseconds(1200);
 
 std::mutex g_exit_mutex;
@@ -123,6 +126,9 @@ void on_termination_signal(int signal) {
     std::unique_lock<std::mutex> lock(g_exit_mutex);
     if (first && g_quit_window) g_quit_window->quit();
     if (first && g_exit_done.wait_for(lock, kSignalGrace, [] { return g_exited; })) return;
+    while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1)
+      g_exit_done.wait_for(lock, std::chrono::milliseconds(20));
+    if (first && g_exit_done.wait_for(lock, std::chrono::milliseconds(300), [] { return g_exited; })) return;
     if (g_exited) return;
   }
   std::fprintf(stderr, "mirl: ended by signal %d\n", signal);
@@ -181,7 +187,6 @@ int mirl_main(int argc, const char* const* argv) {
   SDL_Quit();
   mark_exited();
   plat::stop_watching_termination_signals();
-  if (const int signal = g_signal.load()) rc = 128 + signal;
   return rc;
 }
 

@@ -56,6 +56,8 @@ void link_close_recordings_for_exit() {
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
 }
 
+bool link_waiting_for_command_client() { return ssSoundTask::IsStoppingCommandServer(); }
+
 void link_destroy_sound_task() {
   std::lock_guard<std::timed_mutex> guard(g_teardown);
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
@@ -92,6 +94,7 @@ ssSettings& link_settings() { return local_settings(); }
 bool link_init_sound_task(plat::Window*) { return true; }
 void link_destroy_sound_task() {}
 void link_close_recordings_for_exit() {}
+bool link_waiting_for_command_client() { return false; }
 // Without the sound task there is no recorder: the switch stays off.
 void link_toggle_wav_output() {}
 bool link_wav_output_on() { return false; }

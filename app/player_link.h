@@ -31,6 +31,9 @@ void link_destroy_sound_task();
 // time. Nothing when the task is being destroyed (that closed them first).
 // Any thread.
 void link_close_recordings_for_exit();
+// True while the exit waits for a command client that is still attached (the
+// command server says so and waits until it lets go or dies). Any thread.
+bool link_waiting_for_command_client();
 // The screen of the sound task; null while there is none.
 ssFrameScreen* link_screen();
 // Title reload (forced or not) on a thread of its own.

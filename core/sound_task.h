@@ -262,6 +262,9 @@ public:
     // True while this player serves the command block (Init starts it when
     // this is the first running player).
     bool IsServingCommands() const;
+    // True while the exit stops the command server, which waits for a client
+    // still attached until it lets go (or dies). Any thread.
+    static bool IsStoppingCommandServer();
 
 private:
     ssSoundTask();

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -14,11 +15,14 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
 std::thread g_watcher;
+std::atomic<int> g_count{0};  // lock-free: safe in a handler
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Async-signal-safe: one byte to the pipe, errno kept.
 extern "C" void on_termination_signal(int signal) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signal);
+  g_count.fetch_add(1);
   if (g_pipe[1] >= 0) {
     ssize_t n = write(g_pipe[1], &byte, 1);
     (void)n;
@@ -53,6 +57,8 @@ bool watch_termination_signals(std::function<void(int signal)> on_signal) {
   for (int s : kSignals) ok = sigaction(s, &action, nullptr) == 0 && ok;
   return ok;
 }
+
+int termination_signal_count() { return g_count.load(); }
 
 void stop_watching_termination_signals() {
   if (g_pipe[0] < 0) return;

@@ -13,6 +13,10 @@ namespace plat {
 // handler may run on any thread; on_signal runs only on the watching thread.
 bool watch_termination_signals(std::function<void(int signal)> on_signal);
 
+// Signals taken so far (counted by the handler itself, so that a function
+// still busy with the first one sees a second).
+int termination_signal_count();
+
 // The handlers go back to the defaults; the watching thread ends.
 void stop_watching_termination_signals();
 

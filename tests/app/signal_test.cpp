@@ -1,7 +1,9 @@
 // SIGTERM and SIGINT end the built player within two seconds whatever it is
 // doing, and the WAV and S98 files it was writing are closed whole: the WAV
 // header's sizes match the data that reached the file, the S98 dump ends
-// with its end mark.
+// with its end mark. A player that quits the normal way exits with 0; one
+// whose exit could not finish in time (a thread that does not return) exits
+// with 128 + the signal.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -55,12 +57,14 @@ void expect_whole_wav(const fs::path& path) {
 }
 
 // Once the recording in `out` is under way, the signal: the player ends
-// within two seconds with 128 + the signal, its WAV file whole.
+// within two seconds, its WAV file whole. It quits the normal way (a loaded
+// machine may take the forced exit, which closes the files the same).
 void expect_signal_ends_the_recording_player(UserSession& session, int signal, const fs::path& out) {
   ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
   const auto start = std::chrono::steady_clock::now();
   kill(session.player.pid(), signal);
-  EXPECT_EQ(session.player.Wait(5000), 128 + signal) << session.player.Stderr();
+  const int rc = session.player.Wait(5000);
+  EXPECT_TRUE(rc == 0 || rc == 128 + signal) << rc << "\n" << session.player.Stderr();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
   expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
 }
