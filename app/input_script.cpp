@@ -30,24 +30,25 @@ bool parse_ms(const std::string& text, int* ms) {
   return true;
 }
 
-SDL_Event key_event(uint32_t type, int sdl_key, bool shift) {
+SDL_Event key_event(uint32_t type, int sdl_key, SDL_Keymod mod) {
   SDL_Event ev{};
   ev.type = type;
   ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
   ev.key.keysym.sym = sdl_key;
   ev.key.keysym.scancode = SDL_GetScancodeFromKey(sdl_key);
-  ev.key.keysym.mod = shift ? KMOD_LSHIFT : KMOD_NONE;
+  ev.key.keysym.mod = mod;
   return ev;
 }
 
 }  // namespace
 
-void press_key(plat::Window& window, int sdl_key, bool shift) {
+void press_key(plat::Window& window, int sdl_key, bool shift, bool ctrl) {
   // The screen reads Shift from the keyboard state, as it does for a real key.
   const SDL_Keymod held = SDL_GetModState();
-  if (shift) SDL_SetModState(static_cast<SDL_Keymod>(held | KMOD_LSHIFT));
-  window.dispatch(key_event(SDL_KEYDOWN, sdl_key, shift));
-  window.dispatch(key_event(SDL_KEYUP, sdl_key, shift));
+  const SDL_Keymod mod = static_cast<SDL_Keymod>((shift ? KMOD_LSHIFT : 0) | (ctrl ? KMOD_LCTRL : 0));
+  if (mod) SDL_SetModState(static_cast<SDL_Keymod>(held | mod));
+  window.dispatch(key_event(SDL_KEYDOWN, sdl_key, mod));
+  window.dispatch(key_event(SDL_KEYUP, sdl_key, mod));
   SDL_SetModState(held);
 }
 
@@ -69,9 +70,15 @@ std::vector<ScriptStep> parse_script(const std::string& text, std::string* error
       step.kind = ScriptStep::kQuit;
     } else {
       std::string name = word;
-      if (name.rfind("Shift+", 0) == 0) {
-        step.shift = true;
-        name = name.substr(6);
+      for (bool more = true; more;) {
+        more = false;
+        if (name.rfind("Shift+", 0) == 0) {
+          step.shift = more = true;
+          name = name.substr(6);
+        } else if (name.rfind("Ctrl+", 0) == 0) {
+          step.ctrl = more = true;
+          name = name.substr(5);
+        }
       }
       step.sdl_key = SDL_GetKeyFromName(name.c_str());
       ok = step.sdl_key != SDLK_UNKNOWN;
@@ -125,7 +132,7 @@ void ssInputScript::Run(std::vector<ScriptStep> steps, std::function<bool()> rea
     if (stop_) break;
     switch (step.kind) {
       case ScriptStep::kKey:
-        OnWindow([w, step] { press_key(*w, step.sdl_key, step.shift); });
+        OnWindow([w, step] { press_key(*w, step.sdl_key, step.shift, step.ctrl); });
         Pause(kKeyGapMs);
         break;
       case ScriptStep::kWait:

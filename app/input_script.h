@@ -6,7 +6,8 @@
 //
 // Steps, separated by blanks:
 //   NAME          a key by its SDL name ("Down", "Return", "Space", "P", "0"),
-//                 pressed and released; "Shift+NAME" with Shift held
+//                 pressed and released; "Shift+NAME" with Shift held,
+//                 "Ctrl+NAME" with Ctrl held (the menu's accelerators)
 //   wait:MS       a pause of MS milliseconds
 //   shot:PATH     the window saved as a BMP file
 //   quit          the window closes, as from its close button
@@ -28,14 +29,16 @@ struct ScriptStep {
   enum Kind { kKey, kWait, kShot, kQuit } kind = kKey;
   int sdl_key = 0;  // SDL key code of a key step
   bool shift = false;
+  bool ctrl = false;
   int ms = 0;
   std::string path;
 };
 
 // Presses and releases a key (an SDL key code) through the window's event
 // dispatch, as the loop hands on a key from the keyboard; with shift the
-// keyboard state holds Shift meanwhile. On the window's thread.
-void press_key(plat::Window& window, int sdl_key, bool shift = false);
+// keyboard state holds Shift (with ctrl, Ctrl) meanwhile. On the window's
+// thread.
+void press_key(plat::Window& window, int sdl_key, bool shift = false, bool ctrl = false);
 
 // The steps of a script; a step that does not parse is left out and named
 // in errors (one line each).

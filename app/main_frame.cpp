@@ -10,6 +10,7 @@
 #include "app/resources.h"
 #include "app/window_snap.h"
 #include "core/settings.h"
+#include "platform/message_box.h"
 #include "platform/profile.h"
 #include "ui/dark_mode.h"
 
@@ -66,6 +67,7 @@ CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) {
 }
 
 CMainFrame::~CMainFrame() {
+  plat::release_message_box_thread();
   ssDarkMode::DestroyInstance();
   if (g_frame == this) g_frame = nullptr;
   if (plat::main_window() == &window_) plat::set_main_window(nullptr);
@@ -102,6 +104,8 @@ bool CMainFrame::Create() {
   if (!window_.create(kAppTitle, wanted_w_, wanted_h_, this, x, y)) return false;
   window_.set_menu(frame_menu());
   window_.set_accelerators(frame_accelerators());
+  // Boxes other threads ask for (the title reload's warning) are shown here.
+  plat::set_message_box_thread([this](std::function<void()> fn) { window_.post(std::move(fn)); });
   ssDarkMode::Instance().RefreshFromSystem(&window_);
   ssApplyDarkMenuBar(&window_);
   return true;
@@ -153,11 +157,16 @@ void CMainFrame::OnCommand(int id) {
     case kCmdScreen1x:
       if (!full_screen_) {
         Resize(kClientWidth, kClientHeight);
+        // Back where the 1x window was, not where the 2x one was placed
+        // (pulled onto the screen, or moved by the user).
+        if (has_1x_position_) window_.set_position(x_1x_, y_1x_);
+        has_1x_position_ = false;
         if (ssFrameScreen* s = screen()) s->SetLayout(1);
       }
       break;
     case kCmdScreen2x:
       if (!full_screen_) {
+        if (!has_1x_position_) has_1x_position_ = window_.get_position(&x_1x_, &y_1x_);
         Resize(kClientWidth * 2, kClientHeight * 2);
         if (ssFrameScreen* s = screen())
           if (s->GetBackendKind() != 0) s->SetLayout(2);
@@ -285,6 +294,9 @@ void CMainFrame::OnImGui() {
 bool CMainFrame::OnClose() { return true; }
 
 void CMainFrame::OnDestroy() {
+  // No box can be shown once the loop has ended: a thread still waiting for
+  // one goes on (its text goes to standard error).
+  plat::release_message_box_thread();
   if (!full_screen_) settings_save_window_position(window_, "position");
 }
 

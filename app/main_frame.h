@@ -76,6 +76,9 @@ class CMainFrame : public plat::WindowHandler {
   ssFrameScreen* screen_ = nullptr;
   bool full_screen_ = false;
   int wanted_w_ = 800, wanted_h_ = 600;
+  // Where the window was before Ctrl+2, for Ctrl+1 to return to.
+  bool has_1x_position_ = false;
+  int x_1x_ = 0, y_1x_ = 0;
   bool about_open_ = false;
   CHyperLink about_link_;
   std::string about_link_text_;

@@ -2,8 +2,15 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "app/ini_file.h"
 #include "app/input_script.h"
@@ -14,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/signals.h"
 
 namespace app {
 
@@ -69,6 +77,9 @@ int CMirlApp::Run(uint32_t quit_after_ms) {
 }
 
 int CMirlApp::ExitInstance() {
+  // No box is shown any more: a title reload waiting for one goes on, so
+  // that the exit below does not wait for it in vain.
+  plat::release_message_box_thread();
   // The threads that draw into the window stop before the window goes.
   link_destroy_sound_task();
   if (frame_) {
@@ -91,6 +102,53 @@ void choose_headless_drivers() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
+// ---- Termination signals ------------------------------------------------------
+//
+// SIGTERM, SIGINT and SIGHUP end the player as a quit does: the window's loop
+// is asked to end and the exit closes the recordings (exit status 0). A player
+// that has not ended in time (a modal box on the window's thread, a thread
+// that does not return) closes its WAV and S98 files whole and exits at once
+// with 128 + the signal, so that a signal never waits longer than about a
+// second and a half. One wait is kept: the command server's for a client
+// still attached, which it names and which ends when the client lets go or
+// dies; a second signal ends that wait too.
+constexpr auto kSignalGrace = std::chrono::milliseconds(1200);
+
+std::mutex g_exit_mutex;
+std::condition_variable g_exit_done;
+bool g_exited = false;              // the normal exit has finished
+plat::Window* g_quit_window = nullptr;  // the loop a signal ends
+std::atomic<int> g_signal{0};
+
+void on_termination_signal(int signal) {
+  const bool first = g_signal.exchange(signal) == 0;
+  {
+    std::unique_lock<std::mutex> lock(g_exit_mutex);
+    if (first && g_quit_window) g_quit_window->quit();
+    if (first && g_exit_done.wait_for(lock, kSignalGrace, [] { return g_exited; })) return;
+    while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1)
+      g_exit_done.wait_for(lock, std::chrono::milliseconds(20));
+    if (first && g_exit_done.wait_for(lock, std::chrono::milliseconds(300), [] { return g_exited; })) return;
+    if (g_exited) return;
+  }
+  std::fprintf(stderr, "mirl: ended by signal %d\n", signal);
+  link_close_recordings_for_exit();
+  std::fflush(nullptr);
+  _exit(128 + signal);
+}
+
+void set_quit_window(plat::Window* window) {
+  std::lock_guard<std::mutex> lock(g_exit_mutex);
+  g_quit_window = window;
+  if (window && g_signal.load() != 0) window->quit();
+}
+
+void mark_exited() {
+  std::lock_guard<std::mutex> lock(g_exit_mutex);
+  g_exited = true;
+  g_exit_done.notify_all();
+}
+
 uint32_t quit_after_ms() {
   const char* v = std::getenv("MIRL_QUIT_AFTER_MS");
   if (!v || !*v) return 0;
@@ -103,6 +161,10 @@ uint32_t quit_after_ms() {
 }  // namespace
 
 int mirl_main(int argc, const char* const* argv) {
+  // The player takes the termination signals itself (SDL would only queue a
+  // quit event, which a modal box never reads).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  plat::watch_termination_signals(&on_termination_signal);
   choose_headless_drivers();
   const uint32_t quit_after = quit_after_ms();
   // A run that ends by itself has no one to close a message box.
@@ -113,7 +175,9 @@ int mirl_main(int argc, const char* const* argv) {
     if (app.InitInstance(argc, argv)) {
       ssInputScript script;
       start_env_script(script, &app.frame()->window(), &link_titles_shown);
+      set_quit_window(&app.frame()->window());
       rc = app.Run(quit_after);
+      set_quit_window(nullptr);
       script.Stop();
     } else {
       rc = 1;
@@ -121,6 +185,8 @@ int mirl_main(int argc, const char* const* argv) {
     app.ExitInstance();
   }
   SDL_Quit();
+  mark_exited();
+  plat::stop_watching_termination_signals();
   return rc;
 }
 

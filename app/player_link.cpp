@@ -1,6 +1,8 @@
 #include "app/player_link.h"
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 
 #include "core/settings.h"
 #include "drivers/base/driver_registry.h"
@@ -11,6 +13,8 @@
 #include "core/catalogue.h"
 #include "core/sound_task.h"
 #include "core/record_hooks.h"
+#include "core/s98_writer.h"
+#include "platform/sync.h"
 #include "core/wave_file.h"
 #include "app/resources.h"
 #include "ui/screen.h"
@@ -31,7 +35,32 @@ bool link_init_sound_task(plat::Window* window) {
   ssAttachDspHost(task);
   return true;
 }
+namespace {
+std::timed_mutex g_teardown;  // held while the task is destroyed
+
+void close_recordings(ssSoundTask& task) {
+  // The sound thread writes both inside the mixing lock; one stuck in a
+  // driver is not waited for long.
+  plat::CriticalSection& mixing = task.GetMixingLock();
+  bool locked = false;
+  for (int i = 0; i < 60 && !(locked = mixing.try_lock()); ++i) plat::sleep_ms(5);
+  task.GetWaveRecorder().Close();
+  S98Writer::CloseAllOpen();
+  if (locked) mixing.unlock();
+}
+}  // namespace
+
+void link_close_recordings_for_exit() {
+  std::unique_lock<std::timed_mutex> guard(g_teardown, std::defer_lock);
+  if (!guard.try_lock_for(std::chrono::milliseconds(200))) return;
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
+}
+
+bool link_waiting_for_command_client() { return ssSoundTask::IsStoppingCommandServer(); }
+
 void link_destroy_sound_task() {
+  std::lock_guard<std::timed_mutex> guard(g_teardown);
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
   ssStopScreen();
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
     ssDetachDspHost(*task);  // the hook is cleared under the mixing lock before the plug-in quits
@@ -64,6 +93,8 @@ void link_create_sound_task() {
 ssSettings& link_settings() { return local_settings(); }
 bool link_init_sound_task(plat::Window*) { return true; }
 void link_destroy_sound_task() {}
+void link_close_recordings_for_exit() {}
+bool link_waiting_for_command_client() { return false; }
 // Without the sound task there is no recorder: the switch stays off.
 void link_toggle_wav_output() {}
 bool link_wav_output_on() { return false; }

@@ -22,8 +22,18 @@ ssSettings& link_settings();
 // Initialises the sound task with the main window; false after a failure
 // box has been shown.
 bool link_init_sound_task(plat::Window* window);
-// Destroys the sound task (stops its threads, releases the output).
+// Destroys the sound task (stops its threads, releases the output). The WAV
+// recording and the S98 logs are closed first, before anything that waits.
 void link_destroy_sound_task();
+// At an exit that cannot wait for the normal one (a termination signal while
+// a box is up or a thread does not return): closes the WAV recording and the
+// S98 logs whole, keeping the sound thread out meanwhile if it lets go in
+// time. Nothing when the task is being destroyed (that closed them first).
+// Any thread.
+void link_close_recordings_for_exit();
+// True while the exit waits for a command client that is still attached (the
+// command server says so and waits until it lets go or dies). Any thread.
+bool link_waiting_for_command_client();
 // The screen of the sound task; null while there is none.
 ssFrameScreen* link_screen();
 // Title reload (forced or not) on a thread of its own.

@@ -36,6 +36,11 @@ std::unique_ptr<S98TickTimer> task_s98_tick(int id, double period, S98Writer* wr
     return ssMakeS98SchedulerTick(id, period, writer, nullptr);
 }
 
+void task_s98_stopped(const std::string& text) {
+    if (ssSoundTask* task = ssSoundTask::InstanceIfCreated())
+        if (task->GetHooks().recording_stopped) task->GetHooks().recording_stopped(text);
+}
+
 }  // namespace
 
 std::unique_ptr<S98TickTimer> ssMakeS98SchedulerTick(int timer_id, double period_seconds,
@@ -46,6 +51,7 @@ std::unique_ptr<S98TickTimer> ssMakeS98SchedulerTick(int timer_id, double period
 void ssInstallS98Hooks() {
     S98Writer::SetOptionsSource(&task_s98_options);
     S98Writer::SetTickFactory(&task_s98_tick);
+    S98Writer::SetStopReport(&task_s98_stopped);
 }
 
 void ssAttachDspHost(ssSoundTask& task) {

@@ -18,7 +18,8 @@ std::unique_ptr<S98TickTimer> ssMakeS98SchedulerTick(int timer_id, double period
                                                      S98Writer* writer, ssTimerList* list);
 
 // Makes S98 logs read `s98enable` and `wave_dir` from the sound task's
-// settings and tick through the sound task's scheduler.
+// settings, tick through the sound task's scheduler and report a log stopped
+// by a write error to the task's `recording_stopped` hook.
 void ssInstallS98Hooks();
 
 // Initialises ssDspHost's single instance (the plug-in named by [config]

@@ -41,8 +41,11 @@ public:
         return true;
     }
 
+    // The next Append goes on from the cut, not from where the failed
+    // write left the file position.
     bool Truncate(uint64_t size) override {
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || Fail(errno);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Fail(errno);
+        return ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) >= 0 || Fail(errno);
     }
 
     bool Close() override {

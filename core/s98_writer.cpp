@@ -2,14 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 S98OptionsSource g_options_source = nullptr;
 S98TickFactory g_tick_factory = nullptr;
+void (*g_stop_report)(const std::string&) = nullptr;
+
+// The open logs, for a close at exit. Re-entrant: closing a log takes it off.
+std::recursive_mutex g_open_mutex;
+std::vector<S98Writer*> g_open_logs;
+
+void forget_open_log(S98Writer* writer) {
+    std::lock_guard<std::recursive_mutex> guard(g_open_mutex);
+    g_open_logs.erase(std::remove(g_open_logs.begin(), g_open_logs.end(), writer), g_open_logs.end());
+}
 
 // S98 version 3 layout.
 constexpr size_t kHeaderBytes = 32;
@@ -54,11 +66,22 @@ S98Writer::S98Writer(int tick_timer_id, int timer_numerator, int timer_denominat
 }
 
 S98Writer::~S98Writer() {
+    std::lock_guard<std::recursive_mutex> guard(g_open_mutex);
     tick_timer_.reset();
     Close();
+    forget_open_log(this);
 }
 
 void S98Writer::SetOptionsSource(S98OptionsSource source) { g_options_source = source; }
+
+void S98Writer::SetStopReport(void (*report)(const std::string& text)) { g_stop_report = report; }
+
+void S98Writer::CloseAllOpen() {
+    std::lock_guard<std::recursive_mutex> guard(g_open_mutex);
+    const std::vector<S98Writer*> open = g_open_logs;
+    for (S98Writer* writer : open) writer->Close();
+    g_open_logs.clear();
+}
 
 void S98Writer::SetTickFactory(S98TickFactory factory) { g_tick_factory = factory; }
 
@@ -128,6 +151,8 @@ bool S98Writer::Open(std::unique_ptr<ssRecordSink> sink) {
     pending_ticks_ = 0;
     tick_timer_.reset();
     if (g_tick_factory) tick_timer_ = g_tick_factory(tick_timer_id_, kTickSeconds, this);
+    std::lock_guard<std::recursive_mutex> guard(g_open_mutex);
+    g_open_logs.push_back(this);
     return true;
 }
 
@@ -176,8 +201,16 @@ bool S98Writer::Flush() {
         if (next > written) break;
         whole = next;
     }
+    const std::string cause = sink_->Error();
     sink_->Truncate(committed_ + whole);
+    committed_ += whole;
+    // The end mark after the last whole command, where one byte still fits
+    // (a buffer that ended with it did not get it through).
+    const uint8_t end = kCmdEnd;
+    if (sink_->Append(&end, 1) == 1) ++committed_;
+    stop_cause_ = cause;
     CloseWithoutEndMark();
+    ReportStop();
     return false;
 }
 
@@ -186,6 +219,14 @@ void S98Writer::CloseWithoutEndMark() {
     buffer_.clear();
     sink_->Close();
     sink_.reset();
+    forget_open_log(this);
+}
+
+void S98Writer::ReportStop() {
+    const std::string text =
+        "S98 log " + (file_name_.empty() ? std::string("(unnamed)") : file_name_) + " stopped: " + stop_cause_;
+    std::fprintf(stderr, "mirl: %s\n", text.c_str());
+    if (g_stop_report) g_stop_report(text);
 }
 
 void S98Writer::FlushWait() {

@@ -64,6 +64,13 @@ public:
     // Process-wide hooks, set once by the sound task before drivers run.
     static void SetOptionsSource(S98OptionsSource source);
     static void SetTickFactory(S98TickFactory factory);
+    // Where a log that stopped on a write error is said ("S98 log <file>
+    // stopped: <cause>"); called on the thread that met the error.
+    static void SetStopReport(void (*report)(const std::string& text));
+    // At an exit that cannot wait for the drivers (a signal): every open log
+    // gets its end mark and is closed. Thread-safe against logs opening and
+    // closing; the caller keeps the drivers from writing meanwhile.
+    static void CloseAllOpen();
 
     // Appends a device while the file is closed; returns its index, or -1
     // once the file is open.
@@ -122,6 +129,7 @@ private:
     bool Flush();
     bool WriteHeader();
     void CloseWithoutEndMark();
+    void ReportStop();
 
     std::unique_ptr<ssRecordSink> sink_;
     uint64_t committed_ = 0;  // bytes of whole commands in the file
@@ -134,4 +142,5 @@ private:
     int pending_ticks_ = 0;
     std::vector<Device> devices_;
     std::string file_name_;
+    std::string stop_cause_;  // what stopped the log early, empty while it runs
 };

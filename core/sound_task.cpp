@@ -71,6 +71,9 @@ void ssSoundTask::WireDefaultHooks() {
     hooks_.wav_write = [wave](const int16_t* first, size_t first_frames, const int16_t* second,
                               size_t second_frames) { wave->Write(first, first_frames, second, second_frames); };
     hooks_.wav_close = [wave] { wave->OnDriverChange(); };
+    wave->SetStopReport([this](const std::string& text) {
+        if (hooks_.recording_stopped) hooks_.recording_stopped(text);
+    });
     hooks_.spectrum_feed = [fft](const int32_t* samples, unsigned frames) {
         fft->Feed(samples, static_cast<int>(frames));
     };

@@ -78,6 +78,10 @@ struct ssSoundTaskHooks {
     std::function<void()> stream_reset;
     // Driver change: close the WAV recording.
     std::function<void()> wav_close;
+    // A WAV recording or an S98 log stopped by a write error (a full disk):
+    // the text names the file and the cause. Called on the thread that met
+    // the error (the sound thread, inside the mixing lock, for the WAV).
+    std::function<void(const std::string& text)> recording_stopped;
     // Driver selection: the screen's active flag is cleared before a driver
     // change and set again afterwards (with ten full redraws).
     std::function<void(bool active)> screen_active;
@@ -259,6 +263,9 @@ public:
     // True while this player serves the command block (Init starts it when
     // this is the first running player).
     bool IsServingCommands() const;
+    // True while the exit stops the command server, which waits for a client
+    // still attached until it lets go (or dies). Any thread.
+    static bool IsStoppingCommandServer();
 
 private:
     ssSoundTask();

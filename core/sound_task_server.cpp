@@ -285,9 +285,17 @@ void ssSoundTask::StartCommandServer() {
         server_->Stop(false);
 }
 
+namespace {
+std::atomic<bool> g_stopping_server{false};
+}  // namespace
+
+bool ssSoundTask::IsStoppingCommandServer() { return g_stopping_server.load(); }
+
 void ssSoundTask::StopCommandServer() {
     if (!server_) return;
+    g_stopping_server = true;
     server_->Stop(command_thread_.started() && !command_thread_.finished());
+    g_stopping_server = false;
     if (command_thread_.started()) command_thread_.join();
     server_.reset();
 }

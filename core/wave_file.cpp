@@ -193,8 +193,15 @@ void ssWaveRecorder::Write(const int16_t* first, size_t first_frames, const int1
                            size_t second_frames) {
     std::lock_guard<plat::CriticalSection> guard(file_.Lock());
     if (!file_.IsOpen()) return;
-    if (!file_.Write(first, first_frames, second, second_frames))
-        std::fprintf(stderr, "mirl: WAV recording %s stopped: %s\n", name_.c_str(), file_.Error().c_str());
+    if (file_.Write(first, first_frames, second, second_frames)) return;
+    const std::string text = "WAV recording " + name_ + " stopped: " + file_.Error();
+    std::fprintf(stderr, "mirl: %s\n", text.c_str());
+    if (stop_report_) stop_report_(text);
+}
+
+void ssWaveRecorder::SetStopReport(std::function<void(const std::string& text)> report) {
+    std::lock_guard<plat::CriticalSection> guard(file_.Lock());
+    stop_report_ = std::move(report);
 }
 
 bool ssWaveRecorder::ToggleWaveOutput() {

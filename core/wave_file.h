@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -112,10 +113,15 @@ public:
     void OnDriverChange();
 
     // A recording stopped by a write error (a full disk) is reported once on
-    // standard error; playback goes on.
+    // standard error and to the stop report; playback goes on.
     void Write(const int16_t* first, size_t first_frames, const int16_t* second = nullptr,
                size_t second_frames = 0);
     void Close() { file_.Close(); }
+
+    // Where a recording that stopped is said ("WAV recording <file>
+    // stopped: <cause>"); called on the thread that met the error, inside
+    // the WAV lock.
+    void SetStopReport(std::function<void(const std::string& text)> report);
 
     ssWaveFile& File() { return file_; }
     bool IsRecording() const { return file_.IsOpen(); }
@@ -133,4 +139,5 @@ private:
     bool on_ = false;
     bool playing_ = false;
     int code_ = 0;
+    std::function<void(const std::string&)> stop_report_;
 };

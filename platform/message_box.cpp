@@ -2,11 +2,18 @@
 
 #include <SDL.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace plat {
 namespace {
@@ -26,15 +33,121 @@ bool is_headless() {
 
 void set_headless(bool headless) { g_headless.store(headless ? 1 : 0); }
 
-void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+namespace {
+
+void log_box(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+void present_default(const std::string& text, const std::string& caption, MessageKind kind) {
   if (!is_headless()) {
     Uint32 flags = kind == MessageKind::Error     ? SDL_MESSAGEBOX_ERROR
                    : kind == MessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
     if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
   }
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
+  log_box(text, caption);
+}
+
+// A box asked for on another thread, until the window's thread closes it.
+struct QueuedBox {
+  std::string text, caption;
+  MessageKind kind;
+  bool done = false;
+};
+
+struct BoxQueue {
+  std::mutex mutex;
+  std::condition_variable closed;
+  bool registered = false;
+  std::thread::id ui_thread;
+  MessageBoxPoster post;
+  MessageBoxPresenter presenter;
+  std::deque<QueuedBox*> waiting;
+};
+
+BoxQueue& queue() {
+  static BoxQueue* q = new BoxQueue;  // outlives threads still asking at exit
+  return *q;
+}
+
+// The process's first thread (its id is the process id).
+bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+
+void present(const std::string& text, const std::string& caption, MessageKind kind) {
+  MessageBoxPresenter presenter;
+  {
+    std::lock_guard lock(queue().mutex);
+    presenter = queue().presenter;
+  }
+  if (presenter) presenter(text, caption, kind);
+  else present_default(text, caption, kind);
+}
+
+}  // namespace
+
+void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  BoxQueue& q = queue();
+  std::unique_lock lock(q.mutex);
+  const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
+  if (here) {
+    lock.unlock();
+    present(text, caption, kind);
+    return;
+  }
+  if (!q.registered || is_headless()) {
+    lock.unlock();
+    log_box(text, caption);
+    return;
+  }
+  QueuedBox box{text, caption, kind};
+  q.waiting.push_back(&box);
+  MessageBoxPoster post = q.post;
+  lock.unlock();
+  post([] { show_queued_message_boxes(); });
+  lock.lock();
+  q.closed.wait(lock, [&box] { return box.done; });
+}
+
+void show_queued_message_boxes() {
+  BoxQueue& q = queue();
+  std::unique_lock lock(q.mutex);
+  if (!q.registered || std::this_thread::get_id() != q.ui_thread) return;
+  while (!q.waiting.empty()) {
+    QueuedBox* box = q.waiting.front();
+    q.waiting.pop_front();
+    lock.unlock();
+    present(box->text, box->caption, box->kind);
+    lock.lock();
+    box->done = true;
+    q.closed.notify_all();
+  }
+}
+
+void set_message_box_thread(MessageBoxPoster post) {
+  std::lock_guard lock(queue().mutex);
+  queue().registered = post != nullptr;
+  queue().ui_thread = std::this_thread::get_id();
+  queue().post = std::move(post);
+}
+
+void release_message_box_thread() {
+  BoxQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.registered = false;
+  q.post = nullptr;
+  for (QueuedBox* box : q.waiting) {
+    log_box(box->text, box->caption);
+    box->done = true;
+  }
+  q.waiting.clear();
+  q.closed.notify_all();
+}
+
+void set_message_box_presenter(MessageBoxPresenter presenter) {
+  std::lock_guard lock(queue().mutex);
+  queue().presenter = std::move(presenter);
 }
 
 void debug_output(const char* text) {

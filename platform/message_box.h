@@ -1,7 +1,15 @@
 // Message boxes: an SDL message box on a display, standard error when there
 // is none (headless runs, SDL's offscreen or dummy video driver).
+//
+// A box is shown only on the window's thread: SDL's boxes are not safe on
+// other threads (the X11 one takes locks the window's thread may hold). Once
+// the window registers its thread, a box asked for elsewhere is queued to it
+// and the asking thread waits until the box is closed (boxes are modal: the
+// title reload waits for its warning). When the window's loop ends, boxes
+// still queued go to standard error and their threads go on.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -10,6 +18,22 @@ enum class MessageKind { Error, Warning, Information };
 
 void message_box(const std::string& text, const std::string& caption,
                  MessageKind kind = MessageKind::Error);
+
+// Runs a function on the window's thread (Window::post).
+using MessageBoxPoster = std::function<void(std::function<void()>)>;
+// Called on the window's thread: boxes from other threads go there through
+// `post`, which must be safe to call from any thread.
+void set_message_box_thread(MessageBoxPoster post);
+// The window's loop has ended: queued boxes are logged and their threads
+// released; later boxes from other threads are logged at once.
+void release_message_box_thread();
+// Shows the boxes queued so far (the posted function does it; the window's
+// thread may call it too).
+void show_queued_message_boxes();
+// What shows a box on the window's thread (SDL's box, or standard error
+// without a display); tests put a recorder here. Null restores the default.
+using MessageBoxPresenter = std::function<void(const std::string& text, const std::string& caption, MessageKind)>;
+void set_message_box_presenter(MessageBoxPresenter presenter);
 
 // True when no window can be shown: no display, or SDL told to use its
 // offscreen or dummy video driver, or headless mode set.

@@ -21,10 +21,11 @@ namespace {
 constexpr uintmax_t kMaxListBytes = 256u << 20;
 // Titles one "range" element makes at most.
 constexpr int kMaxRangeTitles = 1024;
-// Titles the ranges of one list file make at most: far above any real list,
+// Titles the ranges of one whole load (the outermost list and every child it
+// reads, each time it is named) make at most: far above any real catalogue,
 // but a file of nothing but ranges cannot fill the memory (each element of
-// some 40 bytes would make 1024 titles).
-constexpr size_t kMaxRangeTitlesPerList = size_t(1) << 20;
+// some 40 bytes would make 1024 titles), nor can a child named many times.
+constexpr size_t kMaxRangeTitlesPerLoad = ssTitleListContext::kMaxRangeTitles;
 
 // The reader's states: one per element kind at its place in the document.
 enum State : uint8_t {
@@ -130,8 +131,6 @@ private:
     } range_;
     std::string text_;  // the whole text of the element being read (UTF-8)
     std::vector<uint8_t> stack_;
-    size_t range_titles_ = 0;  // titles the ranges of this file made
-    bool range_titles_warned_ = false;
 };
 
 void ContentHandler::StartElement(std::string_view name, const Attribute* attrs, int count) {
@@ -289,17 +288,18 @@ void ContentHandler::ExpandRange() {
     const bool down = max < min;
     uint32_t code = min;
     for (int n = 0; n < kMaxRangeTitles; ++n) {
-        if (range_titles_ == kMaxRangeTitlesPerList) {
-            // Said once per list; the list's later ranges make nothing.
-            if (!range_titles_warned_) {
-                context_.errors += path_ + ": more than " + std::to_string(kMaxRangeTitlesPerList) +
+        if (context_.range_titles >= kMaxRangeTitlesPerLoad) {
+            // Said once per load, naming the list that reached the bound;
+            // later ranges, in this list or any other, make nothing.
+            if (!context_.range_titles_warned) {
+                context_.errors += path_ + ": more than " + std::to_string(kMaxRangeTitlesPerLoad) +
                                    " titles from ranges, the rest are left out";
                 count_error(context_);
-                range_titles_warned_ = true;
+                context_.range_titles_warned = true;
             }
             return;
         }
-        ++range_titles_;
+        ++context_.range_titles;
         uint32_t number;
         if (range_.extcode) number = code;
         else if (down) number = min - code + 1;
@@ -489,6 +489,8 @@ void ssTitleListContext::Reset() {
     error_count = 0;
     depth = 0;
     open_files.clear();
+    range_titles = 0;
+    range_titles_warned = false;
 }
 
 bool titlelist_parse_file(const std::string& path, ssConfigList& entries, ssTitleListContext& context) {

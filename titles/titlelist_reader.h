@@ -20,6 +20,8 @@
 // What one load of the title library shares between the files it reads.
 struct ssTitleListContext {
     static constexpr int kMaxDepth = 8;
+    // Titles the ranges of one whole load make at most (2^20).
+    static constexpr size_t kMaxRangeTitles = size_t(1) << 20;
     static constexpr const char* kErrorHeader = "Description file load error:\n";
 
     // Gathered problems, their count and the current nesting depth.
@@ -29,6 +31,10 @@ struct ssTitleListContext {
     // The files being read, outermost first (a list naming one of them is
     // not read again).
     std::vector<std::string> open_files;
+    // Titles the ranges of this load made so far, and whether the bound's
+    // warning was given.
+    size_t range_titles = 0;
+    bool range_titles_warned = false;
 
     // Progress lines ("loading <path>"); none when empty.
     std::function<void(const std::string&)> add_message;

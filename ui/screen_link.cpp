@@ -109,6 +109,16 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
     };
     hooks.screen_show = [s](ssIfFolder* node, ssDriverConfig* entry) { s->ShowFolder(node, entry); };
     hooks.screen_title = [s](const std::string& text) { s->SetTitleText(text); };
+    // A recording stopped by a full disk: on the status line and in the
+    // message log, from the window's thread (the sound thread meets it
+    // inside the mixing lock).
+    hooks.recording_stopped = [window, serial = g_serial](const std::string& text) {
+      auto show = [text, serial] {
+        if (ssScreen* screen = ssCurrentScreen(); screen && g_serial == serial) screen->ShowDriverError(text);
+      };
+      if (window) window->post(show);
+      else show();
+    };
     hooks.screen_open_file = [s, &task](const std::string& path) {
       std::lock_guard<plat::CriticalSection> mixing(task.GetMixingLock());
       std::lock_guard<plat::CriticalSection> draw(s->DrawLock());
@@ -136,6 +146,7 @@ void ssStopScreen() {
     hooks.screen_show = nullptr;
     hooks.screen_title = nullptr;
     hooks.screen_open_file = nullptr;
+    hooks.recording_stopped = nullptr;
     if (task->GetScreen() == g_screen.get()) task->SetScreen(nullptr);
   }
   g_port.reset();

@@ -291,6 +291,7 @@ bool HesDriver::Play(int code) {
   interval_.period = 1024;
   interval_.countdown = 0;
   playing_ = 1;
+  idle_budget_ = 0;
   SilencePsg();
   SilenceAdpcm();
   return true;
@@ -325,13 +326,30 @@ void HesDriver::Update(double step_seconds, double) {
     if (exec_mode_) {
       RunExec(step_seconds);
     } else {
-      // One emulated second at most: the idle loop ends the run as soon as
-      // the program has served its interrupts.
-      cpu_.Execute(clock_);
+      RunToIdle(step_seconds);
     }
   }
   if (view_ && cpu_.Info())
     view_->WriteU16BE(0, static_cast<uint32_t>(cpu_get_int(cpu_.Info(), CPU_INFO_REGISTER + H6280_PC)));
+}
+
+// One run per step, ended early by the idle loop's write once the program
+// has served its interrupts. A program that never reaches the loop (an init
+// that does not return, a rip of garbage) is held to the step's share of
+// cycles: step seconds x clock, with the fraction and any cycles run past
+// the share carried to the next step, so it runs at the console's speed.
+void HesDriver::RunToIdle(double seconds) {
+  const double want = idle_budget_ + double(clock_) * seconds;
+  const int target = want >= 2147483647.0 ? 2147483647 : want < 1.0 ? 0 : static_cast<int>(want);
+  if (target <= 0) {
+    idle_budget_ = want;
+    return;
+  }
+  // A run ended by the idle loop reports the whole target: nothing is owed.
+  const int run = cpu_.Execute(target);
+  idle_budget_ = want - (run > target ? run : target);
+  cycles_run_ += static_cast<uint64_t>(run > 0 ? run : 0);
+  if (run - target > largest_overrun_) largest_overrun_ = run - target;
 }
 
 // Instruction by instruction, counting the interval timer down in cycles.

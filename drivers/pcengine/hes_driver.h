@@ -73,6 +73,11 @@ class HesDriver : public ssSoundDriver {
   bool IsTimerGateOpen() const { return interval_.gate != 0; }
   uint16_t GetAdpcmRate() const { return adpcm_.rate; }
   ssBoardCpu& GetCpu() { return cpu_; }
+  // Outside exec mode: the cycles the core reported for all steps since
+  // Open (a run the idle loop ended counts as its whole share), and the most
+  // one step ran past its share.
+  uint64_t GetCyclesRun() const { return cycles_run_; }
+  int GetLargestOverrun() const { return largest_overrun_; }
 
  private:
   HesDriver();
@@ -83,6 +88,7 @@ class HesDriver : public ssSoundDriver {
   void BootRun();
   void SilencePsg();
   void SilenceAdpcm();
+  void RunToIdle(double seconds);
   void RunExec(double seconds);
   void RaiseTimerIrq();
   void WriteAdpcmControl(uint8_t value);
@@ -125,6 +131,12 @@ class HesDriver : public ssSoundDriver {
   bool exec_mode_ = true;
   uint8_t playing_ = 0;
   int carry_ = 0;
+  // Outside exec mode: the cycles the next step may run beyond its own
+  // share (the fraction left by the last one; negative after a run that
+  // went past its share).
+  double idle_budget_ = 0;
+  uint64_t cycles_run_ = 0;
+  int largest_overrun_ = 0;
   IntervalTimer interval_;
   Video video_;
   Adpcm adpcm_;

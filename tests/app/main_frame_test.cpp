@@ -79,6 +79,24 @@ TEST_F(FrameTest, ScreenSizeCommandsResizeAndSwitchLayouts) {
   EXPECT_EQ(screen.log, (std::vector<std::string>{"layout 2", "layout 1"}));
 }
 
+TEST_F(FrameTest, OneTimesReturnsToWhereTheWindowWasBeforeTwoTimes) {
+  frame.window().set_position(120, 80);
+  frame.OnCommand(app::kCmdScreen2x);
+  frame.OnCommand(app::kCmdScreen2x);  // again: still the 1x window's place
+  frame.window().set_position(10, 5);   // the 2x window placed elsewhere
+  frame.OnCommand(app::kCmdScreen1x);
+  int x = 0, y = 0;
+  ASSERT_TRUE(frame.window().get_position(&x, &y));
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 80);
+  // A 1x window moved and made 1x again stays where it is.
+  frame.window().set_position(200, 150);
+  frame.OnCommand(app::kCmdScreen1x);
+  ASSERT_TRUE(frame.window().get_position(&x, &y));
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 150);
+}
+
 TEST(WindowFit, ATwoTimesClientAreaShrinksToTheUsableAreaInItsShape) {
   // 1600 x 1200 below a 20-pixel menu bar, framed by 1-pixel sides and
   // bottom and a 20-pixel title bar, on the usable areas of a few screens.

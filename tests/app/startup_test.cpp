@@ -4,6 +4,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,9 +17,11 @@
 #include "archive/unzip.h"
 #include "core/catalogue.h"
 #include "core/sound_task.h"
+#include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "titles/driver_config.h"
 #include "titles/rom_index/rom_index.h"
+#include "tests/core/record/file_size_limit.h"
 #include "tests/support/headless_player.h"
 #include "tests/support/user_setup.h"
 #include "ui/screen.h"
@@ -102,6 +108,45 @@ TEST_F(Startup, ExitFreesTheRomIndex) {
     EXPECT_TRUE(ssNameCache::GetInstance()->Resolve(mirl_test::kDemoArchive, nullptr, false));
   }
   EXPECT_EQ(ssNameCache::GetInstance()->NameCount(), 0u);
+}
+
+// A WAV recording that the disk cannot hold (a file size limit stands in for
+// the full disk) stops whole, and the window says so: the status line and the
+// message log name the file and the cause.
+TEST_F(Startup, ARecordingStoppedByAFullDiskIsSaidOnScreen) {
+  user.Config("wave_dir", user.root());
+  HeadlessPlayer player(user.WriteIni());
+  ASSERT_TRUE(player.started());
+  ASSERT_TRUE(player.WaitForTitles());
+  ssScreen& screen = player.screen();
+  player.Key(SDLK_RETURN);  // "- all -"
+  player.Key(SDLK_RETURN);  // the title: its codes
+  ASSERT_NE(player.task().GetReadyDriver(), nullptr) << player.task().GetDriverErrorText();
+  player.app().frame()->OnCommand(app::kCmdWavOutput);
+  bool stopped = false;
+  {
+    FileSizeLimit limit(64 * 1024);
+    player.Key(SDLK_DOWN);
+    player.Key(SDLK_RETURN);  // the tone plays and is recorded
+    stopped = player.RunUntil([&] { return screen.TitleText().rfind("WAV recording ", 0) == 0; }, 10000);
+  }
+  ASSERT_TRUE(stopped) << screen.TitleText();
+  const std::string name = player.task().GetWaveRecorder().CurrentName();
+  EXPECT_EQ(screen.TitleText(), "WAV recording " + name + " stopped: " + std::strerror(EFBIG));
+  bool logged = false;
+  for (int i = 0; i < ssScreen::kMessageLines; ++i) logged = logged || screen.MessageLine(i) == screen.TitleText();
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(player.task().GetWaveRecorder().IsRecording());
+  // Whole: the header's sizes match what reached the file.
+  std::ifstream wav(name, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u);
+  auto le32 = [&bytes](size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+  };
+  EXPECT_EQ(le32(40), bytes.size() - 44);
+  EXPECT_EQ(le32(4), bytes.size() - 8);
 }
 
 }  // namespace

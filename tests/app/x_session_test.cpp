@@ -5,6 +5,7 @@
 // shows (xwd screenshots); what the user hears is the captured sound.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <functional>
@@ -153,6 +154,32 @@ TEST(XSession, FirstRunBoxNamesTheTitleListOnALineOfItsOwnAndTheListFollowsWhenI
                            30000));
   }
   EXPECT_EQ(bands[1], bands[0] + 1) << "broken list " << bands[0] << ", missing list " << bands[1];
+}
+
+// SIGTERM ends the player within two seconds while a modal box is up on the
+// window's thread: the start-up's "device initialization failed." (no sound
+// device), and the first run's warning, for which the title reload waits.
+TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  struct Case {
+    const char* name;
+    const char* box;
+    bool no_device;
+  };
+  for (const Case c : {Case{"device failure", "^mirl$", true}, Case{"first run warning", kWarningBox, false}}) {
+    SCOPED_TRACE(c.name);
+    UserSession session;
+    std::vector<std::string> env = x.PlayerEnv();
+    if (c.no_device) env.push_back("SDL_AUDIODRIVER=no-such-driver");
+    else session.setup.Config("title_file", "titles.xml");  // not there
+    ASSERT_TRUE(session.Start("", 0, env));
+    ASSERT_FALSE(x.FindWindow(c.box, 30000).empty()) << session.player.Stderr();
+    const auto start = std::chrono::steady_clock::now();
+    kill(session.player.pid(), SIGTERM);
+    EXPECT_EQ(session.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  }
 }
 
 TEST(XSession, KeysFromTheKeyboardPlayATitleWhoseJapaneseNameIsDrawnInItsGlyphs) {

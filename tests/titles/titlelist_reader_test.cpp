@@ -133,10 +133,10 @@ TEST_F(Reader, Ranges) {
     EXPECT_EQ(t.back().code, 1023);
 }
 
-TEST_F(Reader, RangesOfOneListMakeAtMostAMillionTitles) {
+TEST_F(Reader, RangesOfOneLoadMakeAtMostAMillionTitlesChildrenIncluded) {
     // 1025 ranges of 1024 titles pass the limit of 2^20 by one range; the
-    // rest of the list's ranges make nothing, plain titles still count, and
-    // a child list has a limit of its own.
+    // rest of the load's ranges make nothing, in this list and in the child
+    // it reads afterwards, while plain titles still count.
     Write("child.xml", Doc(R"(<game><name>child</name><titlelist><range min="1" max="2"/></titlelist></game>)"));
     std::string many;
     for (int i = 0; i < 1025; ++i) many += R"(<range min="0" max="0xFFFFFFFF"/>)";
@@ -149,9 +149,27 @@ TEST_F(Reader, RangesOfOneListMakeAtMostAMillionTitles) {
     EXPECT_EQ(Game(0)->titles.size(), size_t(1) << 20);
     ASSERT_EQ(Game(1)->titles.size(), 1u);
     EXPECT_EQ(Game(1)->titles[0].name, "kept");
-    EXPECT_EQ(Game(2)->titles.size(), 2u);
+    EXPECT_EQ(Game(2)->titles.size(), 0u);
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_NE(warnings_[0].find(path + ": more than 1048576 titles from ranges"), std::string::npos) << warnings_[0];
+    EXPECT_EQ(context_.error_count, 1);
+}
+
+TEST_F(Reader, AChildNamedManyTimesStaysWithinTheBoundOfTheWholeLoad) {
+    // A child of 100 ranges of 1024 titles, named 40 times: four million
+    // titles if each reading had a bound of its own; the load keeps 2^20,
+    // and the warning names the child that reached it.
+    std::string ranges;
+    for (int i = 0; i < 100; ++i) ranges += R"(<range min="0" max="1023"/>)";
+    const std::string child = Write("child.xml", Doc("<game><name>c</name><titlelist>" + ranges + "</titlelist></game>"));
+    std::string lists;
+    for (int i = 0; i < 40; ++i) lists += "<list>" + child + "</list>";
+    Parse(Write("parent.xml", Doc("<childlists>" + lists + "</childlists>")));
+    size_t titles = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) titles += Game(i)->titles.size();
+    EXPECT_EQ(titles, size_t(1) << 20);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_NE(warnings_[0].find(child + ": more than 1048576 titles from ranges"), std::string::npos) << warnings_[0];
     EXPECT_EQ(context_.error_count, 1);
 }
 

@@ -4,13 +4,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/dsp_host.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "platform/profile.h"
+#include "tests/core/record/file_size_limit.h"
 
 namespace {
 
@@ -57,8 +62,27 @@ TEST(RecordHooks, LogsAndPluginFollowTheTaskSettings) {
         EXPECT_EQ(log.FileName(), (dir / "song_0000.s98").string());
         EXPECT_EQ(task.GetTimerList().Count(), 1u);
         log.Close();
+
+        // A log the disk cannot hold is said through the task's hook, with
+        // its file and the cause.
+        std::vector<std::string> said;
+        task.GetHooks().recording_stopped = [&said](const std::string& text) { said.push_back(text); };
+        S98Writer cut(4, 10, 1000);
+        ASSERT_TRUE(cut.Open("roms/song.zip"));
+        {
+            FileSizeLimit limit(100);
+            for (int i = 0; i < 2000 && cut.IsOpen(); ++i) {
+                cut.Write(0, 0, 1);
+                cut.Write(0, 1, 2);
+            }
+        }
+        EXPECT_FALSE(cut.IsOpen());
+        EXPECT_EQ(said, std::vector<std::string>{"S98 log " + (dir / "song_0001.s98").string() +
+                                                 " stopped: " + std::strerror(EFBIG)});
+        task.GetHooks().recording_stopped = nullptr;
         S98Writer::SetOptionsSource(nullptr);
         S98Writer::SetTickFactory(nullptr);
+        S98Writer::SetStopReport(nullptr);
     }
     EXPECT_EQ(task.GetTimerList().Count(), 0u);
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -217,21 +219,45 @@ TEST_F(S98WriterTest, MissingFolderFailsOpenAndLaterWritesDoNothing) {
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
-TEST_F(S98WriterTest, FullDiskEndsTheLogAtTheLastWholeCommand) {
-    // The file size limit falls inside the 51st three-byte command.
-    FileSizeLimit limit(200);
-    S98Writer w(4, 10, 1000);
-    ASSERT_TRUE(w.Open("song", options_));
-    for (int i = 0; i < 100000 && w.IsOpen(); ++i) {
-        w.Write(0, 0, 1);
-        w.Write(0, 1, 2);
+std::vector<std::string> g_stop_reports;
+void record_stop(const std::string& text) { g_stop_reports.push_back(text); }
+
+TEST_F(S98WriterTest, FullDiskEndsTheLogAtTheLastWholeCommandWithItsEndMarkWhereItFits) {
+    // A limit inside the 51st three-byte command leaves room for the end
+    // mark after the 50th; one right after the 50th leaves none.
+    const struct { rlim_t limit; bool end_mark; } cases[] = {{200, true}, {198, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        g_stop_reports.clear();
+        S98Writer::SetStopReport(&record_stop);
+        std::string name;
+        {
+            FileSizeLimit limit(c.limit);
+            S98Writer w(4, 10, 1000);
+            ASSERT_TRUE(w.Open("song", options_));
+            name = w.FileName();
+            for (int i = 0; i < 100000 && w.IsOpen(); ++i) {
+                w.Write(0, 0, 1);
+                w.Write(0, 1, 2);
+            }
+            EXPECT_FALSE(w.IsOpen());
+            w.Write(0, 1, 2);
+            w.Close();
+        }
+        S98Writer::SetStopReport(nullptr);
+        const Bytes dump = Dump(Read(name));
+        ASSERT_EQ(dump.size(), c.end_mark ? 151u : 150u);  // after the 48-byte header
+        for (size_t i = 0; i + 3 <= 150; i += 3) {
+            EXPECT_EQ(Bytes(dump.begin() + i, dump.begin() + i + 3), (Bytes{0, 1, 2}));
+        }
+        if (c.end_mark) {
+            EXPECT_EQ(dump.back(), 0xFD);
+        }
+        // Said once, with the file and the cause.
+        ASSERT_EQ(g_stop_reports.size(), 1u);
+        EXPECT_EQ(g_stop_reports[0], "S98 log " + name + " stopped: " + std::strerror(EFBIG));
+        fs::remove(name);
     }
-    EXPECT_FALSE(w.IsOpen());
-    w.Write(0, 1, 2);
-    w.Close();
-    const Bytes dump = Dump(Read(w.FileName()));
-    ASSERT_EQ(dump.size(), 150u);  // 48 + 150 bytes: no cut command, no end mark
-    for (size_t i = 0; i < dump.size(); i += 3) EXPECT_EQ(Bytes(dump.begin() + i, dump.begin() + i + 3), (Bytes{0, 1, 2}));
 }
 
 // A sink that takes `capacity` bytes and then fails, as a full disk.
@@ -282,8 +308,12 @@ TEST_F(S98WriterTest, WriteCutAnywhereKeepsOnlyWholeCommands) {
         wait_and_write(129, 9);
         w.Close();
         EXPECT_FALSE(w.IsOpen());
-        ASSERT_EQ(out.size(), 48 + c.kept) << "room " << c.room;
-        EXPECT_EQ(Bytes(out.begin() + 48, out.end()), Bytes(full.begin(), full.begin() + c.kept)) << "room " << c.room;
+        // A cut log gets its end mark where a byte is left after the
+        // last whole command.
+        Bytes kept(full.begin(), full.begin() + c.kept);
+        if (c.room > c.kept) kept.push_back(0xFD);
+        ASSERT_EQ(out.size(), 48 + kept.size()) << "room " << c.room;
+        EXPECT_EQ(Bytes(out.begin() + 48, out.end()), kept) << "room " << c.room;
         EXPECT_FALSE(discarded);
     }
 }

@@ -342,6 +342,72 @@ TEST_F(HesTest, ExecModeRaisesTheTimerFromCycles) {
   EXPECT_NEAR(ram[kTimerCount], 27, 3);
 }
 
+// A rip whose init routine never returns (BRA to itself) never reaches the
+// idle loop: each step runs its own share of cycles and no more, so two
+// seconds of audio cost two emulated seconds, and Stop ends the runs.
+std::vector<uint8_t> NeverReturningRip() {
+  std::vector<uint8_t> data = DataBlock();
+  data[0x100] = 0x80;  // BRA -2
+  data[0x101] = 0xFE;
+  return HesFile(data, 0, kDataSize);
+}
+
+TEST_F(HesTest, RunawayInitRunsAtTheConsolesSpeed) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    // Cycles, with an interrupt taken before it; the reset leaves the
+    // processor at low speed, where every cycle counts four.
+    int longest_instruction;
+  };
+  // Random bytes as a header and program, seeded for repeatability.
+  std::vector<uint8_t> noise(0x4000);
+  uint32_t seed = 0x68u;
+  for (uint8_t& b : noise) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  const Case cases[] = {{"never returning init", NeverReturningRip(), 4 * 4},
+                         {"random data", noise, 4 * (7 + 17 + 6 * 0xFFFF)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZipEntry(c.file);
+    ASSERT_TRUE(Start());
+    HesDriver* d = hes();
+    ASSERT_NE(d, nullptr);
+    ASSERT_FALSE(d->IsExecMode());
+    ASSERT_TRUE(d->Play(0));
+    const uint64_t before = d->GetCyclesRun();
+    Render(2.0);
+    const double ran = double(d->GetCyclesRun() - before);
+    // Two seconds of the 7.16 MHz clock (and the slice the task renders
+    // ahead), not the thousands a step used to run.
+    EXPECT_LE(ran, 2.2 * HesDriver::kDefaultClock);
+    EXPECT_GE(ran, 1.9 * HesDriver::kDefaultClock);
+    // No step ran past its share by more than one instruction: the loop's
+    // BRA, or the longest of the others (a block move aside) for the noise.
+    EXPECT_LE(d->GetLargestOverrun(), c.longest_instruction);
+    ASSERT_TRUE(d->Stop());
+    const uint64_t stopped = d->GetCyclesRun();
+    Render(0.5);
+    EXPECT_EQ(d->GetCyclesRun(), stopped);
+  }
+}
+
+// The renderer makes two seconds of the never-returning rip in about the
+// time the well-behaved one takes (it used to make a second a minute).
+TEST_F(HesTest, RendererFinishesARunawayRip) {
+  MakeArchive("hesloop", {{"rip.hes", NeverReturningRip()}});
+  const std::string out = (std::filesystem::path(user.root()) / "loop.wav").string();
+  const std::string command = "timeout 60 " + std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render --dir " +
+                              user.root() + " --archive hesloop --family pcengine --type hes --rom code:0:rip.hes" +
+                              " --code 0 --seconds 2 --out " + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const mirl_test::WavFile wav = mirl_test::read_wav(out);
+  ASSERT_GT(wav.rate, 0u);
+  EXPECT_GE(wav.bytes, 44u + 4u * 2u * wav.rate - 4u * 1024u);
+}
+
 TEST_F(HesTest, RegistryRecordAndFactory) {
   const ssDriverTypeRecord* record = ssDriverRegistry::GetInstance().FindRecord("pcengine", "hes");
   ASSERT_NE(record, nullptr);
