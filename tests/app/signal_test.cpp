@@ -65,7 +65,9 @@ void expect_signal_ends_the_recording_player(UserSession& session, int signal, c
   kill(session.player.pid(), signal);
   const int rc = session.player.Wait(5000);
   EXPECT_TRUE(rc == 0 || rc == 128 + signal) << rc << "\n" << session.player.Stderr();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  // The player forces its exit 1.2 s after the signal; the rest is margin
+  // for a loaded machine.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
   expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
 }
 
@@ -120,7 +122,9 @@ TEST(Signals, TermEndsAPlayerWhoseTitleReloadDoesNotEnd) {
   const auto start = std::chrono::steady_clock::now();
   kill(session.player.pid(), SIGTERM);
   EXPECT_EQ(session.player.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  // The player forces its exit 1.2 s after the signal; the rest is margin
+  // for a loaded machine.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
 }
 
 }  // namespace

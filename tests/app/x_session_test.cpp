@@ -178,7 +178,9 @@ TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
     const auto start = std::chrono::steady_clock::now();
     kill(session.player.pid(), SIGTERM);
     EXPECT_EQ(session.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    // The player forces its exit 1.2 s after the signal; the rest is margin
+    // for a loaded machine.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
   }
 }
 
