@@ -35,6 +35,17 @@ constexpr int keyboard_top(int i) { return 22 * i + 9; }
 // The banner (application title and version) fits between x 410 and 800.
 constexpr size_t kBannerChars = (kLogicalW - 410) / 6;
 
+// The areas a frame of a transparent skin redraws on their own when what
+// they show changed: the channel rows; the banner, driver information and
+// spectrum; the processor registers (the incremental-search lines below
+// them change only with a whole redraw); the register page; the title line
+// with the selector (a tall face's title reaches into the selector).
+constexpr ssRect kChannelArea{0, 0, 410, 360};
+constexpr ssRect kInfoArea{410, 0, kLogicalW, 87};
+constexpr ssRect kCpuArea{410, 87, 572, 339};
+constexpr ssRect kRegisterArea{572, 87, kLogicalW, 360};
+constexpr ssRect kListArea{0, 360, kLogicalW, kLogicalH};
+
 }  // namespace
 
 const ssScreen::LevelState& ssScreen::ShownState(int row) const {
@@ -246,10 +257,34 @@ void ssScreen::DrawRegisters(int32_t bits) {
       d.DrawChar(584, y, kHexDigits[address & 15], -1);
       for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
     }
-    return;
+  } else {
+    for (int i = 0; i < kShownBytes; ++i)
+      if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
   }
-  for (int i = 0; i < kShownBytes; ++i)
-    if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
+  NoteRegistersDrawn();
+}
+
+void ssScreen::NoteRegistersDrawn() {
+  drawn_page_ = reg_page_copy_;
+  drawn_offset_ = reg_offset_copy_;
+  std::memcpy(drawn_bytes_, page_copy_, kShownBytes);
+  std::memcpy(drawn_highlight_, highlight_copy_, kShownBytes);
+}
+
+bool ssScreen::RegistersChanged() const {
+  return drawn_page_ != reg_page_copy_ || drawn_offset_ != reg_offset_copy_ ||
+         std::memcmp(drawn_bytes_, page_copy_, kShownBytes) != 0 ||
+         std::memcmp(drawn_highlight_, highlight_copy_, kShownBytes) != 0;
+}
+
+void ssScreen::NoteCpuDrawn() {
+  std::memcpy(cpu_drawn_, cpu_current_copy_, sizeof cpu_drawn_);
+  std::memcpy(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_);
+}
+
+bool ssScreen::CpuChanged() const {
+  return std::memcmp(cpu_drawn_, cpu_current_copy_, sizeof cpu_drawn_) != 0 ||
+         std::memcmp(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_) != 0;
 }
 
 void ssScreen::DrawLevels(int32_t bits) {
@@ -331,6 +366,95 @@ void ssScreen::DrawTitle(int mode) {
   d.EndSprites();
 }
 
+void ssScreen::DrawBanner() {
+  ssDirectX& d = *back_end_;
+  // The version follows the title when both fit.
+  std::string banner = banner_title_ + " " + banner_version_;
+  if (banner.size() > kBannerChars) banner = banner_title_;
+  if (banner.size() > kBannerChars) banner.resize(kBannerChars);
+  d.DrawString(410, 1, banner.c_str());
+  if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
+    d.DrawString(458, 26, info->GetTitle().c_str());
+    d.DrawString(458, 36, info->GetCpuText().c_str());
+    for (int c = 0; c < 3; ++c) d.DrawString(458, 46 + 10 * c, info->GetChipName(c).c_str());
+  }
+}
+
+void ssScreen::DrawChannelCursor(int32_t bits) {
+  if (!(bits & (kRedrawRows | kRedrawCursor))) return;
+  if (channel_select_ && channel_cursor_ >= 0 && channel_cursor_ < kRows) {
+    const ssRect mark{13, 0, 19, 8};
+    back_end_->DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_), &mark);
+  }
+}
+
+// What the keyboard, pan and level steps would draw anew.
+bool ssScreen::RowsChanged(int channels) const {
+  for (int i = 0; i < kRows; ++i) {
+    const LevelState& s = ShownState(i);
+    if (s.left != left_cache_[i] || s.right != right_cache_[i]) return true;
+    if (first_channel_ + i >= channels) continue;
+    if (s.muted != muted_cache_[i] || s.pan != pan_cache_[i]) return true;
+    if (s.muted) continue;
+    if (s.key == 0 ? note_cache_[i] != 255 : s.note != note_cache_[i]) return true;
+  }
+  return false;
+}
+
+bool ssScreen::BandsChanged() {
+  if (band_count_ <= 0 || !spectrum_) return false;
+  for (int side = 0; side < 2; ++side)
+    if (std::memcmp(bands_copy_[side], LastBands(side), static_cast<size_t>(band_count_)) != 0) return true;
+  return false;
+}
+
+// A frame of a transparent skin that redraws only the areas whose content
+// changed, each as a whole frame would draw it.
+void ssScreen::DrawChangedAreas(int32_t bits, int channels, int mode, int message_index) {
+  ssDirectX& d = *back_end_;
+  if ((bits & (kRedrawRows | kRedrawCursor | kRedrawPan)) || RowsChanged(channels)) {
+    d.BeginArea(kChannelArea);
+    d.BeginSprites();
+    DrawRows(kRedrawAll, channels);
+    DrawKeyboards(kRedrawAll, channels);
+    DrawChannelCursor(kRedrawAll);
+    DrawPans(kRedrawAll, channels);
+    d.EndSprites();
+    DrawLevels(kRedrawAll);
+    d.EndArea();
+  }
+  if ((bits & kRedrawSpectrum) || BandsChanged()) {
+    d.BeginArea(kInfoArea);
+    d.BeginSprites();
+    DrawBanner();
+    DrawSpectrum(kRedrawAll);
+    d.EndSprites();
+    d.EndArea();
+  }
+  if (CpuChanged()) {
+    d.BeginArea(kCpuArea);
+    d.BeginSprites();
+    DrawCpuRegisters(true);
+    NoteCpuDrawn();
+    d.EndSprites();
+    d.EndArea();
+  }
+  if (RegistersChanged()) {
+    d.BeginArea(kRegisterArea);
+    d.BeginSprites();
+    DrawRegisters(kRedrawAll);
+    d.EndSprites();
+    d.EndArea();
+  }
+  if (bits & (kRedrawSelector | kRedrawTitle)) {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    d.BeginArea(kListArea);
+    DrawSelector(mode, message_index);
+    DrawTitle(mode);
+    d.EndArea();
+  }
+}
+
 void ssScreen::ResetFrameCaches() {
   for (int i = 0; i < kRows; ++i) {
     note_cache_[i] = 255;
@@ -387,39 +511,34 @@ void ssScreen::DrawFrame() {
     d.SetColors(colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
     bits = kRedrawAll;
   }
-  if (back_end_kind_ != 0 && d.transparent()) {
+  // A transparent skin draws over what is there: a back end that redraws
+  // areas on their own redraws those that changed, else the whole screen.
+  const bool by_area = back_end_kind_ != 0 && d.transparent() && d.DrawsAreas() && bits != kRedrawAll;
+  if (back_end_kind_ != 0 && d.transparent() && !by_area) {
     d.Clear();
     bits = kRedrawAll;
   }
   if (!d.BeginScene()) return;
+  if (by_area) {
+    DrawChangedAreas(bits, channels, mode, message_index);
+    d.EndScene();
+    return;
+  }
   d.BeginSprites();
 
   if (bits == kRedrawAll) {
     const ssRect whole{0, 0, kLogicalW, kLogicalH};
     d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
-    // The version follows the title when both fit.
-    std::string banner = banner_title_ + " " + banner_version_;
-    if (banner.size() > kBannerChars) banner = banner_title_;
-    if (banner.size() > kBannerChars) banner.resize(kBannerChars);
-    d.DrawString(410, 1, banner.c_str());
-    if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
-      d.DrawString(458, 26, info->GetTitle().c_str());
-      d.DrawString(458, 36, info->GetCpuText().c_str());
-      for (int c = 0; c < 3; ++c) d.DrawString(458, 46 + 10 * c, info->GetChipName(c).c_str());
-    }
+    DrawBanner();
   }
   DrawRows(bits, channels);
   DrawKeyboards(bits, channels);
-  if (bits & (kRedrawRows | kRedrawCursor)) {
-    if (channel_select_ && channel_cursor_ >= 0 && channel_cursor_ < kRows) {
-      const ssRect mark{13, 0, 19, 8};
-      d.DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_), &mark);
-    }
-  }
+  DrawChannelCursor(bits);
   DrawPans(bits, channels);
   DrawSpectrum(bits);
   DrawRegisters(bits);
   DrawCpuRegisters((bits & kRedrawCpu) != 0);
+  NoteCpuDrawn();
   if (isearch_) {
     d.DrawString(410, 339, "/ i-search /");
     char text[64];

@@ -143,6 +143,9 @@ bool ssSdlDisplay::LoadImageSet() {
 
 void ssSdlDisplay::FreeImages() {
   for (plat::Image& image : images_) plat::free_image(image);
+  // Text drawn for the images that go is drawn anew for the next ones.
+  font_.clear_cache();
+  draw_font_.clear_cache();
 }
 
 void ssSdlDisplay::ReleaseResources() {
@@ -345,11 +348,28 @@ void ssSdlDisplay::FillRect(const ssRect& rect, int kind) {
   SDL_RenderFillRect(renderer_, &r);
 }
 
+void ssSdlDisplay::BeginArea(const ssRect& area) {
+  if (!renderer_) return;
+  const SDL_Rect r = to_sdl(area);
+  SDL_RenderSetClipRect(renderer_, &r);
+  // A cleared screen is black; the background then goes on as a whole
+  // frame draws it.
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &r);
+  DrawImage(kBack, area.left, area.top, &area);
+}
+
+void ssSdlDisplay::EndArea() {
+  if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
 uint32_t ssSdlDisplay::TextColour(int kind) const { return kind == kTitleText ? colours_[3] : colours_[4]; }
 
 void ssSdlDisplay::DrawText(int x, int y, const char* text, int length, int kind, const ssRect* clip) {
   if (!text || length <= 0) return;
-  const std::string utf8 = plat::cp932_to_utf8(std::string_view(text, static_cast<size_t>(length)));
+  plat::cp932_to_utf8(std::string_view(text, static_cast<size_t>(length)), &utf8_);
+  const std::string& utf8 = utf8_;
   const int scale = DrawScale();
   // At a larger scale the text comes from a face of that size, drawn in
   // surface pixels, rather than from the 1x glyphs made larger.

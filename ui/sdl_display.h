@@ -64,6 +64,9 @@ class ssSdlDisplay : public ssDirectX {
   void MeasureText(const char* text, int length, int* width, int* height) override;
   void DrawChar(int x, int y, int code, int alpha) override;
   void FillRect(const ssRect& rect, int kind) override;
+  bool DrawsAreas() const override { return true; }
+  void BeginArea(const ssRect& area) override;
+  void EndArea() override;
   void LoadSkin(std::string skin_dir) override;
   void SetZoom(int factor) override;
 
@@ -100,6 +103,7 @@ class ssSdlDisplay : public ssDirectX {
   plat::TextFont font_;       // measures, and draws at scale 1
   plat::TextFont draw_font_;  // draws at a larger scale
   int font_scale_ = 0;        // the scale draw_font_ was opened for
+  std::string utf8_;          // DrawText's text, converted
   uint32_t colours_[5] = {};  // 0x00RRGGBB
   std::atomic<bool> reset_pending_{false};
   std::atomic<bool> reset_all_{false};
