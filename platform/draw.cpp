@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <list>
 #include <map>
 #include <mutex>
@@ -227,17 +228,37 @@ std::string run_fc_match(const std::string& face) {
 
 }  // namespace
 
-std::string find_font_file(const std::string& face) {
-  static std::mutex mutex;
-  static std::map<std::string, std::string> cache;
-  std::lock_guard<std::mutex> guard(mutex);
-  auto it = cache.find(face);
-  if (it != cache.end()) return it->second;
+namespace {
+
+// fc-match's answer for a face, or its sans face's when the file named
+// cannot be read.
+std::string look_up_font_file(const std::string& face) {
   std::string file = run_fc_match(face);
   if (file.empty() || access(file.c_str(), R_OK) != 0) file = run_fc_match("sans-serif");
   if (!file.empty() && access(file.c_str(), R_OK) != 0) file.clear();
-  cache[face] = file;
   return file;
+}
+
+// Each face is looked up once; a look-up under way is waited for, never
+// started twice. A prefetched one runs on a thread of its own.
+std::shared_future<std::string> font_file_of(const std::string& face, bool start_now) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_future<std::string>> files;
+  std::lock_guard<std::mutex> guard(mutex);
+  auto it = files.find(face);
+  if (it != files.end()) return it->second;
+  const std::launch how = start_now ? std::launch::async : std::launch::deferred;
+  std::shared_future<std::string> file = std::async(how, look_up_font_file, face).share();
+  files.emplace(face, file);
+  return file;
+}
+
+}  // namespace
+
+std::string find_font_file(const std::string& face) { return font_file_of(face, false).get(); }
+
+void prefetch_font_files(const std::vector<std::string>& faces) {
+  for (const std::string& face : faces) font_file_of(face, true);
 }
 
 // The kept strings, most recently drawn first. A string is found by its
@@ -268,6 +289,11 @@ class TextFont::Cache {
     if (it == index_.end()) return nullptr;
     lru_.splice(lru_.begin(), lru_, it->second);
     return &*it->second;
+  }
+
+  bool contains(const std::string& utf8, uint32_t rgb) {
+    make_key(utf8, rgb);
+    return index_.count(probe_) != 0;
   }
 
   // Keeps the pieces of the string find() last looked for, dropping the
@@ -334,6 +360,8 @@ void TextFont::set_cache_limits(size_t bytes, size_t strings) { cache_->set_limi
 size_t TextFont::cached_strings() const { return cache_->strings(); }
 
 size_t TextFont::cached_bytes() const { return cache_->bytes(); }
+
+bool TextFont::is_cached(const std::string& utf8, uint32_t rgb) const { return cache_->contains(utf8, rgb); }
 
 bool TextFont::open(const std::string& face, int pixel_height) {
   close();

@@ -85,6 +85,10 @@ void cp932_to_utf8(std::string_view text, std::string* out);
 // The font file fontconfig chooses for a face name ("" or an unknown face
 // gives its sans face); empty when fontconfig finds nothing.
 std::string find_font_file(const std::string& face);
+// Starts the look-ups of the faces on threads of their own, so that a later
+// find_font_file finds them done (start-up asks for the faces it will open
+// before it makes the window).
+void prefetch_font_files(const std::vector<std::string>& faces);
 
 // A TrueType face at a pixel height.
 // The face fontconfig picks for an empty face name: a sans-serif face that
@@ -115,9 +119,11 @@ class TextFont {
   // Drops the kept textures (a new skin, a lost device).
   void clear_cache();
   void set_cache_limits(size_t bytes, size_t strings);
-  // Strings kept now, and the bytes of their textures.
+  // Strings kept now, and the bytes of their textures; whether a string in
+  // a colour is kept (the order of recent use stays as it is).
   size_t cached_strings() const;
   size_t cached_bytes() const;
+  bool is_cached(const std::string& utf8, uint32_t rgb) const;
   bool valid() const { return font_ != nullptr; }
   // True when the face, or its fallback, has a glyph for the code point.
   bool has_glyph(uint32_t code_point) const;

@@ -272,9 +272,10 @@ void ssScreen::NoteRegistersDrawn() {
 }
 
 bool ssScreen::RegistersChanged() const {
+  // Highlights show only while the back end draws them.
   return drawn_page_ != reg_page_copy_ || drawn_offset_ != reg_offset_copy_ ||
          std::memcmp(drawn_bytes_, page_copy_, kShownBytes) != 0 ||
-         std::memcmp(drawn_highlight_, highlight_copy_, kShownBytes) != 0;
+         (back_end_->highlight() && std::memcmp(drawn_highlight_, highlight_copy_, kShownBytes) != 0);
 }
 
 void ssScreen::NoteCpuDrawn() {

@@ -25,6 +25,14 @@ SDL_Rect to_sdl(const ssRect& r) { return SDL_Rect{r.left, r.top, r.right - r.le
 
 ssSdlDisplay::ssSdlDisplay(const Style& style) : style_(style) {}
 
+std::string ssSdlDisplay::FaceFor(const std::string& font_name) {
+  return font_name.empty() ? std::string("MS Sans Serif") : font_name;
+}
+
+void ssSdlDisplay::PrefetchFaces(const std::string& font_name) {
+  plat::prefetch_font_files({FaceFor(font_name), plat::kDefaultFontPattern});
+}
+
 ssSdlDisplay::~ssSdlDisplay() {
   if (watching_) SDL_DelEventWatch(watch_resets, this);
   ReleaseResources();
@@ -74,7 +82,7 @@ bool ssSdlDisplay::CreateResources() {
   ReleaseResources();
   surface_.destroy();
   // With no face named, the system's default face at 16 pixels.
-  const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
+  const std::string face = FaceFor(font_name_);
   const int size = font_name_.empty() ? 16 : font_size_;
   if (!font_.open(face, size)) {
     error_ = "the text face \"" + face + "\" cannot be opened";
@@ -98,7 +106,7 @@ bool ssSdlDisplay::ApplyScale() {
     return true;
   }
   if (font_scale_ == scale && draw_font_.valid()) return true;
-  const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
+  const std::string face = FaceFor(font_name_);
   const int size = font_name_.empty() ? 16 : font_size_;
   font_scale_ = scale;
   if (draw_font_.open(face, size * scale)) return true;

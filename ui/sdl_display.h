@@ -40,6 +40,10 @@ class ssSdlDisplay : public ssDirectX {
 
   explicit ssSdlDisplay(const Style& style);
   ~ssSdlDisplay() override;
+  // The face a font setting opens ("" gives the system's default face) and
+  // the look-up of its files started ahead of Init.
+  static std::string FaceFor(const std::string& font_name);
+  static void PrefetchFaces(const std::string& font_name);
 
   bool Init(plat::Window* window, int width, int height, const std::string& skin_dir,
             const std::string& font_name, int font_size) override;
@@ -79,6 +83,8 @@ class ssSdlDisplay : public ssDirectX {
   plat::Placement PlacementFor(int out_w, int out_h) const;
   // The logical screen (tests read its pixels).
   plat::Surface& surface() { return surface_; }
+  // The face that measures and draws at scale 1 (tests look at its kept text).
+  const plat::TextFont& text_font() const { return font_; }
   // The device lost its render targets (or everything, with all set); as
   // SDL's reset events report it.
   void NoteDeviceReset(bool all);

@@ -1,0 +1,138 @@
+// Frames of a transparent skin on the sprite device: what changed is redrawn
+// in its own area (a register byte its page, a key its channel rows), the
+// rest is left alone, a frame with nothing new draws nothing, and what the
+// areas show is what a whole redraw shows, pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/ui/screen_fixture.h"
+
+namespace {
+
+// Records the areas a frame redraws, its clears and its text.
+class AreaRecorder : public ssDirectX {
+ public:
+  AreaRecorder() { ready_ = true; }
+  bool DrawsAreas() const override { return true; }
+  void BeginArea(const ssRect& area) override { areas.push_back(area); }
+  void Clear() override { ++clears; }
+  void DrawText(int, int, const char*, int, int, const ssRect*) override { ++texts; }
+  void MeasureText(const char*, int length, int* width, int* height) override {
+    *width = 8 * length;
+    *height = 16;
+  }
+  void Reset() {
+    areas.clear();
+    clears = texts = 0;
+  }
+  std::vector<ssRect> areas;
+  int clears = 0, texts = 0;
+};
+
+bool same(const ssRect& a, const ssRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class ScreenAreas : public uitest::ScreenFixture {
+ protected:
+  void StartTransparent() {
+    // A blank is black, so that it is see-through as a skin's blank is: a
+    // cleared note then shows what lies under it.
+    uitest::write_bmp(skin_.file("font.bmp"), 96, 112, [](int x, int y) {
+      const int code = 32 + (y / 8) * 16 + x / 6;
+      return code == ' ' || x % 6 == 5 ? 0u : uitest::SkinDir::cell_colour(code);
+    });
+    task_->GetSettings().skin.transparent = true;
+    Start();
+  }
+  // The logical screen's pixels.
+  std::vector<uint32_t> Shot() {
+    std::vector<uint32_t> pixels;
+    SDL_Surface* s = display_->surface().read_all();
+    if (!s) return pixels;
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < s->w; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+    }
+    SDL_FreeSurface(s);
+    return pixels;
+  }
+};
+
+TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
+  StartTransparent();
+  auto owned = std::make_unique<AreaRecorder>();
+  AreaRecorder* r = owned.get();
+  screen_->UseBackEnd(std::move(owned), 1);
+  screen_->SetTitleText("a title");
+  for (int i = 0; i < 3; ++i) Step();  // whole frames first
+  const ssRect registers{572, 87, 800, 360}, channels{0, 0, 410, 360};
+
+  r->Reset();
+  Step();
+  EXPECT_TRUE(r->areas.empty()) << "nothing new, nothing drawn";
+  EXPECT_EQ(r->clears, 0);
+
+  r->Reset();
+  chip_.regs[5] ^= 0x10;
+  Step();
+  ASSERT_EQ(r->areas.size(), 1u);
+  EXPECT_TRUE(same(r->areas[0], registers));
+  EXPECT_EQ(r->texts, 0) << "the title and the selector stay";
+  EXPECT_EQ(r->clears, 0);
+
+  r->Reset();
+  chip_.KeyOn(1, 60, 100, 100);
+  Step();
+  ASSERT_FALSE(r->areas.empty());
+  EXPECT_TRUE(same(r->areas[0], channels));
+  EXPECT_EQ(r->texts, 0);
+
+  // A new title asks for a whole redraw.
+  r->Reset();
+  screen_->SetTitleText("another title");
+  Step();
+  EXPECT_EQ(r->clears, 1);
+  EXPECT_GT(r->texts, 0);
+}
+
+TEST_F(ScreenAreas, AreasShowWhatAWholeRedrawShows) {
+  StartTransparent();
+  screen_->SetTitleText("a title");
+  for (int i = 0; i < 3; ++i) Step();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"key on", [&] { chip_.KeyOn(0, 57, 120, 80); }},
+      {"register", [&] { chip_.regs[0x20] = 0xA5; }},
+      {"decay", [] {}},
+      {"second key", [&] { chip_.KeyOn(2, 70, 60, 127, 0); }},
+      {"key off", [&] { chip_.info[0].status = 0; }},
+      {"registers", [&] { for (int i = 0; i < 64; ++i) chip_.regs[i] ^= static_cast<uint8_t>(i); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    Step();
+    const std::vector<uint32_t> by_area = Shot();
+    screen_->SetMode(screen_->GetMode());  // the whole screen again
+    screen_->Paint();
+    const std::vector<uint32_t> whole = Shot();
+    ASSERT_EQ(by_area.size(), whole.size());
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+      if (by_area[i] != whole[i] && differing < 5)
+        ADD_FAILURE() << "at " << i % 800 << "," << i / 800 << std::hex << " " << by_area[i] << " vs " << whole[i];
+      differing += by_area[i] != whole[i];
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+}  // namespace
