@@ -14,10 +14,10 @@
 #include "core/sound_chip.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpu_info.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "platform/window.h"
+#include "tests/support/z80_ram.h"
 #include "ui/screen.h"
 
 namespace {
@@ -112,24 +112,17 @@ void BM_SteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyFrame);
 
-// A Z80 counting in A, B and HL in 64 KB of RAM on slot 0.
+// A Z80 counting in A, B and HL.
 struct CountingZ80 {
-  uint8_t ram[0x10000] = {};
+  mirl_test::Z80Ram board;
   CountingZ80() {
-    cpumem_select_cpu(0);
-    cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0xFFFF, ram);
-    cpumem_map_read(0x0000, 0xFFFF, ram);
-    cpumem_map_write(0x0000, 0xFFFF, ram);
-    cpumem_finish_map();
-    const uint8_t program[] = {
-        0x31, 0x00, 0xF0,  // LD SP,F000h
-        0x3C,              // INC A      (at 03h)
-        0x04,              // INC B
-        0x23,              // INC HL
-        0x18, 0xFA,        // JR 03h
-    };
-    std::memcpy(ram, program, sizeof program);
+    board.load(0, {
+                      0x31, 0x00, 0xF0,  // LD SP,F000h
+                      0x3C,              // INC A      (at 03h)
+                      0x04,              // INC B
+                      0x23,              // INC HL
+                      0x18, 0xFA,        // JR 03h
+                  });
     cpu_clear_context(z80_info);
     cpu_get_info(z80_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
     z80_reset();

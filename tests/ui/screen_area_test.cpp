@@ -101,37 +101,48 @@ TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
   EXPECT_GT(r->texts, 0);
 }
 
+// On the sprite device at 1x and on the Direct2D 1.1-like one at 2x (where
+// text is drawn in surface pixels inside the area's clip).
 TEST_F(ScreenAreas, AreasShowWhatAWholeRedrawShows) {
-  StartTransparent();
-  screen_->SetTitleText("a title");
-  for (int i = 0; i < 3; ++i) Step();
-  const struct {
-    const char* what;
-    std::function<void()> change;
-  } steps[] = {
-      {"key on", [&] { chip_.KeyOn(0, 57, 120, 80); }},
-      {"register", [&] { chip_.regs[0x20] = 0xA5; }},
-      {"decay", [] {}},
-      {"second key", [&] { chip_.KeyOn(2, 70, 60, 127, 0); }},
-      {"key off", [&] { chip_.info[0].status = 0; }},
-      {"registers", [&] { for (int i = 0; i < 64; ++i) chip_.regs[i] ^= static_cast<uint8_t>(i); }},
-  };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.what);
-    s.change();
-    Step();
-    const std::vector<uint32_t> by_area = Shot();
-    screen_->SetMode(screen_->GetMode());  // the whole screen again
-    screen_->Paint();
-    const std::vector<uint32_t> whole = Shot();
-    ASSERT_EQ(by_area.size(), whole.size());
-    int differing = 0;
-    for (size_t i = 0; i < whole.size(); ++i) {
-      if (by_area[i] != whole[i] && differing < 5)
-        ADD_FAILURE() << "at " << i % 800 << "," << i / 800 << std::hex << " " << by_area[i] << " vs " << whole[i];
-      differing += by_area[i] != whole[i];
+  for (const int method : {1, 3}) {
+    SCOPED_TRACE(method);
+    task_->GetSettings().display_method = method;
+    StartTransparent();
+    if (method == 3) screen_->SetSize2x();
+    screen_->SetTitleText("a title");
+    for (int i = 0; i < 3; ++i) Step();
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      bool keyed_blank;  // a cleared note shows the background only where blanks are see-through
+    } steps[] = {
+        {"key on", [&] { chip_.KeyOn(0, 57, 120, 80); }, false},
+        {"register", [&] { chip_.regs[0x20] = 0xA5; }, false},
+        {"decay", [] {}, false},
+        {"second key", [&] { chip_.KeyOn(2, 70, 60, 127, 0); }, false},
+        {"key off", [&] { chip_.info[0].status = 0; }, true},
+        {"registers", [&] { for (int i = 0; i < 64; ++i) chip_.regs[i] ^= static_cast<uint8_t>(i); }, false},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.what);
+      s.change();
+      Step();
+      if (s.keyed_blank && method != 1) continue;
+      const std::vector<uint32_t> by_area = Shot();
+      screen_->SetMode(screen_->GetMode());  // the whole screen again
+      screen_->Paint();
+      const std::vector<uint32_t> whole = Shot();
+      ASSERT_EQ(by_area.size(), whole.size());
+      const int w = display_->surface().width();
+      int differing = 0;
+      for (size_t i = 0; i < whole.size(); ++i) {
+        if (by_area[i] != whole[i] && differing < 5)
+          ADD_FAILURE() << "at " << i % w << "," << i / w << std::hex << " " << by_area[i] << " vs " << whole[i];
+        differing += by_area[i] != whole[i];
+      }
+      EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(differing, 0);
+    for (int i = 0; i < 3; ++i) chip_.info[i].status = 0;
   }
 }
 
