@@ -225,7 +225,9 @@ class ssScreen {
   void DrawChangedAreas(int32_t bits, int channels, int mode, int message_index);
   bool RowsChanged(int channels) const;
   bool BandsChanged();
-  bool RegistersChanged() const;
+  bool RegisterRowChanged(int r) const;
+  void DrawChangedRegisterRows();
+  void DrawRegisterRow(int r);
   bool CpuChanged() const;
   void NoteRegistersDrawn();
   void NoteCpuDrawn();

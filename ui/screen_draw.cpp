@@ -38,7 +38,8 @@ constexpr size_t kBannerChars = (kLogicalW - 410) / 6;
 // The areas a frame of a transparent skin redraws on their own when what
 // they show changed: the channel rows; the banner, driver information and
 // spectrum; the processor registers (the incremental-search lines below
-// them change only with a whole redraw); the register page; the title line
+// them change only with a whole redraw); the register page (row by row
+// while its page and offset stay); the title line
 // with the selector (a tall face's title reaches into the selector).
 constexpr ssRect kChannelArea{0, 0, 410, 360};
 constexpr ssRect kInfoArea{410, 0, kLogicalW, 87};
@@ -237,10 +238,20 @@ void ssScreen::DrawRegisterByte(int index) {
   back_end_->DrawChar(598 + 13 * k, 96 + 8 * r, kHexDigits[byte & 15], alpha);
 }
 
+// Row r of the register page: its address, then its 16 bytes.
+void ssScreen::DrawRegisterRow(int r) {
+  ssDirectX& d = *back_end_;
+  const int address = reg_offset_copy_ + 16 * r;
+  const int y = 96 + 8 * r;
+  d.DrawChar(572, y, kHexDigits[(address >> 8) & 15], -1);
+  d.DrawChar(578, y, kHexDigits[(address >> 4) & 15], -1);
+  d.DrawChar(584, y, kHexDigits[address & 15], -1);
+  for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
+}
+
 void ssScreen::DrawRegisters(int32_t bits) {
   ssDirectX& d = *back_end_;
   const int p = reg_page_copy_;
-  const int offset = reg_offset_copy_;
   if (bits & kRedrawRegisters) {
     d.DrawChar(572, 87, '[', -1);
     d.DrawChar(578, 87, kHexDigits[(p + 1) & 15], -1);
@@ -249,14 +260,7 @@ void ssScreen::DrawRegisters(int32_t bits) {
       d.DrawChar(592 + 13 * k, 87, '+', -1);
       d.DrawChar(598 + 13 * k, 87, kHexDigits[k], -1);
     }
-    for (int r = 0; r < 32; ++r) {
-      const int address = offset + 16 * r;
-      const int y = 96 + 8 * r;
-      d.DrawChar(572, y, kHexDigits[(address >> 8) & 15], -1);
-      d.DrawChar(578, y, kHexDigits[(address >> 4) & 15], -1);
-      d.DrawChar(584, y, kHexDigits[address & 15], -1);
-      for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
-    }
+    for (int r = 0; r < 32; ++r) DrawRegisterRow(r);
   } else {
     for (int i = 0; i < kShownBytes; ++i)
       if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
@@ -271,11 +275,37 @@ void ssScreen::NoteRegistersDrawn() {
   std::memcpy(drawn_highlight_, highlight_copy_, kShownBytes);
 }
 
-bool ssScreen::RegistersChanged() const {
+bool ssScreen::RegisterRowChanged(int r) const {
   // Highlights show only while the back end draws them.
-  return drawn_page_ != reg_page_copy_ || drawn_offset_ != reg_offset_copy_ ||
-         std::memcmp(drawn_bytes_, page_copy_, kShownBytes) != 0 ||
-         (back_end_->highlight() && std::memcmp(drawn_highlight_, highlight_copy_, kShownBytes) != 0);
+  const size_t at = static_cast<size_t>(16 * r);
+  return std::memcmp(drawn_bytes_ + at, page_copy_ + at, 16) != 0 ||
+         (back_end_->highlight() && std::memcmp(drawn_highlight_ + at, highlight_copy_ + at, 16) != 0);
+}
+
+// Another page or offset redraws the whole page; else each row that changed
+// is redrawn in its own 8 pixels.
+void ssScreen::DrawChangedRegisterRows() {
+  ssDirectX& d = *back_end_;
+  if (drawn_page_ != reg_page_copy_ || drawn_offset_ != reg_offset_copy_) {
+    d.BeginArea(kRegisterArea);
+    d.BeginSprites();
+    DrawRegisters(kRedrawAll);
+    d.EndSprites();
+    d.EndArea();
+    return;
+  }
+  bool any = false;
+  for (int r = 0; r < kShownBytes / 16; ++r) {
+    if (!RegisterRowChanged(r)) continue;
+    const int top = 96 + 8 * r;
+    d.BeginArea(ssRect{kRegisterArea.left, top, kRegisterArea.right, top + 8});
+    d.BeginSprites();
+    DrawRegisterRow(r);
+    d.EndSprites();
+    d.EndArea();
+    any = true;
+  }
+  if (any) NoteRegistersDrawn();
 }
 
 void ssScreen::NoteCpuDrawn() {
@@ -440,13 +470,7 @@ void ssScreen::DrawChangedAreas(int32_t bits, int channels, int mode, int messag
     d.EndSprites();
     d.EndArea();
   }
-  if (RegistersChanged()) {
-    d.BeginArea(kRegisterArea);
-    d.BeginSprites();
-    DrawRegisters(kRedrawAll);
-    d.EndSprites();
-    d.EndArea();
-  }
+  DrawChangedRegisterRows();
   if (bits & (kRedrawSelector | kRedrawTitle)) {
     std::lock_guard<plat::CriticalSection> guard(draw_lock_);
     d.BeginArea(kListArea);

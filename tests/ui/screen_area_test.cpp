@@ -1,7 +1,7 @@
-// Frames of a transparent skin on the sprite device: what changed is redrawn
-// in its own area (a register byte its page, a key its channel rows), the
-// rest is left alone, a frame with nothing new draws nothing, and what the
-// areas show is what a whole redraw shows, pixel for pixel.
+// Frames of a transparent skin: what changed is redrawn in its own area (a
+// register byte its row of the page, a key its channel rows), the rest is
+// left alone, a frame with nothing new draws nothing, and what the areas
+// show is what a whole redraw shows, pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -71,7 +71,8 @@ TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
   screen_->UseBackEnd(std::move(owned), 1);
   screen_->SetTitleText("a title");
   for (int i = 0; i < 3; ++i) Step();  // whole frames first
-  const ssRect registers{572, 87, 800, 360}, channels{0, 0, 410, 360};
+  // Byte 0x25 lies in the third row of the page, y 112 to 120.
+  const ssRect register_row{572, 112, 800, 120}, channels{0, 0, 410, 360};
 
   r->Reset();
   Step();
@@ -79,10 +80,10 @@ TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
   EXPECT_EQ(r->clears, 0);
 
   r->Reset();
-  chip_.regs[5] ^= 0x10;
+  chip_.regs[0x25] ^= 0x10;
   Step();
   ASSERT_EQ(r->areas.size(), 1u);
-  EXPECT_TRUE(same(r->areas[0], registers));
+  EXPECT_TRUE(same(r->areas[0], register_row));
   EXPECT_EQ(r->texts, 0) << "the title and the selector stay";
   EXPECT_EQ(r->clears, 0);
 
