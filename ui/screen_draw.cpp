@@ -399,11 +399,13 @@ void ssScreen::DrawTitle(int mode) {
 
 void ssScreen::DrawBanner() {
   ssDirectX& d = *back_end_;
-  // The version follows the title when both fit.
-  std::string banner = banner_title_ + " " + banner_version_;
-  if (banner.size() > kBannerChars) banner = banner_title_;
-  if (banner.size() > kBannerChars) banner.resize(kBannerChars);
-  d.DrawString(410, 1, banner.c_str());
+  // The version follows the title when both fit; a title too long is cut.
+  char banner[kBannerChars + 1];
+  if (banner_title_.size() + 1 + banner_version_.size() <= kBannerChars)
+    std::snprintf(banner, sizeof banner, "%s %s", banner_title_.c_str(), banner_version_.c_str());
+  else
+    std::snprintf(banner, sizeof banner, "%s", banner_title_.c_str());
+  d.DrawString(410, 1, banner);
   if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
     d.DrawString(458, 26, info->GetTitle().c_str());
     d.DrawString(458, 36, info->GetCpuText().c_str());
