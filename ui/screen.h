@@ -197,6 +197,8 @@ class ssScreen {
   void DrawNote(int row, int n, int k);
   void DrawBand(int side, int b, int v);
   void DrawCpuRegisters(bool names);
+  void DrawCpuRegister(int r, bool names);
+  int CpuRegisterCount() const;
   void DrawHex32(int x, int y, uint32_t value, int digits);
   void DrawEntryInfo();
   // Tick helpers.
@@ -228,7 +230,7 @@ class ssScreen {
   bool RegisterRowChanged(int r) const;
   void DrawChangedRegisterRows();
   void DrawRegisterRow(int r);
-  bool CpuChanged() const;
+  void DrawChangedCpuRegisters();
   void NoteRegistersDrawn();
   void NoteCpuDrawn();
   const LevelState& ShownState(int row) const;

@@ -37,10 +37,11 @@ constexpr size_t kBannerChars = (kLogicalW - 410) / 6;
 
 // The areas a frame of a transparent skin redraws on their own when what
 // they show changed: the channel rows; the banner, driver information and
-// spectrum; the processor registers (the incremental-search lines below
-// them change only with a whole redraw); the register page (row by row
-// while its page and offset stay); the title line
-// with the selector (a tall face's title reaches into the selector).
+// spectrum; the processor registers (value by value while the processor
+// stays; the incremental-search lines below them change only with a whole
+// redraw); the register page (row by row while its page and offset stay);
+// the title line with the selector (a tall face's title reaches into the
+// selector).
 constexpr ssRect kChannelArea{0, 0, 410, 360};
 constexpr ssRect kInfoArea{410, 0, kLogicalW, 87};
 constexpr ssRect kCpuArea{410, 87, 572, 339};
@@ -89,24 +90,32 @@ void ssScreen::DrawHex32(int x, int y, uint32_t value, int digits) {
   }
 }
 
-void ssScreen::DrawCpuRegisters(bool names) {
+int ssScreen::CpuRegisterCount() const {
   ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr;
-  const int count = info ? std::clamp(info->GetRegisterCount(), 0, DRIVER_INFO_MAX_REGISTERS) : 0;
-  for (int r = 0; r < count; ++r) {
-    const int x = (r & 1) ? 490 : 410;
-    const int y = 88 + 10 * (r / 2);
-    const ssRegisterDef& def = cpu_defs_copy_[r];
-    if (names && def.name && def.name[0]) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%3s:", def.name);
-      back_end_->DrawString(x, y, text);
-    }
-    const int width = std::clamp(def.width, 0, 4);
-    if (width == 0) continue;
-    if (names || cpu_current_copy_[r] != cpu_previous_[r]) {
-      DrawHex32(x + 66, y, cpu_current_copy_[r], 2 * width);
-      cpu_previous_[r] = cpu_current_copy_[r];
-    }
+  return info ? std::clamp(info->GetRegisterCount(), 0, DRIVER_INFO_MAX_REGISTERS) : 0;
+}
+
+void ssScreen::DrawCpuRegisters(bool names) {
+  const int count = CpuRegisterCount();
+  for (int r = 0; r < count; ++r) DrawCpuRegister(r, names);
+}
+
+// Register r: its name (with names) and its value, when it changed or with
+// names.
+void ssScreen::DrawCpuRegister(int r, bool names) {
+  const int x = (r & 1) ? 490 : 410;
+  const int y = 88 + 10 * (r / 2);
+  const ssRegisterDef& def = cpu_defs_copy_[r];
+  if (names && def.name && def.name[0]) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3s:", def.name);
+    back_end_->DrawString(x, y, text);
+  }
+  const int width = std::clamp(def.width, 0, 4);
+  if (width == 0) return;
+  if (names || cpu_current_copy_[r] != cpu_previous_[r]) {
+    DrawHex32(x + 66, y, cpu_current_copy_[r], 2 * width);
+    cpu_previous_[r] = cpu_current_copy_[r];
   }
 }
 
@@ -313,9 +322,33 @@ void ssScreen::NoteCpuDrawn() {
   std::memcpy(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_);
 }
 
-bool ssScreen::CpuChanged() const {
-  return std::memcmp(cpu_drawn_, cpu_current_copy_, sizeof cpu_drawn_) != 0 ||
-         std::memcmp(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_) != 0;
+// Other registers (a new processor) redraw the whole view; else each value
+// that changed is redrawn in its own cell, 80 pixels of its column by the
+// 10 of its row.
+void ssScreen::DrawChangedCpuRegisters() {
+  ssDirectX& d = *back_end_;
+  if (std::memcmp(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_) != 0) {
+    d.BeginArea(kCpuArea);
+    d.BeginSprites();
+    DrawCpuRegisters(true);
+    d.EndSprites();
+    d.EndArea();
+    NoteCpuDrawn();
+    return;
+  }
+  const int count = CpuRegisterCount();
+  for (int r = 0; r < count; ++r) {
+    if (cpu_drawn_[r] == cpu_current_copy_[r]) continue;
+    const int left = (r & 1) ? 490 : kCpuArea.left, top = kCpuArea.top + 10 * (r / 2);
+    const ssRect cell{left, top, (r & 1) ? kCpuArea.right : 490, top + 10};
+    if (cell.bottom > kCpuArea.bottom) break;  // rows below the area show only in whole frames
+    d.BeginArea(cell);
+    d.BeginSprites();
+    DrawCpuRegister(r, true);
+    d.EndSprites();
+    d.EndArea();
+  }
+  NoteCpuDrawn();
 }
 
 void ssScreen::DrawLevels(int32_t bits) {
@@ -464,14 +497,7 @@ void ssScreen::DrawChangedAreas(int32_t bits, int channels, int mode, int messag
     d.EndSprites();
     d.EndArea();
   }
-  if (CpuChanged()) {
-    d.BeginArea(kCpuArea);
-    d.BeginSprites();
-    DrawCpuRegisters(true);
-    NoteCpuDrawn();
-    d.EndSprites();
-    d.EndArea();
-  }
+  DrawChangedCpuRegisters();
   DrawChangedRegisterRows();
   if (bits & (kRedrawSelector | kRedrawTitle)) {
     std::lock_guard<plat::CriticalSection> guard(draw_lock_);

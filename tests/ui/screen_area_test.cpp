@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "cpu/env/cpu_info.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "tests/support/z80_ram.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {
@@ -40,6 +44,20 @@ bool same(const ssRect& a, const ssRect& b) {
 
 class ScreenAreas : public uitest::ScreenFixture {
  protected:
+  // A Z80 that counts in A, B and HL as the task's processor.
+  void StartZ80() {
+    z80_.load(0, {0x31, 0x00, 0xF0, 0x3C, 0x04, 0x23, 0x18, 0xFA});  // LD SP; INC A; INC B; INC HL; JR 03h
+    ASSERT_TRUE(cpu_clear_context(z80_info));
+    cpu_get_info(z80_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
+    z80_reset();
+    task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
+  }
+  // The processor runs on; the sound thread's capture after a slice.
+  void RunZ80() {
+    z80_execute(30);
+    screen_->NotifyRendered();
+  }
+  mirl_test::Z80Ram z80_;
   void StartTransparent() {
     // A blank is black, so that it is see-through as a skin's blank is: a
     // cleared note then shows what lies under it.
@@ -65,11 +83,13 @@ class ScreenAreas : public uitest::ScreenFixture {
 };
 
 TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
+  StartZ80();
   StartTransparent();
   auto owned = std::make_unique<AreaRecorder>();
   AreaRecorder* r = owned.get();
   screen_->UseBackEnd(std::move(owned), 1);
   screen_->SetTitleText("a title");
+  RunZ80();
   for (int i = 0; i < 3; ++i) Step();  // whole frames first
   // Byte 0x25 lies in the third row of the page, y 112 to 120.
   const ssRect register_row{572, 112, 800, 120}, channels{0, 0, 410, 360};
@@ -86,6 +106,19 @@ TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
   EXPECT_TRUE(same(r->areas[0], register_row));
   EXPECT_EQ(r->texts, 0) << "the title and the selector stay";
   EXPECT_EQ(r->clears, 0);
+
+  // The processor's values, each in its own cell of the processor view.
+  r->Reset();
+  RunZ80();
+  Step();
+  ASSERT_FALSE(r->areas.empty());
+  for (const ssRect& a : r->areas) {
+    EXPECT_GE(a.left, 410);
+    EXPECT_LE(a.right, 572);
+    EXPECT_GE(a.top, 87);
+    EXPECT_EQ(a.bottom - a.top, 10);
+  }
+  EXPECT_EQ(r->texts, 0);
 
   r->Reset();
   chip_.KeyOn(1, 60, 100, 100);
@@ -105,6 +138,7 @@ TEST_F(ScreenAreas, WhatChangedIsRedrawnInItsOwnArea) {
 // On the sprite device at 1x and on the Direct2D 1.1-like one at 2x (where
 // text is drawn in surface pixels inside the area's clip).
 TEST_F(ScreenAreas, AreasShowWhatAWholeRedrawShows) {
+  StartZ80();
   for (const int method : {1, 3}) {
     SCOPED_TRACE(method);
     task_->GetSettings().display_method = method;
@@ -123,6 +157,8 @@ TEST_F(ScreenAreas, AreasShowWhatAWholeRedrawShows) {
         {"second key", [&] { chip_.KeyOn(2, 70, 60, 127, 0); }, false},
         {"key off", [&] { chip_.info[0].status = 0; }, true},
         {"registers", [&] { for (int i = 0; i < 64; ++i) chip_.regs[i] ^= static_cast<uint8_t>(i); }, false},
+      {"processor", [&] { RunZ80(); }, false},
+      {"processor again", [&] { RunZ80(); }, false},
     };
     for (const auto& s : steps) {
       SCOPED_TRACE(s.what);
