@@ -25,7 +25,10 @@ namespace app {
 
 #if MIRL_HAVE_SOUND_TASK
 
-void link_create_sound_task() { ssSoundTask::GetInstance(); }
+void link_create_sound_task() {
+  // The text faces are looked up while the window and the sound device start.
+  ssPrefetchScreenFaces(ssSoundTask::GetInstance());
+}
 ssSettings& link_settings() { return ssSoundTask::GetInstance().GetSettings(); }
 bool link_init_sound_task(plat::Window* window) {
   ssInstallS98Hooks();  // S98 logs read the task's settings and tick in emulated time

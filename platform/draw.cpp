@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <list>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <cerrno>
@@ -158,19 +161,30 @@ SDL_Surface* Surface::read_all() {
 
 std::string cp932_to_utf8(std::string_view text) {
   std::string out;
-  if (text.empty()) return out;
+  cp932_to_utf8(text, &out);
+  return out;
+}
+
+void cp932_to_utf8(std::string_view text, std::string* out) {
+  out->clear();
+  if (text.empty()) return;
+  // Code page 932 keeps the ASCII range as it is.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out->assign(text);
+    return;
+  }
   iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     for (char c : text)
-      if (static_cast<unsigned char>(c) < 0x80) out += c;
-    return out;
+      if (static_cast<unsigned char>(c) < 0x80) *out += c;
+    return;
   }
   std::string in(text);
   char* src = in.data();
   size_t left = in.size();
-  out.resize(in.size() * 4 + 4);
-  char* dst = out.data();
-  size_t room = out.size();
+  out->resize(in.size() * 4 + 4);
+  char* dst = out->data();
+  size_t room = out->size();
   while (left > 0) {
     if (iconv(cd, &src, &left, &dst, &room) == static_cast<size_t>(-1)) {
       if (errno == E2BIG) break;
@@ -178,9 +192,8 @@ std::string cp932_to_utf8(std::string_view text) {
       --left;
     }
   }
-  out.resize(out.size() - room);
+  out->resize(out->size() - room);
   iconv_close(cd);
-  return out;
 }
 
 namespace {
@@ -215,18 +228,140 @@ std::string run_fc_match(const std::string& face) {
 
 }  // namespace
 
-std::string find_font_file(const std::string& face) {
-  static std::mutex mutex;
-  static std::map<std::string, std::string> cache;
-  std::lock_guard<std::mutex> guard(mutex);
-  auto it = cache.find(face);
-  if (it != cache.end()) return it->second;
+namespace {
+
+// fc-match's answer for a face, or its sans face's when the file named
+// cannot be read.
+std::string look_up_font_file(const std::string& face) {
   std::string file = run_fc_match(face);
   if (file.empty() || access(file.c_str(), R_OK) != 0) file = run_fc_match("sans-serif");
   if (!file.empty() && access(file.c_str(), R_OK) != 0) file.clear();
-  cache[face] = file;
   return file;
 }
+
+// Each face is looked up once; a look-up under way is waited for, never
+// started twice. A prefetched one runs on a thread of its own.
+std::shared_future<std::string> font_file_of(const std::string& face, bool start_now) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_future<std::string>> files;
+  std::lock_guard<std::mutex> guard(mutex);
+  auto it = files.find(face);
+  if (it != files.end()) return it->second;
+  const std::launch how = start_now ? std::launch::async : std::launch::deferred;
+  std::shared_future<std::string> file = std::async(how, look_up_font_file, face).share();
+  files.emplace(face, file);
+  return file;
+}
+
+}  // namespace
+
+std::string find_font_file(const std::string& face) { return font_file_of(face, false).get(); }
+
+void prefetch_font_files(const std::vector<std::string>& faces) {
+  for (const std::string& face : faces) font_file_of(face, true);
+}
+
+// The kept strings, most recently drawn first. A string is found by its
+// text and colour; its entry holds the textures of its runs.
+class TextFont::Cache {
+ public:
+  struct Piece {
+    SDL_Texture* texture;
+    SDL_Rect place;  // relative to the string's top-left
+  };
+  struct Entry {
+    std::string key;
+    std::vector<Piece> pieces;
+    size_t bytes = 0;
+  };
+
+  ~Cache() { clear(); }
+
+  // The string drawn before in this colour on this renderer, now the most
+  // recent one; null when it is not kept.
+  const Entry* find(SDL_Renderer* renderer, const std::string& utf8, uint32_t rgb) {
+    if (renderer != renderer_) {
+      clear();
+      renderer_ = renderer;
+    }
+    make_key(utf8, rgb);
+    auto it = index_.find(probe_);
+    if (it == index_.end()) return nullptr;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return &*it->second;
+  }
+
+  bool contains(const std::string& utf8, uint32_t rgb) {
+    make_key(utf8, rgb);
+    return index_.count(probe_) != 0;
+  }
+
+  // Keeps the pieces of the string find() last looked for, dropping the
+  // least recent strings past the limits (never the new one).
+  const Entry& insert(std::vector<Piece> pieces) {
+    Entry entry;
+    entry.key = probe_;
+    for (const Piece& p : pieces) entry.bytes += static_cast<size_t>(p.place.w) * static_cast<size_t>(p.place.h) * 4;
+    entry.pieces = std::move(pieces);
+    bytes_ += entry.bytes;
+    lru_.push_front(std::move(entry));
+    index_.emplace(lru_.front().key, lru_.begin());
+    while (lru_.size() > 1 && (bytes_ > limit_bytes_ || lru_.size() > limit_strings_)) drop_last();
+    return lru_.front();
+  }
+
+  void clear() {
+    while (!lru_.empty()) drop_last();
+    renderer_ = nullptr;
+  }
+
+  void set_limits(size_t bytes, size_t strings) {
+    limit_bytes_ = bytes;
+    limit_strings_ = std::max<size_t>(strings, 1);
+    while (lru_.size() > 1 && (bytes_ > limit_bytes_ || lru_.size() > limit_strings_)) drop_last();
+  }
+  size_t strings() const { return lru_.size(); }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  // The text and then its colour's three bytes, in a buffer that keeps its
+  // storage from one look-up to the next.
+  void make_key(const std::string& utf8, uint32_t rgb) {
+    probe_.assign(utf8);
+    probe_ += static_cast<char>(rgb >> 16);
+    probe_ += static_cast<char>(rgb >> 8);
+    probe_ += static_cast<char>(rgb);
+  }
+
+  void drop_last() {
+    Entry& last = lru_.back();
+    for (const Piece& p : last.pieces) SDL_DestroyTexture(p.texture);
+    bytes_ -= last.bytes;
+    index_.erase(last.key);
+    lru_.pop_back();
+  }
+
+  SDL_Renderer* renderer_ = nullptr;
+  std::list<Entry> lru_;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;  // keys are views of lru_'s
+  std::string probe_;
+  size_t bytes_ = 0;
+  size_t limit_bytes_ = kCacheBytes, limit_strings_ = kCacheStrings;
+};
+
+TextFont::TextFont() : cache_(std::make_unique<Cache>()) {}
+
+TextFont::~TextFont() { close(); }
+
+void TextFont::clear_cache() { cache_->clear(); }
+
+void TextFont::set_cache_limits(size_t bytes, size_t strings) { cache_->set_limits(bytes, strings); }
+
+size_t TextFont::cached_strings() const { return cache_->strings(); }
+
+size_t TextFont::cached_bytes() const { return cache_->bytes(); }
+
+bool TextFont::is_cached(const std::string& utf8, uint32_t rgb) const { return cache_->contains(utf8, rgb); }
 
 bool TextFont::open(const std::string& face, int pixel_height) {
   close();
@@ -242,6 +377,7 @@ bool TextFont::open(const std::string& face, int pixel_height) {
 }
 
 void TextFont::close() {
+  cache_->clear();
   if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
   if (fallback_) TTF_CloseFont(static_cast<TTF_Font*>(fallback_));
   font_ = nullptr;
@@ -323,25 +459,43 @@ bool TextFont::measure(const std::string& utf8, int* w, int* h) const {
 void TextFont::draw(SDL_Renderer* renderer, int x, int y, const std::string& utf8, uint32_t rgb,
                     const SDL_Rect* clip) const {
   if (!font_ || !renderer || utf8.empty()) return;
-  const SDL_Color colour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb),
-                         255};
-  const int ascent = TTF_FontAscent(static_cast<TTF_Font*>(font_));
-  if (clip) SDL_RenderSetClipRect(renderer, clip);
-  for (const Run& r : runs(utf8)) {
-    auto* font = static_cast<TTF_Font*>(r.font);
-    SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8.substr(r.start, r.length).c_str(), colour);
-    if (!s) continue;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
-    // Runs of both faces stand on the main face's baseline.
-    const SDL_Rect dst{x, y + ascent - TTF_FontAscent(font), s->w, s->h};
-    x += s->w;
-    SDL_FreeSurface(s);
-    if (!t) continue;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_RenderCopy(renderer, t, nullptr, &dst);
-    SDL_DestroyTexture(t);
+  const Cache::Entry* entry = cache_->find(renderer, utf8, rgb);
+  if (!entry) {
+    const SDL_Color colour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                           static_cast<uint8_t>(rgb), 255};
+    const int ascent = TTF_FontAscent(static_cast<TTF_Font*>(font_));
+    std::vector<Cache::Piece> pieces;
+    int dx = 0;
+    for (const Run& r : runs(utf8)) {
+      auto* font = static_cast<TTF_Font*>(r.font);
+      SDL_Surface* s = TTF_RenderUTF8_Blended(font, utf8.substr(r.start, r.length).c_str(), colour);
+      if (!s) continue;
+      SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+      // Runs of both faces stand on the main face's baseline.
+      const SDL_Rect place{dx, ascent - TTF_FontAscent(font), s->w, s->h};
+      dx += s->w;
+      SDL_FreeSurface(s);
+      if (!t) continue;
+      SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+      pieces.push_back(Cache::Piece{t, place});
+    }
+    entry = &cache_->insert(std::move(pieces));
   }
-  if (clip) SDL_RenderSetClipRect(renderer, nullptr);
+  // The clip narrows the one the renderer has (an area being redrawn) and
+  // gives it back afterwards.
+  SDL_Rect outer{};
+  const bool clipped = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+  if (clipped) SDL_RenderGetClipRect(renderer, &outer);
+  if (clip) {
+    SDL_Rect inner = *clip;
+    if (clipped && !SDL_IntersectRect(clip, &outer, &inner)) return;
+    SDL_RenderSetClipRect(renderer, &inner);
+  }
+  for (const Cache::Piece& p : entry->pieces) {
+    const SDL_Rect dst{x + p.place.x, y + p.place.y, p.place.w, p.place.h};
+    SDL_RenderCopy(renderer, p.texture, nullptr, &dst);
+  }
+  if (clip) SDL_RenderSetClipRect(renderer, clipped ? &outer : nullptr);
 }
 
 }  // namespace plat

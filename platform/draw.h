@@ -6,10 +6,12 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -75,12 +77,18 @@ class Surface {
 };
 
 // Text of the system code page (932) as UTF-8; bytes that do not convert
-// are dropped.
+// are dropped. The second form writes into out, keeping its storage (text of
+// plain ASCII is copied as it stands).
 std::string cp932_to_utf8(std::string_view text);
+void cp932_to_utf8(std::string_view text, std::string* out);
 
 // The font file fontconfig chooses for a face name ("" or an unknown face
 // gives its sans face); empty when fontconfig finds nothing.
 std::string find_font_file(const std::string& face);
+// Starts the look-ups of the faces on threads of their own, so that a later
+// find_font_file finds them done (start-up asks for the faces it will open
+// before it makes the window).
+void prefetch_font_files(const std::vector<std::string>& faces);
 
 // A TrueType face at a pixel height.
 // The face fontconfig picks for an empty face name: a sans-serif face that
@@ -90,11 +98,32 @@ inline constexpr const char* kDefaultFontPattern = "sans-serif:lang=ja";
 // Text in one face with a fallback: characters the face lacks are drawn
 // with a face that has them (fontconfig's sans-serif face for Japanese), so
 // a face chosen for its Latin letters still shows kana and kanji.
+//
+// Drawn text is kept: each string in each colour is rendered once into
+// textures of the renderer it was drawn on and copied from them while it
+// is drawn again. The least recently drawn strings go once the kept
+// textures pass a byte or a string limit; opening another face, closing,
+// clear_cache() or drawing on another renderer drop them all.
 class TextFont {
  public:
-  ~TextFont() { close(); }
+  // What the kept textures may hold by default.
+  static constexpr size_t kCacheBytes = size_t{8} << 20;
+  static constexpr size_t kCacheStrings = 512;
+
+  TextFont();
+  ~TextFont();
+  TextFont(const TextFont&) = delete;
+  TextFont& operator=(const TextFont&) = delete;
   bool open(const std::string& face, int pixel_height);
   void close();
+  // Drops the kept textures (a new skin, a lost device).
+  void clear_cache();
+  void set_cache_limits(size_t bytes, size_t strings);
+  // Strings kept now, and the bytes of their textures; whether a string in
+  // a colour is kept (the order of recent use stays as it is).
+  size_t cached_strings() const;
+  size_t cached_bytes() const;
+  bool is_cached(const std::string& utf8, uint32_t rgb) const;
   bool valid() const { return font_ != nullptr; }
   // True when the face, or its fallback, has a glyph for the code point.
   bool has_glyph(uint32_t code_point) const;
@@ -113,8 +142,10 @@ class TextFont {
   };
   std::vector<Run> runs(const std::string& utf8) const;
 
+  class Cache;
   void* font_ = nullptr;      // TTF_Font
   void* fallback_ = nullptr;  // TTF_Font for characters font_ lacks; may be null
+  std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace plat

@@ -113,7 +113,11 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   }
   // A renderer that presents in step with the display's refresh where one
   // offers it (the UI thread then never presents faster than the display),
-  // else the first that works, else the software one.
+  // else the first that works, else the software one. The software one
+  // hands its frames to the window system as they are, not through an
+  // OpenGL texture of its own (which, without a graphics card, costs more
+  // than drawing them); the user's environment may still choose otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

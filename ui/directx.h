@@ -80,6 +80,12 @@ class ssDirectX {
     (void)x, (void)y, (void)text, (void)length, (void)kind, (void)clip;
   }
   virtual void RestoreBack(int left, int top, int right, int bottom) { (void)left, (void)top, (void)right, (void)bottom; }
+  // Areas redrawn on their own: BeginArea draws the background afresh over
+  // the area (as a cleared screen would show it) and clips later draws to
+  // it until EndArea. Back ends without them answer DrawsAreas false.
+  virtual bool DrawsAreas() const { return false; }
+  virtual void BeginArea(const ssRect& area) { (void)area; }
+  virtual void EndArea() {}
   virtual void MeasureText(const char* text, int length, int* width, int* height) {
     (void)text, (void)length, (void)width, (void)height;
   }

@@ -198,6 +198,8 @@ class ssScreen {
   void DrawNote(int row, int n, int k);
   void DrawBand(int side, int b, int v);
   void DrawCpuRegisters(bool names);
+  void DrawCpuRegister(int r, bool names);
+  int CpuRegisterCount() const;
   void DrawHex32(int x, int y, uint32_t value, int digits);
   void DrawEntryInfo();
   // Tick helpers.
@@ -219,6 +221,19 @@ class ssScreen {
   void DrawLevels(int32_t bits);
   void DrawSelector(int mode, int message_index);
   void DrawTitle(int mode);
+  void DrawBanner();
+  void DrawChannelCursor(int32_t bits);
+  // Frames of a transparent skin: the areas whose content changed since
+  // they were drawn, each redrawn whole.
+  void DrawChangedAreas(int32_t bits, int channels, int mode, int message_index);
+  bool RowsChanged(int channels) const;
+  bool BandsChanged();
+  bool RegisterRowChanged(int r) const;
+  void DrawChangedRegisterRows();
+  void DrawRegisterRow(int r);
+  void DrawChangedCpuRegisters();
+  void NoteRegistersDrawn();
+  void NoteCpuDrawn();
   const LevelState& ShownState(int row) const;
   // Input helpers.
   bool Search(int start, bool forward);
@@ -319,6 +334,12 @@ class ssScreen {
   std::string isearch_text_copy_;
   int title_copy_w_ = 0, title_copy_h_ = 0, separator_copy_w_ = 0, x_offset_copy_ = 0;
   bool scrolling_copy_ = false;
+
+  // What the register page and processor views showed when last drawn.
+  int drawn_page_ = -1, drawn_offset_ = -1;
+  uint8_t drawn_bytes_[kShownBytes] = {}, drawn_highlight_[kShownBytes] = {};
+  uint32_t cpu_drawn_[DRIVER_INFO_MAX_REGISTERS] = {};
+  ssRegisterDef cpu_drawn_defs_[DRIVER_INFO_MAX_REGISTERS] = {};
 
   // Row caches of what the last frame drew (and the last-drawn spectrum):
   // the user-interface thread's own; ResetView marks them stale.

@@ -35,6 +35,19 @@ constexpr int keyboard_top(int i) { return 22 * i + 9; }
 // The banner (application title and version) fits between x 410 and 800.
 constexpr size_t kBannerChars = (kLogicalW - 410) / 6;
 
+// The areas a frame of a transparent skin redraws on their own when what
+// they show changed: the channel rows; the banner, driver information and
+// spectrum; the processor registers (value by value while the processor
+// stays; the incremental-search lines below them change only with a whole
+// redraw); the register page (row by row while its page and offset stay);
+// the title line with the selector (a tall face's title reaches into the
+// selector).
+constexpr ssRect kChannelArea{0, 0, 410, 360};
+constexpr ssRect kInfoArea{410, 0, kLogicalW, 87};
+constexpr ssRect kCpuArea{410, 87, 572, 339};
+constexpr ssRect kRegisterArea{572, 87, kLogicalW, 360};
+constexpr ssRect kListArea{0, 360, kLogicalW, kLogicalH};
+
 }  // namespace
 
 const ssScreen::LevelState& ssScreen::ShownState(int row) const {
@@ -77,24 +90,30 @@ void ssScreen::DrawHex32(int x, int y, uint32_t value, int digits) {
   }
 }
 
+// The rows the last capture laid out: never the driver panel's live count.
+int ssScreen::CpuRegisterCount() const { return cpu_count_copy_; }
+
 void ssScreen::DrawCpuRegisters(bool names) {
-  // The rows the last capture laid out: never the driver panel's live count.
-  const int count = cpu_count_copy_;
-  for (int r = 0; r < count; ++r) {
-    const int x = (r & 1) ? 490 : 410;
-    const int y = 88 + 10 * (r / 2);
-    const ssRegisterDef& def = cpu_defs_copy_[r];
-    if (names && def.name && def.name[0]) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%3s:", def.name);
-      back_end_->DrawString(x, y, text);
-    }
-    const int width = std::clamp(def.width, 0, 4);
-    if (width == 0) continue;
-    if (names || cpu_current_copy_[r] != cpu_previous_[r]) {
-      DrawHex32(x + 66, y, cpu_current_copy_[r], 2 * width);
-      cpu_previous_[r] = cpu_current_copy_[r];
-    }
+  const int count = CpuRegisterCount();
+  for (int r = 0; r < count; ++r) DrawCpuRegister(r, names);
+}
+
+// Register r: its name (with names) and its value, when it changed or with
+// names.
+void ssScreen::DrawCpuRegister(int r, bool names) {
+  const int x = (r & 1) ? 490 : 410;
+  const int y = 88 + 10 * (r / 2);
+  const ssRegisterDef& def = cpu_defs_copy_[r];
+  if (names && def.name && def.name[0]) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3s:", def.name);
+    back_end_->DrawString(x, y, text);
+  }
+  const int width = std::clamp(def.width, 0, 4);
+  if (width == 0) return;
+  if (names || cpu_current_copy_[r] != cpu_previous_[r]) {
+    DrawHex32(x + 66, y, cpu_current_copy_[r], 2 * width);
+    cpu_previous_[r] = cpu_current_copy_[r];
   }
 }
 
@@ -226,10 +245,20 @@ void ssScreen::DrawRegisterByte(int index) {
   back_end_->DrawChar(598 + 13 * k, 96 + 8 * r, kHexDigits[byte & 15], alpha);
 }
 
+// Row r of the register page: its address, then its 16 bytes.
+void ssScreen::DrawRegisterRow(int r) {
+  ssDirectX& d = *back_end_;
+  const int address = reg_offset_copy_ + 16 * r;
+  const int y = 96 + 8 * r;
+  d.DrawChar(572, y, kHexDigits[(address >> 8) & 15], -1);
+  d.DrawChar(578, y, kHexDigits[(address >> 4) & 15], -1);
+  d.DrawChar(584, y, kHexDigits[address & 15], -1);
+  for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
+}
+
 void ssScreen::DrawRegisters(int32_t bits) {
   ssDirectX& d = *back_end_;
   const int p = reg_page_copy_;
-  const int offset = reg_offset_copy_;
   if (bits & kRedrawRegisters) {
     d.DrawChar(572, 87, '[', -1);
     d.DrawChar(578, 87, kHexDigits[(p + 1) & 15], -1);
@@ -238,18 +267,86 @@ void ssScreen::DrawRegisters(int32_t bits) {
       d.DrawChar(592 + 13 * k, 87, '+', -1);
       d.DrawChar(598 + 13 * k, 87, kHexDigits[k], -1);
     }
-    for (int r = 0; r < 32; ++r) {
-      const int address = offset + 16 * r;
-      const int y = 96 + 8 * r;
-      d.DrawChar(572, y, kHexDigits[(address >> 8) & 15], -1);
-      d.DrawChar(578, y, kHexDigits[(address >> 4) & 15], -1);
-      d.DrawChar(584, y, kHexDigits[address & 15], -1);
-      for (int k = 0; k < 16; ++k) DrawRegisterByte(16 * r + k);
-    }
+    for (int r = 0; r < 32; ++r) DrawRegisterRow(r);
+  } else {
+    for (int i = 0; i < kShownBytes; ++i)
+      if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
+  }
+  NoteRegistersDrawn();
+}
+
+void ssScreen::NoteRegistersDrawn() {
+  drawn_page_ = reg_page_copy_;
+  drawn_offset_ = reg_offset_copy_;
+  std::memcpy(drawn_bytes_, page_copy_, kShownBytes);
+  std::memcpy(drawn_highlight_, highlight_copy_, kShownBytes);
+}
+
+bool ssScreen::RegisterRowChanged(int r) const {
+  // Highlights show only while the back end draws them.
+  const size_t at = static_cast<size_t>(16 * r);
+  return std::memcmp(drawn_bytes_ + at, page_copy_ + at, 16) != 0 ||
+         (back_end_->highlight() && std::memcmp(drawn_highlight_ + at, highlight_copy_ + at, 16) != 0);
+}
+
+// Another page or offset redraws the whole page; else each row that changed
+// is redrawn in its own 8 pixels.
+void ssScreen::DrawChangedRegisterRows() {
+  ssDirectX& d = *back_end_;
+  if (drawn_page_ != reg_page_copy_ || drawn_offset_ != reg_offset_copy_) {
+    d.BeginArea(kRegisterArea);
+    d.BeginSprites();
+    DrawRegisters(kRedrawAll);
+    d.EndSprites();
+    d.EndArea();
     return;
   }
-  for (int i = 0; i < kShownBytes; ++i)
-    if (page_copy_[i] != previous_copy_[i]) DrawRegisterByte(i);
+  bool any = false;
+  for (int r = 0; r < kShownBytes / 16; ++r) {
+    if (!RegisterRowChanged(r)) continue;
+    const int top = 96 + 8 * r;
+    d.BeginArea(ssRect{kRegisterArea.left, top, kRegisterArea.right, top + 8});
+    d.BeginSprites();
+    DrawRegisterRow(r);
+    d.EndSprites();
+    d.EndArea();
+    any = true;
+  }
+  if (any) NoteRegistersDrawn();
+}
+
+void ssScreen::NoteCpuDrawn() {
+  std::memcpy(cpu_drawn_, cpu_current_copy_, sizeof cpu_drawn_);
+  std::memcpy(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_);
+}
+
+// Other registers (a new processor) redraw the whole view; else each value
+// that changed is redrawn in its own cell, 80 pixels of its column by the
+// 10 of its row.
+void ssScreen::DrawChangedCpuRegisters() {
+  ssDirectX& d = *back_end_;
+  if (std::memcmp(cpu_drawn_defs_, cpu_defs_copy_, sizeof cpu_drawn_defs_) != 0) {
+    d.BeginArea(kCpuArea);
+    d.BeginSprites();
+    DrawCpuRegisters(true);
+    d.EndSprites();
+    d.EndArea();
+    NoteCpuDrawn();
+    return;
+  }
+  const int count = CpuRegisterCount();
+  for (int r = 0; r < count; ++r) {
+    if (cpu_drawn_[r] == cpu_current_copy_[r]) continue;
+    const int left = (r & 1) ? 490 : kCpuArea.left, top = kCpuArea.top + 10 * (r / 2);
+    const ssRect cell{left, top, (r & 1) ? kCpuArea.right : 490, top + 10};
+    if (cell.bottom > kCpuArea.bottom) break;  // rows below the area show only in whole frames
+    d.BeginArea(cell);
+    d.BeginSprites();
+    DrawCpuRegister(r, true);
+    d.EndSprites();
+    d.EndArea();
+  }
+  NoteCpuDrawn();
 }
 
 void ssScreen::DrawLevels(int32_t bits) {
@@ -331,6 +428,84 @@ void ssScreen::DrawTitle(int mode) {
   d.EndSprites();
 }
 
+void ssScreen::DrawBanner() {
+  ssDirectX& d = *back_end_;
+  // The version follows the title when both fit; a title too long is cut.
+  char banner[kBannerChars + 1];
+  if (banner_title_.size() + 1 + banner_version_.size() <= kBannerChars)
+    std::snprintf(banner, sizeof banner, "%s %s", banner_title_.c_str(), banner_version_.c_str());
+  else
+    std::snprintf(banner, sizeof banner, "%s", banner_title_.c_str());
+  d.DrawString(410, 1, banner);
+  if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
+    d.DrawString(458, 26, info->GetTitle().c_str());
+    d.DrawString(458, 36, info->GetCpuText().c_str());
+    for (int c = 0; c < 3; ++c) d.DrawString(458, 46 + 10 * c, info->GetChipName(c).c_str());
+  }
+}
+
+void ssScreen::DrawChannelCursor(int32_t bits) {
+  if (!(bits & (kRedrawRows | kRedrawCursor))) return;
+  if (channel_select_ && channel_cursor_ >= 0 && channel_cursor_ < kRows) {
+    const ssRect mark{13, 0, 19, 8};
+    back_end_->DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_), &mark);
+  }
+}
+
+// What the keyboard, pan and level steps would draw anew.
+bool ssScreen::RowsChanged(int channels) const {
+  for (int i = 0; i < kRows; ++i) {
+    const LevelState& s = ShownState(i);
+    if (s.left != left_cache_[i] || s.right != right_cache_[i]) return true;
+    if (first_channel_ + i >= channels) continue;
+    if (s.muted != muted_cache_[i] || s.pan != pan_cache_[i]) return true;
+    if (s.muted) continue;
+    if (s.key == 0 ? note_cache_[i] != 255 : s.note != note_cache_[i]) return true;
+  }
+  return false;
+}
+
+bool ssScreen::BandsChanged() {
+  if (band_count_ <= 0 || !spectrum_) return false;
+  for (int side = 0; side < 2; ++side)
+    if (std::memcmp(bands_copy_[side], LastBands(side), static_cast<size_t>(band_count_)) != 0) return true;
+  return false;
+}
+
+// A frame of a transparent skin that redraws only the areas whose content
+// changed, each as a whole frame would draw it.
+void ssScreen::DrawChangedAreas(int32_t bits, int channels, int mode, int message_index) {
+  ssDirectX& d = *back_end_;
+  if ((bits & (kRedrawRows | kRedrawCursor | kRedrawPan)) || RowsChanged(channels)) {
+    d.BeginArea(kChannelArea);
+    d.BeginSprites();
+    DrawRows(kRedrawAll, channels);
+    DrawKeyboards(kRedrawAll, channels);
+    DrawChannelCursor(kRedrawAll);
+    DrawPans(kRedrawAll, channels);
+    d.EndSprites();
+    DrawLevels(kRedrawAll);
+    d.EndArea();
+  }
+  if ((bits & kRedrawSpectrum) || BandsChanged()) {
+    d.BeginArea(kInfoArea);
+    d.BeginSprites();
+    DrawBanner();
+    DrawSpectrum(kRedrawAll);
+    d.EndSprites();
+    d.EndArea();
+  }
+  DrawChangedCpuRegisters();
+  DrawChangedRegisterRows();
+  if (bits & (kRedrawSelector | kRedrawTitle)) {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    d.BeginArea(kListArea);
+    DrawSelector(mode, message_index);
+    DrawTitle(mode);
+    d.EndArea();
+  }
+}
+
 void ssScreen::ResetFrameCaches() {
   for (int i = 0; i < kRows; ++i) {
     note_cache_[i] = 255;
@@ -390,39 +565,34 @@ void ssScreen::DrawFrame() {
     d.SetColors(colours_[0], colours_[1], colours_[2], colours_[3], colours_[4]);
     bits = kRedrawAll;
   }
-  if (back_end_kind_ != 0 && d.transparent()) {
+  // A transparent skin draws over what is there: a back end that redraws
+  // areas on their own redraws those that changed, else the whole screen.
+  const bool by_area = back_end_kind_ != 0 && d.transparent() && d.DrawsAreas() && bits != kRedrawAll;
+  if (back_end_kind_ != 0 && d.transparent() && !by_area) {
     d.Clear();
     bits = kRedrawAll;
   }
   if (!d.BeginScene()) return;
+  if (by_area) {
+    DrawChangedAreas(bits, channels, mode, message_index);
+    d.EndScene();
+    return;
+  }
   d.BeginSprites();
 
   if (bits == kRedrawAll) {
     const ssRect whole{0, 0, kLogicalW, kLogicalH};
     d.DrawImage(ssDirectX::kBack, 0, 0, &whole);
-    // The version follows the title when both fit.
-    std::string banner = banner_title_ + " " + banner_version_;
-    if (banner.size() > kBannerChars) banner = banner_title_;
-    if (banner.size() > kBannerChars) banner.resize(kBannerChars);
-    d.DrawString(410, 1, banner.c_str());
-    if (ssDriverInfo* info = task_ ? task_->GetDriverInfo() : nullptr) {
-      d.DrawString(458, 26, info->GetTitle().c_str());
-      d.DrawString(458, 36, info->GetCpuText().c_str());
-      for (int c = 0; c < 3; ++c) d.DrawString(458, 46 + 10 * c, info->GetChipName(c).c_str());
-    }
+    DrawBanner();
   }
   DrawRows(bits, channels);
   DrawKeyboards(bits, channels);
-  if (bits & (kRedrawRows | kRedrawCursor)) {
-    if (channel_select_ && channel_cursor_ >= 0 && channel_cursor_ < kRows) {
-      const ssRect mark{13, 0, 19, 8};
-      d.DrawImage(ssDirectX::kBase, 1, row_top(channel_cursor_), &mark);
-    }
-  }
+  DrawChannelCursor(bits);
   DrawPans(bits, channels);
   DrawSpectrum(bits);
   DrawRegisters(bits);
   DrawCpuRegisters((bits & kRedrawCpu) != 0);
+  NoteCpuDrawn();
   if (isearch_copy_) {
     d.DrawString(410, 339, "/ i-search /");
     char text[64];

@@ -10,6 +10,7 @@
 #include "platform/message_box.h"
 #include "ui/screen.h"
 #include "ui/screen_port.h"
+#include "ui/sdl_display.h"
 
 namespace {
 std::unique_ptr<ssScreen> g_screen;
@@ -75,6 +76,8 @@ std::string ssResolveSkinDir(const std::string& dir) {
   const std::string beside = plat::program_dir() + "/" + dir;
   return plat::is_directory(beside) ? beside : dir;
 }
+
+void ssPrefetchScreenFaces(ssSoundTask& task) { ssSdlDisplay::PrefetchFaces(task.GetSettings().font); }
 
 ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
   ssStopScreen();

@@ -17,6 +17,9 @@ class Window;
 // failed." when it cannot start. A relative skin folder that is not found
 // from the current directory is looked up beside the program.
 ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task);
+// Starts looking up the screen's text faces, so that they are found by the
+// time the screen starts (start-up calls it before it makes the window).
+void ssPrefetchScreenFaces(ssSoundTask& task);
 // Unhooks and deletes the screen (before the sound task goes).
 void ssStopScreen();
 ssFrameScreen* ssCurrentScreenPort();

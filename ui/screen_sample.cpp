@@ -213,7 +213,9 @@ void ssScreen::Tick() {
     std::memcpy(bytes, previous_, sizeof bytes);
     ScrollTitle();
     FadeRegisters();
-    changed |= x_offset != x_offset_ || std::memcmp(highlight, highlight_, sizeof highlight) != 0 ||
+    // Fading highlights are seen only where the back end draws them.
+    const bool lit = back_end_ && back_end_->highlight();
+    changed |= x_offset != x_offset_ || (lit && std::memcmp(highlight, highlight_, sizeof highlight) != 0) ||
                std::memcmp(bytes, previous_, sizeof bytes) != 0;
   }
   ++ticks_;

@@ -25,6 +25,14 @@ SDL_Rect to_sdl(const ssRect& r) { return SDL_Rect{r.left, r.top, r.right - r.le
 
 ssSdlDisplay::ssSdlDisplay(const Style& style) : style_(style) {}
 
+std::string ssSdlDisplay::FaceFor(const std::string& font_name) {
+  return font_name.empty() ? std::string("MS Sans Serif") : font_name;
+}
+
+void ssSdlDisplay::PrefetchFaces(const std::string& font_name) {
+  plat::prefetch_font_files({FaceFor(font_name), plat::kDefaultFontPattern});
+}
+
 ssSdlDisplay::~ssSdlDisplay() {
   if (watching_) SDL_DelEventWatch(watch_resets, this);
   ReleaseResources();
@@ -74,7 +82,7 @@ bool ssSdlDisplay::CreateResources() {
   ReleaseResources();
   surface_.destroy();
   // With no face named, the system's default face at 16 pixels.
-  const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
+  const std::string face = FaceFor(font_name_);
   const int size = font_name_.empty() ? 16 : font_size_;
   if (!font_.open(face, size)) {
     error_ = "the text face \"" + face + "\" cannot be opened";
@@ -98,7 +106,7 @@ bool ssSdlDisplay::ApplyScale() {
     return true;
   }
   if (font_scale_ == scale && draw_font_.valid()) return true;
-  const std::string face = font_name_.empty() ? std::string("MS Sans Serif") : font_name_;
+  const std::string face = FaceFor(font_name_);
   const int size = font_name_.empty() ? 16 : font_size_;
   font_scale_ = scale;
   if (draw_font_.open(face, size * scale)) return true;
@@ -143,6 +151,9 @@ bool ssSdlDisplay::LoadImageSet() {
 
 void ssSdlDisplay::FreeImages() {
   for (plat::Image& image : images_) plat::free_image(image);
+  // Text drawn for the images that go is drawn anew for the next ones.
+  font_.clear_cache();
+  draw_font_.clear_cache();
 }
 
 void ssSdlDisplay::ReleaseResources() {
@@ -345,11 +356,28 @@ void ssSdlDisplay::FillRect(const ssRect& rect, int kind) {
   SDL_RenderFillRect(renderer_, &r);
 }
 
+void ssSdlDisplay::BeginArea(const ssRect& area) {
+  if (!renderer_) return;
+  const SDL_Rect r = to_sdl(area);
+  SDL_RenderSetClipRect(renderer_, &r);
+  // A cleared screen is black; the background then goes on as a whole
+  // frame draws it.
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &r);
+  DrawImage(kBack, area.left, area.top, &area);
+}
+
+void ssSdlDisplay::EndArea() {
+  if (renderer_) SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
 uint32_t ssSdlDisplay::TextColour(int kind) const { return kind == kTitleText ? colours_[3] : colours_[4]; }
 
 void ssSdlDisplay::DrawText(int x, int y, const char* text, int length, int kind, const ssRect* clip) {
   if (!text || length <= 0) return;
-  const std::string utf8 = plat::cp932_to_utf8(std::string_view(text, static_cast<size_t>(length)));
+  plat::cp932_to_utf8(std::string_view(text, static_cast<size_t>(length)), &utf8_);
+  const std::string& utf8 = utf8_;
   const int scale = DrawScale();
   // At a larger scale the text comes from a face of that size, drawn in
   // surface pixels, rather than from the 1x glyphs made larger.

@@ -40,6 +40,10 @@ class ssSdlDisplay : public ssDirectX {
 
   explicit ssSdlDisplay(const Style& style);
   ~ssSdlDisplay() override;
+  // The face a font setting opens ("" gives the system's default face) and
+  // the look-up of its files started ahead of Init.
+  static std::string FaceFor(const std::string& font_name);
+  static void PrefetchFaces(const std::string& font_name);
 
   bool Init(plat::Window* window, int width, int height, const std::string& skin_dir,
             const std::string& font_name, int font_size) override;
@@ -64,6 +68,9 @@ class ssSdlDisplay : public ssDirectX {
   void MeasureText(const char* text, int length, int* width, int* height) override;
   void DrawChar(int x, int y, int code, int alpha) override;
   void FillRect(const ssRect& rect, int kind) override;
+  bool DrawsAreas() const override { return true; }
+  void BeginArea(const ssRect& area) override;
+  void EndArea() override;
   void LoadSkin(std::string skin_dir) override;
   void SetZoom(int factor) override;
 
@@ -76,6 +83,8 @@ class ssSdlDisplay : public ssDirectX {
   plat::Placement PlacementFor(int out_w, int out_h) const;
   // The logical screen (tests read its pixels).
   plat::Surface& surface() { return surface_; }
+  // The face that measures and draws at scale 1 (tests look at its kept text).
+  const plat::TextFont& text_font() const { return font_; }
   // The device lost its render targets (or everything, with all set); as
   // SDL's reset events report it.
   void NoteDeviceReset(bool all);
@@ -100,6 +109,7 @@ class ssSdlDisplay : public ssDirectX {
   plat::TextFont font_;       // measures, and draws at scale 1
   plat::TextFont draw_font_;  // draws at a larger scale
   int font_scale_ = 0;        // the scale draw_font_ was opened for
+  std::string utf8_;          // DrawText's text, converted
   uint32_t colours_[5] = {};  // 0x00RRGGBB
   std::atomic<bool> reset_pending_{false};
   std::atomic<bool> reset_all_{false};

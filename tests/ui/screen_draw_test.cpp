@@ -14,6 +14,7 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
+#include "tests/support/z80_ram.h"
 #include "tests/ui/screen_fixture.h"
 #include "titles/driver_config.h"
 
@@ -223,18 +224,7 @@ TEST_F(ScreenDraw, SpectrumShowsTheAnalysersBandsOfTheShownSlice) {
     for (int b = 0; b < bands; ++b) EXPECT_EQ(shown(side, b), fft->GetBands(side)[b]) << side << " " << b;
 }
 
-// 64 KB of RAM for a Z80 on slot 0.
-struct Z80Board {
-  uint8_t ram[0x10000] = {};
-  Z80Board() {
-    cpumem_select_cpu(0);
-    cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0xFFFF, ram);
-    cpumem_map_read(0x0000, 0xFFFF, ram);
-    cpumem_map_write(0x0000, 0xFFFF, ram);
-    cpumem_finish_map();
-  }
-};
+using Z80Board = mirl_test::Z80Ram;
 
 TEST_F(ScreenDraw, ProcessorViewShowsARunningZ80InTwoColumns) {
   Z80Board board;

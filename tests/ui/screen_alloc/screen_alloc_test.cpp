@@ -46,12 +46,39 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-class ScreenAlloc : public uitest::ScreenFixture {};
+class ScreenAlloc : public uitest::ScreenFixture {
+ protected:
+  // Three whole frames, then forty frames with keys, meters, the register
+  // page and the processor view changing, none of which may allocate.
+  void RunAndCount();
+};
 
 TEST_F(ScreenAlloc, RunningScreenAllocatesNothingPerFrame) {
   // The task's own panel, as a driver's Open fills it.
   task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
   Start();
+  RunAndCount();
+}
+
+// A transparent skin redraws by areas; a whole redraw draws its text from
+// the kept textures.
+TEST_F(ScreenAlloc, TransparentSkinAllocatesNothingPerFrame) {
+  task_->GetDriverInfo()->SetCpus(driver_cpu::kZ80);
+  task_->GetSettings().skin.transparent = true;
+  Start();
+  screen_->SetBanner("the player's banner title", "1.2.3 built a long while ago");
+  RunAndCount();
+  screen_->AddMessage("a message");  // asks for a whole redraw
+  Step();
+  g_allocations = 0;
+  g_counting = true;
+  screen_->SetMode(screen_->GetMode());
+  Step();
+  g_counting = false;
+  EXPECT_EQ(g_allocations, 0);
+}
+
+void ScreenAlloc::RunAndCount() {
   screen_->SetTitleText("short title");
   for (int i = 0; i < 3; ++i) Step();  // the full redraw of the first frame
 

@@ -27,6 +27,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/register_sources.h"
 #include "drivers/base/sound_driver.h"
+#include "tests/support/z80_ram.h"
 
 namespace {
 
@@ -54,21 +55,7 @@ void start_core(cpu_info_fn info) {
   init(0, 0, nullptr, nullptr);
 }
 
-// 64 KB of RAM for a Z80 on slot 0.
-struct Z80Board {
-  uint8_t ram[0x10000] = {};
-  Z80Board() {
-    cpumem_select_cpu(0);
-    cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0xFFFF, ram);
-    cpumem_map_read(0x0000, 0xFFFF, ram);
-    cpumem_map_write(0x0000, 0xFFFF, ram);
-    cpumem_finish_map();
-  }
-  void load(uint16_t at, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) ram[at++] = b;
-  }
-};
+using Z80Board = mirl_test::Z80Ram;
 
 // Loads every register the rows read, ends with EI and an endless JR.
 constexpr uint8_t kZ80Program[] = {
