@@ -18,6 +18,7 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pcengine/pcengine_family.h"
+#include "drivers/pcmachines/pcmachines_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
@@ -47,6 +48,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pcengine", &ssRegisterFamily_pcengine},
+    {"pcmachines", &ssRegisterFamily_pcmachines},
     {"sega", &ssRegisterFamily_sega},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
