@@ -196,21 +196,20 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   const ssSettings& settings = task.GetSettings();
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const bool known = board_ >= 0 && board_ < kBoardCount;
-  const int beep_mix = option("beep_mix", 256);
-  const int beep_type = option("beep_type", 1);
-  const int opn_mix = option("opn_mix", 384), opna_mix = option("opna_mix", 384),
-            opn3l_mix = option("opn3l_mix", 384);
-  const int fm_mix = option("fm_mix", 0);
-  const int ssg_mix = option("ssg_mix", DefaultSsgMix(board_));
-  const int rhy_mix = option("rhy_mix", 0), adpcm_mix = option("adpcm_mix", 0);
-  const int pcm_mix = option("pcm_mix", 256), amd_mix = option("amd_mix", 256), opl_mix = option("opl_mix", 384),
-            opn2c_mix = option("opn2c_mix", 384), opl3_mix = option("opl3_mix", 384);
+  // Each chip's levels are read when the board has the chip.
+  const bool fm = opn_ || main_opna_ || second_opna_ || third_opna_ || stereo_opn_;
+  const bool opna = main_opna_ || second_opna_ || third_opna_;
+  const int opn_mix = (opn_ || stereo_opn_) ? option("opn_mix", 384) : 384;
+  const int opna_mix = opna ? option("opna_mix", 384) : 384;
+  const int fm_mix = fm ? option("fm_mix", 0) : 0;
+  const int ssg_mix = fm ? option("ssg_mix", DefaultSsgMix(board_)) : 0;
+  const int rhy_mix = opna ? option("rhy_mix", 0) : 0;
+  const bool adpcm = (main_opna_ && main_opna_->HasAdpcmUnit()) || second_opna_ || third_opna_;
+  const int adpcm_mix = adpcm ? option("adpcm_mix", 0) : 0;
+  const int opn2c_mix = opn2c_[0] ? option("opn2c_mix", 384) : 384;
   const int midiout = option("midiout", 0), midiout_type = option("midiout_type", 0),
             midiout_mix = option("midiout_mix", 544);
-  const bool pcmx8 = option("use_pcmx8", 0) != 0;
-  const int gain_opn = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
-  const int gain_opna = option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm);
-  const int gain_rhythm = option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm);
+  const bool pcmx8 = main_opna_ && option("use_pcmx8", 0) != 0;
   const int wstimer = option("wstimer", 0);
 
   auto set_opna = [&](ssYM2608* chip, uint8_t* memory, bool eight_bit) {
@@ -230,9 +229,9 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   };
 
   if (beep_) {
-    beep_type_ = static_cast<uint8_t>(beep_type);
+    beep_type_ = static_cast<uint8_t>(option("beep_type", 1));
     beep_->Init(base_clock_, 0);
-    beep_->SetVolume(0, 0, beep_mix);
+    beep_->SetVolume(0, 0, option("beep_mix", 256));
     if (beep_type_ != 1) {
       // About 2 kHz on counter 1, written past the port filter.
       WriteTimerControl(0x76);
@@ -248,13 +247,13 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     opn_->SetVolume(1, 0, opn_mix);
     opn_->SetPartVolume(0, fm_mix);
     opn_->SetPartVolume(1, ssg_mix);
-    opn_->SetRealChipFmGain(gain_opn);
+    opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
   }
   if (second_opna_) {
     set_opna(second_opna_, adpcm_second_.get(), false);
-    second_opna_->SetRealChipFmGain(gain_opna);
-    second_opna_->SetRealChipRhythmGain(gain_rhythm);
+    second_opna_->SetRealChipFmGain(option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+    second_opna_->SetRealChipRhythmGain(option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
     task.AddChip(second_opna_);
   }
   set_opn2c(opn2c_[1]);
@@ -269,7 +268,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   }
   if (opn3l_) {
     opn3l_->Init(kOpnaClock);
-    opn3l_->SetVolume(0, 0, opn3l_mix);
+    opn3l_->SetVolume(0, 0, option("opn3l_mix", 384));
     task.AddChip(opn3l_);
   }
   set_opn2c(opn2c_[2]);
@@ -284,27 +283,27 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   }
   if (opl2_) {
     opl2_->Init(kOpnClock, 1);
-    opl2_->SetVolume(0, 0, opl_mix);
+    opl2_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(opl2_);
   }
   if (y8950_) {
     y8950_->Init(kOpnClock, adpcm_y8950_.get(), kY8950Memory);
-    y8950_->SetVolume(0, 0, opl_mix);
+    y8950_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(y8950_);
   }
   if (pcm86_) {
     pcm86_->Init();
-    pcm86_->SetVolume(0, 0, pcm_mix);
+    pcm86_->SetVolume(0, 0, option("pcm_mix", 256));
     task.AddChip(pcm86_);
   }
   if (amd98_) {
     amd98_->Init(kAmdClock);
-    amd98_->SetVolume(0, 0, amd_mix);
+    amd98_->SetVolume(0, 0, option("amd_mix", 256));
     task.AddChip(amd98_);
   }
   if (opl3_) {
     opl3_->Init(kOpl3Clock);
-    opl3_->SetVolume(0, 0, opl3_mix);
+    opl3_->SetVolume(0, 0, option("opl3_mix", 384));
     task.AddChip(opl3_);
   }
   if (sb16_) {
