@@ -89,6 +89,8 @@ constexpr Exception kExceptions[] = {
     {"pc98vx", "amd", Difference::kRowNotOpened, "amd", "the AMD-98 row is filed as \"amd\", the factory's word is \"amd98\""},
     {"pc98vx", "amd98", Difference::kNoRow, "amd98", "the AMD-98 row is filed as \"amd\", the factory's word is \"amd98\""},
     {"pc98", "*", Difference::kNoRow, "*", "the plain PC-9801 shares the PC-9801VX's type words and files no rows"},
+    {"msx", "generic", Difference::kRegionNotListed, "adpcm",
+     "the machine's Y8950 ADPCM data, read by Open; its row does not list the region (seen once a PC-98 row lists it)"},
     {"msx", "rom", Difference::kNoRow, "rom", "a cartridge kind of the machine, which has the one row \"generic\""},
     {"msx", "konami4", Difference::kNoRow, "konami4", "a cartridge kind of the machine, which has the one row"},
     {"msx", "konami5", Difference::kNoRow, "konami5", "a cartridge kind of the machine, which has the one row"},
