@@ -3,6 +3,7 @@
 // MPU interface, the slicing timer and the S98 log, and the board's ports.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/s98_writer.h"
@@ -372,6 +373,15 @@ void log_write(S98Writer* s98, int device, int phase, uint8_t v) {
   if (s98) s98->Write(device, phase, v);
 }
 
+// The SB16's ports (register = port >> 8); reads also answer 0x2AD2, 0x2ED2.
+constexpr uint16_t kSb16Ports[] = {0x24D2, 0x25D2, 0x26D2, 0x2CD2, 0x80D2, 0x81D2};
+constexpr uint16_t kSb16ReadOnlyPorts[] = {0x2AD2, 0x2ED2};
+bool is_sb16_port(uint32_t port, bool read) {
+  if (std::find(std::begin(kSb16Ports), std::end(kSb16Ports), port) != std::end(kSb16Ports)) return true;
+  return read && std::find(std::begin(kSb16ReadOnlyPorts), std::end(kSb16ReadOnlyPorts), port) !=
+                     std::end(kSb16ReadOnlyPorts);
+}
+
 }  // namespace
 
 bool PCH::WriteSoundPort(uint32_t port, uint8_t v) {
@@ -427,6 +437,10 @@ bool PCH::WriteSoundPort(uint32_t port, uint8_t v) {
     if (pcm86_) pcm86_->Write(port, v);
     return true;
   }
+  if (is_sb16_port(port, false)) {
+    if (sb16_) sb16_->Write(port >> 8, v);
+    return true;
+  }
   switch (port) {
     case 0x20D2:
     case 0x28D2:
@@ -443,14 +457,6 @@ bool PCH::WriteSoundPort(uint32_t port, uint8_t v) {
       }
       return true;
     }
-    case 0x24D2:
-    case 0x25D2:
-    case 0x26D2:
-    case 0x2CD2:
-    case 0x80D2:
-    case 0x81D2:
-      if (sb16_) sb16_->Write(port >> 8, v);
-      return true;
     case 0xD8: amd_latch_a_ = v; return true;
     case 0xD9: amd_latch_b_ = v; return true;
     case 0xDA:
@@ -508,6 +514,10 @@ bool PCH::ReadSoundPort(uint32_t port, uint8_t& value) {
     if (pcm86_) value = pcm86_->Read(port);
     return true;
   }
+  if (is_sb16_port(port, true)) {
+    if (sb16_) value = sb16_->Read(port >> 8);
+    return true;
+  }
   switch (port) {
     case 0x20D2:
     case 0x28D2:
@@ -515,16 +525,6 @@ bool PCH::ReadSoundPort(uint32_t port, uint8_t& value) {
       return true;
     case 0x22D2:
       if (opl3_) value = opl3_->Read(1);
-      return true;
-    case 0x24D2:
-    case 0x25D2:
-    case 0x26D2:
-    case 0x2CD2:
-    case 0x80D2:
-    case 0x81D2:
-    case 0x2AD2:
-    case 0x2ED2:
-      if (sb16_) value = sb16_->Read(port >> 8);
       return true;
     case 0xDA:
       if (amd98_) value = amd98_->ReadA(amd_latch_a_);
