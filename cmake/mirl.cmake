@@ -130,3 +130,23 @@ function(mirl_flatbuffers_header target schema)
   target_sources(${target} PRIVATE ${header})
   target_include_directories(${target} PRIVATE ${PROJECT_BINARY_DIR}/generated)
 endfunction()
+
+# Assembles `.code16` sources (<source dir>/programs/<name>.s) with GNU as
+# into flat images <binary dir>/programs/<name>.bin, built by `target`; the
+# folder is returned in `out_dir`.
+function(mirl_x86_programs target out_dir)
+  set(program_dir ${CMAKE_CURRENT_BINARY_DIR}/programs)
+  set(images)
+  foreach(name IN LISTS ARGN)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/programs/${name}.s)
+    add_custom_command(OUTPUT ${program_dir}/${name}.bin
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${program_dir}
+      COMMAND as --32 -o ${program_dir}/${name}.o ${source}
+      COMMAND ld -m elf_i386 -Ttext=0 --oformat=binary -o ${program_dir}/${name}.bin ${program_dir}/${name}.o
+      DEPENDS ${source}
+      VERBATIM)
+    list(APPEND images ${program_dir}/${name}.bin)
+  endforeach()
+  add_custom_target(${target} DEPENDS ${images})
+  set(${out_dir} ${program_dir} PARENT_SCOPE)
+endfunction()

@@ -19,6 +19,7 @@
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
+#include "drivers/pcmachines/pcmachines_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
@@ -49,6 +50,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
+    {"pcmachines", &ssRegisterFamily_pcmachines},
     {"sega", &ssRegisterFamily_sega},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},

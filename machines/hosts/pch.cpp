@@ -4,13 +4,24 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 
+#include "core/s98_writer.h"
 #include "core/timer.h"
 #include "machines/cpu286/i286.h"
 #include "sound/chips/amd98.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/midiout.h"
 #include "sound/chips/mpu98ii.h"
+#include "sound/chips/pc98_86pcm.h"
+#include "sound/chips/sb16.h"
+#include "sound/fm/y8950.h"
+#include "sound/fm/ym2203.h"
+#include "sound/fm/ym2608.h"
+#include "sound/fm/ym2612.h"
+#include "sound/fm/ym3812.h"
+#include "sound/fm/ymf262.h"
+#include "sound/fm/ymf288.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -69,6 +80,13 @@ PCH::~PCH() {
   delete timer_counter0_;
   delete timer_amd_;
   delete timer_vsync_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  delete timer_slicing_;
+  for (ssSoundChip* chip : std::initializer_list<ssSoundChip*>{opn_, main_opna_, second_opna_, third_opna_, opn2c_[0],
+                                                                opn2c_[1], opn2c_[2], opn3l_, stereo_opn_, opl2_,
+                                                                y8950_, pcm86_, opl3_, sb16_})
+    delete chip;
 }
 
 void PCH::RaiseIrq(int line) { pic_raise((line & 8) ? pics_.slave : pics_.master, line); }

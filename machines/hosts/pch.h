@@ -24,12 +24,25 @@
 #include "machines/cpu286/i286.h"
 #include "machines/hosts/pc_interrupts.h"
 
+class S98Writer;
+class ss86PCM;
 class ssAMDSSG;
 class ssBEEP98;
 class ssIfDriverConfig;
 class ssMIDIOUT;
 class ssMPU98II;
+class ssSoundChip;
+class ssSoundTask;
+class ssStereo2203;
 class ssTimer;
+class ssY8950;
+class ssYM2203;
+class ssYM2608;
+class ssYM2612;
+class ssYM3812;
+class ssYMF262;
+class ssYMF288;
+class ssSB16;
 
 // The driver side's requests to the emulated program.
 struct PCHRequestMailbox {
@@ -102,6 +115,8 @@ class PCH {
   // null). A driver that answers ports itself installs its own record.
   void InstallCallbacks(uint32_t (*bios_hook)(uint32_t address) = nullptr);
   bool Request(int command, int parameter);
+  // Drops every request not yet delivered.
+  void ClearRequests() { mailbox_.pending = 0; }
   void Run(double seconds);
   void OnTimer(int id);
   bool DeliverRequest();
@@ -136,6 +151,52 @@ class PCH {
   void InitPics();
   void InitTimer();
 
+  // ---- pch_sound.cpp: the sound board --------------------------------------------
+  static constexpr int kBoardCount = 15;
+  static constexpr uint32_t kAdpcmMemory = 0x40000;  // each YM2608's ADPCM memory
+  static constexpr uint32_t kY8950Memory = 0x2000;
+  static constexpr int kTimerS98 = 8;
+  // The chips of board 0-14 (other numbers: none). Once, after Initialize.
+  void CreateSoundBoard(int board);
+  // Levels, clocks and mixing from the title's options, the chip names, the
+  // MIDI interface, the slicing timer and the S98 log.
+  void ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm_loaded);
+  // The board's ports; false when the port is not one of them.
+  bool ReadSoundPort(uint32_t port, uint8_t& value);
+  bool WriteSoundPort(uint32_t port, uint8_t value);
+  int Board() const { return board_; }
+  // The board's default of "ssg_mix" and its S98 devices (type, clock, pan)
+  // in device order; 0 devices: no log.
+  static int DefaultSsgMix(int board);
+  struct S98Device {
+    int32_t type, clock, pan;
+  };
+  static int S98Devices(int board, const S98Device** devices);
+  // The ADPCM memory of the main OPNA (null without one) and of the Y8950.
+  uint8_t* MainAdpcmMemory() { return main_opna_ ? adpcm_main_.get() : nullptr; }
+  uint8_t* Y8950AdpcmMemory() { return y8950_ ? adpcm_y8950_.get() : nullptr; }
+  S98Writer* S98() const { return s98_; }
+  // The board's chips in creation order, for tests.
+  struct SoundChips {
+    ssYM2203* opn;
+    ssYM2608* main_opna;
+    ssYM2608* second_opna;
+    ssYM2608* third_opna;
+    ssYM2612* opn2c[3];
+    ssYMF288* opn3l;
+    ssStereo2203* stereo_opn;
+    ssYM3812* opl2;
+    ssY8950* y8950;
+    ss86PCM* pcm86;
+    ssAMDSSG* amd98;
+    ssBEEP98* beep;
+    ssYMF262* opl3;
+    ssSB16* sb16;
+    ssMIDIOUT* serial_midi;
+    ssMPU98II* mpu;
+  };
+  SoundChips Chips() const;
+
   // ---- state, for tests and the later machines ------------------------------------
   const PCHRequestMailbox& Mailbox() const { return mailbox_; }
   const PicPair& Pics() const { return pics_; }
@@ -165,6 +226,24 @@ class PCH {
   ssAMDSSG* amd98_ = nullptr;
   ssMPU98II* mpu_ = nullptr;
   ssMIDIOUT* serial_midi_ = nullptr;
+  ssYM2203* opn_ = nullptr;
+  ssYM2608* main_opna_ = nullptr;
+  ssYM2608* second_opna_ = nullptr;
+  ssYM2608* third_opna_ = nullptr;
+  ssYM2612* opn2c_[3] = {};  // OPN2C 1-3
+  ssYMF288* opn3l_ = nullptr;
+  ssStereo2203* stereo_opn_ = nullptr;
+  ssYM3812* opl2_ = nullptr;
+  ssY8950* y8950_ = nullptr;
+  ss86PCM* pcm86_ = nullptr;
+  ssYMF262* opl3_ = nullptr;
+  ssSB16* sb16_ = nullptr;
+  S98Writer* s98_ = nullptr;
+  ssTimer* timer_slicing_ = nullptr;  // id 16
+  std::unique_ptr<uint8_t[]> adpcm_main_, adpcm_second_, adpcm_third_, adpcm_y8950_;
+  uint8_t opn_latch_ = 0;                 // port 0x188
+  uint8_t amd_latch_a_ = 0, amd_latch_b_ = 0;  // ports 0xD8, 0xD9
+  uint8_t saved_status_main_ = 0, saved_status_second_ = 0, saved_status_third_ = 0;
 
   ssTimer* timer_counter0_ = nullptr;  // id 3
   ssTimer* timer_amd_ = nullptr;       // id 4

@@ -1,7 +1,7 @@
 // The PC-98's I/O space: the controllers and counters, the beeper, the
 // display controller's status, the EMS registers, the MIDI interfaces and
-// the request mailbox (ports 0x7E0-0x7E8). Sound-board ports come with the
-// board. Ports without a function read 0xFF and ignore writes.
+// the request mailbox (ports 0x7E0-0x7E8); the sound board's ports are in
+// pch_sound.cpp. Ports without a function read 0xFF and ignore writes.
 #include "machines/hosts/pch.h"
 
 #include "sound/chips/beep98.h"
@@ -40,6 +40,7 @@ uint8_t PCH::ReadPort(uint32_t port) {
     case 0xE0D2: return mpu_ ? mpu_->Read(1) : 0xFF;
     default:
       if (port >= 0x7E0 && port <= 0x7E8) return ReadMailboxPort(port);
+      if (uint8_t v; ReadSoundPort(port, v)) return v;
       return 0xFF;
   }
 }
@@ -93,7 +94,7 @@ void PCH::WritePort(uint32_t port, uint8_t v) {
     case 0xE0D2:
       if (mpu_) mpu_->Write(1, v);
       return;
-    default: return;
+    default: WriteSoundPort(port, v); return;
   }
 }
 

@@ -1,0 +1,319 @@
+#include "drivers/pcmachines/pc98vx_driver.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "machines/cpu286/i286.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/fm/y8950.h"
+#include "sound/fm/ym2608.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kPc98Tag = "pc98";
+constexpr const char* kPc98vxTag = "pc98vx";
+
+struct TypeWord {
+  const char* word;
+  int board;
+};
+constexpr TypeWord kTypeWords[] = {
+    {"beep", 0},           {"opn", 1},         {"opna", 2},       {"86chibioto", 3},      {"amd98", 4},
+    {"soundorchestra", 6}, {"soundorchestrav", 7}, {"otomichan", 8}, {"otomix2", 9},     {"86+otomix2", 10},
+    {"soundblaster16", 11}, {"86", 12},        {"asb", 13},       {"opn3l", 14},
+};
+
+#define PC98_FILES(...)                                                                                          \
+  {{"code", "main memory"},                                                                                      \
+   {"binary", "main memory immidate binary"},                                                                    \
+   {"string", "main memory immidate string"},                                                                    \
+   {"bgm", "BGM data", {"offset means BGM number"}},                                                             \
+   {"bgm2", "BGM data2", {"offset means BGM number"}},                                                           \
+   {"strlist", "String List", {"offset means String number"}} __VA_ARGS__}
+#define PC98_HEAD {"cpuclock", 2457600, "x86 base clock"}, {"clockmul", 2, "x86 clock multiple"}, \
+                  {"extramsize", 0, "extend ram size"}
+#define PC98_TAIL                                                                                                 \
+  {"midiout", 0, "MIDI mode [0:off/1:on]"},                                                                       \
+      {"midiout_type", 0,                                                                                         \
+       "MIDI module type [0:NORMAL/1:MT-32 EMU/2:MT-32/3:CM-64/4:SC-55/5:M1/6:vermouth/7:SC-88/8:GM/9:SC-88Pro]"}, \
+      {"midiout_mix", 544, "MIDI mixing level"}, {"bootcs", 96, "x86 initialize segment"},                        \
+      {"bootip", 0, "x86 initialize address"}, {"funcvect", 127, "mirl function vector"},                         \
+      {"addressing", 0, "option addressing mode"}, {"dataaddr", 0, "music data load address"},                    \
+      {"filesize", 4096, "music data file size"}, {"data2addr", 0, "music data2 load address"},                   \
+      {"file2size", 4096, "music data2 file size"}, {"datamax", 32, "max number of music data"},                  \
+      {"strlistmax", 0, "max number of string lists"}, {"debug_mem", 0, "memory dump for debug"},                 \
+      {"debug_mem2", 0, "memory dump for debug2"}
+#define PC98_PCMX8 {"use_pcmx8", 0, "use ADPCM x8bit mode"}
+#define PC98_WSTIMER {"wstimer", 0, "use waveform synthesis update timer"}
+#define SND_ROM {"dummysndrom", 0, "use dummy sound rom"}
+#define FM3EX {"showfm3ex", 0, "show FM3Extend track"}
+#define OPNA_LEVELS(sep)                                                                                         \
+  {"opna_mix", 384, "YM2608" sep "(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608" sep "(FM) mixing level"},       \
+      {"ssg_mix", -13, "YM2608" sep "(SSG) mixing level"}, {"rhy_mix", 0, "YM2608" sep "(Rhythm) mixing level"}, \
+      {"adpcm_mix", 0, "YM2608" sep "(ADPCM) mixing level"}
+#define ADPCM_REGION(text) , {"adpcm", text}
+#define TITLE(suffix) {"NEC PC-9801VX21" suffix}
+
+const ssDriverTypeRecord kRecords[] = {
+    {kPc98vxTag, "beep", TITLE(""), PC98_FILES(),
+     {PC98_HEAD, {"beep_mix", 256, "BEEP mixing level"}, {"beep_type", 1, "BEEP type 0:~M 1:VM"}, PC98_TAIL,
+      PC98_WSTIMER}},
+    {kPc98vxTag, "opn", TITLE(" with PC-9801-26K"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, {"opn_mix", 384, "YM2203(TOTAL) mixing level"}, {"fm_mix", 0, "YM2203(FM) mixing level"},
+      {"ssg_mix", -13, "YM2203(SSG) mixing level"}, FM3EX, PC98_TAIL, PC98_WSTIMER}},
+    {kPc98vxTag, "opna", TITLE(" with Speak Board"), PC98_FILES(ADPCM_REGION("YM2608 ADPCM data")),
+     {PC98_HEAD, SND_ROM, OPNA_LEVELS(""), FM3EX, PC98_TAIL, PC98_PCMX8, PC98_WSTIMER}},
+    {kPc98vxTag, "opn3l", TITLE(" with SXM-F"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, {"opn3l_mix", 384, "YMF288 mixing level"}, FM3EX, PC98_TAIL, PC98_WSTIMER}},
+    {kPc98vxTag, "asb", TITLE(" with ASB-01"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, {"opna_mix", 384, "YM2608(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608(FM) mixing level"},
+      {"ssg_mix", -13, "YM2608(SSG) mixing level"}, {"rhy_mix", 0, "YM2608(Rhythm) mixing level"}, FM3EX, PC98_TAIL,
+      PC98_WSTIMER}},
+    {kPc98vxTag, "86", TITLE(" with PC-9801-86"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, {"opna_mix", 384, "YM2608(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608(FM) mixing level"},
+      {"ssg_mix", -18, "YM2608(SSG) mixing level"}, {"rhy_mix", 0, "YM2608(Rhythm) mixing level"},
+      {"pcm_mix", 256, "86PCM mixing level"}, FM3EX, PC98_TAIL, PC98_PCMX8, PC98_WSTIMER}},
+    {kPc98vxTag, "86chibioto", TITLE(" with PC-9801-86/Chibioto"), PC98_FILES(ADPCM_REGION("YM2608 ADPCM data")),
+     {PC98_HEAD, SND_ROM, {"opna_mix", 384, "YM2608(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608(FM) mixing level"},
+      {"ssg_mix", -18, "YM2608(SSG) mixing level"}, {"rhy_mix", 0, "YM2608(Rhythm) mixing level"},
+      {"pcm_mix", 256, "86PCM mixing level"}, FM3EX, PC98_TAIL, PC98_PCMX8, PC98_WSTIMER}},
+    {kPc98vxTag, "amd", TITLE(" with AMD-98"), PC98_FILES(),
+     {PC98_HEAD, {"amd_mix", 256, "AMD-98 mixing level"}, PC98_TAIL, PC98_WSTIMER}},
+    {kPc98vxTag, "soundorchestra", TITLE(" with SOUND ORCHESTRA"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, {"opn_mix", 384, "YM2203 mixing level"}, {"opl_mix", 384, "YM3812 mixing level"},
+      PC98_TAIL, PC98_WSTIMER}},
+    {kPc98vxTag, "soundorchestrav", TITLE(" with SOUND ORCHESTRA V"), PC98_FILES(ADPCM_REGION("Y8950 ADPCM data")),
+     {PC98_HEAD, SND_ROM, {"opn_mix", 384, "YM2203 mixing level"}, {"opl_mix", 384, "Y8950 mixing level"}, PC98_TAIL,
+      PC98_WSTIMER}},
+    {kPc98vxTag, "otomichan", TITLE(" with OTOMICHAN"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, OPNA_LEVELS(""), {"opn2c_mix", 384, "YM3438 mixing level"}, FM3EX, PC98_TAIL,
+      PC98_WSTIMER}},
+    {kPc98vxTag, "otomix2", TITLE(" with OTOMICHAN x2"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, OPNA_LEVELS(" "), {"opn2c_mix", 384, "YM3438 mixing level"}, FM3EX, PC98_TAIL,
+      PC98_WSTIMER}},
+    {kPc98vxTag, "86+otomix2", TITLE(" with PC-9801-86/Chibioto + OTOMICHAN x2"), PC98_FILES(),
+     {PC98_HEAD, SND_ROM, OPNA_LEVELS(" "), {"opn2c_mix", 384, "YM3438 mixing level"},
+      {"pcm_mix", 256, "86PCM mixing level"}, FM3EX, PC98_TAIL, PC98_WSTIMER}},
+    {kPc98vxTag, "soundblaster16", TITLE(" with SoundBlaster16"), PC98_FILES(),
+     {PC98_HEAD, {"opl3_mix", 384, "YMF262 mixing level"}, PC98_TAIL, PC98_WSTIMER}},
+    {},
+};
+
+#undef PC98_FILES
+#undef PC98_HEAD
+#undef PC98_TAIL
+#undef PC98_PCMX8
+#undef PC98_WSTIMER
+#undef SND_ROM
+#undef FM3EX
+#undef OPNA_LEVELS
+#undef ADPCM_REGION
+#undef TITLE
+
+constexpr uint16_t kStackSegment = 0x9000;
+
+void load_segment(int n, uint16_t v) {
+  i286_state.sregs[n] = v;
+  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
+}
+
+}  // namespace
+
+PC98VX* PC98VX::instance_ = nullptr;
+
+void PC98VX::Register(ssDriverRegistry& registry) {
+  registry.Register(kPc98Tag, &PC98VX::Create, nullptr);
+  registry.Register(kPc98vxTag, &PC98VX::Create, kRecords);
+}
+
+int PC98VX::BoardOf(const std::string& type) {
+  for (const TypeWord& t : kTypeWords)
+    if (type == t.word) return t.board;
+  return -1;
+}
+
+ssSoundDriver* PC98VX::Create(ssIfDriverConfig* config) {
+  static const char* const kWords[] = {"beep",       "opn",       "opna",       "86chibioto",     "amd98",
+                                       "soundorchestra", "soundorchestrav", "otomichan", "otomix2", "86+otomix2",
+                                       "soundblaster16", "86",    "asb",        "opn3l"};
+  int model = kModelPlain;
+  int index = ssBoardMatchSubtype(config, kPc98Tag, kWords, std::size(kWords));
+  if (index < 0) {
+    model = kModelVX;
+    index = ssBoardMatchSubtype(config, kPc98vxTag, kWords, std::size(kWords));
+  }
+  if (index < 0) return nullptr;
+  const int board = BoardOf(kWords[index]);
+  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
+}
+
+PC98VX* PC98VX::GetInstance(int model, int board) {
+  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
+}
+
+PC98VX::PC98VX(int model, int board)
+    : model_(model),
+      cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
+      view1_(std::make_unique<ssMemoryDump>(kMemoryView)),
+      view2_(std::make_unique<ssMemoryDump>(kMemoryView)) {
+  Initialize(model);
+  CreateSoundBoard(board);
+}
+
+PC98VX::~PC98VX() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+// ---- Host callbacks ------------------------------------------------------------------
+
+uint8_t PC98VX::In8(uint32_t port) {
+  if ((port & 0xFFF0) == 0x7D0) return instance_->ports_.ReadPort(port);
+  return instance_->ReadPort(port);
+}
+
+void PC98VX::Out8(uint32_t port, uint8_t value) {
+  if ((port & 0xFFF0) == 0x7D0) instance_->ports_.WritePort(*instance_, port, value);
+  else instance_->WritePort(port, value);
+}
+
+uint32_t PC98VX::BiosHook(uint32_t address) {
+  return address == HostPortProtocol::kRequestHook && instance_->ports_.OnRequestHook(*instance_, address);
+}
+
+namespace {
+PC98VX* vx() { return PC98VX::Instance(); }
+uint8_t vx_read8(uint32_t a) { return vx()->Read8(a); }
+uint16_t vx_read16(uint32_t a) { return vx()->Read16(a); }
+void vx_write8(uint32_t a, uint8_t v) { vx()->Write8(a, v); }
+void vx_write16(uint32_t a, uint16_t v) { vx()->Write16(a, v); }
+}  // namespace
+
+// ---- Open ----------------------------------------------------------------------------
+
+bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  const std::string archives = entry ? entry->archive : std::string();
+  ssUnZip zip;
+  if (archives.empty() || !zip.Open(archives)) {
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
+  const int32_t addressing = ports_.Addressing();
+  static const std::vector<ssRomEntry> kNoItems;
+  for (const ssRomEntry& item : entry ? entry->roms : kNoItems) {
+    const uint32_t offset = static_cast<uint32_t>(item.offset);
+    const uint32_t address = HostPortProtocol::LinearAddress(addressing, item.offset);
+    if (item.type == "code") {
+      const int32_t size = zip.GetFileSize(item.file, item.crc32);
+      if (size <= 0) continue;
+      std::vector<uint8_t> data(static_cast<size_t>(size));
+      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
+      if (got > 0) WriteBlock(address, data.data(), static_cast<uint32_t>(got));
+    } else if (item.type == "binary") {
+      StoreText(address, item.file.c_str(), 1);
+    } else if (item.type == "string") {
+      StoreText(address, item.file.c_str(), 0);
+    } else if (item.type == "bgm" || item.type == "bgm2") {
+      const int bank = item.type == "bgm" ? 0 : 1;
+      uint8_t* slot = ports_.MarkSlot(bank, offset);
+      const uint32_t size = ports_.GetBank(bank).slot_size;
+      if (slot && size) zip.ReadFile(item.file, slot, size, static_cast<int32_t>(size), item.crc32);
+    } else if (item.type == "adpcm") {
+      if (uint8_t* memory = MainAdpcmMemory()) {
+        if (offset < kAdpcmMemory) {
+          const uint32_t room = kAdpcmMemory - offset;
+          if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+            adpcm_loaded = true;
+        }
+      } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
+        if (offset < kY8950Memory) {
+          const uint32_t room = kY8950Memory - offset;
+          if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+            adpcm_loaded = true;
+        }
+      }
+    } else if (item.type == "strlist") {
+      ports_.SetString(offset, item.file);
+    }
+  }
+  zip.Close();
+  return true;
+}
+
+void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
+  const uint32_t a = HostPortProtocol::LinearAddress(ports_.Addressing(), option_value);
+  if (a > 0xFFFFF) return;
+  view.SetMemory(memory_.get() + a, std::min<uint32_t>(kMemoryView, kMainMemory - a));
+  ssSoundTask::GetInstance().AddChip(&view);
+  shown = true;
+}
+
+bool PC98VX::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("PC-9801VX");
+    info->SetCpus(driver_cpu::kI80286, driver_cpu::kNone);
+  }
+  LoadOptions(config);
+  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  const int32_t bootcs = option("bootcs", 96), bootip = option("bootip", 0);
+  std::string error;
+  if (!ports_.Configure(config, error)) {
+    SetError(kErrorText, error);
+    return false;
+  }
+  bool adpcm_loaded = false;
+  if (!LoadItems(config, adpcm_loaded)) return false;
+
+  const I286HostCallbacks callbacks{vx_read8, vx_read16, vx_write8, vx_write16, &PC98VX::In8,
+                                    nullptr,  &PC98VX::Out8, nullptr, &PC98VX::BiosHook};
+  i286_set_host_callbacks(&callbacks);
+  ConfigureSound(config, task, adpcm_loaded);
+
+  cpu_view_->SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), kStateView);
+  task.AddChip(cpu_view_.get());
+  ShowMemory(*view1_, view1_shown_, option("debug_mem", 0));
+  ShowMemory(*view2_, view2_shown_, option("debug_mem2", 0));
+
+  load_segment(I286_CS, static_cast<uint16_t>(bootcs));
+  load_segment(I286_SS, kStackSegment);
+  i286_state.ip = static_cast<uint16_t>(bootip);
+  i286_state.sp = 0x0000;
+  i286_state.ea_ss_base = i286_state.ss_base;
+  i286_state.ea_ds_base = i286_state.ds_base;
+  Run(0);
+  return true;
+}
+
+void PC98VX::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  Run(step_seconds);
+}
+
+void PC98VX::OnTimer(int id) {
+  auto guard = LockGuard();
+  PCH::OnTimer(id);
+}
+
+bool PC98VX::Play(int code) {
+  auto guard = LockGuard();
+  if (S98()) S98()->Start();
+  ports_.QueuePlay(*this, code);
+  return true;
+}
+
+bool PC98VX::Stop() {
+  auto guard = LockGuard();
+  if (S98()) S98()->Close();
+  ports_.QueueStop(*this);
+  return true;
+}

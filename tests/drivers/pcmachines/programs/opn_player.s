@@ -1,0 +1,128 @@
+# A PC-9801 player program for the 26K board, loaded at 0060:0000. It hooks
+# INT 7Fh (requests) and INT 14h (line 12, the YM2203's timer A), starts
+# timer A at 1024 - 469 steps (about 100 Hz) and waits in a HLT loop. On a
+# select it fetches the song with host-port command 32 into 0000:1800 and
+# keys channel 1 with the song's two bytes (F-number low, block and
+# F-number high); on a stop it keys off. Timer A interrupts are counted at
+# 0000:0700, the select requests at 0000:0702, the last host-port result is
+# kept at 0000:0704.
+        .code16
+        .text
+        .globl  _start
+_start:
+        cli
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movw    $request, 0x01FC        # INT 7Fh
+        movw    %cs, 0x01FE
+        movw    $fmtimer, 0x0050        # INT 14h
+        movw    %cs, 0x0052
+        movw    $0x0000, 0x1000
+        movw    $0x0000, 0x1002
+        movw    $voice, %si
+1:      movw    %cs:(%si), %ax          # AL register, AH value; 0 ends
+        orb     %al, %al
+        jz      2f
+        call    opn
+        addw    $2, %si
+        jmp     1b
+2:      inb     $0x0A, %al              # unmask IR12 on the slave
+        andb    $0xEF, %al
+        outb    %al, $0x0A
+        sti
+idle:   hlt
+        jmp     idle
+
+# AL = register, AH = value.
+opn:    pushw   %dx
+        movw    $0x188, %dx
+        outb    %al, %dx
+        movw    $0x18A, %dx
+        movb    %ah, %al
+        outb    %al, %dx
+        popw    %dx
+        ret
+
+fmtimer:
+        pushw   %ax
+        pushw   %ds
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        incw    0x1000
+        movw    $0x1527, %ax            # reset and reload timer A
+        call    opn
+        movb    $0x20, %al              # end of interrupt, slave then master
+        outb    %al, $0x08
+        outb    %al, $0x00
+        popw    %ds
+        popw    %ax
+        iret
+
+request:
+        pushw   %ax
+        pushw   %dx
+        pushw   %ds
+        xorw    %ax, %ax
+        movw    %ax, %ds
+        movw    $0x7E0, %dx
+        inb     %dx, %al
+        cmpb    $0, %al
+        je      select
+        cmpb    $2, %al
+        jne     done
+        movw    $0x0028, %ax            # key off
+        call    opn
+        jmp     done
+select: incw    0x1002
+        movw    $0x7E2, %dx             # the song code is the slot
+        inb     %dx, %al
+        movw    $0x7D2, %dx
+        outb    %al, %dx
+        movw    $0x7E3, %dx
+        inb     %dx, %al
+        movw    $0x7D3, %dx
+        outb    %al, %dx
+        movb    $0x00, %al              # target 0000:1800
+        movw    $0x7D4, %dx
+        outb    %al, %dx
+        movb    $0x18, %al
+        movw    $0x7D5, %dx
+        outb    %al, %dx
+        movb    $0x00, %al
+        movw    $0x7D6, %dx
+        outb    %al, %dx
+        movw    $0x7D7, %dx
+        outb    %al, %dx
+        movb    $32, %al                # copy slot of bank 0
+        movw    $0x7D0, %dx
+        outb    %al, %dx
+        inb     %dx, %al
+        movb    %al, 0x1004
+        orb     %al, %al
+        jnz     done
+        movw    $0x0028, %ax            # key off, then the new pitch
+        call    opn
+        movb    0x1801, %ah
+        movb    $0xA4, %al
+        call    opn
+        movb    0x1800, %ah
+        movb    $0xA0, %al
+        call    opn
+        movw    $0xF028, %ax            # key on, all four slots
+        call    opn
+done:   popw    %ds
+        popw    %dx
+        popw    %ax
+        iret
+
+# Algorithm 7, one carrier at full level, MUL 1, fast attack, no decay.
+voice:  .byte   0xB0, 0x07
+        .byte   0x30, 0x01, 0x34, 0x01, 0x38, 0x01, 0x3C, 0x01
+        .byte   0x40, 0x7F, 0x44, 0x7F, 0x48, 0x7F, 0x4C, 0x00
+        .byte   0x50, 0x1F, 0x54, 0x1F, 0x58, 0x1F, 0x5C, 0x1F
+        .byte   0x60, 0x00, 0x64, 0x00, 0x68, 0x00, 0x6C, 0x00
+        .byte   0x70, 0x00, 0x74, 0x00, 0x78, 0x00, 0x7C, 0x00
+        .byte   0x80, 0x0F, 0x84, 0x0F, 0x88, 0x0F, 0x8C, 0x0F
+        .byte   0x24, 117, 0x25, 0x01   # timer A count 469
+        .byte   0x27, 0x15              # load, enable and reset timer A
+        .byte   0, 0
