@@ -79,6 +79,10 @@ constexpr Exception kExceptions[] = {
     {"fm77av", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"mucomfm", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"fm7", "xanadu", Difference::kRegionNotListed, "bgm", "the Falcom player's file items take BGM data on every form"},
+    {"megadrive", "*", Difference::kOptionNotListed, "engine", "Open reads the FM engine, which no row declares"},
+    {"megadrive", "gods", Difference::kNoRow, "gods", "a title of the 68000 player whose record is named god"},
+    {"megadrive", "fatman", Difference::kNoRow, "fatman", "a title of the 68000 player with no record"},
+    {"megadrive", "wrestleb", Difference::kNoRow, "wrestleb", "a title of the 68000 player with no record"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
+#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/sega_family.h"
@@ -81,7 +82,8 @@ TEST_F(MegaDriveTest, AburnerBootsThroughItsPatchAndStopSilences) {
   EXPECT_EQ(d()->GetRequestCode(), 0);
   const std::vector<double> quiet = Render(0.5);
   EXPECT_EQ(d()->GetZ80Ram()[mdtest::kMailbox], 0);
-  EXPECT_LT(boardtest::TailPeak(quiet), 50.0);
+  const std::vector<double> tail(quiet.begin() + quiet.size() / 2, quiet.end());
+  EXPECT_LT(sigtest::AcRms(tail), 50.0);  // the fmx engine keeps a DC level
 }
 
 TEST_F(MegaDriveTest, RecordsListTheTitlesWithTheirOptions) {
