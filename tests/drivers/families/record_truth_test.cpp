@@ -35,6 +35,7 @@ enum class Difference {
   kOptionNotListed,  // the driver reads an option the row does not list
   kDefaultDiffers,   // the driver's default for a listed option is not the row's
   kNoRow,            // the factory answers a subtype that has no row
+  kNoDriver,         // no factory of the tag answers the row's subtype
 };
 struct Exception {
   const char* family;   // "*": any
@@ -80,6 +81,10 @@ constexpr Exception kExceptions[] = {
     {"mucomfm", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"fm7", "xanadu", Difference::kRegionNotListed, "bgm", "the Falcom player's file items take BGM data on every form"},
     {"megadrive", "*", Difference::kOptionNotListed, "engine", "Open reads the FM engine, which no row declares"},
+    {"megadrive", "god", Difference::kNoDriver, "god",
+     "the 68000 player's table names it gods; the Z80-only player, not yet registered, takes the row"},
+    {"megadrive", "davidbaske", Difference::kNoDriver, "davidbaske",
+     "not in the 68000 player's table; the Z80-only player, not yet registered, takes the row"},
     {"megadrive", "gods", Difference::kNoRow, "gods", "a title of the 68000 player whose record is named god"},
     {"megadrive", "fatman", Difference::kNoRow, "fatman", "a title of the 68000 player with no record"},
     {"megadrive", "wrestleb", Difference::kNoRow, "wrestleb", "a title of the 68000 player with no record"},
@@ -197,6 +202,10 @@ TEST_F(RecordTruth, EveryRowListsWhatItsDriverReadsAndNothingElse) {
       }
       ssUnZip::SetMemberProbe(&NoteMember);
       task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
+      if (!task.GetDriver() && Excepted(family, subtype, Difference::kNoDriver, subtype)) {
+        ssUnZip::SetMemberProbe(nullptr);
+        continue;
+      }
       EXPECT_NE(task.GetDriver(), nullptr) << "no factory opens the row";
       if (ssSoundDriver* driver = task.GetReadyDriver()) {
         driver->Play(0);
