@@ -184,6 +184,7 @@ TEST_F(MegaDriveTest, TruncatedImageReadsZeroAndFarOffsetsReadNothing) {
 
 TEST_F(MegaDriveTest, PortsOfTheIoRange) {
   ASSERT_TRUE(Open("bk1", Parked()));
+  EXPECT_GE(d()->GetM68k().ElapsedCycles(), 24000000u);  // the whole boot run
   EXPECT_EQ(Driver::ReadIo(0xC00005), 0x08u);
   EXPECT_EQ(Driver::ReadIo(0xC00005), 0x00u);
   EXPECT_EQ(Driver::ReadIo(0xC00005), 0x08u);
