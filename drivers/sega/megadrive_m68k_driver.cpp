@@ -542,8 +542,7 @@ constexpr Op kGunstar[] = {IfHeader(0x000100, "SEGA MEGA DRIVE", 15, kGunstarA, 
 // hyperdunk: the idle loop of its revision.
 constexpr Op kHyperdunkA[] = {Words(0x000418, kIdleLoop), kEnd};
 constexpr Op kHyperdunkB[] = {Words(0x000430, kIdleLoop), kEnd};
-constexpr Op kHyperdunk[] = {Vector(kLevel1Vector, 0x1FFF00),
-                             IfHeader(0x000180, "GM T-95083", 10, kHyperdunkA, kHyperdunkB), kEnd};
+constexpr Op kHyperdunk[] = {IfHeader(0x000180, "GM T-95083", 10, kHyperdunkA, kHyperdunkB), kEnd};
 
 // starcruiser: the request polling loop in place of the main loop at 0x001ACA.
 constexpr uint16_t kStarcruiserLoop[] = {

@@ -398,4 +398,34 @@ TEST_F(MegaDriveTest, TimerBTitlesRaiseLevelFourOnTimerB) {
   EXPECT_EQ(d()->GetM68k().GetLine(4), 0);
 }
 
+TEST_F(MegaDriveTest, DynabrosWindowFromZ80RamStaysInsideMainMemory) {
+  struct Case {
+    uint8_t high, mid;
+    int64_t offset;
+  };
+  for (const Case& c : {Case{0x01, 0x02, 0x10200}, Case{0x7F, 0x80, 0x7F8000}, Case{0x7F, 0x81, -1}, Case{0xFF, 0xFF, -1}}) {
+    ASSERT_TRUE(Open("dynabros", Parked(0x400000)));
+    d()->GetZ80Ram()[0x1C00] = c.high;
+    d()->GetZ80Ram()[0x1C01] = c.mid;
+    d()->Play(3);
+    EXPECT_EQ(d()->GetBankOffset(), c.offset) << int(c.high) << " " << int(c.mid);
+    EXPECT_EQ(MainWord(0x3FFF06), 3);
+    EXPECT_EQ(cpumem_current_cpu(), 0);
+    task().ChangeDriver(nullptr, nullptr);
+  }
+}
+
+TEST_F(MegaDriveTest, RequestFlagClearEndsTheSlice) {
+  // MOVE.W #0,$B00000 / BRA back: every step stops at the write.
+  Image p(0x10000);
+  p.at(0).long_be(0x00FFFE00).long_be(0x200);
+  p.at(0x200).words({0x33FC, 0x0000, 0x00B0, 0x0000, 0x60F6});
+  ASSERT_TRUE(Open("bk1", p.bytes));
+  d()->Play(7);
+  const uint64_t m0 = d()->GetM68k().ElapsedCycles();
+  d()->RunBudgets(4000, 0, nullptr, nullptr);
+  EXPECT_LT(d()->GetM68k().ElapsedCycles() - m0, 400u);
+  EXPECT_EQ(d()->GetRequestFlag(), 0);
+}
+
 }  // namespace
