@@ -709,7 +709,8 @@ void MegaDriveM68kAndZ80Driver::ApplyPatches(int title, uint8_t* main, uint8_t* 
 ssSoundDriver* MegaDriveM68kAndZ80Driver::Create(ssIfDriverConfig* config) {
   const int index = ssBoardMatchSubtype(config, kTag, kTitleNames.data(), kTitleNames.size());
   if (index < 0) return nullptr;
-  return GetInstance(index + 1);
+  // The player's one-driver rule: a second request while one lives gets none.
+  return ssCreateDriverOnce(instance_, [&] { return new MegaDriveM68kAndZ80Driver(index + 1); });
 }
 
 MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::GetInstance(int title) {
