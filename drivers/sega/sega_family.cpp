@@ -1,6 +1,11 @@
 #include "drivers/sega/sega_family.h"
 
+#include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/pico_driver.h"
 
-// Factories of the "sega" tag, in the order they are tried.
-void ssRegisterFamily_sega(ssDriverRegistry& registry) { SegaPicoDriver::Register(registry); }
+// Factories of the Sega tags ("sega", "megadrive"), in the order they are
+// tried under each tag.
+void ssRegisterFamily_sega(ssDriverRegistry& registry) {
+  SegaPicoDriver::Register(registry);
+  MegaDriveM68kAndZ80Driver::Register(registry);
+}

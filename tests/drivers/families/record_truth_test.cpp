@@ -133,6 +133,14 @@ constexpr Exception kExceptions[] = {
     {"mucom88", "yk-2disk", Difference::kNoRow, "yk-2disk", "a MUCOM88 form the generic row stands for; no row of its own"},
     {"mucom88", "ed2", Difference::kNoRow, "ed2", "a MUCOM88 form the generic row stands for; no row of its own"},
     {"mucom88", "sorcva", Difference::kNoRow, "sorcva", "a MUCOM88 form the generic row stands for; no row of its own"},
+    {"megadrive", "*", Difference::kOptionNotListed, "engine", "Open reads the FM engine, which no row declares"},
+    {"megadrive", "god", Difference::kRowNotOpened, "god",
+     "the 68000 player's table names it gods; the Z80-only player, not yet registered, takes the row"},
+    {"megadrive", "davidbaske", Difference::kRowNotOpened, "davidbaske",
+     "not in the 68000 player's table; the Z80-only player, not yet registered, takes the row"},
+    {"megadrive", "gods", Difference::kNoRow, "gods", "a title of the 68000 player whose record is named god"},
+    {"megadrive", "fatman", Difference::kNoRow, "fatman", "a title of the 68000 player with no record"},
+    {"megadrive", "wrestleb", Difference::kNoRow, "wrestleb", "a title of the 68000 player with no record"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
