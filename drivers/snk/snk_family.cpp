@@ -1,6 +1,10 @@
 #include "drivers/snk/snk_family.h"
 
+#include "drivers/snk/neogeo_driver.h"
 #include "drivers/snk/ngp_driver.h"
 
-// Factories of the "snk" tag, in the order they are tried.
-void ssRegisterFamily_snk(ssDriverRegistry& registry) { NeogeoPokectDriver::Register(registry); }
+// Factories of the "snk" and "neogeo" tags, in the order they are tried.
+void ssRegisterFamily_snk(ssDriverRegistry& registry) {
+  NeogeoPokectDriver::Register(registry);
+  NeoGeoDriver::Register(registry);
+}
