@@ -79,6 +79,16 @@ constexpr Exception kExceptions[] = {
     {"fm77av", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"mucomfm", "*", Difference::kOptionNotListed, "psg_mix", "Open reads every chip's level; a row lists its own chips'"},
     {"fm7", "xanadu", Difference::kRegionNotListed, "bgm", "the Falcom player's file items take BGM data on every form"},
+    {"neogeo", "generic", Difference::kRegionNotRead, "adpcmb",
+     "the ADPCM-B memory has the size of \"adpcmb_size\", 0 by default: only a title that sizes it reads the region"},
+    {"videosystem", "turbofrc", Difference::kOptionNotListed, "stop",
+     "the Aero Fighters class reads the stop code on every board; only the \"aerofgt\" row lists it"},
+    {"tecmo", "vgoalsoc", Difference::kOptionNotListed, "stop",
+     "the Aero Fighters class reads the stop code on every board; only the \"aerofgt\" row lists it"},
+    {"videosystem", "fromanc2", Difference::kRegionNotListed, "adpcmb",
+     "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
+    {"videosystem", "fromanc4", Difference::kRegionNotListed, "adpcmb",
+     "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
