@@ -1,10 +1,12 @@
 #include "drivers/snk/snk_family.h"
 
 #include "drivers/snk/neogeo_driver.h"
+#include "drivers/snk/nextspace_driver.h"
 #include "drivers/snk/ngp_driver.h"
 
 // Factories of the "snk" and "neogeo" tags, in the order they are tried.
 void ssRegisterFamily_snk(ssDriverRegistry& registry) {
   NeogeoPokectDriver::Register(registry);
   NeoGeoDriver::Register(registry);
+  NextSpaceDriver::Register(registry);
 }
