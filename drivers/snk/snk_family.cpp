@@ -1,5 +1,6 @@
 #include "drivers/snk/snk_family.h"
 
+#include "drivers/snk/bbusters_driver.h"
 #include "drivers/snk/neogeo_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/snk/ngp_driver.h"
@@ -9,4 +10,5 @@ void ssRegisterFamily_snk(ssDriverRegistry& registry) {
   NeogeoPokectDriver::Register(registry);
   NeoGeoDriver::Register(registry);
   NextSpaceDriver::Register(registry);
+  BbustersDriver::Register(registry);
 }
