@@ -4,6 +4,7 @@
 #include "drivers/snk/neogeo_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/snk/ngp_driver.h"
+#include "drivers/snk/snk68_driver.h"
 
 // Factories of the "snk" and "neogeo" tags, in the order they are tried.
 void ssRegisterFamily_snk(ssDriverRegistry& registry) {
@@ -11,4 +12,5 @@ void ssRegisterFamily_snk(ssDriverRegistry& registry) {
   NeoGeoDriver::Register(registry);
   NextSpaceDriver::Register(registry);
   BbustersDriver::Register(registry);
+  Snk68Driver::Register(registry);
 }
