@@ -235,7 +235,7 @@ TEST(NeoGeoCatalogue, FixtureFolderPlaysTheFmToneAndTheSample) {
   EXPECT_NEAR(sigtest::PeakFrequency(sample, p.rate, 16384, 540, 620), neogeotest::AdpcmAHz(), 3.0);
 }
 
-TEST(NeoGeoList, DriversXmlListsTheNeoGeoBoard) {
+TEST(NeoGeoList, DriversXmlListsTheNeoGeoAndSnkBoards) {
   const std::string path = ::testing::TempDir() + "neogeo_drivers.xml";
   ASSERT_TRUE(app::link_write_driver_list(path));
   std::ifstream in(path);
@@ -246,6 +246,12 @@ TEST(NeoGeoList, DriversXmlListsTheNeoGeoBoard) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_LT(at, xml.find("</driver>", driver));
   EXPECT_NE(xml.find("<option><name>adpcm_size</name><value>0x1000000(16777216)</value>", at), std::string::npos);
+  const size_t snk = xml.find("<driver><name>snk</name>");
+  ASSERT_NE(snk, std::string::npos);
+  for (const char* type : {"3812", "bbusters", "mechatt", "tnextspc", "paddlema"}) {
+    const size_t row = xml.find(std::string("<subtype><name>") + type + "</name>", snk);
+    EXPECT_LT(row, xml.find("</driver>", snk)) << type;
+  }
 }
 
 }  // namespace
