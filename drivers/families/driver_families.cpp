@@ -24,6 +24,7 @@
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
+#include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
@@ -56,6 +57,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
+    {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
 }  // namespace

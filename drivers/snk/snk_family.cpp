@@ -1,6 +1,16 @@
 #include "drivers/snk/snk_family.h"
 
+#include "drivers/snk/bbusters_driver.h"
+#include "drivers/snk/neogeo_driver.h"
+#include "drivers/snk/nextspace_driver.h"
 #include "drivers/snk/ngp_driver.h"
+#include "drivers/snk/snk68_driver.h"
 
-// Factories of the "snk" tag, in the order they are tried.
-void ssRegisterFamily_snk(ssDriverRegistry& registry) { NeogeoPokectDriver::Register(registry); }
+// Factories of the "snk" and "neogeo" tags, in the order they are tried.
+void ssRegisterFamily_snk(ssDriverRegistry& registry) {
+  NeogeoPokectDriver::Register(registry);
+  NeoGeoDriver::Register(registry);
+  NextSpaceDriver::Register(registry);
+  BbustersDriver::Register(registry);
+  Snk68Driver::Register(registry);
+}

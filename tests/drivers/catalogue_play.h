@@ -123,6 +123,10 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
       out.error = player.task().GetDriverErrorText();
       return out;
     }
+    // A deferred start finishes on the sound thread; the screen takes keys
+    // again once it has.
+    EXPECT_TRUE(player.RunUntil([&player] { return player.task().IsPlaying(); }, 10000));
+    player.Run(20);
     player.app().frame()->OnCommand(app::kCmdWavOutput);
     player.Key(SDLK_RETURN);  // the code
     player.Run(t.play_ms);

@@ -141,6 +141,21 @@ constexpr Exception kExceptions[] = {
     {"megadrive", "gods", Difference::kNoRow, "gods", "a title of the 68000 player whose record is named god"},
     {"megadrive", "fatman", Difference::kNoRow, "fatman", "a title of the 68000 player with no record"},
     {"megadrive", "wrestleb", Difference::kNoRow, "wrestleb", "a title of the 68000 player with no record"},
+    {"neogeo", "generic", Difference::kRegionNotRead, "adpcmb",
+     "the ADPCM-B memory has the size of \"adpcmb_size\", 0 by default: only a title that sizes it reads the region"},
+    {"snk", "ngp", Difference::kNoRow, "ngp",
+     "the Neo Geo Pocket player has no type record: its title entries give the files and the option"},
+    {"snk", "3812", Difference::kRegionNotListed, "pcm", "the SNK68 row lists the program only; Open reads the speech ROM"},
+    {"snk", "mechatt", Difference::kRegionNotListed, "adpcmb",
+     "the Beast Busters class reads both sample arrays on either board; the Mechanized Attack row lists one"},
+    {"videosystem", "turbofrc", Difference::kOptionNotListed, "stop",
+     "the Aero Fighters class reads the stop code on every board; only the \"aerofgt\" row lists it"},
+    {"tecmo", "vgoalsoc", Difference::kOptionNotListed, "stop",
+     "the Aero Fighters class reads the stop code on every board; only the \"aerofgt\" row lists it"},
+    {"videosystem", "fromanc2", Difference::kRegionNotListed, "adpcmb",
+     "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
+    {"videosystem", "fromanc4", Difference::kRegionNotListed, "adpcmb",
+     "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

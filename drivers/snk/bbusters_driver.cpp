@@ -1,0 +1,224 @@
+#include "drivers/snk/bbusters_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2608.h"
+#include "sound/fm/ym2610.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "snk";
+constexpr const char* kSubtypes[] = {"bbusters", "mechatt"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "bbusters",
+     {"BEAST BUSTERS"},
+     {{"code", "program code"}, {"adpcma", "ADPCM-A data"}, {"adpcmb", "ADPCM-B data"}},
+     {
+         {"opnb_mix", 544, "YM2610 mixing level"},
+         {"ssg_mix", 544, "YM2610(SSG) mixing level"},
+         {"fm_mix", 0, "YM2610(FM) mixing level"},
+         {"adpcma_mix", 0, "YM2610(ADPCM-A) mixing level"},
+         {"adpcmb_mix", 0, "YM2610(ADPCM-B) mixing level"},
+     }},
+    {kTag,
+     "mechatt",
+     {"MECHANIZED ATTACK"},
+     {{"code", "program code"}, {"adpcma", "ADPCM-A data"}},
+     {
+         {"opna_mix", 208, "YM2608 mixing level"},
+         {"ssg_mix", 208, "YM2608(SSG) mixing level"},
+         {"fm_mix", 0, "YM2608(FM) mixing level"},
+         {"adpcm_mix", 0, "YM2608(ADPCM) mixing level"},
+         {"rhythm_mix", 0, "YM2608(RHYTHM) mixing level"},
+     }},
+    {},
+};
+
+constexpr int kVectorFF = 0xFF;
+constexpr int kRealChip = 1;
+
+int Option(ssIfDriverConfig* config, const char* name, int def) {
+  return config ? config->GetOption(name, def) : def;
+}
+
+}  // namespace
+
+BbustersDriver* BbustersDriver::instance_ = nullptr;
+
+void BbustersDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &BbustersDriver::Create, kRecords);
+}
+
+ssSoundDriver* BbustersDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new BbustersDriver(variant); });
+}
+
+BbustersDriver::BbustersDriver(int variant)
+    : variant_(variant),
+      memory_(new uint8_t[0x10000]()),
+      adpcm_a_(new uint8_t[kSampleSize]()),
+      adpcm_b_(new uint8_t[kSampleSize]()) {
+  std::memset(ports_, 0xFF, sizeof(ports_));
+}
+
+BbustersDriver::~BbustersDriver() {
+  if (opened_) cpu_.Exit();
+  delete opnb_;
+  delete opna_;
+  instance_ = nullptr;
+}
+
+bool BbustersDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
+
+bool BbustersDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const ssBoardRegion regions[] = {
+      {"code", memory_.get(), 0x10000, false},
+      {"adpcma", adpcm_a_.get(), kSampleSize, false},
+      {"adpcmb", adpcm_b_.get(), kSampleSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (variant_ == kMechatt)
+    OpenOpna(config);
+  else
+    OpenOpnb(config);
+  if (opna_)
+    task.AddChip(opna_);
+  else
+    task.AddChip(opnb_);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &BbustersDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  uint8_t* m = memory_.get();
+  cpumem_map_fetch(0x0000, 0xF7FF, m);
+  cpumem_map_read(0x0000, 0xFFFF, m);
+  cpumem_map_write(0xF000, 0xFFFF, m + 0xF000);
+  cpumem_finish_map();
+  cpumem_set_port_read(&BbustersDriver::PortRead);
+  cpumem_set_port_write(&BbustersDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+  return true;
+}
+
+void BbustersDriver::OpenOpnb(ssIfDriverConfig* config) {
+  if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo()) {
+    info->SetTitle("BEAST BUSTERS");
+    info->SetChipNames("YM2610", "", "");
+  }
+  const int opnb_mix = Option(config, "opnb_mix", 544);
+  const int ssg_mix = Option(config, "ssg_mix", 544);
+  const int fm_mix = Option(config, "fm_mix", 0);
+  const int adpcma_mix = Option(config, "adpcma_mix", 0);
+  const int adpcmb_mix = Option(config, "adpcmb_mix", 0);
+  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
+  opnb_->Init(kFmClock, adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
+  opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opnb_->SetVolume(0, 0, opnb_mix);
+  opnb_->SetVolume(1, 0, ssg_mix);
+  opnb_->SetPartVolume(0, int16_t(fm_mix));
+  opnb_->SetPartVolume(2, int16_t(adpcma_mix));
+  opnb_->SetPartVolume(3, int16_t(adpcmb_mix));
+  start_code_ = 4;
+  stop_code_ = 0x20;
+}
+
+void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MECHANIZED ATTACK");
+    info->SetChipNames("YM2608", "", "");
+  }
+  const int opna_mix = Option(config, "opna_mix", 208);
+  const int ssg_mix = Option(config, "ssg_mix", 208);
+  const int fm_mix = Option(config, "fm_mix", 0);
+  const int adpcm_mix = Option(config, "adpcm_mix", 0);
+  const int rhythm_mix = Option(config, "rhythm_mix", 0);
+  // The board's program is tuned to the classic engine: it is used
+  // whatever the user's YM2608 setting says.
+  opna_ = ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC);
+  opna_->Init(kFmClock, adpcm_a_.get(), kOpnaAdpcmSize, false, false);
+  opna_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opna_->SetVolume(0, 0, opna_mix);
+  opna_->SetVolume(1, 0, ssg_mix);
+  opna_->SetPartVolume(0, int16_t(fm_mix));
+  opna_->SetPartVolume(2, int16_t(rhythm_mix));
+  opna_->SetPartVolume(3, int16_t(adpcm_mix));
+  opna_->SetRealChipFmGain(Option(config, "romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));
+  opna_->SetRealChipRhythmGain(Option(config, "romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm));
+  start_code_ = 1;
+  stop_code_ = 0x60;
+}
+
+bool BbustersDriver::FinishStart() {
+  // The sound task calls this with the driver's lock held.
+  if (opna_) opna_->UploadAdpcmToRealChip(adpcm_a_.get(), kOpnaAdpcmSize, false);
+  if (opnb_) opnb_->UploadAdpcmToRealChip(adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
+  cpu_.Execute(kStartCycles);
+  SendCode(uint8_t(start_code_));
+  cpu_.Execute(kStartCycles);
+  return true;
+}
+
+void BbustersDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void BbustersDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = kVectorFF;
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+void BbustersDriver::SendCode(uint8_t code) {
+  memory_[kCodeAddress] = code;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool BbustersDriver::Play(int code) {
+  if (code == start_code_) return true;
+  auto guard = LockGuard();
+  SendCode(uint8_t(code));
+  return true;
+}
+
+bool BbustersDriver::Stop() { return Play(stop_code_); }
+
+uint8_t BbustersDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = uint8_t(port);
+  if (p <= 0x03) return instance_->opna_ ? instance_->opna_->Read(p) : instance_->opnb_->Read(p);
+  return instance_->ports_[p];
+}
+
+void BbustersDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = uint8_t(port);
+  if (p <= 0x03) {
+    if (instance_->opna_)
+      instance_->opna_->Write(p, value);
+    else
+      instance_->opnb_->Write(p, value);
+  }
+  instance_->ports_[p] = value;
+}
+
+int BbustersDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}
