@@ -1,6 +1,10 @@
 #include "drivers/msx/msx_family.h"
 
+#include "drivers/msx/kss_driver.h"
 #include "drivers/msx/msx_driver.h"
 
 // Factories of the "msx" tag, in the order they are tried.
-void ssRegisterFamily_msx(ssDriverRegistry& registry) { MsxDriver::Register(registry); }
+void ssRegisterFamily_msx(ssDriverRegistry& registry) {
+  MsxDriver::Register(registry);
+  KssDriver::Register(registry);
+}
