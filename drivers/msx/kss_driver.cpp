@@ -42,11 +42,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-// The extra header's song range (file offsets).
-constexpr size_t kFirstSongAt = 0x18;
-constexpr size_t kLastSongAt = 0x1A;
-constexpr size_t kHeaderReach = 0x1C;
-
 // RAM 0x0000-0x000F: RET, then the PSG write (register A, value E) at
 // 0x0001 and the PSG read (register A) at 0x0009.
 constexpr uint8_t kPsgRoutines[16] = {0xC9, 0xD3, 0xA0, 0xF5, 0x7B, 0xD3, 0xA1, 0xF1,
@@ -69,8 +64,6 @@ constexpr uint16_t kSccPlusFirst = 0xB800, kSccPlusLast = 0xB8BF;
 constexpr uint16_t kBank8Low = 0x9000, kBank8High = 0xB000;
 constexpr uint8_t kBank16Port = 0xFE;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 std::unique_ptr<uint8_t[]> Zeroed(size_t size) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]()); }
 
 // The file's name without its folder and extension.
@@ -83,46 +76,6 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
-
-// ---- The header ------------------------------------------------------------------
-
-bool KssHeader::Parse(const uint8_t* data, size_t size, KssHeader& out) {
-  out = KssHeader();
-  if (!data || size < kSize) return false;
-  const bool kscc = std::memcmp(data, "KSCC", 4) == 0;
-  const bool kssx = std::memcmp(data, "KSSX", 4) == 0;
-  if (!kscc && !kssx) return false;
-  // The fields as far as the header reaches; bytes past the file read 0.
-  uint8_t h[kHeaderReach] = {};
-  std::memcpy(h, data, std::min(size, kHeaderReach));
-  out.extended = kssx;
-  out.load_address = Word(h + 0x04);
-  out.load_size = Word(h + 0x06);
-  out.init_address = Word(h + 0x08);
-  out.play_address = Word(h + 0x0A);
-  out.first_bank = h[0x0C];
-  out.bank_count = h[0x0D] & 0x7F;
-  out.bank_8k = (h[0x0D] & 0x80) != 0;
-  out.extra_size = kssx ? h[0x0E] : 0;
-  out.flags = h[0x0F];
-  if (out.extra_size) {
-    out.has_song_range = true;
-    out.first_song = Word(h + kFirstSongAt);
-    out.last_song = Word(h + kLastSongAt);
-  }
-  return true;
-}
-
-size_t KssHeader::LoadLength(size_t size) const {
-  size_t n = std::min<size_t>(load_size, KssDriver::kRamSize - load_address);
-  const size_t at = LoadOffset();
-  return at >= size ? 0 : std::min(n, size - at);
-}
-
-size_t KssHeader::BankLength(size_t size) const {
-  const size_t at = BankOffset();
-  return at >= size ? 0 : std::min(BankBytes(), size - at);
-}
 
 // ---- Factory ---------------------------------------------------------------------
 
@@ -178,7 +131,7 @@ bool KssDriver::Open(ssIfDriverConfig* config) {
       SetError(kErrorMemory, std::string());
       return false;
     }
-    std::memcpy(banks_.get(), file_.get() + header_.BankOffset(), header_.BankLength(file_size_));
+    header_.PlaceBanks(banks_.get(), file_.get(), file_size_);
   }
   if (entry && entry->IsFile()) AddSongTitles(entry);
   MakeChips(config);
@@ -339,7 +292,7 @@ void KssDriver::WriteBoot() {
   std::memset(ram, 0xC9, 0x4000);
   std::memset(ram + 0x4000, 0, kRamSize - 0x4000);
   std::memcpy(ram, kPsgRoutines, sizeof(kPsgRoutines));
-  std::memcpy(ram + header_.load_address, file_.get() + header_.LoadOffset(), header_.LoadLength(file_size_));
+  header_.PlaceLoadData(ram, file_.get(), file_size_);
   // The BIOS entries and the idle loop win over the load data.
   if (!header_.IsSega()) std::memcpy(ram + kWrtPsg, kPsgJumps, sizeof(kPsgJumps));
   std::memcpy(ram + kIdleStack, kIdle, sizeof(kIdle));
