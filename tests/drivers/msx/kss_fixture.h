@@ -10,6 +10,7 @@
 //         fm:   a YM2413 tone (ports 7Ch/7Dh, as the MSX test program); RET
 //   40A8  play: the word at C002h counts the calls; RET
 //   40B0  the SCC's square wave
+//   40D0  a second init (kBothInit): the SCC and the YM2413 tones at once
 //
 // Song 0 plays the PSG, 1 the SCC, 2 the YM2413 (with the FM flag set).
 #pragma once
@@ -25,6 +26,7 @@ namespace ksstest {
 constexpr uint16_t kLoad = 0x4000;
 constexpr uint16_t kInit = 0x4000;
 constexpr uint16_t kPlay = 0x40A8;
+constexpr uint16_t kBothInit = 0x40D0;
 constexpr uint16_t kSongAt = 0xC000;
 constexpr uint16_t kCountAt = 0xC002;
 constexpr int kPsgPeriod = 200;
@@ -71,6 +73,7 @@ inline std::vector<uint8_t> ToneProgram() {
   p.at(0xA8).emit({0x2A, 0x02, 0xC0, 0x23, 0x22, 0x02, 0xC0, 0xC9});
   p.at(0xB0);
   for (int i = 0; i < 32; ++i) p.emit({uint8_t(i < 16 ? 0x7F : 0x80)});
+  p.emit({0x32, 0x00, 0xC0, 0xCD, 0x28, 0x40, 0xC3, 0x4A, 0x40});  // LD (C000h),A / CALL scc / JP fm
   return p.bytes;
 }
 
