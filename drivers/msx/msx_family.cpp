@@ -1,6 +1,7 @@
 #include "drivers/msx/msx_family.h"
 
 #include "drivers/msx/kss_driver.h"
+#include "drivers/msx/mgs_driver.h"
 #include "drivers/msx/msx_driver.h"
 #include "drivers/msx/scc_driver.h"
 
@@ -9,4 +10,5 @@ void ssRegisterFamily_msx(ssDriverRegistry& registry) {
   MsxDriver::Register(registry);
   SccDriver::Register(registry);
   KssDriver::Register(registry);
+  MgsDriver::Register(registry);
 }
