@@ -18,6 +18,7 @@
 #include "drivers/msx/msx_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/msx/file_drop.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/msx/kss_fixture.h"
 #include "tests/sound/chips/signal.h"
@@ -28,30 +29,16 @@ namespace {
 using ksstest::Header;
 
 struct KssTest : boardtest::BoardTest {
-  std::unique_ptr<ssDriverConfig> file_entry;
-  std::shared_ptr<ssBindConfig> binding;
+  msxtest::FileDrop drop;
 
   void SetUp() override { SetUpBoard(&ssRegisterFamily_msx); }
   KssDriver* kss() { return driver<KssDriver>(); }
 
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (std::filesystem::path(user.root()) / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    return msxtest::FileDrop::Write(user.root(), name, bytes);
   }
   // Opens a file as a drop does: by its extension's binding.
-  bool OpenFile(const std::string& path) {
-    binding = std::make_shared<ssBindConfig>();
-    binding->SetDriver("msx");
-    binding->SetDriverType("kss");
-    binding->AddExtension("kss");
-    task().SetBindingLookup([b = binding](const std::string& ext) -> std::shared_ptr<ssIfDriverConfig> {
-      return ext == "kss" ? b : nullptr;
-    });
-    file_entry = std::make_unique<ssDriverConfig>(true);
-    file_entry->archive = path;
-    return task().OpenFile(file_entry.get());
-  }
+  bool OpenFile(const std::string& path) { return drop.Open(task(), "kss", "kss", path); }
   bool OpenBytes(const std::vector<uint8_t>& file) { return OpenFile(WriteFile("test.kss", file)); }
   void ZipEntry(const std::vector<uint8_t>& file) {
     MakeArchive("kssgame", {{"song.kss", file}});
@@ -84,11 +71,11 @@ struct KssTest : boardtest::BoardTest {
 TEST_F(KssTest, FileOpenedDirectlyIsNamedListsItsCodesAndPlays) {
   ASSERT_TRUE(OpenFile(WriteFile("Castle Theme.kss", ksstest::ToneFile()))) << task().GetDriverErrorText();
   ASSERT_NE(kss(), nullptr);
-  EXPECT_EQ(file_entry->name, "[KSS] Castle Theme");
-  ASSERT_EQ(file_entry->titles.size(), 256u);
-  EXPECT_EQ(file_entry->titles[0].code, 0);
-  EXPECT_EQ(file_entry->titles[0].name, "SOUND CODE 00");
-  EXPECT_EQ(file_entry->titles[255].name, "SOUND CODE ff");
+  EXPECT_EQ(drop.entry->name, "[KSS] Castle Theme");
+  ASSERT_EQ(drop.entry->titles.size(), 256u);
+  EXPECT_EQ(drop.entry->titles[0].code, 0);
+  EXPECT_EQ(drop.entry->titles[0].name, "SOUND CODE 00");
+  EXPECT_EQ(drop.entry->titles[255].name, "SOUND CODE ff");
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "KSS");
   EXPECT_TRUE(kss()->NoPlayTimeLimit());
   EXPECT_FALSE(kss()->IsStarted());  // Open starts no song
@@ -130,10 +117,10 @@ TEST_F(KssTest, ExtraHeaderGivesTheSongRangeAndTheRate) {
     h.first_song = 3;
     h.last_song = 7;
     ASSERT_TRUE(OpenBytes(ksstest::File(h, ksstest::ToneProgram()))) << task().GetDriverErrorText();
-    ASSERT_EQ(file_entry->titles.size(), c.titles);
+    ASSERT_EQ(drop.entry->titles.size(), c.titles);
     if (c.titles == 5) {
-      EXPECT_EQ(file_entry->titles.front().code, 3);
-      EXPECT_EQ(file_entry->titles.back().name, "SOUND CODE 07");
+      EXPECT_EQ(drop.entry->titles.front().code, 3);
+      EXPECT_EQ(drop.entry->titles.back().name, "SOUND CODE 07");
     }
     ASSERT_TRUE(kss()->Play(0));
     Render(2.0);

@@ -16,6 +16,7 @@
 #include "drivers/msx/mgs_driver.h"
 #include "drivers/msx/msx_family.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/msx/file_drop.h"
 #include "tests/sound/chips/signal.h"
 #include "titles/driver_config.h"
 
@@ -58,8 +59,7 @@ std::vector<uint8_t> MgsData(const std::string& name) {
 }
 
 struct MgsTest : boardtest::BoardTest {
-  std::unique_ptr<ssDriverConfig> file_entry;
-  std::shared_ptr<ssBindConfig> binding;
+  msxtest::FileDrop drop;
   std::filesystem::path cwd;
 
   void SetUp() override {
@@ -74,22 +74,9 @@ struct MgsTest : boardtest::BoardTest {
   }
   MgsDriver* mgs() { return driver<MgsDriver>(); }
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (std::filesystem::path(user.root()) / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    return msxtest::FileDrop::Write(user.root(), name, bytes);
   }
-  bool OpenFile(const std::string& type, const std::string& path) {
-    binding = std::make_shared<ssBindConfig>();
-    binding->SetDriver("msx");
-    binding->SetDriverType(type);
-    binding->AddExtension("mus");
-    task().SetBindingLookup([b = binding](const std::string& ext) -> std::shared_ptr<ssIfDriverConfig> {
-      return ext == "mus" ? b : nullptr;
-    });
-    file_entry = std::make_unique<ssDriverConfig>(true);
-    file_entry->archive = path;
-    return task().OpenFile(file_entry.get());
-  }
+  bool OpenFile(const std::string& type, const std::string& path) { return drop.Open(task(), type, "mus", path); }
   uint8_t Ram(uint32_t at) { return mgs()->GetRam()[at]; }
   int Ticks() { return Ram(kTicksAt) | Ram(kTicksAt + 1) << 8; }
   std::vector<double> After(const std::vector<double>& out, double seconds) {
@@ -107,9 +94,9 @@ TEST_F(MgsTest, FileOpenedDirectlyPlaysAtOnce) {
   ASSERT_TRUE(OpenFile("mgsdrv", WriteFile("song.mus", MgsData("Forest Walk")))) << task().GetDriverErrorText();
   ASSERT_NE(mgs(), nullptr);
   EXPECT_EQ(MsxDriver::GetInstance(), mgs());  // one machine pointer
-  EXPECT_EQ(file_entry->name, "[MGS] Forest Walk");
-  ASSERT_EQ(file_entry->titles.size(), 1u);
-  EXPECT_EQ(file_entry->titles[0].name, "Play");
+  EXPECT_EQ(drop.entry->name, "[MGS] Forest Walk");
+  ASSERT_EQ(drop.entry->titles.size(), 1u);
+  EXPECT_EQ(drop.entry->titles[0].name, "Play");
   const std::vector<double> out = Render(1.0);
   ExpectTone(out);
   EXPECT_NEAR(Ticks(), 60, 2);
@@ -202,7 +189,7 @@ TEST_F(MgsTest, TitlesFromTheData) {
     SCOPED_TRACE(c.title);
     WriteFile(c.program, std::vector<uint8_t>(0x400, 0xC9));
     ASSERT_TRUE(OpenFile(c.type, WriteFile("t.mus", c.data))) << task().GetDriverErrorText();
-    EXPECT_EQ(file_entry->name, c.title);
+    EXPECT_EQ(drop.entry->name, c.title);
   }
 }
 
