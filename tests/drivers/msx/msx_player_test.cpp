@@ -116,4 +116,32 @@ TEST_F(MsxPlayer, DriverListNamesTheGenericRowWithItsDefaults) {
   EXPECT_NE(row.find("<description>if 0, disable</description>"), std::string::npos);
 }
 
+// The players of MSX music share the family: the Konami games, KSS and the
+// music-driver programs each have their rows.
+TEST_F(MsxPlayer, DriverListNamesThePlayersRows) {
+  ASSERT_EQ(Run({"-list", "-ini", user.WriteIni()}, {"MIRL_QUIT_AFTER_MS=300"}), 0) << player.Stderr();
+  const std::string list = user.temp.read("drivers.xml");
+  const size_t family = list.find("<driver><name>msx</name>");
+  ASSERT_NE(family, std::string::npos);
+  struct Row {
+    const char* subtype;
+    const char* description;
+  } rows[] = {
+      {"scc", "KONAMI MSX (SCC)"}, {"scc+", "KONAMI MSX (SCC+)"}, {"konami_psg", "KONAMI MSX (PSG)"},
+      {"kss", "MSX (KSS format)"}, {"mgsdrv", "MGSDRV"},           {"kinro5", "KINROU 5GO"},
+      {"mpk", "MPK"},              {"pt3", "PT3"},                 {"ndp", "NDP"},
+  };
+  for (const Row& r : rows)
+    EXPECT_NE(list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
+                            r.description + "</description>",
+                        family),
+              std::string::npos)
+        << r.subtype;
+  // The Konami rows list irq_adr as 24576 (the player's own default is 0x6422).
+  const size_t scc = list.find("<subtype><name>scc</name>", family);
+  ASSERT_NE(scc, std::string::npos);
+  const std::string row = list.substr(scc, list.find("</subtype>", scc) - scc);
+  EXPECT_NE(row.find("<option><name>irq_adr</name><value>0x6000(24576)</value>"), std::string::npos);
+}
+
 }  // namespace
