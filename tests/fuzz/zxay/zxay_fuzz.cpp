@@ -1,0 +1,15 @@
+// Fuzz target for the ZX Spectrum and Amstrad AY file: the input is opened
+// as an ".ay" file through the "zxspectrum" family's binding as a drop
+// opens it, then two songs with a short render each and the panels' views.
+#include <cstdint>
+
+#include "drivers/zxspectrum/zxspectrum_family.h"
+#include "tests/fuzz/support/fuzz_player.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzplay::SetUp(&ssRegisterFamily_zxspectrum);
+  const std::string path = fuzzplay::WriteFile("fuzz.ay", data, size);
+  if (fuzzplay::OpenFile(path, "zxspectrum", "zxayemul")) fuzzplay::PlayCodes({0, 1}, 2);
+  ssSoundTask::GetInstance().OpenDriver(nullptr);
+  return 0;
+}
