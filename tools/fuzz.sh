@@ -14,7 +14,8 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRL_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-3}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer"
+# (clang nests fold expressions only 256 deep by default; one decoder table needs more)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024"
 
 # Each target and its seed folders under tests/fuzz (comma-separated; the
 # same folders the replay tests read).
