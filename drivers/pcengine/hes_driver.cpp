@@ -291,6 +291,7 @@ bool HesDriver::Play(int code) {
   interval_.period = 1024;
   interval_.countdown = 0;
   playing_ = 1;
+  runaway_ = false;
   SilencePsg();
   SilenceAdpcm();
   return true;
@@ -326,12 +327,24 @@ void HesDriver::Update(double step_seconds, double) {
       RunExec(step_seconds);
     } else {
       // One emulated second at most: the idle loop ends the run as soon as
-      // the program has served its interrupts.
-      cpu_.Execute(clock_);
+      // the program has served its interrupts. A program that has not come
+      // back to the loop in a whole second (a broken file, code that never
+      // returns) runs only the step's own cycles from then on, as the
+      // hardware would, until it reaches the loop again: it cannot make
+      // every step cost a second.
+      const int budget = runaway_ ? StepCycles(step_seconds) : clock_;
+      const uint64_t before = cpu_.ElapsedCycles();
+      cpu_.Execute(budget);
+      runaway_ = cpu_.ElapsedCycles() - before >= static_cast<uint64_t>(budget);
     }
   }
   if (view_ && cpu_.Info())
     view_->WriteU16BE(0, static_cast<uint32_t>(cpu_get_int(cpu_.Info(), CPU_INFO_REGISTER + H6280_PC)));
+}
+
+int HesDriver::StepCycles(double seconds) const {
+  const double cycles = double(clock_) * seconds + 0.5;
+  return cycles < 1.0 ? 1 : cycles >= double(clock_) ? clock_ : static_cast<int>(cycles);
 }
 
 // Instruction by instruction, counting the interval timer down in cycles.

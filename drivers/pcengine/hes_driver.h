@@ -84,6 +84,8 @@ class HesDriver : public ssSoundDriver {
   void SilencePsg();
   void SilenceAdpcm();
   void RunExec(double seconds);
+  // The cycles of one scheduler step, at least 1 and at most a second.
+  int StepCycles(double seconds) const;
   void RaiseTimerIrq();
   void WriteAdpcmControl(uint8_t value);
 
@@ -125,6 +127,7 @@ class HesDriver : public ssSoundDriver {
   bool exec_mode_ = true;
   uint8_t playing_ = 0;
   int carry_ = 0;
+  bool runaway_ = false;  // the last run used its whole budget
   IntervalTimer interval_;
   Video video_;
   Adpcm adpcm_;

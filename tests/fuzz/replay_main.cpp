@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
         if (e.is_regular_file() && e.path().filename() != ".gitkeep") files.push_back(e.path());
       std::sort(files.begin(), files.end());
       for (const auto& f : files) replayed += Replay(f);
-    } else if (!Replay(path)) {
+    } else if (Replay(path)) {
+      ++replayed;
+    } else {
       std::fprintf(stderr, "no such input: %s\n", argv[a]);
       return 1;
     }
