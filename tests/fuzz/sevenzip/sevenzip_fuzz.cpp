@@ -3,6 +3,8 @@
 // snapshots (codes 1 and 2), each played with its companion script looked up
 // in the archive, with the stand-in SNES sound library; the archive set is
 // also asked for sizes and members directly, by names it holds and does not.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +36,10 @@ size_t ReadDirectly() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The library stays loaded for the whole run: the fuzzer keeps counting
+  // coverage in its code, which an unload would pull away.
+  static void* const keep = dlopen(SNESAPU_FAKE_PATH, RTLD_NOW | RTLD_NODELETE);
+  (void)keep;
   fuzzplay::SetUp(&ssRegisterFamily_snes, "snesapu_dll=" SNESAPU_FAKE_PATH "\n");
   ssUnZip::SetSearchDirs({fuzzplay::Folder()});
   fuzzplay::WriteFile("fuzz.7z", data, size);

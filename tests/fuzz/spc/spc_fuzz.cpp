@@ -4,6 +4,8 @@
 // companion). Opened as an ".spc" file through the "snes" family's binding
 // as a drop opens it, with the stand-in SNES sound library, then the song
 // with a short render and the panels' views.
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -12,6 +14,10 @@
 #include "tests/fuzz/support/fuzz_player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The library stays loaded for the whole run: the fuzzer keeps counting
+  // coverage in its code, which an unload would pull away.
+  static void* const keep = dlopen(SNESAPU_FAKE_PATH, RTLD_NOW | RTLD_NODELETE);
+  (void)keep;
   fuzzplay::SetUp(&ssRegisterFamily_snes, "snesapu_dll=" SNESAPU_FAKE_PATH "\n");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t mark = input.rfind("#700#");

@@ -35,18 +35,19 @@ namespace fuzzplay {
 
 inline constexpr unsigned kBlockFrames = 512;
 
-// The folder of this process's files, with a trailing "/"; removed at exit.
+// The folder of this process's files, with a trailing "/"; removed at exit
+// (the name is never destroyed, so that the exit handler can still read it).
 inline const std::string& Folder() {
-  static const std::string dir = [] {
+  static const std::string* const dir = [] {
     const auto d = std::filesystem::temp_directory_path() / ("mirl_fuzz_" + std::to_string(::getpid()));
     std::filesystem::create_directories(d);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(Folder(), ec);
     });
-    return d.string() + "/";
+    return new std::string(d.string() + "/");
   }();
-  return dir;
+  return *dir;
 }
 
 // Once per process: the ini (8000 Hz keeps the chips' buffers small; `ini`
@@ -156,14 +157,14 @@ inline void PlayAndRender(int code, int blocks) {
 }
 
 // After a successful open: the first codes with a short render each, the
-// views, Stop, and the title closed.
-inline void PlayCodes(const std::vector<int>& codes, int blocks) {
+// views, Stop (unless `stop` is false) and the title closed.
+inline void PlayCodes(const std::vector<int>& codes, int blocks, bool stop = true) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   for (int code : codes) {
     PlayAndRender(code, blocks);
     ReadViews();
   }
-  if (ssSoundDriver* driver = task.GetDriver()) driver->Stop();
+  if (ssSoundDriver* driver = task.GetDriver(); driver && stop) driver->Stop();
   task.OpenDriver(nullptr);
 }
 
