@@ -54,7 +54,7 @@ run() {
   # shellcheck disable=SC2086
   (cd "$work" && "$(locate "$name")" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/" $dirs >"$work/log" 2>&1) || true
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' || true)
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' | tail -1 || true)
   cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -1 | grep -o '[0-9]*' || true)
   found=$(ls "$work" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | tr '\n' ' ' || true)
   printf '%-14s executions %-10s coverage %-7s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${found:-no crash}"

@@ -8,8 +8,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_nintendo);
-  const std::string path = fuzzplay::WriteFile("fuzz.gbs", data, size);
-  if (fuzzplay::OpenFile(path, "gb", "gbs")) fuzzplay::PlayCodes({0, 3}, 2);
-  ssSoundTask::GetInstance().OpenDriver(nullptr);
-  return 0;
+  return fuzzplay::PlayFile(data, size, "fuzz.gbs", "gb", "gbs", {0, 3});
 }

@@ -9,8 +9,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_pcengine);
-  const std::string path = fuzzplay::WriteFile("fuzz.hes", data, size);
-  if (fuzzplay::OpenFile(path, "pcengine", "hes")) fuzzplay::PlayCodes({0, 1}, 2);
-  ssSoundTask::GetInstance().OpenDriver(nullptr);
-  return 0;
+  return fuzzplay::PlayFile(data, size, "fuzz.hes", "pcengine", "hes", {0, 1});
 }

@@ -14,8 +14,5 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_nintendo);
   const bool nez = size >= 2 && std::memcmp(data, "PK", 2) == 0;
-  const std::string path = fuzzplay::WriteFile(nez ? "fuzz.nez" : "fuzz.nsf", data, size);
-  if (fuzzplay::OpenFile(path, "nes", nez ? "nez" : "nsf")) fuzzplay::PlayCodes({0}, 2, false);
-  ssSoundTask::GetInstance().OpenDriver(nullptr);
-  return 0;
+  return fuzzplay::PlayFile(data, size, nez ? "fuzz.nez" : "fuzz.nsf", "nes", nez ? "nez" : "nsf", {0}, false);
 }

@@ -27,8 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::remove(script.c_str());
   else
     fuzzplay::WriteFile("fuzz.700", data + mark + 5, size - mark - 5);
-  const std::string path = fuzzplay::WriteFile("fuzz.spc", data, snapshot);
-  if (fuzzplay::OpenFile(path, "snes", "spc")) fuzzplay::PlayCodes({1}, 2);
-  ssSoundTask::GetInstance().OpenDriver(nullptr);
-  return 0;
+  return fuzzplay::PlayFile(data, snapshot, "fuzz.spc", "snes", "spc", {1});
 }

@@ -168,4 +168,14 @@ inline void PlayCodes(const std::vector<int>& codes, int blocks, bool stop = tru
   task.OpenDriver(nullptr);
 }
 
+// The whole run of a file target: the input written as `name`, opened
+// through the binding to family/type, played, closed.
+inline int PlayFile(const uint8_t* data, size_t size, const std::string& name, const std::string& family,
+                    const std::string& type, const std::vector<int>& codes, bool stop = true) {
+  const std::string path = WriteFile(name, data, size);
+  if (OpenFile(path, family, type)) PlayCodes(codes, 2, stop);
+  ssSoundTask::GetInstance().OpenDriver(nullptr);
+  return 0;
+}
+
 }  // namespace fuzzplay

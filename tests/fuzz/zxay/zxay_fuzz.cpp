@@ -8,8 +8,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_zxspectrum);
-  const std::string path = fuzzplay::WriteFile("fuzz.ay", data, size);
-  if (fuzzplay::OpenFile(path, "zxspectrum", "zxayemul")) fuzzplay::PlayCodes({0, 1}, 2);
-  ssSoundTask::GetInstance().OpenDriver(nullptr);
-  return 0;
+  return fuzzplay::PlayFile(data, size, "fuzz.ay", "zxspectrum", "zxayemul", {0, 1});
 }
