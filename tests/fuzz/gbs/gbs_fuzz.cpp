@@ -1,6 +1,9 @@
 // Fuzz target for the GBS and GBR loaders: the input is opened as a ".gbs"
-// file through the "gb" family's binding as a drop opens it, then two songs
-// with a short render each and the panels' views.
+// file through the "gb" family's binding as a drop opens it, then a song with
+// a short render and the panels' views. Each song start runs the init
+// routine ahead for up to five emulated seconds, and Stop starts the song
+// again: one start per input keeps a broken init inside the timeout under
+// the sanitizers.
 #include <cstdint>
 
 #include "drivers/nintendo/nintendo_family.h"
@@ -8,5 +11,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzplay::SetUp(&ssRegisterFamily_nintendo);
-  return fuzzplay::PlayFile(data, size, "fuzz.gbs", "gb", "gbs", {0, 3});
+  return fuzzplay::PlayFile(data, size, "fuzz.gbs", "gb", "gbs", {0}, false);
 }
