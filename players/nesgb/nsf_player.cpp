@@ -205,9 +205,16 @@ void nsf_start_song() {
 
   // Run the init routine ahead; one that does not return in time goes on
   // running during rendering, and the first play call waits for it.
+  // The run ahead is bounded by time as well: at most kInitRunCalls frames
+  // of the region's own rate, however long the header's play period is.
   if (nsf_get_init_address() != nsf_get_play_address()) {
     int result = 0;
-    for (int i = 0; i < kInitRunCalls && !result; ++i) result = nsf_cpu_run(st.periods[0]);
+    const uint64_t limit = uint64_t(kInitRunCalls) * (st.pal ? 426932u : 357368u);
+    uint64_t spent = 0;
+    for (int i = 0; i < kInitRunCalls && !result && spent < limit; ++i) {
+      result = nsf_cpu_run(st.periods[0]);
+      spent += st.periods[0];
+    }
     st.idle = result != 0;
   }
   if (st.idle) begin_play_call();

@@ -1,0 +1,74 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang in a build folder of their own
+# (build-fuzz, the whole tree instrumented for coverage, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for SECONDS (default 60) with a
+# five-second timeout per input, at most JOBS targets at once (default 3).
+# Prints per target the executions, the coverage and any crash; a crashing
+# input is left as build-fuzz/findings/<target>/crash-*. Not part of CI.
+#
+#   tools/fuzz.sh [SECONDS] [TARGET...]     (no TARGET: every fuzz_* target)
+set -eu
+
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${MIRL_FUZZ_BUILD:-$root/build-fuzz}
+jobs=${JOBS:-3}
+# (clang nests fold expressions only 256 deep by default; one decoder table needs more)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024"
+
+# Each target and its seed folders under tests/fuzz (comma-separated; the
+# same folders the replay tests read).
+targets="nsf:nsf/corpus,nsf/regressions gbs:gbs/corpus,gbs/regressions hes:hes/corpus,hes/regressions
+spc:spc/corpus,spc/regressions sevenzip:sevenzip/corpus,sevenzip/regressions zxay:zxay/corpus,zxay/regressions
+cartridges:cartridges/corpus,cartridges/regressions titlelist:titles/corpus caches: ini:core/corpus_ini
+record: zip_member: cps1_regions:"
+if [ $# -gt 0 ]; then
+  chosen=""
+  for t in "$@"; do
+    for entry in $targets; do [ "${entry%%:*}" = "$t" ] && chosen="$chosen $entry"; done
+  done
+  targets=$chosen
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMIRL_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+names=""
+for entry in $targets; do names="$names fuzz_${entry%%:*}"; done
+cmake --build "$build" -j "${BUILD_JOBS:-3}" --target $names
+
+# The targets' programs, wherever their folder's list put them.
+locate() { find "$build/tests/fuzz" -name "fuzz_$1" -type f | head -1; }
+
+run() {
+  name=$1 seeds=$2
+  work=$build/findings/$name
+  rm -f "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work"/slow-unit-*
+  mkdir -p "$work/corpus"
+  # New inputs go into the first folder: the seed folders stay as they are.
+  dirs="$work/corpus"
+  for d in $(echo "$seeds" | tr ',' ' '); do
+    [ -d "$root/tests/fuzz/$d" ] && dirs="$dirs $root/tests/fuzz/$d"
+  done
+  # shellcheck disable=SC2086
+  (cd "$work" && "$(locate "$name")" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$work/" $dirs >"$work/log" 2>&1) || true
+  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' | tail -1 || true)
+  cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -1 | grep -o '[0-9]*' || true)
+  found=$(ls "$work" | grep -E '^(crash|leak|timeout|oom|slow-unit)-' | tr '\n' ' ' || true)
+  printf '%-14s executions %-10s coverage %-7s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${found:-no crash}"
+}
+
+running=0
+for entry in $targets; do
+  name=${entry%%:*}
+  area=${entry#*:}
+  run "$name" "$area" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait
+    running=0
+  fi
+done
+wait
