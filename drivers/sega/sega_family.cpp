@@ -1,6 +1,7 @@
 #include "drivers/sega/sega_family.h"
 
 #include "drivers/sega/megadrive_m68k_driver.h"
+#include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive"), in the order they are
@@ -8,4 +9,5 @@
 void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaPicoDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
+  MegaDriveZ80Driver::Register(registry);
 }

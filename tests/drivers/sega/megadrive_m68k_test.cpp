@@ -90,7 +90,7 @@ TEST_F(MegaDriveTest, RecordsListTheTitlesWithTheirOptions) {
   const auto& records = ssDriverRegistry::GetInstance().GetRecords();
   auto family = records.find("megadrive");
   ASSERT_NE(family, records.end());
-  EXPECT_EQ(family->second.size(), 251u);
+  EXPECT_EQ(family->second.size(), 251u + 63u);  // the 68000 player's and the Z80-only player's
   const ssDriverTypeRecord* ps4 = family->second.at("ps4");
   EXPECT_STREQ(ps4->titles[0], "PHANTASY STAR  - The end of the millennium - (Genesis)");
   EXPECT_STREQ(ps4->files[0].name, "code");

@@ -28,7 +28,7 @@ TEST(MegaDrivePlayer, DriverListNamesTheRecordsWithTheirOptions) {
   const std::string rows = list.substr(family, end - family);
   size_t count = 0;
   for (size_t at = rows.find("<subtype>"); at != std::string::npos; at = rows.find("<subtype>", at + 1)) ++count;
-  EXPECT_EQ(count, 251u);
+  EXPECT_EQ(count, 251u + 63u);  // the 68000 player's and the Z80-only player's
   const size_t ps4 = rows.find("<subtype><name>ps4</name>");
   ASSERT_NE(ps4, std::string::npos);
   const std::string row = rows.substr(ps4, rows.find("</subtype>", ps4) - ps4);

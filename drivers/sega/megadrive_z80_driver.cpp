@@ -1,0 +1,425 @@
+#include "drivers/sega/megadrive_z80_driver.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/dac.h"
+#include "sound/chips/lowpass.h"
+#include "sound/chips/sn76496.h"
+#include "sound/fm/ym2612.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "megadrive";
+
+// Subtype of variant n at index n.
+constexpr std::array<const char*, MegaDriveZ80Driver::kVariants> kVariantNames = {
+    "generic_z80", "1c00",       "iyinc",        "aleste",     "contra",       "dngrseed",    "dicktrcy",
+    "gainground",  "ghstbust",   "maouren",      "magicbox",   "outrun",       "ps3",         "puyopuyo",
+    "puyopuyo2",   "sfz",        "sorcerian",    "sonic2",     "tf2",          "tf3",         "tf4",
+    "herzog",      "elemental",  "devilcrash",   "vampkill",   "gouketsuji",   "alisia",      "koei",
+    "gaiares",     "valis3",     "seganet",      "mmmadv2",    "xdr",          "gomora",      "kageki",
+    "insectorx",   "rainbow",    "crackdown",    "bluealmanac", "sparkster",   "elimidown",   "topprogolf",
+    "bgwgbowl",    "f1grandprix", "yuuyuugaiden", "rockman",   "darwin",       "animaniacs",  "tinytoon",
+    "soukoban",    "atomicrobo", "caesar1",      "raiden",     "streetsmart",  "ecodlph",     "ecodlph2",
+    "prostr2",     "prostrfin",  "vixen357",     "outrun2019", "taskforce",    "divinesealng", "daviscup",
+    "lemmings",
+};
+
+// The record keys, in their order ("gouketsuji" has none; "insectorx" is
+// filed as "incetorx").
+constexpr const char* kRecordKeys[] = {
+    "generic_z80", "1c00",        "iyinc",       "seganet",     "aleste",     "contra",      "dngrseed",
+    "dicktrcy",    "gainground",  "ghstbust",    "magicbox",    "maouren",    "outrun",      "ps3",
+    "puyopuyo",    "puyopuyo2",   "sfz",         "sonic2",      "sorcerian",  "tf2",         "tf3",
+    "tf4",         "herzog",      "elemental",   "devilcrash",  "vampkill",   "alisia",      "koei",
+    "gaiares",     "valis3",      "mmmadv2",     "xdr",         "gomora",     "kageki",      "incetorx",
+    "rainbow",     "crackdown",   "bluealmanac", "sparkster",   "elimidown",  "topprogolf",  "bgwgbowl",
+    "f1grandprix", "yuuyuugaiden", "rockman",    "darwin",      "animaniacs", "tinytoon",    "soukoban",
+    "atomicrobo",  "caesar1",     "raiden",      "streetsmart", "ecodlph",    "ecodlph2",    "prostr2",
+    "prostrfin",   "vixen357",    "outrun2019",  "taskforce",   "divinesealng", "daviscup",  "lemmings",
+};
+static_assert(std::size(kRecordKeys) == 63);
+
+struct RecordTitle {
+  const char* key;
+  const char* title;
+};
+constexpr RecordTitle kRecordTitles[] = {
+    {"generic_z80", "GENERIC TYPE (Genesis)"},
+    {"1c00", "Generic TYPE-1C00 (Genesis)"},
+    {"iyinc", "Generic TYPE-IY INCREMENTAL (Genesis)"},
+    {"seganet", "SEGA NET (Genesis)"},
+};
+
+constexpr int kOpnMix = 304;
+constexpr int kSsgMix = 128;
+constexpr int kDacMix = 304;
+constexpr int kEngine = SS_ENGINE_FMX;
+constexpr int kMaxFilterOrder = 16;
+constexpr int kNoBlock = 0x2000;
+constexpr int kBlocks = 8;
+
+constexpr const char* kDataNames[kBlocks] = {"data1", "data2", "data3", "data4",
+                                              "data5", "data6", "data7", "data8"};
+constexpr const char* kSizeNames[kBlocks] = {"size1", "size2", "size3", "size4",
+                                              "size5", "size6", "size7", "size8"};
+constexpr const char* kDataTexts[kBlocks] = {
+    "data allocate offset #0", "data allocate offset #1", "data allocate offset #2", "data allocate offset #3",
+    "data allocate offset #4", "data allocate offset #5", "data allocate offset #6", "data allocate offset #7"};
+constexpr const char* kSizeTexts[kBlocks] = {"data size #0", "data size #1", "data size #2", "data size #3",
+                                              "data size #4", "data size #5", "data size #6", "data size #7"};
+
+bool InSoundRam(int address) { return address >= 0 && address < static_cast<int>(MegaDriveZ80Driver::kSoundRam); }
+
+// The options every record lists, then those of its kind.
+std::vector<ssDriverOptionSlot> RecordOptions(const char* key) {
+  std::vector<ssDriverOptionSlot> o = {
+      {"opn_mix", kOpnMix, "YM2612 mixing level", {}},
+      {"ssg_mix", kSsgMix, "SEGA PSG mixing level", {}},
+      {"dac_mix", kDacMix, "DAC mixing level", {}},
+      {"showfm3ex", 0, "Show FM3Extend track", {}},
+      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)", {}},
+      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)", {}},
+  };
+  const std::string k = key;
+  auto blocks = [&] {
+    for (int n = 0; n < kBlocks; ++n) {
+      o.push_back({kDataNames[n], kNoBlock, kDataTexts[n], {"disable if $2000 over"}});
+      o.push_back({kSizeNames[n], 0, kSizeTexts[n], {}});
+    }
+  };
+  if (k == "generic_z80") {
+    o.push_back({"topaddr", 0, "Z80 code offset (top)", {}});
+    o.push_back({"reqaddr", 0, "sound code request address (Z80)", {}});
+    o.push_back({"subreqaddr", 0, "sound code sub request address (Z80)", {}});
+    blocks();
+    o.push_back({"trigadr", -1, "Sound Code Trigger Address", {}});
+    o.push_back({"trigvalue", -1, "Sound Code Trigger Value", {}});
+    o.push_back({"trigsubadr", -1, "Sound Code Trigger Sub Address", {}});
+    o.push_back({"trigsubval", -1, "Sound Code Trigger Sub Value", {}});
+    o.push_back({"timeradr", -1, "Timer Key Address", {}});
+    o.push_back({"timervalue", -1, "Timer Key Value", {}});
+    o.push_back({"reqz80reset", -1, "Change Sound request Z80 reset", {}});
+    o.push_back({"stop", 0, "stop code", {}});
+  } else if (k == "1c00" || k == "iyinc") {
+    o.push_back({"topaddr", 0, "Z-80 code offset (top)", {}});
+    blocks();
+  } else if (k == "seganet") {
+    o.push_back({"rom_type", 0, "SEGA NET Rom Type", {}});
+  }
+  return o;
+}
+
+std::string RecordTitleOf(const char* key) {
+  for (const RecordTitle& r : kRecordTitles)
+    if (std::strcmp(r.key, key) == 0) return r.title;
+  std::string title;
+  for (const char* c = key; *c; ++c) title += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  return title + " (Genesis)";
+}
+
+}  // namespace
+
+MegaDriveZ80Driver* MegaDriveZ80Driver::instance_ = nullptr;
+
+// ---- Registration and factory ----------------------------------------------
+
+void MegaDriveZ80Driver::Register(ssDriverRegistry& registry) {
+  static const std::vector<ssDriverTypeRecord> records = [] {
+    static std::vector<std::string> titles;
+    titles.reserve(std::size(kRecordKeys));
+    std::vector<ssDriverTypeRecord> out;
+    for (const char* key : kRecordKeys) {
+      titles.push_back(RecordTitleOf(key));
+      ssDriverTypeRecord r;
+      r.family = kTag;
+      r.subtype = key;
+      r.titles[0] = titles.back().c_str();
+      r.files[0] = {"code", "main memory", {}};
+      const std::vector<ssDriverOptionSlot> options = RecordOptions(key);
+      for (size_t k = 0; k < options.size() && k < ssDriverTypeRecord::kMaxOptions; ++k) r.options[k] = options[k];
+      out.push_back(r);
+    }
+    out.push_back(ssDriverTypeRecord{});
+    return out;
+  }();
+  registry.Register(kTag, &MegaDriveZ80Driver::Create, records.data());
+}
+
+int MegaDriveZ80Driver::FindVariant(const char* subtype) {
+  if (!subtype) return -1;
+  for (size_t i = 0; i < kVariantNames.size(); ++i)
+    if (std::strcmp(subtype, kVariantNames[i]) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+ssSoundDriver* MegaDriveZ80Driver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kVariantNames.data(), kVariantNames.size());
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MegaDriveZ80Driver(variant); });
+}
+
+MegaDriveZ80Driver::MegaDriveZ80Driver(int variant)
+    : variant_(variant),
+      cart_(new uint8_t[kCartSize]()),
+      z80_mem_(new uint8_t[kZ80Size]()),
+      open_bus_(new uint8_t[kBankSize]) {
+  std::memset(open_bus_.get(), 0xFF, kBankSize);
+  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
+  filter_ = new ssLowPassFilter();
+  frame_timer_ = new ssTimer(kFrameTimerId);
+  ssBoardArmTimer(*frame_timer_, kFramePeriod);
+}
+
+MegaDriveZ80Driver::~MegaDriveZ80Driver() {
+  if (opened_) z80_.Exit();
+  delete frame_timer_;
+  delete pacing_timer_;
+  delete filter_;
+  delete dac_;
+  delete psg_;
+  delete fm_;
+  instance_ = nullptr;
+}
+
+// ---- Open ------------------------------------------------------------------
+
+void MegaDriveZ80Driver::PlaceImage(const uint8_t* buffer, size_t size, uint8_t* cart) {
+  constexpr size_t kHeader = 0x200;
+  constexpr size_t kBlock = 0x4000;
+  constexpr size_t kHalf = 0x2000;
+  constexpr size_t kMaxBlocks = kCartSize / kBlock;
+  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
+    const size_t blocks = std::min<size_t>(buffer[0], kMaxBlocks);
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t from = kHeader + b * kBlock;
+      if (from + kBlock > size) break;
+      for (size_t i = 0; i < kHalf; ++i) {
+        cart[b * kBlock + 2 * i] = buffer[from + kHalf + i];
+        cart[b * kBlock + 2 * i + 1] = buffer[from + i];
+      }
+    }
+    return;
+  }
+  std::memcpy(cart, buffer, std::min(size, kCartSize));
+}
+
+void MegaDriveZ80Driver::PlaceGeneric(int topaddr, const int* data, const int* size) {
+  // Blocks are cut at the cartridge's end and at the end of sound RAM.
+  int64_t from = topaddr;
+  for (int n = 0; n < kBlocks; ++n) {
+    if (data[n] >= kNoBlock) continue;
+    const int64_t length = size[n];
+    if (data[n] >= 0 && length > 0 && from >= 0 && from < static_cast<int64_t>(kCartSize)) {
+      const int64_t room = std::min<int64_t>(static_cast<int64_t>(kSoundRam) - data[n],
+                                             static_cast<int64_t>(kCartSize) - from);
+      const int64_t count = std::min(length, room);
+      if (count > 0) std::memcpy(z80_mem_.get() + data[n], cart_.get() + from, static_cast<size_t>(count));
+    }
+    from += length;
+  }
+}
+
+void MegaDriveZ80Driver::MapZ80() {
+  cpumem_set_bus16_le();
+  cpumem_map_fetch(0x0000, kSoundRam - 1, z80_mem_.get());
+  cpumem_map_read(0x0000, kSoundRam - 1, z80_mem_.get());
+  cpumem_map_write(0x0000, kSoundRam - 1, z80_mem_.get());
+  cpumem_install_read(0x4000, 0x7FFF, &ReadYm);
+  cpumem_install_write(0x4000, 0x7FFF, &WriteIo);
+  cpumem_map_read(0x8000, 0xFFFF, z80_mem_.get());
+  bank_offset_ = -2;
+  cpumem_finish_map();
+}
+
+bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MEGA DRIVE");
+    info->SetCpus(driver_cpu::kZ80);
+    info->SetChipNames("YM2612", "SEGA PSG", "");
+  }
+  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int dac_mix = option("dac_mix", kDacMix);
+  const int showfm3ex = option("showfm3ex", 0);
+  const int engine = option("engine", kEngine);
+  const int topaddr = option("topaddr", 0);
+  reqaddr_ = option("reqaddr", 0);
+  int data[kBlocks];
+  int size[kBlocks];
+  for (int n = 0; n < kBlocks; ++n) {
+    data[n] = option(kDataNames[n], kNoBlock);
+    size[n] = option(kSizeNames[n], 0);
+  }
+  trigadr_ = option("trigadr", -1);
+  trigvalue_ = option("trigvalue", -1);
+  trigsubadr_ = option("trigsubadr", -1);
+  trigsubval_ = option("trigsubval", -1);
+  timeradr_ = option("timeradr", -1);
+  timervalue_ = option("timervalue", -1);
+  subreqaddr_ = option("subreqaddr", -1);
+  reqz80reset_ = option("reqz80reset", -1);
+
+  {
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLoadSize]());
+    const ssBoardRegion region{"code", buffer.get(), kLoadSize, false};
+    if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
+    PlaceImage(buffer.get(), kLoadSize, cart_.get());
+  }
+
+  pacing_timer_ = new ssTimer(kPacingTimerId);
+  ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
+
+  PlaceGeneric(topaddr, data, size);
+  stop_code_ = option("stop", 0);
+
+  z80_.SetSlot(0);
+  z80_.Init(&z80_info, &IrqAck);
+  MapZ80();
+  z80_.Reset();
+  opened_ = true;
+
+  fm_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM2612, engine, showfm3ex);
+  fm_->Init(static_cast<uint32_t>(kMasterClock / 7));
+  fm_->SetVolume(0, 0, opn_mix);
+  task.AddChip(fm_);
+  const int resolved = engine == SS_ENGINE_SETTING ? settings.ym2612_type : engine;
+  if (resolved != SS_ENGINE_FMX) {
+    fm_->SetDacWriteHandler([this](int reg, int value) {
+      if (reg == 0x2A)
+        dac_->WriteUnsigned8(value);
+      else if (reg == 0x2B)
+        dac_->SetEnabled((value & 0x80) != 0);
+      else if (reg == 0xB6)
+        dac_->SetPan(value);
+    });
+    dac_ = new ssDAC();
+    dac_->Init();
+    dac_->SetVolume(0, 0, dac_mix);
+    task.AddChip(dac_);
+  }
+
+  psg_->Init(static_cast<uint32_t>(kMasterClock / 15));
+  psg_->SetVolume(0, 0, ssg_mix);
+  task.AddChip(psg_);
+
+  if (dac_) {
+    const int order = std::min(option("pcm_lpf_order", 0), kMaxFilterOrder);
+    const int freq = option("pcm_lpf_freq", 0);
+    if (order > 0 && freq > 0) filter_->Init(dac_->GetOutputFormat(0), settings.effective_sampling_rate(), order, freq);
+    task.AddFilterChip(dac_);
+  }
+
+  fm_->Write(0, 0x29);
+  fm_->Write(1, 0x83);
+  z80_.Execute(kBootCycles);
+  return true;
+}
+
+// ---- Running ---------------------------------------------------------------
+
+void MegaDriveZ80Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  if (!opened_) return;
+  z80_.RunForRounded(step_seconds, kMasterClock / 15.0);
+}
+
+void MegaDriveZ80Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (!opened_ || id != kFrameTimerId) return;
+  if (irq_asserted_ == 0) {
+    z80_.SetLine(0, CPU_LINE_ASSERT);
+    ssBoardArmTimer(*frame_timer_, kLinePeriod);
+    irq_asserted_ = 1;
+  } else {
+    z80_.SetLine(0, CPU_LINE_CLEAR);
+    ssBoardArmTimer(*frame_timer_, kFramePeriod);
+    irq_asserted_ = 0;
+    if (InSoundRam(timeradr_)) PutZ80(timeradr_, timervalue_);
+  }
+}
+
+void MegaDriveZ80Driver::PutZ80(int address, int value) {
+  if (InSoundRam(address)) z80_mem_[static_cast<size_t>(address)] = static_cast<uint8_t>(value);
+}
+
+bool MegaDriveZ80Driver::Play(int code) {
+  auto guard = LockGuard();
+  if (!opened_) return true;
+  const int c = code & 0xFF;
+  switch (variant_) {
+    case 1: PutZ80(0x1C09, c); break;
+    case 2: PutZ80(0x1FFF, c); break;
+    default:
+      if (reqz80reset_ != -1) {
+        z80_.Reset();
+        z80_.Execute(kBootCycles);
+      }
+      if (InSoundRam(trigadr_)) PutZ80(trigadr_, trigvalue_);
+      if (InSoundRam(trigsubadr_)) PutZ80(trigsubadr_, trigsubval_);
+      if (InSoundRam(subreqaddr_)) PutZ80(subreqaddr_, c);
+      PutZ80(reqaddr_, c);
+      break;
+  }
+  return true;
+}
+
+bool MegaDriveZ80Driver::Stop() { return Play(stop_code_); }
+
+void MegaDriveZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
+  if (group == 0 && filter_) filter_->Apply(outputs, frames);
+}
+
+// ---- Z80 I/O ---------------------------------------------------------------
+
+uint32_t MegaDriveZ80Driver::ReadYm(uint32_t address) {
+  if (!instance_ || !instance_->fm_ || address < 0x4000 || address > 0x4003) return 0;
+  return instance_->fm_->Read(static_cast<int>(address & 3));
+}
+
+void MegaDriveZ80Driver::WriteIo(uint32_t address, uint32_t value) {
+  MegaDriveZ80Driver* d = instance_;
+  if (!d) return;
+  if (address >= 0x4000 && address <= 0x4003) {
+    if (d->fm_) d->fm_->Write(static_cast<int>(address & 3), value);
+  } else if (address == 0x6000) {
+    d->bank_acc_ |= (value & 1u) << d->bank_bits_;
+    if (++d->bank_bits_ > 8) {
+      d->SetBank(d->bank_acc_);
+      d->bank_acc_ = 0;
+      d->bank_bits_ = 0;
+    }
+  } else if (address == 0x7F11) {
+    d->psg_->Write(value);
+  }
+}
+
+void MegaDriveZ80Driver::SetBank(uint32_t bank) {
+  // Banks past the 2 MB cartridge show a page of 0xFF.
+  const uint64_t offset = uint64_t{bank} * kBankSize;
+  if (offset + kBankSize <= kCartSize) {
+    cpumem_map_read(0x8000, 0xFFFF, cart_.get() + offset);
+    bank_offset_ = static_cast<int64_t>(offset);
+  } else {
+    cpumem_map_read(0x8000, 0xFFFF, open_bus_.get());
+    bank_offset_ = -1;
+  }
+}
+
+int MegaDriveZ80Driver::IrqAck(int line) { return instance_ ? instance_->z80_.AcknowledgeHold(line, 0xFF) : 0xFF; }

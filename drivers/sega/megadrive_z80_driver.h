@@ -1,0 +1,113 @@
+// Mega Drive (Genesis) music with only the sound processor running: the
+// game's Z80 program is copied out of the cartridge image into the Z80's
+// 8 KB of sound RAM, and requests are written straight into that RAM where
+// the 68000 game program would have left them. The Z80 sees the YM2612 (with
+// its DAC), the SEGA PSG, the 32 KB bank window into the cartridge and the
+// frame interrupt.
+//
+// Variants 0-2 are generic: where the program and its data sit and where
+// requests go are title options. The other variants are per-title recipes
+// (megadrive_z80_recipes.cpp); a recipe not yet written plays as variant 0.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM2612;
+class ssSN76496;
+class ssDAC;
+class ssLowPassFilter;
+class ssTimer;
+
+class MegaDriveZ80Driver : public ssSoundDriver {
+ public:
+  static constexpr int kVariants = 64;
+  static constexpr int kMasterClock = 53693175;
+  static constexpr size_t kCartSize = 0x200000;
+  static constexpr size_t kLoadSize = kCartSize + 0x200;
+  static constexpr size_t kZ80Size = 0x10000;
+  static constexpr size_t kSoundRam = 0x2000;
+  static constexpr size_t kBankSize = 0x8000;
+  static constexpr int kBootCycles = 20000000;
+  static constexpr int kFrameTimerId = 3;
+  static constexpr int kPacingTimerId = 4;
+  static constexpr double kFramePeriod = 0.016625220282;
+  static constexpr double kLinePeriod = 6.36981624354e-5;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static MegaDriveZ80Driver* Instance() { return instance_; }
+  // Files the factory and the 63 "megadrive" records (after the 68000 player).
+  static void Register(ssDriverRegistry& registry);
+  // The variant number of a subtype (case-sensitive, whole), -1 when none.
+  static int FindVariant(const char* subtype);
+  // The load buffer into the 2 MB cartridge: the interleaved block format
+  // (0xAA 0xBB 0x06 at byte 8) or the plain image. `cart` must be zero.
+  static void PlaceImage(const uint8_t* buffer, size_t size, uint8_t* cart);
+
+  ~MegaDriveZ80Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  bool FinishStart() override { return true; }
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  bool NoPlayTimeLimit() override { return false; }
+  void FilterOutput(int group, void** outputs, unsigned frames) override;
+
+  // Handlers of the Z80's 0x4000-0x7FFF and its interrupt acknowledge.
+  static uint32_t ReadYm(uint32_t address);
+  static void WriteIo(uint32_t address, uint32_t value);
+  static int IrqAck(int line);
+
+  // State, for tests.
+  int GetVariant() const { return variant_; }
+  int GetStopCode() const { return stop_code_; }
+  uint8_t* GetCart() { return cart_.get(); }
+  uint8_t* GetZ80() { return z80_mem_.get(); }
+  // Cartridge offset the bank window shows; -1 for the 0xFF page, -2 for the
+  // Z80 image it starts on.
+  int64_t GetBankOffset() const { return bank_offset_; }
+  bool IsLineAsserted() const { return irq_asserted_ != 0; }
+  ssBoardCpu& GetCpu() { return z80_; }
+  ssTimer* GetFrameTimer() const { return frame_timer_; }
+
+ private:
+  explicit MegaDriveZ80Driver(int variant);
+  void PlaceGeneric(int topaddr, const int* data, const int* size);
+  void MapZ80();
+  void SetBank(uint32_t bank);
+  void PutZ80(int address, int value);
+
+  static MegaDriveZ80Driver* instance_;
+
+  int variant_;
+  bool opened_ = false;
+  ssTimer* frame_timer_ = nullptr;
+  ssTimer* pacing_timer_ = nullptr;
+  ssYM2612* fm_ = nullptr;
+  ssSN76496* psg_ = nullptr;
+  ssDAC* dac_ = nullptr;
+  ssLowPassFilter* filter_ = nullptr;
+  ssBoardCpu z80_;
+  std::unique_ptr<uint8_t[]> cart_;
+  std::unique_ptr<uint8_t[]> z80_mem_;
+  std::unique_ptr<uint8_t[]> open_bus_;
+  uint32_t bank_acc_ = 0;
+  uint32_t bank_bits_ = 0;
+  int64_t bank_offset_ = -2;
+  int irq_asserted_ = 0;
+  int reqaddr_ = 0;
+  int trigadr_ = -1;
+  int trigvalue_ = -1;
+  int trigsubadr_ = -1;
+  int trigsubval_ = -1;
+  int subreqaddr_ = -1;
+  int reqz80reset_ = -1;
+  int timeradr_ = -1;
+  int timervalue_ = -1;
+  int stop_code_ = 0;
+};
