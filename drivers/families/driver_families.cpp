@@ -11,6 +11,7 @@
 #include "drivers/casio/casio_family.h"
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
+#include "drivers/dynax/dynax_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/jaleco/jaleco_family.h"
@@ -43,6 +44,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"casio", &ssRegisterFamily_casio},
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
+    {"dynax", &ssRegisterFamily_dynax},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
     {"jaleco", &ssRegisterFamily_jaleco},

@@ -3,11 +3,13 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sms_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive"), in the order they are
 // tried under each tag.
 void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaPicoDriver::Register(registry);
+  SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
 }

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "drivers/dynax/dynax_family.h"
+#include "drivers/dynax/dynax_m68k_single_driver.h"
+#include "sound/chips/ay8910.h"
+#include "tests/drivers/board_fixture.h"
+
+namespace {
+
+using boardtest::Image;
+
+void Words(Image& p, uint32_t at, std::initializer_list<uint16_t> words) {
+  p.at(at);
+  for (uint16_t w : words) p.emit({uint8_t(w >> 8), uint8_t(w)});
+}
+
+// A quiz365 program: reset to a jump into the idle address, the game's
+// level-1 vector at its own entry, a sequencer that counts frames in RAM
+// word 0 and a request routine that keeps D0 in RAM word 0x10.
+std::vector<uint8_t> Quiz365Program() {
+  Image p(0x20000);
+  Words(p, 0, {0x00FF, 0xFF00, 0x0000, 0x0400});
+  Words(p, 0x64, {0x0000, 0x0436});
+  Words(p, 0x400, {0x4EF9, 0x0001, 0x6560});                  // JMP idle
+  Words(p, 0x16E84, {0x5279, 0x00FF, 0x0000, 0x4E75});        // ADDQ.W #1,$FF0000 / RTS
+  Words(p, 0x16E62, {0x33C0, 0x00FF, 0x0010, 0x4E75});        // MOVE.W D0,$FF0010 / RTS
+  return p.bytes;
+}
+
+// The even (high) and odd (low) bytes of a program.
+std::vector<uint8_t> Half(const std::vector<uint8_t>& program, size_t first) {
+  std::vector<uint8_t> out;
+  for (size_t i = first; i < program.size(); i += 2) out.push_back(program[i]);
+  return out;
+}
+
+struct DynaxM68kTest : boardtest::BoardTest {
+  void SetUp() override { SetUpBoard(&ssRegisterFamily_dynax); }
+  void Load(const std::vector<std::pair<std::string, int>>& options = {}) {
+    const std::vector<uint8_t> program = Quiz365Program();
+    MakeArchive("quiz365", {{"even.bin", Half(program, 0)}, {"odd.bin", Half(program, 1)}});
+    Entry("dynax", "quiz365", "quiz365", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options);
+  }
+  DynaxM68KSingleDriver* d() { return driver<DynaxM68KSingleDriver>(); }
+  uint16_t Ram(uint32_t a) { return uint16_t(d()->GetRam()[a] << 8 | d()->GetRam()[a + 1]); }
+  uint16_t Program(uint32_t a) { return uint16_t(d()->GetProgram()[a] << 8 | d()->GetProgram()[a + 1]); }
+};
+
+TEST_F(DynaxM68kTest, Quiz365RequestsAndFramesReachTheGameRoutines) {
+  Load();
+  ASSERT_TRUE(Start());
+  ASSERT_NE(d(), nullptr);
+  EXPECT_EQ(d()->GetVariant(), DynaxM68KSingleDriver::kQuiz365);
+  // The pair interleaved, our routines over it.
+  EXPECT_EQ(Program(0x16E84), 0x5279);
+  EXPECT_EQ(Program(0x16560), 0x46FC);
+  EXPECT_EQ(Program(0x436), 0x48E7);
+  EXPECT_EQ(Program(0x5F8), 0x4E71);
+  EXPECT_EQ(Program(0x68), 0x0040);
+  // The boot ended in the idle loop long before its second.
+  EXPECT_LT(d()->GetCpu().ElapsedCycles(), 1000000u);
+
+  ASSERT_TRUE(d()->Play(0x12));
+  EXPECT_EQ(d()->GetStub()[6], 0x01);
+  EXPECT_EQ(d()->GetStub()[7], 0x12);
+  Render(1.0);
+  EXPECT_EQ(Ram(0x10), 0x0112);
+  EXPECT_NEAR(Ram(0), 60, 2);  // the 60 Hz level-1 routine runs the sequencer
+
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_EQ(d()->GetStub()[6], 0x00);
+  EXPECT_EQ(d()->GetStub()[7], 0x00);
+  Render(0.1);
+  EXPECT_EQ(Ram(0x10), 0x0000);
+}
+
+TEST_F(DynaxM68kTest, Quiz365ChipWindows) {
+  Load();
+  ASSERT_TRUE(Start());
+  DynaxM68KSingleDriver::Write(0x300381, 7);
+  DynaxM68KSingleDriver::Write(0x300383, 0x38);
+  for (uint32_t a = 0x300385; a <= 0x300388; ++a) EXPECT_EQ(DynaxM68KSingleDriver::Read(a), 0x38u) << std::hex << a;
+  EXPECT_EQ(DynaxM68KSingleDriver::Read(0x300380), 0u);
+  EXPECT_EQ(DynaxM68KSingleDriver::Read(0x300301), 0xFFu);  // the OPLL window
+  EXPECT_EQ(DynaxM68KSingleDriver::Read(0xE00000), 0u);
+}
+
+TEST_F(DynaxM68kTest, PsgLevelComesFromPsgMixNotSsgMix) {
+  Load({{"ssg_mix", 40}});
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(d()->GetPsg()->GetVolume(0, 0), 128);
+  Load({{"psg_mix", 40}});
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(d()->GetPsg()->GetVolume(0, 0), 40);
+}
+
+TEST_F(DynaxM68kTest, MissingArchiveFailsQuietly) {
+  Entry("dynax", "quiz365", "nothere", {{"code", "even.bin", 0}});
+  EXPECT_FALSE(Start());
+  ASSERT_NE(task().GetDriver(), nullptr);
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+}
+
+}  // namespace
