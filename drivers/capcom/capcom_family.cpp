@@ -1,6 +1,7 @@
 #include "drivers/capcom/capcom_family.h"
 
 #include "drivers/capcom/capcom1942_driver.h"
+#include "drivers/capcom/capcom_opn2_driver.h"
 #include "drivers/capcom/cps1_driver.h"
 #include "drivers/capcom/cps1qsound_driver.h"
 #include "drivers/capcom/cps2_driver.h"
@@ -19,4 +20,5 @@ void ssRegisterFamily_capcom(ssDriverRegistry& registry) {
   SonsonDriver::Register(registry);
   Cps1QSoundDriver::Register(registry);
   Cps2Driver::Register(registry);
+  CapcomDriver::Register(registry);
 }
