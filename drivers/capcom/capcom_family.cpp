@@ -7,6 +7,7 @@
 #include "drivers/capcom/cps2_driver.h"
 #include "drivers/capcom/exedexes_driver.h"
 #include "drivers/capcom/higemaru_driver.h"
+#include "drivers/capcom/madgear_driver.h"
 #include "drivers/capcom/sf1_driver.h"
 #include "drivers/capcom/sonson_driver.h"
 
@@ -20,5 +21,6 @@ void ssRegisterFamily_capcom(ssDriverRegistry& registry) {
   SonsonDriver::Register(registry);
   Cps1QSoundDriver::Register(registry);
   Cps2Driver::Register(registry);
+  MadGearDriver::Register(registry);
   CapcomDriver::Register(registry);
 }
