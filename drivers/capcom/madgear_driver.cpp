@@ -102,7 +102,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(board.title);
   }
   opn_mix_ = option("opn_mix", variant_ == kRushCrash ? kRushCrashOpnMixFallback : kOpnMixFallback);
-  pcm_mix_ = option("pcm_mix", kPcmMix);
+  pcm_mix_ = oki_ ? option("pcm_mix", kPcmMix) : kPcmMix;  // only Mad Gear has the MSM6295
 
   const ssBoardRegion regions[] = {
       {"code", code_, kCodeSize, false},
