@@ -10,6 +10,7 @@
 #include "drivers/capcom/madgear_driver.h"
 #include "drivers/capcom/sf1_driver.h"
 #include "drivers/capcom/sonson_driver.h"
+#include "drivers/capcom/tigerroad_driver.h"
 
 // Factories of the "capcom" tag, in the order they are tried.
 void ssRegisterFamily_capcom(ssDriverRegistry& registry) {
@@ -23,4 +24,5 @@ void ssRegisterFamily_capcom(ssDriverRegistry& registry) {
   Cps2Driver::Register(registry);
   MadGearDriver::Register(registry);
   CapcomDriver::Register(registry);
+  TigerRoadDriver::Register(registry);
 }

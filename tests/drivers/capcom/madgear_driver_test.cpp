@@ -8,27 +8,21 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/capcom/opn_tone.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-// The FM tone of channel 0 (algorithm 7, operator 4 alone, block 5,
-// F-number 0x400): F-number x clock x 2^(block-1) / (72 x 2^20) Hz.
-const std::vector<std::pair<uint8_t, uint8_t>> kToneWrites = {
-    {0xB0, 0x07}, {0x30, 0x01}, {0x34, 0x01}, {0x38, 0x01}, {0x3C, 0x01}, {0x40, 0x7F},
-    {0x44, 0x7F}, {0x48, 0x7F}, {0x4C, 0x00}, {0x5C, 0x1F}, {0x6C, 0x00}, {0x7C, 0x00},
-    {0x8C, 0x0F}, {0xA4, 0x2C}, {0xA0, 0x00}, {0x28, 0xF0},
-};
-double ToneHz(double clock) { return 0x400 * clock * 16.0 / (72.0 * 1048576.0); }
+using capcomtest::OpnToneHz;
 
 // Mad Gear in miniature: the NMI reads the latch at 0xF006 and, for code
 // 0x10, calls a routine at 0x0200 that keys the tone on YM2203 #1.
 std::vector<uint8_t> MadGearProgram() {
   Image p(0x10000);
   p.bytes = boardtest::Z80NmiProgram(0x10000, 0xEFF0, {0x3A, 0x06, 0xF0}, 0x10, {0xCD, 0x00, 0x02});
-  p.at(0x0200).emit(boardtest::Z80WritesStore(kToneWrites, 0xF000, 0xF001)).emit({0xC9});
+  p.at(0x0200).emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), 0xF000, 0xF001)).emit({0xC9});
   for (size_t i = 0x8000; i < 0x10000; ++i) p.bytes[i] = static_cast<uint8_t>(i >> 8);  // page numbers
   return p.bytes;
 }
@@ -94,7 +88,7 @@ TEST_F(MadGearTest, CodeKeysTheToneOnTheFirstChip) {
   const std::vector<double> out = Render(0.6);
   const std::vector<double> tail(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 3), out.end());
   EXPECT_GT(sigtest::AcRms(tail), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), ToneHz(3579545.0), 3.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), OpnToneHz(3579545.0), 3.0);
 }
 
 }  // namespace
