@@ -1,4 +1,5 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
+#include "drivers/sega/megadrive_sound.h"
 
 #include <algorithm>
 #include <array>
@@ -636,7 +637,6 @@ constexpr int kOpnMix = 304;
 constexpr int kSsgMix = 128;
 constexpr int kDacMix = 304;
 constexpr int kEngine = SS_ENGINE_FMX;
-constexpr int kMaxFilterOrder = 16;
 constexpr double kPacingPeriod = 0.000125;
 constexpr int kBusReleaseCycles = 200;
 
@@ -821,7 +821,6 @@ void MegaDriveM68kAndZ80Driver::MapZ80() {
 
 bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetTitle("MEGA DRIVE");
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kZ80);
@@ -866,37 +865,16 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
     frame_rate_ = 50;
   }
 
-  fm_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM2612, engine, showfm3ex);
-  fm_->Init(static_cast<uint32_t>(master_ / 7));
-  fm_->SetVolume(0, 0, opn_mix);
-  task.AddChip(fm_);
-  const int resolved = engine == SS_ENGINE_SETTING ? settings.ym2612_type : engine;
-  if (resolved != SS_ENGINE_FMX) {
-    fm_->SetDacWriteHandler([this](int reg, int value) {
-      if (reg == 0x2A)
-        dac_->WriteUnsigned8(value);
-      else if (reg == 0x2B)
-        dac_->SetEnabled((value & 0x80) != 0);
-    });
-    dac_ = new ssDAC();
-    dac_->Init();
-    dac_->SetVolume(0, 0, dac_mix);
-    task.AddChip(dac_);
-  }
-
-  psg_->Init(static_cast<uint32_t>(master_ / 15));
-  psg_->SetVolume(0, 0, ssg_mix);
-  task.AddChip(psg_);
-
-  if (dac_) {
-    const int order = std::min(option("pcm_lpf_order", 0), kMaxFilterOrder);
-    const int freq = option("pcm_lpf_freq", 0);
-    if (order > 0 && freq > 0) filter_->Init(dac_->GetOutputFormat(0), settings.effective_sampling_rate(), order, freq);
-    task.AddFilterChip(dac_);
-  }
-
-  fm_->Write(0, 0x29);
-  fm_->Write(1, 0x83);
+  MegaDriveSoundSetup sound;
+  sound.master = master_;
+  sound.engine = engine;
+  sound.showfm3ex = showfm3ex;
+  sound.opn_mix = opn_mix;
+  sound.dac_mix = dac_mix;
+  sound.ssg_mix = ssg_mix;
+  sound.lpf_order = option("pcm_lpf_order", 0);
+  sound.lpf_freq = option("pcm_lpf_freq", 0);
+  ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
 
   if (!In(kNoBoot, title_)) m68k_.Execute(kBootCycles);
 
