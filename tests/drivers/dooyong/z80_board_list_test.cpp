@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/player_process.h"
+#include "tests/support/driver_list.h"
 #include "tests/support/user_setup.h"
 
 namespace {
@@ -45,16 +45,8 @@ const std::vector<Row>& Rows() {
 
 TEST(Z80BoardList, DriverListNamesTheRowsWithTheirOptions) {
   mirl_test::UserSetup user;
-  user.temp.write("mirl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n</gamelist>\n");
-  user.Config("title_file", user.file("mirl.xml"));
-  mirl_test::PlayerProcess player;
-  mirl_test::PlayerProcess::Options options;
-  options.args = {"-list", "-ini", user.WriteIni()};
-  options.cwd = user.root();
-  options.env = {"MIRL_QUIT_AFTER_MS=300"};
-  ASSERT_TRUE(player.Start(options));
-  ASSERT_EQ(player.Wait(90000), 0) << player.Stderr();
-  const std::string list = user.temp.read("drivers.xml");
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
   ASSERT_EQ(Rows().size(), 17u);
   for (const Row& r : Rows()) {
     SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
