@@ -12,6 +12,7 @@
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/opn_tone.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
@@ -19,10 +20,12 @@ using boardtest::Image;
 
 constexpr uint8_t kToneCode = 0x10;
 
-// A YM2203 board's sound program in miniature: it polls the latch at
-// `latch` and for code 0x10 keys the FM tone on YM2203 #1 through
-// `opn`/`opn` + 1 once, then waits for another code.
-std::vector<uint8_t> PollingProgram(uint16_t latch, uint16_t opn, uint16_t stack) {
+// A board's sound program in miniature: it polls the latch at `latch` and
+// for code 0x10 makes the chip writes `writes` through `chip`/`chip` + 1
+// once (the FM tone on YM2203 #1 by default), then waits for another code.
+std::vector<uint8_t> PollingProgram(uint16_t latch, uint16_t chip, uint16_t stack,
+                                    const std::vector<std::pair<uint8_t, uint8_t>>& writes =
+                                        capcomtest::OpnToneWrites()) {
   Image p(0x8000);
   const uint8_t lo = uint8_t(latch), hi = uint8_t(latch >> 8);
   // DI / LD SP,stack
@@ -31,7 +34,7 @@ std::vector<uint8_t> PollingProgram(uint16_t latch, uint16_t opn, uint16_t stack
   p.emit({0x3A, lo, hi, 0xFE, kToneCode, 0x20, 0xF9, 0xCD, 0x00, 0x01});
   // 000E wait: LD A,(latch) / CP 10h / JR Z,wait / JR poll
   p.emit({0x3A, lo, hi, 0xFE, kToneCode, 0x28, 0xF9, 0x18, 0xED});
-  p.at(0x0100).emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), opn, uint16_t(opn + 1))).emit({0xC9});
+  p.at(0x0100).emit(boardtest::Z80WritesStore(writes, chip, uint16_t(chip + 1))).emit({0xC9});
   return p.bytes;
 }
 
@@ -105,6 +108,20 @@ TEST_F(DooyongTest, ChipPortsFollowTheAddress) {
   DooyongDriver::HandlerWrite(0xF809, 0x4A);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x28), 0x4A);
   EXPECT_EQ(DooyongDriver::HandlerRead(0xF80A), d()->GetOki()->ReadStatus());
+}
+
+// The YM2151 boards: the program polls 0xF800 and keys the YM2151 tone
+// (0xF808/0xF809), whose pitch shows each board's clock.
+TEST_F(DooyongTest, Ym2151BoardsPlayTheToneAtTheirClock) {
+  const std::pair<const char*, double> cases[] = {{"bluehawk", 3579545.0}, {"superx", 4000000.0}};
+  for (const auto& [type, clock] : cases) {
+    ASSERT_TRUE(StartAs(type, PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites()))) << type;
+    d()->Play(kToneCode);
+    const std::vector<double> out = Render(0.6);
+    const std::vector<double> tail(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 3), out.end());
+    EXPECT_GT(sigtest::AcRms(tail), 100.0) << type;
+    EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), boardtest::OpmToneHz(clock), 3.0) << type;
+  }
 }
 
 TEST_F(DooyongTest, LastDayStartsFromTheSecondHalfWhenTheFirstIsBlank) {
