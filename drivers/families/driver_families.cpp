@@ -7,10 +7,12 @@
 #include "drivers/alpha/alpha_family.h"
 #include "drivers/atlus/atlus_family.h"
 #include "drivers/banpresto/banpresto_family.h"
+#include "drivers/bootleg/bootleg_family.h"
 #include "drivers/capcom/capcom_family.h"
 #include "drivers/casio/casio_family.h"
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
+#include "drivers/dooyong/dooyong_family.h"
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
@@ -40,10 +42,12 @@ const ssDriverFamily kProgramFamilies[] = {
     {"alpha", &ssRegisterFamily_alpha},
     {"atlus", &ssRegisterFamily_atlus},
     {"banpresto", &ssRegisterFamily_banpresto},
+    {"bootleg", &ssRegisterFamily_bootleg},
     {"capcom", &ssRegisterFamily_capcom},
     {"casio", &ssRegisterFamily_casio},
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
+    {"dooyong", &ssRegisterFamily_dooyong},
     {"dynax", &ssRegisterFamily_dynax},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},

@@ -63,3 +63,44 @@ TEST_F(TigerRoadTest, HandlersAnswerOnlyTheChipsAndTheLatch) {
 }
 
 }  // namespace
+
+#include "tests/drivers/catalogue_play.h"
+
+namespace {
+
+// Sample 5 of the table (offset 3865, 1539 bytes): ADPCM nibbles rising for
+// 8 samples and falling for 8, a triangle of 4000 / 16 = 250 Hz for 0.77 s;
+// the rest of the ROM holds the silent 8/0 pattern.
+std::vector<uint8_t> SampleRom() {
+  std::vector<uint8_t> rom(TigerRoadDriver::kPcmSize, 0x80);
+  const TigerRoadDriver::Sample& s = TigerRoadDriver::GetSample(5);
+  for (uint32_t i = 0; i < s.length; ++i) rom[s.offset + i] = (i & 4) ? 0xBB : 0x33;
+  return rom;
+}
+
+// The NMI reads the latch and, for code 5, starts sample 5 through port 0
+// (bit 7 set, as the game writes it).
+std::vector<uint8_t> SampleProgram() {
+  return boardtest::Z80NmiProgram(0x8000, 0xC7F0, {0x3A, 0x00, 0xE0}, 0x05, {0x3E, 0x85, 0xD3, 0x00});
+}
+
+// Tora he no Michi from the catalogue: code 5 plays the table's sample 5,
+// heard as its 250 Hz triangle, silent once its 1539 bytes have played.
+TEST(TigerRoadCatalogue, CodeStartsTheTableSample) {
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
+      {.family = "capcom", .type = "tigerroad", .archive = "torahe",
+       .members = {{"prog.bin", SampleProgram()}, {"pcm.bin", SampleRom()}},
+       .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x05, .play_ms = 1300});
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> sample = p.From(0.1);
+  ASSERT_GE(sample.size(), size_t{16384});
+  const std::vector<double> head(sample.begin(), sample.begin() + 16384);
+  EXPECT_GT(sigtest::AcRms(head), 200.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(head, p.rate, 16384, 50.0, 2000.0), 250.0, 4.0);
+  // 3078 samples at 4 kHz: over by 0.77 s.
+  const std::vector<double> after = p.From(1.0);
+  ASSERT_GT(after.size(), size_t{2000});
+  EXPECT_LT(boardtest::TailPeak(after), 10.0);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "drivers/bootleg/ribootleg_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "bootleg";
+constexpr const char* kSubtypes[] = {"ribl"};
+constexpr int kOpnMix = 160;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "ribl",
+     {"JUMPING(RAINBOW ISLANDS BOOTLEG)"},
+     {{"code", "program code"}},
+     {{"opn1_mix", kOpnMix, "YM2203 #1 mixing level"}, {"opn2_mix", kOpnMix, "YM2203 #2 mixing level"}}},
+    {},
+};
+
+// YM2203 #1's timers; the program polls the status, so they raise nothing.
+constexpr int kOpnTimerA = 1;
+constexpr int kOpnTimerB = 2;
+constexpr int kVectorFF = 0xFF;
+constexpr uint16_t kOpn1 = 0xB000;
+constexpr uint16_t kOpn2 = 0xB400;
+constexpr uint16_t kLatch = 0xB800;
+
+}  // namespace
+
+RIBootlegDriver* RIBootlegDriver::instance_ = nullptr;
+
+void RIBootlegDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &RIBootlegDriver::Create, kRecords);
+}
+
+ssSoundDriver* RIBootlegDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [] { return new RIBootlegDriver(); });
+}
+
+RIBootlegDriver::RIBootlegDriver() {
+  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+}
+
+RIBootlegDriver::~RIBootlegDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203 x2", "", "");
+    info->SetTitle("JUMPING");
+  }
+  const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
+
+  const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &RIBootlegDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x8000, 0x8FFF, ram_);
+  cpumem_map_write(0x8000, 0x8FFF, ram_);
+  cpumem_install_read(0xB000, 0xBFFF, &RIBootlegDriver::HandlerRead);
+  cpumem_install_write(0xB000, 0xBFFF, &RIBootlegDriver::HandlerWrite);
+  cpumem_map_read(0xC000, 0xFFFF, code_ + 0xC000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  // The SSG parts keep the unity level.
+  for (int n = 0; n < 2; ++n) {
+    opn_[n]->Init(kOpnClock);
+    opn_[n]->SetVolume(0, 0, mix[n]);
+    task.AddChip(opn_[n]);
+  }
+
+  cpu_.Execute(kBootCycles);
+  return Play(kStartCode);
+}
+
+void RIBootlegDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void RIBootlegDriver::OnTimer(int) {}
+
+bool RIBootlegDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code & 0xFF);
+  vector_ = kVectorFF;
+  cpu_.PulseLine(0);
+  return true;
+}
+
+bool RIBootlegDriver::Stop() { return Play(0); }
+
+uint32_t RIBootlegDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0;
+  RIBootlegDriver& d = *instance_;
+  switch (address & 0xFFFF) {
+    case kOpn1:
+      return d.opn_[0]->Read(0);
+    case kOpn2:
+      return d.opn_[1]->Read(0);
+    case kLatch:
+      return d.latch_;
+    default:
+      return 0;
+  }
+}
+
+void RIBootlegDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  RIBootlegDriver& d = *instance_;
+  const uint32_t a = address & 0xFFFF;
+  const int port = static_cast<int>(a & 1);
+  const int data = static_cast<int>(value & 0xFF);
+  if ((a & ~1u) == kOpn1)
+    d.opn_[0]->Write(port, data);
+  else if ((a & ~1u) == kOpn2)
+    d.opn_[1]->Write(port, data);
+}
+
+int RIBootlegDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}
