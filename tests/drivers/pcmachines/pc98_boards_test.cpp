@@ -150,6 +150,23 @@ TEST_F(PC98Boards, EightySixMaskAndStatusPorts) {
   EXPECT_EQ(d->ReadPort(0x18A), 0xFF);
 }
 
+// The ADPCM flags read on the extended status port 0x18C show once more on
+// the next read of 0x188, which then shows the chip's own bits again.
+TEST_F(PC98Boards, ExtendedStatusShowsOnceOnTheBasicStatusPort) {
+  PC98VX* d = Open("opna");
+  ASSERT_NE(d, nullptr);
+  ssYM2608* opna = d->Chips().main_opna;
+  std::lock_guard<plat::CriticalSection> guard(d->GetLock());
+  d->WritePort(0x18C, 0x10);  // flag control: no flag masked
+  d->WritePort(0x18E, 0x00);
+  const uint8_t own = opna->Read(0);
+  const uint8_t extended = d->ReadPort(0x18C);
+  ASSERT_NE(extended & 0x7C, own & 0x7C) << "the ADPCM unit shows a flag the basic status lacks";
+  EXPECT_EQ(d->ReadPort(0x188), (own & ~0x7C) | (extended & 0x7C));
+  EXPECT_EQ(d->ReadPort(0x188), own);
+  EXPECT_EQ(d->ReadPort(0x188), own);
+}
+
 TEST_F(PC98Boards, BeepTypeZeroLoadsCounterOne) {
   PC98VX* d = Open("beep", {{"beep_type", 0}});
   ASSERT_NE(d, nullptr);
