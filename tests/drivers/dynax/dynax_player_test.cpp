@@ -27,13 +27,11 @@ TEST(DynaxPlayer, DriverListNamesTheDynaxAndConsoleRows) {
   mirl_test::UserSetup user;
   user.temp.write("mirl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n</gamelist>\n");
   user.Config("title_file", user.file("mirl.xml"));
-  mirl_test::PlayerProcess player;
-  mirl_test::PlayerProcess::Options options;
-  options.args = {"-list", "-ini", user.WriteIni()};
-  options.cwd = user.root();
-  options.env = {"MIRL_QUIT_AFTER_MS=300"};
-  ASSERT_TRUE(player.Start(options));
-  ASSERT_EQ(player.Wait(90000), 0) << player.Stderr();
+  std::string err;
+  ASSERT_EQ(mirl_test::run_player({{"-list", "-ini", user.WriteIni()}, user.root(), {"MIRL_QUIT_AFTER_MS=300"}}, &err,
+                                  90000),
+            0)
+      << err;
   const std::string list = user.temp.read("drivers.xml");
 
   const std::string dynax = Family(list, "dynax");
