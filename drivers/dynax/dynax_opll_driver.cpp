@@ -130,16 +130,17 @@ static_assert(std::size(kSubtypes) == DynaxOpllDriver::kVariants);
 
 // The driver-list rows. The four "mymy..." rows describe the boards a title
 // names "mjmy..." (the factory's words).
-#define DYNAX_ROW_PCM(subtype, title)                               \
-  {                                                                 \
-    kTag, subtype, {title}, {{"code", "program code"}, {"pcm", "PCM data"}}, \
+#define DYNAX_ROW_PCM(subtype, title)                                                        \
+  {                                                                                          \
+    kTag, subtype, {title}, {{"code", "program code"}, {"pcm", "PCM data"}},                 \
         {{"opll_mix", 256, "YM2413 mixing level"}, {"pcm_mix", 128, "MSM6295 mixing level"}}, \
   }
-#define DYNAX_ROW_PCM_PSG(subtype, title, psg)                                                   \
-  {                                                                                              \
-    kTag, subtype, {title}, {{"code", "program code"}, {"pcm", "PCM data"}},                     \
-        {{"opll_mix", 256, "YM2413 mixing level"}, {"pcm_mix", 128, "MSM6295 mixing level"},     \
-         {"psg_mix", 80, psg}},                                                                  \
+#define DYNAX_ROW_PCM_PSG(subtype, title, psg)                                             \
+  {                                                                                        \
+    kTag, subtype, {title}, {{"code", "program code"}, {"pcm", "PCM data"}},               \
+        {{"opll_mix", 256, "YM2413 mixing level"},                                         \
+         {"pcm_mix", 128, "MSM6295 mixing level"},                                         \
+         {"psg_mix", 80, psg}},                                                            \
   }
 const ssDriverTypeRecord kRecords[] = {
     DYNAX_ROW_PCM("hanakanz", "HANA KANZASHI"),
