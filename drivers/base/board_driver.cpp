@@ -67,16 +67,16 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style, int missing_kind) {
+  const bool strict = style == ssBoardErrorStyle::kStrict || style == ssBoardErrorStyle::kStrictGoOn;
   // Only title entries carry an archive list and file items.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) {
-    if (style == ssBoardErrorStyle::kStrict)
-      driver.SetError(ssSoundDriver::kErrorArchiveOpen, std::string());
+    if (strict) driver.SetError(ssSoundDriver::kErrorArchiveOpen, std::string());
     return style == ssBoardErrorStyle::kLenient;
   }
   auto zip = std::make_unique<ssUnZip>();
   if (!zip->Open(entry->archive)) {
-    if (style == ssBoardErrorStyle::kStrict) {
+    if (strict) {
       driver.SetError(ssSoundDriver::kErrorArchiveOpen, entry->archive);
       return false;
     }
@@ -98,6 +98,7 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
       uint8_t* p = region->base + offset;
       for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);
     }
+    if (got < 0 && style == ssBoardErrorStyle::kStrictGoOn) driver.SetError(missing_kind, item.file);
     if (got < 0 && style == ssBoardErrorStyle::kStrict) {
       driver.SetError(missing_kind, item.file);
       zip->Close();

@@ -39,6 +39,9 @@ void ssBoardSetSubtypeProbe(ssBoardSubtypeProbe probe);
 // How Open reports what the archive set cannot give.
 enum class ssBoardErrorStyle {
   kStrict,   // kind 3 for the archive list, kind 4 for a member; Open fails
+  // Kind 3 for the archive list (Open fails); a member that cannot be read
+  // records kind 4 and the other items are still read.
+  kStrictGoOn,
   kQuiet,    // no archive: Open fails with the error left as it was
   kLenient,  // every result ignored; memory keeps its construction fill
 };

@@ -77,6 +77,17 @@ inline const std::vector<std::pair<uint8_t, uint8_t>>& OpmToneWrites() {
 }
 inline double OpmToneHz(double clock) { return 440.0 * clock / 3579545.0; }
 
+// A YM2413 tone: the user instrument as a plain sine (sustained, MUL 1,
+// modulator at TL 63, fastest attack, sustain level 0), channel 0 on it at
+// full volume, F-number 290, key on at block 4: 440 Hz at 3.579545 MHz.
+inline const std::vector<std::pair<uint8_t, uint8_t>>& OpllToneWrites() {
+  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
+      {0x00, 0x21}, {0x01, 0x21}, {0x02, 0x3F}, {0x03, 0x00}, {0x04, 0xF0}, {0x05, 0xF0},
+      {0x06, 0x0F}, {0x07, 0x0F}, {0x30, 0x00}, {0x10, 0x22}, {0x20, 0x19},
+  };
+  return writes;
+}
+
 // An AY-3-8910 tone: channel A at `period` (clock / (16 x period) Hz), tone
 // A alone enabled, level 15.
 inline std::vector<std::pair<uint8_t, uint8_t>> AyToneWrites(uint16_t period) {
