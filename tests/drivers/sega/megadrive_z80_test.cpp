@@ -12,13 +12,14 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
+#include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 using Driver = MegaDriveZ80Driver;
-using Options = std::vector<std::pair<std::string, int>>;
+using mdz80test::Options;
 
 constexpr uint16_t kRequest = 0x1F00;
 constexpr uint32_t kTop = 0x10000;
@@ -63,16 +64,7 @@ std::vector<uint8_t> Interleave(const std::vector<uint8_t>& plain) {
   return out;
 }
 
-struct MegaDriveZ80Test : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
-  bool Open(const std::string& type, const std::vector<uint8_t>& cart, const Options& options = {}) {
-    MakeArchive("mdz80", {{"cart.bin", cart}});
-    Entry("megadrive", type, "mdz80", {{"code", "cart.bin"}}, options);
-    return Start();
-  }
-  Driver* d() { return driver<Driver>(); }
-  uint8_t Z80(uint32_t a) { return d()->GetZ80()[a]; }
-};
+using mdz80test::MegaDriveZ80Test;
 
 // ---- End to end ------------------------------------------------------------
 
