@@ -272,6 +272,53 @@ TEST_F(MegaDriveZ80Test, CommandProgramsTakeTheirSequencesOneCommandARun) {
   EXPECT_EQ(Z80(0x1F00) | Z80(0x1F01) << 8, 10);
 }
 
+TEST_F(MegaDriveZ80Test, CommandProgramsMapCodesToBanksSongsAndFlags) {
+  struct Sent {
+    int code;
+    uint32_t bank;
+    uint16_t song;
+    uint8_t flag;
+  };
+  struct Case {
+    const char* type;
+    uint32_t rom;
+    std::vector<uint8_t> last_boot_command;
+    std::vector<Sent> sent;
+  } cases[] = {
+      {"tf2", 0x1A800, {0x08, 0xF3, 0x00}, {{20, 0x78000, 20, 0x00}, {21, 0x80000, 0, 0xFF}}},
+      {"tf3", 0x16680, {0x08, 0xF3, 0x00}, {{11, 0x78000, 11, 0xFF}, {15, 0x70000, 3, 0x00}}},
+      {"tf4", 0x16000, {0x08, 0xE2, 0x00, 0x5D, 0x00}, {{14, 0x78000, 14, 0xFF}, {35, 0x88000, 0, 0xFF}}},
+      {"herzog", 0x20B00, {0x08, 0xFA, 0x00}, {{16, 0x78000, 16, 0x00}, {18, 0x80000, 0, 0xFF}}},
+      {"elemental",
+       0x57800,
+       {0x08, 0xF3, 0x00},
+       {{24, 0x80000, 0, 0xFF}, {19, 0x78000, 3, 0x00}, {5, 0x70000, 5, 0xFF}}},
+      {"devilcrash", 0x73F80, {0x08, 0xF7, 0x00}, {{14, 0x78000, 14, 0x00}, {22, 0x80000, 4, 0xFF}}},
+  };
+  const std::vector<uint8_t> logger = CommandLogger();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<uint8_t> cart(kCart, 0);
+    std::memcpy(cart.data() + c.rom, logger.data(), logger.size());
+    ASSERT_TRUE(Open(c.type, cart));
+    const auto log = [&](int k, size_t n) {
+      return std::vector<uint8_t>(d()->GetZ80() + 0x1800 + 8 * k, d()->GetZ80() + 0x1800 + 8 * k + n);
+    };
+    EXPECT_EQ(log(2, c.last_boot_command.size()), c.last_boot_command);
+    int k = 3;
+    for (const Sent& s : c.sent) {
+      SCOPED_TRACE(s.code);
+      d()->Play(s.code);
+      const std::vector<uint8_t> bank = {0x0A, uint8_t(s.bank >> 24), uint8_t(s.bank >> 16), uint8_t(s.bank >> 8),
+                                         uint8_t(s.bank)};
+      EXPECT_EQ(log(k++, 5), bank);
+      EXPECT_EQ(log(k++, 3), (std::vector<uint8_t>{0x09, uint8_t(s.song >> 8), uint8_t(s.song)}));
+      EXPECT_EQ(log(k++, 2), (std::vector<uint8_t>{0x01, s.flag}));
+    }
+    task().OpenDriver(nullptr);
+  }
+}
+
 // ---- Title tables --------------------------------------------------------------
 
 std::vector<uint8_t> NamedCart(const char* name, uint8_t fill = kHalt) {
