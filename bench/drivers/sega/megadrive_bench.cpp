@@ -16,6 +16,7 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
+#include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -74,21 +75,10 @@ void BM_MegaDriveBootRun(benchmark::State& state) {
 }
 BENCHMARK(BM_MegaDriveBootRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-std::vector<uint8_t> DacCartridge(uint32_t top) {
-  boardtest::Image p(0x20000);
-  p.at(top).emit({0xF3, 0x31, 0xF0, 0x1F});                              // DI / LD SP,1FF0h
-  p.emit({0x3E, 0x2B, 0x32, 0x00, 0x40, 0x3E, 0x80, 0x32, 0x01, 0x40});  // DAC on
-  p.emit({0x3E, 0x2A, 0x32, 0x00, 0x40});                                // the DAC data register
-  p.emit({0x2E, 0x00});                                                  // LD L,0
-  // 0015: LD A,L / LD (4001h),A / INC L / LD B,8 / DJNZ $ / JR 0015h
-  p.emit({0x7D, 0x32, 0x01, 0x40, 0x2C, 0x06, 0x08, 0x10, 0xFE, 0x18, 0xF5});
-  return p.bytes;
-}
-
 void BM_MegaDriveZ80DacRender60s(benchmark::State& state) {
   constexpr uint32_t kTop = 0x10000;
   mirl_test::UserSetup user;
-  if (!WriteCartridge(user, "mdz80bench", DacCartridge(kTop))) {
+  if (!WriteCartridge(user, "mdz80bench", mdz80test::DacCartridge(kTop))) {
     state.SkipWithError("the fixture archive could not be written");
     return;
   }

@@ -111,6 +111,16 @@ TEST_F(MegaDriveZ80Test, PlayKeysTheToneAndStopSilencesIt) {
   EXPECT_LT(sigtest::AcRms(tail), 50.0);
 }
 
+// The program's DAC samples reach the mix: the sawtooth's pitch.
+TEST_F(MegaDriveZ80Test, DacSamplesThroughRegister2AAreHeard) {
+  ASSERT_TRUE(Open("generic_z80", mdz80test::DacCartridge(kTop),
+                   {{"topaddr", int(kTop)}, {"data1", 0}, {"size1", 0x40}, {"reqaddr", kRequest}}));
+  const std::vector<double> out = Render(0.8);
+  const std::vector<double> tail(out.begin() + out.size() / 4, out.end());
+  EXPECT_GT(sigtest::AcRms(tail), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 32768, 50, 0), mdz80test::kDacSawHz, 3.0);
+}
+
 // ---- Records and factory ---------------------------------------------------
 
 TEST_F(MegaDriveZ80Test, RecordsAndSubtypes) {
