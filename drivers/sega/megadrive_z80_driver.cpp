@@ -234,10 +234,16 @@ void MegaDriveZ80Driver::PlaceGeneric(int topaddr, const int* data, const int* s
 }
 
 void MegaDriveZ80Driver::MapZ80() {
+  constexpr int kSorcerian = 16;
   cpumem_set_bus16_le();
-  cpumem_map_fetch(0x0000, kSoundRam - 1, z80_mem_.get());
+  // Sorcerian runs no code above 0x0FFF and takes its song loads through a
+  // read of 0x1C08; the command-driven programs (variants 18-23) take their
+  // commands through a write of 0x0003.
+  cpumem_map_fetch(0x0000, (variant_ == kSorcerian ? 0x1000 : kSoundRam) - 1, z80_mem_.get());
   cpumem_map_read(0x0000, kSoundRam - 1, z80_mem_.get());
   cpumem_map_write(0x0000, kSoundRam - 1, z80_mem_.get());
+  if (variant_ == kSorcerian) cpumem_install_read(0x1C08, 0x1C08, &ReadRequest);
+  if (variant_ >= 18 && variant_ <= 23) cpumem_install_write(0x0003, 0x0003, &WriteCommand);
   cpumem_install_read(0x4000, 0x7FFF, &ReadYm);
   cpumem_install_write(0x4000, 0x7FFF, &WriteIo);
   cpumem_map_read(0x8000, 0xFFFF, z80_mem_.get());
@@ -286,12 +292,17 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   pacing_timer_ = new ssTimer(kPacingTimerId);
   ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
 
-  PlaceGeneric(topaddr, data, size);
-  stop_code_ = option("stop", 0);
+  int default_stop = 0;
+  if (variant_ < 3)
+    PlaceGeneric(topaddr, data, size);
+  else
+    default_stop = PrepareRecipe(config);
+  stop_code_ = option("stop", default_stop);
 
   z80_.SetSlot(0);
   z80_.Init(&z80_info, &IrqAck);
   MapZ80();
+  ApplyHeaderPatch();
   z80_.Reset();
   opened_ = true;
 
@@ -306,7 +317,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   sound.lpf_freq = option("pcm_lpf_freq", 0);
   sound.dac_pan = true;
   ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
-  z80_.Execute(kBootCycles);
+  BootRun();
   return true;
 }
 
@@ -344,7 +355,7 @@ bool MegaDriveZ80Driver::Play(int code) {
   switch (variant_) {
     case 1: PutZ80(0x1C09, c); break;
     case 2: PutZ80(0x1FFF, c); break;
-    default:
+    case 0:
       if (reqz80reset_ != -1) {
         z80_.Reset();
         z80_.Execute(kBootCycles);
@@ -354,11 +365,19 @@ bool MegaDriveZ80Driver::Play(int code) {
       if (InSoundRam(subreqaddr_)) PutZ80(subreqaddr_, c);
       PutZ80(reqaddr_, c);
       break;
+    default: PlayRecipe(code); break;
   }
   return true;
 }
 
-bool MegaDriveZ80Driver::Stop() { return Play(stop_code_); }
+bool MegaDriveZ80Driver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (!opened_) return true;
+    if (StopRecipe()) return true;
+  }
+  return Play(stop_code_);
+}
 
 void MegaDriveZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
   if (group == 0 && filter_) filter_->Apply(outputs, frames);
@@ -388,9 +407,11 @@ void MegaDriveZ80Driver::WriteIo(uint32_t address, uint32_t value) {
   }
 }
 
-void MegaDriveZ80Driver::SetBank(uint32_t bank) {
+void MegaDriveZ80Driver::SetBank(uint32_t bank) { MapWindow(bank * static_cast<uint32_t>(kBankSize)); }
+
+void MegaDriveZ80Driver::MapWindow(uint32_t rom) {
   // Banks past the 2 MB cartridge show a page of 0xFF.
-  const uint64_t offset = uint64_t{bank} * kBankSize;
+  const uint64_t offset = rom;
   if (offset + kBankSize <= kCartSize) {
     cpumem_map_read(0x8000, 0xFFFF, cart_.get() + offset);
     bank_offset_ = static_cast<int64_t>(offset);

@@ -7,7 +7,8 @@
 //
 // Variants 0-2 are generic: where the program and its data sit and where
 // requests go are title options. The other variants are per-title recipes
-// (megadrive_z80_recipes.cpp); a recipe not yet written plays as variant 0.
+// (megadrive_z80_recipes.cpp): how the program is placed, the boot run, how a
+// request is handed over and how Stop is done.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@ class ssSN76496;
 class ssDAC;
 class ssLowPassFilter;
 class ssTimer;
+struct MdZ80BankSongTable;
 
 class MegaDriveZ80Driver : public ssSoundDriver {
  public:
@@ -62,6 +64,11 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   static uint32_t ReadYm(uint32_t address);
   static void WriteIo(uint32_t address, uint32_t value);
   static int IrqAck(int line);
+  // Variant 16's read of 0x1C08: a pending load request unpacks its song
+  // data to 0x1000 first.
+  static uint32_t ReadRequest(uint32_t address);
+  // Variants 18-23's write of 0x0003: a 0 (the command taken) ends the run.
+  static void WriteCommand(uint32_t address, uint32_t value);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -72,6 +79,9 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   // Z80 image it starts on.
   int64_t GetBankOffset() const { return bank_offset_; }
   bool IsLineAsserted() const { return irq_asserted_ != 0; }
+  int GetPendingLoad() const { return pending_load_; }
+  int GetKoeiTitle() const { return koei_title_; }
+  int GetInitialCode() const { return initial_code_; }
   ssBoardCpu& GetCpu() { return z80_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
 
@@ -81,6 +91,25 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   void MapZ80();
   void SetBank(uint32_t bank);
   void PutZ80(int address, int value);
+  void MapWindow(uint32_t rom);
+
+  // Per-title recipes (megadrive_z80_recipes.cpp).
+  friend void mdz80_send_command_sequence(MegaDriveZ80Driver& driver, int code);
+  // Places variant 3-63's program; returns its default stop code.
+  int PrepareRecipe(ssIfDriverConfig* config);
+  void ApplyHeaderPatch();
+  void BootRun();
+  void PlayRecipe(int code);
+  // Variants with a stop action of their own take it and return true.
+  bool StopRecipe();
+  void CopyRom(uint32_t rom, uint32_t z80, uint32_t length);
+  void Mailbox(const uint8_t* bytes, size_t count);
+  void PlayKoei(int code);
+  void PlayBankSong(const MdZ80BankSongTable& table, int c);
+  void PlayYuuyuu(int c);
+  void PlaySoukoban(int c);
+  void PlayVixen(int c);
+  void PlayDaviscup(int c);
 
   static MegaDriveZ80Driver* instance_;
 
@@ -110,4 +139,8 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   int timeradr_ = -1;
   int timervalue_ = -1;
   int stop_code_ = 0;
+  int initial_code_ = 0;
+  int last_high_ = -1;
+  int pending_load_ = 0x80;
+  int koei_title_ = -1;
 };

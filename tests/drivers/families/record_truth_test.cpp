@@ -175,9 +175,11 @@ constexpr Exception kExceptions[] = {
     {"mucom88", "sorcva", Difference::kNoRow, "sorcva", "a MUCOM88 form the generic row stands for; no row of its own"},
     {"megadrive", "*", Difference::kOptionNotListed, "engine", "Open reads the FM engine, which no row declares"},
     {"megadrive", "god", Difference::kRowNotOpened, "god",
-     "the 68000 player's table names it gods; the Z80-only player, not yet registered, takes the row"},
+     "a record of the 68000 player, whose table names the game gods; the Z80-only player has no such variant "
+     "either, so a title bound to the record gets no driver"},
     {"megadrive", "davidbaske", Difference::kRowNotOpened, "davidbaske",
-     "not in the 68000 player's table; the Z80-only player, not yet registered, takes the row"},
+     "a record of the 68000 player for a subtype its table does not hold (the game plays as robinson); the "
+     "Z80-only player has no such variant either, so a title bound to the record gets no driver"},
     {"megadrive", "*", Difference::kOptionNotListed, "topaddr",
      "the Z80-only player reads the generic placement and request options for every variant"},
     {"megadrive", "*", Difference::kOptionNotListed, "reqaddr",
@@ -234,7 +236,9 @@ constexpr Exception kExceptions[] = {
      "the Z80-only player reads the generic placement and request options for every variant"},
     {"megadrive", "generic_z80", Difference::kDefaultDiffers, "subreqaddr",
      "the record shows 0; Open keeps -1 (no sub request) when the title gives none"},
-    {"megadrive", "gouketsuji", Difference::kNoRow, "gouketsuji", "a variant of the Z80-only player that has no record"},
+    {"megadrive", "gouketsuji", Difference::kNoRow, "gouketsuji",
+     "a variant of the Z80-only player with a recipe of its own, filed under no record: the factory takes it all "
+     "the same"},
     {"megadrive", "insectorx", Difference::kNoRow, "insectorx", "the Z80-only player's variant, whose record is filed as incetorx"},
     {"megadrive", "incetorx", Difference::kRowNotOpened, "incetorx", "the record of the variant the Z80-only player names insectorx"},
     {"megadrive", "gods", Difference::kNoRow, "gods", "a title of the 68000 player whose record is named god"},

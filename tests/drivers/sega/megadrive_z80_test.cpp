@@ -12,13 +12,14 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
+#include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 using Driver = MegaDriveZ80Driver;
-using Options = std::vector<std::pair<std::string, int>>;
+using mdz80test::Options;
 
 constexpr uint16_t kRequest = 0x1F00;
 constexpr uint32_t kTop = 0x10000;
@@ -26,13 +27,13 @@ constexpr uint8_t kToneCode = 0x10;
 
 // The sound program: polls the request byte; code 0x10 keys a PSG tone on
 // channel 0 through 0x7F11, any other code silences it.
-std::vector<uint8_t> Z80Program() {
+std::vector<uint8_t> Z80Program(uint16_t request = kRequest) {
   const uint8_t lo = uint8_t(0x80 | (mdtest::kTonePeriod & 0x0F)), hi = uint8_t(mdtest::kTonePeriod >> 4);
   Image z(0x80);
   z.emit({0xF3, 0x31, 0xF0, 0x1F});  // DI / LD SP,1FF0h
   z.emit({0x06, 0x00});              // LD B,0
   // 0006: LD A,(request) / CP B / JR Z,0006 / LD B,A / CP 10h / JR NZ,silence
-  z.emit({0x3A, uint8_t(kRequest), uint8_t(kRequest >> 8), 0xB8, 0x28, 0xFA, 0x47, 0xFE, kToneCode, 0x20, 0x11});
+  z.emit({0x3A, uint8_t(request), uint8_t(request >> 8), 0xB8, 0x28, 0xFA, 0x47, 0xFE, kToneCode, 0x20, 0x11});
   for (uint8_t v : {lo, hi, uint8_t(0x90)}) z.emit({0x3E, v, 0x32, 0x11, 0x7F});
   z.emit({0x18, 0xE4});
   z.emit({0x3E, 0x9F, 0x32, 0x11, 0x7F, 0x18, 0xDD});  // silence: volume 15 / JR 0006
@@ -63,16 +64,7 @@ std::vector<uint8_t> Interleave(const std::vector<uint8_t>& plain) {
   return out;
 }
 
-struct MegaDriveZ80Test : boardtest::BoardTest {
-  void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
-  bool Open(const std::string& type, const std::vector<uint8_t>& cart, const Options& options = {}) {
-    MakeArchive("mdz80", {{"cart.bin", cart}});
-    Entry("megadrive", type, "mdz80", {{"code", "cart.bin"}}, options);
-    return Start();
-  }
-  Driver* d() { return driver<Driver>(); }
-  uint8_t Z80(uint32_t a) { return d()->GetZ80()[a]; }
-};
+using mdz80test::MegaDriveZ80Test;
 
 // ---- End to end ------------------------------------------------------------
 
@@ -84,6 +76,21 @@ TEST(MegaDriveZ80Catalogue, GenericProgramPlaysItsPsgToneFromTheCatalogue) {
   t.members = {{"cart.bin", Cartridge()}};
   t.roms = {{"code", "cart.bin"}};
   t.options = GenericOptions();
+  t.code = kToneCode;
+  boardtest::ExpectCatalogueTone(t, {mdtest::ToneHz(), 3.0});
+}
+
+// A per-title recipe the same way: "vampkill" takes its program from 0xEC500
+// and its requests at 0x1E18; its stop code 0xFF silences the tone.
+TEST(MegaDriveZ80Catalogue, RecipeProgramPlaysItsPsgToneFromTheCatalogue) {
+  Image cart(0x100000);
+  cart.at(0xEC500).emit(Z80Program(0x1E18));
+  boardtest::CatalogueTitle t;
+  t.family = "megadrive";
+  t.type = "vampkill";
+  t.archive = "mdz80vamp";
+  t.members = {{"cart.bin", cart.bytes}};
+  t.roms = {{"code", "cart.bin"}};
   t.code = kToneCode;
   boardtest::ExpectCatalogueTone(t, {mdtest::ToneHz(), 3.0});
 }
@@ -102,6 +109,16 @@ TEST_F(MegaDriveZ80Test, PlayKeysTheToneAndStopSilencesIt) {
   EXPECT_EQ(Z80(kRequest), 0);
   const std::vector<double> tail(quiet.begin() + quiet.size() / 2, quiet.end());
   EXPECT_LT(sigtest::AcRms(tail), 50.0);
+}
+
+// The program's DAC samples reach the mix: the sawtooth's pitch.
+TEST_F(MegaDriveZ80Test, DacSamplesThroughRegister2AAreHeard) {
+  ASSERT_TRUE(Open("generic_z80", mdz80test::DacCartridge(kTop),
+                   {{"topaddr", int(kTop)}, {"data1", 0}, {"size1", 0x40}, {"reqaddr", kRequest}}));
+  const std::vector<double> out = Render(0.8);
+  const std::vector<double> tail(out.begin() + out.size() / 4, out.end());
+  EXPECT_GT(sigtest::AcRms(tail), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 32768, 50, 0), mdz80test::kDacSawHz, 3.0);
 }
 
 // ---- Records and factory ---------------------------------------------------
