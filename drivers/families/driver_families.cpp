@@ -14,6 +14,7 @@
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
+#include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
@@ -47,6 +48,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dynax", &ssRegisterFamily_dynax},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
+    {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},

@@ -1,0 +1,10 @@
+#include "drivers/irem/irem_family.h"
+
+#include "drivers/irem/irem_m72_driver.h"
+#include "drivers/irem/irem_m92_driver.h"
+
+// Factories of the "irem" tag, in the order they are tried.
+void ssRegisterFamily_irem(ssDriverRegistry& registry) {
+  IremM72Driver::Register(registry);
+  IremM92Driver::Register(registry);
+}
