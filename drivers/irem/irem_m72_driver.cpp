@@ -129,9 +129,11 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
     info->SetTitle(variant_ == kRType ? "R-TYPE" : "IREM M72");
   }
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int transfer = option("transfer", 1);
-  const int z80_offset = option("z80_offset", 0);
-  const int z80_size = option("z80_size", 65536);
+  // R-Type's program has a ROM of its own: the copy's options do not apply.
+  const bool copies = variant_ == kM72;
+  const int transfer = copies ? option("transfer", 1) : 0;
+  const int z80_offset = copies ? option("z80_offset", 0) : 0;
+  const int z80_size = copies ? option("z80_size", 65536) : 0;
   const int opm_mix = option("opm_mix", kOpmMix);
   const int startup_cd = option("startup_cd", -1);
   const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
