@@ -1,5 +1,7 @@
 #include "drivers/irem/irem_family.h"
 
+#include "drivers/irem/irem_m62_driver.h"
+#include "drivers/irem/irem_m63_driver.h"
 #include "drivers/irem/irem_m72_driver.h"
 #include "drivers/irem/irem_m92_driver.h"
 
@@ -7,4 +9,6 @@
 void ssRegisterFamily_irem(ssDriverRegistry& registry) {
   IremM72Driver::Register(registry);
   IremM92Driver::Register(registry);
+  IremM62Driver::Register(registry);
+  IremM63Driver::Register(registry);
 }
