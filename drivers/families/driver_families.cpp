@@ -16,6 +16,8 @@
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/kyugo/kyugo_family.h"
+#include "drivers/midway/midway_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
@@ -50,6 +52,8 @@ const ssDriverFamily kProgramFamilies[] = {
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"kyugo", &ssRegisterFamily_kyugo},
+    {"midway", &ssRegisterFamily_midway},
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_link.h"
 #include "core/record_hooks.h"
 #include "core/s98_writer.h"
 #include "cpu/env/cpu_info.h"
@@ -269,6 +270,18 @@ TEST(IremM72Catalogue, RTypeToneCodePlaysA440) {
                                   .members = {{"sound.bin", ToneProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = 0x10},
                                  {.hz = 440.0, .tolerance = 5.0});
+}
+
+TEST(IremList, DriversXmlListsEveryBoard) {
+  const std::string path = ::testing::TempDir() + "irem_drivers.xml";
+  ASSERT_TRUE(app::link_write_driver_list(path));
+  std::ifstream in(path);
+  const std::string xml((std::istreambuf_iterator<char>(in)), {});
+  const size_t driver = xml.find("<driver><name>irem</name>");
+  ASSERT_NE(driver, std::string::npos);
+  for (const char* type : {"m72", "rtype", "m92", "m62", "m63"})
+    EXPECT_LT(xml.find(std::string("<subtype><name>") + type + "</name>", driver), xml.find("</driver>", driver))
+        << type;
 }
 
 }  // namespace
