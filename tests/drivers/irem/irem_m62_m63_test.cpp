@@ -18,6 +18,13 @@ namespace {
 
 using boardtest::Image;
 
+// The mix after its first tenth of a second holds a tone of `hz`.
+void ExpectTone(const std::vector<double>& out, int rate, double hz) {
+  const std::vector<double> tone(out.begin() + rate / 10, out.end());
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, rate, 16384, 100), hz, 4.0);
+}
+
 // ---- M62 ---------------------------------------------------------------------
 
 // 6803 code for one PSG A write through the ports: the byte on port 1, then
@@ -157,11 +164,8 @@ TEST_F(IremM62Test, ProgramKeysAPsgTone) {
   IremM62Driver* d = Open(M62Program());
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x10));
-  const std::vector<double> out = Render(0.6);
+  ExpectTone(Render(0.6), Rate(), 894886.0 / (16 * kM62TonePeriod));
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
-  const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 200), 894886.0 / (16 * kM62TonePeriod), 4.0);
   EXPECT_GT(d->GetNmiPulses(), 300);  // the 2 ms timer and the slices
 }
 
@@ -259,11 +263,8 @@ TEST_F(IremM63Test, ProgramKeysAPsgTone) {
   IremM63Driver* d = Open({{"psg1_mix", 256}});
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x10));
-  const std::vector<double> out = Render(0.6);
+  ExpectTone(Render(0.6), Rate(), 1500000.0 / (16 * kM63TonePeriod));
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
-  const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 100), 1500000.0 / (16 * kM63TonePeriod), 4.0);
 }
 
 TEST_F(IremM63Test, NoArchiveFailsOpen) {
