@@ -16,7 +16,10 @@
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
+#include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/kyugo/kyugo_family.h"
+#include "drivers/midway/midway_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
@@ -51,7 +54,10 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dynax", &ssRegisterFamily_dynax},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
+    {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"kyugo", &ssRegisterFamily_kyugo},
+    {"midway", &ssRegisterFamily_midway},
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
