@@ -10,6 +10,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/sharp/x68k_driver.h"
+#include "drivers/sharp/x68k_pcm8_call.h"
 #include "platform/message_box.h"
 #include "sound/chips/msm6258.h"
 #include "sound/chips/x68_mpcm.h"
@@ -22,10 +23,6 @@ constexpr int kD0 = M68K_REG_D0, kD1 = M68K_REG_D0 + 1, kD2 = M68K_REG_D0 + 2, k
 constexpr int kA1 = M68K_REG_A0 + 1, kA2 = M68K_REG_A0 + 2;
 constexpr uint32_t kTextLimit = 4096;  // longest debugger line taken from memory
 
-// The IOCS ADPCM rates by D1 bits 8-15 (codes 0-4).
-constexpr uint32_t kAdpcmRates[5] = {3900, 5200, 7800, 10400, 15600};
-// The PCM8 PCM rates of codes 8-14 and 16-22.
-constexpr uint32_t kPcmRates[7] = {15600, 16000, 22050, 24000, 32000, 44100, 48000};
 
 // Vector-table addresses and the "no handler" entries the IOCS calls restore.
 constexpr uint32_t kOpmVector = 0x10C;     // MFP vector 0x43
@@ -131,7 +128,7 @@ void X68kDriver::IocsAdpcmOut(uint32_t mode, uint32_t length, uint32_t address) 
     const int voice = pcm8_->FindFreeChannel();
     pcm8_->SetVolume(voice, ssPCM8::kDefaultVolume);
     if (rate < 5) {
-      pcm8_->SetFrequency(voice, kAdpcmRates[rate]);
+      pcm8_->SetFrequency(voice, kX68kAdpcmRates[rate]);
       pcm8_->SetFormat(voice, ssADPCM::kFormatADPCM);
     }
     pcm8_->SetPan(voice, int(mode & 0xFF));
@@ -277,45 +274,11 @@ void X68kDriver::AddressTest(uint32_t params) {
 
 void X68kDriver::Pcm8Call() {
   if (!pcm8_) return;
-  const uint32_t d0 = uint32_t(Reg(kD0)), d1 = uint32_t(Reg(kD1)), d2 = uint32_t(Reg(kD2));
-  const uint32_t d3 = uint32_t(Reg(kD3)), a1 = uint32_t(Reg(kA1));
-  const uint32_t function = d0 & 0xFFF0;
-  const int voice = int(d0 & 0xF);
-  if ((function != 0x0000 && function != 0x0070) || voice >= ssPCM8::kVoices) return;
-  const bool play = function == 0x0000;
-  if (play && d2 == 0) {
-    pcm8_->Stop(voice);
-    return;
-  }
-  const uint32_t volume = (d1 >> 16) & 0xFF;
-  if (volume <= 15) pcm8_->SetVolume(voice, int(volume));
-  const uint32_t rate = (d1 >> 8) & 0xFF;
-  int level = -1;  // the chip level: pcm_mix, or pcm_mix / 8 for the PCM rates
-  if (rate <= 4) {
-    pcm8_->SetFormat(voice, ssADPCM::kFormatADPCM);
-    pcm8_->SetFrequency(voice, kAdpcmRates[rate]);
-    level = pcm_mix_;
-  } else if (rate == 5 || rate == 6) {
-    pcm8_->SetFormat(voice, rate == 5 ? ssADPCM::kFormatPCM16 : ssADPCM::kFormatPCM8);
-    pcm8_->SetFrequency(voice, 15600);
-    level = pcm_mix_;
-  } else if (rate == 7) {
-    level = pcm_mix_;
-  } else if (rate >= 8 && rate <= 23) {
-    const bool sixteen = rate <= 15;
-    const uint32_t index = (rate - 8) % 8;
-    pcm8_->SetFormat(voice, sixteen ? ssADPCM::kFormatPCM16 : ssADPCM::kFormatPCM8);
-    pcm8_->SetFrequency(voice, index == 7 ? d3 >> 8 : kPcmRates[index]);
-    level = pcm_mix_ / 8;
-  } else if (rate <= 41) {
-    level = pcm_mix_ / 8;
-  }
-  if (level >= 0) pcm8_->ssSoundChip::SetVolume(0, 0, level);
-  const uint32_t pan = d1 & 0xFF;
-  if (pan <= 3) pcm8_->SetPan(voice, int(pan));
-  if (!play) return;
-  pcm8_->Stop(voice);
-  if (const uint8_t* data = At(a1, 1)) pcm8_->Play(voice, data, Reach(a1, d2));
+  const X68kPcm8Call call{uint32_t(Reg(kD0)), uint32_t(Reg(kD1)), uint32_t(Reg(kD2)), uint32_t(Reg(kD3))};
+  const int voice = x68k_pcm8_call(*pcm8_, pcm_mix_, call);
+  const uint32_t a1 = uint32_t(Reg(kA1));
+  if (voice >= 0)
+    if (const uint8_t* data = At(a1, 1)) pcm8_->Play(voice, data, Reach(a1, call.d2));
 }
 
 // ---- MPCM ----------------------------------------------------------------------
