@@ -131,6 +131,9 @@ class X68kDriver : public ssSoundDriver {
   // The image byte behind an emulated address (0 outside it).
   uint8_t Peek(uint32_t address) const;
   uint32_t PeekLong(uint32_t address) const;
+  // Writes an image byte or long (nothing outside the image).
+  void Poke(uint32_t address, uint8_t value) { WriteByte(address, value); }
+  void PokeLong(uint32_t address, uint32_t value) { WriteLong(address, value); }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6258V* GetMsm() const { return msm_; }
   ssPCM8* GetPcm8() const { return pcm8_; }
