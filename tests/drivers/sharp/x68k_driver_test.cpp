@@ -96,6 +96,45 @@ TEST_F(X68kTest, MidiStateAndModuleByType) {
   }
 }
 
+// Without MIDI the board is absent: with the MFP its accesses end in a bus
+// error, without it reads answer and writes vanish.
+TEST_F(X68kTest, MissingMidiBoardFaultsOnlyWithTheMfp) {
+  for (int mfp : {0, 1}) {
+    ASSERT_TRUE(Load(x68ktest::GenericProgram(), {{"mfp", mfp}}));
+    Render(0.01);
+    EXPECT_EQ(X68kDriver::ReadMidiBoard(0xEAFA01), 0xFFu);
+    Render(0.01);
+    EXPECT_EQ(Word(x68ktest::kBusErrorCount), mfp) << mfp;
+    d()->Play(1);  // the program goes on after the fault
+    Render(0.3);
+    EXPECT_EQ(d()->GetCommandFlag(), 0) << mfp;
+  }
+}
+
+// YM2151 register 0x1B bit 7 picks the MSM6258's 4 MHz clock: the same
+// divider then gives half the rate.
+TEST_F(X68kTest, Opm1BSelectsTheAdpcmClock) {
+  ASSERT_TRUE(Load(x68ktest::GenericProgram()));
+  ssMSM6258V* msm = d()->GetMsm();
+  const int rate = int(msm->GetOutputRate());
+  struct Case {
+    uint8_t ct;
+    uint32_t hz;
+  } cases[] = {{0x00, 15600}, {0x80, 7800}, {0x00, 15600}};
+  for (const Case& c : cases) {
+    X68kDriver::WriteIo(0xE90001, 0x1B);
+    X68kDriver::WriteIo(0xE90003, c.ct);
+    X68kDriver::WriteIo(0xE9A005, 0x08);  // divider /512
+    EXPECT_EQ(msm->GetRateStep(0), int32_t(uint64_t(c.hz) * 4096 / rate)) << int(c.ct);
+  }
+  EXPECT_EQ(X68kDriver::ReadIo(0xE9A005), 0x08u);
+  // Port C bit set/reset: bit 0 (right off) set, then cleared.
+  X68kDriver::WriteIo(0xE9A007, 0x01);
+  EXPECT_EQ(X68kDriver::ReadIo(0xE9A005), 0x09u);
+  X68kDriver::WriteIo(0xE9A007, 0x00);
+  EXPECT_EQ(X68kDriver::ReadIo(0xE9A005), 0x08u);
+}
+
 TEST_F(X68kTest, CopyStaysInsideTheImage) {
   ASSERT_TRUE(Load(x68ktest::GenericProgram()));
   for (uint32_t i = 0; i < 4; ++i) d()->Poke(0x20000 + i, uint8_t(0xA0 + i));

@@ -78,6 +78,7 @@ inline constexpr uint32_t kLevel6Count = 0x1000;  // words the handlers count in
 inline constexpr uint32_t kMfpOpmCount = 0x1002;
 inline constexpr uint32_t kTimerACount = 0x1004;
 inline constexpr uint32_t kDmaEndCount = 0x1006;
+inline constexpr uint32_t kBusErrorCount = 0x1008;
 inline constexpr uint32_t kToneTable = 0x4000;
 inline constexpr uint32_t kOffTable = 0x4100;
 
@@ -104,10 +105,11 @@ inline void Writer(Asm& a) {
 // (A4 at 3.58 MHz), any other code keys it off; the program idles by
 // reading 0xE00800. Handlers count their interrupts: level 6 at 0x1000, the
 // MFP's YM2151 vector at 0x1002 (both also reset the timer-A flag), MFP
-// timer A at 0x1004 and the DMA end at 0x1006.
+// timer A at 0x1004, the DMA end at 0x1006 and bus errors at 0x1008.
 inline std::vector<uint8_t> GenericProgram(const std::function<void(Asm&)>& init = {}) {
   Asm a(0x10000);
   a.org(0).l(kStack).l(kEntry);
+  a.vector(2, 0x3100);     // bus error
   a.vector(30, 0x3000);    // level 6 autovector
   a.vector(0x43, 0x3040);  // MFP YM2151
   a.vector(0x4D, 0x3080);  // MFP timer A
@@ -118,6 +120,7 @@ inline std::vector<uint8_t> GenericProgram(const std::function<void(Asm&)>& init
   a.org(0x3040).count(kMfpOpmCount).opm(0x14, 0x15).w({0x4E73});
   a.org(0x3080).count(kTimerACount).w({0x4E73});
   a.org(0x30C0).count(kDmaEndCount).w({0x4E73});
+  a.org(0x3100).count(kBusErrorCount).w({0x508F, 0x4E73});  // ADDQ.L #8,SP (the access words) / RTE
   a.org(kEntry).w({0x46FC, 0x2000});  // MOVE.W #$2000,SR
   if (init) init(a);
   a.label("main").tst_b(0xE00000).branch(0x6700, "idle");
