@@ -79,11 +79,14 @@ uint64_t MdxUnpackedSize(const uint8_t* data, size_t length) {
   return uint64_t(data[18]) << 24 | uint64_t(data[19]) << 16 | uint64_t(data[20]) << 8 | data[21];
 }
 
-std::string MdxPdxFileName(const std::string& name) {
+std::string X68kFileName(const std::string& path) {
   // Either separator: the names come from the X68000, whose paths use "\".
-  std::string file = name;
-  const size_t cut = file.find_last_of("/\\:");
-  if (cut != std::string::npos) file = file.substr(cut + 1);
+  const size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string MdxPdxFileName(const std::string& name) {
+  std::string file = X68kFileName(name);
   if (!file.empty() && file.find('.') == std::string::npos) file += ".pdx";
   return file;
 }

@@ -30,6 +30,10 @@ uint64_t MdxUnpackedSize(const uint8_t* data, size_t length);
 // header: whole 64 KB pages.
 inline uint64_t MdxAreaSize(uint64_t data_size) { return (data_size + 6 + 0xFFFF) & ~uint64_t(0xFFFF); }
 
+// The file name of a path written on the X68000 or here: what follows the
+// last "\\", "/" or ":".
+std::string X68kFileName(const std::string& path);
+
 // A PDX name as the player looks it up: the file name alone, with ".pdx"
 // when it has no extension.
 std::string MdxPdxFileName(const std::string& name);

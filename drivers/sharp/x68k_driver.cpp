@@ -13,6 +13,7 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/sharp/mdx_file.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/midiout.h"
@@ -197,16 +198,17 @@ bool X68kDriver::LoadMnd(ssDriverConfig* entry) {
   entry->name = title.empty() ? kNoTitle + entry->archive : title;
 
   // The PCM file named in the song, by its file name alone, from the song's
-  // directory.
+  // directory or the PDX folders.
   const uint32_t pcm_at = song_size >= 0x18 ? ReadLong(kMndSongAt + 0x14) : 0;
   if (song_size >= 8 && ReadWord(kMndSongAt + 6) > 0x14 && pcm_at && pcm_at + 2 < song_size &&
       (s[pcm_at] || s[pcm_at + 1])) {
     std::string name;
     for (uint32_t i = pcm_at + 2; i < song_size && s[i]; ++i) name.push_back(char(s[i]));
-    name = std::filesystem::path(name).filename().string();
+    name = X68kFileName(name);
     ssRawFile pcm;
     const std::string dir = std::filesystem::path(entry->archive).parent_path().string();
     if (!dir.empty()) pcm.AddSearchDir(dir + "/");
+    pcm.AddSearchDirs(ssSoundTask::GetInstance().GetSettings().pdx_dir);
     if (!name.empty() && pcm.Open(name)) {
       const int32_t n = pcm.Read(image_.get() + kMndPcmAt, kMainSize - kMndPcmAt, -1, 0);
       if (n > 0) {

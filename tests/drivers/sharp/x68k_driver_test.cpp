@@ -3,7 +3,11 @@
 // the MSM6258V, and the IOCS, DOS, PCM8 and MPCM services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/sharp/x68k_fixture.h"
 #include "tests/sound/chips/signal.h"
+#include "titles/driver_config.h"
 
 namespace {
 
@@ -567,6 +572,101 @@ TEST_F(X68kTest, MpcmReadsASampleDescriptor) {
   Call(0x21);
   Render(0.05);
   EXPECT_FALSE(mpcm->IsActive(4));
+}
+
+}  // namespace
+
+namespace {
+
+// The "mnd" subtype: a song file opened directly with the user's
+// "mndrv.bin" (here the generic stand-in) from the current directory.
+struct X68kMndTest : X68kTest {
+  std::filesystem::path cwd;
+  std::unique_ptr<ssDriverConfig> file_entry;
+  std::shared_ptr<ssBindConfig> binding;
+  void SetUp() override {
+    X68kTest::SetUp();
+    cwd = std::filesystem::current_path();
+    std::filesystem::current_path(user.root());
+  }
+  void TearDown() override {
+    X68kTest::TearDown();
+    std::filesystem::current_path(cwd);
+  }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = user.file(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  bool OpenFile(const std::string& path) {
+    binding = std::make_shared<ssBindConfig>();
+    binding->SetDriver("x68k");
+    binding->SetDriverType("mnd");
+    binding->AddExtension("mnd");
+    task().SetBindingLookup([b = binding](const std::string& e) -> std::shared_ptr<ssIfDriverConfig> {
+      return e == "mnd" ? b : nullptr;
+    });
+    file_entry = std::make_unique<ssDriverConfig>(true);
+    file_entry->archive = path;
+    return task().OpenFile(file_entry.get());
+  }
+};
+
+std::vector<uint8_t> MndSong() {
+  std::vector<uint8_t> s(0x50, 0);
+  s[7] = 0x15;   // header word at 6: above 20, a PCM name follows
+  s[0x0F] = 0x20;  // title offset
+  s[0x17] = 0x30;  // PCM name offset
+  const std::string title = "MND song\r";
+  std::copy(title.begin(), title.end(), s.begin() + 0x20);
+  s[0x31] = 0x01;
+  const std::string pcm = "sub\\voice.pcm";
+  std::copy(pcm.begin(), pcm.end(), s.begin() + 0x32);
+  return s;
+}
+
+TEST_F(X68kMndTest, SongFileLoadsWithItsPcmAndStartsPlaying) {
+  Write("mndrv.bin", x68ktest::GenericProgram());
+  Write("voice.pcm", std::vector<uint8_t>(0x123, 0x77));
+  const std::vector<uint8_t> song = MndSong();
+  const std::string path = Write("tune.mnd", song);
+  ASSERT_TRUE(OpenFile(path)) << task().GetDriverErrorText();
+  ASSERT_NE(d(), nullptr);
+  EXPECT_EQ(d()->GetVariant(), X68kDriver::kMnd);
+  EXPECT_NE(d()->GetMpcm(), nullptr);
+  EXPECT_EQ(file_entry->name, "MND song");
+  ASSERT_EQ(file_entry->titles.size(), 2u);
+  EXPECT_EQ(d()->PeekLong(0xC0), 0x80000u);
+  EXPECT_EQ(d()->PeekLong(0xC4), song.size());
+  EXPECT_EQ(d()->Peek(0xD0), 1);
+  EXPECT_EQ(d()->Peek(0x80000 + 0x28), 0);  // the CR after the title
+  EXPECT_EQ(d()->PeekLong(0xC8), 0x200000u);
+  EXPECT_EQ(d()->PeekLong(0xCC), 0x123u);
+  EXPECT_EQ(d()->Peek(0xD1), 1);
+  EXPECT_EQ(d()->Peek(0x200000), 0x77);
+  EXPECT_EQ(d()->GetCommandFlag(), 1);  // play posted at load
+  EXPECT_EQ(d()->GetCommandCode(), 1);
+}
+
+TEST_F(X68kMndTest, ShortSongsAndMissingFiles) {
+  Write("mndrv.bin", x68ktest::GenericProgram());
+  // A song too short for its header: no title, no PCM file.
+  const std::string tiny = Write("tiny.mnd", {0x00, 0x01, 0x02});
+  ASSERT_TRUE(OpenFile(tiny)) << task().GetDriverErrorText();
+  EXPECT_EQ(file_entry->name, "[NO TITLE]" + tiny);
+  EXPECT_EQ(d()->Peek(0xD1), 0);
+  // Offsets past the song's end read nothing.
+  std::vector<uint8_t> song = MndSong();
+  song[0x0F] = 0xF0;
+  song[0x17] = 0xF0;
+  const std::string wild = Write("wild.mnd", song);
+  ASSERT_TRUE(OpenFile(wild));
+  EXPECT_EQ(file_entry->name, "[NO TITLE]" + wild);
+  EXPECT_EQ(d()->PeekLong(0xC8), 0u);
+
+  std::filesystem::remove(user.file("mndrv.bin"));
+  EXPECT_FALSE(OpenFile(wild));
+  EXPECT_EQ(task().GetDriverErrorText(), "File open error: mndrv.bin");
 }
 
 }  // namespace
