@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 
 #include "archive/raw_file.h"
 #include "archive/unzip.h"
@@ -284,11 +285,15 @@ void Mxdrv::Boot() {
 }
 
 bool Mxdrv::Play(int code) {
-  auto guard = LockGuard();
   if (!zip_) {  // a file title: the code is the command
+    auto guard = LockGuard();
     command_ = code;
     return true;
   }
+  // A new song replaces the areas the PCM mixer plays from: the mixer waits
+  // (the mixing lock first, as the sound thread takes them).
+  std::lock_guard<plat::CriticalSection> mixing(ssSoundTask::GetInstance().GetMixingLock());
+  auto guard = LockGuard();
   pcm8_->Reset();
   mdx_.clear();
   pdx_.clear();

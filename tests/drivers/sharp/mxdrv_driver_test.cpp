@@ -87,38 +87,22 @@ std::vector<uint8_t> Lzx(size_t stored, uint32_t unpacked) {
 }
 
 struct MxdrvTest : boardtest::BoardTest {
-  std::filesystem::path cwd;
-  std::unique_ptr<ssDriverConfig> file_entry;
-  std::shared_ptr<ssBindConfig> binding;
+  std::unique_ptr<x68ktest::InFolder> folder;
+  x68ktest::FileTitle file;
 
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sharp);
-    cwd = std::filesystem::current_path();
-    std::filesystem::current_path(user.root());
+    folder = std::make_unique<x68ktest::InFolder>(user.root());
     Write("mxdrv.bin", x68ktest::StandInMxdrv());
   }
   void TearDown() override {
     BoardTest::TearDown();
-    std::filesystem::current_path(cwd);
+    folder.reset();
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = user.file(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    return x68ktest::WriteFile(user.file(name), bytes);
   }
-  // Opens a file directly, as a file dropped on the player is opened.
-  bool OpenFile(const std::string& path) {
-    binding = std::make_shared<ssBindConfig>();
-    binding->SetDriver("x68k");
-    binding->SetDriverType("mxdrv");
-    binding->AddExtension("mdx");
-    task().SetBindingLookup([b = binding](const std::string& e) -> std::shared_ptr<ssIfDriverConfig> {
-      return e == "mdx" ? b : nullptr;
-    });
-    file_entry = std::make_unique<ssDriverConfig>(true);
-    file_entry->archive = path;
-    return task().OpenFile(file_entry.get());
-  }
+  bool OpenFile(const std::string& path) { return file.Open("mxdrv", "mdx", path); }
   bool OpenArchive(const std::vector<Member>& members, const std::vector<boardtest::Rom>& roms) {
     MakeArchive("mdxset", members);
     Entry("x68k", "mxdrv", "mdxset", roms);
@@ -203,12 +187,12 @@ TEST_F(MxdrvTest, FileOpenedDirectlyTakesItsTitleAndPlays) {
   const std::string path = Write("tune.mdx", x68ktest::Mdx("\x1b[33mTune\x1b[m", "bank", Body(0x40)));
   ASSERT_TRUE(OpenFile(path)) << task().GetDriverErrorText();
   ASSERT_NE(d(), nullptr);
-  EXPECT_EQ(file_entry->name, "Tune");
-  ASSERT_EQ(file_entry->titles.size(), 2u);
-  EXPECT_EQ(file_entry->titles[0].code, 1);
-  EXPECT_EQ(file_entry->titles[0].name, "PLAY");
-  EXPECT_EQ(file_entry->titles[1].code, 2);
-  EXPECT_EQ(file_entry->titles[1].name, "STOP");
+  EXPECT_EQ(file.entry->name, "Tune");
+  ASSERT_EQ(file.entry->titles.size(), 2u);
+  EXPECT_EQ(file.entry->titles[0].code, 1);
+  EXPECT_EQ(file.entry->titles[0].name, "PLAY");
+  EXPECT_EQ(file.entry->titles[1].code, 2);
+  EXPECT_EQ(file.entry->titles[1].name, "STOP");
   EXPECT_EQ(d()->GetPdxAreaAddress(), 0x20000u);
   EXPECT_EQ(d()->AreaByte(0x20006), 0x33);
   EXPECT_NEAR(Pitch(Render(1.0)), boardtest::OpmToneHz(4000000), 3.0);

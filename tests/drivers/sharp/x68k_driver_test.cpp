@@ -581,35 +581,20 @@ namespace {
 // The "mnd" subtype: a song file opened directly with the user's
 // "mndrv.bin" (here the generic stand-in) from the current directory.
 struct X68kMndTest : X68kTest {
-  std::filesystem::path cwd;
-  std::unique_ptr<ssDriverConfig> file_entry;
-  std::shared_ptr<ssBindConfig> binding;
+  std::unique_ptr<x68ktest::InFolder> folder;
+  x68ktest::FileTitle file;
   void SetUp() override {
     X68kTest::SetUp();
-    cwd = std::filesystem::current_path();
-    std::filesystem::current_path(user.root());
+    folder = std::make_unique<x68ktest::InFolder>(user.root());
   }
   void TearDown() override {
     X68kTest::TearDown();
-    std::filesystem::current_path(cwd);
+    folder.reset();
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = user.file(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
+    return x68ktest::WriteFile(user.file(name), bytes);
   }
-  bool OpenFile(const std::string& path) {
-    binding = std::make_shared<ssBindConfig>();
-    binding->SetDriver("x68k");
-    binding->SetDriverType("mnd");
-    binding->AddExtension("mnd");
-    task().SetBindingLookup([b = binding](const std::string& e) -> std::shared_ptr<ssIfDriverConfig> {
-      return e == "mnd" ? b : nullptr;
-    });
-    file_entry = std::make_unique<ssDriverConfig>(true);
-    file_entry->archive = path;
-    return task().OpenFile(file_entry.get());
-  }
+  bool OpenFile(const std::string& path) { return file.Open("mnd", "mnd", path); }
 };
 
 std::vector<uint8_t> MndSong() {
@@ -634,8 +619,8 @@ TEST_F(X68kMndTest, SongFileLoadsWithItsPcmAndStartsPlaying) {
   ASSERT_NE(d(), nullptr);
   EXPECT_EQ(d()->GetVariant(), X68kDriver::kMnd);
   EXPECT_NE(d()->GetMpcm(), nullptr);
-  EXPECT_EQ(file_entry->name, "MND song");
-  ASSERT_EQ(file_entry->titles.size(), 2u);
+  EXPECT_EQ(file.entry->name, "MND song");
+  ASSERT_EQ(file.entry->titles.size(), 2u);
   EXPECT_EQ(d()->PeekLong(0xC0), 0x80000u);
   EXPECT_EQ(d()->PeekLong(0xC4), song.size());
   EXPECT_EQ(d()->Peek(0xD0), 1);
@@ -653,7 +638,7 @@ TEST_F(X68kMndTest, ShortSongsAndMissingFiles) {
   // A song too short for its header: no title, no PCM file.
   const std::string tiny = Write("tiny.mnd", {0x00, 0x01, 0x02});
   ASSERT_TRUE(OpenFile(tiny)) << task().GetDriverErrorText();
-  EXPECT_EQ(file_entry->name, "[NO TITLE]" + tiny);
+  EXPECT_EQ(file.entry->name, "[NO TITLE]" + tiny);
   EXPECT_EQ(d()->Peek(0xD1), 0);
   // Offsets past the song's end read nothing.
   std::vector<uint8_t> song = MndSong();
@@ -661,7 +646,7 @@ TEST_F(X68kMndTest, ShortSongsAndMissingFiles) {
   song[0x17] = 0xF0;
   const std::string wild = Write("wild.mnd", song);
   ASSERT_TRUE(OpenFile(wild));
-  EXPECT_EQ(file_entry->name, "[NO TITLE]" + wild);
+  EXPECT_EQ(file.entry->name, "[NO TITLE]" + wild);
   EXPECT_EQ(d()->PeekLong(0xC8), 0u);
 
   std::filesystem::remove(user.file("mndrv.bin"));

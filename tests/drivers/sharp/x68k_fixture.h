@@ -5,14 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/sound_task.h"
 #include "tests/drivers/board_fixture.h"
+#include "titles/driver_config.h"
 
 namespace x68ktest {
 
@@ -171,5 +176,37 @@ inline std::vector<uint8_t> Mdx(const std::string& title, const std::string& pdx
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
+
+// A file the user's folder holds; returns its path.
+inline std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+// The user's player programs are opened by their plain names: the test runs
+// in the folder that holds them.
+struct InFolder {
+  std::filesystem::path was = std::filesystem::current_path();
+  explicit InFolder(const std::string& folder) { std::filesystem::current_path(folder); }
+  ~InFolder() { std::filesystem::current_path(was); }
+};
+
+// A song file opened directly, as a dropped file is: the sound task's
+// OpenFile with the extension bound to "x68k" and `type`.
+struct FileTitle {
+  std::unique_ptr<ssDriverConfig> entry;
+  std::shared_ptr<ssBindConfig> binding;
+  bool Open(const std::string& type, const std::string& ext, const std::string& path) {
+    binding = std::make_shared<ssBindConfig>();
+    binding->SetDriver("x68k");
+    binding->SetDriverType(type);
+    binding->AddExtension(ext);
+    ssSoundTask::GetInstance().SetBindingLookup(
+        [b = binding, ext](const std::string& e) -> std::shared_ptr<ssIfDriverConfig> { return e == ext ? b : nullptr; });
+    entry = std::make_unique<ssDriverConfig>(true);
+    entry->archive = path;
+    return ssSoundTask::GetInstance().OpenFile(entry.get());
+  }
+};
 
 }  // namespace x68ktest

@@ -27,11 +27,8 @@ TEST(X68kPlayer, GenericImagePlaysTheToneFromTheCatalogue) {
 TEST(X68kPlayer, MdxSongPlaysThroughTheUsersMxdrv) {
   // "mxdrv.bin" is opened by its plain name, from the current directory.
   mirl_test::UserSetup program_dir;
-  const std::vector<uint8_t> mxdrv = x68ktest::StandInMxdrv();
-  std::ofstream(program_dir.file("mxdrv.bin"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(mxdrv.data()), std::streamsize(mxdrv.size()));
-  const std::filesystem::path was = std::filesystem::current_path();
-  std::filesystem::current_path(program_dir.root());
+  x68ktest::WriteFile(program_dir.file("mxdrv.bin"), x68ktest::StandInMxdrv());
+  x68ktest::InFolder folder(program_dir.root());
   std::vector<uint8_t> body(0x40, 0);
   body[0] = 0x4A;
   boardtest::ExpectCatalogueTone({.family = "x68k",
@@ -41,7 +38,6 @@ TEST(X68kPlayer, MdxSongPlaysThroughTheUsersMxdrv) {
                                   .roms = {{"data", "song.mdx", 1}},
                                   .code = 1},
                                  {.hz = boardtest::OpmToneHz(4000000), .tolerance = 3.0});
-  std::filesystem::current_path(was);
 }
 
 TEST(X68kPlayer, DriverListNamesBothPlayers) {
