@@ -503,17 +503,21 @@ TEST_F(X68kTest, Pcm8RateCodesSetRateAndLevel) {
   ASSERT_NE(pcm8, nullptr);
   EXPECT_EQ(d()->GetMsm(), nullptr);
   const int rate = int(pcm8->GetOutputRate());
+  // Format 0 ADPCM, 1 8-bit PCM, 2 16-bit PCM (the voice's status block
+  // keeps it at byte 14).
   struct Case {
     uint32_t code, hz;
-    int level;
-  } cases[] = {{0, 3900, 240}, {4, 15600, 240}, {5, 15600, 240}, {6, 15600, 240}, {8, 15600, 30},
-               {13, 44100, 30}, {15, 20000, 30}, {16, 15600, 30}, {22, 48000, 30}, {23, 20000, 30}};
+    int format, level;
+  } cases[] = {{0, 3900, 0, 240},  {4, 15600, 0, 240}, {5, 15600, 2, 240},  {6, 15600, 1, 240},
+               {8, 15600, 2, 30},  {13, 44100, 2, 30}, {15, 20000, 2, 30},  {16, 15600, 1, 30},
+               {22, 48000, 1, 30}, {23, 20000, 1, 30}, {1, 5200, 0, 240}};
   for (const Case& c : cases) {
     SetReg(kD0, 0x0072);  // set only, voice 2
     SetReg(kD1, 0x080003 | c.code << 8);
     SetReg(kD3, 20000 << 8);
     Call(0x22);
     EXPECT_EQ(pcm8->GetRateStep(2), int32_t(uint64_t(c.hz) * 4096 / rate)) << c.code;
+    EXPECT_EQ(pcm8->GetStatusBlock(2)[14], c.format) << c.code;
     EXPECT_EQ(pcm8->GetVolume(0, 0), c.level) << c.code;
   }
   // Codes 24-41 set only the level; a voice above 7 or another function
@@ -524,6 +528,7 @@ TEST_F(X68kTest, Pcm8RateCodesSetRateAndLevel) {
   Call(0x22);
   EXPECT_EQ(pcm8->GetVolume(0, 0), 30);
   EXPECT_EQ(pcm8->GetRateStep(2), int32_t(15600 * 4096 / rate));
+  EXPECT_EQ(pcm8->GetStatusBlock(2)[14], 0);
   SetReg(kD0, 0x0108);
   SetReg(kD1, 0x080003);
   Call(0x22);
