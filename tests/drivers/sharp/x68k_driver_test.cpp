@@ -349,6 +349,39 @@ TEST_F(X68kDmaTest, BlockEndInterruptAnswersVector106) {
   }
 }
 
+// IOCS 0x60 plays D2 bytes at A1 with the mode's pan and rate; 0x62 starts
+// array chaining through DMA channel 3.
+TEST_F(X68kDmaTest, IocsAdpcmOutputAndChainedOutput) {
+  ASSERT_TRUE(Load(x68ktest::GenericProgram()));
+  ssMSM6258V* msm = d()->GetMsm();
+  SetReg(kD0, 0x60);
+  SetReg(kD1, 0x0401);  // 15.6 kHz, left only (right off)
+  SetReg(kD2, kBlock);
+  SetReg(kA1, kData);
+  Call(0x2F);
+  EXPECT_TRUE(msm->IsPlaying(0));
+  EXPECT_EQ(msm->ReadStatus() & 0x0F, 0x08 | 0x02);
+  Render(0.1);
+  EXPECT_FALSE(msm->IsPlaying(0));
+
+  for (uint32_t i = 0; i < 3; ++i) Entry6(kArray + 6 * i, kData + 0x100 * i, kBlock);
+  SetReg(kD0, 0x62);
+  SetReg(kD1, 0x0403);
+  SetReg(kD2, 2);
+  SetReg(kA1, kArray);
+  Call(0x2F);
+  EXPECT_EQ(d()->GetDma().operation, 0x3A);
+  EXPECT_TRUE(msm->IsPlaying(0));
+  Render(0.2);
+  EXPECT_EQ(d()->GetDma().count, 0);
+  EXPECT_EQ(d()->GetDma().base, kArray + 6);
+  // 0x67 with D1 = 0 answers 0; codes above 2 answer -1.
+  SetReg(kD0, 0x67);
+  SetReg(kD1, 3);
+  Call(0x2F);
+  EXPECT_EQ(uint32_t(Reg(kD0)), 0xFFFFFFFFu);
+}
+
 // ---- IOCS ------------------------------------------------------------------------
 
 TEST_F(X68kTest, IocsCalls) {
