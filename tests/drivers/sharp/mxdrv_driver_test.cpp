@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/sound_task.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/kit/m68000/m68000.h"
 #include "drivers/sharp/mdx_file.h"
 #include "drivers/sharp/mxdrv_driver.h"
 #include "drivers/sharp/sharp_family.h"
@@ -199,6 +201,38 @@ TEST_F(MxdrvTest, FileOpenedDirectlyTakesItsTitleAndPlays) {
   d()->Play(2);  // STOP
   Render(0.5);
   EXPECT_LT(boardtest::TailPeak(Render(0.2)), 50.0);
+}
+
+// The program's ADPCM (15) and PCM8 (2) calls play from the PDX area only,
+// never past its end.
+TEST_F(MxdrvTest, PcmCallsPlayFromThePdxArea) {
+  Write("bank.pdx", std::vector<uint8_t>(0x80, 0x33));
+  ASSERT_TRUE(OpenFile(Write("tune.mdx", x68ktest::Mdx("Tune", "bank.pdx", Body(0x40)))));
+  ssPCM8* pcm8 = d()->GetPcm8();
+  const uint32_t pdx = d()->GetPdxAreaAddress();
+  auto set = [](int n, uint32_t v) { cpu_set_int(&m68000_info, CPU_INFO_REGISTER + uint32_t(n), v); };
+  struct Case {
+    uint32_t call, d0, d1, a1, d2;
+    int voice;
+    bool plays;
+  } cases[] = {
+      {15, 0x60, 0x0403, pdx + 6, 0x40, 0, true},
+      {15, 0x67, 0, 0, 0, 0, false},                         // stop
+      {15, 0x60, 0x0403, pdx + 0x10000, 0x40, 0, false},     // past the area
+      {15, 0x60, 0x0403, 0x10000, 0x40, 0, false},           // the MDX area
+      {2, 0x0003, 0x080403, pdx + 0x80, 0xFFFFFFFF, 3, true},  // clipped to the area
+      {2, 0x0003, 0x080403, pdx + 6, 0, 3, false},           // length 0 stops
+      {2, 0x0009, 0x080403, pdx + 6, 0x40, 1, false},        // no voice 9
+  };
+  for (const Case& c : cases) {
+    set(M68K_REG_D0, c.d0);
+    set(M68K_REG_D0 + 1, c.d1);
+    set(M68K_REG_D0 + 2, c.d2);
+    set(M68K_REG_A0 + 1, c.a1);
+    Mxdrv::WriteIo(0xE00000, c.call);
+    EXPECT_EQ(pcm8->IsPlaying(c.voice), c.plays) << c.call << " " << c.d0 << " " << c.a1;
+  }
+  Render(0.1);
 }
 
 TEST_F(MxdrvTest, BadFilesFailWithTheirNames) {
