@@ -55,6 +55,7 @@ struct QueuedBox {
   std::string text, caption;
   MessageKind kind;
   bool done = false;
+  bool owned = false;  // posted without a waiting thread: the queue deletes it
 };
 
 struct BoxQueue {
@@ -110,6 +111,28 @@ void message_box(const std::string& text, const std::string& caption, MessageKin
   q.closed.wait(lock, [&box] { return box.done; });
 }
 
+void post_message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  BoxQueue& q = queue();
+  std::unique_lock lock(q.mutex);
+  const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
+  if (here) {
+    lock.unlock();
+    present(text, caption, kind);
+    return;
+  }
+  if (!q.registered || is_headless()) {
+    lock.unlock();
+    log_box(text, caption);
+    return;
+  }
+  auto* box = new QueuedBox{text, caption, kind};
+  box->owned = true;
+  q.waiting.push_back(box);
+  MessageBoxPoster post = q.post;
+  lock.unlock();
+  post([] { show_queued_message_boxes(); });
+}
+
 void show_queued_message_boxes() {
   BoxQueue& q = queue();
   std::unique_lock lock(q.mutex);
@@ -120,6 +143,10 @@ void show_queued_message_boxes() {
     lock.unlock();
     present(box->text, box->caption, box->kind);
     lock.lock();
+    if (box->owned) {
+      delete box;
+      continue;
+    }
     box->done = true;
     q.closed.notify_all();
   }
@@ -139,7 +166,8 @@ void release_message_box_thread() {
   q.post = nullptr;
   for (QueuedBox* box : q.waiting) {
     log_box(box->text, box->caption);
-    box->done = true;
+    if (box->owned) delete box;
+    else box->done = true;
   }
   q.waiting.clear();
   q.closed.notify_all();
