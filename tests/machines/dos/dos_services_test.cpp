@@ -121,6 +121,29 @@ TEST_F(DosServices, ReadAndWriteStandardHandles) {
   EXPECT_EQ(m.regs[R::AX], 0);
 }
 
+TEST_F(DosServices, PresetFilesAreOpenBeforeTheProgramStarts) {
+  AddFile("DATA.BIN", "preset")->preset = 5;
+  AddFile("HIGH.BIN", "beyond")->preset = 16;  // not below the handle count
+  AddFile("$$CON", "one", 0)->preset = 1;
+  dos.OpenPresetFiles();
+  dos.SetConsoleInput(1);
+  dos.SetConsoleInput(3);  // no such text: standard input stays
+  m.regs[R::DS] = kData;
+  m.regs[R::DX] = 0;
+  m.regs[R::CX] = 16;
+  m.regs[R::BX] = 5;
+  Call(0x3F00);
+  EXPECT_EQ(m.regs[R::AX], 6);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m.memory[kData * 16]), 6), "preset");
+  m.regs[R::BX] = 0;
+  Call(0x3F00);
+  EXPECT_EQ(m.regs[R::AX], 3);
+  m.regs[R::BX] = 6;
+  Call(0x3F00);
+  EXPECT_TRUE(Carry());
+  EXPECT_EQ(m.regs[R::AX], 6);
+}
+
 TEST_F(DosServices, OpenReadSeekAndFind) {
   AddFile("SUB\\SONG.DAT", "0123456789");
   m.regs[R::DS] = kData;
