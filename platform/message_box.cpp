@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -88,49 +89,42 @@ void present(const std::string& text, const std::string& caption, MessageKind ki
 
 }  // namespace
 
-void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
-  BoxQueue& q = queue();
-  std::unique_lock lock(q.mutex);
-  const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
-  if (here) {
-    lock.unlock();
-    present(text, caption, kind);
-    return;
-  }
-  if (!q.registered || is_headless()) {
-    lock.unlock();
-    log_box(text, caption);
-    return;
-  }
-  QueuedBox box{text, caption, kind};
-  q.waiting.push_back(&box);
-  MessageBoxPoster post = q.post;
-  lock.unlock();
-  post([] { show_queued_message_boxes(); });
-  lock.lock();
-  q.closed.wait(lock, [&box] { return box.done; });
-}
+namespace {
 
-void post_message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+// Shows the box on the window's thread, or logs it when there is no window
+// to queue it to; otherwise queues it and posts its showing (the lock is
+// then held again). False when it was queued.
+bool show_or_queue(std::unique_lock<std::mutex>& lock, QueuedBox* box) {
   BoxQueue& q = queue();
-  std::unique_lock lock(q.mutex);
   const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
-  if (here) {
+  if (here || !q.registered || is_headless()) {
     lock.unlock();
-    present(text, caption, kind);
-    return;
+    if (here) present(box->text, box->caption, box->kind);
+    else log_box(box->text, box->caption);
+    return true;
   }
-  if (!q.registered || is_headless()) {
-    lock.unlock();
-    log_box(text, caption);
-    return;
-  }
-  auto* box = new QueuedBox{text, caption, kind};
-  box->owned = true;
   q.waiting.push_back(box);
   MessageBoxPoster post = q.post;
   lock.unlock();
   post([] { show_queued_message_boxes(); });
+  lock.lock();
+  return false;
+}
+
+}  // namespace
+
+void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  std::unique_lock lock(queue().mutex);
+  QueuedBox box{text, caption, kind};
+  if (show_or_queue(lock, &box)) return;
+  queue().closed.wait(lock, [&box] { return box.done; });
+}
+
+void post_message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  std::unique_lock lock(queue().mutex);
+  auto box = std::make_unique<QueuedBox>(QueuedBox{text, caption, kind});
+  box->owned = true;
+  if (!show_or_queue(lock, box.get())) box.release();  // the queue deletes it
 }
 
 void show_queued_message_boxes() {

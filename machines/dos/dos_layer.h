@@ -145,10 +145,11 @@ class DosLayer {
   uint32_t FrameFlagsAddress() const;
   void SetCarry(bool on);
   void ReadPath(char path[64], uint16_t segment, uint16_t offset) const;
+  int ResolvePathAt(CPCHDosPath& path, uint16_t segment, uint16_t offset) const;
   int FindPath(CPCHDosPath& path, CPCHDosFile*& file, uint16_t segment, uint16_t offset);
   void PrintString();
-  void ReadHandle();
-  void WriteHandle();
+  // 3Fh and 40h.
+  void TransferHandle(bool write);
   void KeepProcess();
   void Exec();
   void FindFirst();

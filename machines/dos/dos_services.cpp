@@ -50,11 +50,15 @@ void DosLayer::ReadPath(char path[64], uint16_t segment, uint16_t offset) const 
   path[63] = 0;
 }
 
-int DosLayer::FindPath(CPCHDosPath& path, CPCHDosFile*& file, uint16_t segment, uint16_t offset) {
+int DosLayer::ResolvePathAt(CPCHDosPath& path, uint16_t segment, uint16_t offset) const {
   char text[64];
   ReadPath(text, segment, offset);
+  return drives_.ResolvePath(path, text);
+}
+
+int DosLayer::FindPath(CPCHDosPath& path, CPCHDosFile*& file, uint16_t segment, uint16_t offset) {
   file = nullptr;
-  if (const int error = drives_.ResolvePath(path, text)) return error;
+  if (const int error = ResolvePathAt(path, segment, offset)) return error;
   return files_.FindFile(path, file);
 }
 
@@ -148,8 +152,8 @@ void DosLayer::DosCall() {
       return;
     }
     case 0x3E: SetResult(handles_.Close(bx)); return;
-    case 0x3F: ReadHandle(); return;
-    case 0x40: WriteHandle(); return;
+    case 0x3F: TransferHandle(false); return;
+    case 0x40: TransferHandle(true); return;
     case 0x42: {
       const auto offset = static_cast<int32_t>(static_cast<uint32_t>(m_.Get(R::CX)) << 16 | dx);
       uint32_t position = 0;
@@ -244,35 +248,24 @@ void DosLayer::PrintString() {
   }
 }
 
-void DosLayer::ReadHandle() {
+void DosLayer::TransferHandle(bool write) {
   const uint32_t h = m_.Get(R::BX), wanted = m_.Get(R::CX);
   const uint32_t buffer = dos_linear(m_.Get(R::DS), m_.Get(R::DX));
   uint8_t piece[kPiece];
   uint32_t total = 0;
   int error = 0;
+  // In pieces of 256 bytes, up to an error or a short piece.
   while (total < wanted) {
     const uint32_t n = std::min(kPiece, wanted - total);
     uint32_t got = 0;
-    if ((error = handles_.Read(h, piece, n, got)) != 0) break;
-    m_.WriteBlock(buffer + total, piece, got);
-    total += got;
-    if (got < n) break;
-  }
-  SetResult(error);
-  if (!error) m_.Set(R::AX, static_cast<uint16_t>(total));
-}
-
-void DosLayer::WriteHandle() {
-  const uint32_t h = m_.Get(R::BX), wanted = m_.Get(R::CX);
-  const uint32_t buffer = dos_linear(m_.Get(R::DS), m_.Get(R::DX));
-  uint8_t piece[kPiece];
-  uint32_t total = 0;
-  int error = 0;
-  while (total < wanted) {
-    const uint32_t n = std::min(kPiece, wanted - total);
-    m_.ReadBlock(buffer + total, piece, n);
-    uint32_t got = 0;
-    if ((error = handles_.Write(h, piece, n, got)) != 0) break;
+    if (write) {
+      m_.ReadBlock(buffer + total, piece, n);
+      error = handles_.Write(h, piece, n, got);
+    } else {
+      error = handles_.Read(h, piece, n, got);
+      if (!error) m_.WriteBlock(buffer + total, piece, got);
+    }
+    if (error) break;
     total += got;
     if (got < n) break;
   }
@@ -313,10 +306,8 @@ void DosLayer::Exec() {
     SetResult(0);
     return;
   }
-  char text[64];
-  ReadPath(text, m_.Get(R::DS), m_.Get(R::DX));
   CPCHDosPath path;
-  if (const int error = drives_.ResolvePath(path, text)) {
+  if (const int error = ResolvePathAt(path, m_.Get(R::DS), m_.Get(R::DX))) {
     SetResult(error);
     return;
   }
@@ -340,10 +331,8 @@ void DosLayer::Exec() {
 }
 
 void DosLayer::FindFirst() {
-  char text[64];
-  ReadPath(text, m_.Get(R::DS), m_.Get(R::DX));
   CPCHDosPath path;
-  if (const int error = drives_.ResolvePath(path, text)) {
+  if (const int error = ResolvePathAt(path, m_.Get(R::DS), m_.Get(R::DX))) {
     SetResult(error);
     return;
   }
