@@ -313,17 +313,22 @@ TEST_F(DosPrograms, ShellSetAndCdReachTheProgram) {
 }
 
 TEST_F(DosPrograms, ExecResumesTheCallerWhenTheChildEnds) {
-  auto dos = Boot({file("PARENT.COM", program("exec_parent")), file("CHILD.COM", program("probe")),
-                   line("shell", "PARENT")});
-  ASSERT_TRUE(dos->Idle()) << dos->trace;
-  EXPECT_EQ(dos->Probe(0x08), 1);      // the child ran
-  EXPECT_EQ(dos->Probe(0x06), 3);      // with the tail " HI"
-  EXPECT_EQ(dos->Probe(0x32), 0xBEEF);  // and the parent went on
-  EXPECT_EQ(dos->Probe(0x30), 0);      // CF clear
-  EXPECT_EQ(dos->Probe(0x34), 0x0007);  // the child's exit code
-  EXPECT_EQ(dos->Probe(0x36), dos->Probe(0x38));  // its own PSP current again
-  EXPECT_EQ(dos->Dos().LastReturnCode(), 0);
-  EXPECT_EQ(dos->Dos().Process().Depth(), 0u);
+  for (const int v30 : {0, 1}) {
+    SCOPED_TRACE(v30 ? "V30" : "80286");
+    config_.SetOption("v30", v30);
+    auto dos = Boot({file("PARENT.COM", program("exec_parent")), file("CHILD.COM", program("probe")),
+                     line("shell", "PARENT")});
+    ASSERT_TRUE(dos->Idle()) << dos->trace;
+    EXPECT_EQ(dos->UsesV30(), v30 != 0);
+    EXPECT_EQ(dos->Probe(0x08), 1);                 // the child ran
+    EXPECT_EQ(dos->Probe(0x06), 3);                 // with the tail " HI"
+    EXPECT_EQ(dos->Probe(0x32), 0xBEEF);            // and the parent went on
+    EXPECT_EQ(dos->Probe(0x30), 0);                 // CF clear
+    EXPECT_EQ(dos->Probe(0x34), 0x0007);            // the child's exit code
+    EXPECT_EQ(dos->Probe(0x36), dos->Probe(0x38));  // its own PSP current again
+    EXPECT_EQ(dos->Dos().LastReturnCode(), 0);
+    EXPECT_EQ(dos->Dos().Process().Depth(), 0u);
+  }
 }
 
 // ---- Through the sound task ------------------------------------------------------------
