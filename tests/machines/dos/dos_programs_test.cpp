@@ -10,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/sound_task.h"
@@ -17,6 +18,7 @@
 #include "drivers/pcmachines/host_port_protocol.h"
 #include "machines/cpu286/i286.h"
 #include "machines/dos/cpchdos.h"
+#include "platform/message_box.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -388,6 +390,41 @@ TEST_F(DosResident, SelectRequestsChooseStandardInput) {
   auto guard = dos->LockGuard();
   EXPECT_EQ(dos->calls, calls + 1);
   EXPECT_EQ(dos->port_bytes, "firstsecond");
+}
+
+TEST_F(DosResident, AnUnprovidedCallHaltsTheMachineButNotTheSoundThread) {
+  // This thread plays the window's: boxes from the sound thread queue here.
+  std::vector<std::function<void()>> posted;
+  std::mutex posted_mutex;
+  std::vector<std::string> shown;
+  plat::set_headless(false);
+  plat::set_message_box_presenter(
+      [&](const std::string& text, const std::string& caption, plat::MessageKind) { shown.push_back(caption + ": " + text); });
+  plat::set_message_box_thread([&](std::function<void()> fn) {
+    std::lock_guard lock(posted_mutex);
+    posted.push_back(std::move(fn));
+  });
+  TestDos* dos = Start({file("UNKNOWN.COM", program("unknown_call")), line("shell", "UNKNOWN")});
+  ASSERT_NE(dos, nullptr);
+  std::thread sound([&] { Render(0.2); });
+  sound.join();  // it rendered on with the box still unseen
+  {
+    auto guard = dos->LockGuard();
+    EXPECT_TRUE(dos->Halted());
+    EXPECT_EQ(dos->Read16(0x0640), 0) << "the program went on after the halt";
+  }
+  EXPECT_TRUE(shown.empty());
+  std::vector<std::function<void()>> now;
+  {
+    std::lock_guard lock(posted_mutex);
+    now.swap(posted);
+  }
+  for (auto& fn : now) fn();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "pc98dos: DOS call halt (function: 4500)");
+  plat::release_message_box_thread();
+  plat::set_message_box_presenter(nullptr);
+  plat::set_headless(true);
 }
 
 }  // namespace
