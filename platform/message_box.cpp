@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,7 @@ struct QueuedBox {
   std::string text, caption;
   MessageKind kind;
   bool done = false;
+  bool owned = false;  // posted without a waiting thread: the queue deletes it
 };
 
 struct BoxQueue {
@@ -87,27 +89,42 @@ void present(const std::string& text, const std::string& caption, MessageKind ki
 
 }  // namespace
 
-void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+namespace {
+
+// Shows the box on the window's thread, or logs it when there is no window
+// to queue it to; otherwise queues it and posts its showing (the lock is
+// then held again). False when it was queued.
+bool show_or_queue(std::unique_lock<std::mutex>& lock, QueuedBox* box) {
   BoxQueue& q = queue();
-  std::unique_lock lock(q.mutex);
   const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
-  if (here) {
+  if (here || !q.registered || is_headless()) {
     lock.unlock();
-    present(text, caption, kind);
-    return;
+    if (here) present(box->text, box->caption, box->kind);
+    else log_box(box->text, box->caption);
+    return true;
   }
-  if (!q.registered || is_headless()) {
-    lock.unlock();
-    log_box(text, caption);
-    return;
-  }
-  QueuedBox box{text, caption, kind};
-  q.waiting.push_back(&box);
+  q.waiting.push_back(box);
   MessageBoxPoster post = q.post;
   lock.unlock();
   post([] { show_queued_message_boxes(); });
   lock.lock();
-  q.closed.wait(lock, [&box] { return box.done; });
+  return false;
+}
+
+}  // namespace
+
+void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  std::unique_lock lock(queue().mutex);
+  QueuedBox box{text, caption, kind};
+  if (show_or_queue(lock, &box)) return;
+  queue().closed.wait(lock, [&box] { return box.done; });
+}
+
+void post_message_box(const std::string& text, const std::string& caption, MessageKind kind) {
+  std::unique_lock lock(queue().mutex);
+  auto box = std::make_unique<QueuedBox>(QueuedBox{text, caption, kind});
+  box->owned = true;
+  if (!show_or_queue(lock, box.get())) box.release();  // the queue deletes it
 }
 
 void show_queued_message_boxes() {
@@ -120,6 +137,10 @@ void show_queued_message_boxes() {
     lock.unlock();
     present(box->text, box->caption, box->kind);
     lock.lock();
+    if (box->owned) {
+      delete box;
+      continue;
+    }
     box->done = true;
     q.closed.notify_all();
   }
@@ -139,7 +160,8 @@ void release_message_box_thread() {
   q.post = nullptr;
   for (QueuedBox* box : q.waiting) {
     log_box(box->text, box->caption);
-    box->done = true;
+    if (box->owned) delete box;
+    else box->done = true;
   }
   q.waiting.clear();
   q.closed.notify_all();

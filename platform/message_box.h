@@ -19,6 +19,13 @@ enum class MessageKind { Error, Warning, Information };
 void message_box(const std::string& text, const std::string& caption,
                  MessageKind kind = MessageKind::Error);
 
+// The same box without waiting for it to be closed: queued to the window's
+// thread from other threads (logged when there is no window), shown at once
+// on the window's own thread. For callers that must not stop, such as the
+// sound thread.
+void post_message_box(const std::string& text, const std::string& caption,
+                      MessageKind kind = MessageKind::Error);
+
 // Runs a function on the window's thread (Window::post).
 using MessageBoxPoster = std::function<void(std::function<void()>)>;
 // Called on the window's thread: boxes from other threads go there through

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "machines/cpu286/i286.h"
+#include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
 
@@ -171,4 +172,19 @@ void HostPortProtocol::QueuePlay(PCH& machine, int code) {
 void HostPortProtocol::QueueStop(PCH& machine) {
   machine.ClearRequests();
   machine.Request(RequestStop, 0);
+}
+
+bool HostPortProtocol::OnDosRequestHook(PCH& machine, DosLayer& dos, uint32_t address) {
+  if (address != kRequestHook) return false;
+  const PCHRequestMailbox& m = machine.Mailbox();
+  switch (m.command) {
+    case RequestSelect: dos.SetConsoleInput(m.parameter & 0xFFFF); [[fallthrough]];
+    case RequestStop: RaiseProgramInterrupt(); return true;
+    default: return false;
+  }
+}
+
+void HostPortProtocol::QueueDosPlay(PCH& machine, int code) {
+  machine.ClearRequests();
+  machine.Request(RequestSelect, code);
 }

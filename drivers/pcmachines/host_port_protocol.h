@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class DosLayer;
 class PCH;
 class ssIfDriverConfig;
 
@@ -58,6 +59,16 @@ class HostPortProtocol {
   // Play and Stop: the queue emptied, then select and start, or stop.
   void QueuePlay(PCH& machine, int code);
   void QueueStop(PCH& machine);
+
+  // The DOS players' form: no ports, banks or strings. A select first makes
+  // the console-input text of the song code (parameter & 0xFFFF) standard
+  // input, then raises the program's interrupt; a stop raises it; anything
+  // else is not taken. Play queues the select alone.
+  bool OnDosRequestHook(PCH& machine, DosLayer& dos, uint32_t address);
+  void QueueDosPlay(PCH& machine, int code);
+  // "funcvect" (a DOS player reads it without Configure).
+  void SetFunctionVector(int32_t vector) { function_vector_ = vector; }
+  int32_t FunctionVector() const { return function_vector_; }
 
   int32_t Addressing() const { return addressing_; }
   const Bank& GetBank(int n) const { return banks_[n & 1]; }

@@ -101,4 +101,21 @@ TEST_F(BoxThreadFixture, TheEndOfTheWindowsLoopReleasesAThreadWaitingForItsBox) 
   EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(BoxThreadFixture, APostedBoxDoesNotWaitForTheWindowsThread) {
+  // The sound thread halting an emulated program must not stop with it.
+  std::thread sound([] { plat::post_message_box("DOS call halt (function: 0000)", "pc98dos"); });
+  sound.join();  // returned before the window's thread ran anything
+  EXPECT_TRUE(shown.empty());
+  ASSERT_TRUE(RunPosted());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "DOS call halt (function: 0000)");
+  EXPECT_EQ(shown[0].thread, std::this_thread::get_id());
+  // One still queued when the window's loop ends is logged and dropped.
+  std::thread again([] { plat::post_message_box("late", "pc98dos"); });
+  again.join();
+  plat::release_message_box_thread();
+  RunPosted();
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 }  // namespace

@@ -1,10 +1,14 @@
 // The host ports on a bare machine: identification, the bank addresses, the
-// string and slot copies with their failures, and the option checks.
+// string and slot copies with their failures, the option checks, and the
+// request hook's DOS form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "drivers/pcmachines/host_port_protocol.h"
+#include "machines/cpu286/i286.h"
+#include "machines/dos/cpchdos.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
 
@@ -159,6 +163,44 @@ TEST_F(Ports, AddressOptions) {
   EXPECT_EQ(HostPortProtocol::LinearAddress(1, 0x12340005), 0x12345u);
   EXPECT_EQ(HostPortProtocol::LinearAddress(0, 0x12340005), 0x40005u);
   EXPECT_EQ(HostPortProtocol::LinearAddress(1, static_cast<int32_t>(0xFFFF0010)), 0x100000u);  // not wrapped
+}
+
+// The DOS players' requests: Play queues a select alone, which makes the
+// song's console-input text standard input before the program's interrupt;
+// a start is not theirs and is not taken.
+TEST(DosRequests, SelectChoosesStandardInputAndStartIsNotTaken) {
+  CPCHDos dos;
+  dos.InitDos(0, 16, 0xA000);
+  CPCHDosPath path;
+  path.Assign(0, "$$CON");
+  CPCHDosFile* text = dos.FileSystem().CreateFile(path);
+  text->preset = 4;
+  std::copy_n("abc", 3, text->BeginWrite(0, 3));
+  text->EndWrite();
+  dos.Write16(0x7F * 4, 0x0040);  // the program's handler at 1234:0040
+  dos.Write16(0x7F * 4 + 2, 0x1234);
+  dos.InstallCallbacks();  // the core enters the vector through the machine's memory
+  HostPortProtocol ports;
+  ports.SetFunctionVector(0x7F);
+
+  ports.QueueDosPlay(dos, 4);
+  EXPECT_EQ(dos.Mailbox().pending, 1);
+  ASSERT_TRUE(dos.DeliverRequest());
+  ASSERT_EQ(dos.Mailbox().command, RequestSelect);
+  EXPECT_TRUE(ports.OnDosRequestHook(dos, dos.Dos(), HostPortProtocol::kRequestHook));
+  EXPECT_EQ(i286_state.cs, 0x1234);
+  EXPECT_EQ(i286_state.ip, 0x0040);
+  uint8_t got[8] = {};
+  uint32_t n = 0;
+  ASSERT_EQ(dos.Dos().Handles().Read(0, got, sizeof got, n), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(got), n), "abc");
+
+  dos.WritePort(0x7E8, 0x8E);  // the stub's end of the request: not busy
+  dos.ClearRequests();
+  dos.Request(RequestStart, 4);
+  ASSERT_TRUE(dos.DeliverRequest());
+  EXPECT_FALSE(ports.OnDosRequestHook(dos, dos.Dos(), HostPortProtocol::kRequestHook));
+  EXPECT_FALSE(ports.OnDosRequestHook(dos, dos.Dos(), 0xFD880));
 }
 
 }  // namespace
