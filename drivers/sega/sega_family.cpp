@@ -4,6 +4,7 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
+#include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sms_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive", and "bootleg" for the
@@ -12,6 +13,7 @@
 void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaPicoDriver::Register(registry);
   SegaS16ADriver::Register(registry);
+  SegaS16BDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
