@@ -5,6 +5,8 @@
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
+#include "drivers/sega/sega_smgp_driver.h"
+#include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive", and "bootleg" for the
@@ -14,6 +16,8 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaPicoDriver::Register(registry);
   SegaS16ADriver::Register(registry);
   SegaS16BDriver::Register(registry);
+  SegaDriver::Register(registry);
+  SuperMonacoGPDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
