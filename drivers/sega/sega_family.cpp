@@ -3,8 +3,11 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega_enduro_driver.h"
+#include "drivers/sega/sega_hangon_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
+#include "drivers/sega/sega_sharrier_driver.h"
 #include "drivers/sega/sega_smgp_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
@@ -18,6 +21,9 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaS16BDriver::Register(registry);
   SegaDriver::Register(registry);
   SuperMonacoGPDriver::Register(registry);
+  HangOnDriver::Register(registry);
+  ShrDriver::Register(registry);
+  EnduroRacerDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
