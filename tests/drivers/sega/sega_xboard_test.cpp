@@ -12,6 +12,7 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/segapcm.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/xboard_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -209,6 +210,14 @@ TEST_F(XBoardTest, SuperMonacoGpPacesItsProgramWithNmis) {
   EXPECT_EQ(smgp()->GetMemory()[0xF810], 0x7F);
   // The program's port 40h holds nothing: the code goes only to memory.
   EXPECT_EQ(smgp()->GetPort(0x40), 0);
+}
+
+TEST(XBoardCatalogue, PcmToneThroughThePlayer) {
+  boardtest::ExpectCatalogueTone(
+      {.family = "sega", .type = "aburner", .archive = "xbcat",
+       .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
+       .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode},
+      {.hz = xboardtest::ToneHz(), .tolerance = 5.0, .lo_hz = 100.0});
 }
 
 }  // namespace
