@@ -125,8 +125,7 @@ void EnduroRacerDriver::MapOneOpn() {
   cpumem_map_write(0xC000, 0xCFFF, memory_ + 0xC000);
   cpumem_install_read(0xD000, 0xD00F, &EnduroRacerDriver::OpnRead);
   cpumem_install_write(0xD000, 0xD00F, &EnduroRacerDriver::OpnWrite);
-  cpumem_install_read(0xE000, 0xE0FF, &EnduroRacerDriver::PcmRead);
-  cpumem_install_write(0xE000, 0xE0FF, &EnduroRacerDriver::PcmWrite);
+  pcm_.InstallWindow(0xE000, 0xE0FF);
   cpumem_map_fetch(0xE100, 0xFFFF, memory_ + 0xE100);
   cpumem_map_read(0xE100, 0xFFFF, memory_ + 0xE100);
   cpumem_map_write(0xE100, 0xFFFF, memory_ + 0xE100);
@@ -135,8 +134,7 @@ void EnduroRacerDriver::MapOneOpn() {
 void EnduroRacerDriver::MapTwoOpn() {
   cpumem_map_fetch(0x0000, 0xEFFF, memory_);
   cpumem_map_read(0x0000, 0xEFFF, memory_);
-  cpumem_install_read(0xF000, 0xF0FF, &EnduroRacerDriver::PcmRead);
-  cpumem_install_write(0xF000, 0xF0FF, &EnduroRacerDriver::PcmWrite);
+  pcm_.InstallWindow(0xF000, 0xF0FF);
   cpumem_map_fetch(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_read(0xF800, 0xFFFF, memory_ + 0xF800);
   cpumem_map_write(0xF800, 0xFFFF, memory_ + 0xF800);
@@ -174,12 +172,6 @@ uint32_t EnduroRacerDriver::OpnRead(uint32_t address) {
 
 void EnduroRacerDriver::OpnWrite(uint32_t address, uint32_t value) {
   if (instance_ && instance_->opn_[0]) instance_->opn_[0]->Write(address & 1, static_cast<int>(value & 0xFF));
-}
-
-uint32_t EnduroRacerDriver::PcmRead(uint32_t address) { return instance_ ? instance_->pcm_.Read(address) : 0xFF; }
-
-void EnduroRacerDriver::PcmWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->pcm_.Write(address, static_cast<uint8_t>(value));
 }
 
 uint8_t EnduroRacerDriver::PortRead(uint16_t port) {

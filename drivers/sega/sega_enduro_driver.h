@@ -35,8 +35,6 @@ class EnduroRacerDriver : public ssSoundDriver {
   // Board bus (also reached by the tests).
   static uint32_t OpnRead(uint32_t address);
   static void OpnWrite(uint32_t address, uint32_t value);
-  static uint32_t PcmRead(uint32_t address);
-  static void PcmWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);

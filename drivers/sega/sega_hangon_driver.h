@@ -1,24 +1,16 @@
-// Sega Hang On sound board: a Z80 at 4 MHz with a YM2203, whose timer
-// interrupt paces the program on input line 0, and the 315-5218 PCM chip
-// (8 voices, optionally low-pass filtered). The sound code arrives at
-// 0xC000 and port 0x40 with an NMI.
+// Sega Hang On sound board: the Z80, YM2203 and 315-5218 of the Hang On
+// design with the YM2203 at 0xD000/0xD001, whose timer interrupt paces the
+// program on input line 0 until the program resets the timer flags. The
+// sound code arrives at 0xC000 and port 0x40 with an NMI.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
-#include "drivers/sega/sega_pcm_output.h"
+#include "drivers/sega/sega_opn_board.h"
 
 class ssDriverRegistry;
-class ssYM2203;
 
-class HangOnDriver : public ssSoundDriver {
+class HangOnDriver : public SegaOpnBoard {
  public:
-  static constexpr double kZ80Clock = 4000000.0;
-  static constexpr uint32_t kOpnClock = 4000000;
-  static constexpr uint32_t kPcmClock = 8000000;
-  static constexpr size_t kPcmAreaSize = 0x10000;
   static constexpr uint16_t kCodeAddress = 0xC000;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
@@ -26,40 +18,20 @@ class HangOnDriver : public ssSoundDriver {
   static HangOnDriver* Instance() { return instance_; }
 
   ~HangOnDriver() override;
-  bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
-  void FilterOutput(int group, void** outputs, unsigned frames) override;
 
-  // Board bus (also reached by the tests).
+  // The YM2203 at 0xD000-0xD001 (also reached by the tests).
   static uint32_t OpnRead(uint32_t address);
   static void OpnWrite(uint32_t address, uint32_t value);
-  static uint32_t PcmRead(uint32_t address);
-  static void PcmWrite(uint32_t address, uint32_t value);
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
-  // State, for tests.
-  const uint8_t* GetMemory() const { return memory_; }
-  uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
-  ssYM2203* GetOpn() const { return opn_.get(); }
-  const SegaPcmOutput& GetPcm() const { return pcm_; }
+ protected:
+  const char* Title() const override { return "HANG ON"; }
+  void MapMemory() override;
+  bool WiresOpnInterrupt() const override { return true; }
 
  private:
-  HangOnDriver();
+  HangOnDriver() = default;
 
   static HangOnDriver* instance_;
-
-  ssBoardCpu cpu_;
-  std::unique_ptr<ssYM2203> opn_;
-  SegaPcmOutput pcm_;
-  std::unique_ptr<uint8_t[]> pcm_area_;
-  bool opened_ = false;
-  int vector_ = 0xFF;
-  uint8_t ports_[256] = {};
-  uint8_t memory_[0x10000] = {};
 };

@@ -3,13 +3,18 @@
 #include <cstdint>
 
 #include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
 #include "sound/chips/lowpass.h"
 #include "sound/chips/segapcm.h"
 #include "titles/driver_config.h"
 
 SegaPcmOutput::SegaPcmOutput() : filter_(std::make_unique<ssLowPassFilter>()) {}
 
-SegaPcmOutput::~SegaPcmOutput() = default;
+SegaPcmOutput* SegaPcmOutput::window_owner_ = nullptr;
+
+SegaPcmOutput::~SegaPcmOutput() {
+  if (window_owner_ == this) window_owner_ = nullptr;
+}
 
 void SegaPcmOutput::Create(int type) { chip_ = std::make_unique<ssSEGAPCM>(type); }
 
@@ -32,4 +37,16 @@ uint8_t SegaPcmOutput::Read(uint32_t address) const { return chip_ ? chip_->Read
 
 void SegaPcmOutput::Write(uint32_t address, uint8_t value) {
   if (chip_) chip_->Write(address & 0xFF, value);
+}
+
+void SegaPcmOutput::InstallWindow(uint32_t start, uint32_t end) {
+  window_owner_ = this;
+  cpumem_install_read(start, end, &SegaPcmOutput::WindowRead);
+  cpumem_install_write(start, end, &SegaPcmOutput::WindowWrite);
+}
+
+uint32_t SegaPcmOutput::WindowRead(uint32_t address) { return window_owner_ ? window_owner_->Read(address) : 0xFF; }
+
+void SegaPcmOutput::WindowWrite(uint32_t address, uint32_t value) {
+  if (window_owner_) window_owner_->Write(address, static_cast<uint8_t>(value));
 }

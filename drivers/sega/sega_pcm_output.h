@@ -31,8 +31,15 @@ class SegaPcmOutput {
   // The chip's register window as the Z80 reaches it (address & 0xFF).
   uint8_t Read(uint32_t address) const;
   void Write(uint32_t address, uint8_t value);
+  // Installs the window over `start`-`end` of the active memory map; its
+  // handlers reach this output until another one installs or this one goes.
+  void InstallWindow(uint32_t start, uint32_t end);
 
  private:
+  static uint32_t WindowRead(uint32_t address);
+  static void WindowWrite(uint32_t address, uint32_t value);
+  static SegaPcmOutput* window_owner_;
+
   std::unique_ptr<ssSEGAPCM> chip_;
   std::unique_ptr<ssLowPassFilter> filter_;
 };

@@ -81,8 +81,7 @@ bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x0000, 0xFFFF, memory_);
   cpumem_map_read(0x0000, 0xEFFF, memory_);
   cpumem_map_write(0x0000, 0xEFFF, memory_);
-  cpumem_install_read(0xF000, 0xF0FF, &SuperMonacoGPDriver::PcmRead);
-  cpumem_install_write(0xF000, 0xF0FF, &SuperMonacoGPDriver::PcmWrite);
+  pcm_.InstallWindow(0xF000, 0xF0FF);
   cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
   cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
   cpumem_finish_map();
@@ -144,12 +143,6 @@ void SuperMonacoGPDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   instance_->ports_[p] = value;
   if (p <= 0x01) instance_->opm_->Write(p, value);
-}
-
-uint32_t SuperMonacoGPDriver::PcmRead(uint32_t address) { return instance_ ? instance_->pcm_.Read(address) : 0xFF; }
-
-void SuperMonacoGPDriver::PcmWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->pcm_.Write(address, static_cast<uint8_t>(value));
 }
 
 int SuperMonacoGPDriver::AcknowledgeIrq(int line) {

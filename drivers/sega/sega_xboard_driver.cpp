@@ -193,8 +193,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
     cpumem_map_write(0x0000, 0xFFFF, memory_);
   } else {
     cpumem_map_read(0x0000, 0xEFFF, memory_);
-    cpumem_install_read(0xF000, 0xF0FF, &SegaDriver::PcmRead);
-    cpumem_install_write(0xF000, 0xF0FF, &SegaDriver::PcmWrite);
+    pcm_.InstallWindow(0xF000, 0xF0FF);
     cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
     cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
   }
@@ -288,12 +287,6 @@ void SegaDriver::PortWrite(uint16_t port, uint8_t value) {
   } else if (p == kCopyPortLarge && d->variant_ == kPowerDrift) {
     d->CopyBank(size_t(value) * 0xA000, 0xA000, 0x5000);
   }
-}
-
-uint32_t SegaDriver::PcmRead(uint32_t address) { return instance_ ? instance_->pcm_.Read(address) : 0xFF; }
-
-void SegaDriver::PcmWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->pcm_.Write(address, static_cast<uint8_t>(value));
 }
 
 int SegaDriver::AcknowledgeIrq(int line) {
