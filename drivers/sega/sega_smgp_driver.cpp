@@ -5,12 +5,9 @@
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "sound/chips/chip_engine.h"
 #include "sound/chips/segapcm.h"
-#include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -30,7 +27,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kVectorFF = 0xFF;
 constexpr uint8_t kCodeFlag = 0x80;
 
 }  // namespace
@@ -46,55 +42,28 @@ ssSoundDriver* SuperMonacoGPDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new SuperMonacoGPDriver(); });
 }
 
-SuperMonacoGPDriver::SuperMonacoGPDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)), pcm_area_(kPcmAreaSize, 0) {
+SuperMonacoGPDriver::SuperMonacoGPDriver() {
+  pcm_area_.assign(kPcmAreaSize, 0);
   pcm_.Create(2);
 }
 
-SuperMonacoGPDriver::~SuperMonacoGPDriver() {
-  if (opened_) cpu_.Exit();
-  instance_ = nullptr;
-}
+SuperMonacoGPDriver::~SuperMonacoGPDriver() { instance_ = nullptr; }
 
 bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetTitle("SEGA X-BOARD");
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2151", "315-5218", "");
   }
-  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", 128);
-  const int pcm_mix = option("pcm_mix", 136);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
-
+  const int pcm_mix = config ? config->GetOption("pcm_mix", 136) : 136;
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},
   };
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
-
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &SuperMonacoGPDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
-  cpumem_map_read(0x0000, 0xEFFF, memory_);
-  cpumem_map_write(0x0000, 0xEFFF, memory_);
-  pcm_.InstallWindow(0xF000, 0xF0FF);
-  cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
-  cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
-  cpumem_finish_map();
-  cpumem_set_port_read(&SuperMonacoGPDriver::PortRead);
-  cpumem_set_port_write(&SuperMonacoGPDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
-
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
-
+  StartZ80();
+  StartOpm(config);
   pcm_.chip()->Init(kPcmClock, 0x1000, 112, pcm_area_.data(), pcm_area_.size());
   pcm_.Attach(config, pcm_mix);
 
@@ -104,19 +73,12 @@ bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void SuperMonacoGPDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
-}
-
-void SuperMonacoGPDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
-  else if (id == kNmiTimerId)
-    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+void SuperMonacoGPDriver::MapMemory() {
+  cpumem_map_read(0x0000, 0xEFFF, memory_);
+  cpumem_map_write(0x0000, 0xEFFF, memory_);
+  pcm_.InstallWindow(0xF000, 0xF0FF);
+  cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
+  cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
 }
 
 bool SuperMonacoGPDriver::Play(int code) {
@@ -127,24 +89,3 @@ bool SuperMonacoGPDriver::Play(int code) {
 }
 
 bool SuperMonacoGPDriver::Stop() { return Play(kStopCode); }
-
-void SuperMonacoGPDriver::FilterOutput(int group, void** outputs, unsigned frames) {
-  pcm_.Filter(group, outputs, frames);
-}
-
-uint8_t SuperMonacoGPDriver::PortRead(uint16_t port) {
-  if (!instance_) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  return p <= 0x01 ? instance_->opm_->Read(p) : instance_->ports_[p];
-}
-
-void SuperMonacoGPDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (!instance_) return;
-  const uint8_t p = static_cast<uint8_t>(port);
-  instance_->ports_[p] = value;
-  if (p <= 0x01) instance_->opm_->Write(p, value);
-}
-
-int SuperMonacoGPDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
-}

@@ -6,13 +6,10 @@
 
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "sound/chips/chip_engine.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/segapcm.h"
-#include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -80,7 +77,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kVectorFF = 0xFF;
 constexpr uint8_t kCodePort = 0x40;
 constexpr uint8_t kCodeMirror = 0xC0;
 constexpr uint8_t kCopyPort = 0xF0;
@@ -147,18 +143,12 @@ SegaDriver::PcmLayout SegaDriver::LayoutOf(int variant, int bootleg) {
 }
 
 SegaDriver::SegaDriver(int variant)
-    : variant_(variant),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
-      bank_(new uint8_t[kBankAreaSize]()) {}
+    : variant_(variant), bank_(new uint8_t[kBankAreaSize]()) {}
 
-SegaDriver::~SegaDriver() {
-  if (opened_) cpu_.Exit();
-  instance_ = nullptr;
-}
+SegaDriver::~SegaDriver() { instance_ = nullptr; }
 
 bool SegaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2151", variant_ == kEnduroRacer ? "SEGAPCM" : "315-5218", "");
@@ -166,11 +156,9 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
   }
   pcm_.Create(variant_ == kEnduroRacer ? 1 : 2);
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", 128);
   const int pcm_mix = option("pcm_mix", variant_ == kEnduroRacer ? 224 : 136);
   const int bootleg = option("bootleg", 0);
   stop_code_ = option("stop", 0);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   const PcmLayout layout = LayoutOf(variant_, bootleg);
   pcm_area_.assign(layout.area, 0);
@@ -184,24 +172,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
   };
   ssBoardLoadRegions(*this, config, regions, layout.area ? 3 : 2, ssBoardErrorStyle::kLenient);
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &SegaDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
-  if (variant_ == kOther) {
-    cpumem_map_read(0x0000, 0xFFFF, memory_);
-    cpumem_map_write(0x0000, 0xFFFF, memory_);
-  } else {
-    cpumem_map_read(0x0000, 0xEFFF, memory_);
-    pcm_.InstallWindow(0xF000, 0xF0FF);
-    cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
-    cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
-  }
-  cpumem_finish_map();
-  cpumem_set_port_read(&SegaDriver::PortRead);
-  cpumem_set_port_write(&SegaDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80();
 
   if (variant_ == kOutRunBootleg) {
     // The bootleg set's sample ROMs leave every other 32 KB to be mirrored.
@@ -209,10 +180,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
       std::memcpy(pcm_area_.data() + from + 0x8000, pcm_area_.data() + from, 0x8000);
   }
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
+  StartOpm(config);
 
   const int dump = option("dump", 0);
   if (dump >= 1 && dump <= 0xFFFF) {
@@ -225,19 +193,16 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void SegaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kZ80Clock);
-}
-
-void SegaDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
-  else if (id == kNmiTimerId)
-    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+void SegaDriver::MapMemory() {
+  if (variant_ == kOther) {
+    cpumem_map_read(0x0000, 0xFFFF, memory_);
+    cpumem_map_write(0x0000, 0xFFFF, memory_);
+    return;
+  }
+  cpumem_map_read(0x0000, 0xEFFF, memory_);
+  pcm_.InstallWindow(0xF000, 0xF0FF);
+  cpumem_map_read(0xF100, 0xFFFF, memory_ + 0xF100);
+  cpumem_map_write(0xF100, 0xFFFF, memory_ + 0xF100);
 }
 
 bool SegaDriver::PolledCode() const {
@@ -261,34 +226,15 @@ bool SegaDriver::Play(int code) {
 
 bool SegaDriver::Stop() { return Play(stop_code_); }
 
-void SegaDriver::FilterOutput(int group, void** outputs, unsigned frames) { pcm_.Filter(group, outputs, frames); }
-
 // A copy whose source runs past the bank area copies the part inside it.
 void SegaDriver::CopyBank(size_t source, size_t length, uint16_t target) {
   if (source >= kBankAreaSize) return;
   std::memcpy(memory_ + target, bank_.get() + source, std::min(length, kBankAreaSize - source));
 }
 
-uint8_t SegaDriver::PortRead(uint16_t port) {
-  if (!instance_) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  return p <= 0x01 ? instance_->opm_->Read(p) : instance_->ports_[p];
-}
-
-void SegaDriver::PortWrite(uint16_t port, uint8_t value) {
-  SegaDriver* d = instance_;
-  if (!d) return;
-  const uint8_t p = static_cast<uint8_t>(port);
-  d->ports_[p] = value;
-  if (p <= 0x01) {
-    d->opm_->Write(p, value);
-  } else if (p == kCopyPort) {
-    d->CopyBank(size_t(value) * 0x8000, 0x7000, 0x8000);
-  } else if (p == kCopyPortLarge && d->variant_ == kPowerDrift) {
-    d->CopyBank(size_t(value) * 0xA000, 0xA000, 0x5000);
-  }
-}
-
-int SegaDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+void SegaDriver::WriteBoardPort(uint8_t port, uint8_t value) {
+  if (port == kCopyPort)
+    CopyBank(size_t(value) * 0x8000, 0x7000, 0x8000);
+  else if (port == kCopyPortLarge && variant_ == kPowerDrift)
+    CopyBank(size_t(value) * 0xA000, 0xA000, 0x5000);
 }

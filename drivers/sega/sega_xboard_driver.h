@@ -10,15 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
-#include "drivers/sega/sega_pcm_output.h"
+#include "drivers/sega/sega_opm_board.h"
 
 class ssDriverRegistry;
-class ssYM2151;
 class ssMemoryDump;
 
-class SegaDriver : public ssSoundDriver {
+class SegaDriver : public SegaOpmBoard {
  public:
   // Board types: 0 "other", 1 Enduro Racer (YM2151), 2 Super Hang On,
   // 3 After Burner, 4 Out Run, 5 the Out Run bootleg set, 6 Turbo Out Run,
@@ -34,13 +31,9 @@ class SegaDriver : public ssSoundDriver {
     kGalaxyForce = 7,
     kPowerDrift = 8,
   };
-  static constexpr double kZ80Clock = 4000000.0;
-  static constexpr uint32_t kOpmClock = 4000000;
-  static constexpr uint32_t kPcmClock = 16000000;
   static constexpr size_t kBankAreaSize = 0x40000;
   static constexpr uint16_t kCodeAddress = 0xF800;
   static constexpr int kPlayCycles = 3000;
-  static constexpr int kNmiTimerId = 3;
 
   // The 315-5218's set-up of a board type.
   struct PcmLayout {
@@ -57,28 +50,18 @@ class SegaDriver : public ssSoundDriver {
 
   ~SegaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  void FilterOutput(int group, void** outputs, unsigned frames) override;
-
-  // Board bus (also reached by the tests).
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
   int GetStopCode() const { return stop_code_; }
-  const uint8_t* GetMemory() const { return memory_; }
   const uint8_t* GetBankArea() const { return bank_.get(); }
-  const std::vector<uint8_t>& GetPcmArea() const { return pcm_area_; }
-  uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
-  ssYM2151* GetOpm() const { return opm_.get(); }
-  const SegaPcmOutput& GetPcm() const { return pcm_; }
   ssMemoryDump* GetView() const { return view_.get(); }
+
+ protected:
+  void MapMemory() override;
+  void WriteBoardPort(uint8_t port, uint8_t value) override;
 
  private:
   explicit SegaDriver(int variant);
@@ -88,15 +71,7 @@ class SegaDriver : public ssSoundDriver {
   static SegaDriver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
-  std::unique_ptr<ssYM2151> opm_;
-  SegaPcmOutput pcm_;
   std::unique_ptr<ssMemoryDump> view_;
   std::unique_ptr<uint8_t[]> bank_;
-  std::vector<uint8_t> pcm_area_;
-  bool opened_ = false;
   int stop_code_ = 0;
-  int vector_ = 0xFF;
-  uint8_t ports_[256] = {};
-  uint8_t memory_[0x10000] = {};
 };
