@@ -1,11 +1,10 @@
 #include "drivers/sega/sega_opm_board.h"
 
-#include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/sega/sega_opm.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2151.h"
-#include "titles/driver_config.h"
 
 namespace {
 constexpr int kVectorFF = 0xFF;
@@ -35,16 +34,7 @@ void SegaOpmBoard::StartZ80() {
   opened_ = true;
 }
 
-void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opm_mix = config ? config->GetOption("opm_mix", 128) : 128;
-  const int gain_default = task.GetSettings().romeo_ym2151_gain_fm;
-  const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", gain_default) : gain_default;
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
-}
+void SegaOpmBoard::StartOpm(ssIfDriverConfig* config) { SegaOpmStart(opm_.get(), config, 128); }
 
 void SegaOpmBoard::Update(double step_seconds, double) {
   auto guard = LockGuard();

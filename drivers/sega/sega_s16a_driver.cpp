@@ -12,6 +12,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/sega/sega_opm.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
 #include "sound/fm/ym2151.h"
@@ -33,7 +34,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kS98TickId = 4;
 constexpr int kVectorFF = 0xFF;
 constexpr uint8_t kControlPort = 0x80;
 constexpr uint8_t kLatchPort = 0x40;
@@ -81,12 +81,9 @@ SegaS16ADriver::~SegaS16ADriver() {
 
 bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", 256);
   const int adpcm_mix = option("adpcm_mix", 256);
   const int pcm_size = option("pcm_size", kDefaultPcmSize);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   pcm_.assign(pcm_size > 0 ? static_cast<size_t>(pcm_size) : 0, 0);
 
   size_t sub_loaded = 0;
@@ -135,18 +132,9 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
   }
   opened_ = true;
 
-  opm_->Init(kOpmClock);
   opm_->SetPortWriteHandler(&SegaS16ADriver::OpmPortWrite);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
-
-  if (settings.s98enable) {
-    s98_ = std::make_unique<S98Writer>(kS98TickId, 10, 1000);
-    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
-    auto* entry = dynamic_cast<ssDriverConfig*>(config);
-    s98_->Open(entry ? entry->archive : std::string("system16a"));
-  }
+  SegaOpmStart(opm_.get(), config, 256);
+  s98_ = SegaOpmOpenLog(config, "system16a");
 
   if (has_sub_) {
     dac_ = std::make_unique<ssDAC>();
@@ -279,8 +267,7 @@ void SegaS16ADriver::Z80PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   d->ports_[p] = value;
   if (p <= 0x01) {
-    d->opm_->Write(p, value);
-    if (d->s98_) d->s98_->Write(0, p & 1, value);
+    SegaOpmWrite(d->opm_.get(), d->s98_.get(), p, value);
   } else if (p == kControlPort && d->has_sub_) {
     d->WriteControl(value);
   }

@@ -11,6 +11,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/sega/sega_opm.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/upd7759.h"
 #include "sound/fm/ym2151.h"
@@ -34,7 +35,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kS98TickId = 4;
 constexpr int kVectorFF = 0xFF;
 constexpr uint8_t kControlPort = 0x40;
 constexpr uint8_t kPcmPort = 0x80;
@@ -93,19 +93,16 @@ size_t SegaS16BDriver::WindowStart(uint32_t bank, size_t pcm_size) {
 
 bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetTitle("SEGA SYSTEM16B");
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2151", "uPD7759", "");
   }
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opm_mix = option("opm_mix", 256);
   const int adpcm_mix = option("adpcm_mix", 256);
   const int pcm_size = option("pcm_size", kDefaultPcmSize);
   board_type_ = option("boardtype", 0);
   stop_code_ = option("stop", 0);
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
   pcm_size_ = pcm_size > 0 ? static_cast<size_t>(pcm_size) : 0;
   image_.assign(kCodeSize + pcm_size_ + kWindowSize, 0);
@@ -130,10 +127,7 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
+  SegaOpmStart(opm_.get(), config, 256);
 
   pcm_->Init(kPcmClock, nullptr, 0);
   pcm_->SetDrqCallback([this](int flag) { OnDataRequest(flag); });
@@ -142,12 +136,7 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
 
   ApplyProgramFixes();
 
-  if (settings.s98enable) {
-    s98_ = std::make_unique<S98Writer>(kS98TickId, 10, 1000);
-    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
-    auto* entry = dynamic_cast<ssDriverConfig*>(config);
-    s98_->Open(entry ? entry->archive : std::string("system16b"));
-  }
+  s98_ = SegaOpmOpenLog(config, "system16b");
   return true;
 }
 
@@ -233,8 +222,7 @@ void SegaS16BDriver::WritePort(uint8_t port, uint8_t value) {
   switch (port) {
     case 0x00:
     case 0x01:
-      opm_->Write(port, value);
-      if (s98_) s98_->Write(0, port & 1, value);
+      SegaOpmWrite(opm_.get(), s98_.get(), port, value);
       break;
     case kControlPort:
       pcm_->SetStart(value & 0x80);

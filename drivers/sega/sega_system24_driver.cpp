@@ -13,6 +13,7 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/sega/sega_opm.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
@@ -37,7 +38,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kS98TickId = 4;
 constexpr size_t kWorkSize = 0x20000;
 constexpr size_t kHighSize = 0x80000;
 constexpr size_t kPage = 0x10000;  // the 24-bit bus's page
@@ -136,16 +136,13 @@ uint8_t SegaSys24Driver::TimerByteFor(uint32_t crc) {
 
 bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const ssSettings& settings = task.GetSettings();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetTitle("SEGA SYSTEM24");
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("YM2151", "", "");
   }
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   const int disksize = option("disksize", kDefaultDiskSize);
-  const int opm_mix = option("opm_mix", 256);
   irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
   stop_addr_ = static_cast<uint32_t>(option("stop_addr", 0));
   sound_addr_ = static_cast<uint32_t>(option("sound_addr", 0));
@@ -183,18 +180,9 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_.get());
-
-  if (settings.s98enable) {
-    s98_ = std::make_unique<S98Writer>(kS98TickId, 10, 1000);
-    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
-    auto* entry = dynamic_cast<ssDriverConfig*>(config);
-    s98_->Open(entry ? entry->archive : std::string("system24"));
-  }
+  SegaOpmStart(opm_.get(), config, 256);
+  s98_ = SegaOpmOpenLog(config, "system24");
   return true;
 }
 
@@ -283,7 +271,6 @@ void SegaSys24Driver::WriteByte(uint32_t address, uint32_t value) {
     d->request_ = 0;
   } else if (address == kOpmRegister || address == kOpmData) {
     const int port = static_cast<int>((address >> 1) & 1);
-    d->opm_->Write(port, static_cast<int>(value & 0xFF));
-    if (d->s98_) d->s98_->Write(0, port, static_cast<uint8_t>(value));
+    SegaOpmWrite(d->opm_.get(), d->s98_.get(), port, static_cast<uint8_t>(value));
   }
 }
