@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "tests/support/player_process.h"
-#include "tests/support/user_setup.h"
+#include "tests/drivers/sega/driver_list.h"
 
 namespace {
 
@@ -16,17 +15,8 @@ std::string Family(const std::string& list, const std::string& tag) {
 }
 
 TEST(SegaArcadeList, DriverListNamesTheArcadeSubtypes) {
-  mirl_test::UserSetup user;
-  user.temp.write("mirl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n</gamelist>\n");
-  user.Config("title_file", user.file("mirl.xml"));
-  mirl_test::PlayerProcess player;
-  mirl_test::PlayerProcess::Options options;
-  options.args = {"-list", "-ini", user.WriteIni()};
-  options.cwd = user.root();
-  options.env = {"MIRL_QUIT_AFTER_MS=300"};
-  ASSERT_TRUE(player.Start(options));
-  ASSERT_EQ(player.Wait(90000), 0) << player.Stderr();
-  const std::string list = user.temp.read("drivers.xml");
+  const std::string list = segatest::ReadDriverList();
+  ASSERT_FALSE(list.empty());
   const std::string sega = Family(list, "sega");
   ASSERT_FALSE(sega.empty());
   for (const char* subtype : {"system16a", "system16b", "eropm", "shangon", "aburner", "outrun", "toutrun", "gforce",
