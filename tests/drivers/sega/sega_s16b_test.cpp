@@ -8,6 +8,7 @@
 #include "drivers/sega/sega_s16b_driver.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/s16b_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
@@ -148,6 +149,14 @@ TEST_F(S16BTest, ProgramFixesByCrc) {
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x12), 0xC6);
   EXPECT_EQ(d()->GetImage()[0x220], 0x12);
   EXPECT_EQ(d()->GetPort(0x01), 0xC6);
+}
+
+TEST(S16BCatalogue, StreamThroughThePlayer) {
+  boardtest::ExpectCatalogueTone(
+      {.family = "sega", .type = "system16b", .archive = "s16bcat",
+       .members = {{"main.bin", s16btest::Z80Program()}, {"adpcm.bin", s16btest::SineStream(1000.0, 60)}},
+       .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode},
+      {.hz = 1000.0, .tolerance = 5.0, .lo_hz = 200.0});
 }
 
 }  // namespace
