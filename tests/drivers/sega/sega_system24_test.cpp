@@ -10,6 +10,7 @@
 #include "drivers/sega/sega_system24_driver.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/support/crc_forge.h"
 
 namespace {
@@ -182,6 +183,33 @@ TEST_F(System24Test, NoDiskImageFailsTheOpen) {
   EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
   EXPECT_FALSE(Open({}, {}, true));  // an empty member gives no bytes
   EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+}
+
+// A disk whose song routine keys the YM2151 tone through 800101h/800103h.
+std::vector<uint8_t> ToneDisk() {
+  Image p(0x2000);
+  p.at(kSong);
+  for (const auto& [reg, value] : boardtest::OpmToneWrites())
+    p.words({0x13FC, reg}).long_be(0x800101).words({0x13FC, value}).long_be(0x800103);
+  p.words({0x4E75});
+  p.at(kEffect).words({0x4E75});
+  p.at(kStopRoutine).words({0x4E75});
+  p.at(kIrq).words({0x13FC, 0x0014}).long_be(0x800101).words({0x13FC, 0x0015}).long_be(0x800103).words({0x4E75});
+  return p.bytes;
+}
+
+TEST(System24Catalogue, SongThroughThePlayer) {
+  boardtest::ExpectCatalogueTone({.family = "sega",
+                                  .type = "system24",
+                                  .archive = "s24cat",
+                                  .members = {{"disk.bin", ToneDisk()}},
+                                  .roms = {{"disk", "disk.bin"}},
+                                  .options = {{"sound_addr", kSong},
+                                              {"se_addr", kEffect},
+                                              {"stop_addr", kStopRoutine},
+                                              {"irq_addr", kIrq}},
+                                  .code = 0x01},
+                                 {.hz = boardtest::OpmToneHz(4000000.0), .tolerance = 5.0, .lo_hz = 200.0});
 }
 
 }  // namespace
