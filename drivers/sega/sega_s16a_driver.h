@@ -67,6 +67,7 @@ class SegaS16ADriver : public ssSoundDriver {
   ssBoardCpu& GetSub() { return sub_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
   ssDAC* GetDac() const { return dac_.get(); }
+  S98Writer* GetS98() const { return s98_.get(); }
   const uint8_t* GetMemory() const { return memory_; }
 
  private:

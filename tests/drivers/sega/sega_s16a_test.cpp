@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "core/record_hooks.h"
+#include "core/s98_writer.h"
 #include "cpu/env/cpu_info.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/sega/sega_family.h"
@@ -191,6 +197,43 @@ TEST_F(S16ATest, ShortUpdatesRunOnlyTheProcessorWithCycles) {
   EXPECT_EQ(d()->GetSub().ElapsedCycles(), sub);
   d()->Update(0.001, Rate());  // z = 4000, s = 400
   EXPECT_GE(d()->GetSub().ElapsedCycles() - sub, 400u);
+}
+
+struct S16ALogTest : S16ATest {
+  void SetUp() override {
+    user.Config("s98enable", "1").Config("wave_dir", user.root());
+    ssInstallS98Hooks();
+    S16ATest::SetUp();
+  }
+  std::vector<uint8_t> Log() {
+    for (const auto& e : std::filesystem::directory_iterator(user.root()))
+      if (e.path().extension() == ".s98") {
+        std::ifstream in(e.path(), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+      }
+    return {};
+  }
+};
+
+TEST_F(S16ALogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
+  Open(true);
+  S98Writer* log = d()->GetS98();
+  ASSERT_NE(log, nullptr);
+  Render(0.02);
+  d()->Play(s16atest::kToneCode);
+  Render(0.1);
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_FALSE(log->IsOpen());
+  EXPECT_EQ(d()->GetOpm()->GetRegister(0x08), 0x00);  // keyed off after the close
+  const std::vector<uint8_t> bytes = Log();
+  ASSERT_GE(bytes.size(), 0x20u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
+  auto contains = [&](std::vector<uint8_t> needle) {
+    return std::search(bytes.begin() + 0x20, bytes.end(), needle.begin(), needle.end()) != bytes.end();
+  };
+  EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));  // KC
+  EXPECT_TRUE(contains({0x00, 0x1B, 0x40}));  // the 8039's interrupt through the output port
+  EXPECT_FALSE(contains({0x00, 0x08, 0x00}));
 }
 
 TEST(S16ACatalogue, ToneCodeThroughThePlayer) {
