@@ -107,6 +107,9 @@ TEST_F(XBoardTest, PlayPollsOrInterruptsByVariant) {
   d()->Play(0x33);
   EXPECT_EQ(d()->GetMemory()[0xF800], 0x33);
   EXPECT_EQ(Memory16(d()->GetMemory(), xboardtest::kNmiCount), 1);
+  // Its 315-5218 is mixed without a sample area: silent, and nothing read.
+  EXPECT_TRUE(InMixer(d()->GetPcm().chip()));
+  EXPECT_LT(sigtest::AcRms(Render(0.1)), 1.0);
   Open("sega", "outrun", {{"stop", 0x44}});
   d()->Stop();
   EXPECT_EQ(d()->GetMemory()[0xF800], 0x44);
