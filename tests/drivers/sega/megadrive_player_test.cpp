@@ -5,13 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/drivers/sega/driver_list.h"
+#include "tests/support/player_process.h"
+#include "tests/support/user_setup.h"
 
 namespace {
 
 TEST(MegaDrivePlayer, DriverListNamesTheRecordsWithTheirOptions) {
-  const std::string list = segatest::ReadDriverList();
-  ASSERT_FALSE(list.empty());
+  mirl_test::UserSetup user;
+  user.temp.write("mirl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n</gamelist>\n");
+  user.Config("title_file", user.file("mirl.xml"));
+  mirl_test::PlayerProcess player;
+  mirl_test::PlayerProcess::Options options;
+  options.args = {"-list", "-ini", user.WriteIni()};
+  options.cwd = user.root();
+  options.env = {"MIRL_QUIT_AFTER_MS=300"};
+  ASSERT_TRUE(player.Start(options));
+  ASSERT_EQ(player.Wait(90000), 0) << player.Stderr();
+  const std::string list = user.temp.read("drivers.xml");
   const size_t family = list.find("<driver><name>megadrive</name>");
   ASSERT_NE(family, std::string::npos);
   const size_t end = list.find("</driver>", family);

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/drivers/sega/driver_list.h"
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ std::string Family(const std::string& list, const std::string& tag) {
 }
 
 TEST(SegaArcadeList, DriverListNamesTheArcadeSubtypes) {
-  const std::string list = segatest::ReadDriverList();
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
   const std::string sega = Family(list, "sega");
   ASSERT_FALSE(sega.empty());
