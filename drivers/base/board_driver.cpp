@@ -94,6 +94,7 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
     const int32_t got = region->spread == ssBoardSpread::kAlternate
                             ? ReadAlternate(*zip, item, region->base + offset, limit)
                             : zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
+    if (got > 0 && region->loaded) *region->loaded = static_cast<size_t>(got);
     if (got > 0 && region->swap_words) {
       uint8_t* p = region->base + offset;
       for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);

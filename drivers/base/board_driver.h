@@ -73,6 +73,10 @@ struct ssBoardRegion {
   // it). Boards that load two halves into a staging buffer use it so that an
   // even-half item never runs into the odd half.
   size_t item_limit = 0;
+  // When set: the byte count of the last item of this region that gave any
+  // bytes (left alone when none did). Boards that need to know whether a
+  // region was loaded, or how long its image is, read it.
+  size_t* loaded = nullptr;
 };
 
 // Opens the title's archive list and reads every file item of a known

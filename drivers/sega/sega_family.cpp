@@ -3,12 +3,29 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega_enduro_driver.h"
+#include "drivers/sega/sega_hangon_driver.h"
+#include "drivers/sega/sega_s16a_driver.h"
+#include "drivers/sega/sega_s16b_driver.h"
+#include "drivers/sega/sega_sharrier_driver.h"
+#include "drivers/sega/sega_smgp_driver.h"
+#include "drivers/sega/sega_system24_driver.h"
+#include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
 
-// Factories of the Sega tags ("sega", "megadrive"), in the order they are
-// tried under each tag.
+// Factories of the Sega tags ("sega", "megadrive", and "bootleg" for the
+// Out Run bootleg set), in the order they are tried under each tag: the
+// arcade boards between the Pico and the other console players.
 void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaPicoDriver::Register(registry);
+  SegaS16ADriver::Register(registry);
+  SegaS16BDriver::Register(registry);
+  SegaDriver::Register(registry);
+  SuperMonacoGPDriver::Register(registry);
+  HangOnDriver::Register(registry);
+  ShrDriver::Register(registry);
+  EnduroRacerDriver::Register(registry);
+  SegaSys24Driver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -254,3 +254,34 @@ TEST(BoardPacing, TimerFirstDueOnePeriodAfterItsCurrentTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardLoader, LoadedCountsTheLastItemThatGaveBytes) {
+  struct Case {
+    const char* what;
+    std::vector<ssRomEntry> items;
+    size_t loaded;
+  } cases[] = {
+      {"one item, cut at the region's end", {{"code", 0, 0, "eight.bin"}}, 6},
+      {"the last of two", {{"code", 0, 0, "eight.bin"}, {"code", 2, 0, "four.bin"}}, 4},
+      {"an item past the end leaves the count", {{"code", 0, 0, "four.bin"}, {"code", 9, 0, "eight.bin"}}, 4},
+      {"a missing member leaves the count", {{"code", 0, 0, "four.bin"}, {"code", 0, 0, "none.bin"}}, 4},
+      {"nothing read", {{"pcm", 0, 0, "four.bin"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ssDriverConfig entry;
+    entry.archive = "items";
+    entry.roms = c.items;
+    std::vector<uint8_t> region(6, 0);
+    size_t loaded = 0;
+    ssBoardRegion r{"code", region.data(), region.size(), false};
+    r.loaded = &loaded;
+    NullDriver driver;
+    EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kLenient));
+    EXPECT_EQ(loaded, c.loaded);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "drivers/sega/sega_opn_board.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/segapcm.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+constexpr int kVectorFF = 0xFF;
+}  // namespace
+
+SegaOpnBoard* SegaOpnBoard::board_ = nullptr;
+
+SegaOpnBoard::SegaOpnBoard() : pcm_area_(new uint8_t[kPcmAreaSize]()) {
+  board_ = this;
+  pcm_.Create(0);
+  pcm_.chip()->Init(kPcmClock, 0x800, 16, pcm_area_.get(), kPcmAreaSize);
+}
+
+SegaOpnBoard::~SegaOpnBoard() {
+  if (opened_) cpu_.Exit();
+  if (board_ == this) board_ = nullptr;
+}
+
+bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(Title());
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "SEGAPCM", "");
+  }
+  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
+  const int opn_mix = option("opn_mix", 128);
+  const int pcm_mix = option("pcm_mix", 192);
+
+  const ssBoardRegion regions[] = {
+      {"code", memory_, sizeof(memory_), false},
+      {"pcm", pcm_area_.get(), kPcmAreaSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &SegaOpnBoard::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
+  MapMemory();
+  cpumem_finish_map();
+  cpumem_set_port_read(&SegaOpnBoard::PortRead);
+  cpumem_set_port_write(&SegaOpnBoard::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_.reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING));
+  opn_->Init(kOpnClock);
+  if (WiresOpnInterrupt()) opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetRealChipFmGain(gain_fm);
+  task.AddChip(opn_.get());
+  pcm_.Attach(config, pcm_mix);
+  return true;
+}
+
+void SegaOpnBoard::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kZ80Clock);
+}
+
+bool SegaOpnBoard::Stop() { return Play(0); }
+
+void SegaOpnBoard::FilterOutput(int group, void** outputs, unsigned frames) { pcm_.Filter(group, outputs, frames); }
+
+uint8_t SegaOpnBoard::PortRead(uint16_t port) { return board_ ? board_->ports_[port & 0xFF] : 0xFF; }
+
+void SegaOpnBoard::PortWrite(uint16_t port, uint8_t value) {
+  if (board_) board_->ports_[port & 0xFF] = value;
+}
+
+int SegaOpnBoard::AcknowledgeIrq(int line) {
+  return board_ ? board_->cpu_.AcknowledgeHold(line, board_->vector_) : kVectorFF;
+}

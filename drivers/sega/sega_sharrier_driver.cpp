@@ -1,0 +1,78 @@
+#include "drivers/sega/sega_sharrier_driver.h"
+
+#include <iterator>
+
+#include "cpu/env/cpumem.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym2203.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"sharrier"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "sharrier",
+     {"SPACE HARRIER"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opn_mix", 128, "YM2203 mixing level"},
+      {"pcm_mix", 192, "PCM mixing level"},
+      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"},
+      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"}}},
+    {},
+};
+
+constexpr uint8_t kCodePort = 0x40;
+constexpr uint8_t kCodeMirror = 0xC0;
+
+}  // namespace
+
+ShrDriver* ShrDriver::instance_ = nullptr;
+
+void ShrDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ShrDriver::Create, kRecords); }
+
+ssSoundDriver* ShrDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ShrDriver(); });
+}
+
+ShrDriver::~ShrDriver() { instance_ = nullptr; }
+
+void ShrDriver::MapMemory() {
+  cpumem_map_read(0x0000, 0xCFFF, memory_);
+  cpumem_map_write(0x0000, 0xCFFF, memory_);
+  cpumem_install_read(0xD000, 0xD0FF, &ShrDriver::OpnWindowRead);
+  cpumem_install_write(0xD000, 0xD0FF, &ShrDriver::OpnWindowWrite);
+  cpumem_map_read(0xD100, 0xDFFF, memory_ + 0xD100);
+  cpumem_map_write(0xD100, 0xDFFF, memory_ + 0xD100);
+  pcm_.InstallWindow(0xE000, 0xE0FF);
+  cpumem_map_read(0xE100, 0xFFFF, memory_ + 0xE100);
+  cpumem_map_write(0xE100, 0xFFFF, memory_ + 0xE100);
+}
+
+void ShrDriver::OnTimer(int) {}
+
+bool ShrDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kCodePort] = ports_[kCodeMirror] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+// 0xD000-0xD0FF: the YM2203 at low bytes 0 and 1, work RAM elsewhere.
+uint32_t ShrDriver::OpnWindowRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint8_t low = static_cast<uint8_t>(address);
+  if (low <= 1) return instance_->opn_ ? instance_->opn_->Read(low) : 0xFF;
+  return instance_->memory_[address & 0xFFFF];
+}
+
+void ShrDriver::OpnWindowWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint8_t low = static_cast<uint8_t>(address);
+  if (low > 1)
+    instance_->memory_[address & 0xFFFF] = static_cast<uint8_t>(value);
+  else if (instance_->opn_)
+    instance_->opn_->Write(low, static_cast<int>(value & 0xFF));
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m68000/m68000.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/sega/sega_family.h"
+#include "drivers/sega/sega_system24_driver.h"
+#include "sound/fm/ym2151.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/support/crc_forge.h"
+
+namespace {
+
+using boardtest::Image;
+
+// The game's routines of the fixture disk, each logging into work RAM:
+//   1000  song:   D0 to 200100h, count at 200104h + 1
+//   1100  effect: D0 to 200110h, count at 200114h + 1
+//   1200  stop:   count at 200120h + 1
+//   1300  interrupt: count at 200130h + 1, YM2151 14h = 15h (flag A reset)
+constexpr uint32_t kSong = 0x1000, kEffect = 0x1100, kStopRoutine = 0x1200, kIrq = 0x1300;
+constexpr uint32_t kSongD0 = 0x100, kSongCount = 0x104, kEffectD0 = 0x110, kEffectCount = 0x114;
+constexpr uint32_t kStopCount = 0x120, kIrqCount = 0x130;
+
+std::vector<uint8_t> Disk(size_t size = 0x2000) {
+  Image p(size);
+  p.at(kSong).words({0x23C0}).long_be(0x200000 + kSongD0).words({0x5279}).long_be(0x200000 + kSongCount);
+  p.words({0x4E75});
+  p.at(kEffect).words({0x23C0}).long_be(0x200000 + kEffectD0).words({0x5279}).long_be(0x200000 + kEffectCount);
+  p.words({0x4E75});
+  p.at(kStopRoutine).words({0x5279}).long_be(0x200000 + kStopCount).words({0x4E75});
+  p.at(kIrq).words({0x5279}).long_be(0x200000 + kIrqCount);
+  p.words({0x13FC, 0x0014}).long_be(0x800101).words({0x13FC, 0x0015}).long_be(0x800103).words({0x4E75});
+  return p.bytes;
+}
+
+struct System24Test : boardtest::BoardTest {
+  void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
+  bool Open(const std::vector<uint8_t>& disk, std::vector<std::pair<std::string, int>> extra = {},
+            bool with_item = true) {
+    task().OpenDriver(nullptr);
+    MakeArchive("s24fix", {{"disk.bin", disk}});
+    std::vector<std::pair<std::string, int>> options = {{"sound_addr", kSong},
+                                                        {"se_addr", kEffect},
+                                                        {"stop_addr", kStopRoutine},
+                                                        {"irq_addr", kIrq},
+                                                        {"data_addr", 0x5678}};
+    options.insert(options.end(), extra.begin(), extra.end());
+    std::vector<boardtest::Rom> roms;
+    if (with_item) roms.push_back({"disk", "disk.bin"});
+    Entry("sega", "system24", "s24fix", roms, options);
+    return Start();
+  }
+  SegaSys24Driver* d() { return driver<SegaSys24Driver>(); }
+  uint32_t Long(uint32_t offset) {
+    const uint8_t* m = d()->GetWorkRam() + offset;
+    return uint32_t(m[0]) << 24 | uint32_t(m[1]) << 16 | uint32_t(m[2]) << 8 | m[3];
+  }
+  int Word(uint32_t offset) {
+    const uint8_t* m = d()->GetWorkRam() + offset;
+    return m[0] << 8 | m[1];
+  }
+};
+
+TEST_F(System24Test, CodesCallTheSongEffectAndStopRoutines) {
+  ASSERT_TRUE(Open(Disk()));
+  d()->Update(0.001, Rate());
+  struct Case {
+    int code;
+    uint32_t d0_at, count_at;
+    uint32_t d0;
+  };
+  int songs = 0, effects = 0;
+  for (const Case& c : {Case{0xFE, kSongD0, kSongCount, 0xFF}, Case{0x00, kSongD0, kSongCount, 0x01},
+                        Case{0xFF, kEffectD0, kEffectCount, 0x00}, Case{0x1FF, kEffectD0, kEffectCount, 0x00},
+                        Case{0x123, kEffectD0, kEffectCount, 0x24}}) {
+    SCOPED_TRACE(c.code);
+    d()->Play(c.code);
+    EXPECT_EQ(d()->GetRequest(), 1);
+    d()->Update(0.001, Rate());
+    EXPECT_EQ(d()->GetRequest(), 0);
+    EXPECT_EQ(Long(c.d0_at), c.d0);
+    (c.count_at == kSongCount ? songs : effects)++;
+    EXPECT_EQ(Word(kSongCount), songs);
+    EXPECT_EQ(Word(kEffectCount), effects);
+  }
+  EXPECT_EQ(Word(kStopCount), 0);
+  d()->Stop();
+  d()->Update(0.001, Rate());
+  EXPECT_EQ(Word(kStopCount), 1);
+  EXPECT_EQ(Word(kSongCount), songs);
+  // The program keeps A5 = data_addr for the game's routines.
+  EXPECT_EQ(d()->GetCpu().GetRegister(M68K_REG_A0 + 5), 0x5678);
+}
+
+TEST_F(System24Test, ASecondPlayBeforeAnUpdateIsTheOneServed) {
+  ASSERT_TRUE(Open(Disk()));
+  d()->Update(0.001, Rate());
+  d()->Play(0x10);
+  d()->Play(0x20);
+  d()->Update(0.001, Rate());
+  EXPECT_EQ(Word(kSongCount), 1);
+  EXPECT_EQ(Long(kSongD0), 0x21u);
+}
+
+TEST_F(System24Test, TimerByteByCrcAndTheInterruptRoutine) {
+  struct Case {
+    uint32_t crc;
+    uint8_t timer;
+  };
+  for (const Case& c : {Case{0, 0x7D}, Case{0x179B98E9, 0x88}, Case{0x5C5910F2, 0x79}}) {
+    SCOPED_TRACE(c.crc);
+    std::vector<uint8_t> disk = Disk();
+    if (c.crc) mirl_test::ForgeCrc(disk, disk.size(), c.crc);
+    ASSERT_TRUE(Open(disk));
+    EXPECT_EQ(d()->GetImageLength(), disk.size());
+    EXPECT_EQ(d()->GetTimerByte(), c.timer);
+    EXPECT_EQ(d()->GetDisk()[SegaSys24Driver::kTimerByteOffset], c.timer);
+    // A request starts timer A; every overflow runs irq_addr at level 6.
+    d()->Play(0x01);
+    Render(0.5);
+    EXPECT_EQ(d()->GetOpm()->GetRegister(0x10), c.timer);
+    EXPECT_EQ(d()->GetOpm()->GetRegister(0x14), 0x15);
+    const int before = Word(kIrqCount);
+    Render(1.0);
+    const double hz = 4000000.0 / (64.0 * (1024 - 4 * c.timer));
+    EXPECT_NEAR(Word(kIrqCount) - before, hz, 2.0);
+  }
+}
+
+TEST_F(System24Test, ResidentProgramAndMap) {
+  ASSERT_TRUE(Open(Disk()));
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "SEGA SYSTEM24");
+  EXPECT_EQ(task().GetDriverInfo()->GetCpuCode(0), driver_cpu::kM68000);
+  const std::vector<uint8_t> resident = SegaSys24Driver::ResidentProgram(0x7D);
+  EXPECT_TRUE(std::equal(resident.begin(), resident.end(), d()->GetDisk()));
+  EXPECT_EQ(d()->GetDisk()[kSong], 0x23);  // the image behind it stays
+  // Vectors: stack, start, level 6 (vector 30) and the rest to 080h.
+  EXPECT_EQ(resident[3], 0xFC);
+  EXPECT_EQ(resident[7], 0x84);
+  EXPECT_EQ(resident[4 * 30 + 2], 0x01);
+  EXPECT_EQ(resident[4 * 30 + 3], 0x26);
+  EXPECT_EQ(resident[4 * 29 + 3], 0x80);
+  EXPECT_EQ(SegaSys24Driver::ReadWord(0x220004), 0u);
+  EXPECT_EQ(SegaSys24Driver::ReadWord(0x220006), kIrq);
+  EXPECT_EQ(SegaSys24Driver::ReadWord(0x220016), 0x5678u);
+  EXPECT_EQ(SegaSys24Driver::ReadWord(0x220018), 0u);
+  EXPECT_EQ(SegaSys24Driver::ReadByte(0x300000), 0u);
+  // The idle loop gives its slice back at once.
+  d()->Update(0.001, Rate());
+  const uint64_t cycles = d()->GetCpu().ElapsedCycles();
+  d()->Update(0.01, Rate());
+  EXPECT_LT(d()->GetCpu().ElapsedCycles() - cycles, 200u);
+}
+
+TEST_F(System24Test, DiskSizeIsBoundedAndNothingMapsPastIt) {
+  struct Case {
+    int disksize;
+    size_t area;
+  };
+  for (const Case& c : {Case{0x100, 0x140}, Case{0x30001, 0x30001}, Case{-5, 0x140}, Case{0x7FFFFFFF, 0x200000}}) {
+    SCOPED_TRACE(c.disksize);
+    ASSERT_TRUE(Open(Disk(0x2000), {{"disksize", c.disksize}}));
+    EXPECT_EQ(d()->GetDiskSize(), c.area);
+    cpumem_select_cpu(0);
+    EXPECT_EQ(cpumem_read8(0x84), 0x46);  // the resident program
+    EXPECT_EQ(cpumem_read8(0x1FFFFF), 0);
+    d()->Update(0.001, Rate());
+    d()->Play(0x05);
+    d()->Update(0.001, Rate());
+    if (c.area >= 0x2000) {
+      EXPECT_EQ(Word(kSongCount), 1);
+    }
+  }
+}
+
+TEST_F(System24Test, NoDiskImageFailsTheOpen) {
+  EXPECT_FALSE(Open(Disk(), {}, false));
+  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_FALSE(Open({}, {}, true));  // an empty member gives no bytes
+  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+}
+
+// A disk whose song routine keys the YM2151 tone through 800101h/800103h.
+std::vector<uint8_t> ToneDisk() {
+  Image p(0x2000);
+  p.at(kSong);
+  for (const auto& [reg, value] : boardtest::OpmToneWrites())
+    p.words({0x13FC, reg}).long_be(0x800101).words({0x13FC, value}).long_be(0x800103);
+  p.words({0x4E75});
+  p.at(kEffect).words({0x4E75});
+  p.at(kStopRoutine).words({0x4E75});
+  p.at(kIrq).words({0x13FC, 0x0014}).long_be(0x800101).words({0x13FC, 0x0015}).long_be(0x800103).words({0x4E75});
+  return p.bytes;
+}
+
+TEST(System24Catalogue, SongThroughThePlayer) {
+  boardtest::ExpectCatalogueTone({.family = "sega",
+                                  .type = "system24",
+                                  .archive = "s24cat",
+                                  .members = {{"disk.bin", ToneDisk()}},
+                                  .roms = {{"disk", "disk.bin"}},
+                                  .options = {{"sound_addr", kSong},
+                                              {"se_addr", kEffect},
+                                              {"stop_addr", kStopRoutine},
+                                              {"irq_addr", kIrq}},
+                                  .code = 0x01},
+                                 {.hz = boardtest::OpmToneHz(4000000.0), .tolerance = 5.0, .lo_hz = 200.0});
+}
+
+}  // namespace
