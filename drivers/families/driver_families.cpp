@@ -17,6 +17,7 @@
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/konami/konami_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
@@ -52,6 +53,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"konami", &ssRegisterFamily_konami},
     {"msx", &ssRegisterFamily_msx},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},

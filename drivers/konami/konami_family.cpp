@@ -1,0 +1,8 @@
+#include "drivers/konami/konami_family.h"
+
+#include "drivers/konami/twin16_driver.h"
+
+// Factories of the "konami" tag, in the order they are tried.
+void ssRegisterFamily_konami(ssDriverRegistry& registry) {
+  Twin16Driver::Register(registry);
+}
