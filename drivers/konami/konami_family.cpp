@@ -1,5 +1,7 @@
 #include "drivers/konami/konami_family.h"
 
+#include "drivers/konami/bottom9_driver.h"
+#include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/twin16_driver.h"
@@ -11,4 +13,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   KonamiOPMDriver::Register(registry);
   WecLeMansDriver::Register(registry);
   MainEventDriver::Register(registry);
+  Bottom9Driver::Register(registry);
+  ChequeredFlagDriver::Register(registry);
 }
