@@ -2,6 +2,8 @@
 
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
+#include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/twin16_driver.h"
@@ -15,4 +17,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   MainEventDriver::Register(registry);
   Bottom9Driver::Register(registry);
   ChequeredFlagDriver::Register(registry);
+  CrimeFightersDriver::Register(registry);
+  HotChaseDriver::Register(registry);
 }
