@@ -25,9 +25,10 @@ std::vector<uint8_t> IdleProgram() {
 
 struct KonamiZ80Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
-  bool StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0) {
+  bool StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0,
+               const std::vector<std::pair<std::string, int>>& options = {}) {
     MakeArchive("kzfix", {{"sound.bin", program}});
-    Entry("konami", type, "kzfix", {{"code", "sound.bin", offset}});
+    Entry("konami", type, "kzfix", {{"code", "sound.bin", offset}}, options);
     return Start();
   }
 };
@@ -126,6 +127,32 @@ TEST_F(KonamiZ80Test, MainEventPulsesTheNmiEveryTwoMilliseconds) {
   cpumem_write8(0xF000, 0x39);  // 007232 banks 1 and 2
   EXPECT_EQ(d->Get007232()->GetChannel(0).bank, 1u << 17);
   EXPECT_EQ(d->Get007232()->GetChannel(1).bank, 2u << 17);
+}
+
+// A-JAX's two 007232 are filter groups 0 and 1, each through its own
+// filter; a board with one chip filters group 0 alone.
+TEST_F(KonamiZ80Test, EachChipIsAFilterGroupOfItsOwn) {
+  struct Case {
+    const char* type;
+    bool filtered[3];  // groups 0, 1, 2
+  };
+  const Case cases[] = {{"ajax", {true, true, false}}, {"scontra", {true, false, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(StartAs(c.type, IdleProgram(), 0, {{"pcm_lpf_order", 20}, {"pcm_lpf_freq", 6000}}));
+    auto* d = driver<KonamiOPMDriver>();
+    EXPECT_EQ(d->GetFilter(0).GetSectionCount(), 16);
+    for (int group = 0; group < 3; ++group) {
+      std::vector<int16_t> left(64, 0), right(64, 0);
+      for (size_t i = 32; i < 64; ++i) left[i] = right[i] = 8000;
+      void* outputs[2] = {left.data(), right.data()};
+      d->FilterOutput(group, outputs, 64);
+      EXPECT_EQ(left[32] != 8000, c.filtered[group]) << group;
+    }
+  }
+  ASSERT_TRUE(StartAs("ajax", IdleProgram(), 0, {{"pcm_lpf_order", 2}}));
+  EXPECT_FALSE(driver<KonamiOPMDriver>()->GetFilter(0).IsEnabled());
+  EXPECT_FALSE(driver<KonamiOPMDriver>()->GetFilter(1).IsEnabled());
 }
 
 }  // namespace

@@ -79,6 +79,19 @@ TEST_F(Twin16Test, TheProgramPlaysTheToneAndStopSilencesIt) {
   EXPECT_LT(boardtest::TailPeak(Render(1.0)), 2.0);
 }
 
+// The benchmark's code: the tone, a looping 007232 sample and uPD7759
+// sample 0 at once.
+TEST_F(Twin16Test, AllChipsCodeSoundsThe007232AndTheUpd7759) {
+  Twin16Driver* d = StartAs("twin16", twin16test::Program(), {{"pcm.bin", twin16test::PcmRom()}, {"upd.bin", twin16test::UpdRom()}},
+                            {{"pcm", "pcm.bin"}, {"pcm2", "upd.bin"}});
+  ASSERT_NE(d, nullptr);
+  d->Play(twin16test::kAllChipsCode);
+  const std::vector<double> out = Render(0.5);
+  EXPECT_TRUE(d->GetPcm()->GetChannel(0).playing);
+  EXPECT_EQ(d->GetUpd(0)->ReadBusy(), 0);
+  EXPECT_GT(sigtest::AcRms(out), 100.0);
+}
+
 TEST_F(Twin16Test, S98LogHoldsTheYm2151AndStopClosesIt) {
   user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
   ssSoundTask::DestroyInstance();

@@ -44,12 +44,12 @@ inline std::vector<uint8_t> Program() {
   // 0100: the code in A.
   p.at(0x0100)
       .emit(boardtest::Z80IfA(kToneCode, ToneWrites()))
-      .emit({0xFE, kAllChipsCode, 0xC2, 0x00, 0x02})  // CP 13h / JP NZ,0200h
+      .emit({0xFE, kAllChipsCode, 0xC2, 0x00, 0x03})  // CP 13h / JP NZ,0300h
       .emit(ToneWrites())
       .emit(PcmWrites())
       .emit({0xC9});
-  // 0200: code 0 keys channel 0 off (register 08h = 00h).
-  p.at(0x0200).emit({0xB7, 0xC0}).emit(Stores({{0xC000, 0x08}, {0xC001, 0x00}})).emit({0xC9});
+  // 0300: code 0 keys channel 0 off (register 08h = 00h).
+  p.at(0x0300).emit({0xB7, 0xC0}).emit(Stores({{0xC000, 0x08}, {0xC001, 0x00}})).emit({0xC9});
   return p.bytes;
 }
 
