@@ -111,6 +111,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   if (opl_) {

@@ -104,6 +104,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   opm_->Init(kOpmClock);

@@ -94,6 +94,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   opm_->Init(kOpmClock);

@@ -23,6 +23,11 @@ uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff) {
   return value;
 }
 
+void ssKonamiClearLines(ssBoardCpu& cpu) {
+  cpu.SetLine(0, CPU_LINE_CLEAR);
+  cpu.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
 void ssKonamiInstallPorts(uint8_t* ports) {
   active_ports = ports;
   cpumem_set_port_read(&PortRead);

@@ -16,6 +16,11 @@ class ssSoundChip;
 // code (a second read gives 0xFF).
 uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff);
 
+// A new board starts with its interrupt lines clear: the processor core
+// keeps line states across a reset, and the board played before may have
+// left one up. Called after the reset.
+void ssKonamiClearLines(ssBoardCpu& cpu);
+
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until
 // ssKonamiReleasePorts with the same array (the driver's destructor).

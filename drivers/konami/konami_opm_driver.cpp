@@ -131,6 +131,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   opm_->Init(kOpmClock);

@@ -89,6 +89,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x9000, 0xFFFF, &MainEventDriver::WriteHandler);
   cpumem_finish_map();
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);

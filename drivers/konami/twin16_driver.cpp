@@ -190,6 +190,7 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   StartChips(config);

@@ -99,6 +99,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
   cpu_.Reset();
+  ssKonamiClearLines(cpu_);
   opened_ = true;
 
   opm_->Init(kOpmClock);

@@ -129,6 +129,16 @@ TEST_F(KonamiZ80Test, MainEventPulsesTheNmiEveryTwoMilliseconds) {
   EXPECT_EQ(d->Get007232()->GetChannel(1).bank, 2u << 17);
 }
 
+// A code still waiting when the title changes leaves the shared Z80's line
+// up; the next board starts with it clear.
+TEST_F(KonamiZ80Test, ANewBoardStartsWithItsLinesClear) {
+  ASSERT_TRUE(StartAs("scontra", IdleProgram()));
+  driver<KonamiOPMDriver>()->Play(7);
+  EXPECT_EQ(driver<KonamiOPMDriver>()->GetLine(0), CPU_LINE_ASSERT);
+  ASSERT_TRUE(StartAs("weclemans", IdleProgram()));
+  EXPECT_EQ(driver<WecLeMansDriver>()->GetLine(0), CPU_LINE_CLEAR);
+}
+
 // A-JAX's two 007232 are filter groups 0 and 1, each through its own
 // filter; a board with one chip filters group 0 alone.
 TEST_F(KonamiZ80Test, EachChipIsAFilterGroupOfItsOwn) {
