@@ -101,11 +101,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x87FF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_read(0x9000, 0xFFFF, &Bottom9Driver::ReadHandler);
   cpumem_install_write(0x9000, 0xFFFF, &Bottom9Driver::WriteHandler);
   cpumem_finish_map();
@@ -116,19 +112,16 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
 
   if (opl_) {
     opl_->Init(kOplClock, 1);
-    opl_->SetVolume(0, 0, opl_mix);
-    task.AddChip(opl_);
+    ssKonamiAddChip(opl_, opl_mix);
   } else {
     ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   }
   // The bank register reaches banks 2 and 3, past these 256 KB regions: the
   // chips' bounded ROM view plays such a sample as silence.
   k7232_[0]->Init(k007232Clock, pcm1_.get(), kPcmSize, 0);
-  k7232_[0]->SetVolume(0, 0, pcm1_mix);
-  task.AddChip(k7232_[0]);
+  ssKonamiAddChip(k7232_[0], pcm1_mix);
   k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
-  k7232_[1]->SetVolume(0, 0, pcm2_mix);
-  task.AddChip(k7232_[1]);
+  ssKonamiAddChip(k7232_[1], pcm2_mix);
 
   cpu_.Execute(kBootCycles);
   Play(0);
@@ -163,9 +156,7 @@ void Bottom9Driver::OnTimer(int id) {
 
 bool Bottom9Driver::Play(int code) {
   auto guard = LockGuard();
-  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
-  vector_ = kVectorFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }
 

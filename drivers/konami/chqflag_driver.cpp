@@ -86,11 +86,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_write(0x9000, 0x9000, &ChequeredFlagDriver::WriteHandler);
   cpumem_install_read(0xA000, 0xA00D, &ChequeredFlagDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xA00D, &ChequeredFlagDriver::WriteHandler);
@@ -107,16 +103,11 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_);
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   k7232_[0]->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
-  k7232_[0]->SetVolume(0, 0, pcm_mix);
-  task.AddChip(k7232_[0]);
+  ssKonamiAddChip(k7232_[0], pcm_mix);
   k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
-  k7232_[1]->SetVolume(0, 0, pcm2_mix);
-  task.AddChip(k7232_[1]);
+  ssKonamiAddChip(k7232_[1], pcm2_mix);
 
   cpu_.Execute(kBootCycles);
   return true;
@@ -129,12 +120,7 @@ void ChequeredFlagDriver::Update(double step_seconds, double) {
 
 void ChequeredFlagDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id != kBoardFmTimerA && id != kBoardFmTimerB) return;
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else
-    opm_->OnTimerB();
-  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  if (ssKonamiOpmTimer(opm_, id)) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
 }
 
 bool ChequeredFlagDriver::Play(int code) {

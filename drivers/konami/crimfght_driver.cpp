@@ -80,11 +80,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
 
   vector_byte = 0xFF;
   cpu_.Init(&z80_info, &CrimeFightersDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_read(0xA000, 0xA001, &CrimeFightersDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xA001, &CrimeFightersDriver::WriteHandler);
   cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
@@ -97,14 +93,10 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetPortWriteHandler(&CrimeFightersDriver::OpmPortWrite);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_);
   k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 1);
-  k7232_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(k7232_);
+  ssKonamiAddChip(k7232_, pcm_mix);
 
   pending_ = false;
   cpu_.Execute(kBootCycles);
@@ -128,10 +120,7 @@ void CrimeFightersDriver::Update(double step_seconds, double) {
 
 void CrimeFightersDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
+  ssKonamiOpmTimer(opm_, id);
 }
 
 bool CrimeFightersDriver::Play(int code) {

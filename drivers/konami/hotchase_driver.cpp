@@ -91,8 +91,7 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < kChips; ++n) {
     k7232_[n]->Init(k007232Clock, pcm_[n].get(), kPcmSizes[n], 0);
-    k7232_[n]->SetVolume(0, 0, kChipLevel);
-    task.AddChip(k7232_[n]);
+    ssKonamiAddChip(k7232_[n], kChipLevel);
   }
   const int lpf_order = config ? config->GetOption("pcm_lpf_order", 0) : 0;
   const int lpf_freq = config ? config->GetOption("pcm_lpf_freq", 0) : 0;

@@ -8,8 +8,18 @@
 
 #include "drivers/base/board_driver.h"
 
+class ssIfDriverConfig;
 class ssLowPassFilter;
 class ssSoundChip;
+class ssYM2151;
+class S98Writer;
+
+// The YM2151 of these boards runs at 3.579545 MHz.
+inline constexpr uint32_t kKonamiOpmClock = 3579545;
+
+// Play's delivery: the code's low byte into the latch cell, the vector byte
+// 0xFF, input line 0 asserted; no cycles run.
+void ssKonamiPostCode(ssBoardCpu& cpu, uint8_t& cell, int code, int& vector);
 
 // The processor's read of a latch cell: the byte in the cell, with input
 // line 0 cleared. With `leave_ff` the cell then holds 0xFF until the next
@@ -20,6 +30,11 @@ uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff);
 // keeps line states across a reset, and the board played before may have
 // left one up. Called after the reset.
 void ssKonamiClearLines(ssBoardCpu& cpu);
+
+// The Z80 side of a 64 KB image: a 16-bit bus, opcodes and arguments from
+// the whole image, reads of 0x0000-0x7FFF from it and RAM over
+// ram_start-ram_end. The board's handlers and cpumem_finish_map follow.
+void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end);
 
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until
@@ -36,3 +51,16 @@ int ssKonamiFilterOrder(int order);
 // and hands the chip to the mixer's filter list, so its output reaches the
 // driver's FilterOutput as the next group (the first call gives group 0).
 void ssKonamiAddFilteredChip(ssSoundChip* chip, ssLowPassFilter& filter, int order, int cutoff_hz);
+
+// A chip at its mixing level (output 0), handed to the mixer.
+void ssKonamiAddChip(ssSoundChip* chip, int level);
+// The YM2151 started at its clock, its level and real-chip gain set, then
+// handed to the mixer.
+void ssKonamiStartOpm(ssYM2151* opm, int level, int real_chip_gain);
+// OnTimer's ids 1 and 2 to the YM2151's timer hooks; true when the id was
+// one of them.
+bool ssKonamiOpmTimer(ssYM2151* opm, int id);
+// The S98 log of a board's YM2151 (device type 5 at 3.579545 MHz) opened
+// under the title's archive name (`fallback` without one), when the
+// `s98enable` setting is on; null otherwise. The caller owns it.
+S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id);

@@ -126,7 +126,6 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(board.title);
     info->SetChipNames("YM2151", board.chips, "");
   }
-  cpumem_set_bus16_be();
   MapBoard();
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
@@ -134,10 +133,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_);
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
   k7232_[0]->Init(k007232Clock, pcm_.get(), pcm_size_, 0);
   k7232_[0]->SetVolume(0, 0, pcm_mix);
@@ -162,8 +158,8 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
 }
 
 void KonamiOPMDriver::MapBoard() {
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
+  // RAM from 0x8000: to 0x8FFF, more in Gradius III and Super Contra.
+  ssKonamiMapZ80Image(image_, 0x8000, 0x8FFF);
   auto ram = [this](uint32_t start, uint32_t end) {
     cpumem_map_read(start, end, image_ + start);
     cpumem_map_write(start, end, image_ + start);
@@ -174,7 +170,6 @@ void KonamiOPMDriver::MapBoard() {
   };
   switch (variant_) {
     case kAjax:
-      ram(0x8000, 0x8FFF);
       cpumem_map_read(0x9000, 0x9FFF, image_ + 0x9000);
       handle(0x9000, 0x9000, false, true);
       handle(0xA000, 0xA00D, true, true);
@@ -184,14 +179,13 @@ void KonamiOPMDriver::MapBoard() {
       handle(0xE000, 0xE000, true, false);
       break;
     case kFlakAttack:
-      ram(0x8000, 0x8FFF);
       handle(0x9000, 0x900F, true, true);
       handle(0xA000, 0xA000, true, false);
       handle(0xB000, 0xB00F, true, true);
       handle(0xC000, 0xC001, true, true);
       break;
     case kGradius3:
-      ram(0x8000, 0xEFFF);
+      ram(0x9000, 0xEFFF);
       ram(0xF800, 0xFFFF);
       handle(0xF000, 0xF000, false, true);
       handle(0xF010, 0xF010, true, false);
@@ -200,7 +194,7 @@ void KonamiOPMDriver::MapBoard() {
       handle(0xF031, 0xF031, true, false);
       break;
     default:  // kSuperContra
-      ram(0x8000, 0x9FFF);
+      ram(0x9000, 0x9FFF);
       handle(0xA000, 0xA000, true, false);
       handle(0xB000, 0xB00F, true, true);
       handle(0xC000, 0xC001, true, true);
@@ -217,17 +211,12 @@ void KonamiOPMDriver::Update(double step_seconds, double) {
 void KonamiOPMDriver::OnTimer(int id) {
   auto guard = LockGuard();
   // The YM2151 reaches no line; the pacing timer only bounds each slice.
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
+  ssKonamiOpmTimer(opm_, id);
 }
 
 bool KonamiOPMDriver::Play(int code) {
   auto guard = LockGuard();
-  image_[GetLatchAddress()] = static_cast<uint8_t>(code & 0xFF);
-  vector_ = kVectorFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  ssKonamiPostCode(cpu_, image_[GetLatchAddress()], code, vector_);
   return true;
 }
 

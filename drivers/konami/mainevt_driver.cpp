@@ -80,11 +80,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_read(0x9000, 0xFFFF, &MainEventDriver::ReadHandler);
   cpumem_install_write(0x9000, 0xFFFF, &MainEventDriver::WriteHandler);
   cpumem_finish_map();
@@ -93,11 +89,9 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
-  k7232_->SetVolume(0, 0, pcm1_mix);
-  task.AddChip(k7232_);
+  ssKonamiAddChip(k7232_, pcm1_mix);
   upd_->Init(kUpd7759Clock, pcm2_.get(), kPcmSize);
-  upd_->SetVolume(0, 0, pcm2_mix);
-  task.AddChip(upd_);
+  ssKonamiAddChip(upd_, pcm2_mix);
 
   cpu_.Execute(kBootCycles);
   return true;
@@ -115,9 +109,7 @@ void MainEventDriver::OnTimer(int id) {
 
 bool MainEventDriver::Play(int code) {
   auto guard = LockGuard();
-  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
-  vector_ = kVectorFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   return true;
 }
 

@@ -185,7 +185,6 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Twin16Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   MapBoard();
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
@@ -199,12 +198,8 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
 }
 
 void Twin16Driver::MapBoard() {
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
   const bool wide_ram = variant_ == kTwin16 || variant_ == kTmnt;
-  const uint32_t ram_end = wide_ram ? 0x8FFF : 0x87FF;
-  cpumem_map_read(0x8000, ram_end, image_ + 0x8000);
-  cpumem_map_write(0x8000, ram_end, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, wide_ram ? 0x8FFF : 0x87FF);
   if (variant_ == kThunderCross || variant_ == kBlackPanther) {
     cpumem_install_read(0x9000, 0xCFFF, &Twin16Driver::ReadHandler);
     cpumem_install_write(0x9000, 0xCFFF, &Twin16Driver::WriteHandler);
@@ -232,17 +227,9 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
     lpf_freq = option("pcm_lpf_freq", 0);
   }
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_);
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
-  if (settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
-    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
-    auto* entry = dynamic_cast<ssDriverConfig*>(config);
-    s98_->Open(entry ? entry->archive : std::string("twin16"));
-  }
+  s98_ = ssKonamiOpenOpmLog(config, "twin16", kS98TickId);
 
   const Board& board = kBoards[variant_ - 1];
   if (info) {
@@ -252,31 +239,25 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
   if (variant_ == kHyperCrash) std::memcpy(pcm2_region_.get(), pcm2_region_.get() + 0x4000, 0x4000);
   if (pcm_) {
     pcm_->Init(k007232Clock, pcm_region_.get(), pcm_size_, 0);
-    pcm_->SetVolume(0, 0, pcm_mix);
-    task.AddChip(pcm_);
+    ssKonamiAddChip(pcm_, pcm_mix);
   }
   if (variant_ == k88Games) {
     upd_[0]->Init(kUpd7759Clock, pcm_region_.get(), pcm_size_);
-    upd_[0]->SetVolume(0, 0, pcm_mix);
-    task.AddChip(upd_[0]);
+    ssKonamiAddChip(upd_[0], pcm_mix);
     upd_[1]->Init(kUpd7759Clock, pcm2_region_.get(), pcm2_size_);
-    upd_[1]->SetVolume(0, 0, pcm2_mix);
-    task.AddChip(upd_[1]);
+    ssKonamiAddChip(upd_[1], pcm2_mix);
   } else if (upd_[0]) {
     upd_[0]->Init(kUpd7759Clock, pcm2_region_.get(), pcm2_size_);
-    upd_[0]->SetVolume(0, 0, pcm2_mix);
-    task.AddChip(upd_[0]);
+    ssKonamiAddChip(upd_[0], pcm2_mix);
   }
   if (vlm_) {
     vlm_->Init(kVlm5030Clock, pcm2_region_.get(), pcm2_size_);
-    vlm_->SetVolume(0, 0, pcm2_mix);
-    task.AddChip(vlm_);
+    ssKonamiAddChip(vlm_, pcm2_mix);
     cpu_.Execute(kBootCycles);
   }
   if (samples_) {
     samples_->Init();
-    samples_->SetVolume(0, 0, pcm3_mix);
-    task.AddChip(samples_);
+    ssKonamiAddChip(samples_, pcm3_mix);
   }
   if (pcm_) ssKonamiAddFilteredChip(pcm_, filter_, lpf_order, lpf_freq);
 }
@@ -290,17 +271,12 @@ void Twin16Driver::OnTimer(int id) {
   auto guard = LockGuard();
   // The YM2151's interrupt output reaches no line: its timers only set the
   // status bits the program reads.
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
+  ssKonamiOpmTimer(opm_, id);
 }
 
 bool Twin16Driver::Play(int code) {
   auto guard = LockGuard();
-  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
-  vector_ = kVectorFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   if (s98_) s98_->Start();
   return true;
 }

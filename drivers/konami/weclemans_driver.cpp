@@ -83,11 +83,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &WecLeMansDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x83FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x83FF, image_ + 0x8000);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x83FF);
   cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
   cpumem_install_read(0x9000, 0x9000, &WecLeMansDriver::ReadHandler);
   cpumem_install_read(0xA000, 0xA000, &WecLeMansDriver::ReadHandler);
@@ -102,21 +98,12 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
-  opm_->SetVolume(0, 0, opm_mix);
-  opm_->SetRealChipFmGain(gain_fm);
-  task.AddChip(opm_);
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
   k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
-  k7232_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(k7232_);
+  ssKonamiAddChip(k7232_, pcm_mix);
 
-  if (settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
-    s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
-    auto* entry = dynamic_cast<ssDriverConfig*>(config);
-    s98_->Open(entry ? entry->archive : std::string("weclemans"));
-  }
+  s98_ = ssKonamiOpenOpmLog(config, "weclemans", kS98TickId);
   return true;
 }
 
@@ -127,17 +114,12 @@ void WecLeMansDriver::Update(double step_seconds, double) {
 
 void WecLeMansDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kBoardFmTimerA)
-    opm_->OnTimerA();
-  else if (id == kBoardFmTimerB)
-    opm_->OnTimerB();
+  ssKonamiOpmTimer(opm_, id);
 }
 
 bool WecLeMansDriver::Play(int code) {
   auto guard = LockGuard();
-  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
-  vector_ = kVectorFF;
-  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
   if (s98_) s98_->Start();
   return true;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/driver_list.h"
@@ -12,33 +11,55 @@
 
 namespace {
 
-struct Row {
-  const char* subtype;
-  const char* description;
-  std::vector<const char*> files;
-  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
-};
+using Row = mirl_test::DriverListRow;
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      {"twin16", "TWIN16 SYSTEM", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x2e0(736)"}, {"pcm_mix", "0x100(256)"}, {"pcm2_mix", "0x100(256)"}}},
+      {"twin16",
+       "TWIN16 SYSTEM",
+       {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x2e0(736)"}, {"pcm_mix", "0x100(256)"}, {"pcm2_mix", "0x100(256)"}}},
       {"thundercross", "THUNDER CROSS", {"code"}, {{"opm_mix", "0x120(288)"}}},
-      {"salamander", "SALAMANDER", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x1e8(488)"}}},
+      {"salamander",
+       "SALAMANDER",
+       {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x1e8(488)"}}},
       {"blkpanther", "BLACK PANTHER", {"code", "pcm"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
-      {"tmnt", "Teenage Mutant Ninja Turtles", {"code", "pcm", "pcm2", "pcm3"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}, {"pcm3_mix", "0x100(256)"}}},
-      {"88games", "88 GAMES", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
-      {"hcrash", "HYPER CRASH", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x1e8(488)"}}},
+      {"tmnt",
+       "Teenage Mutant Ninja Turtles",
+       {"code", "pcm", "pcm2", "pcm3"},
+       {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}, {"pcm3_mix", "0x100(256)"}}},
+      {"88games",
+       "88 GAMES",
+       {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
+      {"hcrash",
+       "HYPER CRASH",
+       {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x1e8(488)"}}},
       {"ajax", "A-JAX", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"flakattack", "FLAK ATTACK", {"code", "pcm"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"gradius3", "GRADIUS III", {"code", "pcm"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"scontra", "SUPER CONTRA", {"code", "pcm"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"weclemans", "WEC Le Mans 24", {"code", "pcm"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"mainevt", "MAIN EVENT", {"code", "pcm", "pcm2"}, {{"pcm1_mix", "0xa0(160)"}, {"pcm2_mix", "0x150(336)"}}},
-      {"bottom9", "BOTTOM OF THE NINTH", {"code", "pcm1", "pcm2"}, {{"pcm1_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
-      {"spy", "S.P.Y.", {"code", "pcm1", "pcm2"}, {{"opl_mix", "0x300(768)"}, {"pcm1_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
-      {"chqflag", "CHEQUERED FLAG", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
+      {"bottom9",
+       "BOTTOM OF THE NINTH",
+       {"code", "pcm1", "pcm2"},
+       {{"pcm1_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
+      {"spy",
+       "S.P.Y.",
+       {"code", "pcm1", "pcm2"},
+       {{"opl_mix", "0x300(768)"}, {"pcm1_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
+      {"chqflag",
+       "CHEQUERED FLAG",
+       {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}, {"pcm2_mix", "0x80(128)"}}},
       {"crimfght", "CRIME FIGHTERS", {"code", "pcm"}, {{"opm_mix", "0x200(512)"}, {"pcm_mix", "0x130(304)"}}},
-      {"hotchase", "HOT CHASE", {"code", "pcm1", "pcm2", "pcm3"}, {{"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"hotchase",
+       "HOT CHASE",
+       {"code", "pcm1", "pcm2", "pcm3"},
+       {{"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
   };
   return rows;
 }
@@ -47,26 +68,9 @@ TEST(KonamiBoardList, DriverListNamesTheRowsWithTheirOptions) {
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
-  const size_t family = list.find("<driver><name>konami</name>");
-  ASSERT_NE(family, std::string::npos);
-  const size_t family_end = list.find("</driver>", family);
   for (const Row& r : Rows()) {
     SCOPED_TRACE(r.subtype);
-    const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
-                                    r.description + "</description>",
-                                family);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_LT(at, family_end);
-    const std::string row = list.substr(at, list.find("</subtype>", at) - at);
-    for (const char* file : r.files)
-      EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
-    size_t listed = 0;
-    for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
-    EXPECT_EQ(listed, r.options.size()) << row;
-    for (const auto& [name, value] : r.options)
-      EXPECT_NE(row.find(std::string("<option><name>") + name + "</name><value>" + value + "</value>"),
-                std::string::npos)
-          << name << " in " << row;
+    mirl_test::ExpectDriverListRow(list, "konami", r);
   }
 }
 

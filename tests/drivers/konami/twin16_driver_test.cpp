@@ -82,7 +82,8 @@ TEST_F(Twin16Test, TheProgramPlaysTheToneAndStopSilencesIt) {
 // The benchmark's code: the tone, a looping 007232 sample and uPD7759
 // sample 0 at once.
 TEST_F(Twin16Test, AllChipsCodeSoundsThe007232AndTheUpd7759) {
-  Twin16Driver* d = StartAs("twin16", twin16test::Program(), {{"pcm.bin", twin16test::PcmRom()}, {"upd.bin", twin16test::UpdRom()}},
+  Twin16Driver* d = StartAs("twin16", twin16test::Program(),
+                            {{"pcm.bin", twin16test::PcmRom()}, {"upd.bin", twin16test::UpdRom()}},
                             {{"pcm", "pcm.bin"}, {"pcm2", "upd.bin"}});
   ASSERT_NE(d, nullptr);
   d->Play(twin16test::kAllChipsCode);

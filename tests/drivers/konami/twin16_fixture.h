@@ -24,7 +24,9 @@ inline std::vector<uint8_t> Stores(const std::vector<std::pair<uint16_t, uint8_t
   return code;
 }
 
-inline std::vector<uint8_t> ToneWrites() { return boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001); }
+inline std::vector<uint8_t> ToneWrites() {
+  return boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001);
+}
 
 // The 007232's channel A from address 0, pitch 0x1F0, looping, keyed on by
 // a write of register 5; then uPD7759 sample 0: reset high, number 0 at
