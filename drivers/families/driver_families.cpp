@@ -18,6 +18,7 @@
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/konami/konami_family.h"
 #include "drivers/kyugo/kyugo_family.h"
 #include "drivers/midway/midway_family.h"
 #include "drivers/msx/msx_family.h"
@@ -56,6 +57,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"konami", &ssRegisterFamily_konami},
     {"kyugo", &ssRegisterFamily_kyugo},
     {"midway", &ssRegisterFamily_midway},
     {"msx", &ssRegisterFamily_msx},

@@ -1,0 +1,200 @@
+#include "drivers/konami/bottom9_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/k007232.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+// Variant numbers are the index.
+constexpr const char* kSubtypes[] = {"bottom9", "spy"};
+constexpr int kOplMix = 768;
+constexpr int kPcmMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "bottom9",
+     {"BOTTOM OF THE NINTH", "MAIN STADIUM"},
+     {{"code", "program code"}, {"pcm1", "PCM data for 007232 #0"}, {"pcm2", "PCM data for 007232 #1"}},
+     {{"pcm1_mix", kPcmMix, "007232 #0 mixing level"}, {"pcm2_mix", kPcmMix, "007232 #1 mixing level"}}},
+    {kTag,
+     "spy",
+     {"S.P.Y."},
+     {{"code", "program code"}, {"pcm1", "PCM data for 007232 #0"}, {"pcm2", "PCM data for 007232 #1"}},
+     {{"opl_mix", kOplMix, "YM3812 mixing level"},
+      {"pcm1_mix", kPcmMix, "007232 #0 mixing level"},
+      {"pcm2_mix", kPcmMix, "007232 #1 mixing level"}}},
+    {},
+};
+
+constexpr int kVectorFF = 0xFF;
+constexpr uint8_t kOpenBus = 0xFF;
+// The YM3812's output on both sides.
+constexpr int kBothSides = 0x100;
+
+}  // namespace
+
+Bottom9Driver* Bottom9Driver::instance_ = nullptr;
+
+void Bottom9Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Bottom9Driver::Create, kRecords); }
+
+ssSoundDriver* Bottom9Driver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Bottom9Driver(index); });
+}
+
+Bottom9Driver::Bottom9Driver(int variant)
+    : variant_(variant), pcm1_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+  k7232_[0] = new ss007232();
+  k7232_[1] = new ss007232();
+  if (variant_ == kSpy)
+    opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+  else
+    nmi_timer_ = new ssTimer(kNmiTimerId);
+}
+
+Bottom9Driver::~Bottom9Driver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  delete nmi_timer_;
+  delete opl_;
+  delete k7232_[0];
+  delete k7232_[1];
+  instance_ = nullptr;
+}
+
+bool Bottom9Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    if (variant_ == kSpy) {
+      info->SetTitle("SPY");
+      info->SetChipNames("YM3812", "k7232 x2", "");
+    } else {
+      info->SetTitle("BOTTOM9");
+      info->SetChipNames("k7232 x2", "", "");
+    }
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opl_mix = option("opl_mix", kOplMix);
+  const int pcm1_mix = option("pcm1_mix", kPcmMix);
+  const int pcm2_mix = option("pcm2_mix", kPcmMix);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm1", pcm1_.get(), kPcmSize, false},
+      {"pcm2", pcm2_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  cpumem_install_read(0x9000, 0xFFFF, &Bottom9Driver::ReadHandler);
+  cpumem_install_write(0x9000, 0xFFFF, &Bottom9Driver::WriteHandler);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  if (opl_) {
+    opl_->Init(kOplClock, 1);
+    ssKonamiAddChip(opl_, opl_mix);
+  } else {
+    ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  }
+  // The bank register reaches banks 2 and 3, past these 256 KB regions: the
+  // chips' bounded ROM view plays such a sample as silence.
+  k7232_[0]->Init(k007232Clock, pcm1_.get(), kPcmSize, 0);
+  ssKonamiAddChip(k7232_[0], pcm1_mix);
+  k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
+  ssKonamiAddChip(k7232_[1], pcm2_mix);
+
+  cpu_.Execute(kBootCycles);
+  Play(0);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void Bottom9Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Bottom9Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  switch (id) {
+    case kNmiTimerId:
+      if (image_[kNmiEnable] != 0) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+      break;
+    case kBoardFmTimerA:
+    case kBoardFmTimerB:
+      if (!opl_) break;
+      if (id == kBoardFmTimerA)
+        opl_->OnTimerA();
+      else
+        opl_->OnTimerB();
+      cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+      break;
+    default:
+      break;
+  }
+}
+
+bool Bottom9Driver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
+  return true;
+}
+
+bool Bottom9Driver::Stop() { return Play(0); }
+
+uint8_t Bottom9Driver::Read(uint16_t a) {
+  if (a >= 0xA000 && a <= 0xA00D) return k7232_[0]->Read(a - 0xA000);
+  if (a >= 0xB000 && a <= 0xB00D) return k7232_[1]->Read(a - 0xB000);
+  if (a == 0xC000 && opl_) return opl_->Read(a);
+  if (a == kLatch) return ssKonamiTakeLatch(cpu_, image_[kLatch], false);
+  return kOpenBus;
+}
+
+void Bottom9Driver::Write(uint16_t a, uint8_t d) {
+  if (a == 0x9000) {
+    k7232_[0]->SetBank(0, d & 3);
+    k7232_[0]->SetBank(1, (d >> 2) & 3);
+    k7232_[1]->SetBank(0, (d >> 4) & 3);
+    k7232_[1]->SetBank(1, (d >> 6) & 3);
+  } else if (a >= 0xA000 && a <= 0xA00D) {
+    k7232_[0]->Write(a - 0xA000, d);
+  } else if (a >= 0xB000 && a <= 0xB00D) {
+    k7232_[1]->Write(a - 0xB000, d);
+  } else if ((a == 0xC000 || a == 0xC001) && opl_) {
+    opl_->Write(a, d);
+  } else if (a == kNmiEnable) {
+    image_[kNmiEnable] = d;
+  }
+}
+
+uint32_t Bottom9Driver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : kOpenBus;
+}
+
+void Bottom9Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int Bottom9Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,70 @@
+// Konami Bottom of the Ninth and S.P.Y.: a Z80 at 3.579545 MHz with two
+// 007232, each with a 256 KB sample region of its own. Bottom of the Ninth
+// takes its NMI from a 480 Hz timer that the program enables through
+// 0xF000; S.P.Y. has a YM3812 whose timers pulse the NMI. Play puts the
+// code at 0xD000 and raises the interrupt.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ss007232;
+class ssYM3812;
+class ssTimer;
+
+class Bottom9Driver : public ssSoundDriver {
+ public:
+  enum Variant : int { kBottom9 = 0, kSpy = 1 };
+  static constexpr double kCpuClock = 3579545.0;
+  static constexpr uint32_t kOplClock = 3579545;
+  static constexpr uint32_t k007232Clock = 15600;
+  static constexpr int kBootCycles = 4000000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x40000;
+  static constexpr uint16_t kLatch = 0xD000;
+  static constexpr uint16_t kNmiEnable = 0xF000;
+  static constexpr int kNmiTimerId = 0;
+  static constexpr double kNmiPeriod = 1.0 / 480.0;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static Bottom9Driver* Instance() { return instance_; }
+
+  ~Bottom9Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  ss007232* Get007232(int n) const { return k7232_[n & 1]; }
+  ssYM3812* GetOpl() const { return opl_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  explicit Bottom9Driver(int variant);
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static Bottom9Driver* instance_;
+
+  int variant_;
+  ssBoardCpu cpu_;
+  ss007232* k7232_[2] = {};
+  ssYM3812* opl_ = nullptr;
+  ssTimer* nmi_timer_ = nullptr;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  std::unique_ptr<uint8_t[]> pcm1_, pcm2_;
+};

@@ -1,0 +1,173 @@
+#include "drivers/konami/chqflag_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/k007232.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"chqflag"};
+constexpr int kOpmMix = 288;
+constexpr int kPcmMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "chqflag",
+     {"CHEQUERED FLAG"},
+     {{"code", "program code"}, {"pcm", "PCM data for 007232 #0"}, {"pcm2", "PCM data for 007232 #1"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"},
+      {"pcm_mix", kPcmMix, "007232 #0 mixing level"},
+      {"pcm2_mix", kPcmMix, "007232 #1 mixing level"}}},
+    {},
+};
+
+constexpr int kVectorFF = 0xFF;
+
+}  // namespace
+
+ChequeredFlagDriver* ChequeredFlagDriver::instance_ = nullptr;
+
+void ChequeredFlagDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &ChequeredFlagDriver::Create, kRecords);
+}
+
+ssSoundDriver* ChequeredFlagDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ChequeredFlagDriver(); });
+}
+
+ChequeredFlagDriver::ChequeredFlagDriver() : pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  k7232_[0] = new ss007232();
+  k7232_[1] = new ss007232();
+}
+
+ChequeredFlagDriver::~ChequeredFlagDriver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  delete opm_;
+  delete k7232_[0];
+  delete k7232_[1];
+  instance_ = nullptr;
+}
+
+bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("CHQFLAG");
+    info->SetChipNames("YM2151", "k7232 x2", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opm_mix = option("opm_mix", kOpmMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int pcm2_mix = option("pcm2_mix", kPcmMix);
+  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+
+  // Every item lands at its region's start whatever its offset.
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), true},
+      {"pcm", pcm_.get(), kPcmSize, true},
+      {"pcm2", pcm2_.get(), kPcmSize, true},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  cpumem_install_write(0x9000, 0x9000, &ChequeredFlagDriver::WriteHandler);
+  cpumem_install_read(0xA000, 0xA00D, &ChequeredFlagDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xA00D, &ChequeredFlagDriver::WriteHandler);
+  cpumem_install_write(0xA01C, 0xA01C, &ChequeredFlagDriver::WriteHandler);
+  cpumem_install_read(0xB000, 0xB00D, &ChequeredFlagDriver::ReadHandler);
+  cpumem_install_write(0xB000, 0xB00D, &ChequeredFlagDriver::WriteHandler);
+  cpumem_install_read(0xC000, 0xC001, &ChequeredFlagDriver::ReadHandler);
+  cpumem_install_write(0xC000, 0xC001, &ChequeredFlagDriver::WriteHandler);
+  cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
+  cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
+  k7232_[0]->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+  ssKonamiAddChip(k7232_[0], pcm_mix);
+  k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
+  ssKonamiAddChip(k7232_[1], pcm2_mix);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void ChequeredFlagDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ChequeredFlagDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (ssKonamiOpmTimer(opm_, id)) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool ChequeredFlagDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code & 0xFF);
+  image_[kFlag] = 1;
+  vector_ = kVectorFF;
+  cpu_.PulseLine(0);
+  return true;
+}
+
+bool ChequeredFlagDriver::Stop() { return Play(0); }
+
+uint8_t ChequeredFlagDriver::Read(uint16_t a) {
+  if (a >= 0xA000 && a <= 0xA00D) return k7232_[0]->Read(a & 0xF);
+  if (a >= 0xB000 && a <= 0xB00D) return k7232_[1]->Read(a & 0xF);
+  if (a == 0xC000 || a == 0xC001) return opm_->Read(a);
+  return 0xFF;
+}
+
+void ChequeredFlagDriver::Write(uint16_t a, uint8_t d) {
+  if (a == 0x9000) {
+    k7232_[0]->SetBank(0, (d >> 4) & 3);
+    k7232_[0]->SetBank(1, (d >> 6) & 3);
+    k7232_[1]->SetBank(0, d & 3);
+    k7232_[1]->SetBank(1, (d >> 2) & 3);
+  } else if (a == 0xA00C) {
+    k7232_[0]->SetVolumeByte(1, d);
+  } else if (a == 0xA01C) {
+    k7232_[0]->SetVolumeByte(0, d);
+  } else if (a >= 0xA000 && a <= 0xA00D) {
+    k7232_[0]->Write(a & 0xF, d);
+  } else if (a >= 0xB000 && a <= 0xB00D) {
+    k7232_[1]->Write(a & 0xF, d);
+  } else if (a == 0xC000 || a == 0xC001) {
+    opm_->Write(a, d);
+  }
+}
+
+uint32_t ChequeredFlagDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void ChequeredFlagDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int ChequeredFlagDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

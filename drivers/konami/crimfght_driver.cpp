@@ -1,0 +1,159 @@
+#include "drivers/konami/crimfght_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/k007232.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"crimfght"};
+constexpr int kOpmMix = 512;
+constexpr int kPcmMix = 304;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "crimfght",
+     {"CRIME FIGHTERS"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"}, {"pcm_mix", kPcmMix, "007232 mixing level"}}},
+    {},
+};
+
+// The vector byte of the board: RST 38h.
+int vector_byte = 0xFF;
+
+}  // namespace
+
+CrimeFightersDriver* CrimeFightersDriver::instance_ = nullptr;
+
+void CrimeFightersDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &CrimeFightersDriver::Create, kRecords);
+}
+
+ssSoundDriver* CrimeFightersDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new CrimeFightersDriver(); });
+}
+
+CrimeFightersDriver::CrimeFightersDriver() : pcm_(new uint8_t[kPcmSize]()) {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  k7232_ = new ss007232();
+}
+
+CrimeFightersDriver::~CrimeFightersDriver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  delete opm_;
+  delete k7232_;
+  instance_ = nullptr;
+}
+
+bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetTitle("CRIME FIGHTERS");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "k7232", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opm_mix = option("opm_mix", kOpmMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_byte = 0xFF;
+  cpu_.Init(&z80_info, &CrimeFightersDriver::AcknowledgeIrq);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  cpumem_install_read(0xA000, 0xA001, &CrimeFightersDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xA001, &CrimeFightersDriver::WriteHandler);
+  cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
+  cpumem_map_write(0xC000, 0xC0FF, image_ + 0xC000);
+  cpumem_install_read(0xE000, 0xE00D, &CrimeFightersDriver::ReadHandler);
+  cpumem_install_write(0xE000, 0xE00D, &CrimeFightersDriver::WriteHandler);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
+  opm_->SetPortWriteHandler(&CrimeFightersDriver::OpmPortWrite);
+  k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 1);
+  ssKonamiAddChip(k7232_, pcm_mix);
+
+  pending_ = false;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void CrimeFightersDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  if (pending_) {
+    // The main board's interrupt reaches the program whatever its own
+    // interrupt mask says.
+    cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_IFF1, 1);
+    vector_byte = 0xFF;
+    cpu_.SetLine(0, CPU_LINE_ASSERT);
+    cpu_.Execute(kDeliveryCycles);
+    cpu_.SetLine(0, CPU_LINE_CLEAR);
+    pending_ = false;
+  }
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void CrimeFightersDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssKonamiOpmTimer(opm_, id);
+}
+
+bool CrimeFightersDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
+  pending_ = true;
+  return true;
+}
+
+bool CrimeFightersDriver::Stop() { return Play(0); }
+
+uint32_t CrimeFightersDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  CrimeFightersDriver& d = *instance_;
+  if (address == 0xA000 || address == 0xA001) return d.opm_->Read(static_cast<int>(address & 0xFF));
+  return d.k7232_->Read(static_cast<int>(address & 0xF));
+}
+
+void CrimeFightersDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  CrimeFightersDriver& d = *instance_;
+  if (address == 0xA000 || address == 0xA001)
+    d.opm_->Write(static_cast<int>(address), static_cast<int>(value & 0xFF));
+  else
+    d.k7232_->Write(static_cast<int>(address & 0xF), static_cast<uint8_t>(value));
+}
+
+void CrimeFightersDriver::OpmPortWrite(uint8_t data, uint8_t) {
+  if (!instance_) return;
+  instance_->k7232_->SetBank(0, (data >> 7) & 1);
+  instance_->k7232_->SetBank(1, (data >> 6) & 1);
+}
+
+int CrimeFightersDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, vector_byte) : 0xFF;
+}

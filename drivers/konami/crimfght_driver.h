@@ -1,0 +1,65 @@
+// Konami Crime Fighters: a Z80 at 3.579545 MHz with a YM2151, whose output
+// port selects the 007232's sample banks, and one 007232. Play only posts
+// the code at 0xC000; the next Update delivers it with one interrupt, taken
+// even while the program keeps its interrupts disabled.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ss007232;
+class ssYM2151;
+
+class CrimeFightersDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 3579545.0;
+  static constexpr uint32_t kOpmClock = 3579545;
+  static constexpr uint32_t k007232Clock = 15600;
+  static constexpr int kBootCycles = 100000000;
+  // Cycles the program runs with the interrupt line up when a code arrives.
+  static constexpr int kDeliveryCycles = 1000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x40000;
+  static constexpr uint16_t kCodeCell = 0xC000;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static CrimeFightersDriver* Instance() { return instance_; }
+
+  ~CrimeFightersDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+  // The YM2151's output port (register 0x1B): bit 7 banks channel 0, bit 6
+  // channel 1.
+  static void OpmPortWrite(uint8_t data, uint8_t reg);
+
+  const uint8_t* GetImage() const { return image_; }
+  bool IsCodePending() const { return pending_; }
+  ss007232* Get007232() const { return k7232_; }
+  ssYM2151* GetOpm() const { return opm_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  CrimeFightersDriver();
+
+  static CrimeFightersDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2151* opm_ = nullptr;
+  ss007232* k7232_ = nullptr;
+  bool opened_ = false;
+  bool pending_ = false;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  std::unique_ptr<uint8_t[]> pcm_;
+};

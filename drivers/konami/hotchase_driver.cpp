@@ -1,0 +1,172 @@
+#include "drivers/konami/hotchase_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/k007232.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"hotchase"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "hotchase",
+     {"HOT CHASE"},
+     {{"code", "program code"},
+      {"pcm1", "PCM data for 007232 #0"},
+      {"pcm2", "PCM data for 007232 #1"},
+      {"pcm3", "PCM data for 007232 #2"}},
+     {{"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"}, {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"}}},
+    {},
+};
+
+}  // namespace
+
+HotChaseDriver* HotChaseDriver::instance_ = nullptr;
+
+void HotChaseDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HotChaseDriver::Create, kRecords); }
+
+ssSoundDriver* HotChaseDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new HotChaseDriver(); });
+}
+
+HotChaseDriver::HotChaseDriver() {
+  for (int n = 0; n < kChips; ++n) {
+    pcm_[n].reset(new uint8_t[kPcmSizes[n]]());
+    k7232_[n] = new ss007232();
+  }
+  firq_timer_ = new ssTimer(kFirqTimerId);
+  ssBoardArmTimer(*firq_timer_, kFirqPeriod);
+}
+
+HotChaseDriver::~HotChaseDriver() {
+  if (opened_) cpu_.Exit();
+  delete firq_timer_;
+  for (ss007232* chip : k7232_) delete chip;
+  instance_ = nullptr;
+}
+
+bool HotChaseDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetTitle("HOT CHASE");
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames("k7232 x3", "", "");
+  }
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm1", pcm_[0].get(), kPcmSizes[0], false},
+      {"pcm2", pcm_[1].get(), kPcmSizes[1], false},
+      {"pcm3", pcm_[2].get(), kPcmSizes[2], false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &HotChaseDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_install_read(0x0000, 0x7FFF, &HotChaseDriver::ReadHandler);
+  cpumem_install_write(0x0000, 0x7FFF, &HotChaseDriver::WriteHandler);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  // The core keeps its input lines across titles: a request a previous
+  // board left held would be taken again and again, since no record of it
+  // is left to release it.
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  opened_ = true;
+
+  for (int n = 0; n < kChips; ++n) {
+    k7232_[n]->Init(k007232Clock, pcm_[n].get(), kPcmSizes[n], 0);
+    ssKonamiAddChip(k7232_[n], kChipLevel);
+  }
+  const int lpf_order = config ? config->GetOption("pcm_lpf_order", 0) : 0;
+  const int lpf_freq = config ? config->GetOption("pcm_lpf_freq", 0) : 0;
+  for (int n = 0; n < kChips; ++n) ssKonamiAddFilteredChip(k7232_[n], filter_[n], lpf_order, lpf_freq);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void HotChaseDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void HotChaseDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kFirqTimerId) cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_HOLD);
+}
+
+bool HotChaseDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
+  cpu_.Execute(kPlayCycles);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  return true;
+}
+
+bool HotChaseDriver::Stop() { return Play(0); }
+
+void HotChaseDriver::FilterOutput(int group, void** outputs, unsigned frames) {
+  if (group >= 0 && group < kChips) filter_[group].Apply(outputs, frames);
+}
+
+int HotChaseDriver::ChipAt(uint16_t a) {
+  const int chip = (a >> 12) - 1;
+  return chip >= 0 && chip < kChips && (a & 0x0FFF) <= 0x00D ? chip : -1;
+}
+
+uint8_t HotChaseDriver::Read(uint16_t a) {
+  const int chip = ChipAt(a);
+  if (chip < 0) return image_[a];
+  // The board swaps the register pairs: 0x1004 reads register 5 and keys
+  // channel A on.
+  k7232_[chip]->Read((a & 0xF) ^ 1);
+  return 0;
+}
+
+void HotChaseDriver::Write(uint16_t a, uint8_t v) {
+  const int chip = ChipAt(a);
+  if (chip >= 0) {
+    k7232_[chip]->Write((a & 0xF) ^ 1, v);
+  } else if (a >= 0x4000 && a <= 0x4005) {
+    const int n = (a - 0x4000) >> 1;
+    k7232_[n]->SetChannelVolume(a & 1, v & 0xF, v & 0xF);
+  } else if (a == 0x4006) {
+    k7232_[0]->SetBank(0, (v >> 1) & 1);
+    k7232_[0]->SetBank(1, (v >> 3) & 1);
+    k7232_[1]->SetBank(0, (v >> 2) & 1);
+    k7232_[1]->SetBank(1, (v >> 4) & 1);
+  } else if (a == 0x4007) {
+    k7232_[2]->SetBank(0, v & 7);
+    k7232_[2]->SetBank(1, (v >> 3) & 7);
+  }
+  image_[a] = v;
+}
+
+uint32_t HotChaseDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
+}
+
+void HotChaseDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int HotChaseDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

@@ -1,0 +1,100 @@
+#include "drivers/konami/konami_board.h"
+
+#include <string>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "sound/chips/lowpass.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+uint8_t* active_ports = nullptr;
+
+uint8_t PortRead(uint16_t port) { return active_ports ? active_ports[port & 0xFF] : 0xFF; }
+
+void PortWrite(uint16_t port, uint8_t value) {
+  if (active_ports) active_ports[port & 0xFF] = value;
+}
+
+}  // namespace
+
+void ssKonamiPostCode(ssBoardCpu& cpu, uint8_t& cell, int code, int& vector) {
+  cell = static_cast<uint8_t>(code & 0xFF);
+  vector = 0xFF;
+  cpu.SetLine(0, CPU_LINE_ASSERT);
+}
+
+uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff) {
+  const uint8_t value = cell;
+  cpu.SetLine(0, CPU_LINE_CLEAR);
+  if (leave_ff) cell = 0xFF;
+  return value;
+}
+
+void ssKonamiClearLines(ssBoardCpu& cpu) {
+  cpu.SetLine(0, CPU_LINE_CLEAR);
+  cpu.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end) {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image);
+  cpumem_map_read(0x0000, 0x7FFF, image);
+  cpumem_map_read(ram_start, ram_end, image + ram_start);
+  cpumem_map_write(ram_start, ram_end, image + ram_start);
+}
+
+void ssKonamiInstallPorts(uint8_t* ports) {
+  active_ports = ports;
+  cpumem_set_port_read(&PortRead);
+  cpumem_set_port_write(&PortWrite);
+}
+
+void ssKonamiReleasePorts(const uint8_t* ports) {
+  if (active_ports == ports) active_ports = nullptr;
+}
+
+int ssKonamiFilterOrder(int order) {
+  if (order <= 0) return 0;
+  return order > ssLowPassFilter::kMaxSections ? ssLowPassFilter::kMaxSections : order;
+}
+
+void ssKonamiAddFilteredChip(ssSoundChip* chip, ssLowPassFilter& filter, int order, int cutoff_hz) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const int rate = task.GetSettings().effective_sampling_rate();
+  filter.Init(chip->GetOutputFormat(0), rate, ssKonamiFilterOrder(order), cutoff_hz);
+  task.AddFilterChip(chip);
+}
+
+void ssKonamiAddChip(ssSoundChip* chip, int level) {
+  chip->SetVolume(0, 0, level);
+  ssSoundTask::GetInstance().AddChip(chip);
+}
+
+void ssKonamiStartOpm(ssYM2151* opm, int level, int real_chip_gain) {
+  opm->Init(kKonamiOpmClock);
+  opm->SetRealChipFmGain(real_chip_gain);
+  ssKonamiAddChip(opm, level);
+}
+
+bool ssKonamiOpmTimer(ssYM2151* opm, int id) {
+  if (id == kBoardFmTimerA)
+    opm->OnTimerA();
+  else if (id == kBoardFmTimerB)
+    opm->OnTimerB();
+  else
+    return false;
+  return true;
+}
+
+S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id) {
+  if (!ssSoundTask::GetInstance().GetSettings().s98enable) return nullptr;
+  auto* log = new S98Writer(tick_timer_id, 10, 1000);
+  log->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kKonamiOpmClock), 0, 0);
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  log->Open(entry ? entry->archive : std::string(fallback));
+  return log;
+}

@@ -1,0 +1,22 @@
+#include "drivers/konami/konami_family.h"
+
+#include "drivers/konami/bottom9_driver.h"
+#include "drivers/konami/chqflag_driver.h"
+#include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/konami_opm_driver.h"
+#include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/twin16_driver.h"
+#include "drivers/konami/weclemans_driver.h"
+
+// Factories of the "konami" tag, in the order they are tried.
+void ssRegisterFamily_konami(ssDriverRegistry& registry) {
+  Twin16Driver::Register(registry);
+  KonamiOPMDriver::Register(registry);
+  WecLeMansDriver::Register(registry);
+  MainEventDriver::Register(registry);
+  Bottom9Driver::Register(registry);
+  ChequeredFlagDriver::Register(registry);
+  CrimeFightersDriver::Register(registry);
+  HotChaseDriver::Register(registry);
+}

@@ -1,0 +1,64 @@
+// Konami Main Event: a Z80 at 3.579545 MHz with a 007232 and a uPD7759 and
+// no FM chip. A 2 ms driver timer pulses the Z80's NMI from the start; Play
+// puts the code into the latch cell at 0xA000 and raises the interrupt.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ss007232;
+class ssuPD7759;
+class ssTimer;
+
+class MainEventDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 3579545.0;
+  static constexpr uint32_t k007232Clock = 15600;
+  static constexpr uint32_t kUpd7759Clock = 640000;
+  static constexpr int kBootCycles = 3579545;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x80000;
+  static constexpr uint16_t kLatch = 0xA000;
+  static constexpr int kNmiTimerId = 1;
+  static constexpr double kNmiPeriod = 0.002;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static MainEventDriver* Instance() { return instance_; }
+
+  ~MainEventDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  const uint8_t* GetImage() const { return image_; }
+  ss007232* Get007232() const { return k7232_; }
+  ssuPD7759* GetUpd() const { return upd_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  MainEventDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static MainEventDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ss007232* k7232_ = nullptr;
+  ssuPD7759* upd_ = nullptr;
+  ssTimer* nmi_timer_ = nullptr;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t image_[kImageSize] = {};
+  // Sample regions, zeroed when allocated.
+  std::unique_ptr<uint8_t[]> pcm_, pcm2_;
+};

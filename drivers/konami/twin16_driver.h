@@ -1,0 +1,116 @@
+// Konami Twin16 and the boards of its design (Thunder Cross, Salamander,
+// Black Panther, TMNT, 88 Games, Hyper Crash): a Z80 at 3.579545 MHz runs
+// the game's sound program from a 64 KB image with a YM2151 and, by board,
+// a 007232, one or two uPD7759, a VLM5030 or a sample player for TMNT's
+// YM3014 DAC. Play puts the code into the latch cell at 0xA000 and raises
+// the Z80's interrupt until the program reads the cell.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "sound/chips/lowpass.h"
+
+class ssDriverRegistry;
+class ssYM2151;
+class ss007232;
+class ssuPD7759;
+class ssVLM5030;
+class ssSamples;
+class S98Writer;
+
+class Twin16Driver : public ssSoundDriver {
+ public:
+  enum Variant : int {
+    kTwin16 = 1,
+    kThunderCross = 2,
+    kSalamander = 3,
+    kBlackPanther = 4,
+    kTmnt = 5,
+    k88Games = 6,
+    kHyperCrash = 7,
+  };
+  static constexpr double kCpuClock = 3579545.0;
+  static constexpr uint32_t kOpmClock = 3579545;
+  static constexpr uint32_t k007232Clock = 15600;
+  static constexpr uint32_t kUpd7759Clock = 640000;
+  static constexpr uint32_t kVlm5030Clock = 3579545;
+  static constexpr int kBootCycles = 3579545;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr uint16_t kLatch = 0xA000;
+  // TMNT's YM3014 ROM: 0x40000 little-endian words, played at 20 kHz.
+  static constexpr size_t kTmntRomSize = 0x80000;
+  static constexpr uint32_t kTmntSamples = 0x40000;
+  static constexpr uint32_t kTmntSampleRate = 20000;
+  static constexpr int kS98TickId = 3;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static Twin16Driver* Instance() { return instance_; }
+
+  ~Twin16Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  void FilterOutput(int group, void** outputs, unsigned frames) override;
+
+  // Board bus (also reached by the tests).
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  // One word of TMNT's YM3014 ROM as a 16-bit sample: exponent bits 13-15,
+  // mantissa bits 3-12, (mantissa - 512) << (exponent - 3); 0 below
+  // exponent 3.
+  static int16_t DecodeTmntWord(uint16_t word);
+
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetRegion(const char* name) const;
+  const int16_t* GetTmntSamples() const { return tmnt_samples_.get(); }
+  ssYM2151* GetOpm() const { return opm_; }
+  ss007232* GetPcm() const { return pcm_; }
+  ssuPD7759* GetUpd(int n) const { return upd_[n & 1]; }
+  ssVLM5030* GetVlm() const { return vlm_; }
+  ssSamples* GetSamples() const { return samples_; }
+  const ssLowPassFilter& GetFilter() const { return filter_; }
+  S98Writer* GetS98() const { return s98_; }
+  int GetSelectedUpd() const { return selected_upd_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit Twin16Driver(int variant);
+  void MapBoard();
+  void StartChips(ssIfDriverConfig* config);
+  void DecodeTmntRom();
+  bool Has007232() const;
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+  void WriteUpd0Port(uint8_t d);
+
+  static Twin16Driver* instance_;
+
+  int variant_;
+  ssBoardCpu cpu_;
+  ssYM2151* opm_ = nullptr;
+  ss007232* pcm_ = nullptr;
+  ssuPD7759* upd_[2] = {};
+  ssVLM5030* vlm_ = nullptr;
+  ssSamples* samples_ = nullptr;
+  ssLowPassFilter filter_;
+  S98Writer* s98_ = nullptr;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t last_9000_ = 0;
+  int selected_upd_ = 0;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  // The sample regions, zeroed when allocated.
+  std::unique_ptr<uint8_t[]> pcm_region_, pcm2_region_, pcm3_region_;
+  size_t pcm_size_ = 0, pcm2_size_ = 0, pcm3_size_ = 0;
+  std::unique_ptr<int16_t[]> tmnt_samples_;
+};

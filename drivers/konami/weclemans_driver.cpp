@@ -1,0 +1,165 @@
+#include "drivers/konami/weclemans_driver.h"
+
+#include <iterator>
+#include <string>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/k007232.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"weclemans"};
+constexpr int kOpmMix = 288;
+constexpr int kPcmMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "weclemans",
+     {"WEC Le Mans 24"},
+     {{"code", "program code"}, {"pcm", "PCM data for 007232"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"}, {"pcm_mix", kPcmMix, "007232 mixing level"}}},
+    {},
+};
+
+constexpr int kVectorFF = 0xFF;
+
+}  // namespace
+
+WecLeMansDriver* WecLeMansDriver::instance_ = nullptr;
+
+void WecLeMansDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &WecLeMansDriver::Create, kRecords);
+}
+
+ssSoundDriver* WecLeMansDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new WecLeMansDriver(); });
+}
+
+WecLeMansDriver::WecLeMansDriver() : pcm_(new uint8_t[kPcmSize]()) {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  k7232_ = new ss007232();
+}
+
+WecLeMansDriver::~WecLeMansDriver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  if (s98_) s98_->Close();
+  delete s98_;
+  delete opm_;
+  delete k7232_;
+  instance_ = nullptr;
+}
+
+bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssSettings& settings = task.GetSettings();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetTitle("WEC LE MANS");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "k7232", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
+  const int opm_mix = option("opm_mix", kOpmMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), true},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &WecLeMansDriver::AcknowledgeIrq);
+  ssKonamiMapZ80Image(image_, 0x8000, 0x83FF);
+  cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
+  cpumem_install_read(0x9000, 0x9000, &WecLeMansDriver::ReadHandler);
+  cpumem_install_read(0xA000, 0xA000, &WecLeMansDriver::ReadHandler);
+  cpumem_install_read(0xB000, 0xB00D, &WecLeMansDriver::ReadHandler);
+  cpumem_install_write(0xB000, 0xB00D, &WecLeMansDriver::WriteHandler);
+  cpumem_install_read(0xC000, 0xC001, &WecLeMansDriver::ReadHandler);
+  cpumem_install_write(0xC000, 0xC001, &WecLeMansDriver::WriteHandler);
+  cpumem_install_write(0xF000, 0xF000, &WecLeMansDriver::WriteHandler);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
+
+  k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+  ssKonamiAddChip(k7232_, pcm_mix);
+
+  s98_ = ssKonamiOpenOpmLog(config, "weclemans", kS98TickId);
+  return true;
+}
+
+void WecLeMansDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void WecLeMansDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssKonamiOpmTimer(opm_, id);
+}
+
+bool WecLeMansDriver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool WecLeMansDriver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(0);
+}
+
+uint8_t WecLeMansDriver::Read(uint16_t a) {
+  if (a == kLatch) return ssKonamiTakeLatch(cpu_, image_[kLatch], false);
+  if (a == 0x9000) return static_cast<uint8_t>(image_[0x9000] * image_[0x9001]);
+  if (a >= 0xB000 && a <= 0xB00D) return k7232_->Read(a & 0xFF);
+  if (a == 0xC000 || a == 0xC001) return opm_->Read(a);
+  return 0xFF;
+}
+
+void WecLeMansDriver::Write(uint16_t a, uint8_t d) {
+  if (a >= 0xB000 && a <= 0xB00D) {
+    k7232_->Write(a & 0xFF, d);
+  } else if (a == 0xC000 || a == 0xC001) {
+    opm_->Write(a, d);
+    if (s98_) s98_->Write(0, a & 1, d);
+  } else if (a == 0xF000) {
+    k7232_->SetBank(0, d & 1);
+    k7232_->SetBank(1, d & 1);
+  }
+}
+
+uint32_t WecLeMansDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void WecLeMansDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int WecLeMansDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}
