@@ -1,0 +1,68 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// the Taito YM2610 and YM2610B Z80 boards and the Gigandes board, each with
+// its items and option defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+struct Row {
+  const char* family;
+  const char* subtype;
+  const char* description;
+  std::vector<const char*> files;
+  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
+};
+
+const std::vector<std::pair<const char*, const char*>> kF2Options = {
+    {"z80_clock", "0x3d0900(4000000)"}, {"opnb_mix", "0x100(256)"}, {"ssg_mix", "0xd6(214)"},
+    {"fm_mix", "0x0(0)"},               {"adpcma_mix", "0x0(0)"},  {"adpcmb_mix", "0x0(0)"}};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"taito", "dual68", "NINJA WARRIERS", {"code", "adpcma", "adpcmb"}, {{"z80_clock", "0x3d0900(4000000)"}}},
+      {"taito", "f2system", "TAITO F2-SYSTEM", {"code", "adpcma", "adpcmb"}, kF2Options},
+      {"taito", "bsystem", "TAITO B-SYSTEM", {"code", "adpcma", "adpcmb"}, {}},
+      {"taito", "xsystem", "TAITO X-SYSTEM", {"code", "adpcma", "adpcmb"}, kF2Options},
+      {"taito", "fx1a", "TAITO FX-1A", {"code", "adpcma", "adpcmb"}, {{"z80_clock", "0x3d0900(4000000)"}}},
+      {"taito", "sonicb", "SONIC BLAST MAN", {"code", "adpcm"}, {}},
+      {"easttechnology", "gigandes", "GIGANDES", {"code", "adpcma", "adpcmb"},
+       {{"opnb_mix", "0x100(256)"}, {"ssg_mix", "0xc0(192)"}, {"fm_mix", "0x0(0)"}, {"adpcma_mix", "0x0(0)"},
+        {"adpcmb_mix", "0x0(0)"}}},
+  };
+  return rows;
+}
+
+TEST(TaitoOpnbList, DriverListNamesTheRowsWithTheirOptions) {
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const Row& r : Rows()) {
+    SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
+    const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
+    ASSERT_NE(family, std::string::npos);
+    const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
+                                    r.description + "</description>",
+                                family);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, list.find("</driver>", family));
+    const std::string row = list.substr(at, list.find("</subtype>", at) - at);
+    for (const char* file : r.files)
+      EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
+    size_t listed = 0;
+    for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
+    EXPECT_EQ(listed, r.options.size()) << row;
+    for (const auto& [name, value] : r.options)
+      EXPECT_NE(row.find(std::string("<option><name>") + name + "</name><value>" + value + "</value>"),
+                std::string::npos)
+          << name << " in " << row;
+  }
+}
+
+}  // namespace
