@@ -113,6 +113,22 @@ TEST_F(TaitoBoardTest, F2FirstCommandToneStopAndOneNmiForTwoCodes) {
   EXPECT_EQ(Code(), 0x32);
 }
 
+// Code 20h keys the FM tone and both ADPCM sines: each shows at its pitch
+// (the benchmark's load).
+TEST_F(TaitoBoardTest, F2ProgramSoundsFmAndBothAdpcmUnits) {
+  TaitoDriver* d = Open("f2system", {{"code", "snd.bin"}, {"adpcma", "sine_a.bin"}, {"adpcmb", "sine_b.bin"}});
+  ASSERT_NE(d, nullptr);
+  Finish(d);
+  Render(0.02);
+  ASSERT_TRUE(d->Play(taitotest::kAllCode));
+  const std::vector<double> out = Render(0.5);
+  const std::vector<double> mix(out.begin() + Rate() / 20, out.begin() + Rate() / 20 + 16384);
+  EXPECT_NEAR(sigtest::PeakFrequency(mix, Rate(), 16384, 400, 480), neogeotest::FmHz(), 3.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(mix, Rate(), 16384, 500, 700), neogeotest::AdpcmAHz(), 4.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(mix, Rate(), 16384, 150, 300), 8000000.0 / 144.0 / 4.0 / neogeotest::kAdpcmBPeriod,
+              4.0);
+}
+
 TEST_F(TaitoBoardTest, FactoryTakesTheFourSubtypesAndTheirTitles) {
   struct Case {
     const char* type;
