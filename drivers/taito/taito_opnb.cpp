@@ -27,6 +27,12 @@ bool ListsRegion(ssIfDriverConfig* config, const char* region) {
 
 }  // namespace
 
+void TaitoMapProgramPage(const uint8_t* program, int page) {
+  const uint8_t* bank = program + TaitoOpnbBoard::kPageSize * static_cast<uint32_t>(page);
+  cpumem_map_fetch(0x4000, 0x7FFF, bank);
+  cpumem_map_read(0x4000, 0x7FFF, bank);
+}
+
 bool TaitoMailboxPlay(ssSoundDriver& driver, TaitoSoundComm& comm, int code) {
   auto guard = driver.LockGuard();
   comm.MasterWrite(code, 0);
@@ -112,9 +118,7 @@ void TaitoOpnbBoard::UploadLoaded() {
 
 void TaitoOpnbBoard::MapPage(int page) {
   page_ = page;
-  const uint8_t* bank = program_.get() + kPageSize * static_cast<uint32_t>(page);
-  cpumem_map_fetch(0x4000, 0x7FFF, bank);
-  cpumem_map_read(0x4000, 0x7FFF, bank);
+  TaitoMapProgramPage(program_.get(), page);
 }
 
 void TaitoOpnbBoard::Update(double step_seconds, double) {

@@ -23,6 +23,10 @@ class ssMemoryDump;
 class ssYM2610;
 class TaitoSoundComm;
 
+// Page `page` (16 KB) of a Z80 program as the opcode-fetch and read memory
+// of 0x4000-0x7FFF; the caller keeps the page inside its image.
+void TaitoMapProgramPage(const uint8_t* program, int page);
+
 // The arrival of a code the way most mailbox boards take it: `code` to slot
 // 0 under the driver's lock; the sound program sees it at the next Update.
 bool TaitoMailboxPlay(ssSoundDriver& driver, TaitoSoundComm& comm, int code);

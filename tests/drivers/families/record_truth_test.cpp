@@ -82,6 +82,8 @@ constexpr Exception kExceptions[] = {
     {"taito", "xsystem", Difference::kOptionNotListed, "stereo", "read for every Taito YM2610 system, listed by no row"},
     {"taito", "xsystem", Difference::kOptionNotListed, "volume_multiple",
      "read for every Taito YM2610 system, used by the dual-68000 volume ports"},
+    {"taito", "masterw", Difference::kOptionNotListed, "pcm_mix",
+     "one Open for Violence Fight and Master of Weapon reads the MSM6295 level; only Violence Fight has the chip"},
     {"pcengine", "hes", Difference::kOptionNotListed, "exec_mode", "read by Open, listed by no row"},
     {"msx", "generic", Difference::kOptionNotListed, "clock_mul", "read by Open, listed by no row of the machine"},
     {"msx", "generic", Difference::kOptionNotListed, "use_dac", "read by Open, listed by no row of the machine"},
