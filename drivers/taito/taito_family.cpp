@@ -7,7 +7,9 @@
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/sbm_driver.h"
+#include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/taito_driver.h"
+#include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
 
 // Factories of the "taito" tag, in the order they are tried; Top Secret's
@@ -24,4 +26,6 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   DariusDriver::Register(registry);
   FightingHawkDriver::Register(registry);
   ViolenceFightDriver::Register(registry);
+  TwoMinuteDrillDriver::Register(registry);
+  SpacegunDriver::Register(registry);
 }
