@@ -1,6 +1,7 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
 // the Taito YM2610 and YM2610B Z80 boards and the Gigandes board, each with
-// its items and option defaults.
+// its items and option defaults, with the YM2203 mailbox boards and the
+// 68000 boards that run the game's program.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,13 @@ const std::vector<Row>& Rows() {
       {"taito", "xsystem", "TAITO X-SYSTEM", {"code", "adpcma", "adpcmb"}, kF2Options},
       {"taito", "fx1a", "TAITO FX-1A", {"code", "adpcma", "adpcmb"}, {{"z80_clock", "0x3d0900(4000000)"}}},
       {"taito", "sonicb", "SONIC BLAST MAN", {"code", "adpcm"}, {}},
+      {"taito", "darius", "DARIUS", {"code", "pcm"}, {{"opn_mix", "0xb0(176)"}, {"pcm_mix", "0x100(256)"}}},
+      {"taito", "fhawk", "FIGHTING HAWK", {"code"}, {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0xe0(224)"}}},
+      {"taito", "viofight", "VIOLENCE FIGHT", {"code", "pcm"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0xa0(160)"}}},
+      {"taito", "masterw", "MASTER OF WEAPON", {"code"}, {{"opn_mix", "0x100(256)"}}},
+      {"taito", "2mindril", "TWO MINUTE DRILL", {"code", "adpcma"}, {{"opn_mix", "0x100(256)"}}},
+      {"taito", "spacegun", "SPACEGUN", {"code0", "code1", "adpcma", "adpcmb"}, {{"opnb_mix", "0x100(256)"}}},
+      {"taito", "bshark", "BATTLE SHARK", {"code0", "code1", "adpcma", "adpcmb"}, {{"opnb_mix", "0x100(256)"}}},
       {"easttechnology", "gigandes", "GIGANDES", {"code", "adpcma", "adpcmb"},
        {{"opnb_mix", "0x100(256)"}, {"ssg_mix", "0xc0(192)"}, {"fm_mix", "0x0(0)"}, {"adpcma_mix", "0x0(0)"},
         {"adpcmb_mix", "0x0(0)"}}},
