@@ -67,11 +67,7 @@ bool GigandesDriver::Open(ssIfDriverConfig* config) {
   StartZ80();
 
   chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_);
-  chip_->SetVolume(0, 0, opnb_mix);
-  chip_->SetVolume(1, 0, ssg_mix);
-  chip_->SetPartVolume(0, fm_mix);
-  chip_->SetPartVolume(2, adpcma_mix);
-  chip_->SetPartVolume(3, adpcmb_mix);
+  SetPlainLevels(opnb_mix, ssg_mix, fm_mix, adpcma_mix, adpcmb_mix);
   AddChips();
   return true;
 }

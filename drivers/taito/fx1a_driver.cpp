@@ -47,9 +47,7 @@ bool TaitoFX1ADriver::Open(ssIfDriverConfig* config) {
   LoadImages(config, "adpcma", "adpcmb");
   StartZ80();
 
-  const uint8_t* adpcm_b = adpcm_b_loaded_ ? adpcm_b_.get() : adpcm_a_.get();
-  const size_t adpcm_b_size = adpcm_b_loaded_ ? adpcm_b_size_ : adpcm_a_size_;
-  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b, adpcm_b_size);
+  InitChipSharingAdpcm();
   chip_->SetVolume(0, 0, 256);
   chip_->SetVolume(1, 0, 256);
   static_cast<ssYM2610B*>(chip_)->SetRealChipFmGain(gain);

@@ -77,10 +77,7 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
   LoadImages(config, "adpcma", "adpcmb");
   StartZ80();
 
-  // Boards whose two ADPCM units share one ROM list no "adpcmb".
-  const uint8_t* adpcm_b = adpcm_b_loaded_ ? adpcm_b_.get() : adpcm_a_.get();
-  const size_t adpcm_b_size = adpcm_b_loaded_ ? adpcm_b_size_ : adpcm_a_size_;
-  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b, adpcm_b_size);
+  InitChipSharingAdpcm();
   chip_->SetStereo(stereo_);
   if (HasGainMatrix(variant_)) {
     // Left to left and right to right until the program steers them; the
@@ -91,11 +88,7 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
     chip_->SetVolume(0, 3, 255);
     chip_->SetVolume(1, 0, ssg_mix);
   } else {
-    chip_->SetVolume(0, 0, opnb_mix);
-    chip_->SetVolume(1, 0, ssg_mix);
-    chip_->SetPartVolume(0, fm_mix);
-    chip_->SetPartVolume(2, adpcma_mix);
-    chip_->SetPartVolume(3, adpcmb_mix);
+    SetPlainLevels(opnb_mix, ssg_mix, fm_mix, adpcma_mix, adpcmb_mix);
   }
   AddChips();
   return true;

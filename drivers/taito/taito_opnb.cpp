@@ -103,6 +103,20 @@ void TaitoOpnbBoard::StartZ80() {
   opened_ = true;
 }
 
+void TaitoOpnbBoard::InitChipSharingAdpcm() {
+  const uint8_t* adpcm_b = adpcm_b_loaded_ ? adpcm_b_.get() : adpcm_a_.get();
+  const size_t adpcm_b_size = adpcm_b_loaded_ ? adpcm_b_size_ : adpcm_a_size_;
+  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b, adpcm_b_size);
+}
+
+void TaitoOpnbBoard::SetPlainLevels(int opnb, int ssg, int fm, int adpcm_a, int adpcm_b) {
+  chip_->SetVolume(0, 0, opnb);
+  chip_->SetVolume(1, 0, ssg);
+  chip_->SetPartVolume(0, fm);
+  chip_->SetPartVolume(2, adpcm_a);
+  chip_->SetPartVolume(3, adpcm_b);
+}
+
 void TaitoOpnbBoard::AddChips() {
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -104,6 +104,13 @@ class TaitoOpnbBoard : public ssSoundDriver {
   // Z80 init with the hold acknowledge, the map with page 1 at 0x4000, the
   // port array, reset.
   void StartZ80();
+  // The chip at 8 MHz with the ADPCM-A image and, for ADPCM-B, the ADPCM-B
+  // image when the title lists one, else the ADPCM-A image again (boards
+  // whose two units share one ROM).
+  void InitChipSharingAdpcm();
+  // Output levels and part volumes of the plain YM2610: FM and ADPCM on
+  // output 0, the SSG on output 1; the FM, ADPCM-A and ADPCM-B parts.
+  void SetPlainLevels(int opnb, int ssg, int fm, int adpcm_a, int adpcm_b);
   // The chip's interrupt release to this driver, then the chip and the
   // memory view into the mixer.
   void AddChips();
