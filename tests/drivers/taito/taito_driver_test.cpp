@@ -310,6 +310,18 @@ TEST_F(TaitoBoardTest, PartVolumesApplyOnF2AndXOnly) {
   }
 }
 
+// The command-line renderer plays the F2 title: its deferred start runs
+// before the code, and the tone comes out at its pitch.
+TEST_F(TaitoBoardTest, RendererPlaysTheF2Tone) {
+  MakeArchive("taitof2r", {{"snd.bin", taitotest::NmiProgram()}});
+  uint32_t rate = 0;
+  const std::vector<double> left = RenderWithTool(
+      "--archive taitof2r --family taito --type f2system --rom code:0:snd.bin --code 16", 1.5, rate);
+  ASSERT_GE(left.size(), 16384u);
+  EXPECT_GT(sigtest::AcRms(left), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(left, rate, 16384, 300, 600), neogeotest::FmHz(), 3.0);
+}
+
 // The F2 board as the player reaches it: from the catalogue, with its code
 // chosen on the screen; the sound thread runs the deferred start.
 TEST(TaitoCatalogue, F2CodeFromTheTitleListPlaysTheTone) {
