@@ -1,8 +1,16 @@
 #include "drivers/taito/taito_family.h"
 
+#include "drivers/taito/darius_driver.h"
+#include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
+#include "drivers/taito/fx1a_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/taito/sbm_driver.h"
+#include "drivers/taito/spacegun_driver.h"
+#include "drivers/taito/taito_driver.h"
+#include "drivers/taito/twomindril_driver.h"
+#include "drivers/taito/viofight_driver.h"
 
 // Factories of the "taito" tag, in the order they are tried; Top Secret's
 // record shares Rainbow Islands' factory under "capcom", after the Capcom
@@ -12,4 +20,12 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   RainbowIslandsDriver::RegisterCapcom(registry);
   FullThrottleDriver::Register(registry);
   MidnightLandingDriver::Register(registry);
+  TaitoDriver::Register(registry);
+  TaitoFX1ADriver::Register(registry);
+  SBMDriver::Register(registry);
+  DariusDriver::Register(registry);
+  FightingHawkDriver::Register(registry);
+  ViolenceFightDriver::Register(registry);
+  TwoMinuteDrillDriver::Register(registry);
+  SpacegunDriver::Register(registry);
 }

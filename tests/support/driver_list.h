@@ -35,25 +35,26 @@ inline std::string WriteDriverList(UserSetup& user) {
   return user.temp.read("drivers.xml");
 }
 
-// One subtype's row as "drivers.xml" should hold it: its first title, its
-// file regions and exactly these options with their values as listed
-// ("0x120(288)").
+// One row of the list as a test expects it.
 struct DriverListRow {
+  const char* family;
   const char* subtype;
-  const char* description;
+  const char* description;  // the first title, as the list escapes it
   std::vector<const char*> files;
-  std::vector<std::pair<const char*, const char*>> options;
+  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
 };
 
-// Checks `row` inside the <driver> block of `family` in the list's text.
-inline void ExpectDriverListRow(const std::string& list, const std::string& family, const DriverListRow& r) {
-  const size_t block = list.find("<driver><name>" + family + "</name>");
-  ASSERT_NE(block, std::string::npos) << family;
+// Checks that `list` holds the row under its family, with its files and
+// exactly its options.
+inline void ExpectDriverListRow(const std::string& list, const DriverListRow& r) {
+  SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
+  const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
+  ASSERT_NE(family, std::string::npos);
   const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
                                   r.description + "</description>",
-                              block);
-  ASSERT_NE(at, std::string::npos) << r.subtype;
-  ASSERT_LT(at, list.find("</driver>", block)) << r.subtype;
+                              family);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, list.find("</driver>", family));
   const std::string row = list.substr(at, list.find("</subtype>", at) - at);
   for (const char* file : r.files)
     EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
