@@ -18,6 +18,7 @@
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/msx/msx_family.h"
+#include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pc88/pc88_family.h"
@@ -53,6 +54,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"fm7", &ssRegisterFamily_fm7},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"msx", &ssRegisterFamily_msx},
+    {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pc88", &ssRegisterFamily_pc88},

@@ -1,0 +1,10 @@
+#include "drivers/namco/namco_family.h"
+
+#include "drivers/namco/system1_driver.h"
+#include "drivers/namco/system2_driver.h"
+
+// Factories of the "namco" tag, in the order they are tried.
+void ssRegisterFamily_namco(ssDriverRegistry& registry) {
+  System1Driver::Register(registry);
+  System2Driver::Register(registry);
+}

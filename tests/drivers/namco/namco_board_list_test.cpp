@@ -1,0 +1,67 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// every Namco row with its items and option defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+struct Row {
+  const char* subtype;
+  const char* description;
+  std::vector<const char*> files;
+  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
+};
+
+const std::vector<std::pair<const char*, const char*>> kSystem21Options = {
+    {"opm_mix", "0x180(384)"}, {"pcm_mix", "0x100(256)"}, {"codeaddr", "0x7100(28928)"}, {"stop", "0x0(0)"}};
+
+std::vector<std::pair<const char*, const char*>> System2Options() {
+  auto options = kSystem21Options;
+  options.push_back({"fortrax", "0x0(0)"});
+  return options;
+}
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"system1", "NAMCO SYSTEM-1", {"code"}, {{"stop", "0xaf(175)"}}},
+      {"system2", "NAMCO SYSTEM-2", {"code", "pcm"}, System2Options()},
+      {"system21", "NAMCO SYSTEM-21", {"code", "pcm"}, kSystem21Options},
+      {"system21b", "NAMCO SYSTEM-21 (B-Type)", {"code", "pcm"}, kSystem21Options},
+  };
+  return rows;
+}
+
+TEST(NamcoBoardList, DriverListNamesTheRowsWithTheirOptions) {
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  const size_t family = list.find("<driver><name>namco</name>");
+  ASSERT_NE(family, std::string::npos);
+  const size_t family_end = list.find("</driver>", family);
+  for (const Row& r : Rows()) {
+    SCOPED_TRACE(r.subtype);
+    const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
+                                    r.description + "</description>",
+                                family);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, family_end);
+    const std::string row = list.substr(at, list.find("</subtype>", at) - at);
+    for (const char* file : r.files)
+      EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
+    size_t listed = 0;
+    for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
+    EXPECT_EQ(listed, r.options.size()) << row;
+    for (const auto& [name, value] : r.options)
+      EXPECT_NE(row.find(std::string("<option><name>") + name + "</name><value>" + value + "</value>"),
+                std::string::npos)
+          << name << " in " << row;
+  }
+}
+
+}  // namespace
