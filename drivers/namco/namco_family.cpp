@@ -2,9 +2,13 @@
 
 #include "drivers/namco/system1_driver.h"
 #include "drivers/namco/system2_driver.h"
+#include "drivers/namco/system86_driver.h"
+#include "drivers/namco/sweetland_driver.h"
 
 // Factories of the "namco" tag, in the order they are tried.
 void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   System1Driver::Register(registry);
   System2Driver::Register(registry);
+  System86Driver::Register(registry);
+  SweetLandDriver::Register(registry);
 }

@@ -33,6 +33,8 @@ const std::vector<Row>& Rows() {
       {"system2", "NAMCO SYSTEM-2", {"code", "pcm"}, System2Options()},
       {"system21", "NAMCO SYSTEM-21", {"code", "pcm"}, kSystem21Options},
       {"system21b", "NAMCO SYSTEM-21 (B-Type)", {"code", "pcm"}, kSystem21Options},
+      {"system86", "NAMCO SYSTEM-86", {"code", "pcm"}, {{"opmaddr", "0x2800(10240)"}}},
+      {"sweetland", "SWEET LAND", {"code"}, {{"opn_mix", "0x80(128)"}, {"ssg_mix", "0x40(64)"}}},
   };
   return rows;
 }
