@@ -4,6 +4,7 @@
 #include "drivers/namco/system2_driver.h"
 #include "drivers/namco/system86_driver.h"
 #include "drivers/namco/sweetland_driver.h"
+#include "drivers/namco/tceptor_driver.h"
 
 // Factories of the "namco" tag, in the order they are tried.
 void ssRegisterFamily_namco(ssDriverRegistry& registry) {
@@ -11,4 +12,5 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   System2Driver::Register(registry);
   System86Driver::Register(registry);
   SweetLandDriver::Register(registry);
+  TceptorDriver::Register(registry);
 }

@@ -34,6 +34,8 @@ const std::vector<Row>& Rows() {
       {"system21", "NAMCO SYSTEM-21", {"code", "pcm"}, kSystem21Options},
       {"system21b", "NAMCO SYSTEM-21 (B-Type)", {"code", "pcm"}, kSystem21Options},
       {"system86", "NAMCO SYSTEM-86", {"code", "pcm"}, {{"opmaddr", "0x2800(10240)"}}},
+      {"tceptor", "THUNDER CEPTOR", {"main", "sub", "mcu"},
+       {{"opm_mix", "0x100(256)"}, {"c30_mix", "0x100(256)"}, {"dac_mix", "0x100(256)"}}},
       {"sweetland", "SWEET LAND", {"code"}, {{"opn_mix", "0x80(128)"}, {"ssg_mix", "0x40(64)"}}},
   };
   return rows;
