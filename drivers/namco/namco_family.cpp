@@ -5,6 +5,8 @@
 #include "drivers/namco/system86_driver.h"
 #include "drivers/namco/sweetland_driver.h"
 #include "drivers/namco/tceptor_driver.h"
+#include "drivers/namco/wsg63701_driver.h"
+#include "drivers/namco/wsg6809_driver.h"
 
 // Factories of the "namco" tag, in the order they are tried.
 void ssRegisterFamily_namco(ssDriverRegistry& registry) {
@@ -13,4 +15,6 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   System86Driver::Register(registry);
   SweetLandDriver::Register(registry);
   TceptorDriver::Register(registry);
+  WSG63701Driver::Register(registry);
+  WSG6809Driver::Register(registry);
 }

@@ -36,6 +36,10 @@ const std::vector<Row>& Rows() {
       {"system86", "NAMCO SYSTEM-86", {"code", "pcm"}, {{"opmaddr", "0x2800(10240)"}}},
       {"tceptor", "THUNDER CEPTOR", {"main", "sub", "mcu"},
        {{"opm_mix", "0x100(256)"}, {"c30_mix", "0x100(256)"}, {"dac_mix", "0x100(256)"}}},
+      {"wsg63701", "PAC LAND", {"code", "pcm"}, {{"baraduke", "0x0(0)"}, {"seq_type", "0x0(0)"}}},
+      {"wsg6809", "MAPPY", {"code", "pcm"},
+       {{"irq_enable_addr", "0x0(0)"}, {"irq_disable_addr", "0x0(0)"}, {"snd_enable_addr", "0x0(0)"},
+        {"seq_type", "0x0(0)"}}},
       {"sweetland", "SWEET LAND", {"code"}, {{"opn_mix", "0x80(128)"}, {"ssg_mix", "0x40(64)"}}},
   };
   return rows;
