@@ -7,6 +7,7 @@
 #include "drivers/namco/tceptor_driver.h"
 #include "drivers/namco/wsg63701_driver.h"
 #include "drivers/namco/wsg6809_driver.h"
+#include "drivers/namco/wsgz80_driver.h"
 
 // Factories of the "namco" tag, in the order they are tried.
 void ssRegisterFamily_namco(ssDriverRegistry& registry) {
@@ -17,4 +18,5 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   TceptorDriver::Register(registry);
   WSG63701Driver::Register(registry);
   WSG6809Driver::Register(registry);
+  WSGZ80Driver::Register(registry);
 }

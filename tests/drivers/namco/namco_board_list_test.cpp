@@ -40,6 +40,13 @@ const std::vector<Row>& Rows() {
       {"wsg6809", "MAPPY", {"code", "pcm"},
        {{"irq_enable_addr", "0x0(0)"}, {"irq_disable_addr", "0x0(0)"}, {"snd_enable_addr", "0x0(0)"},
         {"seq_type", "0x0(0)"}}},
+      {"wsgz80", "GALAGA", {"code", "pcm"}, {{"seq_addr", "0x0(0)"}}},
+      {"rallyx", "RALLY X", {"code", "pcm"}, {}},
+      {"nrallyx", "NEW RALLY X", {"code", "pcm"}, {{"bootleg", "0x1(1)"}}},
+      {"pacman", "PACMAN", {"code", "pcm"}, {}},
+      {"jrpacman", "JR. PACMAN", {"code", "pcm"}, {}},
+      {"pp", "POLE POSITION", {"code", "pcm"}, {}},
+      {"pp2", "POLE POSITION 2", {"code", "pcm"}, {}},
       {"sweetland", "SWEET LAND", {"code"}, {{"opn_mix", "0x80(128)"}, {"ssg_mix", "0x40(64)"}}},
   };
   return rows;
