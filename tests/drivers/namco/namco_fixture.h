@@ -1,4 +1,5 @@
-// Hand-assembled 6809 pieces shared by the Namco board tests.
+// Hand-assembled 6809 pieces shared by the Namco board tests, and the System 1
+// program shared by its tests and benchmark.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +41,36 @@ inline std::vector<uint8_t> M6809IfRequest(uint16_t flag, uint8_t mark, uint16_t
 
 // INC address (extended).
 inline std::vector<uint8_t> M6809Inc(uint16_t address) { return {0x7C, uint8_t(address >> 8), uint8_t(address)}; }
+
+// System 1: the interrupt counts in work RAM, the code that keys the tone and
+// the song request's mark.
+inline constexpr uint16_t kSystem1IrqCount = 0x8001;
+inline constexpr uint16_t kSystem1FirqCount = 0x8002;
+inline constexpr uint8_t kSystem1ToneCode = 0x10;
+inline constexpr uint8_t kSystem1SongMark = 0x40;
+
+// The 128 KB code region; bank 0 also shows at 0xC000-0xFFFF.
+//   C000  LDS #9F00h / (YM2151 timer A at 512, its interrupt on) /
+//         ANDCC #0AFh / BRA *
+//   C040  IRQ: INC 8001h / the tone when 7101h holds 40h and 7100h the
+//         tone code, then CLR 7101h / RTI
+//   C100  FIRQ: INC 8002h / flag A reset (register 14h = 15h) / RTI
+// Bank 3 holds 0x33 at its first byte, bank 1 0x11.
+inline std::vector<uint8_t> System1Program(bool timer) {
+  boardtest::Image p(0x20000);
+  p.emit({0x10, 0xCE, 0x9F, 0x00});
+  if (timer) p.emit(M6809Writes({{0x10, 0x80}, {0x11, 0x00}, {0x14, 0x15}}, 0x4000, 0x4001));
+  p.emit({0x1C, 0xAF, 0x20, 0xFE});
+  p.at(0x0040).emit(M6809Inc(kSystem1IrqCount));
+  p.emit(M6809IfRequest(0x7101, kSystem1SongMark, 0x7100, kSystem1ToneCode,
+                        M6809Writes(boardtest::OpmToneWrites(), 0x4000, 0x4001)));
+  p.emit({0x3B});
+  p.at(0x0100).emit(M6809Inc(kSystem1FirqCount)).emit(M6809Writes({{0x14, 0x15}}, 0x4000, 0x4001)).emit({0x3B});
+  p.at(0x3FF6).emit({0xC1, 0x00, 0xC0, 0x40});
+  p.at(0x3FFE).emit({0xC0, 0x00});
+  p.at(0x4000).emit({0x11});
+  p.at(0xC000).emit({0x33});
+  return p.bytes;
+}
 
 }  // namespace namcotest

@@ -8,38 +8,10 @@
 
 namespace {
 
-using boardtest::Image;
-using namcotest::M6809IfRequest;
-using namcotest::M6809Inc;
-using namcotest::M6809Writes;
-
-constexpr uint16_t kIrqCount = 0x8001;
-constexpr uint16_t kFirqCount = 0x8002;
-constexpr uint8_t kToneCode = 0x10;
-
-// The 128 KB code region; bank 0 also shows at 0xC000-0xFFFF.
-//   C000  LDS #9F00h / (YM2151 timer A at 512, its interrupt on) /
-//         ANDCC #0AFh / BRA *
-//   C040  IRQ: INC 8001h / the tone when 7101h holds 40h and 7100h the
-//         tone code, then CLR 7101h / RTI
-//   C100  FIRQ: INC 8002h / flag A reset (register 14h = 15h) / RTI
-// Bank 3 holds 0x33 at its first byte, bank 1 0x11.
-std::vector<uint8_t> System1Program(bool timer) {
-  Image p(System1Driver::kCodeSize);
-  p.emit({0x10, 0xCE, 0x9F, 0x00});
-  if (timer) p.emit(M6809Writes({{0x10, 0x80}, {0x11, 0x00}, {0x14, 0x15}}, 0x4000, 0x4001));
-  p.emit({0x1C, 0xAF, 0x20, 0xFE});
-  p.at(0x0040).emit(M6809Inc(kIrqCount));
-  p.emit(M6809IfRequest(0x7101, System1Driver::kSongMark, 0x7100, kToneCode,
-                        M6809Writes(boardtest::OpmToneWrites(), 0x4000, 0x4001)));
-  p.emit({0x3B});
-  p.at(0x0100).emit(M6809Inc(kFirqCount)).emit(M6809Writes({{0x14, 0x15}}, 0x4000, 0x4001)).emit({0x3B});
-  p.at(0x3FF6).emit({0xC1, 0x00, 0xC0, 0x40});
-  p.at(0x3FFE).emit({0xC0, 0x00});
-  p.at(0x4000).emit({0x11});
-  p.at(0xC000).emit({0x33});
-  return p.bytes;
-}
+using namcotest::System1Program;
+constexpr uint16_t kIrqCount = namcotest::kSystem1IrqCount;
+constexpr uint16_t kFirqCount = namcotest::kSystem1FirqCount;
+constexpr uint8_t kToneCode = namcotest::kSystem1ToneCode;
 
 struct System1Test : boardtest::BoardTest {
   void Open(bool timer, const std::vector<std::pair<std::string, int>>& options = {}) {
