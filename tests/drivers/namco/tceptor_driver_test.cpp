@@ -159,3 +159,19 @@ TEST_F(TceptorLogTest, S98LogHoldsTheYm2151Writes) {
 }
 
 }  // namespace
+
+#include "tests/drivers/catalogue_play.h"
+
+namespace {
+
+// Thunder Ceptor from the catalogue: the code reaches the 6502 through the
+// mailbox while the HD63701 runs beside it, and the YM2151 tone sounds.
+TEST(NamcoCatalogue, TceptorPlaysTheFmToneFromTheMailbox) {
+  boardtest::ExpectCatalogueTone(
+      {.family = "namco", .type = "tceptor", .archive = "tccat",
+       .members = {{"main.bin", MainProgram()}, {"sub.bin", SubRom()}, {"mcu.bin", McuProgram()}},
+       .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x12},
+      {.hz = 440.0, .tolerance = 3.0});
+}
+
+}  // namespace
