@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +11,11 @@
 #include "sound/chips/n63701x.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/namco/namco_fixture.h"
+#include "tests/support/s98_log.h"
 
 namespace {
 
 using boardtest::Image;
-namespace fs = std::filesystem;
 
 // "main", 6502 code at 0x8000:
 //   SEI / LDX #FFh / TXS / LDA #55h / STA 3000h / LDA #44h / STA 3004h
@@ -130,14 +127,6 @@ struct TceptorLogTest : TceptorTest {
     ssInstallS98Hooks();
     TceptorTest::SetUp();
   }
-  std::vector<uint8_t> Log() {
-    for (const auto& e : fs::directory_iterator(user.root()))
-      if (e.path().extension() == ".s98") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    return {};
-  }
 };
 
 TEST_F(TceptorLogTest, S98LogHoldsTheYm2151Writes) {
@@ -148,14 +137,11 @@ TEST_F(TceptorLogTest, S98LogHoldsTheYm2151Writes) {
   EXPECT_EQ(Main(0x3000), 0);  // the 6502 took the code
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x28), 0x4A);
   EXPECT_TRUE(d()->Stop());
-  const std::vector<uint8_t> bytes = Log();
-  ASSERT_GE(bytes.size(), 0x20u);
+  const std::vector<uint8_t> bytes = mirl_test::ReadFirstS98(user.root());
+  ASSERT_GE(bytes.size(), mirl_test::kS98HeaderSize);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
-  auto contains = [&](std::vector<uint8_t> needle) {
-    return std::search(bytes.begin() + 0x20, bytes.end(), needle.begin(), needle.end()) != bytes.end();
-  };
-  EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));  // KC
-  EXPECT_TRUE(contains({0x00, 0x08, 0x78}));  // key on
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x28, 0x4A}));  // KC
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x08, 0x78}));  // key on
 }
 
 }  // namespace
