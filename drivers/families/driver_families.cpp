@@ -23,6 +23,7 @@
 #include "drivers/kyugo/kyugo_family.h"
 #include "drivers/midway/midway_family.h"
 #include "drivers/msx/msx_family.h"
+#include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/pc88/pc88_family.h"
@@ -63,6 +64,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"kyugo", &ssRegisterFamily_kyugo},
     {"midway", &ssRegisterFamily_midway},
     {"msx", &ssRegisterFamily_msx},
+    {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"pc88", &ssRegisterFamily_pc88},

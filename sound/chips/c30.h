@@ -34,6 +34,10 @@ class ssC30 : public ssSoundChip {
   // The C30 stereo layout runs at half the clock, the others at the clock.
   bool Init(uint32_t clock, const uint8_t* wave_ram, size_t wave_ram_size);
 
+  // The chip's output on or off (on after Init); a board's enable latch.
+  void SetEnable(bool on) { enabled_ = on; }
+  bool IsEnabled() const { return enabled_; }
+
   // One write method per register layout; registers past the layout's
   // size are ignored, every other write is stored first.
   void Write(int reg, uint8_t data);           // C30, stereo and mono

@@ -1,0 +1,182 @@
+#include "drivers/namco/system1_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/namco/namco_opm.h"
+#include "sound/chips/c30.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "namco";
+constexpr const char* kSubtypes[] = {"system1"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "system1", {"NAMCO SYSTEM-1"}, {{"code", "program code"}}, {{"stop", 175, "stop code"}}},
+    {},
+};
+
+// The C30's wave RAM and registers as the 6809 sees them.
+constexpr int kWaveAreaSize = 0x500;
+constexpr uint16_t kWaveRegisters = 0x5100;
+
+}  // namespace
+
+System1Driver* System1Driver::instance_ = nullptr;
+
+void System1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &System1Driver::Create, kRecords); }
+
+ssSoundDriver* System1Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new System1Driver(); });
+}
+
+System1Driver::System1Driver() {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  wave_ = new ssC30(ssC30::kC30Stereo);
+}
+
+System1Driver::~System1Driver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete wave_;
+  delete opm_;
+  if (s98_) s98_->Close();
+  delete s98_;
+  instance_ = nullptr;
+}
+
+bool System1Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("NAMCO SYSTEM1");
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "C30", "");
+  }
+  const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (config) stop_code_ = static_cast<uint8_t>(config->GetOption("stop", stop_code_));
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &System1Driver::Acknowledge);
+  cpumem_set_bus16_be();
+  MapBank(0);
+  cpumem_map_read(0x5000, 0x54FF, memory_ + 0x5000);
+  cpumem_map_write(0x5000, 0x54FF, memory_ + 0x5000);
+  cpumem_map_read(0x7000, 0x77FF, memory_ + 0x7000);
+  cpumem_map_write(0x7000, 0x77FF, memory_ + 0x7000);
+  cpumem_map_read(0x8000, 0x9FFF, memory_ + 0x8000);
+  cpumem_map_write(0x8000, 0x9FFF, memory_ + 0x8000);
+  cpumem_map_fetch(0xC000, 0xFFFF, code_);
+  cpumem_map_read(0xC000, 0xFFFF, code_);
+  cpumem_install_read(0x4000, 0x4001, &System1Driver::OpmRead);
+  cpumem_install_write(0x4000, 0x4001, &System1Driver::OpmWrite);
+  cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &System1Driver::WaveWrite);
+  cpumem_install_write(0xC000, 0xC001, &System1Driver::BankWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  memory_[0x5000] = 0xA6;
+  memory_[0x7000] = 0xA6;
+
+  timer_ = new ssTimer(kIrqTimerId);
+  ssBoardArmTimer(*timer_, kIrqPeriod);
+
+  NamcoOpmStart(opm_, this, config, kBoardFmIrqRelease, 256);
+  wave_->Init(kWaveClock, memory_ + kWaveArea, kWaveAreaSize);
+  wave_->SetVolume(0, 0, 256);
+  task.AddChip(wave_);
+  s98_ = NamcoOpmOpenLog(config, kS98TickId);
+  return true;
+}
+
+// 0x0000-0x3FFF shows code bank `bank`. Bank values run to 15 but the code
+// region holds eight banks: the value is taken modulo the region.
+void System1Driver::MapBank(int bank) {
+  bank_ = bank & (kCodeSize / kBankSize - 1);
+  const uint8_t* base = code_ + kBankSize * bank_;
+  cpumem_map_fetch(0x0000, 0x3FFF, base);
+  cpumem_map_read(0x0000, 0x3FFF, base);
+}
+
+void System1Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void System1Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  switch (id) {
+    case kBoardFmTimerA:
+      opm_->OnTimerA();
+      cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_ASSERT);
+      break;
+    case kBoardFmTimerB:
+      opm_->OnTimerB();
+      cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_ASSERT);
+      break;
+    case kBoardFmIrqRelease:
+      cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+      break;
+    case kIrqTimerId:
+      cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
+      cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+      break;
+    default:
+      break;
+  }
+}
+
+bool System1Driver::Play(int code) {
+  auto guard = LockGuard();
+  const uint8_t low = static_cast<uint8_t>(code);
+  if ((code & 0xFF00) == 0) {
+    memory_[kSongRequest] = low;
+    memory_[kSongRequest + 1] = kSongMark;
+  } else {
+    memory_[kEffectFlags + low] = 1;
+  }
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool System1Driver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(stop_code_);
+}
+
+uint32_t System1Driver::OpmRead(uint32_t address) {
+  return instance_ ? instance_->opm_->Read(static_cast<int>(address & 1)) : 0;
+}
+
+void System1Driver::OpmWrite(uint32_t address, uint32_t value) {
+  if (instance_) NamcoOpmWrite(instance_->opm_, instance_->s98_, address, value);
+}
+
+void System1Driver::WaveWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  instance_->memory_[a] = static_cast<uint8_t>(value);
+  instance_->wave_->Write(a - kWaveRegisters, static_cast<uint8_t>(value));
+}
+
+void System1Driver::BankWrite(uint32_t, uint32_t value) {
+  if (instance_) instance_->MapBank(static_cast<int>((value >> 4) & 0x0F));
+}
+
+int System1Driver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

@@ -1,0 +1,134 @@
+#include "drivers/namco/wsg63701_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6800/m6800.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/c30.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "namco";
+constexpr const char* kSubtypes[] = {"wsg63701"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "wsg63701",
+     {"PAC LAND", "METRO CROSS", "etc..."},
+     {{"code", "program code"}, {"pcm", "C30 wave data"}},
+     {{"baraduke", 0, "if non-zero, for BARADUKE"},
+      {"seq_type", 0, "sequence type", {"0x00000000 : default", "0x5041434c : PACLAND"}}}},
+    {},
+};
+
+constexpr size_t kWaveAreaSize = 0x1000;
+constexpr int kWaveMix = 384;
+constexpr uint16_t kBaradukeFlag = 0x1183;
+
+}  // namespace
+
+WSG63701Driver* WSG63701Driver::instance_ = nullptr;
+
+void WSG63701Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &WSG63701Driver::Create, kRecords);
+}
+
+ssSoundDriver* WSG63701Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new WSG63701Driver(); });
+}
+
+WSG63701Driver::WSG63701Driver() { wave_ = new ssC30(ssC30::kC30Mono); }
+
+WSG63701Driver::~WSG63701Driver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete wave_;
+  instance_ = nullptr;
+}
+
+bool WSG63701Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("NAMCO 63701");
+    info->SetCpus(driver_cpu::kHD63701, driver_cpu::kNone);
+    info->SetChipNames("C30", "", "");
+  }
+  const int baraduke = config ? config->GetOption("baraduke", 0) : 0;
+  if (config) seq_type_ = config->GetOption("seq_type", 0);
+  // The wave data lives in the program's own memory: "pcm" items are not read.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.InitWithAck(&hd63701_info, &WSG63701Driver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_map_read(0x0000, 0xFFFF, image_);
+  cpumem_map_write(0x0000, 0xEFFF, image_);
+  cpumem_install_read(0x0000, 0x001F, &m6803_internal_registers_r);
+  cpumem_install_write(0x0000, 0x001F, &m6803_internal_registers_w);
+  cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &WSG63701Driver::WaveWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  timer_ = new ssTimer(kIrqTimerId);
+  ssBoardArmTimer(*timer_, kIrqPeriod);
+  wave_->Init(kWaveClock, image_ + kWaveArea, kWaveAreaSize);
+  wave_->SetVolume(0, 0, kWaveMix);
+  task.AddChip(wave_);
+
+  cpu_.Execute(kBootCycles);
+  if (baraduke) {
+    for (int i = 0; i < kBaradukeRuns; ++i) {
+      image_[kBaradukeFlag] = 1;
+      cpu_.Execute(kBootCycles);
+    }
+  }
+  return true;
+}
+
+void WSG63701Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void WSG63701Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kIrqTimerId) cpu_.PulseLine(0);
+}
+
+bool WSG63701Driver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kRequestFlags + static_cast<uint8_t>(code)] = 1;
+  return true;
+}
+
+bool WSG63701Driver::Stop() {
+  auto guard = LockGuard();
+  const uint8_t partner = seq_type_ == kSeqDragon || seq_type_ == kSeqPacLand ? 0 : 1;
+  for (int k = 0; k < kStopFlags; ++k) {
+    if (image_[kRequestFlags + k] == 0) continue;
+    image_[kRequestFlags + k] = 0;
+    image_[kRequestPartners + k] = partner;
+  }
+  return true;
+}
+
+void WSG63701Driver::WaveWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  instance_->image_[a] = static_cast<uint8_t>(value);
+  instance_->wave_->Write(a - kWaveRegisters, static_cast<uint8_t>(value));
+}
+
+// An on-chip timer interrupt ends the slice.
+int WSG63701Driver::Acknowledge(int line) {
+  if (instance_ && line == 1) instance_->cpu_.EndSlice();
+  return 0;
+}
