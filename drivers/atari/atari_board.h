@@ -1,0 +1,13 @@
+// What the Atari 6502 boards at 1,789,772.5 Hz share: the processor clock
+// and the standard Update over it (the game's 6502 on Tetris, the sound
+// 6502 on the JSA and System 1/2 boards).
+#pragma once
+
+#include "drivers/base/board_driver.h"
+
+inline constexpr double kAtariSoundCpuClock = 1789772.5;
+inline constexpr uint32_t kAtariPokeyClock = 1789772;
+inline constexpr uint32_t kAtariOpmClock = 3579545;
+
+// The standard Update at that clock: seconds x clock cycles, truncated.
+inline void AtariSoundUpdate(ssBoardCpu& cpu, double seconds) { cpu.RunFor(seconds, kAtariSoundCpuClock); }
