@@ -115,12 +115,14 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   }
 
   // "code" always at the image's start; the sample regions at their offsets.
+  // The boards without an MSM6295 have no sample regions.
+  const int okis = variant_ == kJsa3s ? 2 : (variant_ == kJsa2 || variant_ == kJsa3 ? 1 : 0);
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), true},
       {"pcm", pcm1_ + kChipSpace, kPcmRegion, false},
       {"pcm2", pcm2_ + kChipSpace, kPcmRegion, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive))
+  if (!ssBoardLoadRegions(*this, config, regions, 1 + static_cast<size_t>(okis), ssBoardErrorStyle::kStrictArchive))
     return false;
 
   cpu_.Init(&m6502_info, &stub_return_zero);
@@ -157,8 +159,8 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(tms_);
   }
 
-  pcm_level_ = config ? config->GetOption("pcm_mix", 256) : 256;
-  const int okis = variant_ == kJsa3s ? 2 : (variant_ >= kJsa2 && variant_ <= kJsa3s ? 1 : 0);
+  // The PCM level matters only where there is an MSM6295.
+  if (okis > 0) pcm_level_ = config ? config->GetOption("pcm_mix", 256) : 256;
   uint8_t* areas[2] = {pcm1_, pcm2_};
   for (int n = 0; n < okis; ++n) {
     oki_[n] = new ssMSM6295();

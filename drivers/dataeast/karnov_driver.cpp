@@ -188,24 +188,26 @@ bool KarnovDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) {
     return config ? config->GetOption(name, fallback) : fallback;
   };
-  const int opn_mix = option("opn_mix", board_ == kBandit ? 192 : 224);
-  const int ssg_mix = option("ssg_mix", 224);
-  const int opl_mix = option("opl_mix", 272);
-  const int opl2_mix = option("opl2_mix", board_ == kBandit ? 1216 : 272);
+  // Each level is asked for where its chip is on the board.
+  const int opn_mix = opn_ ? option("opn_mix", board_ == kBandit ? 192 : 224) : 0;
+  const int ssg_mix = opn_ ? option("ssg_mix", 224) : 0;
+  const int opl_mix = opl_ ? option("opl_mix", 272) : 0;
+  const int opl2_mix = opl2_ ? option("opl2_mix", board_ == kBandit ? 1216 : 272) : 0;
   int pcm_default = 192;
   if (board_ == kTrioThePunch) pcm_default = 528;
   if (board_ == kCaptainSilver || board_ == kPocketGal || board_ == kFireTrap) pcm_default = 288;
   if (board_ == kBandit) pcm_default = 120;
-  const int pcm_mix = option("pcm_mix", pcm_default);
+  const int pcm_mix = oki_ || adpcm_ ? option("pcm_mix", pcm_default) : 0;
   stop_code_ = option("stop", row.stop_code);
   if (board_ == kPocketGal) stop_code_ = kPocketGalStop;
 
   // Every item stops at the end of its memory.
+  // Only the MSM6295 boards have a "pcm" region.
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
       {"pcm", sample_rom_, sizeof(sample_rom_), false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+  if (!ssBoardLoadRegions(*this, config, regions, oki_ ? 2 : 1, ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
