@@ -10,6 +10,7 @@
 #include "sound/chips/pokey.h"
 #include "sound/chips/tms5220.h"
 #include "sound/fm/ym2151.h"
+#include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
@@ -231,19 +232,24 @@ TEST_F(JsaTest, MissingArchiveIsAnOpenErrorAndAMissingMemberIsNot) {
   EXPECT_EQ(d()->GetPcmArea(0)[AtraiJsaDriver::kChipSpace + 0x7FFF0], SampleRegion()[0]);
 }
 
-// The board as the player reaches it: the NMI reads the latch (2802h) and,
-// for 10h, keys a YM2151 tone at 2000h/2001h.
-std::vector<uint8_t> ToneProgram() {
-  boardtest::Image p = m6502test::Program(0x4000, 0x4100, 0x4300, false);
-  const std::vector<uint8_t> tone = m6502test::WritesStore(boardtest::OpmToneWrites(), 0x2000, 0x2001);
-  p.at(0x4100).emit({0x48, 0xAD, 0x02, 0x28, 0xC9, 0x10, 0xD0, uint8_t(tone.size())}).emit(tone).emit({0x68, 0x40});
-  p.at(0x4300).emit({0x40});
-  return p.bytes;
+TEST_F(JsaTest, Jsa1FixtureSoundsEveryChip) {
+  MakeArchive("jsaall", {{"code.bin", jsatest::AllChipsProgram()}});
+  Entry("atari", "jsa1", "jsaall", {{"code", "code.bin", 0}});
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(d()->Play(jsatest::kToneCode));
+  Render(0.3);
+  EXPECT_EQ(d()->GetOpm()->GetRegister(0x08), 0x78);  // keyed on
+  uint8_t pokey[16] = {};
+  d()->GetPokey()->DumpRegisters(pokey, 16, 0);
+  EXPECT_EQ(pokey[1], 0xAF);
+  EXPECT_EQ(d()->GetTms()->ReadStatus() & 0x80, 0x80);  // talking
 }
 
+// The board as the player reaches it: for code 10h the NMI keys a YM2151
+// tone.
 TEST(JsaCatalogue, CodeFromTheTitleListKeysTheYm2151) {
   boardtest::ExpectCatalogueTone({.family = "atari", .type = "jsa1", .archive = "jsacat",
-                                  .members = {{"code.bin", ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
+                                  .members = {{"code.bin", jsatest::ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
                                   .code = 0x10},
                                  {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
 }
