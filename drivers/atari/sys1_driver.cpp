@@ -111,12 +111,7 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x0FFF, ram_);
-  cpumem_map_write(0x0000, 0x0FFF, ram_);
-  cpumem_install_read(0x1000, 0x3FFF, &atarisys1_read);
-  cpumem_install_write(0x1000, 0x3FFF, &atarisys1_write);
-  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  AtariMapProgramBus(ram_, image_, 0x1000, 0x3FFF, &atarisys1_read, &atarisys1_write);
   cpumem_finish_map();
   cpu_.Reset();
 

@@ -74,12 +74,7 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  cpumem_map_read(0x0000, 0x0FFF, ram_);
-  cpumem_map_write(0x0000, 0x0FFF, ram_);
-  cpumem_install_read(0x2800, 0x3FFF, &tetris_read);
-  cpumem_install_write(0x2800, 0x3FFF, &tetris_write);
-  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  AtariMapProgramBus(ram_, image_, 0x2800, 0x3FFF, &tetris_read, &tetris_write);
   cpumem_finish_map();
   cpu_.Reset();  // the vectors as loaded; the player goes in after
   WritePlayer();

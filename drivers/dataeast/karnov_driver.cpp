@@ -274,87 +274,56 @@ void KarnovDriver::OpenLog(ssIfDriverConfig* config) {
 
 namespace {
 
-void MapRam(uint8_t* image, uint16_t last, bool fetch) {
-  if (fetch) cpumem_map_fetch(0x0000, last, image);
-  cpumem_map_read(0x0000, last, image);
-  cpumem_map_write(0x0000, last, image);
-}
+// The 6502's map of one board: RAM from 0, the handler ranges (a range whose
+// last address lies below its first is absent), the ROM up to 0xFFFF from
+// an image offset, a read-only data window and the 16 KB bank window at
+// 0x4000 (its first image offset; -1: none).
+struct MapRow {
+  uint16_t ram_last;
+  bool ram_fetch;
+  uint16_t read_first, read_last;
+  uint16_t write_first, write_last;
+  uint16_t write2_first, write2_last;
+  uint16_t rom_first;
+  uint32_t rom_image;
+  uint16_t data_first, data_last;
+  int32_t bank_image;
+};
+// By board number 1-13.
+constexpr MapRow kMaps[] = {
+    {0x0FFF, true, 0x1000, 0x1FFF, 0x1000, 0x1FFF, 1, 0, 0x8000, 0x8000, 1, 0, -1},       // karnov
+    {0x05FF, true, 0x0800, 0x1FFF, 0x0800, 0x1FFF, 1, 0, 0x8000, 0x8000, 0x3000, 0x3FFF, -1},  // lastmisn
+    {0x05FF, true, 0x2000, 0x4FFF, 0x2000, 0x4FFF, 1, 0, 0x8000, 0x8000, 0x6000, 0x6FFF, -1},  // cobracom
+    {0x05FF, true, 0x2000, 0x4FFF, 0x2000, 0x4FFF, 1, 0, 0x8000, 0x8000, 0x6000, 0x6FFF, -1},  // makyosen
+    {0x05FF, true, 0x0800, 0x3FFF, 0x0800, 0x3FFF, 1, 0, 0x8000, 0x8000, 1, 0, -1},       // drgninja
+    {0x07FF, true, 0x0800, 0x3FFF, 0x0800, 0x3FFF, 1, 0, 0x4000, 0x4000, 1, 0, -1},       // triothep
+    {0x0FFF, false, 1, 0, 0x1000, 0x1001, 0x2000, 0x2001, 0x8000, 0x8000, 0x3000, 0x30FF, -1},  // sidepckt
+    {0x07FF, false, 0x4000, 0x4001, 0x4000, 0x4001, 1, 0, 0xC000, 0xC000, 0xA000, 0xA0FF, -1},  // shootout
+    {0x07FF, true, 0x0800, 0x3FFF, 0x0800, 0x2FFF, 1, 0, 0x8000, 0x10000, 1, 0, 0x4000},   // csilver
+    {0x07FF, true, 0x1000, 0x3FFF, 0x1000, 0x2FFF, 1, 0, 0x8000, 0x8000, 1, 0, 0x10000},   // firetrap
+    {0x07FF, true, 0x0800, 0x3FFF, 0x0800, 0x0801, 1, 0, 0x8000, 0x8000, 1, 0, -1},       // thedeep
+    {0x07FF, true, 0x0800, 0x3FFF, 0x0800, 0x2FFF, 1, 0, 0x8000, 0x10000, 1, 0, 0x4000},   // pcktgal
+    {0x07FF, true, 0x0800, 0x3FFF, 0x0800, 0x3FFF, 1, 0, 0x8000, 0x8000, 1, 0, -1},       // bandit
+};
 
 void MapRom(uint8_t* image, uint16_t first, uint16_t last, uint32_t image_offset) {
   cpumem_map_fetch(first, last, image + image_offset);
   cpumem_map_read(first, last, image + image_offset);
 }
 
-void MapHandlers(uint16_t read_first, uint16_t read_last, uint16_t write_first, uint16_t write_last) {
-  if (read_last >= read_first) cpumem_install_read(read_first, read_last, &karnov_read);
-  cpumem_install_write(write_first, write_last, &karnov_write);
-}
-
 }  // namespace
 
 void KarnovDriver::MapMemory() {
-  switch (board_) {
-    case kKarnov:
-      MapRam(image_, 0x0FFF, true);
-      MapHandlers(0x1000, 0x1FFF, 0x1000, 0x1FFF);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      break;
-    case kLastMission:
-      MapRam(image_, 0x05FF, true);
-      MapHandlers(0x0800, 0x1FFF, 0x0800, 0x1FFF);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      cpumem_map_read(0x3000, 0x3FFF, image_ + 0x3000);
-      break;
-    case kCobraCommand:
-    case kMakyouSenshi:
-      MapRam(image_, 0x05FF, true);
-      MapHandlers(0x2000, 0x4FFF, 0x2000, 0x4FFF);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      cpumem_map_read(0x6000, 0x6FFF, image_ + 0x6000);
-      break;
-    case kDragonNinja:
-    case kBandit:
-      MapRam(image_, board_ == kBandit ? 0x07FF : 0x05FF, true);
-      MapHandlers(0x0800, 0x3FFF, 0x0800, 0x3FFF);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      break;
-    case kTrioThePunch:
-      MapRam(image_, 0x07FF, true);
-      MapHandlers(0x0800, 0x3FFF, 0x0800, 0x3FFF);
-      MapRom(image_, 0x4000, 0xFFFF, 0x4000);
-      break;
-    case kSidePocket:
-      MapRam(image_, 0x0FFF, false);
-      cpumem_install_write(0x1000, 0x1001, &karnov_write);
-      cpumem_install_write(0x2000, 0x2001, &karnov_write);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      cpumem_map_read(0x3000, 0x30FF, image_ + 0x3000);
-      break;
-    case kShootOut:
-      MapRam(image_, 0x07FF, false);
-      MapHandlers(0x4000, 0x4001, 0x4000, 0x4001);
-      MapRom(image_, 0xC000, 0xFFFF, 0xC000);
-      cpumem_map_read(0xA000, 0xA0FF, image_ + 0xA000);
-      break;
-    case kCaptainSilver:
-    case kPocketGal:
-      MapRam(image_, 0x07FF, true);
-      MapHandlers(0x0800, 0x3FFF, 0x0800, 0x2FFF);
-      MapBank(0x4000);  // until the program's first bank write
-      MapRom(image_, 0x8000, 0xFFFF, 0x10000);
-      break;
-    case kFireTrap:
-      MapRam(image_, 0x07FF, true);
-      MapHandlers(0x1000, 0x3FFF, 0x1000, 0x2FFF);
-      MapBank(0x10000);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      break;
-    default:  // The Deep
-      MapRam(image_, 0x07FF, true);
-      MapHandlers(0x0800, 0x3FFF, 0x0800, 0x0801);
-      MapRom(image_, 0x8000, 0xFFFF, 0x8000);
-      break;
-  }
+  const MapRow& m = kMaps[board_ - 1];
+  if (m.ram_fetch) cpumem_map_fetch(0x0000, m.ram_last, image_);
+  cpumem_map_read(0x0000, m.ram_last, image_);
+  cpumem_map_write(0x0000, m.ram_last, image_);
+  if (m.read_last >= m.read_first) cpumem_install_read(m.read_first, m.read_last, &karnov_read);
+  cpumem_install_write(m.write_first, m.write_last, &karnov_write);
+  if (m.write2_last >= m.write2_first) cpumem_install_write(m.write2_first, m.write2_last, &karnov_write);
+  if (m.bank_image >= 0) MapBank(static_cast<uint32_t>(m.bank_image));  // until the program's first bank write
+  MapRom(image_, m.rom_first, 0xFFFF, m.rom_image);
+  if (m.data_last >= m.data_first) cpumem_map_read(m.data_first, m.data_last, image_ + m.data_first);
 }
 
 // The 16 KB window at 0x4000-0x7FFF.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/player_process.h"
 #include "tests/support/user_setup.h"
@@ -31,6 +32,44 @@ inline std::string WriteDriverList(UserSetup& user) {
     return {};
   }
   return user.temp.read("drivers.xml");
+}
+
+// One subtype row of the list as it should read: its first description,
+// its file regions and exactly these options (the value as listed, e.g.
+// "0x100(256)", and, when given, the first description).
+struct ListedOption {
+  const char* name;
+  const char* value;
+  const char* description = nullptr;
+};
+struct ListedRow {
+  const char* family;
+  const char* subtype;
+  const char* description;
+  std::vector<const char*> files;
+  std::vector<ListedOption> options;
+};
+
+inline void ExpectListedRow(const std::string& list, const ListedRow& r) {
+  SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
+  const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
+  ASSERT_NE(family, std::string::npos);
+  const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
+                                  r.description + "</description>",
+                              family);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, list.find("</driver>", family));
+  const std::string row = list.substr(at, list.find("</subtype>", at) - at);
+  for (const char* file : r.files)
+    EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
+  size_t listed = 0;
+  for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
+  EXPECT_EQ(listed, r.options.size()) << row;
+  for (const ListedOption& o : r.options) {
+    std::string text = std::string("<option><name>") + o.name + "</name><value>" + o.value + "</value>";
+    if (o.description) text += std::string("<descriptions><description>") + o.description + "</description>";
+    EXPECT_NE(row.find(text), std::string::npos) << o.name << " in " << row;
+  }
 }
 
 }  // namespace mirl_test

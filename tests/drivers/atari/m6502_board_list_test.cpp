@@ -13,18 +13,8 @@
 
 namespace {
 
-struct Option {
-  const char* name;
-  const char* value;
-  const char* description;
-};
-struct Row {
-  const char* family;
-  const char* subtype;
-  const char* description;
-  std::vector<const char*> files;
-  std::vector<Option> options;
-};
+using Option = mirl_test::ListedOption;
+using Row = mirl_test::ListedRow;
 
 constexpr Option kOpn224{"opn_mix", "0xe0(224)", "YM2203 mixing level"};
 constexpr Option kOpnWide{"opn_mix", "0xe0(224)", "YM2203  mixing level"};
@@ -106,27 +96,7 @@ TEST(M6502BoardList, DriverListNamesTheRowsWithTheirOptions) {
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
   ASSERT_EQ(Rows().size(), 23u);
-  for (const Row& r : Rows()) {
-    SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
-    const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
-    ASSERT_NE(family, std::string::npos);
-    const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
-                                    r.description + "</description>",
-                                family);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_LT(at, list.find("</driver>", family));
-    const std::string row = list.substr(at, list.find("</subtype>", at) - at);
-    for (const char* file : r.files)
-      EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
-    size_t listed = 0;
-    for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
-    EXPECT_EQ(listed, r.options.size()) << row;
-    for (const Option& o : r.options)
-      EXPECT_NE(row.find(std::string("<option><name>") + o.name + "</name><value>" + o.value +
-                         "</value><descriptions><description>" + o.description + "</description>"),
-                std::string::npos)
-          << o.name << " in " << row;
-  }
+  for (const Row& r : Rows()) mirl_test::ExpectListedRow(list, r);
   // The Data East family keeps its other rows.
   EXPECT_NE(list.find("<subtype><name>btime</name>"), std::string::npos);
 }

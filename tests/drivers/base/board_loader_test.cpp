@@ -108,6 +108,21 @@ TEST_F(BoardLoader, StrictGoOnNotesAMissingMemberAndReadsTheRest) {
   EXPECT_EQ(driver.GetErrorText(), "Archive open error: nothere");
 }
 
+TEST_F(BoardLoader, StrictArchivePassesOverAMissingMemberSilently) {
+  ssDriverConfig entry;
+  entry.archive = "items";
+  entry.roms = {{"code", 0, 0, "missing.bin"}, {"code", 2, 0, "four.bin"}};
+  std::vector<uint8_t> region(6, 0xEE);
+  const ssBoardRegion r{"code", region.data(), region.size(), false};
+  NullDriver driver;
+  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kStrictArchive));
+  EXPECT_EQ(driver.GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(region, (std::vector<uint8_t>{0xEE, 0xEE, 1, 2, 3, 4}));
+  entry.archive = "nothere";
+  EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kStrictArchive));
+  EXPECT_EQ(driver.GetErrorText(), "Archive open error: nothere");
+}
+
 TEST(BoardInterleave, HalvesBecomeEvenAndOddBytes) {
   const uint8_t staging[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xB0, 0xB1, 0xB2, 0xB3};
   uint8_t image[10];
