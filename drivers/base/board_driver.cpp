@@ -67,7 +67,8 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style, int missing_kind) {
-  const bool strict = style == ssBoardErrorStyle::kStrict || style == ssBoardErrorStyle::kStrictGoOn;
+  const bool strict = style == ssBoardErrorStyle::kStrict || style == ssBoardErrorStyle::kStrictGoOn ||
+                      style == ssBoardErrorStyle::kStrictArchive;
   // Only title entries carry an archive list and file items.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) {

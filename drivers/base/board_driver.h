@@ -42,6 +42,9 @@ enum class ssBoardErrorStyle {
   // Kind 3 for the archive list (Open fails); a member that cannot be read
   // records kind 4 and the other items are still read.
   kStrictGoOn,
+  // Kind 3 for the archive list (Open fails); members that cannot be read
+  // are passed over without an error.
+  kStrictArchive,
   kQuiet,    // no archive: Open fails with the error left as it was
   kLenient,  // every result ignored; memory keeps its construction fill
 };

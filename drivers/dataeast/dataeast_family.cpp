@@ -1,12 +1,15 @@
 #include "drivers/dataeast/dataeast_family.h"
 
 #include "drivers/dataeast/burgertime_driver.h"
+#include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
 
-// Factories of the "dataeast" tag, in the order they are tried.
+// Factories of the "dataeast" tag, in the order they are tried; the Karnov
+// boards also answer for the "woodplace" tag.
 void ssRegisterFamily_dataeast(ssDriverRegistry& registry) {
   BurgerTimeDriver::Register(registry);
+  KarnovDriver::Register(registry);
   KchampDriver::Register(registry);
   NightSlashersDriver::Register(registry);
 }

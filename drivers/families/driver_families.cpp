@@ -5,6 +5,7 @@
 
 #include "drivers/base/driver_registry.h"
 #include "drivers/alpha/alpha_family.h"
+#include "drivers/atari/atari_family.h"
 #include "drivers/atlus/atlus_family.h"
 #include "drivers/banpresto/banpresto_family.h"
 #include "drivers/bootleg/bootleg_family.h"
@@ -46,6 +47,7 @@
 namespace {
 const ssDriverFamily kProgramFamilies[] = {
     {"alpha", &ssRegisterFamily_alpha},
+    {"atari", &ssRegisterFamily_atari},
     {"atlus", &ssRegisterFamily_atlus},
     {"banpresto", &ssRegisterFamily_banpresto},
     {"bootleg", &ssRegisterFamily_bootleg},

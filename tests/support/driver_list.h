@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/player_process.h"
@@ -35,18 +34,23 @@ inline std::string WriteDriverList(UserSetup& user) {
   return user.temp.read("drivers.xml");
 }
 
-// One row of the list as a test expects it.
-struct DriverListRow {
+// One subtype row of the list as it should read: its first description,
+// its file regions and exactly these options (the value as listed, e.g.
+// "0x100(256)", and, when given, the first description).
+struct ListedOption {
+  const char* name;
+  const char* value;
+  const char* description = nullptr;
+};
+struct ListedRow {
   const char* family;
   const char* subtype;
-  const char* description;  // the first title, as the list escapes it
+  const char* description;
   std::vector<const char*> files;
-  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
+  std::vector<ListedOption> options;
 };
 
-// Checks that `list` holds the row under its family, with its files and
-// exactly its options.
-inline void ExpectDriverListRow(const std::string& list, const DriverListRow& r) {
+inline void ExpectListedRow(const std::string& list, const ListedRow& r) {
   SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
   const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
   ASSERT_NE(family, std::string::npos);
@@ -61,10 +65,15 @@ inline void ExpectDriverListRow(const std::string& list, const DriverListRow& r)
   size_t listed = 0;
   for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
   EXPECT_EQ(listed, r.options.size()) << row;
-  for (const auto& [name, value] : r.options)
-    EXPECT_NE(row.find(std::string("<option><name>") + name + "</name><value>" + value + "</value>"),
-              std::string::npos)
-        << name << " in " << row;
+  for (const ListedOption& o : r.options) {
+    std::string text = std::string("<option><name>") + o.name + "</name><value>" + o.value + "</value>";
+    if (o.description) text += std::string("<descriptions><description>") + o.description + "</description>";
+    EXPECT_NE(row.find(text), std::string::npos) << o.name << " in " << row;
+  }
 }
+
+// The same row check under the name the Taito and Konami list tests use.
+using DriverListRow = ListedRow;
+inline void ExpectDriverListRow(const std::string& list, const ListedRow& r) { ExpectListedRow(list, r); }
 
 }  // namespace mirl_test

@@ -93,19 +93,29 @@ TEST_F(BoardLoader, ItemsStopAtTheRegionEnd) {
   }
 }
 
-TEST_F(BoardLoader, StrictGoOnNotesAMissingMemberAndReadsTheRest) {
-  ssDriverConfig entry;
-  entry.archive = "items";
-  entry.roms = {{"code", 0, 0, "missing.bin"}, {"code", 2, 0, "four.bin"}};
-  std::vector<uint8_t> region(6, 0xEE);
-  const ssBoardRegion r{"code", region.data(), region.size(), false};
-  NullDriver driver;
-  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kStrictGoOn));
-  EXPECT_EQ(driver.GetErrorText(), "Archive not found: missing.bin");
-  EXPECT_EQ(region, (std::vector<uint8_t>{0xEE, 0xEE, 1, 2, 3, 4}));
-  entry.archive = "nothere";
-  EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kStrictGoOn));
-  EXPECT_EQ(driver.GetErrorText(), "Archive open error: nothere");
+// Both strict styles read the rest of the list past a missing member; only
+// kStrictGoOn notes it. Neither opens without the archive.
+TEST_F(BoardLoader, StrictStylesReadPastAMissingMember) {
+  struct Case {
+    ssBoardErrorStyle style;
+    const char* missing_text;
+  } cases[] = {{ssBoardErrorStyle::kStrictGoOn, "Archive not found: missing.bin"},
+               {ssBoardErrorStyle::kStrictArchive, "Unknown driver error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing_text);
+    ssDriverConfig entry;
+    entry.archive = "items";
+    entry.roms = {{"code", 0, 0, "missing.bin"}, {"code", 2, 0, "four.bin"}};
+    std::vector<uint8_t> region(6, 0xEE);
+    const ssBoardRegion r{"code", region.data(), region.size(), false};
+    NullDriver driver;
+    EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, c.style));
+    EXPECT_EQ(driver.GetErrorText(), c.missing_text);
+    EXPECT_EQ(region, (std::vector<uint8_t>{0xEE, 0xEE, 1, 2, 3, 4}));
+    entry.archive = "nothere";
+    EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, &r, 1, c.style));
+    EXPECT_EQ(driver.GetErrorText(), "Archive open error: nothere");
+  }
 }
 
 TEST(BoardInterleave, HalvesBecomeEvenAndOddBytes) {

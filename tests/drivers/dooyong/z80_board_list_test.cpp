@@ -11,7 +11,7 @@
 
 namespace {
 
-using Row = mirl_test::DriverListRow;
+using Row = mirl_test::ListedRow;
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -42,7 +42,7 @@ TEST(Z80BoardList, DriverListNamesTheRowsWithTheirOptions) {
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
   ASSERT_EQ(Rows().size(), 17u);
-  for (const Row& r : Rows()) mirl_test::ExpectDriverListRow(list, r);
+  for (const Row& r : Rows()) mirl_test::ExpectListedRow(list, r);
 }
 
 }  // namespace

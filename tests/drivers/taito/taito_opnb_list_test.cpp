@@ -15,7 +15,7 @@ namespace {
 
 using Row = mirl_test::DriverListRow;
 
-const std::vector<std::pair<const char*, const char*>> kF2Options = {
+const std::vector<mirl_test::ListedOption> kF2Options = {
     {"z80_clock", "0x3d0900(4000000)"}, {"opnb_mix", "0x100(256)"}, {"ssg_mix", "0xd6(214)"},
     {"fm_mix", "0x0(0)"},               {"adpcma_mix", "0x0(0)"},  {"adpcmb_mix", "0x0(0)"}};
 
