@@ -3,6 +3,7 @@
 #include "drivers/taito/fullthrottle_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/taito/taito_f3_driver.h"
 
 // Factories of the "taito" tag, in the order they are tried; Top Secret's
 // record shares Rainbow Islands' factory under "capcom", after the Capcom
@@ -12,4 +13,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   RainbowIslandsDriver::RegisterCapcom(registry);
   FullThrottleDriver::Register(registry);
   MidnightLandingDriver::Register(registry);
+  TaitoF3Driver::Register(registry);
 }
