@@ -54,18 +54,16 @@ constexpr uint32_t kSharedBase = 0x140000;
 constexpr uint32_t kDuartBase = 0x280000;
 constexpr uint32_t kDuartEnd = 0x28001F;
 constexpr uint32_t kSubBase = 0xC00000;
+constexpr uint32_t kChipBase = 0x200000;
 constexpr uint32_t kChipEnd = 0x200FFF;
 constexpr uint32_t kHostBase = 0x260000;
 constexpr uint32_t kHostEnd = 0x2601FF;
 constexpr uint32_t kBankBase = 0x300000;
 constexpr uint32_t kBankEnd = 0x30003F;
 
-// The board's device window, seen twice: 0x200000-0x27FFFF and, from
-// 0x290000 on, again with the same decoding.
-uint32_t DeviceAddress(uint32_t address) {
-  const uint32_t a = address & 0xFFFFFF;
-  return a >= 0x290000 ? a - 0x290000 + 0x200000 : a;
-}
+// The device handlers cover 0x200000-0x27FFFF and 0x290000-0x34FFFF and
+// decode the whole address.
+uint32_t DeviceAddress(uint32_t address) { return address & 0xFFFFFF; }
 
 // Byte i of main lane K goes to byte 4i + K: the four ROMs are the byte
 // lanes of the main processor's 32-bit words.
@@ -358,7 +356,7 @@ uint32_t TaitoF3Driver::Read16(uint32_t address) {
   if (!instance_) return 0xFFFF;
   TaitoF3Driver& d = *instance_;
   const uint32_t a = DeviceAddress(address);
-  if (a <= kChipEnd) return d.chip_ ? d.chip_->Read(a) : 0xFFFF;
+  if (a >= kChipBase && a <= kChipEnd) return d.chip_ ? d.chip_->Read(a) : 0xFFFF;
   if (a >= kHostBase && a <= kHostEnd) return d.esp_->HostRead((a >> 1) & 0xFF);
   return 0xFFFF;
 }
@@ -367,7 +365,7 @@ uint32_t TaitoF3Driver::Read8(uint32_t address) {
   if (!instance_) return 0xFF;
   const uint32_t a = DeviceAddress(address);
   const bool odd = (a & 1) != 0;
-  if (a <= kChipEnd) {
+  if (a >= kChipBase && a <= kChipEnd) {
     const uint32_t w = Read16(a);
     return odd ? w & 0xFF : w >> 8;
   }
@@ -379,7 +377,7 @@ void TaitoF3Driver::Write16(uint32_t address, uint32_t value) {
   if (!instance_) return;
   TaitoF3Driver& d = *instance_;
   const uint32_t a = DeviceAddress(address);
-  if (a <= kChipEnd) {
+  if (a >= kChipBase && a <= kChipEnd) {
     if (d.chip_) d.chip_->Write(a, uint16_t(value), 0);
   } else if (a >= kHostBase && a <= kHostEnd) {
     d.esp_->HostWrite((a >> 1) & 0xFF, value & 0xFFFF);
@@ -396,7 +394,7 @@ void TaitoF3Driver::Write8(uint32_t address, uint32_t value) {
   const uint32_t a = DeviceAddress(address);
   const bool odd = (a & 1) != 0;
   const uint32_t in_half = odd ? (value & 0xFF) : (value & 0xFF) << 8;
-  if (a <= kChipEnd) {
+  if (a >= kChipBase && a <= kChipEnd) {
     if (d.chip_) d.chip_->Write(a, uint16_t(in_half), odd ? 0xFF00 : 0x00FF);
   } else if (a >= kHostBase && a <= kHostEnd) {
     d.esp_->HostWrite((a >> 1) & 0xFF, odd ? value & 0xFF : 0);

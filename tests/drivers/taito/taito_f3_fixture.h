@@ -27,10 +27,10 @@ struct Asm {
   Image& p;
   uint32_t base;  // the program's address on the bus
   uint32_t here() const { return base + uint32_t(p.pc); }
-  // A short branch to an address already known.
+  // A branch to an address already known, with a word displacement.
   void b(uint16_t op, uint32_t target) {
     const int32_t d = int32_t(target) - int32_t(here() + 2);
-    p.words({uint16_t(op | (uint8_t(int8_t(d))))});
+    p.words({op, uint16_t(int16_t(d))});
   }
   // A short branch whose target comes later: patched by `land`.
   size_t fwd(uint16_t op) {
