@@ -267,9 +267,9 @@ TEST_F(TaitoF3Test, DuartTimerInterruptAndItsAcknowledge) {
 // joins the dry sum; halted from the start, only the dry voice is heard.
 TEST_F(TaitoF3Test, EffectsProcessorAddsItsPathOnlyWhenRunning) {
   using namespace es5510;
-  auto level = [this](bool run) {
+  auto mix = [this](bool run) {
     TaitoF3Driver* d = OpenFixture();
-    if (!d) return 0.0;
+    if (!d) return std::vector<double>();
     const uint8_t none = ES5510::kZero;
     const uint64_t program[] = {
         word(none, none, ES5510::kSer0R + 0, ES5510::kSer0R + 6, MOV, 0, false, true, 6),
@@ -293,18 +293,26 @@ TEST_F(TaitoF3Test, EffectsProcessorAddsItsPathOnlyWhenRunning) {
       chip.Write(10, 0);
       chip.Write(12, 0xFFFF);
       chip.Write(14, 0xFFFF);
-      chip.Write(16, 0xFF00);
-      chip.Write(18, 0xFF00);
+      chip.Write(16, 0xD000);  // well below the output's clamp
+      chip.Write(18, 0xD000);
       chip.Write(0, control);
     };
     voice(1, 0x0D08);  // pair 1: the ESP's inputs
     voice(2, 0x0C08);  // pair 0: dry
-    return sigtest::AcRms(Render(0.3));
+    std::vector<double> out = Render(0.3);
+    EXPECT_EQ(d->GetEsp()->GetSerial(6) != 0, run);
+    return out;
   };
-  const double halted = level(false);
-  const double running = level(true);
-  EXPECT_GT(halted, 100.0);
-  EXPECT_GT(running, halted * 1.02) << "halted " << halted << " running " << running;
+  const std::vector<double> halted = mix(false), running = mix(true);
+  ASSERT_EQ(halted.size(), running.size());
+  std::vector<double> wet(halted.size());
+  for (size_t i = 0; i < wet.size(); ++i) wet[i] = running[i] - halted[i];
+  // The ESP hears its voice four bits down, so its path is a small part of
+  // the dry one, yet clearly there.
+  const double dry = sigtest::AcRms(halted);
+  EXPECT_GT(dry, 100.0);
+  EXPECT_GT(sigtest::AcRms(wet), dry / 100);
+  EXPECT_LT(sigtest::AcRms(wet), dry / 8);
 }
 
 // ---- The player's own path ------------------------------------------------------
