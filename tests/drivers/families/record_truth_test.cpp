@@ -49,6 +49,8 @@ constexpr Exception kExceptions[] = {
      "the real YM2151's gain: a title may override the user's setting, so no row fixes a default"},
     {"*", "*", Difference::kOptionNotListed, "romeo_ym2203_gain_fm",
      "the real YM2203's gain: a title may override the user's setting, so no row fixes a default"},
+    {"taito", "f3system", Difference::kDefaultDiffers, "sub_size",
+     "the row describes the area as 0x180000; a title that gives no size gets the 512 KB the program window needs"},
     {"banpresto", "ultraman", Difference::kDefaultDiffers, "pcm_mix",
      "the row lists 336 while Open reads 256, as the board's description gives them"},
     {"irem", "m72", Difference::kRegionNotListed, "pcm",
