@@ -54,16 +54,6 @@ constexpr uint32_t kSharedBase = 0x140000;
 constexpr uint32_t kDuartBase = 0x280000;
 constexpr uint32_t kDuartEnd = 0x28001F;
 constexpr uint32_t kSubBase = 0xC00000;
-constexpr uint32_t kChipBase = 0x200000;
-constexpr uint32_t kChipEnd = 0x200FFF;
-constexpr uint32_t kHostBase = 0x260000;
-constexpr uint32_t kHostEnd = 0x2601FF;
-constexpr uint32_t kBankBase = 0x300000;
-constexpr uint32_t kBankEnd = 0x30003F;
-
-// The device handlers cover 0x200000-0x27FFFF and 0x290000-0x34FFFF and
-// decode the whole address.
-uint32_t DeviceAddress(uint32_t address) { return address & 0xFFFFFF; }
 
 // Byte i of main lane K goes to byte 4i + K: the four ROMs are the byte
 // lanes of the main processor's 32-bit words.
@@ -198,6 +188,7 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
   chip_ = new ssES5505();
   chip_->Init(kEs5505Clock, samples_.data(), kSampleSize, esp_.get());
   chip_->SetVolume(0, 0, mix);
+  bus_ = {chip_, esp_.get(), 0x200FFF, bank_mask_};
   task.AddChip(chip_);
   view_ = new ssMemoryDump(kViewBytes);
   view_->SetMemory(reinterpret_cast<const uint8_t*>(esp_->GeneralRegisters), kViewBytes);
@@ -352,55 +343,16 @@ void TaitoF3Driver::SharedWrite8(uint32_t address, uint32_t value) {
   if (instance_) instance_->shared_[address & (kSharedSize - 1)] = uint8_t(value);
 }
 
-uint32_t TaitoF3Driver::Read16(uint32_t address) {
-  if (!instance_) return 0xFFFF;
-  TaitoF3Driver& d = *instance_;
-  const uint32_t a = DeviceAddress(address);
-  if (a >= kChipBase && a <= kChipEnd) return d.chip_ ? d.chip_->Read(a) : 0xFFFF;
-  if (a >= kHostBase && a <= kHostEnd) return d.esp_->HostRead((a >> 1) & 0xFF);
-  return 0xFFFF;
-}
+uint32_t TaitoF3Driver::Read16(uint32_t address) { return instance_ ? instance_->bus_.Read16(address) : 0xFFFF; }
 
-uint32_t TaitoF3Driver::Read8(uint32_t address) {
-  if (!instance_) return 0xFF;
-  const uint32_t a = DeviceAddress(address);
-  const bool odd = (a & 1) != 0;
-  if (a >= kChipBase && a <= kChipEnd) {
-    const uint32_t w = Read16(a);
-    return odd ? w & 0xFF : w >> 8;
-  }
-  if (a >= kHostBase && a <= kHostEnd) return odd ? instance_->esp_->HostRead((a >> 1) & 0xFF) : 0;
-  return 0xFF;
-}
+uint32_t TaitoF3Driver::Read8(uint32_t address) { return instance_ ? instance_->bus_.Read8(address) : 0xFF; }
 
 void TaitoF3Driver::Write16(uint32_t address, uint32_t value) {
-  if (!instance_) return;
-  TaitoF3Driver& d = *instance_;
-  const uint32_t a = DeviceAddress(address);
-  if (a >= kChipBase && a <= kChipEnd) {
-    if (d.chip_) d.chip_->Write(a, uint16_t(value), 0);
-  } else if (a >= kHostBase && a <= kHostEnd) {
-    d.esp_->HostWrite((a >> 1) & 0xFF, value & 0xFFFF);
-  } else if (a >= kBankBase && a <= kBankEnd) {
-    if (d.chip_) d.chip_->SetVoiceBank(int((a >> 1) & 0x1F), ((value & 0xFFFF) & d.bank_mask_) << 20);
-  }
+  if (instance_) instance_->bus_.Write16(address, value);
 }
 
-// A byte reaches its half of the word; the mask names the half that keeps
-// its value.
 void TaitoF3Driver::Write8(uint32_t address, uint32_t value) {
-  if (!instance_) return;
-  TaitoF3Driver& d = *instance_;
-  const uint32_t a = DeviceAddress(address);
-  const bool odd = (a & 1) != 0;
-  const uint32_t in_half = odd ? (value & 0xFF) : (value & 0xFF) << 8;
-  if (a >= kChipBase && a <= kChipEnd) {
-    if (d.chip_) d.chip_->Write(a, uint16_t(in_half), odd ? 0xFF00 : 0x00FF);
-  } else if (a >= kHostBase && a <= kHostEnd) {
-    d.esp_->HostWrite((a >> 1) & 0xFF, odd ? value & 0xFF : 0);
-  } else if (a >= kBankBase && a <= kBankEnd) {
-    if (d.chip_) d.chip_->SetVoiceBank(int((a >> 1) & 0x1F), (in_half & d.bank_mask_) << 20);
-  }
+  if (instance_) instance_->bus_.Write8(address, value);
 }
 
 uint32_t TaitoF3Driver::DuartRead8(uint32_t address) {

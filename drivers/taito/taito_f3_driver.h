@@ -19,6 +19,7 @@
 #include "drivers/base/board_driver.h"
 #include "drivers/base/duart68681_timer.h"
 #include "drivers/base/sound_driver.h"
+#include "drivers/taito/taito_ensoniq_bus.h"
 
 class ES5510;
 class ssDriverRegistry;
@@ -124,6 +125,7 @@ class TaitoF3Driver : public ssSoundDriver {
   std::unique_ptr<ES5510> esp_;
   ssES5505* chip_ = nullptr;
   ssMemoryDump* view_ = nullptr;
+  TaitoEnsoniqBus bus_;
   bool opened_ = false;
   uint32_t table_ = 0;
   uint32_t last_code_ = 0;
