@@ -1,5 +1,7 @@
 #include "drivers/taito/taito_ensoniq_bus.h"
 
+#include <cstring>
+
 #include "dsp/es5510/es5510.h"
 #include "sound/chips/es5505.h"
 
@@ -47,4 +49,16 @@ void TaitoEnsoniqBus::Write8(uint32_t address, uint32_t value) const {
 
 void TaitoEnsoniqBus::SetBank(uint32_t a, uint32_t value) const {
   if (chip) chip->SetVoiceBank(int((a >> 1) & 0x1F), (value & bank_mask) << 20);
+}
+
+void TaitoSpreadMainLanes(uint8_t* main, const uint8_t* lanes, size_t lane_size) {
+  for (size_t k = 0; k < 4; ++k)
+    for (size_t i = 0; i < lane_size; ++i) main[4 * i + k] = lanes[k * lane_size + i];
+}
+
+void TaitoApplyPatches(uint8_t* program, size_t size, const TaitoPatch* patches, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const TaitoPatch& p = patches[i];
+    if (p.address <= size && p.size <= size - p.address) std::memcpy(program + p.address, p.bytes, p.size);
+  }
 }

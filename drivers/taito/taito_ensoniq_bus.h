@@ -4,6 +4,7 @@
 // banks at 0x300000-0x30003F, reached by byte and word handlers that decode
 // the whole address. Every other address reads all ones and ignores writes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class ES5510;
@@ -31,3 +32,16 @@ struct TaitoEnsoniqBus {
   static bool InBanks(uint32_t a) { return a >= 0x300000 && a <= 0x30003F; }
   void SetBank(uint32_t a, uint32_t value) const;
 };
+
+// The main processor's program from its four byte-wide ROMs: byte i of lane
+// K (held at lanes + K x lane_size) goes to byte 4i + K.
+void TaitoSpreadMainLanes(uint8_t* main, const uint8_t* lanes, size_t lane_size);
+
+// Bytes written over a loaded program at a main-processor address.
+struct TaitoPatch {
+  uint32_t address;
+  const uint8_t* bytes;
+  size_t size;
+};
+// Writes each patch that fits inside the `size` bytes of `program`.
+void TaitoApplyPatches(uint8_t* program, size_t size, const TaitoPatch* patches, size_t count);

@@ -55,13 +55,6 @@ constexpr uint32_t kDuartBase = 0x280000;
 constexpr uint32_t kDuartEnd = 0x28001F;
 constexpr uint32_t kSubBase = 0xC00000;
 
-// Byte i of main lane K goes to byte 4i + K: the four ROMs are the byte
-// lanes of the main processor's 32-bit words.
-void SpreadMainLanes(uint8_t* main, const uint8_t* lanes) {
-  for (uint32_t k = 0; k < 4; ++k)
-    for (uint32_t i = 0; i < TaitoF3Driver::kMainLane; ++i) main[4 * i + k] = lanes[k * TaitoF3Driver::kMainLane + i];
-}
-
 bool HasRegion(ssIfDriverConfig* config, const char* name) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) return false;
@@ -114,7 +107,7 @@ void TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
       {"pcm", samples_.data() + 1, kSampleSize - 1, false, false, ssBoardSpread::kAlternate, 2 * kStagingSize},
   };
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
-  SpreadMainLanes(main_.data(), lanes.data());
+  TaitoSpreadMainLanes(main_.data(), lanes.data(), kMainLane);
   ssBoardInterleaveHalves(sub_.data(), sub_.size(), sub_lanes, 2 * kSubLane, kSubLane);
   FindBankMask(config);
 }

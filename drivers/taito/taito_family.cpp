@@ -1,6 +1,8 @@
 #include "drivers/taito/taito_family.h"
 
 #include "drivers/taito/fullthrottle_driver.h"
+#include "drivers/taito/galastrm_driver.h"
+#include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
@@ -14,4 +16,6 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   FullThrottleDriver::Register(registry);
   MidnightLandingDriver::Register(registry);
   TaitoF3Driver::Register(registry);
+  GalacticStormDriver::Register(registry);
+  GridSeekerDriver::Register(registry);
 }
