@@ -93,7 +93,7 @@ bool GalacticStormDriver::Open(ssIfDriverConfig* config) {
   };
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   TaitoSpreadMainLanes(main_.data(), lanes.data(), kMainLane);
-  sound_.Load(*this, config);
+  sound_.Load(*this, config, true);
 
   main_cpu_.InitWithAck(&m68ec020_info, nullptr);
   main_cpu_.Select();

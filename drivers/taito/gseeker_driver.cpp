@@ -138,7 +138,7 @@ bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
   };
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   TaitoSpreadMainLanes(main_.data(), lanes.data(), kMainLane);
-  sound_.Load(*this, config);
+  sound_.Load(*this, config, false);  // no split samples on these boards
 
   main_cpu_.InitWithAck(&m68ec020_info, nullptr);
   main_cpu_.Select();

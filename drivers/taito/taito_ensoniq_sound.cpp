@@ -37,7 +37,7 @@ TaitoEnsoniqSound::~TaitoEnsoniqSound() {
   if (current_ == this) current_ = nullptr;
 }
 
-void TaitoEnsoniqSound::Load(ssSoundDriver& driver, ssIfDriverConfig* config) {
+void TaitoEnsoniqSound::Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split) {
   std::vector<uint8_t> lanes(2 * kSubRom);
   const ssBoardRegion regions[] = {
       {"sub0", lanes.data(), kSubRom, true},
@@ -47,7 +47,7 @@ void TaitoEnsoniqSound::Load(ssSoundDriver& driver, ssIfDriverConfig* config) {
   };
   ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   ssBoardInterleaveHalves(program_.data(), program_.size(), lanes.data(), lanes.size(), kSubRom);
-  LoadSplit(config);
+  if (split) LoadSplit(config);
 }
 
 // A split item's 256 KB quarters land second, first, fourth, third: byte j

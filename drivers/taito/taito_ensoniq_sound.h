@@ -45,9 +45,9 @@ class TaitoEnsoniqSound {
 
   static TaitoEnsoniqSound* Current() { return current_; }
 
-  // "sub0", "sub1", "pcm" and "pcms" of the title's items (lenient: what is
-  // missing stays zero).
-  void Load(ssSoundDriver& driver, ssIfDriverConfig* config);
+  // "sub0", "sub1", "pcm" and, with `split`, "pcms" of the title's items
+  // (lenient: what is missing stays zero).
+  void Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split);
   // Slot 1: the 68000 and its map, reset from the program's first 8 bytes.
   void StartCpu();
   // The ES5510, the ES5505 at `mix` and the register view.
