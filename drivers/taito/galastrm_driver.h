@@ -17,7 +17,6 @@ class ssDriverRegistry;
 class GalacticStormDriver : public ssSoundDriver {
  public:
   static constexpr uint32_t kMainSize = 0x100000;
-  static constexpr uint32_t kMainLane = kMainSize / 4;
   static constexpr uint32_t kRamBase = 0x200000;
   static constexpr uint32_t kRamSize = 0x20000;
   static constexpr uint32_t kSharedBase = 0x600000;

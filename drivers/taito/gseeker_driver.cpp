@@ -109,7 +109,8 @@ ssSoundDriver* GridSeekerDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new GridSeekerDriver(index + 1); });
 }
 
-GridSeekerDriver::GridSeekerDriver(int variant) : variant_(variant), frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)) {
+GridSeekerDriver::GridSeekerDriver(int variant)
+    : variant_(variant), frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)) {
   main_cpu_.SetSlot(0);
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
 }
@@ -129,29 +130,13 @@ bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
   }
   const int mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
 
-  std::vector<uint8_t> lanes(kMainSize);
-  const ssBoardRegion regions[] = {
-      {"main0", lanes.data(), kMainLane, true},
-      {"main1", lanes.data() + kMainLane, kMainLane, true},
-      {"main2", lanes.data() + 2 * kMainLane, kMainLane, true},
-      {"main3", lanes.data() + 3 * kMainLane, kMainLane, true},
-  };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
-  TaitoSpreadMainLanes(main_.data(), lanes.data(), kMainLane);
+  TaitoLoadMainLanes(*this, config, main_.data(), kMainSize);
   sound_.Load(*this, config, false);  // no split samples on these boards
 
   main_cpu_.InitWithAck(&m68ec020_info, nullptr);
   main_cpu_.Select();
-  cpumem_set_bus24_be();
-  cpumem_map_fetch(0, kMainSize - 1, main_.data());
-  cpumem_map_read(0, kMainSize - 1, main_.data());
-  cpumem_map_read(kRamBase, kRamBase + kRamSize - 1, ram_.data());
-  cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.data());
-  cpumem_install_read16(kRamBase, kRamBase + kRamSize - 1, &GridSeekerDriver::RamRead16);
-  cpumem_install_write16(kRamBase, kRamBase + kRamSize - 1, &GridSeekerDriver::RamWrite16);
-  cpumem_map_read(kSharedBase, kSharedBase + 0xFFFF, sound_.Shared());
-  cpumem_map_write(kSharedBase, kSharedBase + 0xFFFF, sound_.Shared());
-  cpumem_finish_map();
+  TaitoMapMain({main_.data(), kMainSize, ram_.data(), kRamBase, kRamSize, &GridSeekerDriver::RamRead16,
+                &GridSeekerDriver::RamWrite16, sound_.Shared(), kSharedBase});
   if (variant_ == kRidingf) std::copy_n(main_.begin() + 0x6C, 4, main_.begin() + 0x68);  // level 2 as level 3
   TaitoApplyPatches(main_.data(), main_.size(), board.patches, board.count);
   if (variant_ == kRidingf) {
@@ -164,17 +149,13 @@ bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
   sound_.StartCpu();
   sound_.StartChips(mix);
 
-  main_cpu_.Execute(kBootCycles);
-  sound_.Cpu().Execute(kBootCycles);
-  main_cpu_.Select();
+  sound_.BootWith(main_cpu_, kBootCycles);
   return true;
 }
 
 void GridSeekerDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  main_cpu_.RunFor(step_seconds, kMainClock);
-  sound_.Run(step_seconds);
-  main_cpu_.Select();
+  sound_.RunWith(main_cpu_, step_seconds, kMainClock);
 }
 
 void GridSeekerDriver::OnTimer(int id) {

@@ -20,7 +20,6 @@ class GridSeekerDriver : public ssSoundDriver {
  public:
   enum Variant : int { kGseeker = 1, kRidingf = 2, kRingrage = 3 };
   static constexpr uint32_t kMainSize = 0x200000;
-  static constexpr uint32_t kMainLane = kMainSize / 4;
   static constexpr uint32_t kRamBase = 0x400000;
   static constexpr uint32_t kRamSize = 0x20000;
   static constexpr uint32_t kSharedBase = 0xC00000;

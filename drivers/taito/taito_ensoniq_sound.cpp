@@ -121,6 +121,19 @@ void TaitoEnsoniqSound::StartChips(int mix) {
   task.AddChip(view_);
 }
 
+// The sound 68000 runs the slice's own length, like the main processor.
+void TaitoEnsoniqSound::RunWith(ssBoardCpu& main, double seconds, double main_clock) {
+  main.RunFor(seconds, main_clock);
+  cpu_.RunFor(seconds, kCpuClock);
+  main.Select();
+}
+
+void TaitoEnsoniqSound::BootWith(ssBoardCpu& main, int cycles) {
+  main.Execute(cycles);
+  cpu_.Execute(cycles);
+  main.Select();
+}
+
 // ---- Bus -------------------------------------------------------------------------
 
 // The main processor's byte i is at both bytes of word 0x140000 + 2i.
@@ -174,4 +187,33 @@ void TaitoEnsoniqSound::DuartWrite(uint32_t address, uint32_t value) {
 int TaitoEnsoniqSound::AcknowledgeIrq(int line) {
   if (line == kIrqLine && current_) return current_->duart_.GetVector();
   return M68K_INT_ACK_AUTOVECTOR;
+}
+
+// ---- Main processor -------------------------------------------------------------
+
+void TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size) {
+  const uint32_t lane = program_size / 4;
+  std::vector<uint8_t> lanes(program_size);
+  const ssBoardRegion regions[] = {
+      {"main0", lanes.data(), lane, true},
+      {"main1", lanes.data() + lane, lane, true},
+      {"main2", lanes.data() + 2 * lane, lane, true},
+      {"main3", lanes.data() + 3 * lane, lane, true},
+  };
+  ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  TaitoSpreadMainLanes(program, lanes.data(), lane);
+}
+
+void TaitoMapMain(const TaitoMainMap& m) {
+  cpumem_set_bus24_be();
+  cpumem_map_fetch(0, m.program_size - 1, m.program);
+  cpumem_map_read(0, m.program_size - 1, m.program);
+  const uint32_t ram_end = m.ram_base + m.ram_size - 1;
+  cpumem_map_read(m.ram_base, ram_end, m.ram);
+  cpumem_map_write(m.ram_base, ram_end, m.ram);
+  cpumem_install_read16(m.ram_base, ram_end, m.ram_read16);
+  cpumem_install_write16(m.ram_base, ram_end, m.ram_write16);
+  cpumem_map_read(m.shared_base, m.shared_base + TaitoEnsoniqSound::kSharedPage - 1, m.shared_page);
+  cpumem_map_write(m.shared_base, m.shared_base + TaitoEnsoniqSound::kSharedPage - 1, m.shared_page);
+  cpumem_finish_map();
 }

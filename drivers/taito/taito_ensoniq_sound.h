@@ -52,7 +52,11 @@ class TaitoEnsoniqSound {
   void StartCpu();
   // The ES5510, the ES5505 at `mix` and the register view.
   void StartChips(int mix);
-  void Run(double seconds) { cpu_.RunFor(seconds, kCpuClock); }
+  // A slice of the board: the main processor `main` at `main_clock`, then
+  // the 68000 for the same time; slot 0 is active again afterwards.
+  void RunWith(ssBoardCpu& main, double seconds, double main_clock);
+  // The boot: `cycles` cycles of the main processor, then of the 68000.
+  void BootWith(ssBoardCpu& main, int cycles);
   // OnTimer's id 1: the DUART's tempo interrupt.
   void RaiseTimerInterrupt() { cpu_.SetLine(kIrqLine, CPU_LINE_ASSERT); }
 
@@ -97,3 +101,22 @@ class TaitoEnsoniqSound {
   std::vector<uint8_t> samples_;
   bool started_ = false;
 };
+
+// The main processor's side of these boards (memory-map slot 0): its
+// program from the four byte-wide "main0"-"main3" ROMs, fetched and read
+// from 0; its RAM, bytes plain and words through the board's handlers; the
+// shared RAM's 64 KB page.
+struct TaitoMainMap {
+  uint8_t* program;
+  uint32_t program_size;
+  uint8_t* ram;
+  uint32_t ram_base;
+  uint32_t ram_size;
+  uint32_t (*ram_read16)(uint32_t address);
+  void (*ram_write16)(uint32_t address, uint32_t value);
+  uint8_t* shared_page;
+  uint32_t shared_base;
+};
+void TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size);
+// Maps the active slot.
+void TaitoMapMain(const TaitoMainMap& map);

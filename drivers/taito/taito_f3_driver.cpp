@@ -164,7 +164,9 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
     info->SetCpuView(esp_.get(), 0);
     info->SetChipNames("ES5505", "ES5510", "");
   }
-  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  auto option = [config](const char* name, int fallback) {
+    return config ? config->GetOption(name, fallback) : fallback;
+  };
   table_ = uint32_t(option("tbloffs", 0));
   const int mix = option("es5505_mix", kMixDefault);
 

@@ -91,7 +91,8 @@ TEST_F(MacrossPlusTest, LatchReadClearsTheInterruptAndTheWaitCodeIsBounded) {
   const uint64_t cycles = d->GetCpu().ElapsedCycles();
   EXPECT_TRUE(d->Play(MacrossPlusDriver::kWaitCode)) << "gives up on a program that never reads";
   EXPECT_FALSE(d->GetTaken());
-  EXPECT_EQ(d->GetCpu().ElapsedCycles() - cycles, uint64_t(MacrossPlusDriver::kWaitSteps) * MacrossPlusDriver::kStepCycles);
+  EXPECT_EQ(d->GetCpu().ElapsedCycles() - cycles,
+            uint64_t(MacrossPlusDriver::kWaitSteps) * MacrossPlusDriver::kStepCycles);
 
   d->Play(3);
   d->GetCpu().SetLine(MacrossPlusDriver::kIrqLine, CPU_LINE_ASSERT);

@@ -106,7 +106,8 @@ inline Image Program() {
 // One byte per sample word: the sine's high bytes.
 inline std::vector<uint8_t> SinePcm(size_t size = 0x2000) {
   std::vector<uint8_t> rom(size);
-  for (size_t i = 0; i < size; ++i) rom[i] = uint8_t(int8_t(std::lround(100 * std::sin(2 * M_PI * double(i) / kPeriod))));
+  for (size_t i = 0; i < size; ++i)
+    rom[i] = uint8_t(int8_t(std::lround(100 * std::sin(2 * M_PI * double(i) / kPeriod))));
   return rom;
 }
 
