@@ -2,6 +2,7 @@
 
 #include "drivers/banpresto/airgallet_driver.h"
 #include "drivers/banpresto/macross2_driver.h"
+#include "drivers/banpresto/macrossp_driver.h"
 #include "drivers/banpresto/ultraman_driver.h"
 
 // Factories of the "banpresto" tag, in the order they are tried.
@@ -10,4 +11,5 @@ void ssRegisterFamily_banpresto(ssDriverRegistry& registry) {
   ULTRAMANDriver::Register(registry);
   Macross2Driver::Register(registry);
   AirGalletDriver::Register(registry);
+  MacrossPlusDriver::Register(registry);
 }

@@ -4,11 +4,14 @@
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
 #include "drivers/taito/fx1a_driver.h"
+#include "drivers/taito/galastrm_driver.h"
+#include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/sbm_driver.h"
 #include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/taito_driver.h"
+#include "drivers/taito/taito_f3_driver.h"
 #include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
 
@@ -28,4 +31,7 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   ViolenceFightDriver::Register(registry);
   TwoMinuteDrillDriver::Register(registry);
   SpacegunDriver::Register(registry);
+  TaitoF3Driver::Register(registry);
+  GalacticStormDriver::Register(registry);
+  GridSeekerDriver::Register(registry);
 }
