@@ -170,6 +170,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   InstallLoop();
   MapMemory();
+  cpu_.SetLine(GetInterruptLine(), CPU_LINE_CLEAR);  // no request left from an earlier board
   cpu_.Reset();
   opened_ = true;
 

@@ -14,6 +14,7 @@
 #include "drivers/dataeast/dataeast_family.h"
 #include "drivers/dooyong/dooyong_family.h"
 #include "drivers/dynax/dynax_family.h"
+#include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
@@ -52,6 +53,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dataeast", &ssRegisterFamily_dataeast},
     {"dooyong", &ssRegisterFamily_dooyong},
     {"dynax", &ssRegisterFamily_dynax},
+    {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},

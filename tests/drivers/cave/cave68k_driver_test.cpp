@@ -59,12 +59,9 @@ void ChipWrite(Image& p, uint32_t chip, uint8_t reg, uint8_t value) {
   p.words({0x13FC, value}).long_be(chip + 3);
 }
 
-// Voice 0 keyed on 8-bit PCM from 0 to 0FFFh, looping, at pitch 0FFh (the
-// chip's 44,100 samples a second), full level, centre.
+// Voice 0 keyed on the looping square of the sample file.
 void KeyVoice(Image& p, uint32_t chip) {
-  const std::pair<uint8_t, uint8_t> writes[] = {{0xFF, 0x80}, {0x62, 0xFF}, {0x42, 0x0F}, {0x63, 0xFF}, {0x43, 0x0F},
-                                                {0x00, 0xFF}, {0x02, 0xFF}, {0x03, 0x08}, {0x01, 0xD0}};
-  for (const auto& [reg, value] : writes) ChipWrite(p, chip, reg, value);
+  for (const auto& [reg, value] : boardtest::Ymz280bToneWrites()) ChipWrite(p, chip, reg, value);
 }
 
 // A synthetic game for a board, built high byte first:
@@ -111,14 +108,8 @@ Image Game(const Board& b, uint32_t loop, bool tone = false) {
   return p;
 }
 
-// 8-bit PCM square wave of 128 samples a period: 344.5 Hz at the chip's
-// 44,100 samples a second.
-constexpr double kSquareHz = 44100.0 / 128;
-std::vector<uint8_t> SquarePcm() {
-  std::vector<uint8_t> pcm(0x1000);
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i & 64) ? 0xC0 : 0x40;
-  return pcm;
-}
+constexpr double kSquareHz = boardtest::kYmz280bSquareHz;
+std::vector<uint8_t> SquarePcm() { return boardtest::Ymz280bSquarePcm(); }
 
 // The code files of a board: two byte-wide halves, or one word-swapped
 // 512 KB image.
