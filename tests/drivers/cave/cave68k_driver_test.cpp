@@ -196,6 +196,11 @@ TEST_F(Cave68kTest, EveryBoardHandsCodesToItsRoutines) {
     Step();
     EXPECT_EQ(Take(), std::vector<Call>{first(0xFFFF)});
 
+    // Idle, the loop's write to 7F0000h ends each slice at once.
+    const uint64_t before = d()->GetCpu().ElapsedCycles();
+    Step();
+    EXPECT_LT(d()->GetCpu().ElapsedCycles() - before, 200u);
+
     // Two codes before an Update: the last one counts.
     ASSERT_TRUE(d()->Play(3));
     ASSERT_TRUE(d()->Play(4));
