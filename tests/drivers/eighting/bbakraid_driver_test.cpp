@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "cpu/kit/z80/z80.h"
@@ -139,6 +140,19 @@ TEST_F(BakraidTest, VoiceSoundsAtItsPitch) {
   const std::vector<double> on = Render(0.5);
   EXPECT_GT(boardtest::TailPeak(on), 1000.0);
   EXPECT_NEAR(sigtest::PeakFrequency(on, Rate(), 16384, 50, 4000), boardtest::kYmz280bSquareHz, 4.0);
+}
+
+// Play from another thread while the mixer renders: each waits for the
+// other's lock in the documented order, and every command is taken.
+TEST_F(BakraidTest, PlayFromAnotherThreadWhileRendering) {
+  std::thread ui([this] {
+    for (int i = 0; i < 200; ++i) d()->Play(kToneCode + (i & 1));
+  });
+  Render(0.3);
+  ui.join();
+  Render(0.05);
+  EXPECT_EQ(d()->GetCpu().GetLine(CPU_INPUT_LINE_NMI), 0);
+  EXPECT_EQ(d()->GetRam(kSeenCode), 0x11);  // the last code, 12h - 1
 }
 
 TEST(BakraidCatalogue, CodeFromTheTitleListPlaysTheVoice) {
