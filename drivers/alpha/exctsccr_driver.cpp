@@ -6,6 +6,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/alpha/alpha_dac.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -158,10 +159,7 @@ bool ExctSccrDriver::Play(int code) {
 
 bool ExctSccrDriver::Stop() { return Play(kStopCode); }
 
-int ExctSccrDriver::DacValue(uint8_t data) {
-  const int value = data * 4;
-  return value > 255 ? 255 : value;
-}
+int ExctSccrDriver::DacValue(uint8_t data) { return ssAlphaDacValue(data); }
 
 uint32_t ExctSccrDriver::ReadHandler(uint32_t) { return instance_ ? instance_->latch_ : 0xFF; }
 

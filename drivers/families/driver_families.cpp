@@ -16,6 +16,7 @@
 #include "drivers/dooyong/dooyong_family.h"
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/easttechnology/easttechnology_family.h"
+#include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
@@ -58,6 +59,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"dooyong", &ssRegisterFamily_dooyong},
     {"dynax", &ssRegisterFamily_dynax},
     {"easttechnology", &ssRegisterFamily_easttechnology},
+    {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},

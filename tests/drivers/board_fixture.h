@@ -94,6 +94,24 @@ inline std::vector<std::pair<uint8_t, uint8_t>> AyToneWrites(uint16_t period) {
   return {{0, uint8_t(period)}, {1, uint8_t(period >> 8)}, {7, 0x3E}, {8, 0x0F}};
 }
 
+// A YMZ280B tone: 4 KB of 8-bit PCM holding a square wave of 128 samples a
+// period, and the writes that loop it on voice 0 (key enable, loop and end
+// at 0FFFh, pitch 0FFh: 44,100 samples a second, full level, centre, key on
+// as 8-bit PCM with loop): 344.5 Hz.
+inline std::vector<uint8_t> Ymz280bSquarePcm() {
+  std::vector<uint8_t> pcm(0x1000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i & 64) ? 0xC0 : 0x40;
+  return pcm;
+}
+inline const std::vector<std::pair<uint8_t, uint8_t>>& Ymz280bToneWrites() {
+  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
+      {0xFF, 0x80}, {0x62, 0xFF}, {0x42, 0x0F}, {0x63, 0xFF}, {0x43, 0x0F},
+      {0x00, 0xFF}, {0x02, 0xFF}, {0x03, 0x08}, {0x01, 0xD0},
+  };
+  return writes;
+}
+inline constexpr double kYmz280bSquareHz = 44100.0 / 128;
+
 // Z80 code for a list of chip writes: LD A,register / OUT (reg_port),A /
 // LD A,value / OUT (data_port),A for each.
 inline std::vector<uint8_t> Z80WritesOut(const std::vector<std::pair<uint8_t, uint8_t>>& writes, uint8_t reg_port,

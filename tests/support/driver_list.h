@@ -75,5 +75,8 @@ inline void ExpectListedRow(const std::string& list, const ListedRow& r) {
 // The same row check under the name the Taito and Konami list tests use.
 using DriverListRow = ListedRow;
 inline void ExpectDriverListRow(const std::string& list, const ListedRow& r) { ExpectListedRow(list, r); }
+inline void ExpectDriverListRows(const std::string& list, const std::vector<ListedRow>& rows) {
+  for (const ListedRow& r : rows) ExpectListedRow(list, r);
+}
 
 }  // namespace mirl_test

@@ -1,0 +1,56 @@
+// Two boards whose sound processor runs in small steps, on their synthetic
+// programs: Battle Bakraid (its Z80 run inside the YMZ280B, one output
+// sample's share at a time) keying the square on voice 0, and Equites (its
+// 8085A one instruction at a time under the 8155 timer) holding an AY tone.
+// 60 s of each as a multiple of real time.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/support/board_render.h"
+#include "drivers/alpha/equites_driver.h"
+#include "drivers/eighting/bbakraid_driver.h"
+#include "tests/drivers/alpha/equites_fixture.h"
+#include "tests/drivers/eighting/bbakraid_fixture.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+void BM_BakraidRender60s(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  if (!mirl_test::WriteZip(user.file("bbakraid.zip"),
+                           {{"sound.bin", bbakraidtest::Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}})) {
+    state.SkipWithError("the fixture archive could not be written");
+    return;
+  }
+  ssDriverConfig entry;
+  entry.driver = "eighting";
+  entry.driverType = "bbakraid";
+  entry.archive = "bbakraid";
+  entry.roms = {{"code", 0, 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}};
+  mirl_bench::RenderBoard60s(
+      state, entry, [](ssDriverConfig* e) { return BattelBakraidDriver::Create(e); }, bbakraidtest::kToneCode);
+}
+BENCHMARK(BM_BakraidRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EquitesRender60s(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  if (!mirl_test::WriteZip(user.file("equites.zip"), {{"sound.bin", equitestest::Program()}})) {
+    state.SkipWithError("the fixture archive could not be written");
+    return;
+  }
+  ssDriverConfig entry;
+  entry.driver = "alpha";
+  entry.driverType = "equites";
+  entry.archive = "equites";
+  entry.roms = {{"code", 0, 0, "sound.bin"}};
+  mirl_bench::RenderBoard60s(
+      state, entry, [](ssDriverConfig* e) { return EquitesDriver::Create(e); }, equitestest::kToneCode);
+}
+BENCHMARK(BM_EquitesRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "drivers/alpha/equites_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/i8085/i8085.h"
+#include "drivers/alpha/alpha_dac.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/dac.h"
+#include "sound/chips/msm5232.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "alpha";
+constexpr const char* kSubtypes[] = {"equites"};
+
+constexpr int kMsmMix = 128;
+constexpr int kPsgMix = 96;
+constexpr int kDacMix = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "equites",
+        {"EQUITES"},
+        {{"code", "program code"}},
+        {{"msm5232_mix", kMsmMix, "MSM5232 mixing level"},
+         {"msm5232_clk", static_cast<int>(EquitesDriver::kMsmClock), "MSM5232 clock"},
+         {"psg_mix", kPsgMix, "AY-3-8910 mixing level"},
+         {"dac_mix", kDacMix, "DAC mixing level"}},
+    },
+    {},
+};
+
+constexpr int kSweepTimerId = 1;
+constexpr int kPaceTimerId = 2;
+constexpr double kSweepPeriod = 1.0 / 60;
+constexpr double kPacePeriod = 0.000125;  // keeps the DAC writes' timing
+constexpr int kBootCycles = 10000;
+constexpr uint8_t kBootCode = 0xF0;
+constexpr double kCapacitor = 0.47e-6;
+
+constexpr int kSweep[EquitesDriver::kSweepSteps] = {-128, -98, -43, 42, 97, 127, 77, -13, -83};
+
+constexpr uint16_t kLatchRead = 0xC000;
+constexpr uint16_t kBusEnd = 0xC0FF;
+
+// The AY's I/O ports lead nowhere on this board.
+void IgnorePort(uint8_t) {}
+
+}  // namespace
+
+EquitesDriver* EquitesDriver::instance_ = nullptr;
+
+void EquitesDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &EquitesDriver::Create, kRecords);
+}
+
+ssSoundDriver* EquitesDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new EquitesDriver(); });
+}
+
+EquitesDriver::~EquitesDriver() {
+  delete sweep_timer_;
+  delete pace_timer_;
+  delete dac_[1];
+  delete dac_[0];
+  delete msm_;
+  delete psg_;
+  instance_ = nullptr;
+}
+
+bool EquitesDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kI8085, driver_cpu::kNone);
+    info->SetChipNames("MSM5232", "AY-3-8910", "DAC");
+    info->SetTitle("EQUITES");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&i8085_info, &EquitesDriver::IrqAck);
+  MapMemory();
+  // The core keeps its input levels across a reset; a new board starts with
+  // every line low.
+  for (int line : {I8085_INTR_LINE, I8085_RST55_LINE, I8085_RST65_LINE, I8085_RST75_LINE, I8085_TRAP_LINE})
+    cpu_.SetLine(line, CPU_LINE_CLEAR);
+  cpu_.Reset();
+  timer8155_ = Equites8155{};
+
+  auto option = [config](const char* name, int fallback) {
+    return config ? config->GetOption(name, fallback) : fallback;
+  };
+  const int psg_mix = option("psg_mix", kPsgMix);
+  const int msm_mix = option("msm5232_mix", kMsmMix);
+  const int dac_mix = option("dac_mix", kDacMix);
+
+  pace_timer_ = new ssTimer(kPaceTimerId);
+  ssBoardArmTimer(*pace_timer_, kPacePeriod);
+  sweep_timer_ = new ssTimer(kSweepTimerId);
+  ssBoardArmTimer(*sweep_timer_, kSweepPeriod);
+
+  const int msm_clock = option("msm5232_clk", static_cast<int>(kMsmClock));
+  const double capacitors[ssMSM5232::kChannels] = {kCapacitor, kCapacitor, kCapacitor, kCapacitor,
+                                                   kCapacitor, kCapacitor, kCapacitor, kCapacitor};
+  msm_ = new ssMSM5232();
+  msm_->Init(static_cast<uint32_t>(msm_clock), capacitors);
+  msm_->SetVolume(0, 0, msm_mix);
+  msm_->SetVolume(1, 0, msm_mix);
+  task.AddChip(msm_);
+
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1);
+  psg_->Init(kPsgClock, 0, 0);
+  psg_->SetVolume(0, 0, psg_mix);
+  psg_->SetPortWriteHandler(0, &IgnorePort);
+  psg_->SetPortWriteHandler(1, &IgnorePort);
+  task.AddChip(psg_);
+
+  for (ssDAC*& dac : dac_) {
+    dac = new ssDAC();
+    dac->Init();
+    dac->SetVolume(0, 0, dac_mix);
+    task.AddChip(dac);
+  }
+
+  cpu_.Execute(kBootCycles);
+  latch_ = kBootCode;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void EquitesDriver::MapMemory() {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xBFFF, image_);
+  cpumem_map_read(0x0000, 0xBFFF, image_);
+  cpumem_install_read(kLatchRead, kBusEnd, &EquitesDriver::ReadHandler);
+  cpumem_install_write(kLatchRead, kBusEnd, &EquitesDriver::WriteHandler);
+  cpumem_map_read(0xE000, 0xE0FF, image_ + 0xE000);
+  cpumem_map_write(0xE000, 0xE0FF, image_ + 0xE000);
+  cpumem_finish_map();
+  cpumem_set_port_write(&EquitesDriver::PortWrite);
+}
+
+// One instruction at a time: the 8155 counts down by what each one took.
+void EquitesDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  const int64_t total = static_cast<int64_t>(step_seconds * kCpuClock);
+  for (int64_t ran = 0; ran < total;) {
+    const int cycles = cpu_.Execute(1);
+    if (cycles <= 0) break;
+    ran += cycles;
+    if (!timer8155_.running) continue;
+    timer8155_.counter -= cycles;
+    if (timer8155_.counter <= 0) {
+      cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);  // TRAP
+      timer8155_.running = false;
+    }
+  }
+}
+
+void EquitesDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kSweepTimerId) SweepClock();
+}
+
+// (t x depth + centre x 14825) x 4 + 214000 Hz: 1,696,500 + 120 t.
+void EquitesDriver::SweepClock() {
+  const int clock = (kSweep[sweep_step_] * sweep_depth_ + sweep_centre_ * 14825) * 4 + 214000;
+  if (msm_) msm_->SetClock(static_cast<uint32_t>(clock));
+  sweep_step_ = sweep_step_ == kSweepSteps - 1 ? 0 : sweep_step_ + 1;
+}
+
+bool EquitesDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool EquitesDriver::Stop() { return Play(kStopCode); }
+
+uint32_t EquitesDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  return (address & 0xFFFF) == kLatchRead ? instance_->latch_ : 0xFF;
+}
+
+// Data of 64 and above would overflow the DAC's byte: held at full scale.
+void EquitesDriver::WriteDac(uint8_t data) {
+  if (!(timer8155_.command & 0x02)) return;
+  const int value = ssAlphaDacValue(data);
+  if (timer8155_.port_b & 0x01) dac_[0]->WriteOffset8(value);
+  if (timer8155_.port_b & 0x02) dac_[1]->WriteOffset8(value);
+}
+
+void EquitesDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  EquitesDriver& d = *instance_;
+  const uint16_t a = address & 0xFFFF;
+  const uint8_t data = static_cast<uint8_t>(value);
+  if (a >= 0xC080 && a <= 0xC09D) {
+    const bool tone = a <= 0xC087;
+    d.msm_->Write(a & 0x0F, tone && data ? static_cast<uint8_t>(data | 0x80) : data);
+    return;
+  }
+  switch (a) {
+    case 0xC0A0: d.psg_->Write(1, data); break;
+    case 0xC0A1: d.psg_->Write(0, data); break;
+    case 0xC0D0:
+    case 0xC0E0: d.WriteDac(data); break;
+    case 0xC0F8: d.cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR); break;
+    case 0xC0F9: d.cpu_.PulseLine(I8085_RST75_LINE); break;
+    case 0xC0FA: d.cpu_.SetLine(I8085_INTR_LINE, CPU_LINE_ASSERT); break;
+    case 0xC0FF: d.latch_ = 0; break;
+    default: break;
+  }
+}
+
+void EquitesDriver::WriteTimerCommand(uint8_t value) {
+  timer8155_.command = value;
+  if ((value & 0xC0) == 0xC0) {
+    timer8155_.counter = timer8155_.count;
+    timer8155_.running = true;
+  }
+}
+
+void EquitesDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  Equites8155& t = instance_->timer8155_;
+  switch (port & 0xFF) {
+    case 0xE0: instance_->WriteTimerCommand(value); break;
+    case 0xE1: t.port_a = value; break;
+    case 0xE2:
+      if (value) t.port_b = value;
+      break;
+    case 0xE3: t.port_c = value & 0x3F; break;
+    case 0xE4: t.count = static_cast<uint16_t>((t.count & 0x3F00) | value); break;
+    case 0xE5: t.count = static_cast<uint16_t>((t.count & 0x00FF) | (value & 0x3F) << 8); break;
+    default: break;
+  }
+}
+
+int EquitesDriver::IrqAck(int line) {
+  if (line == I8085_INTR_LINE && instance_) instance_->cpu_.SetLine(I8085_INTR_LINE, CPU_LINE_CLEAR);
+  return 0xFF;
+}

@@ -1,0 +1,85 @@
+// Alpha Equites sound board: an 8085A at 3.072 MHz with an 8155-type
+// RAM-I/O-timer, an MSM5232, an AY-3-8910 and two 8-bit DACs. The 8155's
+// timer counts processor cycles and raises TRAP when it runs out, so Update
+// runs the 8085A one instruction at a time; the MSM5232's clock is swept 60
+// times a second through a nine-step table, and its tone writes of channels
+// 0-7 key on whenever the value is not zero.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssAY8910;
+class ssDAC;
+class ssMSM5232;
+class ssTimer;
+
+// The 8155's registers as the sound program sees them.
+struct Equites8155 {
+  uint8_t command = 0;
+  uint8_t port_a = 0;
+  uint8_t port_b = 0;
+  uint8_t port_c = 0;    // 6 bits
+  uint16_t count = 0;    // 14 bits
+  int32_t counter = 0;   // processor cycles left
+  bool running = false;
+};
+
+class EquitesDriver : public ssSoundDriver {
+ public:
+  static constexpr int kImageSize = 0x10000;
+  static constexpr double kCpuClock = 3072000.0;
+  static constexpr uint32_t kPsgClock = 1536000;
+  static constexpr uint32_t kMsmClock = 1755428;
+  static constexpr int kSweepSteps = 9;
+  static constexpr int kStopCode = 0x10;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static EquitesDriver* Instance() { return instance_; }
+
+  ~EquitesDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus (also reached by the tests).
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int IrqAck(int line);
+
+  uint8_t GetLatch() const { return latch_; }
+  const Equites8155& Get8155() const { return timer8155_; }
+  int GetSweepStep() const { return sweep_step_; }
+  ssMSM5232* GetMsm() const { return msm_; }
+  ssAY8910* GetPsg() const { return psg_; }
+  ssDAC* GetDac(int n) const { return dac_[n & 1]; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  EquitesDriver() = default;
+  void MapMemory();
+  void WriteDac(uint8_t data);
+  void WriteTimerCommand(uint8_t value);
+  void SweepClock();
+
+  static EquitesDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssMSM5232* msm_ = nullptr;
+  ssAY8910* psg_ = nullptr;
+  ssDAC* dac_[2] = {};
+  ssTimer* sweep_timer_ = nullptr;
+  ssTimer* pace_timer_ = nullptr;
+  Equites8155 timer8155_;
+  uint8_t latch_ = 0;
+  int sweep_step_ = 0;
+  const int sweep_depth_ = 30;
+  const int sweep_centre_ = 25;
+  uint8_t image_[kImageSize] = {};
+};

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/i8085/i8085.h"
+#include "drivers/alpha/alpha_family.h"
+#include "drivers/alpha/equites_driver.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/dac.h"
+#include "sound/chips/msm5232.h"
+#include "tests/drivers/alpha/equites_fixture.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/sound/chips/signal.h"
+
+namespace {
+
+using equitestest::kAyTonePeriod;
+using equitestest::kTrapCount;
+using equitestest::Program;
+
+struct EquitesTest : boardtest::BoardTest {
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_alpha);
+    MakeArchive("equfix", {{"sound.bin", Program()}});
+    Entry("alpha", "equites", "equfix", {{"code", "sound.bin"}});
+    ASSERT_TRUE(Start());
+    ASSERT_NE(d(), nullptr);
+  }
+  EquitesDriver* d() { return driver<EquitesDriver>(); }
+  void RunCycles(int n) { d()->Update(n / EquitesDriver::kCpuClock, Rate()); }
+  int Trap() { return d()->GetCpu().GetLine(I8085_TRAP_LINE); }
+  uint8_t MsmRegister(int reg) {
+    uint8_t regs[16] = {};
+    d()->GetMsm()->DumpRegisters(regs, 16, 0);
+    return regs[reg & 15];
+  }
+};
+
+TEST_F(EquitesTest, TimerCountsCyclesAndRaisesTrapOnce) {
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "EQUITES");
+  // Count 0: TRAP after the first instruction.
+  EquitesDriver::PortWrite(0xE4, 0);
+  EquitesDriver::PortWrite(0xE5, 0);
+  EquitesDriver::PortWrite(0xE0, 0xC0);
+  EXPECT_TRUE(d()->Get8155().running);
+  RunCycles(1);
+  EXPECT_EQ(Trap(), 1);
+  EXPECT_FALSE(d()->Get8155().running);
+  RunCycles(100);  // the handler takes it and drops the line
+  EXPECT_EQ(Trap(), 0);
+  EXPECT_EQ(cpumem_read8(kTrapCount), 1);
+  RunCycles(1000);  // one-shot: no second TRAP
+  EXPECT_EQ(cpumem_read8(kTrapCount), 1);
+
+  // Count 300: not before 300 cycles, soon after.
+  EquitesDriver::PortWrite(0xE4, 300 & 0xFF);
+  EquitesDriver::PortWrite(0xE5, 0xC0 | (300 >> 8));  // the mode bits are dropped
+  EXPECT_EQ(d()->Get8155().count, 300);
+  EquitesDriver::PortWrite(0xE0, 0x40);  // bits 7-6 not both set: no start
+  EXPECT_FALSE(d()->Get8155().running);
+  EquitesDriver::PortWrite(0xE0, 0xC2);
+  RunCycles(280);
+  EXPECT_EQ(Trap(), 0);
+  RunCycles(40);
+  EXPECT_EQ(Trap(), 1);
+}
+
+TEST_F(EquitesTest, LatchStopAndInterruptAddresses) {
+  ASSERT_TRUE(d()->Play(0x112));
+  EXPECT_EQ(EquitesDriver::ReadHandler(0xC000), 0x12u);
+  EXPECT_EQ(EquitesDriver::ReadHandler(0xC001), 0xFFu);
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_EQ(d()->GetLatch(), 0x10);
+  ssBoardCpu& cpu = d()->GetCpu();
+  EXPECT_EQ(cpu.GetLine(I8085_INTR_LINE), 0);
+  EXPECT_EQ(Trap(), 0);
+  EquitesDriver::WriteHandler(0xC0FF, 0x55);
+  EXPECT_EQ(d()->GetLatch(), 0);
+  EquitesDriver::WriteHandler(0xC0FA, 0);
+  EXPECT_EQ(cpu.GetLine(I8085_INTR_LINE), 1);
+  EXPECT_EQ(EquitesDriver::IrqAck(I8085_INTR_LINE), 0xFF);
+  EXPECT_EQ(cpu.GetLine(I8085_INTR_LINE), 0);
+  EquitesDriver::WriteHandler(0xC0F9, 0);  // a pulse: the line ends low
+  EXPECT_EQ(cpu.GetLine(I8085_RST75_LINE), 0);
+}
+
+TEST_F(EquitesTest, DacLatchFollowsCommandBitAndPortB) {
+  struct Case {
+    uint8_t command, port_b;
+    int dac1, dac2;
+  } cases[] = {{0x00, 0x03, 0, 0}, {0x02, 0x01, 1, 0}, {0x02, 0x02, 0, 1}, {0x02, 0x03, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.command) << "/" << int(c.port_b));
+    EquitesDriver::PortWrite(0xE0, c.command);
+    EquitesDriver::PortWrite(0xE2, c.port_b);
+    EquitesDriver::PortWrite(0xE2, 0);  // ignored
+    EXPECT_EQ(d()->Get8155().port_b, c.port_b);
+    const int before1 = d()->GetDac(0)->GetPendingCount(), before2 = d()->GetDac(1)->GetPendingCount();
+    EquitesDriver::WriteHandler(0xC0D0, 0x10);
+    EquitesDriver::WriteHandler(0xC0E0, 0x10);
+    EXPECT_EQ(d()->GetDac(0)->GetPendingCount() - before1, 2 * c.dac1);
+    EXPECT_EQ(d()->GetDac(1)->GetPendingCount() - before2, 2 * c.dac2);
+  }
+  // Data 64 plays at the top of the range instead of wrapping to the bottom.
+  ssDAC* dac = d()->GetDac(0);
+  std::vector<int16_t> out(2 * 64);
+  void* outputs[1] = {out.data()};
+  dac->Render(outputs, 64, 1);
+  EquitesDriver::PortWrite(0xE2, 0x01);
+  EquitesDriver::WriteHandler(0xC0D0, 64);
+  dac->Render(outputs, 64, 1);
+  EXPECT_GT(out[2 * 63], 16000);
+}
+
+TEST_F(EquitesTest, ChipWritesAndClockSweep) {
+  struct Case {
+    uint16_t address;
+    uint8_t data, reg, seen;
+  } cases[] = {{0xC083, 0x25, 3, 0xA5}, {0xC083, 0x00, 3, 0x00}, {0xC093, 0x25, 3, 0x25}, {0xC08C, 0x07, 12, 0x07}};
+  for (const Case& c : cases) {
+    EquitesDriver::WriteHandler(c.address, c.data);
+    EXPECT_EQ(MsmRegister(c.reg), c.seen) << std::hex << c.address;
+  }
+  EquitesDriver::WriteHandler(0xC0A1, 8);
+  EquitesDriver::WriteHandler(0xC0A0, 0x0C);
+  EXPECT_EQ(d()->GetPsg()->GetRegister(8), 0x0C);
+
+  EXPECT_EQ(d()->GetMsm()->GetClock(), EquitesDriver::kMsmClock);
+  const int t[] = {-128, -98, -43, 42, 97, 127, 77, -13, -83, -128};
+  for (int i = 0; i < 10; ++i) {
+    d()->OnTimer(1);
+    EXPECT_EQ(d()->GetMsm()->GetClock(), uint32_t(1696500 + 120 * t[i])) << i;
+  }
+  EXPECT_EQ(d()->GetSweepStep(), 1);
+  d()->OnTimer(2);  // the pacing timer changes nothing
+  EXPECT_EQ(d()->GetSweepStep(), 1);
+}
+
+TEST(EquitesCatalogue, CodeFromTheTitleListKeysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "alpha", .type = "equites", .archive = "equcat",
+                                  .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
+                                  .code = 0x12},
+                                 {.hz = EquitesDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 3.0,
+                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
+}
+
+}  // namespace
