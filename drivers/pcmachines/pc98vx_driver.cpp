@@ -11,6 +11,8 @@
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/pcmachines/pc98_record_parts.h"
+#include "drivers/pcmachines/pc_views.h"
 #include "machines/cpu286/i286.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/y8950.h"
@@ -39,13 +41,8 @@ constexpr TypeWord kTypeWords[] = {
    {"bgm", "BGM data", {"offset means BGM number"}},                                                             \
    {"bgm2", "BGM data2", {"offset means BGM number"}},                                                           \
    {"strlist", "String List", {"offset means String number"}} __VA_ARGS__}
-#define PC98_HEAD {"cpuclock", 2457600, "x86 base clock"}, {"clockmul", 2, "x86 clock multiple"}, \
-                  {"extramsize", 0, "extend ram size"}
 #define PC98_TAIL                                                                                                 \
-  {"midiout", 0, "MIDI mode [0:off/1:on]"},                                                                       \
-      {"midiout_type", 0,                                                                                         \
-       "MIDI module type [0:NORMAL/1:MT-32 EMU/2:MT-32/3:CM-64/4:SC-55/5:M1/6:vermouth/7:SC-88/8:GM/9:SC-88Pro]"}, \
-      {"midiout_mix", 544, "MIDI mixing level"}, {"bootcs", 96, "x86 initialize segment"},                        \
+  PC98_MIDI, {"bootcs", 96, "x86 initialize segment"},                                                            \
       {"bootip", 0, "x86 initialize address"}, {"funcvect", 127, "mirl function vector"},                         \
       {"addressing", 0, "option addressing mode"}, {"dataaddr", 0, "music data load address"},                    \
       {"filesize", 4096, "music data file size"}, {"data2addr", 0, "music data2 load address"},                   \
@@ -53,13 +50,6 @@ constexpr TypeWord kTypeWords[] = {
       {"strlistmax", 0, "max number of string lists"}, {"debug_mem", 0, "memory dump for debug"},                 \
       {"debug_mem2", 0, "memory dump for debug2"}
 #define PC98_PCMX8 {"use_pcmx8", 0, "use ADPCM x8bit mode"}
-#define PC98_WSTIMER {"wstimer", 0, "use waveform synthesis update timer"}
-#define SND_ROM {"dummysndrom", 0, "use dummy sound rom"}
-#define FM3EX {"showfm3ex", 0, "show FM3Extend track"}
-#define OPNA_LEVELS(sep)                                                                                         \
-  {"opna_mix", 384, "YM2608" sep "(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608" sep "(FM) mixing level"},       \
-      {"ssg_mix", -13, "YM2608" sep "(SSG) mixing level"}, {"rhy_mix", 0, "YM2608" sep "(Rhythm) mixing level"}, \
-      {"adpcm_mix", 0, "YM2608" sep "(ADPCM) mixing level"}
 #define ADPCM_REGION(text) , {"adpcm", text}
 #define TITLE(suffix) {"NEC PC-9801VX21" suffix}
 
@@ -109,13 +99,8 @@ const ssDriverTypeRecord kRecords[] = {
 };
 
 #undef PC98_FILES
-#undef PC98_HEAD
 #undef PC98_TAIL
 #undef PC98_PCMX8
-#undef PC98_WSTIMER
-#undef SND_ROM
-#undef FM3EX
-#undef OPNA_LEVELS
 #undef ADPCM_REGION
 #undef TITLE
 
@@ -250,11 +235,7 @@ bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
 }
 
 void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
-  const uint32_t a = HostPortProtocol::LinearAddress(ports_.Addressing(), option_value);
-  if (a > 0xFFFFF) return;
-  view.SetMemory(memory_.get() + a, std::min<uint32_t>(kMemoryView, kMainMemory - a));
-  ssSoundTask::GetInstance().AddChip(&view);
-  shown = true;
+  if (pcviews::ShowMainMemory(view, memory_.get(), ports_.Addressing(), option_value)) shown = true;
 }
 
 bool PC98VX::Open(ssIfDriverConfig* config) {

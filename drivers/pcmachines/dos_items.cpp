@@ -1,0 +1,57 @@
+#include "drivers/pcmachines/dos_items.h"
+
+#include "archive/unzip.h"
+#include "machines/dos/dos_layer.h"
+#include "titles/driver_config.h"
+
+namespace dositems {
+namespace {
+
+constexpr uint8_t kDriveA = 1, kNoDrive = 0;
+
+void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+  const int32_t size = zip.GetFileSize(item.file, item.crc32);
+  if (size < 0) return;
+  CPCHDosPath path;
+  path.Assign(kDriveA, item.file.c_str());
+  CPCHDosFile* file = dos.Files().CreateFile(path);
+  if (!file) return;
+  file->preset = static_cast<uint32_t>(item.offset);
+  const uint32_t length = static_cast<uint32_t>(size);
+  // BeginWrite refuses what is past the largest file; the entry stays empty.
+  if (uint8_t* data = file->BeginWrite(0, length)) {
+    const int32_t got = zip.ReadFile(item.file, data, length, size, item.crc32);
+    if (got >= 0 && static_cast<uint32_t>(got) < length) file->length = static_cast<uint32_t>(got);
+  }
+  file->EndWrite();
+}
+
+void AddConsoleInput(DosLayer& dos, const ssRomEntry& item) {
+  CPCHDosPath path;
+  path.Assign(kNoDrive, "$$CON");
+  CPCHDosFile* file = dos.Files().CreateFile(path);
+  if (!file) return;
+  file->preset = static_cast<uint32_t>(item.offset);
+  const uint32_t length = static_cast<uint32_t>(item.file.size());
+  if (uint8_t* data = file->BeginWrite(0, length)) item.file.copy(reinterpret_cast<char*>(data), length);
+  file->EndWrite();
+}
+
+}  // namespace
+
+bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+  if (item.type == "file") {
+    AddFile(dos, zip, item);
+  } else if (item.type == "conin") {
+    AddConsoleInput(dos, item);
+  } else if (item.type == "device") {
+    dos.Devices().Add(item.file.c_str());
+  } else if (item.type == "shell") {
+    dos.Shell().Add(item.file.c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace dositems
