@@ -6,8 +6,6 @@
 // same title chosen in the catalogue.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,44 +15,24 @@
 #include "machines/cpu286/i286.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/dos_tone_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Rom;
 
-std::vector<uint8_t> Program() {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/dos_tone.bin", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The data file: the chip's two ports, the voice (algorithm 7, one carrier
-// at full level, fast attack, no decay), then the stop's key off.
-std::vector<uint8_t> OpnData(uint16_t address_port, uint16_t data_port) {
-  std::vector<uint8_t> d = {static_cast<uint8_t>(address_port), static_cast<uint8_t>(address_port >> 8),
-                            static_cast<uint8_t>(data_port), static_cast<uint8_t>(data_port >> 8)};
-  const uint8_t voice[] = {0xB0, 0x07, 0x30, 0x01, 0x34, 0x01, 0x38, 0x01, 0x3C, 0x01, 0x40, 0x7F, 0x44, 0x7F,
-                           0x48, 0x7F, 0x4C, 0x00, 0x50, 0x1F, 0x54, 0x1F, 0x58, 0x1F, 0x5C, 0x1F, 0x60, 0x00,
-                           0x64, 0x00, 0x68, 0x00, 0x6C, 0x00, 0x70, 0x00, 0x74, 0x00, 0x78, 0x00, 0x7C, 0x00,
-                           0x80, 0x0F, 0x84, 0x0F, 0x88, 0x0F, 0x8C, 0x0F, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00};
-  d.insert(d.end(), std::begin(voice), std::end(voice));
-  return d;
-}
-
-// Channel 1 keyed at F-number 1040 and `block`, as console text.
-std::string KeyText(int block) {
-  char text[64];
-  std::snprintf(text, sizeof text, "28 00 A4 %02X A0 10 28 F0\r\n", block << 3 | 1040 >> 8);
-  return text;
-}
-double OpnHz(int block) { return 1040 * 3993600.0 * (1 << (block - 1)) / (72.0 * (1 << 20)); }
+std::vector<uint8_t> Program() { return dostone::Program(PCMACHINES_PROGRAMS_DIR); }
+using dostone::OpnKeyText;
+using dostone::OpnData;
+using dostone::OpnHz;
 
 std::vector<boardtest::Member> Members() {
   return {{"TONE.COM", Program()}, {"OPN.DAT", OpnData(0x188, 0x18A)}};
 }
 std::vector<Rom> Items() {
-  return {{"file", "TONE.COM", 0x1000}, {"file", "OPN.DAT", 5}, {"conin", KeyText(4), 1},
-          {"conin", KeyText(5), 2},     {"shell", "tone", 0}};
+  return {{"file", "TONE.COM", 0x1000}, {"file", "OPN.DAT", 5}, {"conin", OpnKeyText(4), 1},
+          {"conin", OpnKeyText(5), 2},     {"shell", "tone", 0}};
 }
 
 struct PC98DOSTest : boardtest::BoardTest {
@@ -152,7 +130,7 @@ TEST_F(PC98DOSTest, InitCodeRunsFirstAndReturnsIntoTheDosStartUp) {
 }
 
 TEST_F(PC98DOSTest, RequestBeforeTheProgramHooksItsVectorReturnsAtOnce) {
-  PC98DOS* d = Open("pc98dos", "opn", {{"file", "OPN.DAT", 5}, {"conin", KeyText(4), 1}});
+  PC98DOS* d = Open("pc98dos", "opn", {{"file", "OPN.DAT", 5}, {"conin", OpnKeyText(4), 1}});
   ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
   EXPECT_EQ(d->Read8(PC98DOS::kDefaultHandler), 0xCF);
   EXPECT_EQ(d->Read16(0x7F * 4), 0x000C);
