@@ -1,7 +1,10 @@
 #include "drivers/pcmachines/dos_items.h"
 
 #include "archive/unzip.h"
+#include "drivers/pcmachines/host_port_protocol.h"
+#include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
+#include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
 
 namespace dositems {
@@ -52,6 +55,45 @@ bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
     return false;
   }
   return true;
+}
+
+void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing) {
+  for (const ssRomEntry& item : items) {
+    const uint32_t address = HostPortProtocol::LinearAddress(addressing, item.offset);
+    if (item.type == "code") {
+      const int32_t size = zip.GetFileSize(item.file, item.crc32);
+      if (size <= 0) continue;
+      std::vector<uint8_t> data(static_cast<size_t>(size));
+      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
+      if (got > 0) machine.WriteBlock(address, data.data(), static_cast<uint32_t>(got));
+    } else if (item.type == "binary") {
+      machine.StoreText(address, item.file.c_str(), 1);
+    } else if (item.type == "string") {
+      machine.StoreText(address, item.file.c_str(), 0);
+    } else {
+      AddDosItem(dos, zip, item);
+    }
+  }
+}
+
+void InstallDefaultHandler(PCH& machine, int32_t vector) {
+  const uint32_t at = static_cast<uint32_t>(vector & 0xFF) * 4;
+  machine.Write8(kDefaultHandler, 0xCF);
+  machine.Write16(at, 0x000C);
+  machine.Write16(at + 2, 0xFFFF);
+}
+
+void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset) {
+  if (segment != 0 || offset != 0) {
+    machine.Push16(i286_state.sregs[I286_CS]);
+    machine.Push16(i286_state.ip);
+    i286_state.sregs[I286_CS] = static_cast<uint16_t>(segment);
+    i286_state.ip = static_cast<uint16_t>(offset);
+  }
+  for (int n : {I286_ES, I286_CS, I286_SS, I286_DS})
+    i286_state.bases[n] = static_cast<uint32_t>(i286_state.sregs[n]) << 4;
+  i286_state.ea_ss_base = i286_state.ss_base;
+  i286_state.ea_ds_base = i286_state.ds_base;
 }
 
 }  // namespace dositems

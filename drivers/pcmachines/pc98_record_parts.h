@@ -1,6 +1,6 @@
-// Pieces of the PC-9801 players' type records, shared by the PC-9801VX
-// records and the DOS ones: the machine options, the MIDI options and the
-// board options that both list the same way. Macros, since the records are
+// Pieces of the PC machine players' type records: the PC-9801 machine,
+// MIDI and board options that the PC-9801VX and the DOS records list the
+// same way, and the regions and closing options of every DOS record. Macros, since the records are
 // aggregate tables; include only from a driver's source file.
 #pragma once
 
@@ -27,3 +27,17 @@
       {"ssg_mix", ssg, "YM2608(SSG) mixing level"}, {"rhy_mix", 0, "YM2608(Rhythm) mixing level"}
 #define PCM86_LEVEL {"pcm_mix", 256, "86PCM mixing level"}
 #define OPN2C_LEVEL {"opn2c_mix", 384, "YM3438 mixing level"}
+// Every DOS record: its regions, and the options it ends with.
+#define DOS_FILES                                                                        \
+  {{"code", "main memory"},                                                              \
+   {"binary", "main memory immidate binary"},                                            \
+   {"string", "main memory immidate string"},                                            \
+   {"file", "dos file", {"offset means DOS opened handle"}},                             \
+   {"conin", "console in", {"offset means DOS opened handle"}},                          \
+   {"device", "dos device driver"},                                                      \
+   {"shell", "dos shell file"}}
+#define DOS_TAIL                                                                                                  \
+  {"funcvect", 127, "mirl function vector"}, {"addressing", 0, "option addressing mode"},                         \
+      {"initseg", 0, "code initialize segment"}, {"initoff", 0, "code initialize offset"},                        \
+      {"dosmemory", 40960, "dos memory size"}, {"files", 128, "dos handle count"},                                \
+      {"debug_mem", 0, "memory dump for debug"}, {"debug_mem2", 0, "memory dump for debug2"}, PC98_WSTIMER

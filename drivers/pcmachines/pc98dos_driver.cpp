@@ -31,19 +31,6 @@ constexpr TypeWord kTypeWords[] = {
     {"soundorchestrav", 7}, {"otomichan", 8}, {"otomix2", 9},    {"86+otomix2", 10},     {"soundblaster16", 11},
 };
 
-#define DOS_FILES                                                                        \
-  {{"code", "main memory"},                                                              \
-   {"binary", "main memory immidate binary"},                                            \
-   {"string", "main memory immidate string"},                                            \
-   {"file", "dos file", {"offset means DOS opened handle"}},                             \
-   {"conin", "console in", {"offset means DOS opened handle"}},                          \
-   {"device", "dos device driver"},                                                      \
-   {"shell", "dos shell file"}}
-#define DOS_TAIL                                                                                                  \
-  {"funcvect", 127, "mirl function vector"}, {"addressing", 0, "option addressing mode"},                         \
-      {"initseg", 0, "code initialize segment"}, {"initoff", 0, "code initialize offset"},                        \
-      {"dosmemory", 40960, "dos memory size"}, {"files", 128, "dos handle count"},                                \
-      {"debug_mem", 0, "memory dump for debug"}, {"debug_mem2", 0, "memory dump for debug2"}, PC98_WSTIMER
 #define TITLE(suffix) {"NEC PC-9801 series" suffix " + DOS3.30"}
 #define RECORD(subtype, suffix, ...) {kTag, subtype, TITLE(suffix), DOS_FILES, {PC98_HEAD, __VA_ARGS__, PC98_MIDI, DOS_TAIL}}
 
@@ -67,15 +54,8 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-#undef DOS_FILES
-#undef DOS_TAIL
 #undef TITLE
 #undef RECORD
-
-void load_segment(int n, uint16_t v) {
-  i286_state.sregs[n] = v;
-  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
-}
 
 PC98DOS* dos() { return PC98DOS::Instance(); }
 uint8_t dos_read8(uint32_t a) { return dos()->Read8(a); }
@@ -138,39 +118,9 @@ bool PC98DOS::LoadItems(ssIfDriverConfig* config) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
-  static const std::vector<ssRomEntry> kNoItems;
-  for (const ssRomEntry& item : entry ? entry->roms : kNoItems) {
-    const uint32_t address = HostPortProtocol::LinearAddress(addressing_, item.offset);
-    if (item.type == "code") {
-      const int32_t size = zip.GetFileSize(item.file, item.crc32);
-      if (size <= 0) continue;
-      std::vector<uint8_t> data(static_cast<size_t>(size));
-      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
-      if (got > 0) WriteBlock(address, data.data(), static_cast<uint32_t>(got));
-    } else if (item.type == "binary") {
-      StoreText(address, item.file.c_str(), 1);
-    } else if (item.type == "string") {
-      StoreText(address, item.file.c_str(), 0);
-    } else {
-      dositems::AddDosItem(Dos(), zip, item);
-    }
-  }
+  if (entry) dositems::LoadItems(*this, Dos(), zip, entry->roms, addressing_);
   zip.Close();
   return true;
-}
-
-// The title's init code runs first; its far return leads into the DOS
-// start-up the layer set.
-void PC98DOS::StartAtInitCode(int32_t segment, int32_t offset) {
-  if (segment != 0 || offset != 0) {
-    Push16(i286_state.cs);
-    Push16(i286_state.ip);
-    i286_state.sregs[I286_CS] = static_cast<uint16_t>(segment);
-    i286_state.ip = static_cast<uint16_t>(offset);
-  }
-  for (int n : {I286_ES, I286_CS, I286_SS, I286_DS}) load_segment(n, i286_state.sregs[n]);
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
 }
 
 bool PC98DOS::Open(ssIfDriverConfig* config) {
@@ -187,11 +137,7 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   ports_.SetFunctionVector(option("funcvect", 127));
   addressing_ = option("addressing", 0);
 
-  // A request delivered before the program hooks its vector returns at once.
-  const uint32_t vector = static_cast<uint32_t>(ports_.FunctionVector() & 0xFF) * 4;
-  Write8(kDefaultHandler, 0xCF);
-  Write16(vector, 0x000C);
-  Write16(vector + 2, 0xFFFF);
+  dositems::InstallDefaultHandler(*this, ports_.FunctionVector());
 
   if (!LoadItems(config)) return false;
   OpenPresetFiles();
@@ -206,7 +152,7 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   pcviews::ShowMainMemory(*view1_, memory_.get(), addressing_, option("debug_mem", 0));
   pcviews::ShowMainMemory(*view2_, memory_.get(), addressing_, option("debug_mem2", 0));
 
-  StartAtInitCode(option("initseg", 0), option("initoff", 0));
+  dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
   Run(0);
   return true;
 }

@@ -20,8 +20,6 @@ class ssMemoryDump;
 class PC98DOS : public ssSoundDriver, public CPCHDos {
  public:
   static constexpr uint32_t kStateView = 176;
-  // The default request handler: an IRET at FFFF:000C.
-  static constexpr uint32_t kDefaultHandler = 0xFFFFC;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
@@ -44,7 +42,6 @@ class PC98DOS : public ssSoundDriver, public CPCHDos {
  private:
   explicit PC98DOS(int board);
   bool LoadItems(ssIfDriverConfig* config);
-  void StartAtInitCode(int32_t segment, int32_t offset);
 
   static uint8_t In8(uint32_t port);
   static void Out8(uint32_t port, uint8_t value);

@@ -149,6 +149,11 @@ constexpr Exception kExceptions[] = {
     {"pc98dos", "amd", Difference::kRegionNotRead, "file", "no factory opens the AMD-98 row (filed as \"amd\")"},
     {"pc98dos", "amd98", Difference::kNoRow, "amd98", "the AMD-98 row is filed as \"amd\", the factory's word is \"amd98\""},
     {"pc98dos", "amd98opn", Difference::kNoRow, "amd98opn", "the AMD-98 row is filed as \"amd\", the factory's word is \"amd98opn\""},
+    {"pc88vados", "*", Difference::kRegionNotRead, "binary", "a text of the entry, written into memory, not a file"},
+    {"pc88vados", "*", Difference::kRegionNotRead, "string", "a text of the entry, written into memory, not a file"},
+    {"pc88vados", "*", Difference::kRegionNotRead, "conin", "a text of the entry, kept as a DOS console-input file"},
+    {"pc88vados", "*", Difference::kRegionNotRead, "device", "a command line of the entry for the DOS start-up"},
+    {"pc88vados", "*", Difference::kRegionNotRead, "shell", "a command line of the entry for the DOS start-up"},
     {"pc98", "*", Difference::kNoRow, "*", "the plain PC-9801 shares the PC-9801VX's type words and files no rows"},
     {"x68k", "generic", Difference::kRegionNotRead, "x",
      "an \"x\" item's offset is its text, whose 64-byte header lies before it: at offset 0 the header would start "
