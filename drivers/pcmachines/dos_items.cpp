@@ -1,7 +1,7 @@
 #include "drivers/pcmachines/dos_items.h"
 
 #include "archive/unzip.h"
-#include "drivers/pcmachines/host_port_protocol.h"
+#include "drivers/pcmachines/pc_items.h"
 #include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
@@ -58,22 +58,8 @@ bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
 }
 
 void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing) {
-  for (const ssRomEntry& item : items) {
-    const uint32_t address = HostPortProtocol::LinearAddress(addressing, item.offset);
-    if (item.type == "code") {
-      const int32_t size = zip.GetFileSize(item.file, item.crc32);
-      if (size <= 0) continue;
-      std::vector<uint8_t> data(static_cast<size_t>(size));
-      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
-      if (got > 0) machine.WriteBlock(address, data.data(), static_cast<uint32_t>(got));
-    } else if (item.type == "binary") {
-      machine.StoreText(address, item.file.c_str(), 1);
-    } else if (item.type == "string") {
-      machine.StoreText(address, item.file.c_str(), 0);
-    } else {
-      AddDosItem(dos, zip, item);
-    }
-  }
+  for (const ssRomEntry& item : items)
+    if (!pcitems::LoadMemoryItem(machine, zip, item, addressing)) AddDosItem(dos, zip, item);
 }
 
 void InstallDefaultHandler(PCH& machine, int32_t vector) {

@@ -41,3 +41,20 @@
       {"initseg", 0, "code initialize segment"}, {"initoff", 0, "code initialize offset"},                        \
       {"dosmemory", 40960, "dos memory size"}, {"files", 128, "dos handle count"},                                \
       {"debug_mem", 0, "memory dump for debug"}, {"debug_mem2", 0, "memory dump for debug2"}, PC98_WSTIMER
+// Every host-port record: its regions (more after them as arguments,
+// each with its leading comma), and the options it ends with before
+// "wstimer".
+#define PC98_FILES(...)                                                                                          \
+  {{"code", "main memory"},                                                                                      \
+   {"binary", "main memory immidate binary"},                                                                    \
+   {"string", "main memory immidate string"},                                                                    \
+   {"bgm", "BGM data", {"offset means BGM number"}},                                                             \
+   {"bgm2", "BGM data2", {"offset means BGM number"}},                                                           \
+   {"strlist", "String List", {"offset means String number"}} __VA_ARGS__}
+#define HOST_PORT_TAIL                                                                                            \
+  {"bootcs", 96, "x86 initialize segment"}, {"bootip", 0, "x86 initialize address"},                              \
+      {"funcvect", 127, "mirl function vector"}, {"addressing", 0, "option addressing mode"},                     \
+      {"dataaddr", 0, "music data load address"}, {"filesize", 4096, "music data file size"},                     \
+      {"data2addr", 0, "music data2 load address"}, {"file2size", 4096, "music data2 file size"},                 \
+      {"datamax", 32, "max number of music data"}, {"strlistmax", 0, "max number of string lists"},               \
+      {"debug_mem", 0, "memory dump for debug"}, {"debug_mem2", 0, "memory dump for debug2"}

@@ -12,6 +12,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
+#include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_views.h"
 #include "machines/cpu286/i286.h"
 #include "sound/chips/memory_dump.h"
@@ -34,21 +35,7 @@ constexpr TypeWord kTypeWords[] = {
     {"soundblaster16", 11}, {"86", 12},        {"asb", 13},       {"opn3l", 14},
 };
 
-#define PC98_FILES(...)                                                                                          \
-  {{"code", "main memory"},                                                                                      \
-   {"binary", "main memory immidate binary"},                                                                    \
-   {"string", "main memory immidate string"},                                                                    \
-   {"bgm", "BGM data", {"offset means BGM number"}},                                                             \
-   {"bgm2", "BGM data2", {"offset means BGM number"}},                                                           \
-   {"strlist", "String List", {"offset means String number"}} __VA_ARGS__}
-#define PC98_TAIL                                                                                                 \
-  PC98_MIDI, {"bootcs", 96, "x86 initialize segment"},                                                            \
-      {"bootip", 0, "x86 initialize address"}, {"funcvect", 127, "mirl function vector"},                         \
-      {"addressing", 0, "option addressing mode"}, {"dataaddr", 0, "music data load address"},                    \
-      {"filesize", 4096, "music data file size"}, {"data2addr", 0, "music data2 load address"},                   \
-      {"file2size", 4096, "music data2 file size"}, {"datamax", 32, "max number of music data"},                  \
-      {"strlistmax", 0, "max number of string lists"}, {"debug_mem", 0, "memory dump for debug"},                 \
-      {"debug_mem2", 0, "memory dump for debug2"}
+#define PC98_TAIL PC98_MIDI, HOST_PORT_TAIL
 #define PC98_PCMX8 {"use_pcmx8", 0, "use ADPCM x8bit mode"}
 #define ADPCM_REGION(text) , {"adpcm", text}
 #define TITLE(suffix) {"NEC PC-9801VX21" suffix}
@@ -98,7 +85,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-#undef PC98_FILES
 #undef PC98_TAIL
 #undef PC98_PCMX8
 #undef ADPCM_REGION
@@ -192,42 +178,24 @@ bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
-  const int32_t addressing = ports_.Addressing();
   static const std::vector<ssRomEntry> kNoItems;
   for (const ssRomEntry& item : entry ? entry->roms : kNoItems) {
+    if (pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing()) || pcitems::LoadSongItem(ports_, zip, item))
+      continue;
+    if (item.type != "adpcm") continue;
     const uint32_t offset = static_cast<uint32_t>(item.offset);
-    const uint32_t address = HostPortProtocol::LinearAddress(addressing, item.offset);
-    if (item.type == "code") {
-      const int32_t size = zip.GetFileSize(item.file, item.crc32);
-      if (size <= 0) continue;
-      std::vector<uint8_t> data(static_cast<size_t>(size));
-      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
-      if (got > 0) WriteBlock(address, data.data(), static_cast<uint32_t>(got));
-    } else if (item.type == "binary") {
-      StoreText(address, item.file.c_str(), 1);
-    } else if (item.type == "string") {
-      StoreText(address, item.file.c_str(), 0);
-    } else if (item.type == "bgm" || item.type == "bgm2") {
-      const int bank = item.type == "bgm" ? 0 : 1;
-      uint8_t* slot = ports_.MarkSlot(bank, offset);
-      const uint32_t size = ports_.GetBank(bank).slot_size;
-      if (slot && size) zip.ReadFile(item.file, slot, size, static_cast<int32_t>(size), item.crc32);
-    } else if (item.type == "adpcm") {
-      if (uint8_t* memory = MainAdpcmMemory()) {
-        if (offset < kAdpcmMemory) {
-          const uint32_t room = kAdpcmMemory - offset;
-          if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-            adpcm_loaded = true;
-        }
-      } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
-        if (offset < kY8950Memory) {
-          const uint32_t room = kY8950Memory - offset;
-          if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-            adpcm_loaded = true;
-        }
+    if (uint8_t* memory = MainAdpcmMemory()) {
+      if (offset < kAdpcmMemory) {
+        const uint32_t room = kAdpcmMemory - offset;
+        if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+          adpcm_loaded = true;
       }
-    } else if (item.type == "strlist") {
-      ports_.SetString(offset, item.file);
+    } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
+      if (offset < kY8950Memory) {
+        const uint32_t room = kY8950Memory - offset;
+        if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+          adpcm_loaded = true;
+      }
     }
   }
   zip.Close();

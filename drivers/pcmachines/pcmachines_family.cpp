@@ -1,5 +1,6 @@
 #include "drivers/pcmachines/pcmachines_family.h"
 
+#include "drivers/pcmachines/pc88va_driver.h"
 #include "drivers/pcmachines/pc88vados_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
@@ -12,4 +13,5 @@ void ssRegisterFamily_pcmachines(ssDriverRegistry& registry) {
   RiverH98::Register(registry);
   PC98DOS::Register(registry);
   PC88VADOS::Register(registry);
+  PC88VA::Register(registry);
 }
