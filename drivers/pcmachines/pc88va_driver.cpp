@@ -113,10 +113,7 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 
-  cpu_view_->SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), kStateView);
-  task.AddChip(cpu_view_.get());
-  pcviews::ShowMainMemory(*view1_, memory_.get(), ports_.Addressing(), option("debug_mem", 0));
-  pcviews::ShowMainMemory(*view2_, memory_.get(), ports_.Addressing(), option("debug_mem2", 0));
+  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
 
   load_segment(I286_CS, static_cast<uint16_t>(bootcs));
   load_segment(I286_SS, kStackSegment);

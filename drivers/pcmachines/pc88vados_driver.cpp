@@ -101,10 +101,7 @@ bool PC88VADOS::Open(ssIfDriverConfig* config) {
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 
-  cpu_view_->SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), kStateView);
-  task.AddChip(cpu_view_.get());
-  pcviews::ShowMainMemory(*view1_, memory_.get(), addressing_, option("debug_mem", 0));
-  pcviews::ShowMainMemory(*view2_, memory_.get(), addressing_, option("debug_mem2", 0));
+  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
 
   dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
   Run(0);
