@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "archive/unzip.h"
-#include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
@@ -137,14 +136,12 @@ void PC88VA::OnTimer(int id) {
 
 bool PC88VA::Play(int code) {
   auto guard = LockGuard();
-  if (S98()) S98()->Start();
-  ports_.QueuePlay(*this, code);
+  ports_.StartSong(*this, code);
   return true;
 }
 
 bool PC88VA::Stop() {
   auto guard = LockGuard();
-  if (S98()) S98()->Close();
-  ports_.QueueStop(*this);
+  ports_.StopSong(*this);
   return true;
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "archive/unzip.h"
-#include "core/s98_writer.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
@@ -120,14 +119,12 @@ void PC88VADOS::OnTimer(int id) {
 
 bool PC88VADOS::Play(int code) {
   auto guard = LockGuard();
-  if (S98()) S98()->Start();
-  ports_.QueueDosPlay(*this, code);
+  ports_.StartDosSong(*this, code);
   return true;
 }
 
 bool PC88VADOS::Stop() {
   auto guard = LockGuard();
-  if (S98()) S98()->Close();
-  ports_.QueueStop(*this);
+  ports_.StopSong(*this);
   return true;
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "archive/unzip.h"
-#include "core/s98_writer.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
@@ -166,14 +165,12 @@ void PC98DOS::OnTimer(int id) {
 
 bool PC98DOS::Play(int code) {
   auto guard = LockGuard();
-  if (S98()) S98()->Start();
-  ports_.QueueDosPlay(*this, code);
+  ports_.StartDosSong(*this, code);
   return true;
 }
 
 bool PC98DOS::Stop() {
   auto guard = LockGuard();
-  if (S98()) S98()->Close();
-  ports_.QueueStop(*this);
+  ports_.StopSong(*this);
   return true;
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "archive/unzip.h"
-#include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
@@ -255,14 +254,12 @@ void PC98VX::OnTimer(int id) {
 
 bool PC98VX::Play(int code) {
   auto guard = LockGuard();
-  if (S98()) S98()->Start();
-  ports_.QueuePlay(*this, code);
+  ports_.StartSong(*this, code);
   return true;
 }
 
 bool PC98VX::Stop() {
   auto guard = LockGuard();
-  if (S98()) S98()->Close();
-  ports_.QueueStop(*this);
+  ports_.StopSong(*this);
   return true;
 }
