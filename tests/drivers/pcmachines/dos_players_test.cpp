@@ -149,6 +149,22 @@ TEST_F(PC98DOSTest, RequestBeforeTheProgramHooksItsVectorReturnsAtOnce) {
   EXPECT_LT(sigtest::AcRms(Render(0.2)), 5.0);
 }
 
+TEST_F(PC98DOSTest, FileItemsAreOpenAsTheirHandlesAndMissingOnesAreSkipped) {
+  PC98DOS* d = Open("pc98dos", "opn",
+                    {{"file", "OPN.DAT", 5}, {"file", "MISSING.DAT", 6}, {"file", "TONE.COM", 200}},
+                    {{"files", 128}});
+  ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
+  uint8_t got[4] = {};
+  uint32_t n = 0;
+  ASSERT_EQ(d->Dos().Handles().Read(5, got, sizeof got, n), 0);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(got[0] | got[1] << 8, 0x188);
+  EXPECT_EQ(d->Dos().Files().FindByPreset(6), nullptr) << "a member not in the archive makes no entry";
+  EXPECT_NE(d->Dos().Handles().Read(6, got, sizeof got, n), 0);
+  EXPECT_NE(d->Dos().Files().FindByPreset(200), nullptr);
+  EXPECT_NE(d->Dos().Handles().Read(200, got, sizeof got, n), 0) << "preset 200 is past the handle count";
+}
+
 TEST_F(PC98DOSTest, NoArchiveFailsOpen) {
   Entry("pc98dos", "opn", "", Items());
   EXPECT_FALSE(Start());
