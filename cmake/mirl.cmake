@@ -137,13 +137,15 @@ endfunction()
 function(mirl_x86_programs target out_dir)
   set(program_dir ${CMAKE_CURRENT_BINARY_DIR}/programs)
   set(images)
+  # A program may include another of the folder.
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/programs/*.s)
   foreach(name IN LISTS ARGN)
     set(source ${CMAKE_CURRENT_SOURCE_DIR}/programs/${name}.s)
     add_custom_command(OUTPUT ${program_dir}/${name}.bin
       COMMAND ${CMAKE_COMMAND} -E make_directory ${program_dir}
-      COMMAND as --32 -o ${program_dir}/${name}.o ${source}
+      COMMAND as --32 -I ${CMAKE_CURRENT_SOURCE_DIR}/programs -o ${program_dir}/${name}.o ${source}
       COMMAND ld -m elf_i386 -Ttext=0 --oformat=binary -o ${program_dir}/${name}.bin ${program_dir}/${name}.o
-      DEPENDS ${source}
+      DEPENDS ${source} ${sources}
       VERBATIM)
     list(APPEND images ${program_dir}/${name}.bin)
   endforeach()

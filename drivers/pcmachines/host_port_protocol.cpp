@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/s98_writer.h"
 #include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
@@ -187,4 +188,19 @@ bool HostPortProtocol::OnDosRequestHook(PCH& machine, DosLayer& dos, uint32_t ad
 void HostPortProtocol::QueueDosPlay(PCH& machine, int code) {
   machine.ClearRequests();
   machine.Request(RequestSelect, code);
+}
+
+void HostPortProtocol::StartSong(PCH& machine, int code) {
+  if (machine.S98()) machine.S98()->Start();
+  QueuePlay(machine, code);
+}
+
+void HostPortProtocol::StartDosSong(PCH& machine, int code) {
+  if (machine.S98()) machine.S98()->Start();
+  QueueDosPlay(machine, code);
+}
+
+void HostPortProtocol::StopSong(PCH& machine) {
+  if (machine.S98()) machine.S98()->Close();
+  QueueStop(machine);
 }

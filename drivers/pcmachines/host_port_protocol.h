@@ -66,6 +66,11 @@ class HostPortProtocol {
   // else is not taken. Play queues the select alone.
   bool OnDosRequestHook(PCH& machine, DosLayer& dos, uint32_t address);
   void QueueDosPlay(PCH& machine, int code);
+  // A player's Play and Stop: the machine's S98 log started (closed), then
+  // the requests queued as QueuePlay, QueueDosPlay or QueueStop.
+  void StartSong(PCH& machine, int code);
+  void StartDosSong(PCH& machine, int code);
+  void StopSong(PCH& machine);
   // "funcvect" (a DOS player reads it without Configure).
   void SetFunctionVector(int32_t vector) { function_vector_ = vector; }
   int32_t FunctionVector() const { return function_vector_; }

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "archive/unzip.h"
-#include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/pcmachines/pc98_record_parts.h"
+#include "drivers/pcmachines/pc_items.h"
+#include "drivers/pcmachines/pc_views.h"
 #include "machines/cpu286/i286.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/y8950.h"
@@ -32,34 +34,8 @@ constexpr TypeWord kTypeWords[] = {
     {"soundblaster16", 11}, {"86", 12},        {"asb", 13},       {"opn3l", 14},
 };
 
-#define PC98_FILES(...)                                                                                          \
-  {{"code", "main memory"},                                                                                      \
-   {"binary", "main memory immidate binary"},                                                                    \
-   {"string", "main memory immidate string"},                                                                    \
-   {"bgm", "BGM data", {"offset means BGM number"}},                                                             \
-   {"bgm2", "BGM data2", {"offset means BGM number"}},                                                           \
-   {"strlist", "String List", {"offset means String number"}} __VA_ARGS__}
-#define PC98_HEAD {"cpuclock", 2457600, "x86 base clock"}, {"clockmul", 2, "x86 clock multiple"}, \
-                  {"extramsize", 0, "extend ram size"}
-#define PC98_TAIL                                                                                                 \
-  {"midiout", 0, "MIDI mode [0:off/1:on]"},                                                                       \
-      {"midiout_type", 0,                                                                                         \
-       "MIDI module type [0:NORMAL/1:MT-32 EMU/2:MT-32/3:CM-64/4:SC-55/5:M1/6:vermouth/7:SC-88/8:GM/9:SC-88Pro]"}, \
-      {"midiout_mix", 544, "MIDI mixing level"}, {"bootcs", 96, "x86 initialize segment"},                        \
-      {"bootip", 0, "x86 initialize address"}, {"funcvect", 127, "mirl function vector"},                         \
-      {"addressing", 0, "option addressing mode"}, {"dataaddr", 0, "music data load address"},                    \
-      {"filesize", 4096, "music data file size"}, {"data2addr", 0, "music data2 load address"},                   \
-      {"file2size", 4096, "music data2 file size"}, {"datamax", 32, "max number of music data"},                  \
-      {"strlistmax", 0, "max number of string lists"}, {"debug_mem", 0, "memory dump for debug"},                 \
-      {"debug_mem2", 0, "memory dump for debug2"}
+#define PC98_TAIL PC98_MIDI, HOST_PORT_TAIL
 #define PC98_PCMX8 {"use_pcmx8", 0, "use ADPCM x8bit mode"}
-#define PC98_WSTIMER {"wstimer", 0, "use waveform synthesis update timer"}
-#define SND_ROM {"dummysndrom", 0, "use dummy sound rom"}
-#define FM3EX {"showfm3ex", 0, "show FM3Extend track"}
-#define OPNA_LEVELS(sep)                                                                                         \
-  {"opna_mix", 384, "YM2608" sep "(TOTAL) mixing level"}, {"fm_mix", 0, "YM2608" sep "(FM) mixing level"},       \
-      {"ssg_mix", -13, "YM2608" sep "(SSG) mixing level"}, {"rhy_mix", 0, "YM2608" sep "(Rhythm) mixing level"}, \
-      {"adpcm_mix", 0, "YM2608" sep "(ADPCM) mixing level"}
 #define ADPCM_REGION(text) , {"adpcm", text}
 #define TITLE(suffix) {"NEC PC-9801VX21" suffix}
 
@@ -108,14 +84,8 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-#undef PC98_FILES
-#undef PC98_HEAD
 #undef PC98_TAIL
 #undef PC98_PCMX8
-#undef PC98_WSTIMER
-#undef SND_ROM
-#undef FM3EX
-#undef OPNA_LEVELS
 #undef ADPCM_REGION
 #undef TITLE
 
@@ -207,42 +177,24 @@ bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
-  const int32_t addressing = ports_.Addressing();
   static const std::vector<ssRomEntry> kNoItems;
   for (const ssRomEntry& item : entry ? entry->roms : kNoItems) {
+    if (pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing()) || pcitems::LoadSongItem(ports_, zip, item))
+      continue;
+    if (item.type != "adpcm") continue;
     const uint32_t offset = static_cast<uint32_t>(item.offset);
-    const uint32_t address = HostPortProtocol::LinearAddress(addressing, item.offset);
-    if (item.type == "code") {
-      const int32_t size = zip.GetFileSize(item.file, item.crc32);
-      if (size <= 0) continue;
-      std::vector<uint8_t> data(static_cast<size_t>(size));
-      const int32_t got = zip.ReadFile(item.file, data.data(), data.size(), size, item.crc32);
-      if (got > 0) WriteBlock(address, data.data(), static_cast<uint32_t>(got));
-    } else if (item.type == "binary") {
-      StoreText(address, item.file.c_str(), 1);
-    } else if (item.type == "string") {
-      StoreText(address, item.file.c_str(), 0);
-    } else if (item.type == "bgm" || item.type == "bgm2") {
-      const int bank = item.type == "bgm" ? 0 : 1;
-      uint8_t* slot = ports_.MarkSlot(bank, offset);
-      const uint32_t size = ports_.GetBank(bank).slot_size;
-      if (slot && size) zip.ReadFile(item.file, slot, size, static_cast<int32_t>(size), item.crc32);
-    } else if (item.type == "adpcm") {
-      if (uint8_t* memory = MainAdpcmMemory()) {
-        if (offset < kAdpcmMemory) {
-          const uint32_t room = kAdpcmMemory - offset;
-          if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-            adpcm_loaded = true;
-        }
-      } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
-        if (offset < kY8950Memory) {
-          const uint32_t room = kY8950Memory - offset;
-          if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-            adpcm_loaded = true;
-        }
+    if (uint8_t* memory = MainAdpcmMemory()) {
+      if (offset < kAdpcmMemory) {
+        const uint32_t room = kAdpcmMemory - offset;
+        if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+          adpcm_loaded = true;
       }
-    } else if (item.type == "strlist") {
-      ports_.SetString(offset, item.file);
+    } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
+      if (offset < kY8950Memory) {
+        const uint32_t room = kY8950Memory - offset;
+        if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
+          adpcm_loaded = true;
+      }
     }
   }
   zip.Close();
@@ -250,11 +202,7 @@ bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
 }
 
 void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
-  const uint32_t a = HostPortProtocol::LinearAddress(ports_.Addressing(), option_value);
-  if (a > 0xFFFFF) return;
-  view.SetMemory(memory_.get() + a, std::min<uint32_t>(kMemoryView, kMainMemory - a));
-  ssSoundTask::GetInstance().AddChip(&view);
-  shown = true;
+  if (pcviews::ShowMainMemory(view, memory_.get(), ports_.Addressing(), option_value)) shown = true;
 }
 
 bool PC98VX::Open(ssIfDriverConfig* config) {
@@ -306,14 +254,12 @@ void PC98VX::OnTimer(int id) {
 
 bool PC98VX::Play(int code) {
   auto guard = LockGuard();
-  if (S98()) S98()->Start();
-  ports_.QueuePlay(*this, code);
+  ports_.StartSong(*this, code);
   return true;
 }
 
 bool PC98VX::Stop() {
   auto guard = LockGuard();
-  if (S98()) S98()->Close();
-  ports_.QueueStop(*this);
+  ports_.StopSong(*this);
   return true;
 }

@@ -1,4 +1,5 @@
 #include "machines/dos/cpchdos.h"
+#include "machines/dos/cpchdos_va.h"
 
 // The DOS register order is the core's: AX … DI as regs[], ES … DS as sregs[].
 static_assert(DosMachine::DI == 7 && DosMachine::ES == 8 && DosMachine::DS == 11);
@@ -26,3 +27,15 @@ void PchDosMachine::Set(Reg r, uint16_t v) {
 CPCHDos::CPCHDos() : machine_(*this), dos_(machine_) { Initialize(kModel); }
 
 CPCHDos::~CPCHDos() = default;
+
+CPCHDosVA::CPCHDosVA() : machine_(*this), dos_(machine_) {
+  Initialize(kModel);
+  DosVariant variant;
+  variant.keep_vectors_80_8f = true;
+  variant.break_call = false;
+  variant.psp_holds_cs = true;
+  variant.trace_open = true;
+  dos_.SetVariant(variant);
+}
+
+CPCHDosVA::~CPCHDosVA() = default;

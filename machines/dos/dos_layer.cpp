@@ -125,7 +125,8 @@ void DosLayer::InitDos(int console_mode, int32_t files, int32_t dos_memory) {
   file_count_ = static_cast<uint32_t>(std::clamp<int32_t>(files, 0, kMaxFiles));
   handles_.Create(file_count_);
   m_.WriteBlock(kStubAddress, kStub, sizeof kStub);
-  for (int v = 0x20; v <= 0xFF; ++v) set_vector(m_, v, kStubSegment, kVectorHalt);
+  for (int v = 0x20; v <= 0xFF; ++v)
+    if (!variant_.keep_vectors_80_8f || v < 0x80 || v > 0x8F) set_vector(m_, v, kStubSegment, kVectorHalt);
   set_vector(m_, 0x20, kStubSegment, 0x0008);
   set_vector(m_, 0x21, kStubSegment, 0x0006);
   set_vector(m_, 0x29, kStubSegment, 0x0007);
@@ -273,7 +274,7 @@ void DosLayer::CreateShell() {
   if (memory_.Allocate(p, kShellParagraphs, 0) || memory_.Allocate(e, kShellEnvironment, 0)) return;
   shell_environment_ = e;
   uint8_t image[256];
-  BuildPsp(image);
+  BuildProcessPsp(image);
   SetupProcess(p, e, image);
   CopyEnvironmentTo(e);
   // INT 2Eh and 2Fh pass through the shell to their old handlers.

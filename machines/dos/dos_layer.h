@@ -69,6 +69,14 @@ class CPCHDosEnvironment {
   std::string strings_;
 };
 
+// Where the DOS of one machine differs from the PC-98's.
+struct DosVariant {
+  bool keep_vectors_80_8f = false;  // InitDos leaves INT 80h-8Fh to the machine
+  bool break_call = true;           // INT 21h 33h is provided
+  bool psp_holds_cs = false;        // every PSP built has the current CS at 2Eh
+  bool trace_open = false;          // 3Dh writes the resolved path to the trace first
+};
+
 class DosLayer {
  public:
   // Stub addresses.
@@ -109,6 +117,9 @@ class DosLayer {
   void SetTraceSink(Sink sink);
   // The caption of the halt box ("pc98dos" on the PC-98).
   void SetHaltCaption(const char* caption) { halt_caption_ = caption; }
+  // Before InitDos.
+  void SetVariant(const DosVariant& variant) { variant_ = variant; }
+  const DosVariant& Variant() const { return variant_; }
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // ---- dos_loader.cpp: programs and processes -------------------------------------------
@@ -134,6 +145,8 @@ class DosLayer {
   void CopyEnvironmentTo(uint32_t segment);
 
   // dos_loader.cpp
+  // BuildPsp with this machine's variant applied.
+  void BuildProcessPsp(uint8_t image[256]) const;
   void SetupProcess(uint32_t psp, uint32_t environment, uint8_t image[256]);
   int LoadExe(const CPCHDosFile& file, uint32_t& psp);
   int LoadCom(const CPCHDosFile& file, uint32_t& psp);
@@ -173,4 +186,5 @@ class DosLayer {
   CPCHDosHandleTable handles_;
   Sink sink_;
   const char* halt_caption_ = "pc98dos";
+  DosVariant variant_;
 };

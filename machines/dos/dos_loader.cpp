@@ -42,6 +42,11 @@ void DosLayer::BuildPsp(uint8_t image[256]) {
   std::memset(image + 0x6D, ' ', 11);
 }
 
+void DosLayer::BuildProcessPsp(uint8_t image[256]) const {
+  BuildPsp(image);
+  if (variant_.psp_holds_cs) put_word(image, 0x2E, m_.Get(DosMachine::CS));
+}
+
 int DosLayer::RunExternalCommand(const CPCHDosCommand& c) {
   CPCHDosPath path;
   if (const int error = drives_.ResolvePath(path, c.Word())) return error;
@@ -51,7 +56,7 @@ int DosLayer::RunExternalCommand(const CPCHDosCommand& c) {
     if (files_.FindFile(path, file)) path.ReplaceExtension(".EXE");
   }
   uint8_t image[256];
-  BuildPsp(image);
+  BuildProcessPsp(image);
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::strlen(c.Tail())), kTailMax);
   image[0x80] = static_cast<uint8_t>(n);
   std::memcpy(image + 0x81, c.Tail(), n);

@@ -114,7 +114,8 @@ void DosLayer::DosCall() {
       return;
     case 0x31: KeepProcess(); return;
     case 0x33:
-      if (al == 0) m_.Set(R::DX, static_cast<uint16_t>((dx & 0xFF00) | break_flag_));
+      if (!variant_.break_call) HaltUnknownCall();
+      else if (al == 0) m_.Set(R::DX, static_cast<uint16_t>((dx & 0xFF00) | break_flag_));
       else if (al == 1) break_flag_ = static_cast<uint8_t>(dx);
       else HaltUnknownCall();
       return;
@@ -144,7 +145,15 @@ void DosLayer::DosCall() {
     case 0x3D: {
       CPCHDosPath path;
       CPCHDosFile* file = nullptr;
-      int error = FindPath(path, file, m_.Get(R::DS), dx);
+      int error = ResolvePathAt(path, m_.Get(R::DS), dx);
+      if (!error) {
+        if (variant_.trace_open) {
+          char full[CPCHDosPath::kTextMax + 8];
+          path.FormatFull(full, sizeof full);
+          Trace("%s", full);
+        }
+        error = files_.FindFile(path, file);
+      }
       uint32_t h = 0;
       if (!error) error = handles_.Open(h, file);
       if (!error) m_.Set(R::AX, static_cast<uint16_t>(h));
@@ -313,7 +322,7 @@ void DosLayer::Exec() {
   }
   // Environment word (not used), then the far pointers to the tail and the FCBs.
   uint8_t image[256];
-  BuildPsp(image);
+  BuildProcessPsp(image);
   auto far = [&](uint32_t at) { return dos_linear(m_.Read16(block + at + 2), m_.Read16(block + at)); };
   m_.ReadBlock(far(2), image + 0x80, 128);
   m_.ReadBlock(far(6), image + 0x5C, 16);

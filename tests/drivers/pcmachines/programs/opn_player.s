@@ -5,7 +5,15 @@
 # keys channel 1 with the song's two bytes (F-number low, block and
 # F-number high); on a stop it keys off. Timer A interrupts are counted at
 # 0000:0700, the select requests at 0000:0702, the last host-port result is
-# kept at 0000:0704.
+# kept at 0000:0704. The chip's and the controllers' ports are symbols: a
+# machine whose ports differ sets them and includes this file.
+        .ifndef OPN_ADDRESS
+        .set    OPN_ADDRESS, 0x188
+        .set    OPN_DATA, 0x18A
+        .set    PIC_MASTER, 0x00        # even port
+        .set    PIC_SLAVE, 0x08
+        .set    PIC_SLAVE_MASK, 0x0A
+        .endif
         .code16
         .text
         .globl  _start
@@ -26,18 +34,19 @@ _start:
         call    opn
         addw    $2, %si
         jmp     1b
-2:      inb     $0x0A, %al              # unmask IR12 on the slave
+2:      movw    $PIC_SLAVE_MASK, %dx    # unmask IR12 on the slave
+        inb     %dx, %al
         andb    $0xEF, %al
-        outb    %al, $0x0A
+        outb    %al, %dx
         sti
 idle:   hlt
         jmp     idle
 
 # AL = register, AH = value.
 opn:    pushw   %dx
-        movw    $0x188, %dx
+        movw    $OPN_ADDRESS, %dx
         outb    %al, %dx
-        movw    $0x18A, %dx
+        movw    $OPN_DATA, %dx
         movb    %ah, %al
         outb    %al, %dx
         popw    %dx
@@ -45,6 +54,7 @@ opn:    pushw   %dx
 
 fmtimer:
         pushw   %ax
+        pushw   %dx
         pushw   %ds
         xorw    %ax, %ax
         movw    %ax, %ds
@@ -52,9 +62,12 @@ fmtimer:
         movw    $0x1527, %ax            # reset and reload timer A
         call    opn
         movb    $0x20, %al              # end of interrupt, slave then master
-        outb    %al, $0x08
-        outb    %al, $0x00
+        movw    $PIC_SLAVE, %dx
+        outb    %al, %dx
+        movw    $PIC_MASTER, %dx
+        outb    %al, %dx
         popw    %ds
+        popw    %dx
         popw    %ax
         iret
 

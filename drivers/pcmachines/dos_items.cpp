@@ -1,0 +1,85 @@
+#include "drivers/pcmachines/dos_items.h"
+
+#include "archive/unzip.h"
+#include "drivers/pcmachines/pc_items.h"
+#include "machines/cpu286/i286.h"
+#include "machines/dos/dos_layer.h"
+#include "machines/hosts/pch.h"
+#include "titles/driver_config.h"
+
+namespace dositems {
+namespace {
+
+constexpr uint8_t kDriveA = 1, kNoDrive = 0;
+
+void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+  const int32_t size = zip.GetFileSize(item.file, item.crc32);
+  if (size < 0) return;
+  CPCHDosPath path;
+  path.Assign(kDriveA, item.file.c_str());
+  CPCHDosFile* file = dos.Files().CreateFile(path);
+  if (!file) return;
+  file->preset = static_cast<uint32_t>(item.offset);
+  const uint32_t length = static_cast<uint32_t>(size);
+  // BeginWrite refuses what is past the largest file; the entry stays empty.
+  if (uint8_t* data = file->BeginWrite(0, length)) {
+    const int32_t got = zip.ReadFile(item.file, data, length, size, item.crc32);
+    if (got >= 0 && static_cast<uint32_t>(got) < length) file->length = static_cast<uint32_t>(got);
+  }
+  file->EndWrite();
+}
+
+void AddConsoleInput(DosLayer& dos, const ssRomEntry& item) {
+  CPCHDosPath path;
+  path.Assign(kNoDrive, "$$CON");
+  CPCHDosFile* file = dos.Files().CreateFile(path);
+  if (!file) return;
+  file->preset = static_cast<uint32_t>(item.offset);
+  const uint32_t length = static_cast<uint32_t>(item.file.size());
+  if (uint8_t* data = file->BeginWrite(0, length)) item.file.copy(reinterpret_cast<char*>(data), length);
+  file->EndWrite();
+}
+
+}  // namespace
+
+bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+  if (item.type == "file") {
+    AddFile(dos, zip, item);
+  } else if (item.type == "conin") {
+    AddConsoleInput(dos, item);
+  } else if (item.type == "device") {
+    dos.Devices().Add(item.file.c_str());
+  } else if (item.type == "shell") {
+    dos.Shell().Add(item.file.c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing) {
+  for (const ssRomEntry& item : items)
+    if (!pcitems::LoadMemoryItem(machine, zip, item, addressing)) AddDosItem(dos, zip, item);
+}
+
+void InstallDefaultHandler(PCH& machine, int32_t vector) {
+  const uint32_t at = static_cast<uint32_t>(vector & 0xFF) * 4;
+  machine.Write8(kDefaultHandler, 0xCF);
+  machine.Write16(at, 0x000C);
+  machine.Write16(at + 2, 0xFFFF);
+}
+
+void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset) {
+  if (segment != 0 || offset != 0) {
+    machine.Push16(i286_state.sregs[I286_CS]);
+    machine.Push16(i286_state.ip);
+    i286_state.sregs[I286_CS] = static_cast<uint16_t>(segment);
+    i286_state.ip = static_cast<uint16_t>(offset);
+  }
+  for (int n : {I286_ES, I286_CS, I286_SS, I286_DS})
+    i286_state.bases[n] = static_cast<uint32_t>(i286_state.sregs[n]) << 4;
+  i286_state.ea_ss_base = i286_state.ss_base;
+  i286_state.ea_ds_base = i286_state.ds_base;
+}
+
+}  // namespace dositems

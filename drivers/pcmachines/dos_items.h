@@ -1,0 +1,36 @@
+// What the DOS players on the 80286/V30 machines share: the title items
+// ("code", "binary" and "string" into memory; "file", "conin", "device" and
+// "shell" into the emulated DOS), the default request handler and the
+// start at the title's init code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ssRomEntry;
+class DosLayer;
+class PCH;
+class ssUnZip;
+
+namespace dositems {
+
+// True when the item was one of the four (taken or skipped); false for any
+// other region, which the caller handles. A "file" whose member is not in
+// the archives, or an entry the file system cannot make, is skipped.
+bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item);
+
+// Every item in order: memory items at their address in the address-option
+// form, DOS items as AddDosItem; other regions are ignored.
+void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing);
+
+// An IRET at FFFF:000C and the function vector pointing at it, so that a
+// request delivered before the program hooks its vector returns at once.
+inline constexpr uint32_t kDefaultHandler = 0xFFFFC;
+void InstallDefaultHandler(PCH& machine, int32_t vector);
+
+// With a segment or offset not 0, the current CS:IP (the DOS start-up) is
+// pushed as a far return and CS:IP = segment:offset; in every case the
+// segment bases follow the segment registers.
+void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset);
+
+}  // namespace dositems

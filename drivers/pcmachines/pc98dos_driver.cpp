@@ -1,0 +1,176 @@
+#include "drivers/pcmachines/pc98dos_driver.h"
+
+#include <iterator>
+#include <vector>
+
+#include "archive/unzip.h"
+#include "core/settings.h"
+#include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/pcmachines/dos_items.h"
+#include "drivers/pcmachines/pc98_record_parts.h"
+#include "drivers/pcmachines/pc_views.h"
+#include "machines/cpu286/i286.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "pc98dos";
+
+struct TypeWord {
+  const char* word;
+  int board;
+};
+constexpr TypeWord kTypeWords[] = {
+    {"beep", 0},        {"opn", 1},          {"opna", 2},        {"opn3l", 14},          {"asb", 13},
+    {"86", 12},         {"86chibioto", 3},   {"amd98", 4},       {"amd98opn", 5},        {"soundorchestra", 6},
+    {"soundorchestrav", 7}, {"otomichan", 8}, {"otomix2", 9},    {"86+otomix2", 10},     {"soundblaster16", 11},
+};
+
+#define TITLE(suffix) {"NEC PC-9801 series" suffix " + DOS3.30"}
+#define RECORD(subtype, suffix, ...) {kTag, subtype, TITLE(suffix), DOS_FILES, {PC98_HEAD, __VA_ARGS__, PC98_MIDI, DOS_TAIL}}
+
+const ssDriverTypeRecord kRecords[] = {
+    RECORD("beep", "", {"beep_mix", 256, "BEEP mixing level"}),
+    RECORD("opn", " with PC-9801-26K", SND_ROM, OPN_LEVELS, FM3EX),
+    RECORD("opna", " with Speak Board", SND_ROM, OPNA_LEVELS(""), FM3EX),
+    RECORD("opn3l", " with SXM-F", SND_ROM, {"opn3l_mix", 384, "YMF288 mixing level"}, FM3EX),
+    RECORD("asb", " with ASB-01", SND_ROM, OPNA_RHYTHM_LEVELS(-18), FM3EX),
+    RECORD("86", " with PC-9801-86", SND_ROM, OPNA_RHYTHM_LEVELS(-18), PCM86_LEVEL, FM3EX),
+    RECORD("86chibioto", " with PC-9801-86/Chibioto", SND_ROM, OPNA_RHYTHM_LEVELS(-18), PCM86_LEVEL, FM3EX),
+    RECORD("amd", " with AMD-98", SND_ROM, {"amd_mix", 256, "AMD-98 mixing level"}),
+    RECORD("soundorchestra", " with SOUND ORCHESTRA", SND_ROM, {"opn_mix", 384, "YM2203 mixing level"},
+           {"opl_mix", 384, "YM3812 mixing level"}),
+    RECORD("soundorchestrav", " with SOUND ORCHESTRA V", SND_ROM, {"opn_mix", 384, "YM2203 mixing level"},
+           {"opl_mix", 384, "Y8950 mixing level"}),
+    RECORD("otomichan", " with OTOMICHAN", SND_ROM, OPNA_LEVELS(""), OPN2C_LEVEL, FM3EX),
+    RECORD("otomix2", " with OTOMICHAN x2", SND_ROM, OPNA_LEVELS(" "), OPN2C_LEVEL, PCM86_LEVEL, FM3EX),
+    RECORD("86+otomix2", " with PC-9801-86/Chibioto + OTOMICHAN x2", SND_ROM, OPNA_LEVELS(" "), OPN2C_LEVEL, FM3EX),
+    RECORD("soundblaster16", " with SoundBlaster16", {"opl3_mix", 384, "YMF262 mixing level"}),
+    {},
+};
+
+#undef TITLE
+#undef RECORD
+
+PC98DOS* dos() { return PC98DOS::Instance(); }
+uint8_t dos_read8(uint32_t a) { return dos()->Read8(a); }
+uint16_t dos_read16(uint32_t a) { return dos()->Read16(a); }
+void dos_write8(uint32_t a, uint8_t v) { dos()->Write8(a, v); }
+void dos_write16(uint32_t a, uint16_t v) { dos()->Write16(a, v); }
+
+}  // namespace
+
+PC98DOS* PC98DOS::instance_ = nullptr;
+
+void PC98DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC98DOS::Create, kRecords); }
+
+int PC98DOS::BoardOf(const std::string& type) {
+  for (const TypeWord& t : kTypeWords)
+    if (type == t.word) return t.board;
+  return -1;
+}
+
+ssSoundDriver* PC98DOS::Create(ssIfDriverConfig* config) {
+  const char* words[std::size(kTypeWords)];
+  for (size_t i = 0; i < std::size(kTypeWords); ++i) words[i] = kTypeWords[i].word;
+  const int index = ssBoardMatchSubtype(config, kTag, words, std::size(words));
+  if (index < 0) return nullptr;
+  const int board = kTypeWords[index].board;
+  return ssCreateDriverOnce(instance_, [&] { return new PC98DOS(board); });
+}
+
+PC98DOS::PC98DOS(int board)
+    : board_number_(board),
+      cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
+      view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
+      view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {
+  CreateSoundBoard(board_number_);
+}
+
+PC98DOS::~PC98DOS() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+// ---- Host callbacks ------------------------------------------------------------------
+
+uint8_t PC98DOS::In8(uint32_t port) { return instance_->ReadPort(port); }
+
+void PC98DOS::Out8(uint32_t port, uint8_t value) { instance_->WritePort(port, value); }
+
+uint32_t PC98DOS::BiosHook(uint32_t address) {
+  PC98DOS& d = *instance_;
+  if (address == HostPortProtocol::kRequestHook) return d.ports_.OnDosRequestHook(d, d.Dos(), address);
+  return d.OnBiosHook(address);
+}
+
+// ---- Open ----------------------------------------------------------------------------
+
+bool PC98DOS::LoadItems(ssIfDriverConfig* config) {
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  const std::string archives = entry ? entry->archive : std::string();
+  ssUnZip zip;
+  if (archives.empty() || !zip.Open(archives)) {
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
+  if (entry) dositems::LoadItems(*this, Dos(), zip, entry->roms, addressing_);
+  zip.Close();
+  return true;
+}
+
+bool PC98DOS::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("PC-9801VX(DOS)");
+    info->SetCpus(driver_cpu::kI80286, driver_cpu::kNone);
+  }
+  LoadOptions(config);
+  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  dos_memory_ = option("dosmemory", 40960);
+  files_ = option("files", 128);
+  InitDos(task.GetSettings().pc98dos_debug, files_, dos_memory_);
+  ports_.SetFunctionVector(option("funcvect", 127));
+  addressing_ = option("addressing", 0);
+
+  dositems::InstallDefaultHandler(*this, ports_.FunctionVector());
+
+  if (!LoadItems(config)) return false;
+  OpenPresetFiles();
+
+  const I286HostCallbacks callbacks{dos_read8, dos_read16, dos_write8, dos_write16, &PC98DOS::In8,
+                                    nullptr,   &PC98DOS::Out8, nullptr,  &PC98DOS::BiosHook};
+  i286_set_host_callbacks(&callbacks);
+  ConfigureSound(config, task, false);
+
+  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
+
+  dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
+  Run(0);
+  return true;
+}
+
+void PC98DOS::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  Run(step_seconds);
+}
+
+void PC98DOS::OnTimer(int id) {
+  auto guard = LockGuard();
+  PCH::OnTimer(id);
+}
+
+bool PC98DOS::Play(int code) {
+  auto guard = LockGuard();
+  ports_.StartDosSong(*this, code);
+  return true;
+}
+
+bool PC98DOS::Stop() {
+  auto guard = LockGuard();
+  ports_.StopSong(*this);
+  return true;
+}

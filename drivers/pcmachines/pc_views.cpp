@@ -1,0 +1,31 @@
+#include "drivers/pcmachines/pc_views.h"
+
+#include <algorithm>
+
+#include "core/sound_task.h"
+#include "drivers/pcmachines/host_port_protocol.h"
+#include "machines/cpu286/i286.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace pcviews {
+
+bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressing, int32_t option_value) {
+  constexpr uint32_t kMainMemory = 0x100000;
+  const uint32_t a = HostPortProtocol::LinearAddress(addressing, option_value);
+  if (a >= kMainMemory) return false;
+  view.SetMemory(memory + a, std::min<uint32_t>(kMemoryView, kMainMemory - a));
+  ssSoundTask::GetInstance().AddChip(&view);
+  return true;
+}
+
+void ShowI286Views(ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
+                   const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config) {
+  auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
+  cpu.SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), cpu_bytes);
+  ssSoundTask::GetInstance().AddChip(&cpu);
+  ShowMainMemory(view1, memory, addressing, option("debug_mem"));
+  ShowMainMemory(view2, memory, addressing, option("debug_mem2"));
+}
+
+}  // namespace pcviews
