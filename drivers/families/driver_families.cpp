@@ -27,6 +27,7 @@
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/pcmachines/pcmachines_family.h"
+#include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
@@ -66,6 +67,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"pcmachines", &ssRegisterFamily_pcmachines},
+    {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
