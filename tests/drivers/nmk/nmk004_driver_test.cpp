@@ -110,6 +110,33 @@ TEST_F(Nmk004Test, ToneAtTheChipClockThenSilenceAfterStop) {
   }
 }
 
+// The on-chip timers run in the processor's emulated time: timer 0 on
+// phi-T16 (64 states a count) matching at 125 interrupts every 8000 states;
+// the handler counts at 0xF100.
+TEST_F(Nmk004Test, OnChipTimerInterruptsAtItsPeriod) {
+  boardtest::Image p(0x2000);
+  p.emit({0x3E, 0x00, 0xF7});                          // LD SP,F700h
+  p.emit({0x37, 0xD4, 125, 0x37, 0xD8, 0x02});         // TREG0 125, TCLK T0 phi-T16
+  p.emit({0x37, 0xE7, 0x02, 0x37, 0xDB, 0x21});        // INTEH IET0, TRUN PRRUN|T0RUN
+  p.emit({0x03, 0xC8, 0xFE});                          // EI / JR $
+  p.at(0x0030).emit({0xE3, 0x00, 0xF1, 0x97, 0x1F});   // INTT0: INCW (F100h) / RETI
+  MakeArchive("nmktimer", {{"irom.bin", p.bytes}});
+  Entry("nmk", "nmk004", "nmktimer", {{"irom", "irom.bin", 0}});
+  ASSERT_TRUE(Start());
+  auto count = [this] { return d()->GetRam()[0x100] | d()->GetRam()[0x101] << 8; };
+  // Timers fire between scheduler steps: none inside the boot's one run.
+  EXPECT_EQ(count(), 0);
+  Render(0.5);
+  const int before = count();
+  EXPECT_GT(before, 0);
+  // One interrupt for every 8000 states the processor ran.
+  const uint64_t states = d()->ElapsedCycles();
+  Render(0.5);
+  const double expected = double(d()->ElapsedCycles() - states) / 8000.0;
+  EXPECT_GT(expected, 400.0);
+  EXPECT_NEAR(count() - before, expected, 2.0);
+}
+
 }  // namespace
 
 #include "tests/drivers/catalogue_play.h"
