@@ -183,6 +183,7 @@ bool RaizingDriver::Play(int code) {
   auto guard = LockGuard();
   StopLocked();
   if (variant_ == kMahou) {
+    // Any code but 0 plays (0x100 too: the upper bank with byte 0).
     image_[kMahouCode] = static_cast<uint8_t>(code);
     const bool upper = code != 0 && (code & 0x100) != 0;
     image_[kMahouFlag] = code != 0 ? 0 : 1;

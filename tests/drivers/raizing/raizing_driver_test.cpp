@@ -98,8 +98,10 @@ TEST_F(RaizingTest, MahouPlayRunsTheStopThenWritesTheCommandAndBank) {
   EXPECT_TRUE(PhrasePlays(d()->GetOki(), 1));  // banked at 0x40000
   ASSERT_TRUE(d()->Play(0x005));
   EXPECT_FALSE(PhrasePlays(d()->GetOki(), 1));
-  ASSERT_TRUE(d()->Play(0x100));  // code 0: bit 8 does not count
+  ASSERT_TRUE(d()->Play(0x100));  // not code 0: byte 0 from the upper bank
   EXPECT_EQ(d()->GetImage()[0xC000], 0x00);
+  EXPECT_EQ(d()->GetImage()[0xC001], 0x00);
+  EXPECT_TRUE(PhrasePlays(d()->GetOki(), 1));
   ASSERT_TRUE(d()->Play(0));
   EXPECT_EQ(d()->GetImage()[0xC001], 0x01);
   EXPECT_FALSE(PhrasePlays(d()->GetOki(), 1));
