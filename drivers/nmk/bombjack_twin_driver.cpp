@@ -64,6 +64,11 @@ constexpr uint16_t kIrqSabotenb[] = {0x48E7, 0xFFFE, 0x4EB9, 0x0000, 0x0206, 0x4
 constexpr uint16_t kIrqNouryoku[] = {0x48E7, 0xFFFE, 0x4EB9, 0x0000, 0x07F0, 0x4CDF,
                                      0x7FFF, 0x4239, 0x0008, 0x5002, 0x4E73};
 
+template <size_t N>
+constexpr ssNmkCodeBlock Block(uint32_t at, const uint16_t (&words)[N]) {
+  return {at, words, N};
+}
+
 // One board: its title, code blocks, interrupt, timing and bus.
 struct Board {
   const char* title;
@@ -84,20 +89,18 @@ struct Board {
   uint32_t direct, last;
 };
 
-#define BLOCK(at, words) ssNmkCodeBlock{at, words, std::size(words)}
 const Board kBoards[] = {
-    {"BOMBJACK TWIN", BLOCK(0x00C964, kLoopBjtwin), BLOCK(0x009680, kIrqBjtwin), 1, 0, 112.0, 0x100000, 0x084000,
+    {"BOMBJACK TWIN", Block(0x00C964, kLoopBjtwin), Block(0x009680, kIrqBjtwin), 1, 0, 112.0, 0x100000, 0x084000,
      0x085FFF, 0x084000, 0x084010, 0x084020, 0x084028, 0x085000, 0x085002, 0x0F0000, 0x0FFFFF, 0x0FFFF0, 11, 38},
-    {"SABOTEN BOMBERS", BLOCK(0x00E010, kLoopEnabled), BLOCK(0x0091D4, kIrqSabotenb), 1, 0, 112.0, 0x100000,
+    {"SABOTEN BOMBERS", Block(0x00E010, kLoopEnabled), Block(0x0091D4, kIrqSabotenb), 1, 0, 112.0, 0x100000,
      0x084000, 0x085FFF, 0x084000, 0x084010, 0x084020, 0x084028, 0x085000, 0x085002, 0x0F0000, 0x0FFFFF, 0x0FFFF0,
      32, 59},
-    {"NOURYOKU KOUJOU", BLOCK(0x00238A, kLoopEnabled), BLOCK(0x000484, kIrqNouryoku), 4, 127, 112.0, 0x100000,
+    {"NOURYOKU KOUJOU", Block(0x00238A, kLoopEnabled), Block(0x000484, kIrqNouryoku), 4, 127, 112.0, 0x100000,
      0x084000, 0x085FFF, 0x084000, 0x084010, 0x084020, 0x084028, 0x085000, 0x085002, 0x0F0000, 0x0FFFFF, 0x0F9C98,
      0, 0},
-    {"QUIZ PANICURU", BLOCK(0x003B0C, kLoopQuizpani), (ssNmkCodeBlock{0, nullptr, 0}), 4, 0, 224.0, 0x300000,
+    {"QUIZ PANICURU", Block(0x003B0C, kLoopQuizpani), (ssNmkCodeBlock{0, nullptr, 0}), 4, 0, 224.0, 0x300000,
      0x100000, 0x17FFFF, 0x104000, 0, 0x104020, 0, 0x175000, 0x175002, 0x180000, 0x1FFFFF, 0x18FFF0, 26, 254},
 };
-#undef BLOCK
 
 constexpr uint32_t kProgramEnd = 0x07FFFF;
 // Quiz Panicuru's second program area, and where its byte lanes start.

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/raizing/raizing_banks.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
@@ -155,11 +156,6 @@ bool BatriderDriver::Stop() {
   return true;
 }
 
-void BatriderDriver::BankPair(int chip, int first, uint8_t value) {
-  oki_[chip]->SetBank(first, first + 31, static_cast<uint32_t>(value & 0x0F) << 16);
-  oki_[chip]->SetBank(first + 32, first + 63, static_cast<uint32_t>(value >> 4) << 16);
-}
-
 uint8_t BatriderDriver::PortRead(uint16_t port) {
   if (!instance_) return 0xFF;
   BatriderDriver& d = *instance_;
@@ -197,16 +193,16 @@ void BatriderDriver::PortWrite(uint16_t port, uint8_t value) {
       d.MapPage(value);
       break;
     case 0xC0:
-      d.BankPair(0, 0, value);
+      ssRaizingBankPhrases(*d.oki_[0], 0, value);
       break;
     case 0xC2:
-      d.BankPair(0, 64, value);
+      ssRaizingBankPhrases(*d.oki_[0], 64, value);
       break;
     case 0xC4:
-      d.BankPair(1, 0, value);
+      ssRaizingBankPhrases(*d.oki_[1], 0, value);
       break;
     case 0xC6:
-      d.BankPair(1, 64, value);
+      ssRaizingBankPhrases(*d.oki_[1], 64, value);
       break;
     default:
       break;

@@ -50,7 +50,6 @@ class BatriderDriver : public ssSoundDriver {
   BatriderDriver();
   void MapPage(int page);
   void Send(uint8_t command, uint8_t code);
-  void BankPair(int chip, int first, uint8_t value);
 
   static BatriderDriver* instance_;
 

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/raizing/raizing_banks.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
@@ -200,13 +201,6 @@ bool RaizingDriver::Stop() {
   return true;
 }
 
-// Two phrase ranges of 32 from one value: the low nibble's 64 KB block for
-// the first, the high nibble's for the second.
-void RaizingDriver::BankPair(int first, uint8_t value) {
-  oki_->SetBank(first, first + 31, static_cast<uint32_t>(value & 0x0F) << 16);
-  oki_->SetBank(first + 32, first + 63, static_cast<uint32_t>(value >> 4) << 16);
-}
-
 uint32_t RaizingDriver::HandlerRead(uint32_t address) {
   if (!instance_) return 0xFF;
   RaizingDriver& d = *instance_;
@@ -246,10 +240,10 @@ void RaizingDriver::HandlerWrite(uint32_t address, uint32_t value) {
       d.oki_->Write(4, data);
       break;
     case 0x06:
-      if (garegga) d.BankPair(0, data);
+      if (garegga) ssRaizingBankPhrases(*d.oki_, 0, data);
       break;
     case 0x08:
-      if (garegga) d.BankPair(64, data);
+      if (garegga) ssRaizingBankPhrases(*d.oki_, 64, data);
       break;
     case 0x0A:
       if (garegga) d.MapPage(data);

@@ -58,7 +58,6 @@ class RaizingDriver : public ssSoundDriver {
   void MapPage(int page);
   void StopLocked();
   void SendToLatch(uint8_t code);
-  void BankPair(int first, uint8_t value);
 
   static RaizingDriver* instance_;
 

@@ -12,13 +12,7 @@
 
 namespace {
 
-struct Row {
-  const char* family;
-  const char* subtype;
-  const char* description;
-  std::vector<const char*> files;
-  std::vector<std::pair<const char*, const char*>> options;  // name, value as listed
-};
+using Row = mirl_test::DriverListRow;
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -46,26 +40,7 @@ TEST(NmkRaizingList, DriverListNamesTheRowsWithTheirOptions) {
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
-  for (const Row& r : Rows()) {
-    SCOPED_TRACE(std::string(r.family) + "/" + r.subtype);
-    const size_t family = list.find(std::string("<driver><name>") + r.family + "</name>");
-    ASSERT_NE(family, std::string::npos);
-    const size_t at = list.find(std::string("<subtype><name>") + r.subtype + "</name><descriptions><description>" +
-                                    r.description + "</description>",
-                                family);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_LT(at, list.find("</driver>", family));
-    const std::string row = list.substr(at, list.find("</subtype>", at) - at);
-    for (const char* file : r.files)
-      EXPECT_NE(row.find(std::string("<file><name>") + file + "</name>"), std::string::npos) << file;
-    size_t listed = 0;
-    for (size_t o = row.find("<option>"); o != std::string::npos; o = row.find("<option>", o + 1)) ++listed;
-    EXPECT_EQ(listed, r.options.size()) << row;
-    for (const auto& [name, value] : r.options)
-      EXPECT_NE(row.find(std::string("<option><name>") + name + "</name><value>" + value + "</value>"),
-                std::string::npos)
-          << name << " in " << row;
-  }
+  mirl_test::ExpectDriverListRows(list, Rows());
 }
 
 }  // namespace
