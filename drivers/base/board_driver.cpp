@@ -30,9 +30,10 @@ int ssBoardMatchSubtype(ssIfDriverConfig* config, const char* tag, const char* c
 
 namespace {
 
-const ssBoardRegion* FindRegion(const ssBoardRegion* regions, size_t count, const std::string& name) {
+const ssBoardRegion* FindRegion(const ssBoardRegion* regions, size_t count, const ssRomEntry& item) {
+  const uint32_t offset = static_cast<uint32_t>(item.offset);
   for (size_t i = 0; i < count; ++i)
-    if (regions[i].name && name == regions[i].name) return &regions[i];
+    if (regions[i].name && item.type == regions[i].name && offset >= regions[i].from_offset) return &regions[i];
   return nullptr;
 }
 
@@ -84,7 +85,7 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
     if (style == ssBoardErrorStyle::kQuiet) return false;
   }
   for (const ssRomEntry& item : entry->roms) {
-    const ssBoardRegion* region = FindRegion(regions, count, item.type);
+    const ssBoardRegion* region = FindRegion(regions, count, item);
     if (!region || !region->base) continue;
     // The offset comes from the title list: nothing lands outside the region.
     const size_t offset = region->ignore_offset ? 0 : static_cast<size_t>(static_cast<uint32_t>(item.offset));

@@ -80,6 +80,10 @@ struct ssBoardRegion {
   // bytes (left alone when none did). Boards that need to know whether a
   // region was loaded, or how long its image is, read it.
   size_t* loaded = nullptr;
+  // Items of this name at a lower offset belong to a later region of the
+  // same name (one ROM set loaded two ways by address); the first region
+  // whose `from_offset` the item's offset reaches takes it.
+  size_t from_offset = 0;
 };
 
 // Opens the title's archive list and reads every file item of a known

@@ -28,9 +28,11 @@
 #include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
 #include "drivers/nintendo/nintendo_family.h"
+#include "drivers/nmk/nmk_family.h"
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/pcmachines/pcmachines_family.h"
+#include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
@@ -71,9 +73,11 @@ const ssDriverFamily kProgramFamilies[] = {
     {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
     {"nintendo", &ssRegisterFamily_nintendo},
+    {"nmk", &ssRegisterFamily_nmk},
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"pcmachines", &ssRegisterFamily_pcmachines},
+    {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},

@@ -295,3 +295,24 @@ TEST_F(BoardLoader, LoadedCountsTheLastItemThatGaveBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One name loaded two ways by address: items from offset 4 on are byte
+// lanes, those below a swapped image.
+TEST_F(BoardLoader, FromOffsetSplitsOneNameBetweenRegions) {
+  ssDriverConfig entry;
+  entry.archive = "items";
+  entry.roms = {{"code", 0, 0, "four.bin"}, {"code", 5, 0, "four.bin"}};
+  std::vector<uint8_t> memory(12, 0xEE);
+  ssBoardRegion lanes{"code", memory.data(), memory.size(), false};
+  lanes.spread = ssBoardSpread::kAlternate;
+  lanes.from_offset = 4;
+  const ssBoardRegion image{"code", memory.data(), memory.size(), false, true};
+  const ssBoardRegion regions[] = {lanes, image};
+  NullDriver driver;
+  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
+  EXPECT_EQ(memory, (std::vector<uint8_t>{2, 1, 4, 3, 0xEE, 1, 0xEE, 2, 0xEE, 3, 0xEE, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// NMK's Double Dealer: no sound processor; the game's 68000 program drives a
+// YM2203 itself. The driver runs that program with two blocks of its own
+// written over it: a main loop that calls the game's sound initialisation
+// and idles (each idle turn ends the execute call), and a 58 Hz interrupt
+// routine that calls the game's sound update. Codes go straight into the
+// program's work RAM.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM2203;
+class ssTimer;
+
+class DoubleDealerDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 8000000.0;
+  static constexpr uint32_t kOpnClock = 1500000;
+  static constexpr size_t kMainSize = 0x100000;
+  static constexpr size_t kWorkSize = 0x100000;
+  static constexpr int kBootCycles = 10000000;
+  static constexpr int kIrqTimerId = 4;
+  static constexpr double kIrqPeriod = 1.0 / 58.0;
+  static constexpr uint32_t kCodeAddress = 0x0FC881;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static DoubleDealerDriver* Instance() { return instance_; }
+
+  ~DoubleDealerDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus over 0x084000-0x085FFF (also reached by the tests).
+  static uint32_t HandlerRead(uint32_t address);
+  static void HandlerWrite(uint32_t address, uint32_t value);
+
+  const uint8_t* GetMain() const { return main_; }
+  // The work-RAM byte at 68000 address 0x0F0000 + n.
+  uint8_t GetWork(uint32_t address) const { return work_[(address - 0x0F0000) & 0xFFFF]; }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  DoubleDealerDriver();
+
+  static DoubleDealerDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssTimer* irq_timer_ = nullptr;
+  bool opened_ = false;
+  uint8_t main_[kMainSize] = {};
+  uint8_t work_[kWorkSize] = {};
+};

@@ -1,0 +1,66 @@
+// Raizing's Armed Police Batrider board: a Z80 at 4 MHz with a 256 KB
+// program banked in 16 KB pages, a YM2151 and two MSM6295s whose phrase
+// tables are split into banked ranges. The board registers are I/O ports;
+// a command arrives as two port bytes and an NMI.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM2151;
+class ssMSM6295;
+
+class BatriderDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 4000000.0;
+  static constexpr size_t kCodeSize = 0x40000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kAdpcmSize = 0x100000;
+  static constexpr size_t kPageSize = 0x4000;
+  // The command's two bytes as the program reads them.
+  static constexpr uint8_t kCommandPort = 0x48;
+  static constexpr uint8_t kCodePort = 0x4A;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static BatriderDriver* Instance() { return instance_; }
+
+  ~BatriderDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board ports (also reached by the tests).
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int AcknowledgeIrq(int line);
+
+  const uint8_t* GetPorts() const { return ports_; }
+  const uint8_t* GetImage() const { return image_; }
+  int GetPage() const { return page_; }
+  ssYM2151* GetOpm() const { return opm_; }
+  ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
+
+ private:
+  BatriderDriver();
+  void MapPage(int page);
+  void Send(uint8_t command, uint8_t code);
+
+  static BatriderDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2151* opm_ = nullptr;
+  ssMSM6295* oki_[2] = {};
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  int page_ = 2;
+  uint8_t ports_[256] = {};
+  uint8_t code_[kCodeSize] = {};
+  uint8_t image_[kImageSize] = {};
+  uint8_t adpcm_[2][kAdpcmSize] = {};
+};
