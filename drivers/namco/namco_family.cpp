@@ -1,5 +1,6 @@
 #include "drivers/namco/namco_family.h"
 
+#include "drivers/namco/s22_driver.h"
 #include "drivers/namco/system1_driver.h"
 #include "drivers/namco/system2_driver.h"
 #include "drivers/namco/system86_driver.h"
@@ -19,4 +20,5 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   WSG63701Driver::Register(registry);
   WSG6809Driver::Register(registry);
   WSGZ80Driver::Register(registry);
+  NamcoS22Driver::Register(registry);
 }
