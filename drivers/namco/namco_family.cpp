@@ -1,5 +1,6 @@
 #include "drivers/namco/namco_family.h"
 
+#include "drivers/namco/h8c352_driver.h"
 #include "drivers/namco/s22_driver.h"
 #include "drivers/namco/system1_driver.h"
 #include "drivers/namco/system2_driver.h"
@@ -21,4 +22,5 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   WSG6809Driver::Register(registry);
   WSGZ80Driver::Register(registry);
   NamcoS22Driver::Register(registry);
+  NamcoH8C352Driver::Register(registry);
 }

@@ -25,6 +25,8 @@ const Options kSystem21Options = {
 
 const Options kMcuOptions = {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}};
 
+const Options kH8Options = {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}};
+
 Options System2Options() {
   Options options = kSystem21Options;
   options.push_back({"fortrax", "0x0(0)"});
@@ -55,6 +57,8 @@ const std::vector<Row>& Rows() {
       {"nb1", "NAMCO NB-1", {"bios", "code", "pcm"}, kMcuOptions},
       {"system11", "NAMCO SYSTEM-11", {"bios", "code", "pcm"}, kMcuOptions},
       {"system22", "NAMCO SYSTEM-22", {"bios", "code", "pcm"}, kMcuOptions},
+      {"system12", "NAMCO SYSTEM-12", {"code", "pcm"}, kH8Options},
+      {"nd1", "NAMCO ND-1", {"code", "pcm"}, kH8Options},
   };
   return rows;
 }
