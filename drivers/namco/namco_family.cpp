@@ -1,6 +1,7 @@
 #include "drivers/namco/namco_family.h"
 
 #include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/na1_driver.h"
 #include "drivers/namco/s22_driver.h"
 #include "drivers/namco/system1_driver.h"
 #include "drivers/namco/system2_driver.h"
@@ -23,4 +24,5 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   WSGZ80Driver::Register(registry);
   NamcoS22Driver::Register(registry);
   NamcoH8C352Driver::Register(registry);
+  NamcoNA1Driver::Register(registry);
 }

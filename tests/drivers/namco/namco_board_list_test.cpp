@@ -59,6 +59,7 @@ const std::vector<Row>& Rows() {
       {"system22", "NAMCO SYSTEM-22", {"bios", "code", "pcm"}, kMcuOptions},
       {"system12", "NAMCO SYSTEM-12", {"code", "pcm"}, kH8Options},
       {"nd1", "NAMCO ND-1", {"code", "pcm"}, kH8Options},
+      {"na1", "NAMCO NA-1", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"subtype", "0x0(0)"}}},
   };
   return rows;
 }
