@@ -10,6 +10,7 @@
 #include "cpu/kit/h8/h8.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/namco/c352_pcm.h"
 #include "sound/chips/c352.h"
 #include "titles/driver_config.h"
 
@@ -87,12 +88,7 @@ bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
     info->SetTitle(kTitles[variant_ - 1]);
   }
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  pcm_size_ = config ? config->GetOption("pcm_size", kDefaultPcmSize) : kDefaultPcmSize;
-  if (pcm_size_ <= 0 || pcm_size_ > kMaxPcmSize) {
-    SetError(kErrorText, "pcm_size must lie between 1 and 16777216 bytes");
-    return false;
-  }
-  pcm_.reset(new uint8_t[pcm_size_]());
+  if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
 
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},

@@ -21,7 +21,6 @@ class NamcoH8C352Driver : public ssSoundDriver {
   static constexpr int kOnChipRamSize = 0x200;
   static constexpr int kPortCount = 0x200;
   static constexpr int kDefaultPcmSize = 0x1000000;
-  static constexpr int kMaxPcmSize = 0x1000000;  // 256 banks of 64 KB
   static constexpr int kTimerId = 0;
   static constexpr int kRequestAt = 0x100;
   static constexpr int kStopAt = 0x580;

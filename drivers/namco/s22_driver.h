@@ -23,8 +23,6 @@ class NamcoS22Driver : public ssSoundDriver {
   static constexpr int kInternalRamSize = 0x800;
   static constexpr int kPortCount = 256;
   static constexpr int kDefaultPcmSize = 0x400000;
-  // The C352 addresses 256 banks of 64 KB.
-  static constexpr int kMaxPcmSize = 0x1000000;
   static constexpr int kTimerId = 1;
   static constexpr int kNstxBase = 0x1000;
   static constexpr int kStopOffset = 0x480;
