@@ -1,5 +1,8 @@
 #include "drivers/namco/namco_family.h"
 
+#include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/na1_driver.h"
+#include "drivers/namco/s22_driver.h"
 #include "drivers/namco/system1_driver.h"
 #include "drivers/namco/system2_driver.h"
 #include "drivers/namco/system86_driver.h"
@@ -19,4 +22,7 @@ void ssRegisterFamily_namco(ssDriverRegistry& registry) {
   WSG63701Driver::Register(registry);
   WSG6809Driver::Register(registry);
   WSGZ80Driver::Register(registry);
+  NamcoS22Driver::Register(registry);
+  NamcoH8C352Driver::Register(registry);
+  NamcoNA1Driver::Register(registry);
 }

@@ -23,6 +23,10 @@ struct Row {
 const Options kSystem21Options = {
     {"opm_mix", "0x180(384)"}, {"pcm_mix", "0x100(256)"}, {"codeaddr", "0x7100(28928)"}, {"stop", "0x0(0)"}};
 
+const Options kMcuOptions = {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}};
+
+const Options kH8Options = {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}};
+
 Options System2Options() {
   Options options = kSystem21Options;
   options.push_back({"fortrax", "0x0(0)"});
@@ -50,6 +54,12 @@ const std::vector<Row>& Rows() {
       {"pp", "POLE POSITION", {"code", "pcm"}, {}},
       {"pp2", "POLE POSITION 2", {"code", "pcm"}, {}},
       {"sweetland", "SWEET LAND", {"code"}, {{"opn_mix", "0x80(128)"}, {"ssg_mix", "0x40(64)"}}},
+      {"nb1", "NAMCO NB-1", {"bios", "code", "pcm"}, kMcuOptions},
+      {"system11", "NAMCO SYSTEM-11", {"bios", "code", "pcm"}, kMcuOptions},
+      {"system22", "NAMCO SYSTEM-22", {"bios", "code", "pcm"}, kMcuOptions},
+      {"system12", "NAMCO SYSTEM-12", {"code", "pcm"}, kH8Options},
+      {"nd1", "NAMCO ND-1", {"code", "pcm"}, kH8Options},
+      {"na1", "NAMCO NA-1", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"subtype", "0x0(0)"}}},
   };
   return rows;
 }

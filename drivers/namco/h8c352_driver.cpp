@@ -1,0 +1,225 @@
+#include "drivers/namco/h8c352_driver.h"
+
+#include <iterator>
+#include <utility>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/env/timer/emutimer.h"
+#include "cpu/kit/h8/h8.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/namco/c352_pcm.h"
+#include "sound/chips/c352.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "namco";
+constexpr const char* kSubtypes[] = {"system12", "nd1"};
+constexpr const char* kTitles[] = {"NAMCO SYSTEM12", "NAMCO ND-1"};
+
+constexpr int kPcmMix = 256;
+
+#define NAMCO_H8_RECORD(subtype, title)                                       \
+  {kTag,                                                                      \
+   subtype,                                                                   \
+   {title},                                                                   \
+   {{"code", "program code"}, {"pcm", "PCM data for C352"}},                  \
+   {{"pcm_mix", kPcmMix, "C352 mixing level"},                                \
+    {"pcm_size", NamcoH8C352Driver::kDefaultPcmSize, "C352 PCM data size"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    NAMCO_H8_RECORD("system12", "NAMCO SYSTEM-12"),
+    NAMCO_H8_RECORD("nd1", "NAMCO ND-1"),
+    {},
+};
+#undef NAMCO_H8_RECORD
+
+constexpr double kTimerPeriod = 1.0 / 120.0;
+constexpr double kTimeScale = 6.0;
+// The timer's line: the core takes only IRQ0-IRQ5, so this has no effect.
+constexpr int kTimerLine[] = {13, 17};
+constexpr int kTimerLineState = 3;
+
+constexpr uint8_t kPort6Start = 0x50;
+
+int AcknowledgeNone(int) { return 0; }
+
+bool InOnChipRam(uint32_t a) { return a >= H8_ONCHIP_RAM_START && a <= H8_ONCHIP_RAM_END; }
+bool InRegisters(uint32_t a) { return a >= H8_REGISTERS_START && a <= H8_REGISTERS_END; }
+// System 12's unused I/O words next to the chip window.
+bool InQuietIo(uint32_t a) { return (a >= 0x300000 && a <= 0x300003) || (a >= 0x300010 && a <= 0x300031); }
+
+}  // namespace
+
+NamcoH8C352Driver* NamcoH8C352Driver::instance_ = nullptr;
+
+void NamcoH8C352Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &NamcoH8C352Driver::Create, kRecords);
+}
+
+ssSoundDriver* NamcoH8C352Driver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new NamcoH8C352Driver(index + 1); });
+}
+
+NamcoH8C352Driver::NamcoH8C352Driver(int variant)
+    : variant_(variant), clock_(Clock(variant)), chip_base_(ChipBase(variant)), code_(new uint8_t[kCodeSize]()) {
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, kTimerPeriod);
+}
+
+NamcoH8C352Driver::~NamcoH8C352Driver() {
+  if (opened_) cpu_.Exit();
+  emutimer_free_all();
+  delete c352_;
+  delete timer_;
+  instance_ = nullptr;
+}
+
+bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kH8_3002, driver_cpu::kNone);
+    info->SetChipNames("C352", "", "");
+    info->SetTitle(kTitles[variant_ - 1]);
+  }
+  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
+
+  const ssBoardRegion regions[] = {
+      {"code", code_.get(), kCodeSize, false},
+      {"pcm", pcm_.get(), size_t(pcm_size_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  // System 12's program is kept with its words low byte first.
+  if (variant_ == kSystem12)
+    for (int i = 0; i < kCodeSize; i += 2) std::swap(code_[i], code_[i + 1]);
+
+  emutimer_init(clock_, cpu_get_info(&h8_3002_info, CPU_INFO_CYCLE_COUNTER).icount, kTimeScale);
+  cpu_.InitWithAck(&h8_3002_info, &AcknowledgeNone);
+  opened_ = true;
+  BuildMap();
+  if (variant_ == kSystem12) ports_[6] = kPort6Start;
+  cpu_.Reset();
+
+  c352_ = new ssC352();
+  c352_->Init(uint32_t(clock_ / 2), pcm_.get(), size_t(pcm_size_));
+  c352_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(c352_);
+  return true;
+}
+
+void NamcoH8C352Driver::BuildMap() {
+  cpumem_set_bus20_be();
+  cpumem_map_fetch(0x000000, 0x07FFFF, code_.get());
+  cpumem_map_read(0x000000, 0x07FFFF, code_.get());
+  const uint32_t shared = SharedBase(variant_);
+  cpumem_map_read(shared, shared + kSharedSize - 1, shared_);
+  cpumem_map_write(shared, shared + kSharedSize - 1, shared_);
+  if (variant_ == kSystem12) {
+    cpumem_install_read(0x280000, 0x3FFFFF, &NamcoH8C352Driver::WordRead);
+    cpumem_install_write(0x280000, 0x3FFFFF, &NamcoH8C352Driver::WordWrite);
+  }
+  const uint32_t io = variant_ == kSystem12 ? 0xFF0000 : 0xA00000;
+  cpumem_install_read8(io, 0xFFFFFF, &NamcoH8C352Driver::ByteRead);
+  cpumem_install_write8(io, 0xFFFFFF, &NamcoH8C352Driver::ByteWrite);
+  cpumem_install_read16(io, 0xFFFFFF, &NamcoH8C352Driver::WordRead);
+  cpumem_install_write16(io, 0xFFFFFF, &NamcoH8C352Driver::WordWrite);
+  cpumem_finish_map();
+  cpumem_set_port_read(&NamcoH8C352Driver::PortRead);
+  cpumem_set_port_write(&NamcoH8C352Driver::PortWrite);
+}
+
+void NamcoH8C352Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  const int cycles = static_cast<int>(clock_ * step_seconds);
+  emutimer_begin_slice(cycles);
+  emutimer_advance(cpu_.Execute(cycles));
+}
+
+void NamcoH8C352Driver::OnTimer(int id) {
+  if (id != kTimerId) return;
+  auto guard = LockGuard();
+  cpu_.SetLine(kTimerLine[variant_ - 1], kTimerLineState);
+}
+
+bool NamcoH8C352Driver::Play(int code) {
+  auto guard = LockGuard();
+  shared_[kRequestAt] = static_cast<uint8_t>((code >> 8) | 0x40);
+  shared_[kRequestAt + 1] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool NamcoH8C352Driver::Stop() {
+  auto guard = LockGuard();
+  shared_[kStopAt] = 0x5A;
+  return true;
+}
+
+uint32_t NamcoH8C352Driver::ByteRead(uint32_t address) {
+  NamcoH8C352Driver* d = instance_;
+  if (!d) return 0xFF;
+  const uint32_t a = address & 0xFFFFFF;
+  if (d->InChip(a)) return d->c352_ ? d->c352_->Read((a - d->chip_base_) >> 1) : 0;
+  if (InOnChipRam(a)) return d->onchip_ram_[a - H8_ONCHIP_RAM_START];
+  if (InRegisters(a)) return h8_register_r(a);
+  return 0xFF;
+}
+
+uint32_t NamcoH8C352Driver::WordRead(uint32_t address) {
+  NamcoH8C352Driver* d = instance_;
+  if (!d) return 0xFF;
+  const uint32_t a = address & 0xFFFFFF;
+  if (d->InChip(a)) return d->c352_ ? d->c352_->Read((a - d->chip_base_) >> 1) : 0;
+  if (d->variant_ == kSystem12 && InQuietIo(a)) return 0;
+  if (InOnChipRam(a) && a < H8_ONCHIP_RAM_END) {
+    const uint8_t* p = d->onchip_ram_ + (a - H8_ONCHIP_RAM_START);
+    return uint32_t(p[0] << 8 | p[1]);
+  }
+  if (InRegisters(a)) return h8_itu_r((a - H8_REGISTERS_START) >> 1, 0);
+  return 0xFF;
+}
+
+void NamcoH8C352Driver::ByteWrite(uint32_t address, uint32_t value) {
+  NamcoH8C352Driver* d = instance_;
+  if (!d) return;
+  const uint32_t a = address & 0xFFFFFF;
+  if (d->InChip(a)) return;  // ND-1: the chip takes words only
+  if (InOnChipRam(a)) {
+    d->onchip_ram_[a - H8_ONCHIP_RAM_START] = static_cast<uint8_t>(value);
+  } else if (InRegisters(a)) {
+    h8_register_w(a, value & 0xFF);
+  }
+}
+
+void NamcoH8C352Driver::WordWrite(uint32_t address, uint32_t value) {
+  NamcoH8C352Driver* d = instance_;
+  if (!d) return;
+  const uint32_t a = address & 0xFFFFFF;
+  if (d->InChip(a)) {
+    if (d->c352_) d->c352_->Write((a - d->chip_base_) >> 1, static_cast<uint16_t>(value));
+  } else if (InOnChipRam(a) && a < H8_ONCHIP_RAM_END) {
+    uint8_t* p = d->onchip_ram_ + (a - H8_ONCHIP_RAM_START);
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+  } else if (InRegisters(a)) {
+    h8_itu_w((a - H8_REGISTERS_START) >> 1, value & 0xFFFF, 0);
+  }
+}
+
+uint8_t NamcoH8C352Driver::PortRead(uint16_t port) {
+  NamcoH8C352Driver* d = instance_;
+  if (!d) return 0;
+  const int p = port & 0x1FF;
+  if (p == 3) return 2;
+  if (p == 6) d->ports_[6] ^= 0x80;
+  return d->ports_[p];
+}
+
+void NamcoH8C352Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0x1FF] = value;
+}

@@ -1,0 +1,79 @@
+// Namco System 12 and ND-1 sound: a Hitachi H8/3002 driving a C352 at half
+// its clock. The main processor's request reaches the MCU through shared
+// RAM; the MCU's time runs on the emulated-time timer service.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssC352;
+class ssTimer;
+
+class NamcoH8C352Driver : public ssSoundDriver {
+ public:
+  enum Variant : int { kSystem12 = 1, kND1 = 2 };
+
+  static constexpr int kCodeSize = 0x80000;
+  static constexpr int kSharedSize = 0x10000;
+  static constexpr int kOnChipRamSize = 0x200;
+  static constexpr int kPortCount = 0x200;
+  static constexpr int kDefaultPcmSize = 0x1000000;
+  static constexpr int kTimerId = 0;
+  static constexpr int kRequestAt = 0x100;
+  static constexpr int kStopAt = 0x580;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static NamcoH8C352Driver* Instance() { return instance_; }
+
+  ~NamcoH8C352Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static int Clock(int variant) { return variant == kSystem12 ? 16934250 : 16384000; }
+  // Where the C352's window starts on the variant's bus.
+  static uint32_t ChipBase(int variant) { return variant == kSystem12 ? 0x280000 : 0xA00000; }
+  static uint32_t SharedBase(int variant) { return variant == kSystem12 ? 0x080000 : 0x200000; }
+
+  // MCU bus handlers.
+  static uint32_t ByteRead(uint32_t address);
+  static uint32_t WordRead(uint32_t address);
+  static void ByteWrite(uint32_t address, uint32_t value);
+  static void WordWrite(uint32_t address, uint32_t value);
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetShared() const { return shared_; }
+  const uint8_t* GetCode() const { return code_.get(); }
+  const uint8_t* GetOnChipRam() const { return onchip_ram_; }
+  ssC352* GetChip() const { return c352_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit NamcoH8C352Driver(int variant);
+  void BuildMap();
+  bool InChip(uint32_t a) const { return a >= chip_base_ && a < chip_base_ + 0x8000; }
+
+  static NamcoH8C352Driver* instance_;
+
+  int variant_;
+  int clock_;
+  uint32_t chip_base_;
+  ssBoardCpu cpu_;
+  bool opened_ = false;
+  ssC352* c352_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  std::unique_ptr<uint8_t[]> code_;
+  std::unique_ptr<uint8_t[]> pcm_;
+  int pcm_size_ = 0;
+  uint8_t shared_[kSharedSize] = {};
+  uint8_t onchip_ram_[kOnChipRamSize] = {};
+  uint8_t ports_[kPortCount] = {};
+};

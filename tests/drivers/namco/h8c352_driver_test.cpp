@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cpu/env/cpumem.h"
+#include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/namco_family.h"
+#include "sound/chips/c352.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/namco/m37710_asm.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint16_t kToneCode = 0x10;
+constexpr uint16_t kPitch = 0x8000;
+constexpr size_t kPeriod = 64;
+
+// H8/300H (advanced mode) pieces, big-endian.
+// MOV.W #value,R0 / MOV.W R0,@address:24 for each pair.
+std::vector<uint8_t> H8Stores(const std::vector<std::pair<uint32_t, uint16_t>>& stores) {
+  std::vector<uint8_t> out;
+  for (const auto& [a, v] : stores)
+    for (uint8_t b : {uint8_t(0x79), uint8_t(0x00), uint8_t(v >> 8), uint8_t(v), uint8_t(0x6B), uint8_t(0xA0),
+                      uint8_t(0x00), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)})
+      out.push_back(b);
+  return out;
+}
+
+// The program at 0x100 (the reset vector's target): waits until the word
+// at `request` holds the tone request, keys C352 voice 0 at `chip`, stays.
+//   loop: MOV.W @request:24,R0 / CMP.W #(40h << 8 | code),R0 / BNE loop
+std::vector<uint8_t> ToneProgram(uint32_t request, uint32_t chip) {
+  Image p(0x1000);
+  p.emit({0x00, 0x00, 0x01, 0x00});
+  p.at(0x100).emit({0x6B, 0x20, 0x00, uint8_t(request >> 16), uint8_t(request >> 8), uint8_t(request)});
+  p.emit({0x79, 0x20, 0x40, uint8_t(kToneCode), 0x46, 0xF4});
+  p.emit(H8Stores(namcotest::C352VoiceWords(chip, kPitch, 0x0FFF)));
+  p.emit({0x40, 0xFE});
+  return p.bytes;
+}
+
+// The program as System 12 keeps it: every word low byte first.
+std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+struct H8C352Test : boardtest::BoardTest {
+  void Open(const std::string& type, const std::vector<uint8_t>& code,
+            const std::vector<std::pair<std::string, int>>& options = {}) {
+    SetUpBoard(&ssRegisterFamily_namco);
+    MakeArchive("h8fix", {{"code.bin", code}});
+    Entry("namco", type, "h8fix", {{"code", "code.bin", 0}}, options);
+    opened = Start();
+  }
+  NamcoH8C352Driver* d() { return driver<NamcoH8C352Driver>(); }
+  bool opened = false;
+};
+
+TEST_F(H8C352Test, PortsAndRequests) {
+  for (const char* type : {"system12", "nd1"}) {
+    SCOPED_TRACE(type);
+    Open(type, ToneProgram(0, 0));
+    ASSERT_TRUE(opened);
+    const bool s12 = std::string(type) == "system12";
+    const uint8_t first = s12 ? 0xD0 : 0x80;
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(6), first);
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(6), first ^ 0x80);
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(0x206), first);
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(3), 2);
+    NamcoH8C352Driver::PortWrite(0x203, 9);
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(3), 2);
+    NamcoH8C352Driver::PortWrite(0x105, 9);
+    EXPECT_EQ(NamcoH8C352Driver::PortRead(0x105), 9);
+
+    EXPECT_TRUE(d()->Play(0x0203));
+    EXPECT_EQ(d()->GetShared()[0x100], 0x42);
+    EXPECT_EQ(d()->GetShared()[0x101], 0x03);
+    const uint32_t shared = NamcoH8C352Driver::SharedBase(d()->GetVariant());
+    EXPECT_EQ(cpumem_read16(shared + 0x100), 0x4203u);
+    EXPECT_TRUE(d()->Stop());
+    EXPECT_EQ(d()->GetShared()[0x580], 0x5A);
+  }
+}
+
+TEST_F(H8C352Test, System12SwapsItsProgramAndNd1KeepsIt) {
+  const std::vector<uint8_t> program = boardtest::Pattern(0x400, 5);
+  for (const char* type : {"system12", "nd1"}) {
+    SCOPED_TRACE(type);
+    const bool s12 = std::string(type) == "system12";
+    Open(type, s12 ? Swapped(program) : program);
+    ASSERT_TRUE(opened);
+    for (size_t i = 0; i < program.size(); ++i) ASSERT_EQ(d()->GetCode()[i], program[i]) << i;
+    EXPECT_EQ(cpumem_read16(0x10), uint32_t(program[0x10] << 8 | program[0x11]));
+  }
+}
+
+TEST_F(H8C352Test, MapOfTheVariants) {
+  for (const char* type : {"system12", "nd1"}) {
+    SCOPED_TRACE(type);
+    Open(type, ToneProgram(0, 0));
+    ASSERT_TRUE(opened);
+    const bool s12 = std::string(type) == "system12";
+    const uint32_t chip = NamcoH8C352Driver::ChipBase(d()->GetVariant());
+    // On-chip RAM: words high byte first.
+    cpumem_write8(0xFFFD10, 0x12);
+    cpumem_write8(0xFFFD11, 0x34);
+    EXPECT_EQ(cpumem_read16(0xFFFD10), 0x1234u);
+    cpumem_write16(0xFFFF0E, 0xABCD);
+    EXPECT_EQ(d()->GetOnChipRam()[0x1FE], 0xAB);
+    EXPECT_EQ(cpumem_read8(0xFFFF0F), 0xCDu);
+    // A byte write to the chip's flags word reaches it only on System 12.
+    cpumem_write8(chip + 6, ssC352::kLoop);
+    EXPECT_EQ(d()->GetChip()->GetFlags(0), s12 ? ssC352::kLoop : 0);
+    cpumem_write16(chip + 6, ssC352::kReverse);
+    EXPECT_EQ(d()->GetChip()->GetFlags(0), ssC352::kReverse);
+    EXPECT_EQ(cpumem_read16(chip + 6), uint32_t(ssC352::kReverse));
+    EXPECT_EQ(cpumem_read8(0xFF8000), 0xFFu);
+    if (s12) {
+      EXPECT_EQ(cpumem_read16(0x300010), 0u);
+      EXPECT_EQ(cpumem_read8(0x300002), 0u);
+      EXPECT_EQ(cpumem_read16(0x300040), 0xFFu);
+    }
+  }
+}
+
+TEST_F(H8C352Test, PcmSizeOutsideTheChipIsRefused) {
+  for (int size : {0, -5, 0x1000001}) {
+    SCOPED_TRACE(size);
+    Open("nd1", ToneProgram(0, 0), {{"pcm_size", size}});
+    EXPECT_FALSE(opened);
+    EXPECT_NE(task().GetDriverErrorText().find("pcm_size"), std::string::npos);
+  }
+}
+
+TEST_F(H8C352Test, Nd1ProgramKeysTheVoiceOnItsRequest) {
+  Open("nd1", ToneProgram(0x200100, 0xA00000));
+  ASSERT_TRUE(opened);
+  d()->Update(0.002, Rate());
+  EXPECT_FALSE(d()->GetChip()->GetFlags(0) & ssC352::kBusy);
+  d()->Play(kToneCode);
+  d()->Update(0.002, Rate());
+  EXPECT_TRUE(d()->GetChip()->GetFlags(0) & ssC352::kBusy);
+}
+
+TEST(H8C352Catalogue, System12ToneKeyedByTheRequestIsHeard) {
+  boardtest::CatalogueTitle t;
+  t.family = "namco";
+  t.type = "system12";
+  t.archive = "s12tone";
+  t.members = {{"code.bin", Swapped(ToneProgram(0x080100, 0x280000))},
+               {"pcm.bin", namcotest::SquarePcm(0x10000, kPeriod)}};
+  t.roms = {{"code", "code.bin", 0}, {"pcm", "pcm.bin", 0}};
+  t.code = kToneCode;
+  boardtest::ToneCheck c;
+  c.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kSystem12) / 2, kPitch, kPeriod);
+  c.tolerance = 8;
+  boardtest::ExpectCatalogueTone(t, c);
+}
+
+}  // namespace
