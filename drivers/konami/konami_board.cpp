@@ -47,6 +47,18 @@ void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end) {
   cpumem_map_write(ram_start, ram_end, image + ram_start);
 }
 
+void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset) {
+  constexpr uint32_t kWindow = 0x4000;
+  if (size_t(offset) + kWindow > code_size) return;
+  cpumem_map_read(0x8000, 0xBFFF, code + offset);
+  cpumem_map_fetch(0x8000, 0xBFFF, code + offset);
+}
+
+size_t ssKonamiPcmSize(int option, size_t limit) {
+  if (option <= 0) return 0;
+  return size_t(option) > limit ? limit : size_t(option);
+}
+
 void ssKonamiInstallPorts(uint8_t* ports) {
   active_ports = ports;
   cpumem_set_port_read(&PortRead);

@@ -4,6 +4,7 @@
 // a 007232 (or any chip) with its optional low-pass filter as a filter group
 // of its own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "drivers/base/board_driver.h"
@@ -35,6 +36,15 @@ void ssKonamiClearLines(ssBoardCpu& cpu);
 // the whole image, reads of 0x0000-0x7FFF from it and RAM over
 // ram_start-ram_end. The board's handlers and cpumem_finish_map follow.
 void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end);
+
+// The Z80's banked window 0x8000-0xBFFF onto `code` from `offset` (data
+// reads and opcode fetches). An offset whose 16 KB do not lie inside the
+// code region's `code_size` bytes leaves the window as it was.
+void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset);
+
+// A "pcm_size" option as the byte count of a sample area: 0 or less gives an
+// empty area, more than the chip can address (`limit`) is cut to `limit`.
+size_t ssKonamiPcmSize(int option, size_t limit);
 
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until

@@ -4,10 +4,13 @@
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/k054539_driver.h"
+#include "drivers/konami/k054539x2_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
+#include "drivers/konami/xmen_driver.h"
 
 // Factories of the "konami" tag, in the order they are tried.
 void ssRegisterFamily_konami(ssDriverRegistry& registry) {
@@ -19,4 +22,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   ChequeredFlagDriver::Register(registry);
   CrimeFightersDriver::Register(registry);
   HotChaseDriver::Register(registry);
+  XmenDriver::Register(registry);
+  K054539Driver::Register(registry);
+  K054539x2Driver::Register(registry);
 }

@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232 and two-007232 boards with its
+// every Konami row of the Twin16, 007232, two-007232 and 054539 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,16 @@ const std::vector<Row>& Rows() {
        "HOT CHASE",
        {"code", "pcm1", "pcm2", "pcm3"},
        {{"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"054539", "X-MEN", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"polycomm", "POLYGONET COMMANDERS", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"lethal", "LETHAL ENFORCERS", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"prmrsocr", "PREMIER SOCCER", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"gijoe", "G.I. JOE", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"mtlchamp", "MARTIAL CHAMPION", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"054539x2", "VIOLENT STORM", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"mystwarr", "MYSTIC WARRIORS", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"dadandan", "KYUUKYOKU SENTAI DADANDAN", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_mix2", "0xab(171)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"gaiapolis", "GAIAPOLIS", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
   };
   return rows;
 }
