@@ -8,6 +8,7 @@
 #include "drivers/konami/k054539x2_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
 #include "drivers/konami/xmen_driver.h"
@@ -25,4 +26,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   XmenDriver::Register(registry);
   K054539Driver::Register(registry);
   K054539x2Driver::Register(registry);
+  ParodiusDriver::Register(registry);
 }
