@@ -103,9 +103,15 @@ bool ssKonamiOpmTimer(ssYM2151* opm, int id) {
 }
 
 S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id) {
+  return ssKonamiOpenLog(config, fallback, tick_timer_id, S98Writer::kYM2151, static_cast<int32_t>(kKonamiOpmClock),
+                         1);
+}
+
+S98Writer* ssKonamiOpenLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id, int32_t type,
+                           int32_t clock, int devices) {
   if (!ssSoundTask::GetInstance().GetSettings().s98enable) return nullptr;
   auto* log = new S98Writer(tick_timer_id, 10, 1000);
-  log->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kKonamiOpmClock), 0, 0);
+  for (int n = 0; n < devices; ++n) log->AddDevice(type, clock, 0, 0);
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   log->Open(entry ? entry->archive : std::string(fallback));
   return log;

@@ -74,3 +74,6 @@ bool ssKonamiOpmTimer(ssYM2151* opm, int id);
 // under the title's archive name (`fallback` without one), when the
 // `s98enable` setting is on; null otherwise. The caller owns it.
 S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id);
+// The same with `devices` devices of S98 type `type` at `clock` Hz.
+S98Writer* ssKonamiOpenLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id, int32_t type,
+                           int32_t clock, int devices);

@@ -6,9 +6,11 @@
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
+#include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/parodius_driver.h"
+#include "drivers/konami/rollerg_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
 #include "drivers/konami/xmen_driver.h"
@@ -27,4 +29,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   K054539Driver::Register(registry);
   K054539x2Driver::Register(registry);
   ParodiusDriver::Register(registry);
+  KonamiOPLDriver::Register(registry);
+  RollerGamesDriver::Register(registry);
 }

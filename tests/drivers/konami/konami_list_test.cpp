@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539 and 053260 boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260 and YM3812 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,9 @@ const std::vector<Row>& Rows() {
       {"gaiapolis", "GAIAPOLIS", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
       {"053260", "PARODIUS DA!", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0xb3(179)"}, {"pcm_size", "0x80000(524288)"}, {"ram_addr", "0xf000(61440)"}, {"ram_size", "0x800(2048)"}, {"opm_addr", "0xf800(63488)"}, {"opm_mirror", "0x0(0)"}, {"pcm_addr", "0xfc00(64512)"}, {"irq_addr", "0xfa00(64000)"}, {"bank_addr", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}, {"stop", "0x0(0)"}}},
       {"glfgreat", "GOLFING GREATS", {"code", "pcm"}, {{"pcm_mix", "0xb3(179)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}, {"stop", "0x0(0)"}}},
+      {"hcastle", "HAUNTED CASTLE", {"code", "pcm"}, {{"opl_mix", "0x50(80)"}, {"pcm_mix", "0x12c(300)"}, {"scc_mix", "0x96(150)"}}},
+      {"battlantis", "BATTLANTIS", {"code"}, {{"opl_mix", "0x50(80)"}}},
+      {"rollerg", "ROLLERGAMES", {"code", "pcm"}, {{"opl_mix", "0x380(896)"}, {"pcm_mix", "0xb3(179)"}}},
   };
   return rows;
 }
