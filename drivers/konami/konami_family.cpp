@@ -9,6 +9,7 @@
 #include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/rollerg_driver.h"
 #include "drivers/konami/twin16_driver.h"
@@ -31,4 +32,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   ParodiusDriver::Register(registry);
   KonamiOPLDriver::Register(registry);
   RollerGamesDriver::Register(registry);
+  OverDriveDriver::Register(registry);
 }

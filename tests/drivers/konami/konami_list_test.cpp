@@ -75,6 +75,10 @@ const std::vector<Row>& Rows() {
       {"hcastle", "HAUNTED CASTLE", {"code", "pcm"}, {{"opl_mix", "0x50(80)"}, {"pcm_mix", "0x12c(300)"}, {"scc_mix", "0x96(150)"}}},
       {"battlantis", "BATTLANTIS", {"code"}, {{"opl_mix", "0x50(80)"}}},
       {"rollerg", "ROLLERGAMES", {"code", "pcm"}, {{"opl_mix", "0x380(896)"}, {"pcm_mix", "0xb3(179)"}}},
+      {"overdrive",
+       "OVER DRIVE",
+       {"code", "pcm"},
+       {{"opm_mix", "0x100(256)"}, {"pcm1_mix", "0xb3(179)"}, {"pcm2_mix", "0xb3(179)"}}},
   };
   return rows;
 }

@@ -14,6 +14,7 @@
 #include "cpu/env/cpumem.h"
 #include "drivers/konami/konami_family.h"
 #include "drivers/konami/konami_opl_driver.h"
+#include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/rollerg_driver.h"
 #include "sound/chips/k053260.h"
 #include "tests/drivers/board_fixture.h"
@@ -143,6 +144,29 @@ TEST_F(OplBoardTest, RollerGamesNmiTimerBoundsEverySlice) {
   const int count = (d->GetRam()[0x100] | d->GetRam()[0x101] << 8) - first;
   EXPECT_NEAR(count, 480, 2);
   EXPECT_LE(d->GetLongestSlice(), RollerGamesDriver::kNmiPeriod + 1.0 / Rate());
+}
+
+// The 6809 sees the code in the first 053260's register 0 at 0x0400; only
+// that read releases the interrupt.
+TEST_F(OplBoardTest, OverDriveReleasesTheLineOnlyAtRegisterZero) {
+  Image p(0x10000);
+  p.at(0x1000).emit({0x20, 0xFE});  // BRA *
+  p.at(0xFFFE).emit({0x10, 0x00});  // reset vector
+  auto* d = StartAs<OverDriveDriver>("overdrive", p.bytes);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->Play(0x2C));
+  EXPECT_EQ(d->GetLine(0), CPU_LINE_ASSERT);
+  cpumem_read8(0x0401);
+  EXPECT_EQ(d->GetLine(0), CPU_LINE_ASSERT);
+  EXPECT_EQ(cpumem_read8(0x0400), 0x2C);
+  EXPECT_EQ(d->GetLine(0), CPU_LINE_CLEAR);
+  EXPECT_EQ(cpumem_read8(0x0500), 0xFF);  // between the chips
+  cpumem_write8(0x0105, 0x41);
+  cpumem_write8(0x0A05, 0x42);
+  EXPECT_EQ(cpumem_read8(0x0105), 0x41);
+  EXPECT_EQ(cpumem_read8(0x0A05), 0x42);
+  const uint8_t* pcm = d->GetPcm();
+  EXPECT_TRUE(std::all_of(pcm, pcm + OverDriveDriver::kPcmSize, [](uint8_t b) { return b == 0; }));
 }
 
 }  // namespace
