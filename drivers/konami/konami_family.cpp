@@ -3,6 +3,7 @@
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
@@ -33,4 +34,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   KonamiOPLDriver::Register(registry);
   RollerGamesDriver::Register(registry);
   OverDriveDriver::Register(registry);
+  HornetDriver::Register(registry);
 }

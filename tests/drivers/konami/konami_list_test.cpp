@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260 and YM3812 boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812 and RF5C400 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -79,6 +79,11 @@ const std::vector<Row>& Rows() {
        "OVER DRIVE",
        {"code", "pcm"},
        {{"opm_mix", "0x100(256)"}, {"pcm1_mix", "0xb3(179)"}, {"pcm2_mix", "0xb3(179)"}}},
+      {"hornet", "KONAMI HORNET SYSTEM", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}}},
+      {"gticlub",
+       "KONAMI GTI CLUB SYSTEM",
+       {"code", "pcm"},
+       {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}}},
   };
   return rows;
 }
