@@ -3,6 +3,8 @@
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/k054539_driver.h"
@@ -35,4 +37,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   RollerGamesDriver::Register(registry);
   OverDriveDriver::Register(registry);
   HornetDriver::Register(registry);
+  HexionDriver::Register(registry);
+  DiveBombDriver::Register(registry);
 }
