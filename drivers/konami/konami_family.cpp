@@ -15,6 +15,7 @@
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/rollerg_driver.h"
+#include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
 #include "drivers/konami/xmen_driver.h"
@@ -39,4 +40,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   HornetDriver::Register(registry);
   HexionDriver::Register(registry);
   DiveBombDriver::Register(registry);
+  TsururinKunDriver::Register(registry);
 }

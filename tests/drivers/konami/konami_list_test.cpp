@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400 and boot-loop boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop and medal-game boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -86,6 +86,12 @@ const std::vector<Row>& Rows() {
        {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}}},
       {"hexion", "HEXION", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0xf0(240)"}}},
       {"divebomb", "Kyuukouka Bakugekitai", {"code"}, {{"psg_mix", "0x64(100)"}}},
+      {"tsururinkun", "KONAMI TSURURIN-KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"shuriboy", "SHURIKEN BOY", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"fuusenpn", "FUUSEN PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"tsupenta", "TSURIKKO PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"mariorou", "MARIO ROULETTE", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"slimekun", "SLIME KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
   };
   return rows;
 }
