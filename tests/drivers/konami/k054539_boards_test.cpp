@@ -13,6 +13,7 @@
 #include "drivers/konami/konami_family.h"
 #include "drivers/konami/xmen_driver.h"
 #include "sound/chips/k054539.h"
+#include "sound/fm/ym2151.h"
 #include "tests/drivers/konami/k054539_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -173,6 +174,19 @@ TEST_F(K054539BoardTest, TwoChipBoardStoresBetweenTheChipsAndReadsTheChips) {
   EXPECT_EQ(cpumem_read8(0xE22D), 0x00);
   EXPECT_NE(d->GetChip(0)->GetTimer(), nullptr);
   EXPECT_EQ(d->GetChip(1)->GetTimer(), nullptr);
+}
+
+// The X-Men board: the 054539's external pan registers set the YM2151's
+// level, left gain then right gain (0x81 is the leftmost position, 0x8F the
+// rightmost); the YM2151 keeps one level, the one set last.
+TEST_F(K054539BoardTest, XmenPanRegistersSetTheYm2151Level) {
+  ASSERT_TRUE(StartAs("054539", IdleProgram(), {{"opm_mix", 200}}));
+  auto* d = driver<XmenDriver>();
+  EXPECT_EQ(d->GetOpm()->GetVolume(0, 0), 200);
+  cpumem_write8(0xE13F, 0x81);  // right gain 0
+  EXPECT_EQ(d->GetOpm()->GetVolume(0, 0), 0);
+  cpumem_write8(0xE17F, 0x8F);  // right gain 1
+  EXPECT_EQ(d->GetOpm()->GetVolume(0, 0), 200);
 }
 
 TEST_F(K054539BoardTest, MapsOfTheSingleChipBoardDiffer) {
