@@ -47,6 +47,18 @@ void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end) {
   cpumem_map_write(ram_start, ram_end, image + ram_start);
 }
 
+void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset) {
+  constexpr uint32_t kWindow = 0x4000;
+  if (size_t(offset) + kWindow > code_size) return;
+  cpumem_map_read(0x8000, 0xBFFF, code + offset);
+  cpumem_map_fetch(0x8000, 0xBFFF, code + offset);
+}
+
+size_t ssKonamiPcmSize(int option, size_t limit) {
+  if (option <= 0) return 0;
+  return size_t(option) > limit ? limit : size_t(option);
+}
+
 void ssKonamiInstallPorts(uint8_t* ports) {
   active_ports = ports;
   cpumem_set_port_read(&PortRead);
@@ -91,9 +103,15 @@ bool ssKonamiOpmTimer(ssYM2151* opm, int id) {
 }
 
 S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id) {
+  return ssKonamiOpenLog(config, fallback, tick_timer_id, S98Writer::kYM2151, static_cast<int32_t>(kKonamiOpmClock),
+                         1);
+}
+
+S98Writer* ssKonamiOpenLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id, int32_t type,
+                           int32_t clock, int devices) {
   if (!ssSoundTask::GetInstance().GetSettings().s98enable) return nullptr;
   auto* log = new S98Writer(tick_timer_id, 10, 1000);
-  log->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kKonamiOpmClock), 0, 0);
+  for (int n = 0; n < devices; ++n) log->AddDevice(type, clock, 0, 0);
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   log->Open(entry ? entry->archive : std::string(fallback));
   return log;

@@ -4,6 +4,7 @@
 // a 007232 (or any chip) with its optional low-pass filter as a filter group
 // of its own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "drivers/base/board_driver.h"
@@ -36,6 +37,15 @@ void ssKonamiClearLines(ssBoardCpu& cpu);
 // ram_start-ram_end. The board's handlers and cpumem_finish_map follow.
 void ssKonamiMapZ80Image(uint8_t* image, uint32_t ram_start, uint32_t ram_end);
 
+// The Z80's banked window 0x8000-0xBFFF onto `code` from `offset` (data
+// reads and opcode fetches). An offset whose 16 KB do not lie inside the
+// code region's `code_size` bytes leaves the window as it was.
+void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset);
+
+// A "pcm_size" option as the byte count of a sample area: 0 or less gives an
+// empty area, more than the chip can address (`limit`) is cut to `limit`.
+size_t ssKonamiPcmSize(int option, size_t limit);
+
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until
 // ssKonamiReleasePorts with the same array (the driver's destructor).
@@ -64,3 +74,6 @@ bool ssKonamiOpmTimer(ssYM2151* opm, int id);
 // under the title's archive name (`fallback` without one), when the
 // `s98enable` setting is on; null otherwise. The caller owns it.
 S98Writer* ssKonamiOpenOpmLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id);
+// The same with `devices` devices of S98 type `type` at `clock` Hz.
+S98Writer* ssKonamiOpenLog(ssIfDriverConfig* config, const char* fallback, int tick_timer_id, int32_t type,
+                           int32_t clock, int devices);

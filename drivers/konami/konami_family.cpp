@@ -3,11 +3,22 @@
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/hexion_driver.h"
+#include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/k054539_driver.h"
+#include "drivers/konami/k054539x2_driver.h"
+#include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/overdrive_driver.h"
+#include "drivers/konami/parodius_driver.h"
+#include "drivers/konami/rollerg_driver.h"
+#include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
+#include "drivers/konami/xmen_driver.h"
 
 // Factories of the "konami" tag, in the order they are tried.
 void ssRegisterFamily_konami(ssDriverRegistry& registry) {
@@ -19,4 +30,15 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   ChequeredFlagDriver::Register(registry);
   CrimeFightersDriver::Register(registry);
   HotChaseDriver::Register(registry);
+  XmenDriver::Register(registry);
+  K054539Driver::Register(registry);
+  K054539x2Driver::Register(registry);
+  ParodiusDriver::Register(registry);
+  KonamiOPLDriver::Register(registry);
+  RollerGamesDriver::Register(registry);
+  OverDriveDriver::Register(registry);
+  HornetDriver::Register(registry);
+  HexionDriver::Register(registry);
+  DiveBombDriver::Register(registry);
+  TsururinKunDriver::Register(registry);
 }

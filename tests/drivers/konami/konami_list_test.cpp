@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232 and two-007232 boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop and medal-game boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,38 @@ const std::vector<Row>& Rows() {
        "HOT CHASE",
        {"code", "pcm1", "pcm2", "pcm3"},
        {{"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"054539", "X-MEN", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"polycomm", "POLYGONET COMMANDERS", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"lethal", "LETHAL ENFORCERS", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"prmrsocr", "PREMIER SOCCER", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"gijoe", "G.I. JOE", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"mtlchamp", "MARTIAL CHAMPION", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_order", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}}},
+      {"054539x2", "VIOLENT STORM", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"mystwarr", "MYSTIC WARRIORS", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"dadandan", "KYUUKYOKU SENTAI DADANDAN", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_mix2", "0xab(171)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"gaiapolis", "GAIAPOLIS", {"code", "pcm"}, {{"pcm_mix", "0x80(128)"}, {"pcm_mix2", "0xd8(216)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"053260", "PARODIUS DA!", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0xb3(179)"}, {"pcm_size", "0x80000(524288)"}, {"ram_addr", "0xf000(61440)"}, {"ram_size", "0x800(2048)"}, {"opm_addr", "0xf800(63488)"}, {"opm_mirror", "0x0(0)"}, {"pcm_addr", "0xfc00(64512)"}, {"irq_addr", "0xfa00(64000)"}, {"bank_addr", "0x0(0)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}, {"stop", "0x0(0)"}}},
+      {"glfgreat", "GOLFING GREATS", {"code", "pcm"}, {{"pcm_mix", "0xb3(179)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}, {"stop", "0x0(0)"}}},
+      {"hcastle", "HAUNTED CASTLE", {"code", "pcm"}, {{"opl_mix", "0x50(80)"}, {"pcm_mix", "0x12c(300)"}, {"scc_mix", "0x96(150)"}}},
+      {"battlantis", "BATTLANTIS", {"code"}, {{"opl_mix", "0x50(80)"}}},
+      {"rollerg", "ROLLERGAMES", {"code", "pcm"}, {{"opl_mix", "0x380(896)"}, {"pcm_mix", "0xb3(179)"}}},
+      {"overdrive",
+       "OVER DRIVE",
+       {"code", "pcm"},
+       {{"opm_mix", "0x100(256)"}, {"pcm1_mix", "0xb3(179)"}, {"pcm2_mix", "0xb3(179)"}}},
+      {"hornet", "KONAMI HORNET SYSTEM", {"code", "pcm"}, {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}}},
+      {"gticlub",
+       "KONAMI GTI CLUB SYSTEM",
+       {"code", "pcm"},
+       {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x1000000(16777216)"}}},
+      {"hexion", "HEXION", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0xf0(240)"}}},
+      {"divebomb", "Kyuukouka Bakugekitai", {"code"}, {{"psg_mix", "0x64(100)"}}},
+      {"tsururinkun", "KONAMI TSURURIN-KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"shuriboy", "SHURIKEN BOY", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"fuusenpn", "FUUSEN PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"tsupenta", "TSURIKKO PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"mariorou", "MARIO ROULETTE", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"slimekun", "SLIME KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
   };
   return rows;
 }

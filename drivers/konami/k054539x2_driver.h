@@ -1,0 +1,67 @@
+// Konami boards with two 054539 under a Z80 at 8 MHz (Violent Storm, Mystic
+// Warriors, Dadandan, Gaiapolis): chip A's timer on the NMI, a 16-step bank
+// window, and a latch pair whose layout depends on the game.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "sound/chips/lowpass.h"
+
+class ssDriverRegistry;
+class ss054539;
+
+class K054539x2Driver : public ssSoundDriver {
+ public:
+  enum Variant { k054539x2 = 0, kDadandan, kGaiapolis, kMystwarr };
+  static constexpr double kCpuClock = 8000000.0;
+  static constexpr uint32_t kChipRate = 48000;
+  static constexpr int kBootCycles = 8000000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kCodeSize = 0x80000;
+  static constexpr int kChipTimer = 1;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static K054539x2Driver* Instance() { return instance_; }
+
+  ~K054539x2Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  void FilterOutput(int group, void** outputs, unsigned frames) override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  size_t GetPcmSize() const { return pcm_size_; }
+  // 0: chip A (with the timer), 1: chip B.
+  ss054539* GetChip(int n) const { return chip_[n & 1]; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  explicit K054539x2Driver(int variant);
+  void Post(uint8_t first, uint8_t second);
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static K054539x2Driver* instance_;
+
+  int variant_;
+  ssBoardCpu cpu_;
+  ss054539* chip_[2] = {};
+  ssLowPassFilter filter_[2];
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  std::unique_ptr<uint8_t[]> code_;
+  std::unique_ptr<uint8_t[]> pcm_;
+  size_t pcm_size_ = 0;
+};

@@ -1,0 +1,220 @@
+#include "drivers/konami/konami_opl_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/k007232.h"
+#include "sound/chips/k051649.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+// Variants 1 and 2.
+constexpr const char* kSubtypes[] = {"hcastle", "battlantis"};
+constexpr int kRecordOplMix = 80;
+// Open's own default of "opl_mix", which a title without the option gets.
+constexpr int kOplMix = 192;
+constexpr int kPcmMix = 300;
+constexpr int kSccMix = 150;
+constexpr int kBothSides = 0x100;
+constexpr uint32_t kCastleOplClock = 3579545;
+constexpr uint32_t kBattlantisOplClock = 3000000;
+constexpr uint32_t k007232Clock = 15600;
+constexpr uint32_t kSccClock = 1789772;
+constexpr int kBattlantisBootCycles = 20000;
+constexpr int kVectorFF = 0xFF;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "hcastle",
+     {"HAUNTED CASTLE", "etc..."},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opl_mix", kRecordOplMix, "YM3812 mixing level"},
+      {"pcm_mix", kPcmMix, "007232 mixing level"},
+      {"scc_mix", kSccMix, "051649 mixing level"}}},
+    {kTag,
+     "battlantis",
+     {"BATTLANTIS", "etc..."},
+     {{"code", "program code"}},
+     {{"opl_mix", kRecordOplMix, "YM3812 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+KonamiOPLDriver* KonamiOPLDriver::instance_ = nullptr;
+
+void KonamiOPLDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &KonamiOPLDriver::Create, kRecords);
+}
+
+ssSoundDriver* KonamiOPLDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new KonamiOPLDriver(index + 1); });
+}
+
+KonamiOPLDriver::KonamiOPLDriver(int variant) : variant_(variant) {
+  opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+  if (variant_ == kBattlantis) {
+    opl_[1] = new ssYM3812(0, 0, kBothSides);
+  } else {
+    k7232_ = new ss007232();
+    scc_ = new ss051649(ss051649::kType051649);
+    // Zeroed: sample memory no file fills stays silent.
+    pcm_.reset(new uint8_t[kPcmSize]());
+  }
+}
+
+KonamiOPLDriver::~KonamiOPLDriver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  if (s98_) s98_->Close();
+  delete s98_;
+  delete opl_[0];
+  delete opl_[1];
+  delete k7232_;
+  delete scc_;
+  instance_ = nullptr;
+}
+
+bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const bool castle = variant_ == kHauntedCastle;
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(castle ? "HAUNTED CASTLE" : "BATTLANTIS");
+    if (castle)
+      info->SetChipNames("YM3812", "k7232", "k51649");
+    else
+      info->SetChipNames("YM3812 x2", "", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opl_mix = option("opl_mix", kOplMix);
+
+  ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), true},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, castle ? 2 : 1, ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &KonamiOPLDriver::AcknowledgeIrq);
+  ssKonamiMapZ80Image(image_, 0x8000, castle ? 0x8FFF : 0x87FF);
+  cpumem_install_read(0xA000, 0xA000, &KonamiOPLDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xA001, &KonamiOPLDriver::WriteHandler);
+  if (castle) {
+    cpumem_install_read(0x9800, 0x98FF, &KonamiOPLDriver::ReadHandler);
+    cpumem_install_write(0x9800, 0x98FF, &KonamiOPLDriver::WriteHandler);
+    cpumem_install_read(0xB000, 0xB00F, &KonamiOPLDriver::ReadHandler);
+    cpumem_install_write(0xB000, 0xB00F, &KonamiOPLDriver::WriteHandler);
+    cpumem_install_write(0xC000, 0xC000, &KonamiOPLDriver::WriteHandler);
+  } else {
+    cpumem_install_read(0xC000, 0xC000, &KonamiOPLDriver::ReadHandler);
+    cpumem_install_write(0xC000, 0xC001, &KonamiOPLDriver::WriteHandler);
+  }
+  cpumem_install_read(GetLatchAddress(), GetLatchAddress(), &KonamiOPLDriver::ReadHandler);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  if (castle) {
+    opl_[0]->Init(kCastleOplClock, 1);
+    ssKonamiAddChip(opl_[0], opl_mix);
+    k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+    k7232_->SetBank(0, 0);
+    k7232_->SetBank(1, 1);
+    ssKonamiAddChip(k7232_, option("pcm_mix", kPcmMix));
+    scc_->Init(kSccClock);
+    ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
+    s98_ = ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1);
+    return true;
+  }
+  for (int n = 0; n < 2; ++n) {
+    opl_[n]->Init(kBattlantisOplClock, n + 1);
+    ssKonamiAddChip(opl_[n], opl_mix);
+  }
+  s98_ = ssKonamiOpenLog(config, "battlantis", kS98TickId, S98Writer::kYM3812, kBattlantisOplClock, 2);
+  cpu_.Execute(kBattlantisBootCycles);
+  return true;
+}
+
+void KonamiOPLDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void KonamiOPLDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA)
+    opl_[0]->OnTimerA();
+  else if (id == kBoardFmTimerB)
+    opl_[0]->OnTimerB();
+}
+
+bool KonamiOPLDriver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, image_[GetLatchAddress()], code, vector_);
+  if (s98_ && code != 0) s98_->Start();
+  return true;
+}
+
+bool KonamiOPLDriver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(0);
+}
+
+uint8_t KonamiOPLDriver::Read(uint16_t a) {
+  if (a == GetLatchAddress()) return ssKonamiTakeLatch(cpu_, image_[a], true);
+  if (a == 0xA000) return opl_[0]->Read(a);
+  if (a == 0xC000) return opl_[1] ? opl_[1]->Read(a) : 0xFF;
+  if (a >= 0xB000) return k7232_->Read(a & 15);
+  return scc_->Read(0x9800 + (a & 0x3F));
+}
+
+void KonamiOPLDriver::WriteOpl(int n, uint16_t a, uint8_t d) {
+  opl_[n]->Write(a, d);
+  if (s98_) s98_->Write(2 * n, a & 1, d);
+}
+
+void KonamiOPLDriver::Write(uint16_t a, uint8_t d) {
+  if (a == 0xA000 || a == 0xA001) {
+    WriteOpl(0, a, d);
+  } else if (a == 0xC000 || a == 0xC001) {
+    if (opl_[1]) {
+      WriteOpl(1, a, d);
+    } else {
+      k7232_->SetBank(0, d & 3);
+      k7232_->SetBank(1, (d >> 2) & 3);
+    }
+  } else if (a >= 0xB000) {
+    k7232_->Write(a & 15, d);
+  } else {
+    scc_->Write(a, d);
+  }
+}
+
+uint32_t KonamiOPLDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void KonamiOPLDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int KonamiOPLDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

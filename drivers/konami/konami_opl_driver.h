@@ -1,0 +1,70 @@
+// Konami YM3812 boards under a Z80 run at 10 MHz: Haunted Castle (YM3812,
+// 007232 and the 051649 wavetable chip) and Battlantis (two YM3812). Play
+// puts the code in the latch cell and raises the interrupt; the YM3812s can
+// be logged to S98.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class S98Writer;
+class ssDriverRegistry;
+class ss007232;
+class ss051649;
+class ssYM3812;
+
+class KonamiOPLDriver : public ssSoundDriver {
+ public:
+  enum Variant { kHauntedCastle = 1, kBattlantis };
+  static constexpr double kCpuClock = 10000000.0;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x80000;
+  static constexpr int kS98TickId = 3;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static KonamiOPLDriver* Instance() { return instance_; }
+
+  ~KonamiOPLDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  int GetVariant() const { return variant_; }
+  uint16_t GetLatchAddress() const { return variant_ == kBattlantis ? 0xE000 : 0xD000; }
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetPcm() const { return pcm_.get(); }
+  ssYM3812* GetOpl(int n) const { return opl_[n & 1]; }
+  ss007232* Get007232() const { return k7232_; }
+  ss051649* GetScc() const { return scc_; }
+  S98Writer* GetS98() const { return s98_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  explicit KonamiOPLDriver(int variant);
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+  void WriteOpl(int n, uint16_t a, uint8_t d);
+
+  static KonamiOPLDriver* instance_;
+
+  int variant_;
+  ssBoardCpu cpu_;
+  ssYM3812* opl_[2] = {};
+  ss007232* k7232_ = nullptr;
+  ss051649* scc_ = nullptr;
+  S98Writer* s98_ = nullptr;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  std::unique_ptr<uint8_t[]> pcm_;
+};

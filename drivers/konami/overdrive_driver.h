@@ -1,0 +1,58 @@
+// Konami Over Drive sound board: a 6809 at 1.7897725 MHz with a YM2151 and
+// two 053260 on one sample ROM. The code goes through the first 053260's
+// host register 0; the 6809 reads it at 0x0400, which releases its
+// interrupt.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ss053260;
+class ssYM2151;
+
+class OverDriveDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 1789772.5;
+  static constexpr uint32_t kChipClock = 3579545;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x200000;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static OverDriveDriver* Instance() { return instance_; }
+
+  ~OverDriveDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  const uint8_t* GetPcm() const { return pcm_.get(); }
+  ss053260* GetPcmChip(int n) const { return pcm_chip_[n & 1]; }
+  ssYM2151* GetOpm() const { return opm_; }
+  int GetLine(int line) const { return cpu_.GetRememberedLine(line); }
+
+ private:
+  OverDriveDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static OverDriveDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2151* opm_ = nullptr;
+  ss053260* pcm_chip_[2] = {};
+  bool opened_ = false;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ram_low_[0x200] = {};
+  uint8_t ram_[0x800] = {};
+  std::unique_ptr<uint8_t[]> pcm_;
+};

@@ -1,0 +1,151 @@
+#include "drivers/konami/rollerg_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/k053260.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"rollerg"};
+constexpr int kOplMix = 896;
+constexpr int kPcmMix = 179;
+constexpr int kBothSides = 0x100;
+constexpr int kVectorFF = 0xFF;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "rollerg",
+     {"ROLLERGAMES"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opl_mix", kOplMix, "YM3812 mixing level"}, {"pcm_mix", kPcmMix, "053260 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
+
+void RollerGamesDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &RollerGamesDriver::Create, kRecords);
+}
+
+ssSoundDriver* RollerGamesDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new RollerGamesDriver(); });
+}
+
+RollerGamesDriver::RollerGamesDriver() : pcm_(new uint8_t[kPcmSize]()) {
+  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+  pcm_chip_ = new ss053260(0);
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+}
+
+RollerGamesDriver::~RollerGamesDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete opl_;
+  delete pcm_chip_;
+  instance_ = nullptr;
+}
+
+bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("ROLLERGAMES");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "k53260", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &RollerGamesDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x8000, 0x87FF, ram_);
+  cpumem_map_write(0x8000, 0x87FF, ram_);
+  cpumem_install_read(0xA000, 0xFC00, &RollerGamesDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xFC00, &RollerGamesDriver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  opl_->Init(kChipClock, 1);
+  ssKonamiAddChip(opl_, option("opl_mix", kOplMix));
+  pcm_chip_->Init(kChipClock, pcm_.get(), kPcmSize);
+  ssKonamiAddChip(pcm_chip_, option("pcm_mix", kPcmMix));
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void RollerGamesDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  if (step_seconds > longest_slice_) longest_slice_ = step_seconds;
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void RollerGamesDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA)
+    opl_->OnTimerA();
+  else if (id == kBoardFmTimerB)
+    opl_->OnTimerB();
+  else if (id == kNmiTimerId)
+    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool RollerGamesDriver::Play(int code) {
+  auto guard = LockGuard();
+  pcm_chip_->Write(0, static_cast<uint8_t>(code & 0xFF));
+  vector_ = kVectorFF;
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  return true;
+}
+
+bool RollerGamesDriver::Stop() { return Play(0); }
+
+uint8_t RollerGamesDriver::Read(uint16_t a) {
+  if (a >= 0xA000 && a <= 0xA0FF) {
+    if (a <= 0xA007) cpu_.SetLine(0, CPU_LINE_CLEAR);
+    return pcm_chip_->Read(a & 0xFF);
+  }
+  if (a >= 0xC000 && a <= 0xC0FF) return opl_->Read(a);
+  return 0xFF;
+}
+
+void RollerGamesDriver::Write(uint16_t a, uint8_t d) {
+  if (a >= 0xA000 && a <= 0xA0FF)
+    pcm_chip_->Write(a & 0xFF, d);
+  else if (a >= 0xC000 && a <= 0xC0FF)
+    opl_->Write(a, d);
+}
+
+uint32_t RollerGamesDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void RollerGamesDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int RollerGamesDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,70 @@
+// Konami medal games of the Tsururin-kun family: one Z80 at 6 MHz runs the
+// whole game with an 051649 and a uPD7759. The driver patches each game's
+// program into a request loop that polls a flag in work RAM (0x8FFE), calls
+// the game's sound routine with the code beside it (0x8FFF) and ends the
+// slice at each idle read of 0x8E00.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ss051649;
+class ssTimer;
+class ssuPD7759;
+
+class TsururinKunDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 6000000.0;
+  static constexpr int kBootCycles = 50000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kRamSize = 0x8000;
+  static constexpr size_t kPcmSize = 0x20000;
+  static constexpr int kTimerId = 1;
+  static constexpr uint16_t kFlag = 0x8FFE;
+  static constexpr uint16_t kCode = 0x8FFF;
+  static constexpr uint16_t kIdle = 0x8E00;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static TsururinKunDriver* Instance() { return instance_; }
+
+  ~TsururinKunDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  int GetVariant() const { return variant_; }
+  int GetStopCode() const { return stop_code_; }
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetRam() const { return ram_; }
+  ssuPD7759* GetUpd() const { return upd_; }
+
+ private:
+  explicit TsururinKunDriver(int variant);
+  void MapBank(uint8_t d);
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static TsururinKunDriver* instance_;
+
+  int variant_;
+  int stop_code_ = 1;
+  ssBoardCpu cpu_;
+  ss051649* scc_ = nullptr;
+  ssuPD7759* upd_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ram_[kRamSize] = {};
+  std::unique_ptr<uint8_t[]> pcm_;
+};

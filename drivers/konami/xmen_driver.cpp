@@ -1,0 +1,173 @@
+#include "drivers/konami/xmen_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/k054539.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"054539"};
+constexpr int kOpmMix = 256;
+constexpr int kPcmMix = 256;
+constexpr int kPcmSize = 0x400000;
+constexpr size_t kPcmLimit = 0x1000000;
+constexpr int kVectorFF = 0xFF;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "054539",
+     {"X-MEN", "XEXEX", "etc..."},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"},
+      {"pcm_mix", kPcmMix, "054539 mixing level"},
+      {"pcm_size", kPcmSize, "054539 PCM data size"},
+      {"pcm_lpf_order", 0, "PCM LPF Order(1-16, 0: LPF ignore)"},
+      {"pcm_lpf_freq", 0, "PCM LPF (Hz, 0:LPF ignore)"}}},
+    {},
+};
+
+bool IsOpm(uint16_t a) { return (a & 0xFBFE) == 0xE800; }  // 0xE800-0xE801, 0xEC00-0xEC01
+
+}  // namespace
+
+XmenDriver* XmenDriver::instance_ = nullptr;
+
+void XmenDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &XmenDriver::Create, kRecords); }
+
+ssSoundDriver* XmenDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new XmenDriver(); });
+}
+
+XmenDriver::XmenDriver() : code_(new uint8_t[kCodeSize]()) {}
+
+XmenDriver::~XmenDriver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  delete opm_;
+  delete chip_;
+  instance_ = nullptr;
+}
+
+bool XmenDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("KONAMI 054539");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "k54539", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  opm_mix_ = option("opm_mix", kOpmMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
+  opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB);
+  chip_ = new ss054539(0, 480);
+  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
+  const ssBoardRegion regions[] = {
+      {"code", code_.get(), kCodeSize, false},
+      {"pcm", pcm_.get(), pcm_size_, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &XmenDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
+  cpumem_map_read(0x0000, 0x7FFF, code_.get());
+  ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
+  cpumem_map_fetch(0xC000, 0xDFFF, image_ + 0xC000);
+  cpumem_map_read(0xC000, 0xDFFF, image_ + 0xC000);
+  cpumem_map_write(0xC000, 0xDFFF, image_ + 0xC000);
+  cpumem_install_read(0xE000, 0xE22F, &XmenDriver::ReadHandler);
+  cpumem_install_write(0xE000, 0xE22F, &XmenDriver::WriteHandler);
+  cpumem_install_read(0xE800, 0xE801, &XmenDriver::ReadHandler);
+  cpumem_install_write(0xE800, 0xE801, &XmenDriver::WriteHandler);
+  cpumem_install_read(0xEC00, 0xEC01, &XmenDriver::ReadHandler);
+  cpumem_install_write(0xEC00, 0xEC01, &XmenDriver::WriteHandler);
+  cpumem_install_read(kLatch, kLatch, &XmenDriver::ReadHandler);
+  cpumem_install_write(0xF800, 0xF800, &XmenDriver::WriteHandler);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  opm_->Init(kOpmClock);
+  for (int output = 0; output < 2; ++output)
+    for (int sub = 0; sub < 2; ++sub) opm_->SetVolume(output, sub, opm_mix_);
+  task.AddChip(opm_);
+
+  chip_->Init(kChipRate, pcm_.get(), pcm_size_);
+  chip_->SetIrqCallback(&XmenDriver::SetOpmPan, this);
+  ssKonamiAddChip(chip_, pcm_mix);
+  ssKonamiAddFilteredChip(chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));
+  return true;
+}
+
+void XmenDriver::SetOpmPan(int index, double left, double right, void* driver) {
+  auto* self = static_cast<XmenDriver*>(driver);
+  if (!self || !self->opm_) return;
+  self->opm_->SetVolume(index, 0, static_cast<int>(self->opm_mix_ * left));
+  self->opm_->SetVolume(index, 1, static_cast<int>(self->opm_mix_ * right));
+}
+
+void XmenDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void XmenDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA)
+    opm_->OnTimerA();
+  else if (id == kBoardFmTimerB)
+    opm_->OnTimerB();
+}
+
+bool XmenDriver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
+  return true;
+}
+
+bool XmenDriver::Stop() { return Play(0); }
+
+void XmenDriver::FilterOutput(int group, void** outputs, unsigned frames) {
+  if (group == 0) filter_.Apply(outputs, frames);
+}
+
+uint8_t XmenDriver::Read(uint16_t a) {
+  if (a == kLatch) return ssKonamiTakeLatch(cpu_, image_[a], false);
+  if (IsOpm(a)) return opm_->Read(a & 0xFF);
+  return chip_->Read(a & 0x3FF);
+}
+
+void XmenDriver::Write(uint16_t a, uint8_t d) {
+  if (a == 0xF800)
+    ssKonamiMapZ80Window(code_.get(), kCodeSize, uint32_t(d & 0xF) * 0x4000);
+  else if (IsOpm(a))
+    opm_->Write(a & 0xFF, d);
+  else
+    chip_->Write(a & 0x3FF, d);
+}
+
+uint32_t XmenDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void XmenDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int XmenDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,68 @@
+// Konami X-Men and Xexex sound board: a Z80 at 8 MHz with a YM2151 at 4 MHz
+// and one 054539, whose external pan registers set the YM2151's levels. Play
+// puts the code at 0xF002 and raises the interrupt.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "sound/chips/lowpass.h"
+
+class ssDriverRegistry;
+class ss054539;
+class ssMono2151;
+
+class XmenDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 8000000.0;
+  static constexpr uint32_t kOpmClock = 4000000;
+  static constexpr uint32_t kChipRate = 48000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kCodeSize = 0x40000;
+  static constexpr uint16_t kLatch = 0xF002;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static XmenDriver* Instance() { return instance_; }
+
+  ~XmenDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+  void FilterOutput(int group, void** outputs, unsigned frames) override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+  // The 054539's external pan stage: the YM2151's level of output `index`.
+  static void SetOpmPan(int index, double left, double right, void* driver);
+
+  const uint8_t* GetImage() const { return image_; }
+  ss054539* GetChip() const { return chip_; }
+  ssMono2151* GetOpm() const { return opm_; }
+  size_t GetPcmSize() const { return pcm_size_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  XmenDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static XmenDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssMono2151* opm_ = nullptr;
+  ss054539* chip_ = nullptr;
+  ssLowPassFilter filter_;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  int opm_mix_ = 256;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+  std::unique_ptr<uint8_t[]> code_;
+  std::unique_ptr<uint8_t[]> pcm_;
+  size_t pcm_size_ = 0;
+};
