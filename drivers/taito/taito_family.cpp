@@ -9,6 +9,7 @@
 #include "drivers/taito/sbm_driver.h"
 #include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/taito_driver.h"
+#include "drivers/taito/tnzs_driver.h"
 #include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
 
@@ -28,4 +29,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   ViolenceFightDriver::Register(registry);
   TwoMinuteDrillDriver::Register(registry);
   SpacegunDriver::Register(registry);
+  TnzsDriver::Register(registry);
 }

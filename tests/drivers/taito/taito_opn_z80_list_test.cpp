@@ -1,0 +1,39 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// the Taito YM2203 boards whose Z80 polls for the code, each with its items
+// and option defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+using Row = mirl_test::DriverListRow;
+
+const std::vector<std::pair<const char*, const char*>> kTnzsOptions = {{"stop", "0x0(0)"},
+                                                                         {"opn_mix", "0x180(384)"}};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"taito", "tnzs", "THE NEWZEALAND STORY", {"code"}, kTnzsOptions},
+      {"taito", "chukatai", "CHUKA TAISEN", {"code"}, kTnzsOptions},
+      {"taito", "kageki", "KAGEKI", {"code"}, {{"stop", "0x0(0)"}, {"opn_mix", "0xc0(192)"}}},
+      {"taito", "plumppop", "PLUMP POP", {"code"}, kTnzsOptions},
+      {"taito", "arkanoid2", "ARKANOID - REVENGE OF DOH -", {"code"}, kTnzsOptions},
+      {"taito", "insectx", "INSECTOR X", {"code"}, kTnzsOptions},
+  };
+  return rows;
+}
+
+TEST(TaitoOpnZ80List, DriverListNamesTheRowsWithTheirOptions) {
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const Row& r : Rows()) mirl_test::ExpectDriverListRow(list, r);
+}
+
+}  // namespace
