@@ -4,6 +4,8 @@
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
 #include "drivers/taito/fx1a_driver.h"
+#include "drivers/taito/kabukiz_driver.h"
+#include "drivers/taito/kikikai_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/sbm_driver.h"
@@ -30,4 +32,6 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   TwoMinuteDrillDriver::Register(registry);
   SpacegunDriver::Register(registry);
   TnzsDriver::Register(registry);
+  KabukiZDriver::Register(registry);
+  KikikaiDriver::Register(registry);
 }

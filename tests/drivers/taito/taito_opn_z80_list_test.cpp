@@ -17,6 +17,9 @@ using Row = mirl_test::DriverListRow;
 const std::vector<std::pair<const char*, const char*>> kTnzsOptions = {{"stop", "0x0(0)"},
                                                                          {"opn_mix", "0x180(384)"}};
 
+const std::vector<std::pair<const char*, const char*>> kKabukiZOptions = {{"opn_mix", "0x300(768)"},
+                                                                            {"ssg_mix", "0x300(768)"}};
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"taito", "tnzs", "THE NEWZEALAND STORY", {"code"}, kTnzsOptions},
@@ -25,6 +28,11 @@ const std::vector<Row>& Rows() {
       {"taito", "plumppop", "PLUMP POP", {"code"}, kTnzsOptions},
       {"taito", "arkanoid2", "ARKANOID - REVENGE OF DOH -", {"code"}, kTnzsOptions},
       {"taito", "insectx", "INSECTOR X", {"code"}, kTnzsOptions},
+      {"taito", "kabukiz", "KABUKI Z", {"code"}, kKabukiZOptions},
+      {"taito", "tnzsb", "THE NEWZEALAND STORY(NEW)", {"code"}, kKabukiZOptions},
+      {"taito", "kikikai", "KIKI KAIKAI", {"code"}, {{"opn_mix", "0x180(384)"}}},
+      {"taito", "kurikint", "KURI KINTON", {"code"}, {{"opn_mix", "0x180(384)"}}},
+      {"taito", "kicknrun", "KICK &amp; RUN", {"code"}, {{"opn_mix", "0x180(384)"}}},
   };
   return rows;
 }
