@@ -6,6 +6,7 @@
 #include "drivers/taito/fx1a_driver.h"
 #include "drivers/taito/kabukiz_driver.h"
 #include "drivers/taito/kikikai_driver.h"
+#include "drivers/taito/lsys_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/sbm_driver.h"
@@ -18,6 +19,7 @@
 // Factories of the "taito" tag, in the order they are tried; Top Secret's
 // record shares Rainbow Islands' factory under "capcom", after the Capcom
 // family's own factories.
+// The L-System's records go under "taito" and "hotb" with one factory.
 void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   RainbowIslandsDriver::Register(registry);
   RainbowIslandsDriver::RegisterCapcom(registry);
@@ -34,4 +36,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   TnzsDriver::Register(registry);
   KabukiZDriver::Register(registry);
   KikikaiDriver::Register(registry);
+  TaitoLsysZ80Driver::Register(registry);
 }

@@ -33,6 +33,14 @@ const std::vector<Row>& Rows() {
       {"taito", "kikikai", "KIKI KAIKAI", {"code"}, {{"opn_mix", "0x180(384)"}}},
       {"taito", "kurikint", "KURI KINTON", {"code"}, {{"opn_mix", "0x180(384)"}}},
       {"taito", "kicknrun", "KICK &amp; RUN", {"code"}, {{"opn_mix", "0x180(384)"}}},
+      {"taito", "flipull2", "FLIPULL", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"taito", "puzznic", "PUZZNIC", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"taito", "palamed", "PALAMEDES", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"taito", "cachat", "CACHAT", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"taito", "horshoes", "AMERICAN HORSESHOES", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"hotb", "cubybop", "CUBY BOP", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"hotb", "plgirls", "PLAY GIRLS", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"hotb", "plgirls2", "PLAY GIRLS2", {"code"}, {{"opn_mix", "0x80(128)"}}},
   };
   return rows;
 }
