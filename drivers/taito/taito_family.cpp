@@ -1,5 +1,6 @@
 #include "drivers/taito/taito_family.h"
 
+#include "drivers/taito/bublbobl_driver.h"
 #include "drivers/taito/darius_driver.h"
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
@@ -37,4 +38,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   KabukiZDriver::Register(registry);
   KikikaiDriver::Register(registry);
   TaitoLsysZ80Driver::Register(registry);
+  BubbleBobbleDriver::Register(registry);
 }

@@ -206,6 +206,8 @@ constexpr Exception kExceptions[] = {
      "the L-System rows list 128 while Open falls back to 256 when a title sets none"},
     {"taito", "flipull", Difference::kNoRow, "flipull",
      "Flipull's row says \"flipull2\"; titles that name it \"flipull\" reach the same board"},
+    {"taito", "tokio", Difference::kOptionNotListed, "opl_mix",
+     "one Open for Bubble Bobble and Tokio reads the YM3526 level; only Bubble Bobble has the chip"},
     {"pcengine", "hes", Difference::kOptionNotListed, "exec_mode", "read by Open, listed by no row"},
     {"sega", "other", Difference::kNoRow, "other",
      "board type 0 of the X-Board family (a plain Z80 map, no PCM area) has no row of its own"},

@@ -41,6 +41,8 @@ const std::vector<Row>& Rows() {
       {"hotb", "cubybop", "CUBY BOP", {"code"}, {{"opn_mix", "0x80(128)"}}},
       {"hotb", "plgirls", "PLAY GIRLS", {"code"}, {{"opn_mix", "0x80(128)"}}},
       {"hotb", "plgirls2", "PLAY GIRLS2", {"code"}, {{"opn_mix", "0x80(128)"}}},
+      {"taito", "bubblebobble", "BUBBLE BOBBLE", {"code"}, {{"opn_mix", "0x100(256)"}, {"opl_mix", "0x100(256)"}}},
+      {"taito", "tokio", "TOKIO / SCRAMBLE FORMATION", {"code"}, {{"opn_mix", "0x100(256)"}}},
   };
   return rows;
 }
