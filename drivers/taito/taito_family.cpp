@@ -1,11 +1,14 @@
 #include "drivers/taito/taito_family.h"
 
+#include "drivers/taito/ashnojoe_driver.h"
 #include "drivers/taito/bublbobl_driver.h"
 #include "drivers/taito/darius_driver.h"
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
 #include "drivers/taito/fx1a_driver.h"
+#include "drivers/taito/gladiatr_driver.h"
 #include "drivers/taito/kabukiz_driver.h"
+#include "drivers/taito/kage_driver.h"
 #include "drivers/taito/kikikai_driver.h"
 #include "drivers/taito/lsys_driver.h"
 #include "drivers/taito/mlanding_driver.h"
@@ -39,4 +42,7 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   KikikaiDriver::Register(registry);
   TaitoLsysZ80Driver::Register(registry);
   BubbleBobbleDriver::Register(registry);
+  LegendKageDriver::Register(registry);
+  AshitanoJoeDriver::Register(registry);
+  GladiatorDriver::Register(registry);
 }

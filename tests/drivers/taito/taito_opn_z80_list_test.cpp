@@ -43,6 +43,11 @@ const std::vector<Row>& Rows() {
       {"hotb", "plgirls2", "PLAY GIRLS2", {"code"}, {{"opn_mix", "0x80(128)"}}},
       {"taito", "bubblebobble", "BUBBLE BOBBLE", {"code"}, {{"opn_mix", "0x100(256)"}, {"opl_mix", "0x100(256)"}}},
       {"taito", "tokio", "TOKIO / SCRAMBLE FORMATION", {"code"}, {{"opn_mix", "0x100(256)"}}},
+      {"taito", "kage", "LEGEND OF KAGE", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xffffffec(-20)"}}},
+      {"taito", "volfied", "VOLFIED", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xffffffec(-20)"}}},
+      {"taito", "ashnojoe", "Ashita No Joe", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"taito", "gladiatr", "OUGON NO SIRO", {"code"},
+       {{"opn_mix", "0xc0(192)"}, {"fm_mix", "0xfffffffc(-4)"}, {"ssg_mix", "0xf(15)"}}},
   };
   return rows;
 }
