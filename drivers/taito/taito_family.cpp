@@ -2,6 +2,7 @@
 
 #include "drivers/taito/ashnojoe_driver.h"
 #include "drivers/taito/bublbobl_driver.h"
+#include "drivers/taito/cyclemb_driver.h"
 #include "drivers/taito/darius_driver.h"
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
@@ -10,6 +11,7 @@
 #include "drivers/taito/kabukiz_driver.h"
 #include "drivers/taito/kage_driver.h"
 #include "drivers/taito/kikikai_driver.h"
+#include "drivers/taito/lsasquad_driver.h"
 #include "drivers/taito/lsys_driver.h"
 #include "drivers/taito/mlanding_driver.h"
 #include "drivers/taito/rainbow_driver.h"
@@ -45,4 +47,6 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   LegendKageDriver::Register(registry);
   AshitanoJoeDriver::Register(registry);
   GladiatorDriver::Register(registry);
+  CycleMaabouDriverDriver::Register(registry);
+  LsaDriver::Register(registry);
 }

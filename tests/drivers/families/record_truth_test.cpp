@@ -213,6 +213,8 @@ constexpr Exception kExceptions[] = {
     {"taito", "ashnojoe", Difference::kOptionNotListed, "ssg_mix", "read by Open, listed by no row"},
     {"taito", "gladiatr", Difference::kOptionNotListed, "pcm_mix",
      "the level of the MSM5205 that nothing plays: read by Open, listed by no row"},
+    {"taito", "daikaiju", Difference::kNoRow, "daikaiju",
+     "Daikaijyu shares Riku Kai Kuu's board and factory without a row of its own"},
     {"pcengine", "hes", Difference::kOptionNotListed, "exec_mode", "read by Open, listed by no row"},
     {"sega", "other", Difference::kNoRow, "other",
      "board type 0 of the X-Board family (a plain Z80 map, no PCM area) has no row of its own"},

@@ -48,6 +48,8 @@ const std::vector<Row>& Rows() {
       {"taito", "ashnojoe", "Ashita No Joe", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"taito", "gladiatr", "OUGON NO SIRO", {"code"},
        {{"opn_mix", "0xc0(192)"}, {"fm_mix", "0xfffffffc(-4)"}, {"ssg_mix", "0xf(15)"}}},
+      {"taito", "cyclemb", "CYCLE MAABOU", {"code"}, {{"opn_mix", "0x60(96)"}, {"ssg_mix", "0xe0(224)"}}},
+      {"taito", "lsasquad", "RIKU KAI KUU", {"code"}, {{"opn_mix", "0xf0(240)"}, {"ssg_mix", "0x90(144)"}}},
   };
   return rows;
 }
