@@ -17,6 +17,7 @@
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/taito/sbm_driver.h"
 #include "drivers/taito/spacegun_driver.h"
+#include "drivers/taito/spdheat_driver.h"
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/tnzs_driver.h"
 #include "drivers/taito/twomindril_driver.h"
@@ -49,4 +50,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   GladiatorDriver::Register(registry);
   CycleMaabouDriverDriver::Register(registry);
   LsaDriver::Register(registry);
+  SDHDriver::Register(registry);
 }

@@ -50,6 +50,8 @@ const std::vector<Row>& Rows() {
        {{"opn_mix", "0xc0(192)"}, {"fm_mix", "0xfffffffc(-4)"}, {"ssg_mix", "0xf(15)"}}},
       {"taito", "cyclemb", "CYCLE MAABOU", {"code"}, {{"opn_mix", "0x60(96)"}, {"ssg_mix", "0xe0(224)"}}},
       {"taito", "lsasquad", "RIKU KAI KUU", {"code"}, {{"opn_mix", "0xf0(240)"}, {"ssg_mix", "0x90(144)"}}},
+      {"taito", "spdheat", "SUPER DEAD HEAT", {"code"},
+       {{"opn_mix", "0x32(50)"}, {"ssg_mix", "0x28(40)"}, {"ssg1_mix", "0x28(40)"}, {"ssg2_mix", "0x28(40)"}}},
   };
   return rows;
 }
