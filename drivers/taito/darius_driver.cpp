@@ -10,6 +10,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/taito/taito_opm.h"
+#include "drivers/taito/taito_opn.h"
 #include "drivers/taito/taito_opnb.h"
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/chips/msm5205.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kSampleRanges[DariusDriver::kSampleCount][2] = {
 };
 
 // Level of an SSG port A nibble, 0-255.
-constexpr int kVolumeTable[16] = {0, 3, 5, 7, 11, 16, 22, 32, 43, 67, 98, 115, 145, 175, 216, 255};
+constexpr const int (&kVolumeTable)[16] = kTaitoVolumeTable;
 
 }  // namespace
 

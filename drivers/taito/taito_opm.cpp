@@ -31,13 +31,18 @@ void TaitoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* confi
   task.AddChip(opm);
 }
 
-S98Writer* TaitoOpmOpenLog(ssIfDriverConfig* config, uint32_t clock) {
+S98Writer* TaitoOpenLog(ssIfDriverConfig* config, int tick_id, const TaitoLogDevice* devices, size_t count) {
   if (!ssSoundTask::GetInstance().GetSettings().s98enable) return nullptr;
-  auto* log = new S98Writer(kTaitoS98TickId, 10, 1000);
-  log->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(clock), 0, 0);
+  auto* log = new S98Writer(tick_id, 10, 1000);
+  for (size_t i = 0; i < count; ++i) log->AddDevice(devices[i].type, static_cast<int32_t>(devices[i].clock), 0, 0);
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   log->Open(entry ? entry->archive : std::string("taito"));
   return log;
+}
+
+S98Writer* TaitoOpmOpenLog(ssIfDriverConfig* config, uint32_t clock) {
+  const TaitoLogDevice opm = {S98Writer::kYM2151, clock};
+  return TaitoOpenLog(config, kTaitoS98TickId, &opm, 1);
 }
 
 void TaitoOpmWrite(ssYM2151* opm, S98Writer* log, uint32_t address, uint32_t value) {

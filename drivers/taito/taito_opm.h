@@ -2,6 +2,7 @@
 // clock with its interrupt relayed to the driver, its writes passed on to
 // the S98 log, the log itself, and the mailbox's arrival NMI.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class S98Writer;
@@ -25,6 +26,17 @@ void TaitoMapOpmBoard(const uint8_t* program, uint8_t* ram, uint32_t (*opm_read)
 // from the title's "romeo_ym2151_gain_fm" (default: the setting), then the
 // mixer. The volume is the caller's.
 void TaitoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* config, uint32_t clock);
+
+// One chip of a board's S98 log: its S98 device type and clock.
+struct TaitoLogDevice {
+  int32_t type;
+  uint32_t clock;
+};
+
+// When the setting `s98enable` is on: a log ticking on `tick_id` with the
+// board's chips, in the order their writes name them, opened under the
+// title's archive list; otherwise null.
+S98Writer* TaitoOpenLog(ssIfDriverConfig* config, int tick_id, const TaitoLogDevice* devices, size_t count);
 
 // When the setting `s98enable` is on: a log with one YM2151 at `clock`,
 // opened under the title's archive list; otherwise null.

@@ -11,6 +11,10 @@
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
 
+// The output levels of the Taito boards whose PSG or SSG port sets a
+// YM2203's level: a 4-bit step to a level out of 255.
+inline constexpr int kTaitoVolumeTable[16] = {0, 3, 5, 7, 11, 16, 22, 32, 43, 67, 98, 115, 145, 175, 216, 255};
+
 class ssIfDriverConfig;
 class ssYM2203;
 class TaitoSoundComm;

@@ -1,0 +1,197 @@
+#include "drivers/taito/bublbobl_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_opm.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "sound/fm/ym3526.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"bubblebobble", "tokio"};  // variants 1, 2
+constexpr int kOpnMix = 256;
+constexpr int kOplMix = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "bubblebobble",
+     {"BUBBLE BOBBLE"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"opl_mix", kOplMix, "YM3526 mixing level"}}},
+    {"taito",
+     "tokio",
+     {"TOKIO / SCRAMBLE FORMATION"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}}},
+    {},
+};
+
+// The S98 log's chips: the YM2203 is device 0 (port base 0), the YM3526
+// device 1 (port base 2).
+constexpr int kOpnLogBase = 0;
+constexpr int kOplLogBase = 2;
+
+}  // namespace
+
+void BubbleBobbleDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &BubbleBobbleDriver::Create, kRecords);
+}
+
+ssSoundDriver* BubbleBobbleDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new BubbleBobbleDriver(index + 1); });
+}
+
+BubbleBobbleDriver::BubbleBobbleDriver(int variant)
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {
+  if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
+}
+
+BubbleBobbleDriver::~BubbleBobbleDriver() {
+  if (opened_) cpu_.Exit();
+  if (s98_) s98_->Close();
+  delete s98_;
+  delete opl_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(opl_ ? "BUBBLE BOBBLE" : "TOKIO");
+    info->SetChipNames("YM2203", opl_ ? "YM3526" : "", "");
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int opl_mix = option("opl_mix", kOplMix);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &BubbleBobbleDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
+  if (variant_ == kBubbleBobble) {
+    cpumem_map_fetch(0x0000, 0xFFFF, image_);
+    cpumem_map_read(0x0000, 0x7FFF, image_);
+    cpumem_install_read(0x9000, 0x9001, &BubbleBobbleDriver::OpnRead);
+    cpumem_install_write(0x9000, 0x9001, &BubbleBobbleDriver::OpnWrite);
+    cpumem_install_read(0xA000, 0xA001, &BubbleBobbleDriver::OplRead);
+    cpumem_install_write(0xA000, 0xA001, &BubbleBobbleDriver::OplWrite);
+    cpumem_install_read(0xB000, 0xB002, &BubbleBobbleDriver::LatchRead);
+    cpumem_install_write(0xB000, 0xB002, &BubbleBobbleDriver::LatchWrite);
+    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+    cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+  } else {
+    cpumem_map_fetch(0x0000, 0x7FFF, image_);
+    cpumem_map_read(0x0000, 0x7FFF, image_);
+    cpumem_install_read(0x9000, 0xA8FF, &BubbleBobbleDriver::LatchRead);
+    cpumem_install_write(0x9000, 0xA8FF, &BubbleBobbleDriver::LatchWrite);
+    cpumem_install_read(0xB000, 0xB001, &BubbleBobbleDriver::OpnRead);
+    cpumem_install_write(0xB000, 0xB001, &BubbleBobbleDriver::OpnWrite);
+    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);  // writes there reach no memory
+  }
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kChipClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  task.AddChip(opn_);
+  if (opl_) {
+    opl_->Init(kChipClock);
+    opl_->SetVolume(0, 0, opl_mix);
+    task.AddChip(opl_);
+  }
+  const TaitoLogDevice chips[] = {{S98Writer::kYM2203, kChipClock}, {S98Writer::kYM3526, kChipClock}};
+  s98_ = TaitoOpenLog(config, kS98TickId, chips, opl_ ? 2 : 1);
+
+  cpu_.Execute(kBootCycles);
+  Play(kFirstCode);
+  return true;
+}
+
+void BubbleBobbleDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void BubbleBobbleDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  if (ssBoardFmInterruptRelay(cpu_, id)) return;
+  if (!opl_) return;
+  // The YM3526 raises no processor interrupt: only its flags move.
+  if (id == kOplTimerA) opl_->OnTimerA();
+  else if (id == kOplTimerB) opl_->OnTimerB();
+}
+
+bool BubbleBobbleDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[GetLatchAddress()] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool BubbleBobbleDriver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+  return Play(0);
+}
+
+uint32_t BubbleBobbleDriver::OpnRead(uint32_t address) {
+  return instance_ ? instance_->opn_->Read(static_cast<int>(address & 1)) : 0xFF;
+}
+
+void BubbleBobbleDriver::OpnWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const int port = static_cast<int>(address & 1);
+  const int data = static_cast<int>(value & 0xFF);
+  instance_->opn_->Write(port, data);
+  if (instance_->s98_) instance_->s98_->Write(kOpnLogBase, port, data);
+}
+
+uint32_t BubbleBobbleDriver::OplRead(uint32_t address) {
+  return instance_ && instance_->opl_ ? instance_->opl_->Read(static_cast<int>(address & 1)) : 0xFF;
+}
+
+void BubbleBobbleDriver::OplWrite(uint32_t address, uint32_t value) {
+  if (!instance_ || !instance_->opl_) return;
+  const int port = static_cast<int>(address & 1);
+  const int data = static_cast<int>(value & 0xFF);
+  instance_->opl_->Write(port, data);
+  if (instance_->s98_) instance_->s98_->Write(kOplLogBase, port, data);
+}
+
+uint32_t BubbleBobbleDriver::LatchRead(uint32_t address) {
+  if (!instance_) return 0;
+  const uint16_t latch = instance_->GetLatchAddress();
+  return static_cast<uint16_t>(address) == latch ? instance_->image_[latch] : 0;
+}
+
+void BubbleBobbleDriver::LatchWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t latch = instance_->GetLatchAddress();
+  if (static_cast<uint16_t>(address) == latch) instance_->image_[latch] = static_cast<uint8_t>(value);
+}
+
+int BubbleBobbleDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

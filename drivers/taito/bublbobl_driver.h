@@ -1,0 +1,69 @@
+// Bubble Bobble (a YM2203 and a YM3526) and Tokio (the YM2203 alone): a Z80
+// at 3 MHz with its program and RAM in one 64 KB image, the YM2203's timers
+// on line 0, and the code in a latch byte announced by an NMI. With the
+// setting `s98enable` the chips' writes go to an S98 log from the first
+// Play until Stop.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class S98Writer;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssYM2203;
+class ssYM3526;
+
+class BubbleBobbleDriver : public ssSoundDriver {
+ public:
+  enum Variant : int { kBubbleBobble = 1, kTokio = 2 };
+  static constexpr int kImageSize = 0x10000;
+  static constexpr double kCpuClock = 3000000.0;
+  static constexpr uint32_t kChipClock = 3000000;
+  static constexpr int kBootCycles = 200000;
+  static constexpr int kOplTimerA = 4;
+  static constexpr int kOplTimerB = 5;
+  static constexpr int kS98TickId = 6;
+  static constexpr uint8_t kFirstCode = 0xEF;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static BubbleBobbleDriver* Instance() { return instance_; }
+
+  ~BubbleBobbleDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t OpnRead(uint32_t address);
+  static void OpnWrite(uint32_t address, uint32_t value);
+  static uint32_t OplRead(uint32_t address);
+  static void OplWrite(uint32_t address, uint32_t value);
+  static uint32_t LatchRead(uint32_t address);
+  static void LatchWrite(uint32_t address, uint32_t value);
+
+  int GetVariant() const { return variant_; }
+  uint16_t GetLatchAddress() const { return variant_ == kBubbleBobble ? 0xB000 : 0x9000; }
+  const uint8_t* GetImage() const { return image_; }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssYM3526* GetOpl() const { return opl_; }
+  S98Writer* GetS98() const { return s98_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit BubbleBobbleDriver(int variant);
+  static inline BubbleBobbleDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+
+  int variant_;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssYM3526* opl_ = nullptr;
+  S98Writer* s98_ = nullptr;
+  uint8_t image_[kImageSize] = {};
+};

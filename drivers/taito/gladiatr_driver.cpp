@@ -1,0 +1,173 @@
+#include "drivers/taito/gladiatr_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm5205.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"gladiatr"};
+constexpr int kOpnMix = 192;
+constexpr int kFmMix = -4;   // half-decibel steps
+constexpr int kSsgMix = 15;  // half-decibel steps
+constexpr int kPcmMix = 256;
+constexpr int kPcmVolumeIndex = 15;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "gladiatr",
+     {"OUGON NO SIRO", "GLADIATOR"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"fm_mix", kFmMix, "YM2203(FM) mixing level"},
+      {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"}}},
+    {},
+};
+
+// The main processor's answers on the sound processor's ports.
+struct FixedAnswer {
+  uint8_t port, value;
+};
+constexpr FixedAnswer kAnswers[] = {{0x21, 1}, {0x61, 1}, {0x81, 1}, {0x60, 0x48}, {0x80, 0x66}};
+
+constexpr double kFirstTick = 1.0 / 60.0;
+constexpr double kEdgePeriod = 1.0 / 120.0;
+
+}  // namespace
+
+void GladiatorDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &GladiatorDriver::Create, kRecords);
+}
+
+ssSoundDriver* GladiatorDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new GladiatorDriver(); });
+}
+
+GladiatorDriver::GladiatorDriver() { std::memset(ports_, 0xFF, sizeof(ports_)); }
+
+GladiatorDriver::~GladiatorDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete pcm_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool GladiatorDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &GladiatorDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  if (info) {
+    info->SetTitle("GLADIATOR");
+    info->SetChipNames("YM2203", "MSM5205", "");
+  }
+  cpumem_map_fetch(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_fetch(0x8000, 0x83FF, ram_ + 0x8000);
+  cpumem_map_read(0x8000, 0x83FF, ram_ + 0x8000);
+  cpumem_map_write(0x8000, 0x83FF, ram_ + 0x8000);
+  cpumem_set_port_read(&GladiatorDriver::PortRead);
+  cpumem_set_port_write(&GladiatorDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int fm_mix = option("fm_mix", kFmMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetPartVolume(0, fm_mix);
+  opn_->SetPartVolume(1, ssg_mix);
+  task.AddChip(opn_);
+
+  // Nothing starts a voice: the chip is mixed and silent.
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  pcm_ = new ssMSM5205();
+  pcm_->Init(kPcmRate, samples_, sizeof(samples_));
+  pcm_->SetVolume(kPcmVolumeIndex);
+  pcm_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(pcm_);
+
+  tick_ = new ssTimer(kTickId);
+  ssBoardArmTimer(*tick_, kFirstTick);
+  return true;
+}
+
+void GladiatorDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// Line 0: asserted at the first tick (1/60 s), then cleared and asserted
+// in turn every 1/120 s. The YM2203's timers drive the NMI.
+void GladiatorDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickId && tick_) {
+    const bool was = phase_;
+    phase_ = !phase_;
+    if (was) {
+      cpu_.SetLine(0, CPU_LINE_CLEAR);
+    } else {
+      vector_ = 0xFF;
+      cpu_.SetLine(0, CPU_LINE_ASSERT);
+    }
+    ssBoardArmTimer(*tick_, kEdgePeriod);
+    return;
+  }
+  ssBoardFmInterruptRelay(cpu_, id, CPU_INPUT_LINE_NMI);
+}
+
+bool GladiatorDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint32_t>(code) & 0xFF;
+  latch_reads_ = 0;
+  return true;
+}
+
+uint8_t GladiatorDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  GladiatorDriver& d = *instance_;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p <= 1) return d.opn_->Read(p);
+  if (p == kLatchPort) {
+    if (d.latch_reads_ >= kLatchReads) return 0;
+    ++d.latch_reads_;
+    return static_cast<uint8_t>(d.latch_);
+  }
+  for (const FixedAnswer& a : kAnswers)
+    if (a.port == p) return a.value;
+  return d.ports_[p];
+}
+
+void GladiatorDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  instance_->ports_[p] = value;
+  if (p <= 1) instance_->opn_->Write(p, value);
+}
+
+int GladiatorDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,158 @@
+#include "drivers/taito/kabukiz_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/dac.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"kabukiz", "tnzsb"};  // variants 0, 1
+constexpr int kOpnMix = 768;
+constexpr int kSsgMix = 768;
+constexpr int kDacMix = 640;
+
+#define KABUKIZ_RECORD(subtype, title)                                         \
+  {"taito",                                                                     \
+   subtype,                                                                     \
+   {title},                                                                     \
+   {{"code", "program code"}},                                                  \
+   {{"opn_mix", kOpnMix, "YM2203(FM) mixing level"}, {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    KABUKIZ_RECORD("kabukiz", "KABUKI Z"),
+    KABUKIZ_RECORD("tnzsb", "THE NEWZEALAND STORY(NEW)"),
+    {},
+};
+#undef KABUKIZ_RECORD
+
+constexpr const char* kTitles[] = {"KABUKI Z", "NEWZEALAND STORY"};
+
+}  // namespace
+
+void KabukiZDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &KabukiZDriver::Create, kRecords);
+}
+
+ssSoundDriver* KabukiZDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new KabukiZDriver(variant); });
+}
+
+KabukiZDriver::KabukiZDriver(int variant)
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {}
+
+KabukiZDriver::~KabukiZDriver() {
+  if (opened_) cpu_.Exit();
+  delete dac_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool KabukiZDriver::Open(ssIfDriverConfig* config) {
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int dac_mix = option("dac_mix", kDacMix);
+  const bool kabukiz = variant_ == kKabukiz;
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(kTitles[variant_]);
+    info->SetChipNames("YM2203", kabukiz ? "DAC" : "", "");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  }
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &KabukiZDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  if (kabukiz) {
+    cpumem_map_fetch(0x8000, 0xBFFF, program_ + 0x8000);
+    cpumem_map_read(0x8000, 0xBFFF, program_ + 0x8000);
+    cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
+    cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
+  } else {
+    cpumem_map_read(0xC000, 0xDFFF, ram_ + 0xC000);
+    cpumem_map_write(0xC000, 0xDFFF, ram_ + 0xC000);
+  }
+  cpumem_set_port_read(&KabukiZDriver::PortRead);
+  cpumem_set_port_write(&KabukiZDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, ssg_mix);
+  task.AddChip(opn_);
+  if (kabukiz) {
+    opn_->SetPortWriteHandler(0, &KabukiZDriver::SelectBank);
+    opn_->SetPortWriteHandler(1, &KabukiZDriver::WriteDac);
+    dac_ = new ssDAC();
+    dac_->Init();
+    dac_->SetVolume(0, 0, dac_mix);
+    task.AddChip(dac_);
+  }
+
+  cpu_.Execute(kBootCycles);
+  ports_[kCodePort] = kFirstCode;
+  cpu_.SetLine(0, CPU_LINE_HOLD);
+  return true;
+}
+
+void KabukiZDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2203's timers raise the NMI while their interrupt is enabled; the
+// chip's flag reset releases it.
+void KabukiZDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id, CPU_INPUT_LINE_NMI);
+}
+
+bool KabukiZDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kCodePort] = static_cast<uint8_t>(code);
+  cpu_.SetLine(0, CPU_LINE_HOLD);
+  return true;
+}
+
+uint8_t KabukiZDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  return p == 0 ? instance_->opn_->Read(0) : instance_->ports_[p];
+}
+
+void KabukiZDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  instance_->ports_[p] = value;
+  if (p <= 1) instance_->opn_->Write(p, value);
+}
+
+void KabukiZDriver::SelectBank(uint8_t value) {
+  if (!instance_) return;
+  instance_->bank_ = value & 7;
+  const uint8_t* bank = instance_->program_ + 0x8000 + instance_->bank_ * 0x2000;
+  cpumem_map_fetch(0x8000, 0x9FFF, bank);
+  cpumem_map_read(0x8000, 0x9FFF, bank);
+}
+
+void KabukiZDriver::WriteDac(uint8_t value) {
+  if (instance_ && instance_->dac_) instance_->dac_->WriteUnsigned8(value);
+}
+
+int KabukiZDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

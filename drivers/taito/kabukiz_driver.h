@@ -1,0 +1,64 @@
+// Kabuki Z and the later NewZealand Story sound board: a Z80 at 6 MHz that
+// finds the code in port 2 with line 0 held, one YM2203 at 3 MHz whose
+// timers drive the NMI; on Kabuki Z the SSG's port A banks 0x8000-0x9FFF and
+// its port B feeds an 8-bit DAC.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDAC;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssYM2203;
+
+class KabukiZDriver : public ssSoundDriver {
+ public:
+  enum Variant : int { kKabukiz = 0, kTnzsb = 1 };
+  static constexpr int kProgramSize = 0x20000;
+  static constexpr int kRamSize = 0x10000;
+  static constexpr double kCpuClock = 6000000.0;
+  static constexpr uint32_t kOpnClock = 3000000;
+  static constexpr int kBootCycles = 6000000;
+  static constexpr uint8_t kFirstCode = 0xEF;
+  static constexpr int kCodePort = 2;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static KabukiZDriver* Instance() { return instance_; }
+
+  ~KabukiZDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override { return Play(0); }
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+
+  int GetVariant() const { return variant_; }
+  int GetBank() const { return bank_; }
+  const uint8_t* GetPorts() const { return ports_; }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssDAC* GetDac() const { return dac_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit KabukiZDriver(int variant);
+  static inline KabukiZDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+  static void SelectBank(uint8_t value);
+  static void WriteDac(uint8_t value);
+
+  int variant_;
+  bool opened_ = false;
+  int bank_ = 0;
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssDAC* dac_ = nullptr;
+  uint8_t program_[kProgramSize] = {};
+  uint8_t ram_[kRamSize] = {};
+  uint8_t ports_[0x100] = {};
+};

@@ -1,0 +1,160 @@
+#include "drivers/taito/kage_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"kage", "volfied"};  // variants 1, 2
+constexpr int kFmMix = 0;     // half-decibel steps
+constexpr int kSsgMix = -20;  // half-decibel steps
+constexpr int kOutputLevel = 256;
+
+#define KAGE_RECORD(subtype, title)                                                           \
+  {"taito",                                                                                    \
+   subtype,                                                                                    \
+   {title},                                                                                    \
+   {{"code", "program code"}},                                                                 \
+   {{"fm_mix", kFmMix, "FM volume (1/2dB)"}, {"ssg_mix", kSsgMix, "SSG volume (1/2dB)"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    KAGE_RECORD("kage", "LEGEND OF KAGE"),
+    KAGE_RECORD("volfied", "VOLFIED"),
+    {},
+};
+#undef KAGE_RECORD
+
+constexpr int kSecondOpnTimer = 0;  // the second YM2203's timers interrupt nothing
+
+}  // namespace
+
+void LegendKageDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &LegendKageDriver::Create, kRecords);
+}
+
+ssSoundDriver* LegendKageDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new LegendKageDriver(index + 1); });
+}
+
+LegendKageDriver::LegendKageDriver(int variant)
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {
+  if (variant_ == kKage)
+    opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING);
+}
+
+LegendKageDriver::~LegendKageDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn2_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool LegendKageDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int fm_mix = option("fm_mix", kFmMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &LegendKageDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  if (variant_ == kKage) {
+    if (info) {
+      info->SetTitle("LEGEND OF KAGE");
+      info->SetChipNames("YM2203 x2", "", "");
+    }
+    cpumem_install_read(0x9000, 0x9001, &LegendKageDriver::OpnRead);
+    cpumem_install_write(0x9000, 0x9001, &LegendKageDriver::OpnWrite);
+    cpumem_install_read(0xA000, 0xA001, &LegendKageDriver::OpnRead);
+    cpumem_install_write(0xA000, 0xA001, &LegendKageDriver::OpnWrite);
+    cpumem_map_read(0xB000, 0xB003, image_ + 0xB000);
+    cpumem_map_write(0xB000, 0xB003, image_ + 0xB000);
+    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+    cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+  } else {
+    if (info) {
+      info->SetTitle("VOLFIED");
+      info->SetChipNames("YM2203", "", "");
+    }
+    cpumem_map_read(0x8800, 0x8801, image_ + 0x8800);
+    cpumem_map_write(0x8800, 0x8801, image_ + 0x8800);
+    cpumem_install_read(0x9000, 0x9001, &LegendKageDriver::OpnRead);
+    cpumem_install_write(0x9000, 0x9001, &LegendKageDriver::OpnWrite);
+    cpumem_map_write(0x9800, 0x9800, image_ + 0x9800);
+  }
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssYM2203* chip : {opn_, opn2_}) {
+    if (!chip) continue;
+    chip->Init(kOpnClock);
+    if (chip == opn_) chip->SetIrqTarget(this, kBoardFmIrqRelease);
+    chip->SetPartVolume(0, fm_mix);
+    chip->SetPartVolume(1, ssg_mix);
+    chip->SetVolume(0, 0, kOutputLevel);
+    chip->SetVolume(1, 0, kOutputLevel);
+    task.AddChip(chip);
+  }
+
+  cpu_.Execute(kBootCycles);
+  Play(kFirstCode);
+  return true;
+}
+
+void LegendKageDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void LegendKageDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+bool LegendKageDriver::Play(int code) {
+  auto guard = LockGuard();
+  if (variant_ == kKage) {
+    image_[kKageLatch] = static_cast<uint8_t>(code);
+  } else {
+    ++image_[kVolfiedCounter];
+    image_[kVolfiedLatch] = static_cast<uint8_t>(code);
+  }
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+uint32_t LegendKageDriver::OpnRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  ssYM2203* chip = (address & 0xF000) == 0xA000 ? instance_->opn2_ : instance_->opn_;
+  return chip ? chip->Read(static_cast<int>(address & 1)) : 0xFF;
+}
+
+void LegendKageDriver::OpnWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  ssYM2203* chip = (address & 0xF000) == 0xA000 ? instance_->opn2_ : instance_->opn_;
+  if (chip) chip->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
+}
+
+int LegendKageDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,158 @@
+#include "drivers/taito/kikikai_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// Variants 1-3 in this order.
+constexpr const char* kSubtypes[] = {"kikikai", "kurikint", "kicknrun"};
+constexpr int kOpnMix = 384;
+
+#define KIKIKAI_RECORD(subtype, title) \
+  {"taito", subtype, {title}, {{"code", "program code"}}, {{"opn_mix", kOpnMix, "YM2203 mixing level"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    KIKIKAI_RECORD("kikikai", "KIKI KAIKAI"),
+    KIKIKAI_RECORD("kurikint", "KURI KINTON"),
+    KIKIKAI_RECORD("kicknrun", "KICK & RUN"),
+    {},
+};
+#undef KIKIKAI_RECORD
+
+// The map of each variant (index 0 unused).
+struct VariantMap {
+  const char* title;
+  uint16_t command_address;
+  uint16_t chip_address;  // the handlers' page starts here
+};
+constexpr VariantMap kMaps[] = {
+    {},
+    {"KIKI KAI KAI", 0x9FFF, 0xC000},
+    {"KURI KINNTONN", 0xE7F0, 0xE800},
+    {"KICK & RUN", 0xA700, 0xC000},
+};
+constexpr uint16_t kHandlerPage = 0x0FFF;  // the handlers' page reaches this far past its start
+
+constexpr double kTickPeriod = 1.0 / 60.0;
+
+}  // namespace
+
+void KikikaiDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &KikikaiDriver::Create, kRecords);
+}
+
+ssSoundDriver* KikikaiDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new KikikaiDriver(index + 1); });
+}
+
+KikikaiDriver::KikikaiDriver(int variant)
+    : variant_(variant),
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
+      tick_(new ssTimer(kTickId)) {
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+KikikaiDriver::~KikikaiDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool KikikaiDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const VariantMap& map = kMaps[variant_];
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "", "");
+    info->SetTitle(map.title);
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &KikikaiDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  command_address_ = map.command_address;
+  chip_address_ = map.chip_address;
+  if (variant_ == kKurikint) {
+    cpumem_map_fetch(0x0000, 0x7FFF, image_);
+    cpumem_map_read(0x0000, 0x7FFF, image_);
+    cpumem_map_read(0xC000, 0xE7FF, image_ + 0xC000);
+    cpumem_map_write(0xC000, 0xE7FF, image_ + 0xC000);
+  } else {
+    cpumem_map_fetch(0x0000, 0xBFFF, image_);
+    cpumem_map_read(0x0000, 0xBFFF, image_);
+    cpumem_map_write(0x8000, 0xBFFF, image_ + 0x8000);
+  }
+  cpumem_install_read(chip_address_, chip_address_ + kHandlerPage, &KikikaiDriver::HandlerRead);
+  cpumem_install_write(chip_address_, chip_address_ + kHandlerPage, &KikikaiDriver::HandlerWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetRealChipFmGain(gain);
+  task.AddChip(opn_);
+
+  cpu_.Execute(kBootCycles);
+  image_[command_address_] = kFirstCode;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void KikikaiDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void KikikaiDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTickId) return;  // the YM2203's timers raise nothing here
+  vector_ = 0xFF;
+  cpu_.PulseLine(0);
+}
+
+bool KikikaiDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[command_address_] = static_cast<uint8_t>(code);
+  return true;
+}
+
+uint32_t KikikaiDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  KikikaiDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == d.chip_address_ || a == d.chip_address_ + 1) return d.opn_->Read(a & 1);
+  return d.image_[a];
+}
+
+void KikikaiDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  KikikaiDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t data = static_cast<uint8_t>(value);
+  if (a == d.chip_address_ || a == d.chip_address_ + 1) d.opn_->Write(a & 1, data);
+  d.image_[a] = data;
+}
+
+int KikikaiDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,165 @@
+#include "drivers/taito/lsasquad_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"lsasquad", "daikaiju"};  // variants 0, 1; Daikaijyu has no row
+constexpr int kOpnMix = 240;
+constexpr int kSsgMix = 144;
+constexpr int kOpnSsgPart = -8;  // half-decibel steps
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "lsasquad",
+     {"RIKU KAI KUU"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"ssg_mix", kSsgMix, "YM2149 mixing level"}}},
+    {},
+};
+
+constexpr const char* kTitles[] = {"RIKU KAI KUU", "DAIKAIJYU"};
+
+constexpr uint16_t kStatus = 0xD800;  // read: the command flag; write: the NMI released
+constexpr uint16_t kNmiHold = 0xD400;
+
+}  // namespace
+
+void LsaDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &LsaDriver::Create, kRecords); }
+
+ssSoundDriver* LsaDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new LsaDriver(variant); });
+}
+
+LsaDriver::LsaDriver(int variant)
+    : variant_(variant),
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
+      psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1)) {}
+
+LsaDriver::~LsaDriver() {
+  if (opened_) cpu_.Exit();
+  delete psg_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool LsaDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "YM2149", "");
+    info->SetTitle(kTitles[variant_]);
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &LsaDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_fetch(0x8000, 0x87FF, ram_ + 0x8000);
+  cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
+  cpumem_install_read(0xA000, 0xDFFF, &LsaDriver::HandlerRead);
+  cpumem_install_write(0xA000, 0xDFFF, &LsaDriver::HandlerWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetPartVolume(1, kOpnSsgPart);
+  task.AddChip(opn_);
+  psg_->Init(kPsgClock, 0, 0);
+  psg_->SetVolume(0, 0, ssg_mix);
+  task.AddChip(psg_);
+
+  cpu_.Execute(kBootCycles);
+  if (variant_ == kLsasquad) {
+    Announce(kFirstCode);
+    cpu_.Execute(kFirstCodeCycles);
+  }
+  return true;
+}
+
+void LsaDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunForRounded(step_seconds, kCpuClock);
+}
+
+void LsaDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+// The code and its flag; the NMI now, or at the program's next write to
+// 0xD800 while it holds it off.
+void LsaDriver::Announce(uint8_t code) {
+  ram_[kLatch] = code;
+  command_ = 1;
+  if (nmi_hold_) nmi_pending_ = true;
+  else cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool LsaDriver::Play(int code) {
+  auto guard = LockGuard();
+  Announce(static_cast<uint8_t>(code));
+  return true;
+}
+
+uint32_t LsaDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  LsaDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == 0xA000 || a == 0xA001) return d.opn_->Read(a & 1);
+  if (a == kLatch) {
+    d.command_ = 0;
+    return d.ram_[kLatch];
+  }
+  if (a == kStatus) return d.variant_ == kLsasquad ? d.command_ : d.command_ ^ 3;
+  return d.ram_[a];
+}
+
+void LsaDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  LsaDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t data = static_cast<uint8_t>(value);
+  d.ram_[a] = data;
+  if (a == 0xA000 || a == 0xA001) {
+    d.opn_->Write(a & 1, data);
+  } else if (a == 0xC000 || a == 0xC001) {
+    d.psg_->Write(a & 1, data);
+  } else if (a == kNmiHold) {
+    d.nmi_hold_ = true;
+  } else if (a == kStatus) {
+    d.nmi_hold_ = false;
+    if (d.nmi_pending_) {
+      d.nmi_pending_ = false;
+      d.cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+    }
+  }
+}
+
+int LsaDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,68 @@
+// Riku Kai Kuu (Land Sea Air Squad) and Daikaijyu no Gyakushuu: a Z80 at
+// 3 MHz, one YM2203 at 3 MHz with its timers on line 0 and a YM2149 at
+// 1.5 MHz. Each code lands at 0xD000 with a command flag and an NMI, which
+// the sound program can hold off between writes to 0xD400 and 0xD800.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssYM2203;
+
+class LsaDriver : public ssSoundDriver {
+ public:
+  enum Variant : int { kLsasquad = 0, kDaikaiju = 1 };
+  static constexpr int kProgramSize = 0x10000;
+  static constexpr int kRamSize = 0x10000;
+  static constexpr double kCpuClock = 3000000.0;
+  static constexpr uint32_t kOpnClock = 3000000;
+  static constexpr uint32_t kPsgClock = 1500000;
+  static constexpr int kBootCycles = 80000;
+  static constexpr int kFirstCodeCycles = 10000;
+  static constexpr uint8_t kFirstCode = 0xEF;
+  static constexpr uint16_t kLatch = 0xD000;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static LsaDriver* Instance() { return instance_; }
+
+  ~LsaDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override { return Play(variant_ == kLsasquad ? 0 : 47); }
+
+  static uint32_t HandlerRead(uint32_t address);
+  static void HandlerWrite(uint32_t address, uint32_t value);
+
+  int GetVariant() const { return variant_; }
+  bool IsNmiHeld() const { return nmi_hold_; }
+  bool IsNmiPending() const { return nmi_pending_; }
+  const uint8_t* GetRam() const { return ram_; }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssAY8910* GetPsg() const { return psg_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit LsaDriver(int variant);
+  static inline LsaDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+  void Announce(uint8_t code);
+
+  int variant_;
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  bool nmi_hold_ = false;
+  bool nmi_pending_ = false;
+  uint8_t command_ = 0;
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssAY8910* psg_ = nullptr;
+  uint8_t program_[kProgramSize] = {};
+  uint8_t ram_[kRamSize] = {};
+};
