@@ -14,10 +14,10 @@ namespace {
 
 using Row = mirl_test::DriverListRow;
 
-const std::vector<std::pair<const char*, const char*>> kTnzsOptions = {{"stop", "0x0(0)"},
+const std::vector<mirl_test::ListedOption> kTnzsOptions = {{"stop", "0x0(0)"},
                                                                          {"opn_mix", "0x180(384)"}};
 
-const std::vector<std::pair<const char*, const char*>> kKabukiZOptions = {{"opn_mix", "0x300(768)"},
+const std::vector<mirl_test::ListedOption> kKabukiZOptions = {{"opn_mix", "0x300(768)"},
                                                                             {"ssg_mix", "0x300(768)"}};
 
 const std::vector<Row>& Rows() {
