@@ -82,6 +82,11 @@ function(mirl_bench name)
   target_compile_definitions(${name} PRIVATE
     MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
     MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}")
+  # Benchmarks build the tests' fixtures at full optimisation: the same false
+  # reports of GCC before 13 as in the tests.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
 endfunction()
 
 function(mirl_whole target out_var)
