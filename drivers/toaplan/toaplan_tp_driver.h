@@ -36,7 +36,7 @@ class ToaplanTPDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 10000;
   // Boot rounds before Open gives up on a 68000 program that never reports
   // the V25 ready (each round runs both processors 10,000 cycles).
-  static constexpr int kBootRounds = 20000;
+  static constexpr int kBootRounds = 6000;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
