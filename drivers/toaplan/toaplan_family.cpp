@@ -1,0 +1,6 @@
+#include "drivers/toaplan/toaplan_family.h"
+
+#include "drivers/toaplan/toaplan_tp_driver.h"
+
+// Factories of the "toaplan" tag, in the order they are tried.
+void ssRegisterFamily_toaplan(ssDriverRegistry& registry) { ToaplanTPDriver::Register(registry); }
