@@ -1,0 +1,7 @@
+#include "drivers/seibu/seibu_family.h"
+
+#include "drivers/seibu/raiden_driver.h"
+
+// Factories of the "seibu", "banpresto", "sigma" and "tad" tags filed by
+// this family, in the order they are tried.
+void ssRegisterFamily_seibu(ssDriverRegistry& registry) { RaidenDriver::Register(registry); }
