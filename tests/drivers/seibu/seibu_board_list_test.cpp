@@ -1,0 +1,40 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// the Seibu sound-system rows under their four family tags, each with its
+// items and option defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+using Row = mirl_test::ListedRow;
+
+TEST(SeibuBoardList, DriverListNamesTheRowsWithTheirOptions) {
+  const std::vector<Row> rows = {
+      {"seibu", "raiden", "RAIDEN", {"code", "pcm"},
+       {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0x1a0(416)"}, {"pcm_size", "0x10000(65536)"}}},
+      {"seibu", "raiden2", "RAIDEN II", {"code", "pcm", "pcm2"},
+       {{"opm_mix", "0x2a0(672)"}, {"pcm_mix", "0xc0(192)"}, {"pcm_size", "0x80000(524288)"}}},
+      {"seibu", "zeroteam", "ZERO TEAM", {"code", "pcm"},
+       {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0xc0(192)"}, {"pcm_size", "0x80000(524288)"}}},
+      {"banpresto", "godzilla", "GODZILLA", {"code", "pcm"},
+       {{"opm_mix", "0x2a0(672)"}, {"pcm_mix", "0xe0(224)"}, {"pcm_size", "0x80000(524288)"}}},
+      {"banpresto", "sdgndmps", "SD GUNDAM PSYCHO SALAMANDER", {"code", "pcm"},
+       {{"opm_mix", "0x2a0(672)"}, {"pcm_mix", "0x100(256)"}, {"pcm_size", "0x40000(262144)"},
+        {"stop", "0x3ff(1023)"}}},
+      {"tad", "toki", "TOKI", {"code", "pcm"},
+       {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0x100(256)"}, {"pcm_size", "0x20000(131072)"}}},
+      {"sigma", "sengokmj", "SENGOKU MAHJONG", {"code", "pcm"},
+       {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0x1a0(416)"}, {"pcm_size", "0x20000(131072)"}}},
+  };
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const Row& r : rows) mirl_test::ExpectListedRow(list, r);
+}
+
+}  // namespace
