@@ -12,13 +12,14 @@
 #include "sound/fm/ym2151.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/seibu/seibu_program.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
+using seibutest::kToneCode;
 
 // A YM3812 sine: channel 0 with the modulator at TL 63, the carrier at TL
 // 0, fastest attack, no decay; F-number 512 at block 4, key on. That is
@@ -31,36 +32,12 @@ const std::vector<std::pair<uint8_t, uint8_t>>& OplToneWrites() {
 }
 double OplToneHz(double clock) { return 512.0 * clock / 72.0 / 65536.0; }
 
-// The sound program in miniature, in interrupt mode 0: it idles with
-// interrupts on; RST 10h (the FM chip) ends its service at 0x4002; RST 18h
-// (the command) reads both latches, ends its service at 0x4001 and for code
-// 0x10 keys the tone at 0x4008/0x4009, for code 0 keys it off (fastest
-// release).
+// The command handler acknowledges at 0x4001, the FM one at 0x4002; code 0
+// keys the tone off with the fastest release.
 std::vector<uint8_t> CommandProgram() {
-  Image p(0x8000);
-  // DI / LD SP,27F0h / IM 0 / EI / JR $
-  p.emit({0xF3, 0x31, 0xF0, 0x27, 0xED, 0x46, 0xFB, 0x18, 0xFE});
-  // 0010: PUSH AF / LD (4002h),A / POP AF / EI / RETI
-  p.at(0x0010).emit({0xF5, 0x32, 0x02, 0x40, 0xF1, 0xFB, 0xED, 0x4D});
-  // 0018: JP 0100h
-  p.at(0x0018).emit({0xC3, 0x00, 0x01});
-  // 0100: PUSH AF / PUSH BC / LD A,(4011h) / LD A,(4010h) / LD B,A /
-  // LD (4001h),A
-  p.at(0x0100).emit({0xF5, 0xC5, 0x3A, 0x11, 0x40, 0x3A, 0x10, 0x40, 0x47, 0x32, 0x01, 0x40});
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesStore(OplToneWrites(), 0x4008, 0x4009)));
-  p.emit({0x78});  // LD A,B
-  p.emit(boardtest::Z80IfA(0x00, boardtest::Z80WritesStore({{0x83, 0x0F}, {0xB0, 0x12}}, 0x4008, 0x4009)));
-  // POP BC / POP AF / EI / RETI
-  p.emit({0xC1, 0xF1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
+  return seibutest::CommandProgram(OplToneWrites(), {{0x83, 0x0F}, {0xB0, 0x12}}, 0x4001, 0x4002);
 }
-
-// DI / JR $: the program leaves the board alone.
-std::vector<uint8_t> Idle() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
+using seibutest::Idle;
 
 struct RaidenTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_seibu); }

@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// the Seibu sound-system rows under their four family tags, each with its
+// the Seibu sound-system rows under their five family tags, each with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,12 @@ TEST(SeibuBoardList, DriverListNamesTheRowsWithTheirOptions) {
        {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0x100(256)"}, {"pcm_size", "0x20000(131072)"}}},
       {"sigma", "sengokmj", "SENGOKU MAHJONG", {"code", "pcm"},
        {{"opl_mix", "0x300(768)"}, {"pcm_mix", "0x1a0(416)"}, {"pcm_size", "0x20000(131072)"}}},
+      {"seibu", "deadang", "DEAD ANGLE", {"code", "pcm", "pcm2"},
+       {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0xe0(224)"}, {"pcm_mix", "0x100(256)"}}},
+      {"seibu", "popnrun", "POP'N RUN", {"code"}, {{"opm_mix", "0x100(256)"}}},
+      {"tad", "cabal", "CABAL", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"success", "kothello", "KYUKYOKU NO OTHELLO GAME", {"code", "pcm"},
+       {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0xe0(224)"}, {"pcm_mix", "0x100(256)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
