@@ -159,6 +159,8 @@ constexpr Exception kExceptions[] = {
      "the Seibu sound-system boards' Open reads the stop code on every board, with the board's own code as default"},
     {"success", "kothello", Difference::kOptionNotListed, "stop",
      "the Seibu sound-system boards' Open reads the stop code on every board, with the board's own code as default"},
+    {"taito", "empcity", Difference::kRegionNotRead, "pcm",
+     "the Empire City board's MSM5205 plays its area as created: Open reads no sample item, though the row lists one"},
     {"irem", "m72", Difference::kRegionNotListed, "pcm",
      "the sample ROM feeds the program's sample fetches (port 84h); the row, like the board's notes, lists only the program"},
     {"irem", "rtype", Difference::kRegionNotListed, "pcm",

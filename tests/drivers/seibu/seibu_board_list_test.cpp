@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// the Seibu sound-system rows under their five family tags, each with its
+// the Seibu rows (and the Empire City board's under "taito"), each with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -36,6 +36,11 @@ TEST(SeibuBoardList, DriverListNamesTheRowsWithTheirOptions) {
       {"tad", "cabal", "CABAL", {"code", "pcm", "pcm2"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"success", "kothello", "KYUKYOKU NO OTHELLO GAME", {"code", "pcm"},
        {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0xe0(224)"}, {"pcm_mix", "0x100(256)"}}},
+      {"seibu", "wiz", "WIZ", {"code"}, {{"psg_mix", "0x20(32)"}}},
+      {"seibu", "stinger", "STINGER", {"code"}, {{"psg_mix", "0x20(32)"}}},
+      {"taito", "empcity", "EMPIRE CITY 1931", {"code", "pcm"},
+       {{"opn1_mix", "0xc0(192)"}, {"opn2_mix", "0x90(144)"}, {"pcm_mix", "0x100(256)"}}},
+      {"taito", "cshooter", "CROSS SHOOTER", {"code"}, {{"opn1_mix", "0xc0(192)"}, {"opn2_mix", "0x90(144)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
