@@ -34,6 +34,7 @@
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
+#include "drivers/seibu/seibu_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
@@ -80,6 +81,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pcmachines", &ssRegisterFamily_pcmachines},
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
+    {"seibu", &ssRegisterFamily_seibu},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},

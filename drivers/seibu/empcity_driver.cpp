@@ -1,0 +1,183 @@
+#include "drivers/seibu/empcity_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm5205.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "taito";
+constexpr const char* kSubtypes[] = {"empcity", "cshooter"};
+constexpr int kOpn1Mix = 192;
+constexpr int kOpn2Mix = 144;
+constexpr int kPcmMix = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "empcity",
+     {"EMPIRE CITY 1931", "STREET FIGHT"},
+     {{"code", "program code"}, {"pcm", "PCM data for MSM5205"}},
+     {{"opn1_mix", kOpn1Mix, "YM2203 #1 mixing level"},
+      {"opn2_mix", kOpn2Mix, "YM2203 #2 mixing level"},
+      {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
+    {kTag,
+     "cshooter",
+     {"CROSS SHOOTER"},
+     {{"code", "program code"}},
+     {{"opn1_mix", kOpn1Mix, "YM2203 #1 mixing level"}, {"opn2_mix", kOpn2Mix, "YM2203 #2 mixing level"}}},
+    {},
+};
+
+constexpr uint32_t kEmpireCityOpnClock = 4500000;
+constexpr uint32_t kCrossShooterOpnClock = 1500000;
+constexpr uint32_t kAdpcmRate = 7680;
+constexpr double kIrqPeriod = 1.0 / 120.0;
+constexpr uint32_t kLatch = 0xF000;
+constexpr uint8_t kNewCommand = 0x80;
+constexpr uint8_t kOpenBus = 0xFF;
+constexpr int kVector = 0xFF;
+
+}  // namespace
+
+EmpireCityDriver* EmpireCityDriver::instance_ = nullptr;
+
+void EmpireCityDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &EmpireCityDriver::Create, kRecords);
+}
+
+ssSoundDriver* EmpireCityDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new EmpireCityDriver(index); });
+}
+
+EmpireCityDriver::EmpireCityDriver(int variant) : variant_(variant) {}
+
+EmpireCityDriver::~EmpireCityDriver() {
+  if (opened_) cpu_.Exit();
+  delete irq_timer_;
+  delete opn_[0];
+  delete opn_[1];
+  delete adpcm_;
+  instance_ = nullptr;
+}
+
+bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    if (variant_ == kCrossShooter) {
+      info->SetTitle("CROSS SHOOTER");
+      info->SetChipNames("YM2203 x2", "", "");
+    } else {
+      info->SetTitle("EMPIRE CITY");
+      info->SetChipNames("YM2203 x2", "MSM5205", "");
+    }
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int mixes[2] = {option("opn1_mix", kOpn1Mix), option("opn2_mix", kOpn2Mix)};
+  // The MSM5205 plays its area as created: no sample item is read.
+  const ssBoardRegion regions[] = {{"code", space_.data(), space_.size(), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &EmpireCityDriver::AcknowledgeIrq);
+  MapBoard();
+  cpu_.Reset();
+  opened_ = true;
+
+  const uint32_t clock = variant_ == kCrossShooter ? kCrossShooterOpnClock : kEmpireCityOpnClock;
+  for (int n = 0; n < 2; ++n) {
+    opn_[n] = ssYM2203::Create(0, 0, n + 1, true, false, SS_ENGINE_SETTING);
+    opn_[n]->Init(clock);
+    opn_[n]->SetVolume(0, 0, mixes[n]);
+    opn_[n]->SetVolume(1, 0, mixes[n]);
+    opn_[n]->SetRealChipFmGain(gain_fm);
+    task.AddChip(opn_[n]);
+  }
+  if (variant_ == kEmpireCity) {
+    adpcm_ = new ssMSM5205();
+    adpcm_->Init(kAdpcmRate, pcm_.data(), pcm_.size());
+    adpcm_->ssSoundChip::SetVolume(0, 0, option("pcm_mix", kPcmMix));
+    task.AddChip(adpcm_);
+  }
+  irq_timer_ = new ssTimer(kIrqTimerId);
+  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  return true;
+}
+
+void EmpireCityDriver::MapBoard() {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, space_.data());
+  cpumem_map_read(0x0000, 0x7FFF, space_.data());
+  cpumem_install_read(0x8000, 0xF000, &EmpireCityDriver::HandlerRead);
+  cpumem_install_write(0x8000, 0xE800, &EmpireCityDriver::HandlerWrite);
+  cpumem_map_read(0xF800, 0xFFFF, space_.data() + 0xF800);
+  cpumem_map_write(0xF800, 0xFFFF, space_.data() + 0xF800);
+  cpumem_finish_map();
+}
+
+void EmpireCityDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void EmpireCityDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kIrqTimerId) cpu_.PulseLine(0);
+}
+
+// A new code shows bit 7 on the program's first read; a code with bit 7
+// set keeps it.
+bool EmpireCityDriver::Play(int code) {
+  auto guard = LockGuard();
+  space_[kLatch] = static_cast<uint8_t>((code & 0xFF) | kNewCommand);
+  hold_ = (code & kNewCommand) != 0;
+  return true;
+}
+
+bool EmpireCityDriver::Stop() { return Play(variant_ == kCrossShooter ? 64 : 0); }
+
+uint32_t EmpireCityDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return kOpenBus;
+  EmpireCityDriver& d = *instance_;
+  const uint32_t a = address & 0xFFFF;
+  switch (a) {
+    case 0xC000:
+    case 0xC001:
+      return d.opn_[0] ? d.opn_[0]->Read(static_cast<int>(a & 1)) : kOpenBus;
+    case 0xC800:
+    case 0xC801:
+      return d.opn_[1] ? d.opn_[1]->Read(static_cast<int>(a & 1)) : kOpenBus;
+    case kLatch: {
+      const uint8_t latch = d.space_[kLatch];
+      if (!d.hold_) d.space_[kLatch] = static_cast<uint8_t>(latch & ~kNewCommand);
+      return latch;
+    }
+    default:
+      return kOpenBus;
+  }
+}
+
+void EmpireCityDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  EmpireCityDriver& d = *instance_;
+  const uint32_t a = address & 0xFFFF;
+  const int data = static_cast<int>(value & 0xFF);
+  if ((a == 0xC000 || a == 0xC001) && d.opn_[0]) d.opn_[0]->Write(static_cast<int>(a & 1), data);
+  if ((a == 0xC800 || a == 0xC801) && d.opn_[1]) d.opn_[1]->Write(static_cast<int>(a & 1), data);
+}
+
+int EmpireCityDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVector) : kVector;
+}

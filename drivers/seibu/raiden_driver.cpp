@@ -1,0 +1,370 @@
+#include "drivers/seibu/raiden_driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2151.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// The subtypes of each tag with their variant numbers.
+struct TagSubtypes {
+  const char* tag;
+  const char* subtypes[3];
+  int variants[3];
+  size_t count;
+};
+constexpr TagSubtypes kTags[] = {
+    {"seibu", {"raiden", "raiden2", "zeroteam"}, {RaidenDriver::kRaiden, RaidenDriver::kRaiden2,
+                                                  RaidenDriver::kZeroTeam}, 3},
+    {"banpresto", {"godzilla", "sdgndmps"}, {RaidenDriver::kGodzilla, RaidenDriver::kSdGundam}, 2},
+    {"tad", {"toki"}, {RaidenDriver::kToki}, 1},
+    {"sigma", {"sengokmj"}, {RaidenDriver::kSengokuMahjong}, 1},
+};
+
+constexpr ssDriverRegionSlot kCode = {"code", "program code"};
+constexpr ssDriverRegionSlot kPcm = {"pcm", "PCM data"};
+constexpr ssDriverRegionSlot kPcm2 = {"pcm2", "PCM2 data"};
+constexpr const char* kOplMixText = "YM3812 mixing level";
+constexpr const char* kOpmMixText = "YM2151 mixing level";
+constexpr const char* kPcmMixText = "MSM6295 mixing level";
+constexpr const char* kPcmSizeText = "MSM6295 PCM data size";
+
+const ssDriverTypeRecord kRecords[] = {
+    {"seibu", "raiden", {"RAIDEN"}, {kCode, kPcm},
+     {{"opl_mix", 768, kOplMixText}, {"pcm_mix", 416, kPcmMixText}, {"pcm_size", 65536, kPcmSizeText}}},
+    {"seibu", "raiden2", {"RAIDEN II"}, {kCode, kPcm, kPcm2},
+     {{"opm_mix", 672, kOpmMixText}, {"pcm_mix", 192, kPcmMixText}, {"pcm_size", 524288, kPcmSizeText}}},
+    {"seibu", "zeroteam", {"ZERO TEAM"}, {kCode, kPcm},
+     {{"opl_mix", 768, kOplMixText}, {"pcm_mix", 192, kPcmMixText}, {"pcm_size", 524288, kPcmSizeText}}},
+    {"banpresto", "godzilla", {"GODZILLA"}, {kCode, kPcm},
+     {{"opm_mix", 672, kOpmMixText}, {"pcm_mix", 224, kPcmMixText}, {"pcm_size", 524288, kPcmSizeText}}},
+    {"banpresto", "sdgndmps", {"SD GUNDAM PSYCHO SALAMANDER"}, {kCode, kPcm},
+     {{"opm_mix", 672, kOpmMixText},
+      {"pcm_mix", 256, kPcmMixText},
+      {"pcm_size", 262144, kPcmSizeText},
+      {"stop", 1023, "stop code"}}},
+    {"tad", "toki", {"TOKI", "JUJU DENSETSU"}, {kCode, kPcm},
+     {{"opl_mix", 768, kOplMixText}, {"pcm_mix", 256, kPcmMixText}, {"pcm_size", 131072, kPcmSizeText}}},
+    {"sigma", "sengokmj", {"SENGOKU MAHJONG"}, {kCode, kPcm},
+     {{"opl_mix", 768, kOplMixText}, {"pcm_mix", 416, kPcmMixText}, {"pcm_size", 131072, kPcmSizeText}}},
+    {},
+};
+
+// What Open passes per variant when a title sets no value.
+struct Board {
+  const char* title;
+  const char* chips[2];
+  bool opm;  // a YM2151 rather than a YM3812
+  int pcm_mix;
+  int32_t pcm_size;
+};
+constexpr Board kBoards[] = {
+    {"RAIDEN", {"YM3812", "MSM6295"}, false, 416, 0x10000},
+    {"RAIDEN II", {"YM2151", "MSM6295 x2"}, true, 192, 0x80000},
+    {"GODZILLA", {"YM2151", "MSM6295"}, true, 224, 0xC0000},
+    {"SDGUNDAM PS", {"YM2151", "MSM6295"}, true, 256, 0x80000},
+    {"ZERO TEAM", {"YM3812", "MSM6295"}, false, 192, 0x80000},
+    {"TOKI", {"YM3812", "MSM6295"}, false, 256, 0x20000},
+    {"SENGOKU MAHJONG", {"YM3812", "MSM6295"}, false, 416, 0x20000},
+};
+
+// The second latch byte of the table boards, by bits 8-10 of the code.
+constexpr uint8_t kLatch1[8] = {0x80, 0x84, 0x81, 0x82, 0xB0, 0xB1, 0xA0, 0x90};
+constexpr uint8_t kLatch1Raiden2[8] = {0x80, 0x81, 0x84, 0x82, 0xB0, 0xB1, 0xA0, 0xA1};
+
+constexpr int kOplMix = 768;
+constexpr int kOpmMix = 672;
+constexpr int kSengokuStop = 0x8000;
+constexpr uint32_t kFmClock = 3579545;
+constexpr uint32_t kOkiRate = 8000;
+constexpr uint32_t kGodzillaMask = 0x3FFFF;
+constexpr size_t kGodzillaBank = 0x40000;
+constexpr uint32_t kLatch0 = 0x4010;
+constexpr uint32_t kLatch1At = 0x4011;
+
+}  // namespace
+
+RaidenDriver* RaidenDriver::instance_ = nullptr;
+
+void RaidenDriver::Register(ssDriverRegistry& registry) {
+  for (const TagSubtypes& t : kTags) registry.Register(t.tag, &RaidenDriver::Create, kRecords);
+}
+
+ssSoundDriver* RaidenDriver::Create(ssIfDriverConfig* config) {
+  for (const TagSubtypes& t : kTags) {
+    const int index = ssBoardMatchSubtype(config, t.tag, t.subtypes, t.count);
+    if (index >= 0) {
+      const int variant = t.variants[index];
+      return ssCreateDriverOnce(instance_, [&] { return new RaidenDriver(variant); });
+    }
+  }
+  return nullptr;
+}
+
+RaidenDriver::RaidenDriver(int variant) : variant_(variant) { oki_[0] = new ssMSM6295(); }
+
+RaidenDriver::~RaidenDriver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  delete opm_;
+  delete oki_[0];
+  delete oki_[1];
+  instance_ = nullptr;
+}
+
+bool RaidenDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const Board& board = kBoards[variant_ - 1];
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  stop_code_ = option("stop", variant_ == kSengokuMahjong ? kSengokuStop : kDefaultStop);
+  // A size of 0 or less is an empty ROM: the voices stay silent.
+  pcm_size_ = std::clamp<int32_t>(option("pcm_size", board.pcm_size), 0, kMaxPcmSize);
+  pcm_[0].assign(static_cast<size_t>(pcm_size_), 0);
+  pcm_[1].assign(static_cast<size_t>(pcm_size_), 0);
+
+  const ssBoardRegion regions[] = {
+      {"code", code_.data(), code_.size(), false},
+      {"pcm", pcm_[0].data(), pcm_[0].size(), false},
+      {"pcm2", pcm_[1].data(), pcm_[1].size(), false},
+  };
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+  fetch_ = code_;
+
+  cpu_.Init(&z80_info, &RaidenDriver::AcknowledgeIrq);
+  MapBoard();
+  cpu_.Reset();
+  irq_.Clear();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  opened_ = true;
+
+  if (info) {
+    info->SetTitle(board.title);
+    info->SetChipNames(board.chips[0], board.chips[1], "");
+  }
+  if (variant_ == kGodzilla) CopyPcm(kGodzillaBank, 0, kGodzillaBank);
+  StartChips(config);
+  return true;
+}
+
+void RaidenDriver::MapBoard() {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x1FFF, fetch_.data());
+  cpumem_map_arg(0x0000, 0x1FFF, code_.data());
+  cpumem_map_read(0x0000, 0x1FFF, code_.data());
+  cpumem_map_read(0x2000, 0x27FF, io_.data() + 0x2000);
+  cpumem_map_write(0x2000, 0x27FF, io_.data() + 0x2000);
+  cpumem_install_read(0x4000, 0x6FFF, &RaidenDriver::HandlerRead);
+  cpumem_install_write(0x4000, 0x6FFF, &RaidenDriver::HandlerWrite);
+  // No fetch from the window until the program selects a bank.
+  bank_offset_ = 0x8000;
+  cpumem_map_read(0x8000, 0xFFFF, code_.data() + bank_offset_);
+  cpumem_finish_map();
+  cpumem_set_port_write(&RaidenDriver::PortWrite);
+}
+
+void RaidenDriver::SelectBank(uint32_t data) {
+  if (data & 1)
+    bank_offset_ = variant_ == kToki ? 0x10000 : 0x0000;
+  else
+    bank_offset_ = 0x8000;
+  cpumem_map_fetch(0x8000, 0xFFFF, fetch_.data() + bank_offset_);
+  cpumem_map_arg(0x8000, 0xFFFF, code_.data() + bank_offset_);
+  cpumem_map_read(0x8000, 0xFFFF, code_.data() + bank_offset_);
+}
+
+void RaidenDriver::StartChips(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const Board& board = kBoards[variant_ - 1];
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int pcm_mix = option("pcm_mix", board.pcm_mix);
+  if (board.opm) {
+    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING);
+    opm_->Init(kFmClock);
+    opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
+    opm_->SetIrqTarget(this, kFmRelease);
+    task.AddChip(opm_);
+  } else {
+    opl_ = new ssYM3812(kFmTimerA, kFmTimerB, 0);
+    opl_->Init(kFmClock, 1);
+    opl_->SetVolume(0, 0, option("opl_mix", kOplMix));
+    opl_->SetIrqTarget(this, kFmRelease);
+    task.AddChip(opl_);
+  }
+  // An empty ROM gets an empty mask rather than pcm_size - 1 = all ones.
+  const uint32_t mask = pcm_size_ > 0 ? static_cast<uint32_t>(pcm_size_ - 1) : 0;
+  StartOki(0, pcm_mix, variant_ == kGodzilla ? kGodzillaMask : mask);
+  if (variant_ == kRaiden2) {
+    oki_[1] = new ssMSM6295();
+    StartOki(1, pcm_mix, mask);
+  }
+}
+
+void RaidenDriver::StartOki(int n, int mix, uint32_t mask) {
+  ssMSM6295* oki = oki_[n];
+  oki->Init(kOkiRate, pcm_[n].data(), pcm_[n].size());
+  oki->SetVolume(0, 0, mix);
+  oki->SetRomMask(mask);
+  ssSoundTask::GetInstance().AddChip(oki);
+}
+
+// Copies what lies inside PCM buffer 0 of [from, from + length) to `to`.
+void RaidenDriver::CopyPcm(size_t to, size_t from, size_t length) {
+  const size_t size = pcm_[0].size();
+  if (to >= size || from >= size) return;
+  const size_t n = std::min({length, size - to, size - from});
+  std::memmove(pcm_[0].data() + to, pcm_[0].data() + from, n);
+}
+
+void RaidenDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void RaidenDriver::UpdateLine() { cpu_.SetLine(0, irq_.Line() ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
+
+void RaidenDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  switch (id) {
+    case kFmTimerA:
+    case kFmTimerB:
+      if (opl_) {
+        if (id == kFmTimerA)
+          opl_->OnTimerA();
+        else
+          opl_->OnTimerB();
+      }
+      if (opm_) {
+        if (id == kFmTimerA)
+          opm_->OnTimerA();
+        else
+          opm_->OnTimerB();
+      }
+      irq_.RaiseFm();
+      UpdateLine();
+      break;
+    case kFmRelease:
+      irq_.ReleaseFm();
+      UpdateLine();
+      break;
+    default:
+      break;
+  }
+}
+
+bool RaidenDriver::Play(int code) {
+  auto guard = LockGuard();
+  // Bits 8-10 index the eight-entry tables; higher bits are not wired.
+  const unsigned index = (static_cast<unsigned>(code) >> 8) & 7;
+  uint8_t latch0 = static_cast<uint8_t>(code & 0xFF);
+  uint8_t latch1 = kLatch1[index];
+  switch (variant_) {
+    case kRaiden2:
+      latch1 = kLatch1Raiden2[index];
+      break;
+    case kSdGundam:
+      latch1 = static_cast<uint8_t>(code >> 8);
+      break;
+    case kSengokuMahjong:
+      latch0 = static_cast<uint8_t>(code >> 8);
+      latch1 = static_cast<uint8_t>(code & 0xFF);
+      break;
+    default:
+      break;
+  }
+  io_[kLatch0] = latch0;
+  io_[kLatch1At] = latch1;
+  irq_.RaiseCommand();
+  UpdateLine();
+  return true;
+}
+
+bool RaidenDriver::Stop() { return Play(stop_code_); }
+
+uint32_t RaidenDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0;
+  RaidenDriver& d = *instance_;
+  const uint32_t a = address & 0x7FFF;
+  switch (a) {
+    case 0x4008:
+    case 0x4009:
+      if (d.opm_) return d.opm_->Read(static_cast<int>(a & 1));
+      if (d.opl_) return d.opl_->Read(static_cast<int>(a & 1));
+      return 0;
+    case kLatch0:
+    case kLatch1At:
+      return d.io_[a];
+    case 0x4012:
+    case 0x4013:
+      return 0;
+    case 0x6000:
+      return d.oki_[0]->ReadStatus() & 0xFFu;
+    case 0x6002:
+      return d.oki_[1] ? d.oki_[1]->ReadStatus() & 0xFFu : 0u;
+    default:
+      return d.code_[a];
+  }
+}
+
+void RaidenDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  RaidenDriver& d = *instance_;
+  const uint32_t a = address & 0x7FFF;
+  const uint8_t data = static_cast<uint8_t>(value);
+  switch (a) {
+    case 0x4001:
+    case 0x4003:
+      d.irq_.EndCommand();
+      d.UpdateLine();
+      break;
+    case 0x4002:
+      d.irq_.EndFm();
+      d.UpdateLine();
+      break;
+    case 0x4007:
+      if (d.variant_ != kRaiden2) d.SelectBank(data);
+      break;
+    case 0x401A:
+      if (d.variant_ == kRaiden2 || d.variant_ == kZeroTeam) d.SelectBank(data);
+      break;
+    case 0x4008:
+    case 0x4009:
+      if (d.opm_) d.opm_->Write(static_cast<int>(a & 1), data);
+      if (d.opl_) d.opl_->Write(static_cast<int>(a & 1), data);
+      break;
+    case 0x6000:
+      d.oki_[0]->Write(0x6000, data);
+      break;
+    case 0x6002:
+      if (d.oki_[1]) d.oki_[1]->Write(0x6002, data);
+      break;
+    default:
+      break;
+  }
+}
+
+// Godzilla's PCM bank: port 0 copies the upper or the middle quarter-megabyte
+// to the start.
+void RaidenDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_ || instance_->variant_ != kGodzilla || (port & 0xFF) != 0) return;
+  instance_->CopyPcm(0, (value & 1) ? kGodzillaBank : 2 * kGodzillaBank, kGodzillaBank);
+}
+
+int RaidenDriver::AcknowledgeIrq(int) {
+  if (!instance_) return 0;
+  const int vector = instance_->irq_.Acknowledge();
+  instance_->UpdateLine();
+  return vector;
+}

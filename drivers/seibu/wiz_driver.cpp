@@ -1,0 +1,141 @@
+#include "drivers/seibu/wiz_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "seibu";
+constexpr const char* kSubtypes[] = {"wiz", "stinger"};
+constexpr int kPsgMix = 32;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "wiz", {"WIZ"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {kTag, "stinger", {"STINGER", "SCION"}, {{"code", "program code"}},
+     {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr uint32_t kPsgClock = 1500000;
+constexpr double kNmiPeriod = 1.0 / 240.0;
+constexpr uint32_t kLatchA = 0x3000;
+constexpr uint32_t kLatchB = 0x7000;
+constexpr uint8_t kOpenBus = 0xFF;
+constexpr int kStopCode = 255;
+
+// The AY-3-8910 of a register pair: 0x5000 #0, 0x6000 #1, 0x4000 #2.
+int PsgAt(uint32_t a) {
+  switch (a & ~1u) {
+    case 0x5000: return 0;
+    case 0x6000: return 1;
+    case 0x4000: return 2;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+WizDriver* WizDriver::instance_ = nullptr;
+
+void WizDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WizDriver::Create, kRecords); }
+
+ssSoundDriver* WizDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new WizDriver(index); });
+}
+
+WizDriver::WizDriver(int variant) : variant_(variant) {
+  psg_[0] = ssAY8910::Create(0, 0, 1);
+  psg_[1] = ssAY8910::Create(0, 0, 2);
+}
+
+WizDriver::~WizDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  for (ssAY8910* psg : psg_) delete psg;
+  instance_ = nullptr;
+}
+
+bool WizDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const ssBoardRegion regions[] = {{"code", code_.data(), code_.size(), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &WizDriver::AcknowledgeIrq);
+  MapBoard();
+  cpu_.Reset();
+  opened_ = true;
+
+  if (variant_ == kWiz) psg_[2] = ssAY8910::Create(0, 1, 3);
+  for (ssAY8910* psg : psg_) {
+    if (!psg) continue;
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  if (info) {
+    info->SetChipNames(variant_ == kWiz ? "AY-3-8910 x3" : "AY-3-8910 x2", "", "");
+    info->SetTitle(variant_ == kWiz ? "WIZ" : "STINGER");
+  }
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void WizDriver::MapBoard() {
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x1FFF, code_.data());
+  cpumem_map_read(0x0000, 0x1FFF, code_.data());
+  cpumem_map_read(0x2000, 0x23FF, io_.data() + 0x2000);
+  cpumem_map_write(0x2000, 0x23FF, io_.data() + 0x2000);
+  cpumem_install_read(0x3000, 0x7000, &WizDriver::HandlerRead);
+  cpumem_install_write(0x3000, 0x7000, &WizDriver::HandlerWrite);
+  cpumem_finish_map();
+}
+
+void WizDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunForRounded(step_seconds, kCpuClock);
+}
+
+void WizDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool WizDriver::Play(int code) {
+  auto guard = LockGuard();
+  io_[kLatchA] = static_cast<uint8_t>(code & 0xFF);
+  io_[kLatchB] = static_cast<uint8_t>(code & 0xFF);
+  return true;
+}
+
+bool WizDriver::Stop() { return Play(kStopCode); }
+
+uint32_t WizDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return kOpenBus;
+  const uint32_t a = address & 0xFFFF;
+  return (a == kLatchA || a == kLatchB) ? instance_->io_[a] : kOpenBus;
+}
+
+void WizDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint32_t a = address & 0xFFFF;
+  const int n = PsgAt(a);
+  if (n >= 0 && instance_->psg_[n]) instance_->psg_[n]->Write(static_cast<int>(a & 1), static_cast<int>(value & 0xFF));
+}
+
+int WizDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }
