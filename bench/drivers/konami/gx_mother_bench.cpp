@@ -45,6 +45,8 @@ void BM_GxFilterOutputPassThrough(benchmark::State& state) {
   LoadPassThrough();
   if (!driver->IsDspStarted()) {
     state.SkipWithError("the DSP did not start");
+    task.ChangeDriver(nullptr, nullptr);
+    ssSoundTask::DestroyInstance();
     return;
   }
   constexpr unsigned kFrames = 1024;
