@@ -39,6 +39,7 @@
 #include "drivers/snk/snk_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/toaplan/toaplan_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -83,6 +84,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
+    {"toaplan", &ssRegisterFamily_toaplan},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
