@@ -1,0 +1,29 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// the four Toaplan Z180 rows with their items and option defaults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+using Row = mirl_test::ListedRow;
+
+TEST(ToaplanBoardList, DriverListNamesTheRowsWithTheirOptions) {
+  const std::vector<Row> rows = {
+      {"toaplan", "fireshrk", "Fire Shark", {"code"}, {{"opl_mix", "0x80(128)"}}},
+      {"toaplan", "vimana", "Vimana", {"code"}, {{"opl_mix", "0x80(128)"}}},
+      {"toaplan", "tekipaki", "Teki Paki", {"code"}, {{"opl_mix", "0xa0(160)"}}},
+      {"toaplan", "ghox", "GHOX", {"code"}, {{"opm_mix", "0x80(128)"}}},
+  };
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const Row& r : rows) mirl_test::ExpectListedRow(list, r);
+  EXPECT_NE(list.find("Same! Same! Same!"), std::string::npos);
+}
+
+}  // namespace
