@@ -4,6 +4,7 @@
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/gx_mother_driver.h"
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
@@ -41,4 +42,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   HexionDriver::Register(registry);
   DiveBombDriver::Register(registry);
   TsururinKunDriver::Register(registry);
+  GxMotherDriver::Register(registry);
 }

@@ -45,6 +45,8 @@ struct Exception {
   const char* why;
 };
 constexpr Exception kExceptions[] = {
+    {"konami", "cryptklr", Difference::kNoRow, "cryptklr",
+     "the Crypt Killer board shares the System GX driver without a row of its own in the driver list"},
     {"konami", "twin16", Difference::kOptionNotListed, "pcm_lpf_order",
      "the 007232 low-pass filter options: read by Open of every board with the chip, listed by no row of the board"},
     {"konami", "twin16", Difference::kOptionNotListed, "pcm_lpf_freq",

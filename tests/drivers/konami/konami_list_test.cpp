@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop and medal-game boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game and System GX / ZR107 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -92,6 +92,14 @@ const std::vector<Row>& Rows() {
       {"konami", "tsupenta", "TSURIKKO PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"konami", "mariorou", "MARIO ROULETTE", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"konami", "slimekun", "SLIME KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "systemgx",
+       "KONAMI GX SYSTEM",
+       {"code", "pcm"},
+       {{"pcm_mix", "0x80(128)"}, {"pcm_size", "0x400000(4194304)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"konami", "zr107",
+       "KONAMI ZR107 SYSTEM",
+       {"code", "pcm"},
+       {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x600000(6291456)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
   };
   return rows;
 }

@@ -1,20 +1,31 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// the Toaplan V25 boards with their items and option defaults.
+// the Toaplan V25 and Z180 rows with their items and option defaults.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/driver_list.h"
 #include "tests/support/user_setup.h"
 
 namespace {
 
-TEST(ToaplanList, DriverListNamesTheV25Boards) {
+using Row = mirl_test::ListedRow;
+
+TEST(ToaplanBoardList, DriverListNamesTheRowsWithTheirOptions) {
+  const std::vector<Row> rows = {
+      {"toaplan", "tp", "TOAPLAN TP-XXX SYSTEM", {"code", "pcm"},
+       {{"opm_mix", "0xa0(160)"}, {"pcm_mix", "0x60(96)"}, {"subtype", "0x0(0)"}}},
+      {"toaplan", "fireshrk", "Fire Shark", {"code"}, {{"opl_mix", "0x80(128)"}}},
+      {"toaplan", "vimana", "Vimana", {"code"}, {{"opl_mix", "0x80(128)"}}},
+      {"toaplan", "tekipaki", "Teki Paki", {"code"}, {{"opl_mix", "0xa0(160)"}}},
+      {"toaplan", "ghox", "GHOX", {"code"}, {{"opm_mix", "0x80(128)"}}},
+  };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
-  mirl_test::ExpectListedRow(list, {"toaplan", "tp", "TOAPLAN TP-XXX SYSTEM", {"code", "pcm"},
-                                    {{"opm_mix", "0xa0(160)"}, {"pcm_mix", "0x60(96)"}, {"subtype", "0x0(0)"}}});
+  for (const Row& r : rows) mirl_test::ExpectListedRow(list, r);
+  EXPECT_NE(list.find("Same! Same! Same!"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// The System GX board's FilterOutput with the TMS57002 running a
+// pass-through program on filter group 0, in samples per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/konami/gx_mother_driver.h"
+#include "tests/dsp/tms57002/harness.h"
+#include "tests/support/user_setup.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr uint32_t kDspData = 0x300001, kDspControl = 0x500001;
+
+// What the sound program does: start the DSP (bit 4 falls), load the
+// program under the program-load line, then let it run.
+void LoadPassThrough() {
+  using namespace tms57002_test;
+  cpumem_write8(kDspControl, 0x0C);
+  cpumem_write8(kDspControl, 0x08);
+  const uint32_t words[] = {TMS57002::kInput16, 0, ins(LDMHD, STSI0D, data_at(0)), ins(0, STMSO0), kIdleWord};
+  for (uint32_t w : words)
+    for (int shift : {16, 8, 0}) cpumem_write8(kDspData, uint8_t(w >> shift));
+  cpumem_write8(kDspControl, 0x1C);
+}
+
+void BM_GxFilterOutputPassThrough(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  ssDriverConfig entry;
+  entry.driver = "konami";
+  entry.driverType = "systemgx";
+  entry.SetOption("pcm_size", 0x1000);
+  ssSoundTask::DestroyInstance();
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (!task.ChangeDriver([&] { return GxMotherDriver::Create(&entry); }, &entry)) {
+    state.SkipWithError("the board did not open");
+    return;
+  }
+  auto* driver = static_cast<GxMotherDriver*>(task.GetDriver());
+  LoadPassThrough();
+  if (!driver->IsDspStarted()) {
+    state.SkipWithError("the DSP did not start");
+    task.ChangeDriver(nullptr, nullptr);
+    ssSoundTask::DestroyInstance();
+    return;
+  }
+  constexpr unsigned kFrames = 1024;
+  std::vector<int32_t> bufs[4];
+  for (int i = 0; i < 4; ++i) bufs[i].assign(kFrames, 1000 * (i + 1));
+  void* out[4] = {bufs[0].data(), bufs[1].data(), bufs[2].data(), bufs[3].data()};
+  for (auto _ : state) {
+    driver->FilterOutput(0, out, kFrames);
+    benchmark::DoNotOptimize(bufs[0][kFrames - 1]);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+  task.ChangeDriver(nullptr, nullptr);
+  ssSoundTask::DestroyInstance();
+}
+BENCHMARK(BM_GxFilterOutputPassThrough);
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "drivers/toaplan/toaplan1_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/cores/z180/z180.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "toaplan";
+// Variants 0-2 in this order.
+constexpr const char* kSubtypes[] = {"fireshrk", "vimana", "tekipaki"};
+constexpr int kOplMix = 128, kTekiPakiOplMix = 160;
+constexpr uint32_t kOplClock = 3500000, kTekiPakiOplClock = 3375000;
+constexpr int kBothSides = 0x100;
+constexpr int kVectorFF = 0xFF;
+
+// Fire Shark's and Teki Paki's code ports and pending flags.
+constexpr uint8_t kFireSharkFlag = 0x63, kFireSharkCode = 0xA0, kFireSharkAck = 0xB0;
+constexpr uint8_t kTekiPakiFlag = 0x60, kTekiPakiCode = 0x84;
+constexpr uint16_t kVimanaCode = 0x8000;
+
+#define OPL_REGIONS {{"code", "program code"}}
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "fireshrk", {"Fire Shark", "Same! Same! Same!"}, OPL_REGIONS, {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {kTag, "vimana", {"Vimana"}, OPL_REGIONS, {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {kTag, "tekipaki", {"Teki Paki"}, OPL_REGIONS, {{"opl_mix", kTekiPakiOplMix, "YM3812 mixing level"}}},
+    {},
+};
+
+#undef OPL_REGIONS
+
+}  // namespace
+
+Toaplan1Driver* Toaplan1Driver::instance_ = nullptr;
+
+void Toaplan1Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Toaplan1Driver::Create, kRecords);
+}
+
+ssSoundDriver* Toaplan1Driver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Toaplan1Driver(index); });
+}
+
+Toaplan1Driver::Toaplan1Driver(int variant) : variant_(variant) {
+  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+}
+
+Toaplan1Driver::~Toaplan1Driver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("TOAPLAN");
+    info->SetCpus(driver_cpu::kZ180, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "", "");
+  }
+  // Items past the image's end are cut there.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z180_info, &Toaplan1Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x3FFF, image_);
+  if (variant_ == kVimana) {
+    cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
+    cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  }
+  cpumem_map_read(0xFE00, 0xFFFF, image_ + 0xFE00);
+  cpumem_map_write(0xFE00, 0xFFFF, image_ + 0xFE00);
+  cpumem_set_port_read(&Toaplan1Driver::PortRead);
+  cpumem_set_port_write(&Toaplan1Driver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const bool teki = variant_ == kTekiPaki;
+  const int mix = config ? config->GetOption("opl_mix", teki ? kTekiPakiOplMix : kOplMix)
+                         : (teki ? kTekiPakiOplMix : kOplMix);
+  opl_->Init(teki ? kTekiPakiOplClock : kOplClock, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, mix);
+  task.AddChip(opl_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void Toaplan1Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Toaplan1Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  // Every expiry raises INT0, whatever the chip's flags say; the line falls
+  // when the chip releases its interrupt.
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) {
+    if (id == kBoardFmTimerA)
+      opl_->OnTimerA();
+    else
+      opl_->OnTimerB();
+    vector_ = kVectorFF;
+    cpu_.SetLine(0, CPU_LINE_ASSERT);
+  } else if (id == kBoardFmIrqRelease) {
+    cpu_.SetLine(0, CPU_LINE_CLEAR);
+  }
+}
+
+bool Toaplan1Driver::Play(int code) {
+  auto guard = LockGuard();
+  const uint8_t c = static_cast<uint8_t>(code & 0xFF);
+  switch (variant_) {
+    case kFireShark:
+      ports_[kFireSharkFlag] = 1;
+      ports_[kFireSharkCode] = c;
+      break;
+    case kVimana: image_[kVimanaCode] = c; break;
+    default:
+      ports_[kTekiPakiFlag] = 1;
+      ports_[kTekiPakiCode] = c;
+      break;
+  }
+  return true;
+}
+
+bool Toaplan1Driver::Stop() { return Play(254); }
+
+int Toaplan1Driver::ChipPort(uint8_t p) const {
+  switch (variant_) {
+    case kFireShark: return (p == 0x80 || p == 0x81) ? (p & 1) : -1;
+    case kTekiPaki: return (p == 0x82 || p == 0x83) ? (p & 1) : -1;
+    default: return (p == 0x87 || p == 0x8F) ? ((p >> 3) & 1) : -1;
+  }
+}
+
+uint8_t Toaplan1Driver::ReadPort(uint8_t p) {
+  const int chip = ChipPort(p);
+  if (chip >= 0) return opl_->Read(chip);
+  if (variant_ == kTekiPaki && p == kTekiPakiCode) ports_[kTekiPakiFlag] = 0;
+  return ports_[p];
+}
+
+void Toaplan1Driver::WritePort(uint8_t p, uint8_t d) {
+  const int chip = ChipPort(p);
+  if (chip >= 0)
+    opl_->Write(chip, d);
+  else if (variant_ == kFireShark && p == kFireSharkAck)
+    ports_[kFireSharkFlag] = 0;
+  ports_[p] = d;
+}
+
+uint8_t Toaplan1Driver::PortRead(uint16_t port) {
+  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
+}
+
+void Toaplan1Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
+}
+
+int Toaplan1Driver::AcknowledgeIrq(int) { return instance_ ? instance_->vector_ : kVectorFF; }
