@@ -1,7 +1,9 @@
 #include "drivers/jaleco/jaleco_family.h"
 
+#include "drivers/jaleco/blueprint_driver.h"
 #include "drivers/jaleco/cischeat_driver.h"
 #include "drivers/jaleco/exerizer_driver.h"
+#include "drivers/jaleco/fieldcombat_driver.h"
 #include "drivers/jaleco/jaleco2203_driver.h"
 #include "drivers/jaleco/makai_densetsu_driver.h"
 #include "drivers/jaleco/megasys1_driver.h"
@@ -18,4 +20,6 @@ void ssRegisterFamily_jaleco(ssDriverRegistry& registry) {
   Momo120PerDriver::Register(registry);
   ExerizerDriver::Register(registry);
   XXMissionDriver::Register(registry);  // under "upl"
+  BluePrintDriver::Register(registry);
+  FieldCombatDriver::Register(registry);
 }

@@ -1,0 +1,140 @@
+// The Jaleco PSG boards: Blue Print and Grasspin (the code by NMI on a PSG
+// port) and Field Combat (the code polled in RAM, three YM2149s).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/jaleco/blueprint_driver.h"
+#include "drivers/jaleco/fieldcombat_driver.h"
+#include "drivers/jaleco/jaleco_family.h"
+#include "sound/chips/ay8910.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/sound/chips/signal.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint16_t kTonePeriod = 0x100;
+
+// Blue Print's program in miniature: the NMI handler reads the code from
+// PSG 1's port B, appends it to a log at 0x4100 (its end kept at 0x4200)
+// and, for code 0x10, keys a tone on PSG 2.
+std::vector<uint8_t> BluePrintProgram() {
+  Image p(0x1000);
+  // DI / LD SP,4300h / LD HL,4100h / LD (4200h),HL / JR $
+  p.emit({0xF3, 0x31, 0x00, 0x43, 0x21, 0x00, 0x41, 0x22, 0x00, 0x42, 0x18, 0xFE});
+  // 0066: PUSH AF / PUSH HL / LD A,0Fh / LD (6000h),A / LD A,(6002h) /
+  // LD HL,(4200h) / LD (HL),A / INC HL / LD (4200h),HL
+  p.at(0x0066).emit({0xF5, 0xE5, 0x3E, 0x0F, 0x32, 0x00, 0x60, 0x3A, 0x02, 0x60, 0x2A, 0x00, 0x42, 0x77, 0x23,
+                     0x22, 0x00, 0x42});
+  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0x8000, 0x8001)));
+  p.emit({0xE1, 0xF1, 0xED, 0x45});  // POP HL / POP AF / RETN
+  return p.bytes;
+}
+
+// Field Combat's: it counts its starts at 0x5000, polls 0x6000 and for
+// code 0x10 keys a tone on the second YM2149 (register at 0xA003, data at
+// 0xA002).
+std::vector<uint8_t> FieldCombatProgram() {
+  Image p(0x4000);
+  // DI / LD SP,7F00h / LD A,(5000h) / INC A / LD (5000h),A
+  p.emit({0xF3, 0x31, 0x00, 0x7F, 0x3A, 0x00, 0x50, 0x3C, 0x32, 0x00, 0x50});
+  // 000B poll: LD A,(6000h) / CP 10h / JR NZ poll
+  p.emit({0x3A, 0x00, 0x60, 0xFE, 0x10, 0x20, 0xF9});
+  p.emit(boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0xA003, 0xA002));
+  p.emit({0x18, 0xFE});
+  return p.bytes;
+}
+
+struct JalecoPsgTest : boardtest::BoardTest {
+  void SetUp() override { SetUpBoard(&ssRegisterFamily_jaleco); }
+  bool Open(const std::string& type, const std::vector<uint8_t>& program) {
+    MakeArchive("psgfix", {{"prog.bin", program}});
+    Entry("jaleco", type, "psgfix", {{"code", "prog.bin"}});
+    return Start();
+  }
+  void Restart() {
+    ssSoundTask::DestroyInstance();
+    SetUpBoard(&ssRegisterFamily_jaleco);
+  }
+  static std::vector<uint8_t> Log() {
+    std::vector<uint8_t> log;
+    for (uint16_t a = 0x4100; a < cpumem_read8(0x4200) + 0x4100u; ++a) log.push_back(cpumem_read8(a));
+    return log;
+  }
+  void ExpectTone(double hz) {
+    const std::vector<double> out = Render(1.0);
+    const std::vector<double> tone(out.begin() + Rate() / 5, out.end());
+    EXPECT_GT(sigtest::AcRms(tone), 100.0);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 32768, 50.0, 0.0), hz, 1.5);
+  }
+};
+
+// The boot code 0x15, a played code with its tone, and each variant's stop
+// codes, as the program's NMI handler saw them.
+TEST_F(JalecoPsgTest, BluePrintCodesReachTheNmiHandlerThroughThePsgPort) {
+  struct Case {
+    const char* type;
+    std::vector<uint8_t> stop;
+  };
+  const Case cases[] = {{"blueprnt", {0x80, 0xC0}}, {"grasspin", {0x0C}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Restart();
+    ASSERT_TRUE(Open(c.type, BluePrintProgram()));
+    auto* d = driver<BluePrintDriver>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Log(), std::vector<uint8_t>({0x15}));
+    ASSERT_TRUE(d->Play(0x110));
+    ExpectTone(1250000.0 / (16.0 * kTonePeriod));
+    const uint64_t before = d->GetCpu().ElapsedCycles();
+    ASSERT_TRUE(d->Stop());
+    Render(0.05);
+    std::vector<uint8_t> want = {0x15, 0x10};
+    want.insert(want.end(), c.stop.begin(), c.stop.end());
+    EXPECT_EQ(Log(), want);
+    EXPECT_EQ(d->GetLatch(), c.stop.back());
+    if (c.stop.size() == 2) {
+      EXPECT_GE(d->GetCpu().ElapsedCycles() - before, 30000u);
+    }
+  }
+  // The 240 Hz tick holds line 0 until the processor takes it.
+  auto* d = driver<BluePrintDriver>();
+  d->OnTimer(BluePrintDriver::kTickId);
+  EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_HOLD);
+}
+
+TEST_F(JalecoPsgTest, FieldCombatTheThirdPsgStopRestartsTheProgram) {
+  ASSERT_TRUE(Open("fcombat", FieldCombatProgram()));
+  auto* d = driver<FieldCombatDriver>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetImage()[0x5000], 1);
+  ASSERT_TRUE(d->Play(0x10));
+  ExpectTone(1664000.0 / (16.0 * kTonePeriod));
+  EXPECT_EQ(d->GetPsg(1)->GetRegister(8), 0x0F);
+  // The register select and the data read of the third chip.
+  cpumem_write8(0xC003, 0x01);
+  cpumem_write8(0xC002, 0x0A);
+  EXPECT_EQ(cpumem_read8(0xC001), 0x0A);
+  EXPECT_EQ(d->GetImage()[0xC002], 0x0A);
+  ASSERT_TRUE(d->Stop());
+  EXPECT_EQ(d->GetImage()[0x6000], 0);
+  Render(0.05);
+  EXPECT_EQ(d->GetImage()[0x5000], 2);
+}
+
+// Without an archive the three boards do not open.
+TEST_F(JalecoPsgTest, BoardsWithoutAnArchiveDoNotOpen) {
+  for (const char* type : {"blueprnt", "grasspin", "fcombat"}) {
+    SCOPED_TRACE(type);
+    Restart();
+    Entry("jaleco", type, "missing", {{"code", "prog.bin"}});
+    EXPECT_FALSE(Start());
+  }
+}
+
+}  // namespace
