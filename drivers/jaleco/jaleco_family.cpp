@@ -2,6 +2,7 @@
 
 #include "drivers/jaleco/blueprint_driver.h"
 #include "drivers/jaleco/cischeat_driver.h"
+#include "drivers/jaleco/cityconnection_driver.h"
 #include "drivers/jaleco/exerizer_driver.h"
 #include "drivers/jaleco/fieldcombat_driver.h"
 #include "drivers/jaleco/jaleco2203_driver.h"
@@ -22,4 +23,5 @@ void ssRegisterFamily_jaleco(ssDriverRegistry& registry) {
   XXMissionDriver::Register(registry);  // under "upl"
   BluePrintDriver::Register(registry);
   FieldCombatDriver::Register(registry);
+  CityConnectionDriver::Register(registry);
 }

@@ -1,5 +1,6 @@
 // The Jaleco PSG boards: Blue Print and Grasspin (the code by NMI on a PSG
-// port) and Field Combat (the code polled in RAM, three YM2149s).
+// port), Field Combat (the code polled in RAM, three YM2149s) and City
+// Connection (a 6809 reading the code from the YM2203's SSG ports).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/jaleco/blueprint_driver.h"
+#include "drivers/jaleco/cityconnection_driver.h"
 #include "drivers/jaleco/fieldcombat_driver.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "sound/chips/ay8910.h"
@@ -48,6 +50,25 @@ std::vector<uint8_t> FieldCombatProgram() {
   p.emit(boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0xA003, 0xA002));
   p.emit({0x18, 0xFE});
   return p.bytes;
+}
+
+// City Connection's, on the 6809: it copies the code's low byte (SSG port
+// A, register 14) to 0x0100 and its high byte (port B) to 0x0101, and when
+// the low byte is 0x10 keys a tone on the AY-3-8910 at 0x4000/0x4001.
+std::vector<uint8_t> CityConnectionProgram() {
+  Image p(0x10000);
+  p.at(0x8000).emit({0x1A, 0x50, 0x10, 0xCE, 0x0F, 0x00});  // ORCC #$50 / LDS #$0F00
+  const size_t loop = p.pc;
+  // LDA #$0E / STA $6000 / LDA $6001 / STA $0100 / CMPA #$10 / BNE loop,
+  // then the same for 0x0F into 0x0101
+  p.emit({0x86, 0x0E, 0xB7, 0x60, 0x00, 0xB6, 0x60, 0x01, 0xB7, 0x01, 0x00});
+  p.emit({0x81, 0x10, 0x26, uint8_t(int(loop) - int(p.pc + 4))});
+  p.emit({0x86, 0x0F, 0xB7, 0x60, 0x00, 0xB6, 0x60, 0x01, 0xB7, 0x01, 0x01});
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kTonePeriod))
+    p.emit({0x86, reg, 0xB7, 0x40, 0x00, 0x86, value, 0xB7, 0x40, 0x01});
+  p.emit({0x20, 0xFE});  // BRA *
+  p.at(0xFFFE).emit({0x80, 0x00});
+  return std::vector<uint8_t>(p.bytes.begin() + 0x8000, p.bytes.end());
 }
 
 struct JalecoPsgTest : boardtest::BoardTest {
@@ -127,9 +148,32 @@ TEST_F(JalecoPsgTest, FieldCombatTheThirdPsgStopRestartsTheProgram) {
   EXPECT_EQ(d->GetImage()[0x5000], 2);
 }
 
+// The code's two bytes on the two SSG ports: the stop code 0xFFFF reads
+// 0xFF on both.
+TEST_F(JalecoPsgTest, CityConnectionReadsTheCodeFromBothSsgPorts) {
+  MakeArchive("psgfix", {{"prog.bin", CityConnectionProgram()}});
+  Entry("jaleco", "citycon", "psgfix", {{"code", "prog.bin", 0x8000}});
+  ASSERT_TRUE(Start());
+  auto* d = driver<CityConnectionDriver>();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->Play(0x0210));
+  ExpectTone(1250000.0 / (16.0 * kTonePeriod));
+  EXPECT_EQ(d->GetImage()[0x0100], 0x10);
+  EXPECT_EQ(d->GetImage()[0x0101], 0x02);
+  ASSERT_TRUE(d->Stop());
+  EXPECT_EQ(d->GetLatch(), 0xFFFFu);
+  // The program is parked past its loop; read the ports as it would.
+  for (uint8_t reg : {0x0E, 0x0F}) {
+    cpumem_write8(0x6000, reg);
+    EXPECT_EQ(cpumem_read8(0x6001), 0xFF) << int(reg);
+  }
+  d->OnTimer(CityConnectionDriver::kTickId);
+  EXPECT_EQ(d->GetCpu().GetRememberedLine(0), CPU_LINE_HOLD);
+}
+
 // Without an archive the three boards do not open.
 TEST_F(JalecoPsgTest, BoardsWithoutAnArchiveDoNotOpen) {
-  for (const char* type : {"blueprnt", "grasspin", "fcombat"}) {
+  for (const char* type : {"blueprnt", "grasspin", "fcombat", "citycon"}) {
     SCOPED_TRACE(type);
     Restart();
     Entry("jaleco", type, "missing", {{"code", "prog.bin"}});
