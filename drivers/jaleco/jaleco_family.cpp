@@ -5,6 +5,7 @@
 #include "drivers/jaleco/cityconnection_driver.h"
 #include "drivers/jaleco/exerizer_driver.h"
 #include "drivers/jaleco/fieldcombat_driver.h"
+#include "drivers/jaleco/ginganin_driver.h"
 #include "drivers/jaleco/jaleco2203_driver.h"
 #include "drivers/jaleco/makai_densetsu_driver.h"
 #include "drivers/jaleco/megasys1_driver.h"
@@ -24,4 +25,5 @@ void ssRegisterFamily_jaleco(ssDriverRegistry& registry) {
   BluePrintDriver::Register(registry);
   FieldCombatDriver::Register(registry);
   CityConnectionDriver::Register(registry);
+  GinganinDriver::Register(registry);
 }

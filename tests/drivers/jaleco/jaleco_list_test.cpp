@@ -30,6 +30,7 @@ TEST(JalecoList, DriverListNamesTheRowsWithTheirOptions) {
       {"jaleco", "fcombat", "FIELD COMBAT", {"code"}, {{"psg_mix", "0xc0(192)"}}},
       {"jaleco", "citycon", "CITY CONNECTION", {"code"},
        {{"psg_mix", "0x50(80)"}, {"opn_mix", "0x30(48)"}, {"ssg_mix", "0x80(128)"}}},
+      {"jaleco", "ginganin", "GINGA NINKYODEN", {"code", "pcm"}, {{"opl_mix", "0x680(1664)"}, {"psg_mix", "0x680(1664)"}}},
       {"upl", "xxmissio", "XX MISSION", {"code", "code2"}, {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0xfffffffc(-4)"}}},
   };
   mirl_test::UserSetup user;

@@ -1,16 +1,24 @@
 // The Jaleco PSG boards: Blue Print and Grasspin (the code by NMI on a PSG
-// port), Field Combat (the code polled in RAM, three YM2149s) and City
-// Connection (a 6809 reading the code from the YM2203's SSG ports).
+// port), Field Combat (the code polled in RAM, three YM2149s), City
+// Connection (a 6809 reading the code from the YM2203's SSG ports) and Ginga
+// Ninkyoden (a 6809 with a Y8950, an AY-3-8910 and a board timer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/record_hooks.h"
+#include "core/s98_writer.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/jaleco/blueprint_driver.h"
 #include "drivers/jaleco/cityconnection_driver.h"
 #include "drivers/jaleco/fieldcombat_driver.h"
+#include "drivers/jaleco/ginganin_driver.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
@@ -69,6 +77,33 @@ std::vector<uint8_t> CityConnectionProgram() {
   p.emit({0x20, 0xFE});  // BRA *
   p.at(0xFFFE).emit({0x80, 0x00});
   return std::vector<uint8_t>(p.bytes.begin() + 0x8000, p.bytes.end());
+}
+
+// Ginga Ninkyoden's: it idles with interrupts on, counts the board timer's
+// interrupts at 0x0010, and its NMI handler keys a tone on the AY-3-8910
+// (0x2800/0x2801) and writes Y8950 register 0x20 (0x2000/0x2001) for code
+// 0x10.
+std::vector<uint8_t> GinganinProgram() {
+  Image p(0x10000);
+  // 4000: LDS #$0700 / ANDCC #$EF / BRA *
+  p.at(0x4000).emit({0x10, 0xCE, 0x07, 0x00, 0x1C, 0xEF, 0x20, 0xFE});
+  // 4100 IRQ: INC $0010 / RTI
+  p.at(0x4100).emit({0x7C, 0x00, 0x10, 0x3B});
+  // 4200 NMI: LDA $1800 / CMPA #$10 / BNE done
+  p.at(0x4200).emit({0xB6, 0x18, 0x00, 0x81, 0x10});
+  std::vector<uint8_t> body;
+  auto write = [&body](uint16_t reg_address, uint8_t reg, uint8_t value) {
+    body.insert(body.end(), {0x86, reg, 0xB7, uint8_t(reg_address >> 8), uint8_t(reg_address), 0x86, value, 0xB7,
+                             uint8_t(reg_address >> 8), uint8_t(reg_address + 1)});
+  };
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kTonePeriod)) write(0x2800, reg, value);
+  write(0x2000, 0x20, 0x21);
+  p.emit({0x26, uint8_t(body.size())});
+  p.emit(body);
+  p.emit({0x3B});  // RTI
+  p.at(0xFFF8).emit({0x41, 0x00});  // IRQ
+  p.at(0xFFFC).emit({0x42, 0x00, 0x40, 0x00});  // NMI, reset
+  return p.bytes;
 }
 
 struct JalecoPsgTest : boardtest::BoardTest {
@@ -169,6 +204,72 @@ TEST_F(JalecoPsgTest, CityConnectionReadsTheCodeFromBothSsgPorts) {
   }
   d->OnTimer(CityConnectionDriver::kTickId);
   EXPECT_EQ(d->GetCpu().GetRememberedLine(0), CPU_LINE_HOLD);
+}
+
+// The board timer: every P + 2 ticks once enabled; a period byte of 0
+// never replaces P; a control byte without bit 7 stops it and keeps the
+// count.
+TEST_F(JalecoPsgTest, GinganinBoardTimer) {
+  MakeArchive("psgfix", {{"prog.bin", GinganinProgram()}});
+  Entry("jaleco", "ginganin", "psgfix", {{"code", "prog.bin"}});
+  ASSERT_TRUE(Start());
+  auto* d = driver<GinganinDriver>();
+  ASSERT_NE(d, nullptr);
+  auto ticks = [d](int n) {
+    for (int i = 0; i < n; ++i) d->OnTimer(GinganinDriver::kTickId);
+  };
+  auto interrupts = [d] { return d->GetRam()[0x0010]; };
+  cpumem_write8(0x0802, 3);
+  cpumem_write8(0x0800, 0x80);
+  EXPECT_EQ(d->GetPeriod(), 3);
+  EXPECT_TRUE(d->IsTimerEnabled());
+  EXPECT_EQ(cpumem_read8(0x0802), 0);  // nothing reads back
+  for (int round = 1; round <= 3; ++round) {
+    ticks(4);
+    d->GetCpu().Execute(200);
+    EXPECT_EQ(interrupts(), round - 1);
+    ticks(1);
+    d->GetCpu().Execute(200);
+    EXPECT_EQ(interrupts(), round);
+  }
+  cpumem_write8(0x0802, 0);
+  cpumem_write8(0x0800, 0x80);
+  EXPECT_EQ(d->GetPeriod(), 3);
+  ticks(2);
+  cpumem_write8(0x0800, 0x00);
+  EXPECT_FALSE(d->IsTimerEnabled());
+  EXPECT_EQ(d->GetCounter(), 2);
+  ticks(10);
+  d->GetCpu().Execute(200);
+  EXPECT_EQ(interrupts(), 3);
+  EXPECT_EQ(d->GetCounter(), 2);
+}
+
+// With "s98enable" the log holds the Y8950's and the AY-3-8910's writes.
+TEST_F(JalecoPsgTest, GinganinLogsBothChips) {
+  user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
+  ssSoundTask::DestroyInstance();
+  ssInstallS98Hooks();
+  MakeArchive("psgfix", {{"prog.bin", GinganinProgram()}});
+  Entry("jaleco", "ginganin", "psgfix", {{"code", "prog.bin"}});
+  ASSERT_TRUE(Start());
+  auto* d = driver<GinganinDriver>();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->GetLog(), nullptr);
+  ASSERT_TRUE(d->Play(0x10));
+  ExpectTone(1789772.0 / (16.0 * kTonePeriod));
+  ASSERT_TRUE(d->Stop());
+  EXPECT_FALSE(d->GetLog()->IsOpen());
+  std::filesystem::path s98;
+  for (const auto& e : std::filesystem::directory_iterator(user.root()))
+    if (e.path().extension() == ".s98") s98 = e.path();
+  ASSERT_FALSE(s98.empty());
+  std::ifstream in(s98, std::ios::binary);
+  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> opl = {0x00, 0x20, 0x21};  // device 0
+  const std::vector<uint8_t> psg = {0x02, 0x08, 0x0F};  // device 1: level A
+  EXPECT_NE(std::search(log.begin(), log.end(), opl.begin(), opl.end()), log.end());
+  EXPECT_NE(std::search(log.begin(), log.end(), psg.begin(), psg.end()), log.end());
 }
 
 // Without an archive the three boards do not open.
