@@ -1,0 +1,158 @@
+#include "drivers/jaleco/blueprint_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// Variants 0 and 1 in this order.
+constexpr const char* kSubtypes[] = {"blueprnt", "grasspin"};
+constexpr int kPsgMix = 64;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"jaleco", "blueprnt", {"BLUE PRINT", "SATURN"}, {{"code", "program code"}},
+     {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {"jaleco", "grasspin", {"GRASSPIN"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr double kTickPeriod = 1.0 / 240.0;
+constexpr uint8_t kBluePrintStop[] = {0x80, 0xC0};
+constexpr uint8_t kGrasspinStop = 0x0C;
+
+}  // namespace
+
+void BluePrintDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("jaleco", &BluePrintDriver::Create, kRecords);
+}
+
+ssSoundDriver* BluePrintDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new BluePrintDriver(index); });
+}
+
+BluePrintDriver::~BluePrintDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool BluePrintDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle(variant_ == kGrasspin ? "GRASSPIN" : "BLUE PRINT");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &BluePrintDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x0FFF, image_);
+  cpumem_map_read(0x0000, 0x0FFF, image_);
+  cpumem_map_fetch(0x2000, 0x2FFF, image_ + 0x2000);
+  cpumem_map_read(0x2000, 0x2FFF, image_ + 0x2000);
+  cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
+  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
+  cpumem_install_read(0x6000, 0x8002, &BluePrintDriver::HandlerRead);
+  cpumem_install_write(0x6000, 0x8002, &BluePrintDriver::HandlerWrite);
+  cpumem_set_port_read(&BluePrintDriver::PortRead);
+  cpumem_set_port_write(&BluePrintDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  for (ssAY8910*& psg : psg_) {
+    psg = ssAY8910::Create(0, -1, 1);
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  psg_[0]->SetPortReadHandler(1, &BluePrintDriver::LatchPort);
+
+  tick_ = new ssTimer(kTickId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+
+  cpu_.Execute(kBootCycles);
+  latch_ = kBootCode;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  cpu_.Execute(kSettleCycles);
+  return true;
+}
+
+void BluePrintDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void BluePrintDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickId) cpu_.SetLine(0, CPU_LINE_HOLD);
+}
+
+void BluePrintDriver::Send(uint8_t code) {
+  latch_ = code;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool BluePrintDriver::Play(int code) {
+  auto guard = LockGuard();
+  Send(static_cast<uint8_t>(code));
+  return true;
+}
+
+bool BluePrintDriver::Stop() {
+  auto guard = LockGuard();
+  if (variant_ == kGrasspin) {
+    Send(kGrasspinStop);
+    return true;
+  }
+  Send(kBluePrintStop[0]);
+  cpu_.Execute(kSettleCycles);
+  Send(kBluePrintStop[1]);
+  return true;
+}
+
+uint32_t BluePrintDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  BluePrintDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == 0x6002 && d.psg_[0]) return d.psg_[0]->Read();
+  if (a == 0x8002 && d.psg_[1]) return d.psg_[1]->Read();
+  return d.image_[a];
+}
+
+void BluePrintDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  BluePrintDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t data = static_cast<uint8_t>(value);
+  if ((a == 0x6000 || a == 0x6001) && d.psg_[0]) d.psg_[0]->Write(a & 1, data);
+  if ((a == 0x8000 || a == 0x8001) && d.psg_[1]) d.psg_[1]->Write(a & 1, data);
+  d.image_[a] = data;
+}
+
+uint8_t BluePrintDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void BluePrintDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+uint8_t BluePrintDriver::LatchPort() { return instance_ ? instance_->latch_ : 0xFF; }
+
+int BluePrintDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,133 @@
+#include "drivers/jaleco/exerizer_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"exerizer"};
+constexpr int kOpnMix = 256;
+constexpr int kSsgMix = 640;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"jaleco",
+     "exerizer",
+     {"EXERIZER", "SKYFOX"},
+     {{"code", "program code"}},
+     {{"opn1_mix", kOpnMix, "YM2203 #1 mixing level"},
+      {"ssg1_mix", kSsgMix, "YM2203(SSG) #1 mixing level"},
+      {"opn2_mix", kOpnMix, "YM2203 #2 mixing level"},
+      {"ssg2_mix", kSsgMix, "YM2203(SSG) #2 mixing level"}}},
+    {},
+};
+
+// The options of each chip.
+struct ChipOptions {
+  const char* opn;
+  const char* ssg;
+};
+constexpr ChipOptions kChipOptions[] = {{"opn1_mix", "ssg1_mix"}, {"opn2_mix", "ssg2_mix"}};
+
+// The idle timer's period in output samples.
+constexpr double kIdleSamples = 4.0;
+
+}  // namespace
+
+void ExerizerDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("jaleco", &ExerizerDriver::Create, kRecords);
+}
+
+ssSoundDriver* ExerizerDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ExerizerDriver(); });
+}
+
+ExerizerDriver::ExerizerDriver() : idle_(new ssTimer(kIdleTimerId)) {
+  ssBoardArmTimer(*idle_, kIdleSamples / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+}
+
+ExerizerDriver::~ExerizerDriver() {
+  if (opened_) cpu_.Exit();
+  delete idle_;
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool ExerizerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &ExerizerDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x0000, 0x7FFF, code_);
+  cpumem_map_read(0x8000, 0x87FF, work_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, work_ + 0x8000);
+  cpumem_install_read(0xA000, 0xCFFF, &ExerizerDriver::HandlerRead);
+  cpumem_install_write(0xA000, 0xCFFF, &ExerizerDriver::HandlerWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("EXERIZER");
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  for (int k = 0; k < 2; ++k) {
+    const int opn_mix = config ? config->GetOption(kChipOptions[k].opn, kOpnMix) : kOpnMix;
+    const int ssg_mix = config ? config->GetOption(kChipOptions[k].ssg, kSsgMix) : kSsgMix;
+    opn_[k] = ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING);
+    opn_[k]->Init(kOpnClock);
+    opn_[k]->SetVolume(0, 0, opn_mix);
+    opn_[k]->SetVolume(1, 0, ssg_mix);
+    task.AddChip(opn_[k]);
+  }
+  return true;
+}
+
+void ExerizerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+bool ExerizerDriver::Play(int code) {
+  auto guard = LockGuard();
+  work_[kLatch] = static_cast<uint8_t>(code);
+  return true;
+}
+
+ssYM2203* ExerizerDriver::ChipAt(uint16_t address) const {
+  const uint16_t pair = address & 0xFFFE;
+  if (pair == 0xA000) return opn_[0];
+  if (pair == 0xC000) return opn_[1];
+  return nullptr;
+}
+
+uint32_t ExerizerDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (ssYM2203* chip = instance_->ChipAt(a)) return chip->Read(a & 1);
+  return instance_->work_[a];
+}
+
+void ExerizerDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (ssYM2203* chip = instance_->ChipAt(a)) chip->Write(a & 1, static_cast<uint8_t>(value));
+}
+
+int ExerizerDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,53 @@
+// Exerizer and Sky Fox: a Z80 polling the code at 0xB000 and two YM2203s at
+// 1.789772 MHz in its memory map (0xA000 and 0xC000); nothing interrupts it.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssTimer;
+class ssYM2203;
+
+class ExerizerDriver : public ssSoundDriver {
+ public:
+  static constexpr int kImageSize = 0x10000;
+  static constexpr double kCpuClock = 1789772.0;
+  static constexpr uint32_t kOpnClock = 1789772;
+  static constexpr uint16_t kLatch = 0xB000;
+  static constexpr int kStopCode = 0x80;
+  static constexpr int kIdleTimerId = 1;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~ExerizerDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int) override {}
+  bool Play(int code) override;
+  bool Stop() override { return Play(kStopCode); }
+
+  static uint32_t HandlerRead(uint32_t address);
+  static void HandlerWrite(uint32_t address, uint32_t value);
+
+  const uint8_t* GetWork() const { return work_; }
+  ssYM2203* GetOpn(int index) const { return opn_[index & 1]; }
+  const ssTimer* GetIdleTimer() const { return idle_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  ExerizerDriver();
+  static inline ExerizerDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+  ssYM2203* ChipAt(uint16_t address) const;
+
+  bool opened_ = false;
+  ssBoardCpu cpu_;
+  ssYM2203* opn_[2] = {};
+  ssTimer* idle_ = nullptr;
+  uint8_t code_[kImageSize] = {};
+  uint8_t work_[kImageSize] = {};
+};

@@ -1,0 +1,121 @@
+#include "drivers/jaleco/makai_densetsu_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"lomakai"};
+constexpr int kOpnMix = 256;
+constexpr int kClassicEngine = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"jaleco", "lomakai", {"MAKAI DENSETSU"}, {{"code", "program code"}}, {{"opn_mix", kOpnMix, "YM2203 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+void MakaiDensetsuDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("jaleco", &MakaiDensetsuDriver::Create, kRecords);
+}
+
+ssSoundDriver* MakaiDensetsuDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MakaiDensetsuDriver(); });
+}
+
+MakaiDensetsuDriver::~MakaiDensetsuDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "", "");
+    info->SetTitle("MakaiDensetsu");
+  }
+  const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &MakaiDensetsuDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_fetch(0xC000, 0xC7FF, image_ + 0xC000);
+  cpumem_map_read(0xC000, 0xC7FF, image_ + 0xC000);
+  cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
+  cpumem_install_read(0xE000, 0xEFFF, &MakaiDensetsuDriver::PageRead);
+  cpumem_install_write(0xE000, 0xEFFF, &MakaiDensetsuDriver::PageWrite);
+  cpumem_set_port_read(&MakaiDensetsuDriver::PortRead);
+  cpumem_set_port_write(&MakaiDensetsuDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, kClassicEngine);
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  task.AddChip(opn_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void MakaiDensetsuDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void MakaiDensetsuDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTimerA || id == kTimerB) cpu_.SetLine(0, CPU_LINE_ASSERT);
+  else if (id == kRelease) cpu_.SetLine(0, CPU_LINE_CLEAR);
+}
+
+bool MakaiDensetsuDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  return true;
+}
+
+uint32_t MakaiDensetsuDriver::PageRead(uint32_t address) {
+  return instance_ ? instance_->image_[static_cast<uint16_t>(address)] : 0xFF;
+}
+
+void MakaiDensetsuDriver::PageWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->image_[static_cast<uint16_t>(address)] = static_cast<uint8_t>(value);
+}
+
+// Port 0 reads the chip's status; every other port reads back what was last
+// written to it.
+uint8_t MakaiDensetsuDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == 0 && instance_->opn_) return instance_->opn_->Read(0);
+  return instance_->ports_[p];
+}
+
+void MakaiDensetsuDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p <= 1 && instance_->opn_) instance_->opn_->Write(p, value);
+  instance_->ports_[p] = value;
+}
+
+int MakaiDensetsuDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,161 @@
+#include "drivers/jaleco/momo120per_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"momoko"};
+constexpr int kFmMix = 0;    // half-decibel steps
+constexpr int kSsgMix = -7;  // half-decibel steps
+constexpr int kChipLevel = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"jaleco",
+     "momoko",
+     {"MOMOKO 120%"},
+     {{"code", "program code"}},
+     {{"fm_mix", kFmMix, "FM volume (1/2dB)"}, {"ssg_mix", kSsgMix, "SSG volume (1/2dB)"}}},
+    {},
+};
+
+constexpr double kIdlePeriod = 1.0 / 60.0;
+
+// The mute of Stop: total levels, then release rates, each register with
+// (r & 3) != 3 (the slots of the three channels).
+struct MuteRange {
+  int first, last, value;
+};
+constexpr MuteRange kMute[] = {{0x40, 0x5F, 0x7F}, {0x80, 0x8F, 0xFF}};
+
+}  // namespace
+
+void Momo120PerDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("jaleco", &Momo120PerDriver::Create, kRecords);
+}
+
+ssSoundDriver* Momo120PerDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Momo120PerDriver(); });
+}
+
+Momo120PerDriver::Momo120PerDriver()
+    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING),
+           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING)},
+      idle_(new ssTimer(kIdleTimerId)) {
+  ssBoardArmTimer(*idle_, kIdlePeriod);
+}
+
+Momo120PerDriver::~Momo120PerDriver() {
+  if (opened_) cpu_.Exit();
+  delete idle_;
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MOMOKO 120%");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int fm_mix = option("fm_mix", kFmMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &Momo120PerDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  cpumem_install_read(0xA000, 0xCFFF, &Momo120PerDriver::HandlerRead);
+  cpumem_install_write(0x9000, 0xCFFF, &Momo120PerDriver::HandlerWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssYM2203* opn : opn_) {
+    opn->Init(kOpnClock);
+    opn->SetVolume(0, 0, kChipLevel);
+    opn->SetPartVolume(0, fm_mix);
+    opn->SetPartVolume(1, ssg_mix);
+    opn->SetRealChipFmGain(gain);
+    task.AddChip(opn);
+  }
+  opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_[1]->SetPortReadHandler(0, &Momo120PerDriver::LatchPort);
+  return true;
+}
+
+void Momo120PerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Momo120PerDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id);  // the idle timer's id is none of them
+}
+
+bool Momo120PerDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint32_t>(code);
+  return true;
+}
+
+bool Momo120PerDriver::Stop() {
+  auto guard = LockGuard();
+  Play(kStopCode);
+  cpu_.Execute(kStopCycles);
+  for (const MuteRange& m : kMute)
+    for (int r = m.first; r <= m.last; ++r)
+      if ((r & 3) != 3) WriteBoth(r, m.value);
+  return true;
+}
+
+void Momo120PerDriver::WriteBoth(int reg, int value) {
+  opn_[0]->Write(0, reg);
+  opn_[1]->Write(0, reg);
+  opn_[0]->Write(1, value);
+  opn_[1]->Write(1, value);
+}
+
+ssYM2203* Momo120PerDriver::ChipAt(uint16_t address) const {
+  const uint16_t pair = address & 0xFFFE;
+  if (pair != 0xA000 && pair != 0xC000) return nullptr;
+  return opn_[(address >> 14) & 1];  // bit 14 picks the chip
+}
+
+uint32_t Momo120PerDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (ssYM2203* chip = instance_->ChipAt(a)) return chip->Read(a & 1);
+  return instance_->image_[a];
+}
+
+void Momo120PerDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (ssYM2203* chip = instance_->ChipAt(a)) chip->Write(a & 1, static_cast<uint8_t>(value));
+}
+
+uint8_t Momo120PerDriver::LatchPort() { return instance_ ? static_cast<uint8_t>(instance_->latch_) : 0xFF; }
+
+int Momo120PerDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

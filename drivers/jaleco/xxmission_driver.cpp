@@ -1,0 +1,151 @@
+#include "drivers/jaleco/xxmission_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"xxmissio"};
+constexpr int kOpnMix = 256;
+constexpr int kSsgMix = -4;  // half-decibel steps
+constexpr int kClassicEngine = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"upl",
+     "xxmissio",
+     {"XX MISSION"},
+     {{"code", "program code"}, {"code2", "bank code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"}}},
+    {},
+};
+
+constexpr double kTickPeriod = 1.0 / 120.0;
+constexpr uint16_t kBankWindow = 0x4000;
+constexpr uint16_t kBankSelect = 0x8006;
+// The chips' timer ids.
+constexpr int kTimerIds[2][2] = {{2, 3}, {4, 5}};
+
+}  // namespace
+
+void XXMissionDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("upl", &XXMissionDriver::Create, kRecords);
+}
+
+ssSoundDriver* XXMissionDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "upl", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new XXMissionDriver(); });
+}
+
+XXMissionDriver::~XXMissionDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool XXMissionDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("XX MISSION");
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}, {"code2", banks_, sizeof(banks_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &XXMissionDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, code_);
+  cpumem_map_read(0x0000, 0x3FFF, code_);
+  SelectBank(0);
+  cpumem_install_read(0x8000, 0xAFFF, &XXMissionDriver::HandlerRead);
+  cpumem_install_write(0x8000, 0xAFFF, &XXMissionDriver::HandlerWrite);
+  cpumem_map_read(0xC000, 0xFFFF, work_);
+  cpumem_map_write(0xC000, 0xFFFF, work_);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  tick_ = new ssTimer(kTickId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  for (int k = 0; k < 2; ++k) {
+    opn_[k] = ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine);
+    opn_[k]->Init(kOpnClock);
+    opn_[k]->SetVolume(0, 0, opn_mix);
+    opn_[k]->SetVolume(1, 0, opn_mix);
+    opn_[k]->SetPartVolume(1, ssg_mix);
+    task.AddChip(opn_[k]);
+  }
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void XXMissionDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// Only the board's tick reaches the processor; the chips' timers raise nothing.
+void XXMissionDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickId) cpu_.PulseLine(0);
+}
+
+bool XXMissionDriver::Play(int code) {
+  auto guard = LockGuard();
+  work_[kCodeAddress & (kWorkSize - 1)] = static_cast<uint8_t>(code);
+  work_[kRequestAddress & (kWorkSize - 1)] = 1;
+  return true;
+}
+
+bool XXMissionDriver::Stop() {
+  auto guard = LockGuard();
+  work_[kRequestAddress & (kWorkSize - 1)] = 2;
+  return true;
+}
+
+// Only the low three bits of the select reach the bank lines.
+void XXMissionDriver::SelectBank(int bank) {
+  bank_ = bank & (kBanks - 1);
+  uint8_t* base = banks_ + bank_ * kBankSize;
+  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, base);
+  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, base);
+}
+
+uint32_t XXMissionDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a <= 0x8003) {
+    ssYM2203* chip = instance_->opn_[(a >> 1) & 1];
+    return chip ? chip->Read(a & 1) : 0xFF;
+  }
+  if (a >= 0xA000 && a <= 0xA002) return 0;
+  return 0xFF;
+}
+
+void XXMissionDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a <= 0x8003) {
+    if (ssYM2203* chip = instance_->opn_[(a >> 1) & 1]) chip->Write(a & 1, static_cast<uint8_t>(value));
+  } else if (a == kBankSelect) {
+    instance_->SelectBank(static_cast<int>(value));
+  }
+}
+
+int XXMissionDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}
