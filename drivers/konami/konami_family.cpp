@@ -1,7 +1,9 @@
 #include "drivers/konami/konami_family.h"
 
+#include "drivers/konami/bladestl_driver.h"
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
+#include "drivers/konami/combatsc_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/hexion_driver.h"
@@ -41,4 +43,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   HexionDriver::Register(registry);
   DiveBombDriver::Register(registry);
   TsururinKunDriver::Register(registry);
+  BladesOfSteelDriver::Register(registry);
+  CombatSchoolDriver::Register(registry);
 }
