@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop and medal-game boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game and YM2203 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -92,6 +92,9 @@ const std::vector<Row>& Rows() {
       {"konami", "tsupenta", "TSURIKKO PENTA", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"konami", "mariorou", "MARIO ROULETTE", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"konami", "slimekun", "SLIME KUN", {"code", "pcm"}, {{"scc_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "bladestl", "BLADES OF STEEL", {"code", "pcm"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
+      {"konami", "combatsc", "COMBAT SCHOOL", {"code", "pcm"}, {{"opn_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
+      {"bootleg", "combatscb", "COMBAT SCHOOL (bootleg)", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
   };
   return rows;
 }
