@@ -4,6 +4,7 @@
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
 #include "drivers/konami/combatsc_driver.h"
+#include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/hexion_driver.h"
@@ -16,6 +17,7 @@
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
+#include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
@@ -45,4 +47,6 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   TsururinKunDriver::Register(registry);
   BladesOfSteelDriver::Register(registry);
   CombatSchoolDriver::Register(registry);
+  ContraDriver::Register(registry);
+  RocknRageDriver::Register(registry);
 }

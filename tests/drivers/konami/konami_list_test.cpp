@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game and YM2203 boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game, YM2203 and 6809 YM2151 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -95,6 +95,9 @@ const std::vector<Row>& Rows() {
       {"konami", "bladestl", "BLADES OF STEEL", {"code", "pcm"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
       {"konami", "combatsc", "COMBAT SCHOOL", {"code", "pcm"}, {{"opn_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
       {"bootleg", "combatscb", "COMBAT SCHOOL (bootleg)", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
+      {"konami", "contra", "CONTRA", {"code"}, {}},
+      {"konami", "jackal", "TOKUSYU BUTAI JACKAL", {"code"}, {}},
+      {"konami", "rocknrage", "ROCK'N RAGE", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
   };
   return rows;
 }
