@@ -1,7 +1,10 @@
 #include "drivers/konami/konami_family.h"
 
+#include "drivers/konami/bladestl_driver.h"
 #include "drivers/konami/bottom9_driver.h"
 #include "drivers/konami/chqflag_driver.h"
+#include "drivers/konami/combatsc_driver.h"
+#include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
@@ -15,6 +18,7 @@
 #include "drivers/konami/mainevt_driver.h"
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
+#include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
@@ -43,4 +47,8 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   DiveBombDriver::Register(registry);
   TsururinKunDriver::Register(registry);
   GxMotherDriver::Register(registry);
+  BladesOfSteelDriver::Register(registry);
+  CombatSchoolDriver::Register(registry);
+  ContraDriver::Register(registry);
+  RocknRageDriver::Register(registry);
 }

@@ -97,6 +97,7 @@ class ssuPD7759 : public ssSoundChip {
   // Reads come from ROM + offset from now on (drivers use multiples of
   // 0x20000).
   void SetBank(size_t offset) { bank_ = offset; }
+  size_t GetBank() const { return bank_; }
   // Slave mode: called from Render with the new data-request flag.
   void SetDrqCallback(DrqCallback callback) { drq_callback_ = std::move(callback); }
 

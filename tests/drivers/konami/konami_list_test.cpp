@@ -1,5 +1,6 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game and System GX / ZR107 boards with its
+// every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game,
+// System GX / ZR107, YM2203 and 6809 YM2151 boards with its
 // items and option defaults.
 #include <gtest/gtest.h>
 
@@ -100,6 +101,12 @@ const std::vector<Row>& Rows() {
        "KONAMI ZR107 SYSTEM",
        {"code", "pcm"},
        {{"pcm_mix", "0x100(256)"}, {"pcm_size", "0x600000(6291456)"}, {"pcm_lpf_freq", "0x0(0)"}, {"pcm_lpf_order", "0x0(0)"}}},
+      {"konami", "bladestl", "BLADES OF STEEL", {"code", "pcm"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
+      {"konami", "combatsc", "COMBAT SCHOOL", {"code", "pcm"}, {{"opn_mix", "0x120(288)"}, {"pcm_mix", "0x80(128)"}}},
+      {"bootleg", "combatscb", "COMBAT SCHOOL (bootleg)", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
+      {"konami", "contra", "CONTRA", {"code"}, {}},
+      {"konami", "jackal", "TOKUSYU BUTAI JACKAL", {"code"}, {}},
+      {"konami", "rocknrage", "ROCK'N RAGE", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
   };
   return rows;
 }

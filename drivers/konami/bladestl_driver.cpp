@@ -1,0 +1,178 @@
+#include "drivers/konami/bladestl_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/upd7759.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"bladestl"};
+constexpr int kOpnMix = 256;
+constexpr int kPcmMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "bladestl",
+     {"BLADES OF STEEL"},
+     {{"code", "program code"}, {"pcm", "PCM data for uPD7759"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"pcm_mix", kPcmMix, "PCM mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kOpnFirst = 0x1000;
+constexpr uint16_t kOpnLast = 0x1001;
+constexpr uint16_t kUpdControl = 0x3000;
+constexpr uint16_t kUpdBusy = 0x4000;
+
+}  // namespace
+
+BladesOfSteelDriver* BladesOfSteelDriver::instance_ = nullptr;
+
+void BladesOfSteelDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &BladesOfSteelDriver::Create, kRecords);
+}
+
+ssSoundDriver* BladesOfSteelDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new BladesOfSteelDriver(); });
+}
+
+BladesOfSteelDriver::BladesOfSteelDriver() : pcm_(new uint8_t[kPcmSize]()) {
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  upd_ = new ssuPD7759(ssuPD7759::kStandalone);
+  irq_timer_ = new ssTimer(kIrqTimerId);
+  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+}
+
+BladesOfSteelDriver::~BladesOfSteelDriver() {
+  if (opened_) cpu_.Exit();
+  delete irq_timer_;
+  delete upd_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetTitle("BLADES OF STEEL");
+    info->SetChipNames("YM2203", "uPD7759", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &BladesOfSteelDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_install_read(0x0000, 0x7FFF, &BladesOfSteelDriver::ReadHandler);
+  cpumem_install_write(0x0000, 0x7FFF, &BladesOfSteelDriver::WriteHandler);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  // The core keeps its lines across titles; this board starts with them
+  // clear.
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  opened_ = true;
+
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int fm_mix = option("fm_mix", 0);
+  const int ssg_mix = option("ssg_mix", 0);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+
+  opn_->Init(kOpnClock);
+  opn_->SetRealChipFmGain(gain_fm);
+  opn_->SetPortWriteHandler(0, &BladesOfSteelDriver::SsgPortA);
+  opn_->SetPortWriteHandler(1, &BladesOfSteelDriver::SsgPortB);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetPartVolume(0, fm_mix);
+  opn_->SetPartVolume(1, ssg_mix);
+  task.AddChip(opn_);
+
+  upd_->Init(kUpd7759Clock, pcm_.get(), kPcmSize);
+  upd_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(upd_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void BladesOfSteelDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2203's own timer ids reach no line on this board.
+void BladesOfSteelDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kIrqTimerId) cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
+}
+
+bool BladesOfSteelDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
+  const int64_t cc = cpu_.GetRegister(M6809_CC);
+  cpu_set_int(&m6809_info, CPU_INFO_REGISTER + M6809_CC, cc & ~int64_t(kIrqMask));
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
+  cpu_.Execute(kPlayCycles);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  image_[kCodeCell] = kCellAfterPlay;
+  return true;
+}
+
+bool BladesOfSteelDriver::Stop() { return Play(0); }
+
+uint8_t BladesOfSteelDriver::Read(uint16_t a) {
+  if (a >= kOpnFirst && a <= kOpnLast) return opn_->Read(a & 1);
+  if (a == kUpdBusy) return static_cast<uint8_t>(upd_->ReadBusy());
+  return image_[a];
+}
+
+void BladesOfSteelDriver::Write(uint16_t a, uint8_t d) {
+  image_[a] = d;
+  if (a >= kOpnFirst && a <= kOpnLast) {
+    opn_->Write(a & 1, d);
+  } else if (a == kUpdControl) {
+    upd_->SetReset(d & 1);
+    upd_->SetStart(d & 2);
+  }
+}
+
+uint32_t BladesOfSteelDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
+}
+
+void BladesOfSteelDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int BladesOfSteelDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}
+
+void BladesOfSteelDriver::SsgPortA(uint8_t data) {
+  if (instance_) instance_->upd_->WritePort(data);
+}
+
+void BladesOfSteelDriver::SsgPortB(uint8_t data) {
+  if (instance_) instance_->upd_->SetBank(static_cast<size_t>((data >> 3) & 7) << 17);
+}

@@ -1,0 +1,78 @@
+// Konami Blades of Steel: a 6809 at 2 MHz with a YM2203 and a uPD7759 whose
+// sample number comes from the YM2203's SSG port A and whose bank from port
+// B. A 60 Hz timer holds the IRQ until the 6809 takes it; Play puts the code
+// at 0x6000, clears the program's IRQ mask and asserts the IRQ for 500
+// cycles, then leaves 2 in the cell.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssTimer;
+class ssYM2203;
+class ssuPD7759;
+
+class BladesOfSteelDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 2000000.0;
+  static constexpr uint32_t kOpnClock = 3579545;
+  static constexpr uint32_t kUpd7759Clock = 640000;
+  static constexpr int kBootCycles = 400000;
+  static constexpr int kPlayCycles = 500;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0xC0000;
+  static constexpr uint16_t kCodeCell = 0x6000;
+  // What the cell holds once Play has run.
+  static constexpr uint8_t kCellAfterPlay = 2;
+  static constexpr int kIrqTimerId = 1;
+  static constexpr double kIrqPeriod = 1.0 / 60.0;
+  static constexpr int kOpnTimerA = 2;
+  static constexpr int kOpnTimerB = 3;
+  // The 6809's IRQ mask in CC.
+  static constexpr int kIrqMask = 0x10;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static BladesOfSteelDriver* Instance() { return instance_; }
+
+  ~BladesOfSteelDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+  // SSG port A: the uPD7759's sample number; port B bits 3-5: its bank.
+  static void SsgPortA(uint8_t data);
+  static void SsgPortB(uint8_t data);
+
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetPcm() const { return pcm_.get(); }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssuPD7759* GetUpd() const { return upd_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+  int GetRememberedLine(int line) const { return cpu_.GetRememberedLine(line); }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  BladesOfSteelDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
+
+  static BladesOfSteelDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssuPD7759* upd_ = nullptr;
+  ssTimer* irq_timer_ = nullptr;
+  bool opened_ = false;
+  uint8_t image_[kImageSize] = {};
+  std::unique_ptr<uint8_t[]> pcm_;
+};

@@ -1,0 +1,167 @@
+#include "drivers/konami/rocknrage_driver.h"
+
+#include <iterator>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/vlm5030.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"rocknrage"};
+constexpr int kOpmMix = 256;
+constexpr int kPcmMix = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "rocknrage",
+     {"ROCK'N RAGE", "KOI NO HOT ROCK"},
+     {{"code", "program code"}, {"pcm", "PCM data for VLM5030"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"}, {"pcm_mix", kPcmMix, "VLM5030 mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kVlmData = 0x2000;
+constexpr uint16_t kVlmBusy = 0x3000;
+constexpr uint16_t kVlmControl = 0x4000;
+constexpr uint16_t kOpmAddress = 0x6000;
+constexpr uint16_t kOpmData = 0x6001;
+
+}  // namespace
+
+RocknRageDriver* RocknRageDriver::instance_ = nullptr;
+
+void RocknRageDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &RocknRageDriver::Create, kRecords);
+}
+
+ssSoundDriver* RocknRageDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new RocknRageDriver(); });
+}
+
+RocknRageDriver::RocknRageDriver() {
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  vlm_ = new ssVLM5030();
+}
+
+RocknRageDriver::~RocknRageDriver() {
+  if (opened_) cpu_.Exit();
+  delete vlm_;
+  delete opm_;
+  delete s98_;
+  instance_ = nullptr;
+}
+
+bool RocknRageDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) {
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "VLM5030", "");
+    info->SetTitle("ROCK'N RAGE");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opm_mix = option("opm_mix", kOpmMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", speech_, sizeof(speech_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &RocknRageDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_install_read(0x0000, 0x6FFF, &RocknRageDriver::ReadHandler);
+  cpumem_install_write(0x0000, 0x6FFF, &RocknRageDriver::WriteHandler);
+  cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
+  cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  opened_ = true;
+
+  ssKonamiStartOpm(opm_, opm_mix, gain_fm);
+  vlm_->Init(kVlmClock, speech_, sizeof(speech_));
+  ssKonamiAddChip(vlm_, pcm_mix);
+
+  s98_ = ssKonamiOpenOpmLog(config, "rocknrage", kS98TickId);
+
+  cpu_.Execute(kBootCycles);
+  Play(kOpenCode);
+  return true;
+}
+
+void RocknRageDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2151's interrupt reaches no line.
+void RocknRageDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssKonamiOpmTimer(opm_, id);
+}
+
+bool RocknRageDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
+  cpu_.Execute(kPlayCycles);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  if (s98_) s98_->Start();
+  return true;
+}
+
+bool RocknRageDriver::Stop() {
+  Play(0);
+  auto guard = LockGuard();
+  if (s98_) s98_->Close();
+  return true;
+}
+
+uint8_t RocknRageDriver::Read(uint16_t a) {
+  if (a == kVlmBusy) return vlm_->ReadBusy() ? 1 : 0;
+  if (a == kOpmAddress || a == kOpmData) return opm_->Read(a);
+  return image_[a];
+}
+
+void RocknRageDriver::Write(uint16_t a, uint8_t v) {
+  if (a == kVlmData) {
+    vlm_->WriteData(v);
+  } else if (a == kVlmControl) {
+    vlm_->SetReset((v >> 1) & 1);
+    vlm_->SetStart(v & 1);
+  } else if (a == kOpmAddress || a == kOpmData) {
+    opm_->Write(a, v);
+    if (s98_) s98_->Write(0, a & 1, v);
+  }
+  image_[a] = v;
+}
+
+uint32_t RocknRageDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
+}
+
+void RocknRageDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int RocknRageDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

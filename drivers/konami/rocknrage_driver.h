@@ -1,0 +1,64 @@
+// Konami Rock'n Rage: a 6809 at 1.5 MHz with a YM2151 whose interrupt
+// reaches no line and a VLM5030 speaking from a 32 KB ROM. Play puts the
+// code at 0x5000 and asserts the IRQ for 20000 cycles; Open ends by playing
+// code 59.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class S98Writer;
+class ssDriverRegistry;
+class ssVLM5030;
+class ssYM2151;
+
+class RocknRageDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 1500000.0;
+  static constexpr uint32_t kVlmClock = 3579545;
+  static constexpr int kBootCycles = 610000;
+  static constexpr int kPlayCycles = 20000;
+  static constexpr int kOpenCode = 59;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kSpeechSize = 0x8000;
+  static constexpr uint16_t kCodeCell = 0x5000;
+  static constexpr int kS98TickId = 3;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static RocknRageDriver* Instance() { return instance_; }
+
+  ~RocknRageDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  const uint8_t* GetImage() const { return image_; }
+  const uint8_t* GetSpeech() const { return speech_; }
+  ssYM2151* GetOpm() const { return opm_; }
+  ssVLM5030* GetVlm() const { return vlm_; }
+  int GetLine(int line) const { return cpu_.GetLine(line); }
+
+ private:
+  RocknRageDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t v);
+
+  static RocknRageDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2151* opm_ = nullptr;
+  ssVLM5030* vlm_ = nullptr;
+  S98Writer* s98_ = nullptr;
+  bool opened_ = false;
+  uint8_t image_[kImageSize] = {};
+  uint8_t speech_[kSpeechSize] = {};
+};
