@@ -1,6 +1,7 @@
 #include "drivers/dataeast/dataeast_family.h"
 
 #include "drivers/dataeast/burgertime_driver.h"
+#include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
@@ -12,4 +13,5 @@ void ssRegisterFamily_dataeast(ssDriverRegistry& registry) {
   KarnovDriver::Register(registry);
   KchampDriver::Register(registry);
   NightSlashersDriver::Register(registry);
+  DecoHu6280Driver::Register(registry);
 }
