@@ -1,5 +1,6 @@
 #include "drivers/dataeast/dataeast_family.h"
 
+#include "drivers/dataeast/battlera_driver.h"
 #include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
@@ -14,4 +15,5 @@ void ssRegisterFamily_dataeast(ssDriverRegistry& registry) {
   KchampDriver::Register(registry);
   NightSlashersDriver::Register(registry);
   DecoHu6280Driver::Register(registry);
+  BattleraDriver::Register(registry);
 }
