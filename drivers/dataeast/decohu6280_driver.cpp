@@ -100,9 +100,10 @@ DecoHu6280Driver::~DecoHu6280Driver() {
 bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opm_mix = Option(config, "opm_mix", 256);
-  const int opn_mix = Option(config, "opn_mix", 154);
+  // Only the chips the board carries have a level (and a file) to read.
+  const int opn_mix = opn_ ? Option(config, "opn_mix", 154) : 0;
   const int pcm1_mix = Option(config, "pcm1_mix", 184);
-  const int pcm2_mix = Option(config, "pcm2_mix", 96);
+  const int pcm2_mix = oki_[1] ? Option(config, "pcm2_mix", 96) : 0;
   // The size is an allocation and a mask: nonsense falls back to the default.
   int pcm_size = Option(config, "pcm_size", kDefaultPcmSize);
   if (pcm_size < kMinPcmSize || pcm_size > kMaxPcmSize) pcm_size = kDefaultPcmSize;
@@ -124,7 +125,7 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm_[0].data(), pcm_[0].size(), false},
       {"pcm2", pcm_[1].data(), pcm_[1].size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  ssBoardLoadRegions(*this, config, regions, oki_[1] ? 3 : 2, ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   cpumem_set_bus21_be();
