@@ -1,6 +1,7 @@
 #include "drivers/dataeast/dataeast_family.h"
 
 #include "drivers/dataeast/battlera_driver.h"
+#include "drivers/dataeast/brkthru_driver.h"
 #include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
@@ -16,4 +17,5 @@ void ssRegisterFamily_dataeast(ssDriverRegistry& registry) {
   NightSlashersDriver::Register(registry);
   DecoHu6280Driver::Register(registry);
   BattleraDriver::Register(registry);
+  BrkthruDriver::Register(registry);
 }
