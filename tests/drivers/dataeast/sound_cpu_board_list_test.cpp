@@ -1,5 +1,5 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// the Data East HuC6280 rows, each with its items and option defaults.
+// the Data East HuC6280 and 6809 rows, each with its items and option defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@ namespace {
 
 using Row = mirl_test::ListedRow;
 
-TEST(HuC6280BoardList, DriverListNamesTheRowsWithTheirOptions) {
+TEST(DataEastSoundCpuBoardList, DriverListNamesTheRowsWithTheirOptions) {
   const std::vector<Row> rows = {
       {"dataeast", "thndzone", "THUNDER ZONE", {"code", "pcm1", "pcm2"},
        {{"opm_mix", "0x100(256)", "YM2151 mixing level"},
@@ -29,6 +29,12 @@ TEST(HuC6280BoardList, DriverListNamesTheRowsWithTheirOptions) {
        {{"opn_mix", "0x9a(154)", "YM2203 mixing level"},
         {"wsg_mix", "0xe0(224)", "HuC6208 mixing level"},
         {"pcm_mix", "0xe0(224)", "MSM5205 mixing level"}}},
+      {"dataeast", "brkthru", "BREAK THRU", {"code"},
+       {{"opn_mix", "0xf0(240)", "YM2203(TOTAL) mixing level"},
+        {"ssg_mix", "0xfffffff2(-14)", "YM2203(SSG) mixing level"},
+        {"opl_mix", "0x110(272)", "YM3526 mixing level"}}},
+      {"dataeast", "exprraid", "EXPRESS RAIDER", {"code"},
+       {{"opn_mix", "0xf0(240)"}, {"ssg_mix", "0xfffffff2(-14)"}, {"opl_mix", "0x110(272)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
