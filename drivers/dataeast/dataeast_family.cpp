@@ -6,6 +6,7 @@
 #include "drivers/dataeast/decohu6280_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
+#include "drivers/dataeast/midres_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
 
 // Factories of the "dataeast" tag, in the order they are tried; the Karnov
@@ -18,4 +19,5 @@ void ssRegisterFamily_dataeast(ssDriverRegistry& registry) {
   DecoHu6280Driver::Register(registry);
   BattleraDriver::Register(registry);
   BrkthruDriver::Register(registry);
+  MidnightResistanceDriver::Register(registry);
 }

@@ -105,8 +105,7 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   const int pcm1_mix = Option(config, "pcm1_mix", 184);
   const int pcm2_mix = oki_[1] ? Option(config, "pcm2_mix", 96) : 0;
   // The size is an allocation and a mask: nonsense falls back to the default.
-  int pcm_size = Option(config, "pcm_size", kDefaultPcmSize);
-  if (pcm_size < kMinPcmSize || pcm_size > kMaxPcmSize) pcm_size = kDefaultPcmSize;
+  const int pcm_size = SanePcmSize(Option(config, "pcm_size", kDefaultPcmSize));
   pcm_[0].assign(static_cast<size_t>(pcm_size), 0);
   pcm_[1].assign(static_cast<size_t>(pcm_size), 0);
 

@@ -26,6 +26,10 @@ class DecoHu6280Driver : public ssSoundDriver {
   // pcm_size values outside this range fall back to the default.
   static constexpr int kMinPcmSize = 0x100;
   static constexpr int kMaxPcmSize = 0x1000000;
+  // A title's pcm_size as a sample-ROM size (it is also the ROM mask + 1).
+  static int SanePcmSize(int option) {
+    return option < kMinPcmSize || option > kMaxPcmSize ? kDefaultPcmSize : option;
+  }
   static constexpr uint32_t kPcmBank = 0x40000;
   static constexpr int kCpuClock = 2685000;
   static constexpr uint32_t kOpmClock = 3580000;

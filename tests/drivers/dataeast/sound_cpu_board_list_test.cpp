@@ -35,6 +35,14 @@ TEST(DataEastSoundCpuBoardList, DriverListNamesTheRowsWithTheirOptions) {
         {"opl_mix", "0x110(272)", "YM3526 mixing level"}}},
       {"dataeast", "exprraid", "EXPRESS RAIDER", {"code"},
        {{"opn_mix", "0xf0(240)"}, {"ssg_mix", "0xfffffff2(-14)"}, {"opl_mix", "0x110(272)"}}},
+      {"dataeast", "midres", "MIDNIGHT RESISTANCE", {"code", "pcm"},
+       {{"opn_mix", "0x9a(154)", "YM2203  mixing level"},
+        {"opl2_mix", "0x9c(156)", "YM3812  mixing level"},
+        {"pcm_mix", "0x100(256)", "MSM6295 mixing level"},
+        {"pcm_size", "0x20000(131072)", "ADPCM data buffer size"}}},
+      {"dataeast", "slyspy", "SECRET AGENT", {"code", "pcm"},
+       {{"opn_mix", "0x9a(154)"}, {"opl2_mix", "0x9c(156)"}, {"pcm_mix", "0x100(256)"},
+        {"pcm_size", "0x20000(131072)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
