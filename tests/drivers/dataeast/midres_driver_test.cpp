@@ -14,14 +14,14 @@ using boardtest::Image;
 using Midres = MidnightResistanceDriver;
 
 // Maps RAM and the I/O page and idles; the NMI counts codes in RAM byte 0,
-// IRQ2 its entries in byte 1. 0x0F2D holds 0x4C 0x00 (the bytes Sly Spy's
+// IRQ2 marks RAM byte 1 with 0x5A. 0x0F2D holds 0x4C 0x00 (the bytes Sly Spy's
 // patch replaces).
 std::vector<uint8_t> Program() {
   Image p(0x10000);
   p.at(0x0000).emit({0xD4, 0xA9, 0xF8, 0x53, 0x02, 0xA9, 0xFF, 0x53, 0x01});  // CSH, MPR1 RAM, MPR0 I/O
   p.emit({0xA2, 0xFF, 0x9A, 0x58, 0x80, 0xFE});                              // TXS / CLI / BRA $
   p.at(0x0100).emit({0xEE, 0x00, 0x20, 0x40});                                // NMI: INC $2000 / RTI
-  p.at(0x0200).emit({0xEE, 0x01, 0x20, 0x40});                                // IRQ2: INC $2001 / RTI
+  p.at(0x0200).emit({0xA9, 0x5A, 0x8D, 0x01, 0x20, 0x40});                    // IRQ2: 0x5A to $2001 / RTI
   p.at(0x0300).emit({0x40});
   p.at(0x0F2D).emit({0x4C, 0x00});
   p.at(0x1FF6).word_le(0xE200).word_le(0xE300).word_le(0xE300).word_le(0xE100).word_le(0xE000);
@@ -84,7 +84,7 @@ TEST_F(MidresTest, FramePulseHoldsIrq2For5000Cycles) {
   const uint64_t ran = d()->GetCpu().ElapsedCycles() - start;
   EXPECT_GE(ran, 5000u);
   EXPECT_LT(ran, 5020u);
-  EXPECT_GT(d()->GetRam()[1], 0);
+  EXPECT_EQ(d()->GetRam()[1], 0x5A);
   EXPECT_EQ(d()->GetCpu().GetLine(H6280_IRQ2), 0);
 }
 
