@@ -13,6 +13,7 @@
 #include "drivers/casio/casio_family.h"
 #include "drivers/cave/cave_family.h"
 #include "drivers/dataeast/dataeast_family.h"
+#include "drivers/deniam/deniam_family.h"
 #include "drivers/dooyong/dooyong_family.h"
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/easttechnology/easttechnology_family.h"
@@ -60,6 +61,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"casio", &ssRegisterFamily_casio},
     {"cave", &ssRegisterFamily_cave},
     {"dataeast", &ssRegisterFamily_dataeast},
+    {"deniam", &ssRegisterFamily_deniam},
     {"dooyong", &ssRegisterFamily_dooyong},
     {"dynax", &ssRegisterFamily_dynax},
     {"easttechnology", &ssRegisterFamily_easttechnology},

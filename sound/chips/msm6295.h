@@ -25,6 +25,7 @@ class ssMSM6295 : public ssADPCM {
 
   // Mask applied to the 24-bit phrase addresses (0x3FFFF by default).
   void SetRomMask(uint32_t mask) { mask_ = mask; }
+  uint32_t GetRomMask() const { return mask_; }
   // Offset added for phrase numbers first..last (banked ROMs).
   void SetBank(int first, int last, uint32_t offset);
   void SetRate(uint32_t sample_rate);

@@ -190,6 +190,8 @@ constexpr Exception kExceptions[] = {
      "the row lists 256 while Open reads 224, as the board's description gives them"},
     {"woodplace", "thedeep", Difference::kDefaultDiffers, "opn_mix",
      "the row lists 256 while Open reads 224, as the board's description gives them"},
+    {"dataeast", "lemmings", Difference::kNoRow, "lemmings",
+     "the 6809 boards' factory answers Lemmings, which has no row of its own in the driver list"},
     {"dataeast", "makyosen", Difference::kOptionNotListed, "opl_mix",
      "the row lists the board's YM3526 level as opl2_mix; Open reads it as opl_mix"},
     {"dynax", "ddenlovj", Difference::kOptionNotListed, "psg_mix",

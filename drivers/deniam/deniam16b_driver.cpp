@@ -1,0 +1,151 @@
+#include "drivers/deniam/deniam16b_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "deniam";
+constexpr const char* kSubtypes[] = {"deniam16b"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "deniam16b",
+        {"LOGIC PRO", "KARIAN CROSS"},
+        {{"code", "program code"}, {"pcm", "PCM data for MSM6295"}},
+        {{"opl2_mix", 256, "YM3812 mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}},
+    },
+    {},
+};
+
+constexpr uint16_t kRamStart = 0xF800;
+constexpr int kBootCycles = 40000;
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+Deniam16BDriver* Deniam16BDriver::instance_ = nullptr;
+
+void Deniam16BDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Deniam16BDriver::Create, kRecords);
+}
+
+ssSoundDriver* Deniam16BDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Deniam16BDriver(); });
+}
+
+// The sample ROM starts as ADPCM silence; unwritten ports read 0xFF.
+Deniam16BDriver::Deniam16BDriver() {
+  std::memset(pcm_, 0x80, sizeof(pcm_));
+  std::memset(ports_, 0xFF, sizeof(ports_));
+}
+
+Deniam16BDriver::~Deniam16BDriver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  delete oki_;
+  instance_ = nullptr;
+}
+
+bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  // Items go to their offset and stop at the end of their region.
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &cpu_irq_ack_ff);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kRamStart - 1, code_);
+  cpumem_map_read(0x0000, kRamStart - 1, code_);
+  cpumem_map_read(kRamStart, 0xFFFF, work_ + kRamStart);
+  cpumem_map_write(kRamStart, 0xFFFF, work_ + kRamStart);
+  cpumem_set_port_read(&deniam_port_read);
+  cpumem_set_port_write(&deniam_port_write);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetChipNames("YM3812", "MSM6295", "");
+    info->SetTitle("DENIAM 16B");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  }
+  const int opl2_mix = Option(config, "opl2_mix", 256);
+  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
+  opl_->Init(4166666, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, opl2_mix);
+  task.AddChip(opl_);
+
+  const int pcm_mix = Option(config, "pcm_mix", 256);
+  oki_ = new ssMSM6295();
+  oki_->Init(7891, pcm_, sizeof(pcm_));
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void Deniam16BDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Deniam16BDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+bool Deniam16BDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool Deniam16BDriver::Stop() { return Play(kStopCode); }
+
+uint8_t deniam_port_read(uint16_t port) {
+  Deniam16BDriver* d = Deniam16BDriver::instance_;
+  if (!d) return 0xFF;
+  switch (port & 0xFF) {
+    case 1: return d->latch_;
+    case 5: return d->oki_ ? d->oki_->ReadStatus() : 0xFF;
+    default: return d->ports_[port & 0xFF];
+  }
+}
+
+void deniam_port_write(uint16_t port, uint8_t value) {
+  Deniam16BDriver* d = Deniam16BDriver::instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  d->ports_[p] = value;
+  switch (p) {
+    case 2: case 3:
+      if (d->opl_) d->opl_->Write(p - 2, value);
+      break;
+    case 5:
+      if (d->oki_) d->oki_->Write(0, value);
+      break;
+    case 7:
+      if (d->oki_) d->oki_->SetBank(0, 127, (value & 0x40) ? Deniam16BDriver::kPcmBank : 0);
+      break;
+    default: break;
+  }
+}
