@@ -9,6 +9,7 @@
 #include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sega_sharrier_driver.h"
 #include "drivers/sega/sega_smgp_driver.h"
+#include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
@@ -26,6 +27,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   ShrDriver::Register(registry);
   EnduroRacerDriver::Register(registry);
   SegaSys24Driver::Register(registry);
+  System18Driver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
