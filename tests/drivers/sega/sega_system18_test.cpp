@@ -21,7 +21,9 @@ using boardtest::Image;
 
 constexpr int kToneCode = 0x10;
 constexpr int kWaveCode = 0x20;
-constexpr uint16_t kNmiCount = 0xE100;
+constexpr int kTimerCode = 0x30;
+// Timer A of the YM3438 at 8 MHz: (1024 - 924) ticks of 144 / 8 MHz.
+constexpr double kTimerAHz = 8000000.0 / 144.0 / 100.0;
 
 // The YM2203 tone of the board fixture with both outputs on (register 0xB4,
 // which the YM3438 needs): its pitch at 8 MHz, the YM3438 running at clock
@@ -59,15 +61,19 @@ std::vector<uint8_t> WaveRoutine() {
   return code;
 }
 
-// Z80: DI / LD SP,FFF0h / JR $. NMI: count at E100h, IN A,(C0h); code 10h
-// calls the tone at 0200h, code 20h the wave at 0400h, code 0 keys channel 0
-// off; RETN.
+// Z80: DI / LD SP,FFF0h / IM 1 / EI / JR $. IRQ: count at E102h, reset
+// timer A's flag (register 27h = 15h); EI / RETI. NMI: count at E100h, IN
+// A,(C0h); code 10h calls the tone at 0200h, code 20h the wave at 0400h,
+// code 30h starts timer A at 924, code 0 keys channel 0 off; RETN.
 std::vector<uint8_t> Program() {
   Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
+  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xF5, 0xE5, 0x2A, 0x02, 0xE1, 0x23, 0x22, 0x02, 0xE1});
+  p.emit(boardtest::Z80WritesOut({{0x27, 0x15}}, 0x80, 0x81)).emit({0xE1, 0xF1, 0xFB, 0xED, 0x4D});
   p.at(0x0066).emit({0xF5, 0x2A, 0x00, 0xE1, 0x23, 0x22, 0x00, 0xE1, 0xDB, 0xC0});
   p.emit(boardtest::Z80IfA(kToneCode, {0xCD, 0x00, 0x02}));
   p.emit(boardtest::Z80IfA(kWaveCode, {0xCD, 0x00, 0x04}));
+  p.emit(boardtest::Z80IfA(kTimerCode, boardtest::Z80WritesOut({{0x24, 0xE7}, {0x25, 0x00}, {0x27, 0x05}}, 0x80, 0x81)));
   p.emit(boardtest::Z80IfA(0x00, boardtest::Z80WritesOut({{0x28, 0x00}}, 0x80, 0x81)));
   p.emit({0xF1, 0xED, 0x45});
   p.at(0x0200).emit(boardtest::Z80WritesOut(ToneWrites(), 0x80, 0x81)).emit({0xC9});
@@ -92,7 +98,8 @@ struct System18Test : boardtest::BoardTest {
     ASSERT_NE(d(), nullptr);
   }
   System18Driver* d() { return driver<System18Driver>(); }
-  uint16_t NmiCount() { return static_cast<uint16_t>(d()->GetRam()[0x100] | d()->GetRam()[0x101] << 8); }
+  uint16_t Count(int at) { return static_cast<uint16_t>(d()->GetRam()[at] | d()->GetRam()[at + 1] << 8); }
+  uint16_t NmiCount() { return Count(0x100); }
 };
 
 TEST_F(System18Test, ImageAreaFollowsPcmSize) {
@@ -183,6 +190,18 @@ TEST_F(System18Test, InterruptHoldsUntilTheChipReleasesIt) {
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_ASSERT);
   d()->OnTimer(4);  // not one of the chip's
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_ASSERT);
+}
+
+TEST_F(System18Test, FirstChipsTimerInterruptsOncePerPeriod) {
+  Open();
+  Render(0.01);
+  d()->Play(kTimerCode);
+  Render(0.5);
+  const uint16_t before = Count(0x102);
+  EXPECT_GT(before, 100);
+  Render(1.0);
+  // The handler's flag reset releases the line: one interrupt per period.
+  EXPECT_NEAR(Count(0x102) - before, kTimerAHz, 3.0);
 }
 
 TEST_F(System18Test, PlayPutsTheCodeAtC0AndStopSilences) {
