@@ -3,6 +3,7 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
@@ -28,6 +29,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   EnduroRacerDriver::Register(registry);
   SegaSys24Driver::Register(registry);
   System18Driver::Register(registry);
+  Sega32mDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
