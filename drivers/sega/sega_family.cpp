@@ -3,12 +3,14 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sega_sharrier_driver.h"
 #include "drivers/sega/sega_smgp_driver.h"
+#include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
@@ -26,6 +28,8 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   ShrDriver::Register(registry);
   EnduroRacerDriver::Register(registry);
   SegaSys24Driver::Register(registry);
+  System18Driver::Register(registry);
+  Sega32mDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -22,8 +22,10 @@ TEST(SegaArcadeList, DriverListNamesTheArcadeSubtypes) {
   const std::string sega = Family(list, "sega");
   ASSERT_FALSE(sega.empty());
   for (const char* subtype : {"system16a", "system16b", "eropm", "shangon", "aburner", "outrun", "toutrun", "gforce",
-                              "pdrift", "spmonaco", "hangon", "sharrier", "eropn", "eropnx2", "system24", "pico"})
+                              "pdrift", "spmonaco", "hangon", "sharrier", "eropn", "eropnx2", "system24", "system18", "system32", "system_multi", "pico"})
     EXPECT_NE(sega.find(std::string("<subtype><name>") + subtype + "</name>"), std::string::npos) << subtype;
+  // Slip Stream, on the System 32 board, is Capcom's.
+  EXPECT_NE(Family(list, "capcom").find("<subtype><name>slipstrm</name>"), std::string::npos);
   const std::string bootleg = Family(list, "bootleg");
   const size_t outrun = bootleg.find("<subtype><name>outrun</name>");
   ASSERT_NE(outrun, std::string::npos);
