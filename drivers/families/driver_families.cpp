@@ -34,6 +34,7 @@
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
+#include "drivers/seta/seta_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
@@ -79,6 +80,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pcmachines", &ssRegisterFamily_pcmachines},
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
+    {"seta", &ssRegisterFamily_seta},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
