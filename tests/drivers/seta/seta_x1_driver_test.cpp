@@ -13,54 +13,17 @@
 #include "drivers/seta/tmp68301.h"
 #include "sound/chips/x1_010.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/seta/atehate_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 using boardtest::Rom;
 
-// atehate's PCM voice: frequency register 8 at 16 MHz steps 15625 samples a
-// second through a square wave of 32 samples.
-constexpr uint16_t kFrequency = 8;
-constexpr double kToneHz = kFrequency * 16000000.0 / 8192.0 / 32.0;
-constexpr size_t kProgramSize = 0x70000;
-
-// Reset to the start-up loop the driver patches in at 0x43C; the vertical
-// blank (level 2) saves the registers and falls into the patched handler at
-// 0x5B2, which calls the update routine at 0x60006; the command routine
-// calls 0x60012 with the code in D0: 0 keys voice 0 off, any other code
-// keys it on.
-Image AtehateProgram() {
-  Image p(kProgramSize);
-  p.at(0x000000).long_be(0x00A00000).long_be(0x0000043C);
-  p.at(0x000068).long_be(0x000005AE);
-  p.at(0x0005AE).words({0x48E7, 0xFFFE});
-  p.at(0x060006).words({0x4E75});
-  p.at(0x060012).words({0x4A40, 0x672A,                  // TST.W D0; BEQ off
-                        0x33FC, 0x00FF, 0x0010, 0x0002,  // volume 15/15
-                        0x33FC, kFrequency, 0x0010, 0x0004,
-                        0x33FC, 0x0000, 0x0010, 0x0008,  // start block 0
-                        0x33FC, 0x00F0, 0x0010, 0x000A,  // end at block 16
-                        0x33FC, 0x0001, 0x0010, 0x0000,  // key on
-                        0x4E75,
-                        0x33FC, 0x0000, 0x0010, 0x0000,  // off: key off
-                        0x4E75});
-  return p;
-}
-
-std::vector<uint8_t> SquarePcm() {
-  std::vector<uint8_t> pcm(0x10000);
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i % 32) < 16 ? 0x64 : 0x9C;
-  return pcm;
-}
-
-std::vector<boardtest::Member> AtehateMembers() {
-  const Image p = AtehateProgram();
-  return {{"ate_even.bin", p.Half(true, kProgramSize / 2)},
-          {"ate_odd.bin", p.Half(false, kProgramSize / 2)},
-          {"ate_pcm.bin", SquarePcm()}};
-}
-const std::vector<Rom> kAtehateRoms = {{"code", "ate_even.bin", 0}, {"code", "ate_odd.bin", 1}, {"pcm", "ate_pcm.bin", 0}};
+using setatest::AtehateMembers;
+using setatest::kFrequency;
+using setatest::kToneHz;
+const std::vector<Rom>& kAtehateRoms = setatest::AtehateRoms();
 
 uint16_t WordAt(const uint8_t* p, uint32_t a) { return uint16_t(p[a] << 8 | p[a + 1]); }
 
@@ -101,6 +64,7 @@ TEST_F(SetaBoard, AtehatePlaysTheCodeThroughTheCommandRoutineAndStopsWithCodeZer
   EXPECT_EQ(WordAt(d()->GetMain(), 0x74), 0x00E0);
   EXPECT_EQ(WordAt(d()->GetMain(), 0x76), 0x0000);
   EXPECT_EQ(WordAt(d()->GetMain(), 0x60012), 0x4A40) << "the two code items interleave";
+  EXPECT_EQ(WordAt(d()->GetMain(), 0x60014), 0x6600);
   EXPECT_EQ(WordAt(d()->GetMain(), 0x43C), 0x027C) << "patched";
   EXPECT_FALSE(d()->GetChip()->IsPlaying(0));
   ASSERT_TRUE(d()->Play(0x1FF));
