@@ -36,6 +36,7 @@
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/seibu/seibu_family.h"
+#include "drivers/seta/seta_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
@@ -84,6 +85,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"seibu", &ssRegisterFamily_seibu},
+    {"seta", &ssRegisterFamily_seta},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},

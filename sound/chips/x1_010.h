@@ -34,6 +34,11 @@ class ssX1_010 : public ssSoundChip {
   bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size, uint32_t address_xor = 0);
   void Write(uint32_t address, uint8_t data);
   uint8_t Read(uint32_t address) const { return ram_[(address ^ address_xor_) & (kRamSize - 1)]; }
+  // The upper bytes of the board's 16-bit bus at each of the 8192
+  // addresses: the chip decodes only the low byte, a word read gives back
+  // the upper byte the last word write left.
+  uint8_t ReadUpper(uint32_t index) const { return upper_[index & (kRamSize - 1)]; }
+  void WriteUpper(uint32_t index, uint8_t data) { upper_[index & (kRamSize - 1)] = data; }
   // Mono: both outputs go to both sides and the meters show one level.
   void SetMonoOutput(bool mono) { mono_ = mono; }
 
@@ -66,6 +71,7 @@ class ssX1_010 : public ssSoundChip {
   bool mono_ = false;
   ssSampleMemory rom_;
   uint8_t ram_[kRamSize] = {};
+  uint8_t upper_[kRamSize] = {};
   Position position_[kVoices];
   uint8_t notes_[4096] = {};
   ssChannelInfo info_[kVoices];

@@ -1,0 +1,5 @@
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_seta(ssDriverRegistry& registry);
