@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kTag = "pc88va";
 constexpr const char* kWords[] = {"opn", "opna"};  // boards 0 and 1
-constexpr uint16_t kStackSegment = 0x9000;
 
 #define VA_SSG(chip) {"ssg_mix", -4, chip "(SSG) mixing level"}
 const ssDriverTypeRecord kRecords[] = {
@@ -34,11 +33,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 #undef VA_SSG
-
-void load_segment(int n, uint16_t v) {
-  i286_state.sregs[n] = v;
-  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
-}
 
 PC88VA* va() { return PC88VA::Instance(); }
 uint8_t va_read8(uint32_t a) { return va()->Read8(a); }
@@ -114,12 +108,7 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
 
   pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
 
-  load_segment(I286_CS, static_cast<uint16_t>(bootcs));
-  load_segment(I286_SS, kStackSegment);
-  i286_state.ip = static_cast<uint16_t>(bootip);
-  i286_state.sp = 0x0000;
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
+  pcitems::SetBootRegisters(static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
   Run(0);
   return true;
 }

@@ -89,12 +89,6 @@ const ssDriverTypeRecord kRecords[] = {
 #undef ADPCM_REGION
 #undef TITLE
 
-constexpr uint16_t kStackSegment = 0x9000;
-
-void load_segment(int n, uint16_t v) {
-  i286_state.sregs[n] = v;
-  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
-}
 
 }  // namespace
 
@@ -232,12 +226,7 @@ bool PC98VX::Open(ssIfDriverConfig* config) {
   ShowMemory(*view1_, view1_shown_, option("debug_mem", 0));
   ShowMemory(*view2_, view2_shown_, option("debug_mem2", 0));
 
-  load_segment(I286_CS, static_cast<uint16_t>(bootcs));
-  load_segment(I286_SS, kStackSegment);
-  i286_state.ip = static_cast<uint16_t>(bootip);
-  i286_state.sp = 0x0000;
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
+  pcitems::SetBootRegisters(static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
   Run(0);
   return true;
 }

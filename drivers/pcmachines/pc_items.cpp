@@ -4,6 +4,7 @@
 
 #include "archive/unzip.h"
 #include "drivers/pcmachines/host_port_protocol.h"
+#include "machines/cpu286/i286.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
 
@@ -40,6 +41,26 @@ bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item)
     return false;
   }
   return true;
+}
+
+namespace {
+
+// A real-mode segment load: the base is the segment times 16.
+void load_segment(int n, uint16_t v) {
+  i286_state.sregs[n] = v;
+  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
+}
+
+}  // namespace
+
+void SetBootRegisters(uint16_t cs, uint16_t ip) {
+  constexpr uint16_t kStackSegment = 0x9000;
+  load_segment(I286_CS, cs);
+  load_segment(I286_SS, kStackSegment);
+  i286_state.ip = ip;
+  i286_state.sp = 0x0000;
+  i286_state.ea_ss_base = i286_state.ss_base;
+  i286_state.ea_ds_base = i286_state.ds_base;
 }
 
 }  // namespace pcitems

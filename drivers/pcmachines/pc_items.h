@@ -20,4 +20,8 @@ bool LoadMemoryItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, int32_t 
 // member is missing), "strlist" sets a string; false for any other region.
 bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item);
 
+// Points the processor at the title's boot address with the players' stack
+// (SS = 0x9000, SP = 0) and the effective-address bases that go with it.
+void SetBootRegisters(uint16_t cs, uint16_t ip);
+
 }  // namespace pcitems
