@@ -1,5 +1,6 @@
 #include "drivers/base/board_driver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -219,6 +220,19 @@ void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
   icount_ = cpu_get_info(info_, CPU_INFO_CYCLE_COUNTER).icount;
   elapsed_ = 0;
   if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(slot_ < 0 ? 0 : slot_, 0, nullptr, ack);
+  ClearInputLines();
+}
+
+// A core keeps its input lines in its own state, which outlives a board: a
+// line the last board left asserted would reach this one's program. A new
+// processor starts with every line clear.
+void ssBoardCpu::ClearInputLines() {
+  constexpr int64_t kMaxLines = 32;
+  const int64_t lines = std::clamp<int64_t>(cpu_get_int(info_, CPU_INFO_INPUT_LINES), 0, kMaxLines);
+  for (int line = 0; line < lines; ++line)
+    if (cpu_input_state(info_, line) != CPU_LINE_CLEAR) cpu_set_input_line(info_, line, CPU_LINE_CLEAR);
+  if (cpu_input_state(info_, CPU_INPUT_LINE_NMI) != CPU_LINE_CLEAR)
+    cpu_set_input_line(info_, CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
 }
 
 void ssBoardCpu::Init(cpu_info_fn info, cpu_irq_callback ack) {

@@ -187,6 +187,7 @@ class ssBoardCpu {
   bool IsReady() const { return execute_ != nullptr; }
 
  private:
+  void ClearInputLines();
   class Use;  // board_driver.cpp: this processor loaded for one call
   void Join();
   void Leave();

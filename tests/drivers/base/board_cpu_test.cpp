@@ -267,4 +267,27 @@ TEST_F(BoardCpuState, EndOfSliceCountsOnlyWhatRan) {
   EXPECT_EQ(board->cpu.ElapsedCycles(), 0u);
 }
 
+// A board's lines live in the shared core: one left asserted by the last
+// title must not reach the next board's program.
+TEST_F(BoardCpuState, NextBoardStartsWithEveryLineClear) {
+  Entry("idlez80", "", "none", {});
+  Start();
+  ASSERT_NE(IdleZ80Board::instance, nullptr);
+  {
+    std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
+    IdleZ80Board::instance->cpu.SetLine(0, CPU_LINE_ASSERT);
+    IdleZ80Board::instance->cpu.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  }
+  ssSoundTask::DestroyInstance();
+  ASSERT_EQ(IdleZ80Board::instance, nullptr);
+
+  SetUpBoard(&RegisterTestBoards);
+  Entry("idlez80", "", "none", {});
+  Start();
+  ASSERT_NE(IdleZ80Board::instance, nullptr);
+  std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
+  EXPECT_EQ(IdleZ80Board::instance->cpu.GetLine(0), CPU_LINE_CLEAR);
+  EXPECT_EQ(IdleZ80Board::instance->cpu.GetLine(CPU_INPUT_LINE_NMI), CPU_LINE_CLEAR);
+}
+
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(MidresTest, FramePulseHoldsIrq2For5000Cycles) {
   const uint64_t ran = d()->GetCpu().ElapsedCycles() - start;
   EXPECT_GE(ran, 5000u);
   EXPECT_LT(ran, 5020u);
+  EXPECT_EQ(d()->GetRam()[1], 0x5A);
   EXPECT_EQ(d()->GetCpu().GetLine(H6280_IRQ2), 0);
 }
 
