@@ -19,6 +19,7 @@
 #include "drivers/easttechnology/easttechnology_family.h"
 #include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/f2system/f2system_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
@@ -68,6 +69,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"easttechnology", &ssRegisterFamily_easttechnology},
     {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"f2system", &ssRegisterFamily_f2system},
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},

@@ -101,6 +101,17 @@ inline const std::vector<std::pair<uint8_t, uint8_t>>& OpllToneWrites() {
   return writes;
 }
 
+// A YM3812 sine: channel 0 with the modulator at TL 63, the carrier at TL
+// 0, fastest attack, no decay; F-number 512 at block 4, key on. That is
+// 512 x (clock / 72) / 2^16 Hz.
+inline const std::vector<std::pair<uint8_t, uint8_t>>& OplToneWrites() {
+  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
+      {0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
+      {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x00}, {0xA0, 0x00}, {0xB0, 0x32}};
+  return writes;
+}
+inline double OplToneHz(double clock) { return 512.0 * clock / 72.0 / 65536.0; }
+
 // An AY-3-8910 tone: channel A at `period` (clock / (16 x period) Hz), tone
 // A alone enabled, level 15.
 inline std::vector<std::pair<uint8_t, uint8_t>> AyToneWrites(uint16_t period) {

@@ -1,5 +1,6 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
-// the Data East HuC6280 and 6809 rows, each with its items and option defaults.
+// the Data East HuC6280 and 6809 rows, the Deniam and Cross Pang boards, each
+// with its items and option defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +44,10 @@ TEST(DataEastSoundCpuBoardList, DriverListNamesTheRowsWithTheirOptions) {
       {"dataeast", "slyspy", "SECRET AGENT", {"code", "pcm"},
        {{"opn_mix", "0x9a(154)"}, {"opl2_mix", "0x9c(156)"}, {"pcm_mix", "0x100(256)"},
         {"pcm_size", "0x20000(131072)"}}},
+      {"deniam", "deniam16b", "LOGIC PRO", {"code", "pcm"},
+       {{"opl2_mix", "0x100(256)", "YM3812 mixing level"}, {"pcm_mix", "0x100(256)", "MSM6295 mixing level"}}},
+      {"f2system", "crospang", "CROSS PANG", {"code", "pcm"},
+       {{"opl_mix", "0x100(256)", "YM3812 mixing level"}, {"pcm_mix", "0x100(256)", "MSM6295 mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

@@ -24,16 +24,8 @@ namespace {
 
 using boardtest::Image;
 
-// A YM3812 sine: channel 0 with the modulator at TL 63, the carrier at TL
-// 0, fastest attack, no decay; F-number 512 at block 4, key on. That is
-// 512 x (clock / 72) / 2^16 Hz: 325.5 Hz at 3 MHz.
-const std::vector<std::pair<uint8_t, uint8_t>>& OplToneWrites() {
-  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
-      {0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
-      {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x00}, {0xA0, 0x00}, {0xB0, 0x32}};
-  return writes;
-}
-double OplToneHz(double clock) { return 512.0 * clock / 72.0 / 65536.0; }
+using boardtest::OplToneHz;
+using boardtest::OplToneWrites;
 
 // DI / LD SP,87F0h / [writes to the chip at `chip`] / JR $
 std::vector<uint8_t> ToneProgram(uint16_t chip) {

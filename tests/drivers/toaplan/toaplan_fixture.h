@@ -11,14 +11,7 @@
 
 namespace toaplantest {
 
-// A YM3812 sine on channel 0: F-number 512 at block 4, key on; 512 x
-// (clock / 72) / 2^16 Hz.
-inline const std::vector<std::pair<uint8_t, uint8_t>>& OplToneWrites() {
-  static const std::vector<std::pair<uint8_t, uint8_t>> writes = {
-      {0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00}, {0x60, 0xF0}, {0x63, 0xF0},
-      {0x80, 0x00}, {0x83, 0x00}, {0xC0, 0x00}, {0xA0, 0x00}, {0xB0, 0x32}};
-  return writes;
-}
+using boardtest::OplToneWrites;
 constexpr double kToneHz = 512.0 * 3500000.0 / 72.0 / 65536.0;
 constexpr uint8_t kToneCode = 0x10, kStopCode = 254;
 

@@ -1,0 +1,168 @@
+#include "drivers/f2system/crospang_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "f2system";
+constexpr const char* kSubtypes[] = {"crospang"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "crospang",
+        {"CROSS PANG"},
+        {{"code", "program code"}, {"pcm", "ADPCM data"}},
+        {{"opl_mix", 256, "YM3812 mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}},
+    },
+    {},
+};
+
+constexpr int kOplClock = 4000000;
+constexpr int kOkiRate = 8000;
+constexpr int kBootCycles = 1000;
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+CrospangDriver* CrospangDriver::instance_ = nullptr;
+
+void CrospangDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &CrospangDriver::Create, kRecords);
+}
+
+ssSoundDriver* CrospangDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new CrospangDriver(); });
+}
+
+// The chips exist from the start; the sample ROM reads as ADPCM silence
+// until a file fills it, and program memory is cleared (an address no item
+// reaches runs NOPs, never the last title's code).
+CrospangDriver::CrospangDriver()
+    : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)), oki_(new ssMSM6295()), view_(new ssMemoryDump(kViewSize)) {
+  std::memset(pcm_, 0x80, sizeof(pcm_));
+}
+
+CrospangDriver::~CrospangDriver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  delete oki_;
+  delete view_;
+  instance_ = nullptr;
+}
+
+bool CrospangDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("CROSS PANG");
+    info->SetChipNames("YM3812", "MSM6295", "");
+  }
+  const int opl_mix = Option(config, "opl_mix", 256);
+  const int pcm_mix = Option(config, "pcm_mix", 256);
+
+  // Items go to their offset and stop at the end of their region.
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &crospang_irq_ack);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kCodeWindow - 1, code_);
+  cpumem_map_read(0x0000, kCodeWindow - 1, code_);
+  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_finish_map();
+  cpumem_set_port_read(&crospang_port_read);
+  cpumem_set_port_write(&crospang_port_write);
+  cpu_.Reset();
+  opened_ = true;
+
+  opl_->Init(kOplClock, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, opl_mix);
+  task.AddChip(opl_);
+
+  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+
+  // The panel's memory view shows the sound RAM.
+  view_->SetMemory(ram_, kViewSize);
+  task.AddChip(view_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void CrospangDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void CrospangDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+// The code waits in the command port until the program reads it; a second
+// code before that read replaces the first. No interrupt.
+bool CrospangDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kCommandPort] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool CrospangDriver::Stop() { return Play(kStopCode); }
+
+int crospang_irq_ack(int line) {
+  CrospangDriver* d = CrospangDriver::instance_;
+  if (!d) return 0xFF;
+  return d->cpu_.AcknowledgeHold(line, d->vector_);
+}
+
+uint8_t crospang_port_read(uint16_t port) {
+  CrospangDriver* d = CrospangDriver::instance_;
+  if (!d) return 0xFF;
+  const int p = port & 0xFF;
+  switch (p) {
+    case 0: case 1: return static_cast<uint8_t>(d->opl_->Read(p));
+    case 2: return d->oki_->ReadStatus();
+    case CrospangDriver::kCommandPort: {
+      const uint8_t code = d->ports_[p];
+      d->ports_[p] = 0;  // a command is read once
+      return code;
+    }
+    default: return d->ports_[p];
+  }
+}
+
+void crospang_port_write(uint16_t port, uint8_t value) {
+  CrospangDriver* d = CrospangDriver::instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  switch (p) {
+    case 0: case 1: d->opl_->Write(p, value); break;
+    case 2: d->oki_->Write(2, value); break;
+    default: break;
+  }
+  d->ports_[p] = value;
+}

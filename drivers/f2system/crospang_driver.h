@@ -1,0 +1,71 @@
+// F2 System's Cross Pang sound board: a Z80 at 3.579545 MHz with a YM3812
+// and an MSM6295 over a 256 KB sample ROM, all on I/O ports. The program
+// polls a command port that clears itself when read (Play only stores the
+// code); the YM3812's timers drive the IRQ.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssMemoryDump;
+class ssMSM6295;
+class ssYM3812;
+
+class CrospangDriver : public ssSoundDriver {
+ public:
+  static constexpr int kCodeSize = 0x10000;
+  static constexpr int kCodeWindow = 0xC000;  // 0x0000-0xBFFF show the program
+  static constexpr uint16_t kRamStart = 0xC000;
+  static constexpr int kRamSize = 0x800;
+  static constexpr int kPcmSize = 0x40000;
+  static constexpr int kViewSize = 512;
+  static constexpr double kCpuClock = 3579545.0;
+  static constexpr int kCommandPort = 6;
+  static constexpr int kStopCode = 1;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static CrospangDriver* Instance() { return instance_; }
+
+  ~CrospangDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // State, for the tests.
+  const uint8_t* GetCode() const { return code_; }
+  const uint8_t* GetRam() const { return ram_; }
+  const uint8_t* GetPcm() const { return pcm_; }
+  ssMSM6295* GetOki() const { return oki_; }
+  ssYM3812* GetOpl() const { return opl_; }
+  ssMemoryDump* GetView() const { return view_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  CrospangDriver();
+
+  friend uint8_t crospang_port_read(uint16_t port);
+  friend void crospang_port_write(uint16_t port, uint8_t value);
+  friend int crospang_irq_ack(int line);
+
+  static CrospangDriver* instance_;
+
+  ssYM3812* opl_ = nullptr;
+  ssMSM6295* oki_ = nullptr;
+  ssMemoryDump* view_ = nullptr;
+  uint8_t vector_ = 0xFF;
+  bool opened_ = false;
+  ssBoardCpu cpu_;
+  uint8_t code_[kCodeSize] = {};
+  uint8_t ram_[kRamSize] = {};
+  uint8_t ports_[256] = {};
+  uint8_t pcm_[kPcmSize];
+};
+
+uint8_t crospang_port_read(uint16_t port);
+void crospang_port_write(uint16_t port, uint8_t value);
+int crospang_irq_ack(int line);
