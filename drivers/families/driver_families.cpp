@@ -37,6 +37,8 @@
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/seibu/seibu_family.h"
+#include "drivers/semicom/semicom_family.h"
+#include "drivers/sesame/sesame_family.h"
 #include "drivers/seta/seta_family.h"
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
@@ -87,6 +89,8 @@ const ssDriverFamily kProgramFamilies[] = {
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"seibu", &ssRegisterFamily_seibu},
+    {"semicom", &ssRegisterFamily_semicom},
+    {"sesame", &ssRegisterFamily_sesame},
     {"seta", &ssRegisterFamily_seta},
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},

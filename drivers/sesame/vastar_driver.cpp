@@ -1,0 +1,125 @@
+#include "drivers/sesame/vastar_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sesame";
+constexpr const char* kSubtypes[] = {"vastar"};
+
+// The driver reads its level as "psg_mix", not as the row's "ssg_mix".
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "vastar",
+        {"VASTAR"},
+        {{"code", "program code"}},
+        {{"ssg_mix", 64, "AY-3-8910 mixing level"}, {"stop", VastarDriver::kDefaultStopCode, "stop code"}},
+    },
+    {},
+};
+
+constexpr int kPsgClock = 1536000;
+constexpr int kBootCycles = 3072000;
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+VastarDriver* VastarDriver::instance_ = nullptr;
+
+void VastarDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &VastarDriver::Create, kRecords); }
+
+ssSoundDriver* VastarDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new VastarDriver(); });
+}
+
+VastarDriver::VastarDriver() : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1)) {}
+
+VastarDriver::~VastarDriver() {
+  if (opened_) cpu_.Exit();
+  delete irq_timer_;
+  delete psg_;
+  instance_ = nullptr;
+}
+
+bool VastarDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("VASTAR");
+    info->SetChipNames("AY-3-8910", "", "");
+  }
+  // Items go to their offset and stop at the end of the area.
+  const ssBoardRegion regions[] = {{"code", area_, sizeof(area_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &VastarDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x1FFF, area_);
+  cpumem_map_read(0x0000, 0x1FFF, area_);
+  cpumem_map_read(kRamStart, kRamEnd, area_ + kRamStart);
+  cpumem_map_write(kRamStart, kRamEnd, area_ + kRamStart);
+  cpumem_finish_map();
+  cpumem_set_port_read(&VastarDriver::PortRead);
+  cpumem_set_port_write(&VastarDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  irq_timer_ = new ssTimer(kIrqTimerId);
+  ssBoardArmTimer(*irq_timer_, kIrqPeriod);
+  psg_mix_ = Option(config, "psg_mix", 64);
+  stop_code_ = Option(config, "stop", kDefaultStopCode);
+
+  psg_->Init(kPsgClock, 0, 0);
+  psg_->SetVolume(0, 0, psg_mix_);
+  task.AddChip(psg_);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void VastarDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void VastarDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kIrqTimerId) cpu_.PulseLine(0);
+}
+
+bool VastarDriver::Play(int code) {
+  auto guard = LockGuard();
+  area_[kCommandAddress] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool VastarDriver::Stop() { return Play(stop_code_); }
+
+uint8_t VastarDriver::PortRead(uint16_t port) {
+  VastarDriver* d = instance_;
+  if (!d) return 0xFF;
+  const int p = port & 0xFF;
+  return p <= 2 ? d->psg_->Read() : d->ports_[p];
+}
+
+void VastarDriver::PortWrite(uint16_t port, uint8_t value) {
+  VastarDriver* d = instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  if (p <= 2) d->psg_->Write(p, value);
+  d->ports_[p] = value;
+}
+
+int VastarDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

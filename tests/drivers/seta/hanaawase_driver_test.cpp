@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "drivers/seta/hanaawase_driver.h"
+#include "drivers/seta/seta_family.h"
+#include "sound/chips/ay8910.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint8_t kToneCode = 3;
+constexpr uint16_t kPeriod = 200;
+constexpr double kToneHz = 1536000.0 / (16.0 * kPeriod);
+
+// The game as far as the driver's command loop reaches it: the start jumps
+// to the loop at 2782h, the interrupt's sound routine (1193h) returns, and
+// the start/stop routine at 145Ch keys the AY tone for a table entry
+// (HL not 0) or silences it (HL = 0).
+std::vector<uint8_t> Game() {
+  Image p(0x8000);
+  p.emit({0xC3, 0x82, 0x27});
+  p.at(0x1193).emit({0xC9});
+  std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kPeriod), 0x10, 0x11);
+  tone.push_back(0xC9);
+  const std::vector<uint8_t> off = boardtest::Z80WritesOut({{8, 0}}, 0x10, 0x11);
+  p.at(0x145C).emit({0x7C, 0xB5, 0x28, static_cast<uint8_t>(tone.size())}).emit(tone).emit(off).emit({0xC9});
+  return p.bytes;
+}
+
+struct HanaAwaseTest : boardtest::BoardTest {
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_seta);
+    MakeArchive("hanaawas", {{"sound.bin", Game()}});
+    Entry("seta", "hanaawas", "hanaawas", {{"code", "sound.bin"}});
+    ASSERT_TRUE(Start());
+    ASSERT_NE(d(), nullptr);
+  }
+  HanaAwaseDriver* d() { return driver<HanaAwaseDriver>(); }
+};
+
+// Play shows flag 1 and the code on ports 0xF0/0xF1 until the program's
+// loop takes it and writes 0 to the flag; Stop shows flag 2.
+TEST_F(HanaAwaseTest, FlagAndCodePorts) {
+  ASSERT_TRUE(d()->Play(0x103));
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0xF0), 1);
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0xF1), 3);
+  Render(0.05);
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0xF0), 0);  // the loop's own write
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0xF0), 2);
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0xF1), 0);
+  EXPECT_EQ(HanaAwaseDriver::PortRead(0x20), 0xFF);
+}
+
+// The driver's loop and interrupt routine are planted over the game's code.
+TEST_F(HanaAwaseTest, PatchesArePlanted) {
+  const uint8_t* code = d()->GetCode();
+  EXPECT_EQ(code[0x2782], 0xF3);
+  EXPECT_EQ(code[0x2782 + 127], 0x13);
+  EXPECT_EQ(code[0x0038], 0xF3);
+  EXPECT_EQ(code[0x0038 + 21], 0xC9);
+  EXPECT_EQ(code[0x1495], 0xC9);
+  EXPECT_EQ(code[0x14D3], 0xC9);
+  EXPECT_EQ(code[0x0000], 0xC3);  // the game's own bytes elsewhere
+}
+
+// Each read of the flag port ends the processor's slice: the waiting loop
+// runs one pass per Execute call.
+TEST_F(HanaAwaseTest, FlagReadEndsTheSlice) {
+  std::lock_guard<plat::CriticalSection> guard(task().GetMixingLock());
+  d()->GetCpu().Execute(100000);  // into the wait
+  const uint64_t before = d()->GetCpu().ElapsedCycles();
+  d()->GetCpu().Execute(100000);
+  EXPECT_LT(d()->GetCpu().ElapsedCycles() - before, 100u);
+}
+
+TEST_F(HanaAwaseTest, MissingArchiveFailsTheStart) {
+  ssSoundTask::DestroyInstance();
+  SetUpBoard(&ssRegisterFamily_seta);
+  Entry("seta", "hanaawas", "absent", {{"code", "sound.bin"}});
+  EXPECT_FALSE(Start());
+}
+
+// The board as the player reaches it: the code chosen from the catalogue
+// reaches the game's start routine through the driver's loop.
+TEST(HanaAwaseCatalogue, CodeReachesTheStartRoutine) {
+  boardtest::ExpectCatalogueTone({.family = "seta", .type = "hanaawas", .archive = "hanaawas",
+                                  .members = {{"sound.bin", Game()}},
+                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
+                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+}
+
+}  // namespace
