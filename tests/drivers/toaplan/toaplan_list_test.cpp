@@ -20,6 +20,14 @@ TEST(ToaplanBoardList, DriverListNamesTheRowsWithTheirOptions) {
       {"toaplan", "vimana", "Vimana", {"code"}, {{"opl_mix", "0x80(128)"}}},
       {"toaplan", "tekipaki", "Teki Paki", {"code"}, {{"opl_mix", "0xa0(160)"}}},
       {"toaplan", "ghox", "GHOX", {"code"}, {{"opm_mix", "0x80(128)"}}},
+      {"toaplan", "generic", "Flying Shark", {"code"}, {{"opl_mix", "0x80(128)", "YM3812 mixing level"}}},
+      {"toaplan", "pipibibs", "PIPI &amp; BIBI'S", {"code"}, {{"opl_mix", "0x80(128)"}}},
+      {"toaplan", "slapfght", "SLAP FIGHT", {"code"},
+       {{"psg1_mix", "0x40(64)", "AY-3-8910 #1 mixing level"}, {"psg2_mix", "0x40(64)", "AY-3-8910 #2 mixing level"}}},
+      {"toaplan", "tigerh", "TIGER HELI", {"code"}, {{"psg1_mix", "0x40(64)"}, {"psg2_mix", "0x40(64)"}}},
+      {"toaplan", "perfrman", "PERFORMAN", {"code"}, {{"psg1_mix", "0x40(64)"}, {"psg2_mix", "0x40(64)"}}},
+      {"toaplan", "snowbros", "SNOW BROTHERS", {"code"}, {{"opl_mix", "0x180(384)"}}},
+      {"toaplan", "wardner", "WARDNER", {"code"}, {{"opl_mix", "0x180(384)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

@@ -1,0 +1,184 @@
+#include "drivers/toaplan/slapfight_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "toaplan";
+constexpr const char* kSubtypes[] = {"slapfght", "tigerh", "perfrman"};
+constexpr int kPsgMix = 64;
+constexpr uint32_t kPsgClock = 1500000;
+constexpr int kHandshakeCycles = 1000;
+constexpr int kBootCycles = 3000;
+constexpr int kRestartCycles = 1000000;
+constexpr int kCodeCycles = 3000;
+
+struct Board {
+  const char* title;
+  uint16_t mailbox;
+  double nmi_period;
+};
+constexpr Board kBoards[] = {
+    {"SLAP FIGHT", 0xC800, 1.0 / 180.0},
+    {"TIGER HELI", 0xC800, 1.0 / 360.0},
+    {"PERFORMAN", 0x8800, 1.0 / 240.0},
+};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "slapfght", {"SLAP FIGHT"}, {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"}}},
+    {kTag, "tigerh", {"TIGER HELI"}, {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"}}},
+    {kTag, "perfrman", {"PERFORMAN"}, {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"}}},
+    {},
+};
+
+ssAY8910* MakePsg(ssIfDriverConfig* config, const char* option) {
+  ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  psg->Init(kPsgClock, 0, 0);
+  psg->SetVolume(0, 0, config ? config->GetOption(option, kPsgMix) : kPsgMix);
+  ssSoundTask::GetInstance().AddChip(psg);
+  return psg;
+}
+
+}  // namespace
+
+SlapFightDriver* SlapFightDriver::instance_ = nullptr;
+
+void SlapFightDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &SlapFightDriver::Create, kRecords);
+}
+
+ssSoundDriver* SlapFightDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SlapFightDriver(index); });
+}
+
+SlapFightDriver::SlapFightDriver(int variant) : variant_(variant), mailbox_(kBoards[variant].mailbox) {}
+
+SlapFightDriver::~SlapFightDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete psg_a090_;
+  delete psg_a080_;
+  delete view_;
+  instance_ = nullptr;
+}
+
+bool SlapFightDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const Board& board = kBoards[variant_];
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(board.title);
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  // Every item goes to the start of the image and is cut at its end.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  // Reads of 0x2000-0x7FFF and 0x9000-0x9FFF do not see the image; every
+  // fetch does.
+  cpu_.Init(&z80_info, &SlapFightDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_map_read(0x0000, 0x1FFF, image_);
+  cpumem_map_write(0x0000, 0x1FFF, image_);
+  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
+  cpumem_install_read(0xA000, 0xAFFF, &SlapFightDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xAFFF, &SlapFightDriver::WriteHandler);
+  cpumem_map_read(0xB000, 0xFFFF, image_ + 0xB000);
+  cpumem_map_write(0xB000, 0xFFFF, image_ + 0xB000);
+  cpumem_finish_map();
+
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  psg_a090_ = MakePsg(config, "psg1_mix");
+  psg_a080_ = MakePsg(config, "psg2_mix");
+  cpu_.Reset();
+  opened_ = true;
+  ssBoardArmTimer(*nmi_timer_, board.nmi_period);
+
+  // The panel shows the mailbox area.
+  view_ = new ssMemoryDump(kViewSize);
+  view_->SetMemory(image_ + mailbox_, kViewSize);
+  task.AddChip(view_);
+
+  Handshake(kBootCycles);
+  return true;
+}
+
+// The start handshake: the program runs 1,000 cycles, then finds 0xAA
+// beside the mailbox and goes on.
+void SlapFightDriver::Handshake(int cycles) {
+  cpu_.Execute(kHandshakeCycles);
+  image_[mailbox_ + 1] = 0xAA;
+  cpu_.Execute(cycles);
+}
+
+void SlapFightDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SlapFightDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kNmiTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool SlapFightDriver::Play(int code) {
+  if (code & kRestartBit) {
+    auto guard = LockGuard();
+    cpu_.Reset();
+    Handshake(kRestartCycles);
+  }
+  auto guard = LockGuard();
+  image_[mailbox_] = static_cast<uint8_t>(code);
+  cpu_.Execute(kCodeCycles);
+  return true;
+}
+
+bool SlapFightDriver::Stop() {
+  auto guard = LockGuard();
+  image_[mailbox_] = kStopCode;
+  return true;
+}
+
+uint32_t SlapFightDriver::ReadHandler(uint32_t address) {
+  SlapFightDriver* d = instance_;
+  if (!d) return 0xFF;
+  switch (address) {
+    case 0xA081: return d->psg_a080_->Read();
+    case 0xA091: return d->psg_a090_->Read();
+    default: return 0xFF;
+  }
+}
+
+void SlapFightDriver::WriteHandler(uint32_t address, uint32_t value) {
+  SlapFightDriver* d = instance_;
+  if (!d) return;
+  const uint8_t v = static_cast<uint8_t>(value);
+  d->image_[address & 0xFFFF] = v;
+  switch (address) {
+    case 0xA080: d->psg_a080_->Write(0, v); break;
+    case 0xA082: d->psg_a080_->Write(1, v); break;
+    case 0xA090: d->psg_a090_->Write(0, v); break;
+    case 0xA092: d->psg_a090_->Write(1, v); break;
+    default: break;
+  }
+}
+
+int SlapFightDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

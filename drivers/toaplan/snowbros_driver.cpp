@@ -1,0 +1,115 @@
+#include "drivers/toaplan/snowbros_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "toaplan";
+constexpr const char* kSubtypes[] = {"snowbros"};
+constexpr int kOplMix = 384;
+constexpr uint32_t kOplClock = 3000000;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "snowbros", {"SNOW BROTHERS"}, {{"code", "program code"}}, {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+SnowBrosDriver* SnowBrosDriver::instance_ = nullptr;
+
+void SnowBrosDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &SnowBrosDriver::Create, kRecords);
+}
+
+ssSoundDriver* SnowBrosDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SnowBrosDriver(); });
+}
+
+SnowBrosDriver::SnowBrosDriver() : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
+
+SnowBrosDriver::~SnowBrosDriver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("SNOW BROS");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "", "");
+  }
+  const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
+  // Items past the image's end are cut there.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &SnowBrosDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  cpumem_set_port_read(&SnowBrosDriver::PortRead);
+  cpumem_set_port_write(&SnowBrosDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opl_->Init(kOplClock, 1);
+  opl_->SetVolume(0, 0, mix);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  task.AddChip(opl_);
+  return true;
+}
+
+void SnowBrosDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SnowBrosDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+bool SnowBrosDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kCodePort] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool SnowBrosDriver::Stop() { return Play(kStopCode); }
+
+uint8_t SnowBrosDriver::PortRead(uint16_t port) {
+  SnowBrosDriver* d = instance_;
+  if (!d) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  return p == 2 ? d->opl_->Read(2) : d->ports_[p];
+}
+
+void SnowBrosDriver::PortWrite(uint16_t port, uint8_t value) {
+  SnowBrosDriver* d = instance_;
+  if (!d) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == 2 || p == 3) d->opl_->Write(p & 1, value);
+  d->ports_[p] = value;
+}
+
+int SnowBrosDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,174 @@
+#include "drivers/toaplan/toaplan_z80_driver.h"
+
+#include <iterator>
+#include <string>
+
+#include "core/s98_writer.h"
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "toaplan";
+constexpr const char* kSubtypes[] = {"generic", "pipibibs"};
+constexpr int kOplMix = 128;
+constexpr uint32_t kOplClock = 3500000, kPipibibsOplClock = 3375000;
+constexpr int kBothSides = 0x100;
+constexpr int kS98TickId = 4;
+constexpr int kS98ChipClock = 3500000;  // both boards' logs name this clock
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "generic", {"Flying Shark", "TATSUJIN", "etc..."}, {{"code", "program code"}},
+     {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {kTag, "pipibibs", {"PIPI & BIBI'S", "WHOOPEE!!"}, {{"code", "program code"}},
+     {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {},
+};
+
+// The ports the YM3812 answers on: status on the even one, data written
+// through both.
+bool ChipPort(uint8_t p) {
+  switch (p & 0xFE) {
+    case 0x00: case 0x60: case 0x70: case 0xA8: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+ToaplanDriver* ToaplanDriver::instance_ = nullptr;
+
+void ToaplanDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ToaplanDriver::Create, kRecords); }
+
+ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ToaplanDriver(index); });
+}
+
+ToaplanDriver::ToaplanDriver(int variant)
+    : variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
+
+ToaplanDriver::~ToaplanDriver() {
+  if (opened_) cpu_.Exit();
+  delete log_;  // closes the log
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool ToaplanDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("TOAPLAN");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "", "");
+  }
+  const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
+  // Items past the image's end are cut there.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &ToaplanDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  if (variant_ == kPipibibs) {
+    handshake_ = 0xFF;
+    cpumem_map_read(0x8000, 0xDFFF, image_ + 0x8000);
+    cpumem_map_write(0x8000, 0xDFFF, image_ + 0x8000);
+    cpumem_install_read(0xE000, 0xE001, &ToaplanDriver::ChipRead);
+    cpumem_install_write(0xE000, 0xE001, &ToaplanDriver::ChipWrite);
+    cpumem_map_read(0xE002, 0xFFFF, image_ + 0xE002);
+    cpumem_map_write(0xE002, 0xFFFF, image_ + 0xE002);
+  } else {
+    cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+    cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
+  }
+  cpumem_set_port_read(&ToaplanDriver::PortRead);
+  cpumem_set_port_write(&ToaplanDriver::PortWrite);
+  cpumem_finish_map();
+
+  opl_->Init(variant_ == kPipibibs ? kPipibibsOplClock : kOplClock, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, mix);
+  task.AddChip(opl_);
+
+  if (task.GetSettings().s98enable) {
+    log_ = new S98Writer(kS98TickId, 10, 1000);
+    log_->AddDevice(S98Writer::kYM3812, kS98ChipClock, 0, 0);
+    auto* entry = dynamic_cast<ssDriverConfig*>(config);
+    log_->Open(entry ? entry->archive : std::string("toaplan"));
+  }
+
+  // The program waits for the handshake byte before it polls for codes.
+  cpu_.Reset();
+  opened_ = true;
+  cpu_.Execute(kHandshakeCycles);
+  image_[kHandshakeAddress] = handshake_;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void ToaplanDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ToaplanDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) vector_ = 0xFF;
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+bool ToaplanDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeAddress] = static_cast<uint8_t>(code);
+  if (log_) log_->Start();
+  return true;
+}
+
+bool ToaplanDriver::Stop() {
+  {
+    auto guard = LockGuard();
+    if (log_) log_->Close();
+  }
+  return Play(kStopCode);
+}
+
+void ToaplanDriver::WriteChip(int port, uint8_t value) {
+  opl_->Write(port, value);
+  if (log_) log_->Write(0, port, value);
+}
+
+uint8_t ToaplanDriver::PortRead(uint16_t port) {
+  ToaplanDriver* d = instance_;
+  if (!d) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  return ChipPort(p) && !(p & 1) ? d->opl_->Read(0) : d->ports_[p];
+}
+
+void ToaplanDriver::PortWrite(uint16_t port, uint8_t value) {
+  ToaplanDriver* d = instance_;
+  if (!d) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (ChipPort(p)) d->WriteChip(p & 1, value);
+  d->ports_[p] = value;
+}
+
+uint32_t ToaplanDriver::ChipRead(uint32_t address) {
+  return instance_ ? instance_->opl_->Read(static_cast<int>(address & 1)) : 0xFF;
+}
+
+void ToaplanDriver::ChipWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->WriteChip(static_cast<int>(address & 1), static_cast<uint8_t>(value));
+}
+
+int ToaplanDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,68 @@
+// Toaplan boards whose sound program runs on a Z80 at 3.5 MHz with one
+// YM3812: the family's generic board (Flying Shark, Tatsujin and others)
+// and Pipi & Bibi's. The code waits at 0x8000 for the program, which polls
+// it after the driver's start handshake at 0x8001; no interrupt announces
+// it. The chip's timers raise INT until the chip releases its interrupt.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class S98Writer;
+class ssDriverRegistry;
+class ssYM3812;
+
+class ToaplanDriver : public ssSoundDriver {
+ public:
+  enum Variant { kGeneric = 0, kPipibibs = 1 };
+  static constexpr double kCpuClock = 3500000.0;
+  static constexpr int kImageSize = 0x10000;
+  static constexpr uint16_t kCodeAddress = 0x8000;
+  static constexpr uint16_t kHandshakeAddress = 0x8001;
+  static constexpr int kHandshakeCycles = 4000;
+  static constexpr int kBootCycles = 3428571;
+  static constexpr int kStopCode = 254;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static ToaplanDriver* Instance() { return instance_; }
+
+  ~ToaplanDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  // Pipi & Bibi's YM3812 at 0xE000/0xE001.
+  static uint32_t ChipRead(uint32_t address);
+  static void ChipWrite(uint32_t address, uint32_t value);
+
+  // State, for the tests.
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  ssYM3812* GetOpl() const { return opl_; }
+  S98Writer* GetLog() const { return log_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit ToaplanDriver(int variant);
+
+  void WriteChip(int port, uint8_t value);
+  static int Acknowledge(int line);
+
+  static ToaplanDriver* instance_;
+
+  int variant_;
+  uint8_t handshake_ = 0xAA;
+  uint8_t vector_ = 0xFF;
+  bool opened_ = false;
+  ssYM3812* opl_;
+  S98Writer* log_ = nullptr;
+  ssBoardCpu cpu_;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+};

@@ -1,0 +1,114 @@
+#include "drivers/toaplan/wardner_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "toaplan";
+constexpr const char* kSubtypes[] = {"wardner"};
+constexpr int kOplMix = 384;
+constexpr uint32_t kOplClock = 3500000;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "wardner", {"WARDNER", "PYROS"}, {{"code", "program code"}}, {{"opl_mix", kOplMix, "YM3812 mixing level"}}},
+    {},
+};
+
+// The board's acknowledge puts 0 on the bus and leaves the line alone.
+int AcknowledgeZero(int) { return 0; }
+
+}  // namespace
+
+WardnerDriver* WardnerDriver::instance_ = nullptr;
+
+void WardnerDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WardnerDriver::Create, kRecords); }
+
+ssSoundDriver* WardnerDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new WardnerDriver(); });
+}
+
+WardnerDriver::WardnerDriver() : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
+
+WardnerDriver::~WardnerDriver() {
+  if (opened_) cpu_.Exit();
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool WardnerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("WARDNER");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "", "");
+  }
+  const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
+  // Items past the image's end are cut there.
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &AcknowledgeZero);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x8000, 0xCFFF, ram_ + 0x8000);
+  cpumem_map_write(0x8000, 0xCFFF, ram_ + 0x8000);
+  cpumem_set_port_read(&WardnerDriver::PortRead);
+  cpumem_set_port_write(&WardnerDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opl_->Init(kOplClock, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, mix);
+  task.AddChip(opl_);
+
+  cpu_.Execute(kHandshakeCycles);
+  ram_[kHandshakeAddress] = 0xAA;
+  cpu_.Execute(kBootCycles);
+  program_[kPatchAddress] = kPatchByte;
+  return true;
+}
+
+void WardnerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void WardnerDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+bool WardnerDriver::Play(int code) {
+  auto guard = LockGuard();
+  ram_[kCodeAddress] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool WardnerDriver::Stop() { return Play(kStopCode); }
+
+uint8_t WardnerDriver::PortRead(uint16_t port) {
+  WardnerDriver* d = instance_;
+  if (!d) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  return p == 0 ? d->opl_->Read(0) : d->ports_[p];
+}
+
+void WardnerDriver::PortWrite(uint16_t port, uint8_t value) {
+  WardnerDriver* d = instance_;
+  if (!d) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p <= 1) d->opl_->Write(p, value);
+  d->ports_[p] = value;
+}

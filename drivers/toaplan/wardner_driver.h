@@ -1,0 +1,57 @@
+// Toaplan's Wardner sound board: a Z80 at 3.5 MHz with one YM3812 on ports
+// 0/1, program at 0x0000-0x7FFF and RAM at 0x8000-0xCFFF. The code waits in
+// RAM at 0xC000; the start handshake is 0xAA at 0xC002. The chip's timers
+// raise INT until it releases its interrupt; the acknowledge answers 0.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM3812;
+
+class WardnerDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 3500000.0;
+  static constexpr int kImageSize = 0x10000;
+  static constexpr uint16_t kCodeAddress = 0xC000;
+  static constexpr uint16_t kHandshakeAddress = 0xC002;
+  static constexpr int kHandshakeCycles = 1000;
+  static constexpr int kBootCycles = 3428571;
+  static constexpr uint16_t kPatchAddress = 0x0073;
+  static constexpr uint8_t kPatchByte = 0x45;
+  static constexpr int kStopCode = 254;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static WardnerDriver* Instance() { return instance_; }
+
+  ~WardnerDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+
+  // State, for the tests.
+  const uint8_t* GetProgram() const { return program_; }
+  const uint8_t* GetRam() const { return ram_; }
+  ssYM3812* GetOpl() const { return opl_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  WardnerDriver();
+
+  static WardnerDriver* instance_;
+
+  bool opened_ = false;
+  ssYM3812* opl_;
+  ssBoardCpu cpu_;
+  uint8_t program_[kImageSize] = {};
+  uint8_t ram_[kImageSize] = {};
+  uint8_t ports_[256] = {};
+};
