@@ -1,12 +1,14 @@
-// Fire Shark's fixture program: it polls the pending flag at port 63h,
+// Toaplan fixture programs. Fire Shark's polls the pending flag at port 63h,
 // takes the code from port A0h, acknowledges at port B0h, and keys a YM3812
-// sine for code 10h (off for 254).
+// sine for code 10h (off for 254); the TP board's V25 program keys a YM2151
+// tone from its command entry.
 #pragma once
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "drivers/toaplan/toaplan_tp_driver.h"
 #include "tests/drivers/board_fixture.h"
 
 namespace toaplantest {
@@ -29,6 +31,39 @@ inline std::vector<uint8_t> FireSharkProgram() {
   const int back = static_cast<int>(loop) - static_cast<int>(p.pc + 2);
   p.emit({0x18, static_cast<uint8_t>(back)});  // JR loop
   return p.bytes;
+}
+
+// The TP boards: V25 code in the 68000 ROM.
+// The board keeps its 68000 ROM with the bytes of every word swapped.
+inline std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+// V25 code.
+inline void MovDs(boardtest::Image& p, uint16_t segment) { p.emit({0xB8, uint8_t(segment), uint8_t(segment >> 8), 0x8E, 0xD8}); }
+inline void StoreByte(boardtest::Image& p, uint16_t disp, uint8_t value) {
+  p.emit({0xC6, 0x06, uint8_t(disp), uint8_t(disp >> 8), value});
+}
+inline void Idle(boardtest::Image& p) { p.emit({0xEB, 0xFE}); }
+
+// Board 0's shared-RAM program as its ROM holds it (0x7A000 is shared offset
+// 0, 0x7FE00 offset 0x7E00).
+//   7FF0 (reset)  DS = 1234h / JMP $
+//   0051 (command entry)  DS = 0 / the YM2151 tone through 0000h/0001h / JMP $
+inline std::vector<uint8_t> Board0Program() {
+  boardtest::Image p(ToaplanTPDriver::kCodeSize);
+  p.at(0x7FFF0);
+  MovDs(p, 0x1234);
+  Idle(p);
+  p.at(0x7A051);
+  MovDs(p, 0);
+  for (const auto& [reg, value] : boardtest::OpmToneWrites()) {
+    StoreByte(p, 0, reg);
+    StoreByte(p, 1, value);
+  }
+  Idle(p);
+  return Swapped(p.bytes);
 }
 
 }  // namespace toaplantest

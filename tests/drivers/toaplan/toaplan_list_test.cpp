@@ -28,6 +28,11 @@ TEST(ToaplanBoardList, DriverListNamesTheRowsWithTheirOptions) {
       {"toaplan", "perfrman", "PERFORMAN", {"code"}, {{"psg1_mix", "0x40(64)"}, {"psg2_mix", "0x40(64)"}}},
       {"toaplan", "snowbros", "SNOW BROTHERS", {"code"}, {{"opl_mix", "0x180(384)"}}},
       {"toaplan", "wardner", "WARDNER", {"code"}, {{"opl_mix", "0x180(384)"}}},
+      {"toaplan", "truxton2", "TRUXTON 2", {"code", "pcm"},
+       {{"opm_mix", "0xc0(192)", "YM2151 mixing level"}, {"pcm_mix", "0x100(256)", "MSM6295 mixing level"}}},
+      {"toaplan", "enmadaio", "ENMA DAIO", {"code", "pcm"},
+       {{"fm_mix", "0x100(256)", "YM2151 mixing level"}, {"pcm_mix", "0x80(128)", "PCM mixing level"}}},
+      {"hanafram", "snowbros2", "SNOW BROS 2", {"code", "pcm"}, {{"fm_mix", "0x100(256)"}, {"pcm_mix", "0x80(128)"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

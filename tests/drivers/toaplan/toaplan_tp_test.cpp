@@ -12,49 +12,23 @@
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/toaplan/toaplan_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr size_t kCode = ToaplanTPDriver::kCodeSize;
 
-// The board keeps its 68000 ROM with the bytes of every word swapped.
-std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-  return bytes;
-}
-
-// V25 code.
-void MovDs(Image& p, uint16_t segment) { p.emit({0xB8, uint8_t(segment), uint8_t(segment >> 8), 0x8E, 0xD8}); }
-void StoreByte(Image& p, uint16_t disp, uint8_t value) {
-  p.emit({0xC6, 0x06, uint8_t(disp), uint8_t(disp >> 8), value});
-}
-void Idle(Image& p) { p.emit({0xEB, 0xFE}); }
-
-// Board 0's shared-RAM program as its ROM holds it (0x7A000 is shared offset
-// 0, 0x7FE00 offset 0x7E00).
-//   7FF0 (reset)  DS = 1234h / JMP $
-//   0051 (command entry)  DS = 0 / the YM2151 tone through 0000h/0001h / JMP $
-std::vector<uint8_t> Board0Program() {
-  Image p(kCode);
-  p.at(0x7FFF0);
-  MovDs(p, 0x1234);
-  Idle(p);
-  p.at(0x7A051);
-  MovDs(p, 0);
-  for (const auto& [reg, value] : boardtest::OpmToneWrites()) {
-    StoreByte(p, 0, reg);
-    StoreByte(p, 1, value);
-  }
-  Idle(p);
-  return Swapped(p.bytes);
-}
+using toaplantest::Board0Program;
+using toaplantest::Idle;
+using toaplantest::MovDs;
+using toaplantest::StoreByte;
+using toaplantest::Swapped;
 
 // Board 0 whose reset code polls shared offset `offset` through mirror
 // `mirror`: DS = the mirror's segment / loop: MOV AL,[offset] / JMP loop.
 std::vector<uint8_t> PollProgram(int mirror, uint16_t offset) {
-  Image p(kCode);
+  Image p(ToaplanTPDriver::kCodeSize);
   p.at(0x7FFF0);
   MovDs(p, uint16_t(0x8000 + mirror * 0x800));
   p.emit({0xA0, uint8_t(offset), uint8_t(offset >> 8), 0xEB, 0xFB});
@@ -66,7 +40,7 @@ std::vector<uint8_t> PollProgram(int mirror, uint16_t offset) {
 // bytes of the window, writes `release` to 0x700001, then polls 0x21F001.
 std::vector<uint8_t> BootProgram(uint8_t release) {
   const uint8_t v25[] = {0xB8, 0x00, 0x80, 0x8E, 0xD8, 0xC6, 0x06, 0x00, 0x78, 0xFF, 0xEB, 0xFE};
-  Image p(kCode);
+  Image p(ToaplanTPDriver::kCodeSize);
   p.at(0).long_be(0x110000).long_be(0x400);
   p.at(0x400);
   for (size_t j = 0; j < sizeof(v25); ++j) {
