@@ -79,7 +79,7 @@ TEST_F(ToaplanZ80Test, BootHandshakeAndChipAddresses) {
 }
 
 // With "s98enable" the log holds the YM3812's writes from the first Play;
-// Stop closes it.
+// Stop closes it and posts 254.
 TEST_F(ToaplanZ80Test, S98LogHoldsTheChipWritesUntilStop) {
   user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
   ssInstallS98Hooks();
@@ -91,6 +91,7 @@ TEST_F(ToaplanZ80Test, S98LogHoldsTheChipWritesUntilStop) {
   Render(0.1);
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetLog()->IsOpen());
+  EXPECT_EQ(d->GetImage()[0x8000], kStopCode);
   std::filesystem::path s98;
   for (const auto& e : std::filesystem::directory_iterator(user.root()))
     if (e.path().extension() == ".s98") s98 = e.path();
