@@ -10,6 +10,7 @@
 #include "drivers/jaleco/makai_densetsu_driver.h"
 #include "drivers/jaleco/megasys1_driver.h"
 #include "drivers/jaleco/momo120per_driver.h"
+#include "drivers/jaleco/tetrisp2_driver.h"
 #include "drivers/jaleco/xxmission_driver.h"
 
 // Factories of the "jaleco" tag, in the order they are tried, and the UPL
@@ -26,4 +27,5 @@ void ssRegisterFamily_jaleco(ssDriverRegistry& registry) {
   FieldCombatDriver::Register(registry);
   CityConnectionDriver::Register(registry);
   GinganinDriver::Register(registry);
+  TetrisPlus2Driver::Register(registry);
 }

@@ -136,6 +136,8 @@ constexpr Exception kExceptions[] = {
      "a Seta X1-010 board the factory opens from its board table although no record is registered for it"},
     {"athena", "jjsquawk", Difference::kNoRow, "jjsquawk",
      "a Seta X1-010 board the factory opens from its board table although no record is registered for it"},
+    {"jaleco", "tetrisp2", Difference::kOptionNotListed, "pcm_mix",
+     "the Tetris Plus 2 board reads its level as pcm_mix; its row names the level pcm"},
     {"semicom", "htchctch", Difference::kNoRow, "htchctch",
      "the Hatch Catch board shares the SemiCom driver without a row of its own in the driver list"},
     {"sesame", "vastar", Difference::kOptionNotListed, "psg_mix",
