@@ -43,6 +43,7 @@
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
 #include "drivers/toaplan/toaplan_family.h"
+#include "drivers/universal/universal_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -91,6 +92,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
     {"toaplan", &ssRegisterFamily_toaplan},
+    {"universal", &ssRegisterFamily_universal},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
