@@ -44,6 +44,7 @@
 #include "drivers/taito/taito_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/universal/universal_family.h"
+#include "drivers/upl/upl_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -93,6 +94,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"taito", &ssRegisterFamily_taito},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"universal", &ssRegisterFamily_universal},
+    {"upl", &ssRegisterFamily_upl},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
