@@ -40,6 +40,7 @@
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
+#include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
 #include "drivers/toaplan/toaplan_family.h"
@@ -91,6 +92,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
+    {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"universal", &ssRegisterFamily_universal},
