@@ -18,6 +18,7 @@
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -26,12 +27,8 @@ using boardtest::Image;
 
 constexpr uint16_t kPsgPeriod = 200;
 double PsgToneHz(double clock) { return clock / (32.0 * kPsgPeriod); }
-// SN76489 tone 0 at kPsgPeriod, full level, stored at `port`.
 std::vector<uint8_t> PsgToneStores(uint16_t port) {
-  std::vector<uint8_t> code;
-  for (uint8_t b : {uint8_t(0x80 | (kPsgPeriod & 0x0F)), uint8_t(kPsgPeriod >> 4), uint8_t(0x90)})
-    code.insert(code.end(), {0x3E, b, 0x32, uint8_t(port), uint8_t(port >> 8)});
-  return code;
+  return boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kPsgPeriod), port);
 }
 
 // Ikki in miniature: IM 1 idling with interrupts on; the 60 Hz routine sets
@@ -201,26 +198,10 @@ TEST_F(SunsoftTest, MarkhamReportsMissingFiles) {
   EXPECT_NE(task().GetDriver()->GetErrorText().find("nothere"), std::string::npos);
 }
 
-// Shanghai III's game in miniature: the reset vector points at the start-up
-// stub's place and the level-4 vector at the routine's; the set-up and the
-// second tick return, and the sound tick at 1B22h sets the AY tone once the
-// tune flag at 308001h is up.
-std::vector<uint8_t> ShanghaiGame() {
-  Image p(0x80000);
-  p.long_be(0x0030FFF0).long_be(0x000658AA);
-  p.at(0x70).long_be(0x000017E4);
-  p.at(0x70000).words({0x4E75, 0x4E75, 0x4E75});
-  p.at(0x1B22).words({0x4A39, 0x0030, 0x8001, 0x6746, 0x4239, 0x0030, 0x8001});
-  for (const auto& [reg, value] : boardtest::AyToneWrites(0x100))
-    p.words({0x13FC, reg, 0x0020, 0x003F, 0x13FC, value, 0x0020, 0x002F});
-  p.words({0x4E75});
-  return p.bytes;
-}
-
 struct Shanghai3Test : SunsoftTest {
   Shanghai3Driver* OpenLanes(const std::vector<boardtest::Rom>& roms) {
     Image full(0);
-    full.bytes = ShanghaiGame();
+    full.bytes = shanghai3test::Game();
     MakeArchive("sh3fix", {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}});
     Entry("sunsoft", "shangha3", "sh3fix", roms);
     if (!Start()) return nullptr;
@@ -242,7 +223,7 @@ TEST_F(Shanghai3Test, StubsRunTheGameAndTheTuneFlagPlays) {
   ASSERT_TRUE(d->Play(23));
   EXPECT_EQ(d->GetRam(0x308000), 23);
   EXPECT_EQ(d->GetRam(0x308001), 1);
-  EXPECT_NEAR(TonePeak(0.6), 1500000.0 / (16 * 0x100), 3.0);
+  EXPECT_NEAR(TonePeak(0.6), shanghai3test::kToneHz, 3.0);
   EXPECT_EQ(d->GetRam(0x308001), 0);  // taken by the tick
   EXPECT_EQ(d->GetCpu().GetLine(4), CPU_LINE_CLEAR);
 }
@@ -270,7 +251,7 @@ TEST_F(Shanghai3Test, PlayCodesAndStop) {
 TEST_F(Shanghai3Test, OddLaneAloneFillsOnlyOddAddresses) {
   Shanghai3Driver* d = OpenLanes({{"code", "odd.bin", 1}});
   ASSERT_NE(d, nullptr);
-  const std::vector<uint8_t> game = ShanghaiGame();
+  const std::vector<uint8_t> game = shanghai3test::Game();
   const uint8_t* program = d->GetProgram();
   for (uint32_t a : {0x0u, 0x2u, 0x70000u, 0x1B22u}) EXPECT_EQ(program[a], 0) << a;
   for (uint32_t a : {0x3u, 0x7u, 0x70001u, 0x1B23u, 0x1B25u}) EXPECT_EQ(program[a], game[a]) << a;

@@ -24,12 +24,8 @@ using boardtest::Image;
 constexpr uint16_t kTonePeriod = 200;
 constexpr double kToneHz = 4000000.0 / (32 * kTonePeriod);
 
-// SN76489 writes for tone 0 at kTonePeriod, full level: LD A,n / LD (port),A.
 std::vector<uint8_t> PsgToneStores(uint16_t port) {
-  std::vector<uint8_t> code;
-  for (uint8_t b : {uint8_t(0x80 | (kTonePeriod & 0x0F)), uint8_t(kTonePeriod >> 4), uint8_t(0x90)})
-    code.insert(code.end(), {0x3E, b, 0x32, uint8_t(port), uint8_t(port >> 8)});
-  return code;
+  return boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kTonePeriod), port);
 }
 
 // The sound program in miniature: it idles with interrupts off; its NMI
