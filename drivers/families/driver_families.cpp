@@ -43,9 +43,12 @@
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
+#include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
 #include "drivers/toaplan/toaplan_family.h"
+#include "drivers/universal/universal_family.h"
+#include "drivers/upl/upl_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -95,8 +98,11 @@ const ssDriverFamily kProgramFamilies[] = {
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
+    {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
     {"toaplan", &ssRegisterFamily_toaplan},
+    {"universal", &ssRegisterFamily_universal},
+    {"upl", &ssRegisterFamily_upl},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };

@@ -118,6 +118,12 @@ inline std::vector<std::pair<uint8_t, uint8_t>> AyToneWrites(uint16_t period) {
   return {{0, uint8_t(period)}, {1, uint8_t(period >> 8)}, {7, 0x3E}, {8, 0x0F}};
 }
 
+// An SN76489 tone: the bytes that set tone 0 to `period` (clock / (32 x
+// period) Hz) at full level.
+inline std::vector<uint8_t> Sn76489ToneBytes(uint16_t period) {
+  return {uint8_t(0x80 | (period & 0x0F)), uint8_t((period >> 4) & 0x3F), 0x90};
+}
+
 // A YMZ280B tone: 4 KB of 8-bit PCM holding a square wave of 128 samples a
 // period, and the writes that loop it on voice 0 (key enable, loop and end
 // at 0FFFh, pitch 0FFh: 44,100 samples a second, full level, centre, key on
@@ -153,6 +159,13 @@ inline std::vector<uint8_t> Z80WritesStore(const std::vector<std::pair<uint8_t, 
   for (const auto& [reg, value] : writes)
     code.insert(code.end(), {0x3E, reg, 0x32, uint8_t(reg_address), uint8_t(reg_address >> 8), 0x3E, value, 0x32,
                              uint8_t(data_address), uint8_t(data_address >> 8)});
+  return code;
+}
+// The same for a chip with a single write address: LD A,byte / LD
+// (address),A for each byte.
+inline std::vector<uint8_t> Z80BytesStore(const std::vector<uint8_t>& bytes, uint16_t address) {
+  std::vector<uint8_t> code;
+  for (uint8_t b : bytes) code.insert(code.end(), {0x3E, b, 0x32, uint8_t(address), uint8_t(address >> 8)});
   return code;
 }
 // Z80: `body` run only when A holds `code` (CP code / JR NZ past the body;

@@ -1,0 +1,123 @@
+#include "drivers/sunsoft/markham_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sunsoft";
+constexpr const char* kSubtypes[] = {"markham"};
+constexpr int kPsgMix = 240;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "markham",
+     {"MARKHAM"},
+     {{"code", "program code"}},
+     {{"dcsg_mix", kPsgMix, "SN76489 #1 mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489 #2 mixing level"}}},
+    {},
+};
+
+// The program's start-up value that the main processor leaves in the RAM:
+// 1025, low byte first.
+constexpr uint16_t kStartValueAt = 0x8062;
+constexpr uint16_t kStartValue = 1025;
+
+}  // namespace
+
+void MarkhamDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MarkhamDriver::Create, kRecords); }
+
+ssSoundDriver* MarkhamDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MarkhamDriver(); });
+}
+
+MarkhamDriver::MarkhamDriver() {
+  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+MarkhamDriver::~MarkhamDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool MarkhamDriver::Open(ssIfDriverConfig* config) {
+  const int mixes[2] = {config ? config->GetOption("dcsg_mix", kPsgMix) : kPsgMix,
+                        config ? config->GetOption("dcsg2_mix", kPsgMix) : kPsgMix};
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MARKHAM");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("SN76489 x2", "", "");
+  }
+  // A missing member is reported and the rest is still read; the board
+  // plays whatever was loaded.
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictGoOn)) return false;
+
+  cpu_.Init(&z80_info, &MarkhamDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x5FFF, program_);
+  cpumem_map_read(0x0000, 0x5FFF, program_);
+  cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
+  cpumem_install_write(0xC000, 0xCFFF, &MarkhamDriver::HandlerWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (int i = 0; i < 2; ++i) {
+    psg_[i]->Init(kPsgClock);
+    psg_[i]->SetVolume(0, 0, mixes[i]);
+    task.AddChip(psg_[i]);
+  }
+  ram_[kStartValueAt] = static_cast<uint8_t>(kStartValue);
+  ram_[kStartValueAt + 1] = static_cast<uint8_t>(kStartValue >> 8);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void MarkhamDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void MarkhamDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
+}
+
+bool MarkhamDriver::Play(int code) {
+  auto guard = LockGuard();
+  ram_[kRequestFlags + (code & 0x1F)] = 1;
+  return true;
+}
+
+bool MarkhamDriver::Stop() { return Play(kStopCode); }
+
+void MarkhamDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  if (a == 0xC000 || a == 0xC001)
+    instance_->psg_[a & 1]->Write(v);
+  else
+    instance_->ram_[a] = v;
+}
+
+int MarkhamDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

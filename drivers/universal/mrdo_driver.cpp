@@ -1,0 +1,123 @@
+#include "drivers/universal/mrdo_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "universal";
+constexpr const char* kSubtypes[] = {"mrdo"};
+constexpr int kPsgMix = 192;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "mrdo",
+     {"Mr Do!"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "SN76489 #1 mixing level"}, {"psg2_mix", kPsgMix, "SN76489 #2 mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kPsgPorts[2] = {0x9801, 0x9802};
+
+}  // namespace
+
+void MrDoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MrDoDriver::Create, kRecords); }
+
+ssSoundDriver* MrDoDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MrDoDriver(); });
+}
+
+MrDoDriver::MrDoDriver() {
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+MrDoDriver::~MrDoDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool MrDoDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("MR DO!");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("SN76489 x2", "", "");
+  }
+  const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
+                        config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &MrDoDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
+  cpumem_install_write(0x9000, 0x9FFF, &MrDoDriver::HandlerWrite);
+  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (int i = 0; i < 2; ++i) {
+    psg_[i] = new ssSN76496(ssSN76496::kSN76489);
+    psg_[i]->Init(kPsgClock);
+    psg_[i]->SetVolume(0, 0, mixes[i]);
+    task.AddChip(psg_[i]);
+  }
+  return true;  // the program starts from reset with the first Update
+}
+
+void MrDoDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void MrDoDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.PulseLine(0);
+}
+
+// Only the new request is raised; the one before it is withdrawn.
+bool MrDoDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kRequestFlags + last_code_] = kIdle;
+  last_code_ = static_cast<uint8_t>(code);
+  image_[kRequestFlags + last_code_] = kRequested;
+  return true;
+}
+
+bool MrDoDriver::Stop() {
+  auto guard = LockGuard();
+  std::memset(image_ + kRequestFlags, kIdle, kStopFlags);
+  last_code_ = 0;
+  return true;
+}
+
+void MrDoDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  for (int i = 0; i < 2; ++i)
+    if (a == kPsgPorts[i] && instance_->psg_[i]) instance_->psg_[i]->Write(static_cast<uint8_t>(value));
+}
+
+int MrDoDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,137 @@
+#include "drivers/upl/mouser_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "upl";
+constexpr const char* kSubtypes[] = {"mouser"};
+constexpr int kPsgMix = 80;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "mouser",
+     {"MOUSER"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr int kTonePeriodRegisters = 6;
+
+}  // namespace
+
+void MouserDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MouserDriver::Create, kRecords); }
+
+ssSoundDriver* MouserDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MouserDriver(); });
+}
+
+MouserDriver::~MouserDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool MouserDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle("MOUSER");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict)) return false;
+
+  cpu_.Init(&z80_info, &MouserDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x0FFF, image_);
+  cpumem_map_read(0x0000, 0x0FFF, image_);
+  cpumem_map_read(0x2000, 0x23FF, image_ + 0x2000);
+  cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
+  cpumem_install_read(0x3000, 0x3000, &MouserDriver::LatchRead);
+  cpumem_install_write(0x4000, 0x4000, &MouserDriver::NmiClear);
+  cpumem_set_port_write(&MouserDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+  cpu_.Execute(kBootCycles);
+
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  const char* mixes[2] = {"psg1_mix", "psg2_mix"};
+  for (int i = 0; i < 2; ++i) {
+    const int level = config ? config->GetOption(mixes[i], kPsgMix) : kPsgMix;
+    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+    psg_[i]->Init(kPsgClock, 0, 0);
+    for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, level);
+    task.AddChip(psg_[i]);
+  }
+  return true;
+}
+
+void MouserDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The NMI is a level the program drops itself: an expiry while it is still
+// high raises no second edge.
+void MouserDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kNmiTimerId) cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+}
+
+bool MouserDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  cpu_.SetLine(0, CPU_LINE_HOLD);
+  return true;
+}
+
+// The sound program starts again from reset over silenced tone periods.
+bool MouserDriver::Stop() {
+  auto guard = LockGuard();
+  cpu_.Reset();
+  for (ssAY8910* psg : psg_) {
+    if (!psg) continue;
+    for (int reg = 0; reg < kTonePeriodRegisters; ++reg) {
+      psg->Write(0, reg);
+      psg->Write(1, 0);
+    }
+  }
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+uint32_t MouserDriver::LatchRead(uint32_t) { return instance_ ? instance_->latch_ : 0xFF; }
+
+void MouserDriver::NmiClear(uint32_t, uint32_t) {
+  if (instance_) instance_->cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+// The board swaps the chips' address lines: the odd port selects the
+// register, the even one writes it.
+void MouserDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  const int chip = p == 0x00 || p == 0x01 ? 0 : p == 0x80 || p == 0x81 ? 1 : -1;
+  if (chip >= 0 && instance_->psg_[chip]) instance_->psg_[chip]->Write((p & 1) ^ 1, value);
+}
+
+int MouserDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,157 @@
+#include "drivers/upl/nova2001_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "upl";
+constexpr const char* kSubtypes[] = {"nova2001"};
+constexpr int kPsgMix = 256;
+constexpr int kClassicEngine = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "nova2001", {"NOVA 2001"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+// DI / IM 1 / LD SP,E7FFh / CALL 1A7Ch (sound set-up) / EI / idle: IN A,(F4h)
+// / JR idle.
+constexpr uint8_t kBoot[] = {0xF3, 0xED, 0x56, 0x31, 0xFF, 0xE7, 0xCD, 0x7C, 0x1A, 0xFB, 0xDB, 0xF4, 0x18, 0xFC};
+// 0038h: PUSH AF / DI / CALL 30D0h (sound update) / EI / POP AF / RETI.
+constexpr uint8_t kTick[] = {0xF5, 0xF3, 0xCD, 0xD0, 0x30, 0xFB, 0xF1, 0xED, 0x4D};
+// 0066h: RETN.
+constexpr uint8_t kNmi[] = {0xED, 0x45};
+
+}  // namespace
+
+void Nova2001Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Nova2001Driver::Create, kRecords);
+}
+
+ssSoundDriver* Nova2001Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Nova2001Driver(); });
+}
+
+Nova2001Driver::Nova2001Driver() {
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2);
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1);
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+Nova2001Driver::~Nova2001Driver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool Nova2001Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle("NOVA 2001");
+  }
+  const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  std::memcpy(image_ + 0x7000, image_ + 0x6000, 0x1000);
+
+  cpu_.Init(&z80_info, &Nova2001Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_fetch(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_install_read(0xC000, 0xCFFF, &Nova2001Driver::HandlerRead);
+  cpumem_install_write(0xC000, 0xCFFF, &Nova2001Driver::HandlerWrite);
+  cpumem_set_port_read(&Nova2001Driver::PortRead);
+  cpumem_set_port_write(&Nova2001Driver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, mix);
+    task.AddChip(psg);
+  }
+  WriteBootProgram();
+  cpu_.Reset();  // the program counter back at the boot program
+  return true;
+}
+
+void Nova2001Driver::WriteBootProgram() {
+  std::memcpy(image_ + 0x0000, kBoot, sizeof(kBoot));
+  std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
+  std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
+}
+
+void Nova2001Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Nova2001Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.PulseLine(0);
+}
+
+bool Nova2001Driver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeAddress] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool Nova2001Driver::Stop() { return Play(0); }
+
+uint32_t Nova2001Driver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  switch (static_cast<uint16_t>(address)) {
+    case 0xC000:
+      return instance_->psg_[0]->Read();
+    case 0xC001:
+      return instance_->psg_[1]->Read();
+    default:
+      return 0xFF;
+  }
+}
+
+// 0xC000/0xC001 write the data of PSG A/B, 0xC002/0xC003 select their
+// registers; the image keeps every byte written.
+void Nova2001Driver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  if (a <= 0xC003) instance_->psg_[a & 1]->Write(a & 2 ? 0 : 1, v);
+  instance_->image_[a] = v;
+}
+
+uint8_t Nova2001Driver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == kIdlePort) instance_->cpu_.EndSlice();
+  return instance_->ports_[p];
+}
+
+void Nova2001Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
+}
+
+int Nova2001Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

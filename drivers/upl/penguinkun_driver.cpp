@@ -1,0 +1,199 @@
+#include "drivers/upl/penguinkun_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "upl";
+constexpr const char* kSubtypes[] = {"pkunwar"};
+constexpr int kPsgMix = 96;
+constexpr int kClassicEngine = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "pkunwar", {"PENGINKUN WARS"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+// 0000h: JP 9000h.
+constexpr uint8_t kReset[] = {0xC3, 0x00, 0x90};
+
+// 9000h, the boot program:
+//   DI / IM 1 / LD SP,C7FFh / CALL 0147h / LD HL,F000h / CALL 0B6Fh / EI
+//   wait:  IN A,(F2h) / OR A / JR Z,wait / CP 1 / JP NZ,stop
+//          DI / CALL 0BCDh / IN A,(F3h) / LD B,A / ADD A,A / ADD A,B / ADD A,A
+//          LD B,0 / LD C,A / LD HL,9054h / ADD HL,BC / LD B,6
+//   voice: LD A,(HL) / CP 0 / CALL NZ,0C21h / INC HL / DJNZ voice
+//          XOR A / OUT (F2h),A / EI / JR wait
+//   stop:  LD HL,F000h / CALL 0B6Fh / LD B,6
+//   off:   LD A,FFh / CALL 0C21h / DJNZ off
+//          CALL 0BCDh / XOR A / OUT (F2h),A / JP wait
+constexpr uint8_t kBoot[] = {
+    0xF3, 0xED, 0x56, 0x31, 0xFF, 0xC7, 0xCD, 0x47, 0x01, 0x21, 0x00, 0xF0, 0xCD, 0x6F, 0x0B, 0xFB, 0xDB,
+    0xF2, 0xB7, 0x28, 0xFB, 0xFE, 0x01, 0xC2, 0x3C, 0x90, 0xF3, 0xCD, 0xCD, 0x0B, 0xDB, 0xF3, 0x47, 0x87,
+    0x80, 0x87, 0x06, 0x00, 0x4F, 0x21, 0x54, 0x90, 0x09, 0x06, 0x06, 0x7E, 0xFE, 0x00, 0xC4, 0x21, 0x0C,
+    0x23, 0x10, 0xF7, 0xAF, 0xD3, 0xF2, 0xFB, 0x18, 0xD4, 0x21, 0x00, 0xF0, 0xCD, 0x6F, 0x0B, 0x06, 0x06,
+    0x3E, 0xFF, 0xCD, 0x21, 0x0C, 0x10, 0xFB, 0xCD, 0xCD, 0x0B, 0xAF, 0xD3, 0xF2, 0xC3, 0x10, 0x90,
+};
+static_assert(sizeof(kBoot) == PenguinKunDriver::kSongTableAt - PenguinKunDriver::kBootAt);
+
+// The game's voice codes of each song, up to six; 0 is no voice.
+constexpr uint8_t kSongs[36][6] = {
+    {0x1C, 0x1D, 0x1E}, {0x25, 0x28, 0x29}, {0x00, 0x20, 0x1F}, {0x0D, 0x1D, 0x1E}, {0x09},
+    {0x36},             {0x2A, 0x2B, 0x2C}, {0x0A, 0x0B, 0x0C}, {0x43},             {0x16, 0x17, 0x18, 0x19},
+    {0x37, 0x38},       {0x57},             {0x40, 0x41, 0x42}, {0x21, 0x0E},       {0x06},
+    {0x07},             {0x0F, 0x22},       {0x4F},             {0x50},             {0x51},
+    {0x52},             {0x10},             {0x4D, 0x02},       {0x05},             {0x53, 0x54, 0x55},
+    {0x03},             {0x04},             {0x43},             {0x46},             {0x44},
+    {0x1B},             {0x2D, 0x2E, 0x2F}, {0x35},             {0x4E},             {0x4A, 0x4B, 0x4C, 0x14, 0x15},
+    {0x56},
+};
+
+// 0038h: save both register sets, CALL 0C38h (the game's sound update),
+// restore, EI / RET.
+constexpr uint8_t kTick[] = {0xF3, 0xF5, 0xE5, 0xD5, 0xC5, 0xD9, 0x08, 0xF5, 0xE5, 0xD5, 0xC5, 0xDD, 0xE5,
+                             0xFD, 0xE5, 0x00, 0x00, 0x00, 0xCD, 0x38, 0x0C, 0xFD, 0xE1, 0xDD, 0xE1, 0xC1,
+                             0xD1, 0xE1, 0xF1, 0xD9, 0x08, 0xC1, 0xD1, 0xE1, 0xF1, 0xFB, 0xC9};
+constexpr uint8_t kNmi[] = {0xED, 0x45};
+// The game's own waits on the rest of the board.
+constexpr uint16_t kReturns[] = {0x015D, 0x0332};
+
+}  // namespace
+
+void PenguinKunDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &PenguinKunDriver::Create, kRecords);
+}
+
+ssSoundDriver* PenguinKunDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new PenguinKunDriver(); });
+}
+
+PenguinKunDriver::PenguinKunDriver() {
+  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1);
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+PenguinKunDriver::~PenguinKunDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle("PENGUIN KUN WARS");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &PenguinKunDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  struct Range {
+    uint32_t start, end;
+  };
+  for (const Range r : {Range{0x0000, 0x7FFF}, Range{0x9000, 0x9FFF}, Range{0xE000, 0xFFFF}, Range{0xC000, 0xC7FF}}) {
+    cpumem_map_fetch(r.start, r.end, image_ + r.start);
+    cpumem_map_read(r.start, r.end, image_ + r.start);
+  }
+  cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
+  cpumem_install_read(0xA000, 0xAFFF, &PenguinKunDriver::HandlerRead);
+  cpumem_install_write(0xA000, 0xAFFF, &PenguinKunDriver::HandlerWrite);
+  cpumem_set_port_read(&PenguinKunDriver::PortRead);
+  cpumem_set_port_write(&PenguinKunDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    for (int output = 0; output < 3; ++output) psg->SetVolume(output, 0, mix);
+    task.AddChip(psg);
+  }
+  WriteBootProgram();
+  cpu_.Reset();
+  return true;
+}
+
+void PenguinKunDriver::WriteBootProgram() {
+  std::memcpy(image_, kReset, sizeof(kReset));
+  std::memcpy(image_ + kBootAt, kBoot, sizeof(kBoot));
+  std::memcpy(image_ + kSongTableAt, kSongs, sizeof(kSongs));
+  std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
+  std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
+  for (uint16_t at : kReturns) image_[at] = 0xC9;
+}
+
+void PenguinKunDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void PenguinKunDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
+}
+
+bool PenguinKunDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kRequestPort] = kPlayRequest;
+  ports_[kSongPort] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool PenguinKunDriver::Stop() {
+  auto guard = LockGuard();
+  ports_[kRequestPort] = kStopRequest;
+  return true;
+}
+
+uint32_t PenguinKunDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  switch (static_cast<uint16_t>(address)) {
+    case 0xA001:
+      return instance_->psg_[0]->Read();
+    case 0xA003:
+      return instance_->psg_[1]->Read();
+    default:
+      return 0xFF;
+  }
+}
+
+void PenguinKunDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  if (a <= 0xA003) instance_->psg_[(a >> 1) & 1]->Write(a & 1, v);
+  instance_->image_[a] = v;
+}
+
+uint8_t PenguinKunDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == kRequestPort) instance_->cpu_.EndSlice();
+  return instance_->ports_[p];
+}
+
+void PenguinKunDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
+}
+
+int PenguinKunDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,126 @@
+#include "drivers/upl/robokid_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "upl";
+constexpr const char* kSubtypes[] = {"robokid"};
+constexpr int kOpnMix = 256;
+constexpr int kClassicEngine = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "robokid",
+     {"ATOMIC ROBOKID", "OMEGA FIGHTER"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"showfm3ex", 0, "Show FM3Extend track"}}},
+    {},
+};
+
+}  // namespace
+
+void RobokidDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &RobokidDriver::Create, kRecords); }
+
+ssSoundDriver* RobokidDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new RobokidDriver(); });
+}
+
+RobokidDriver::~RobokidDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool RobokidDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("ATOMIC ROBOKID");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  const int mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
+  // Every code item goes to the start of the area, whatever its offset.
+  const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &RobokidDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xBFFF, code_);
+  cpumem_map_read(0x0000, 0xBFFF, code_);
+  cpumem_map_fetch(0xC000, 0xFFFF, ram_ + 0xC000);
+  cpumem_map_read(0xC000, 0xFFFF, ram_ + 0xC000);
+  cpumem_map_write(0xC000, 0xFFFF, ram_ + 0xC000);
+  cpumem_set_port_read(&RobokidDriver::PortRead);
+  cpumem_set_port_write(&RobokidDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine);
+  opn_[1] = ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine);
+  for (int k = 0; k < 2; ++k) {
+    opn_[k]->Init(kOpnClock);
+    if (k == 0) opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);
+    opn_[k]->SetVolume(0, 0, mix);
+    opn_[k]->SetVolume(1, 0, mix);
+    task.AddChip(opn_[k]);
+  }
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void RobokidDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// Ids 4 and 5, the second chip's timers, fall through the relay unheard.
+void RobokidDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+bool RobokidDriver::Play(int code) {
+  auto guard = LockGuard();
+  ram_[kLatchAddress] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool RobokidDriver::Stop() { return Play(0); }
+
+ssYM2203* RobokidDriver::ChipAt(uint8_t port) const {
+  if (port == 0x00 || port == 0x01) return opn_[0];
+  if (port == 0x80 || port == 0x81) return opn_[1];
+  return nullptr;
+}
+
+uint8_t RobokidDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (ssYM2203* chip = instance_->ChipAt(p)) return chip->Read(p & 1);
+  return instance_->ports_[p];
+}
+
+void RobokidDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (ssYM2203* chip = instance_->ChipAt(p))
+    chip->Write(p & 1, value);
+  else
+    instance_->ports_[p] = value;
+}
+
+int RobokidDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,60 @@
+// Super Elephant: a sound Z80 at 4 MHz with one YM2149 at 0x8000-0x8001,
+// 16 KB of code and 1 KB of RAM. The code is placed in the RAM the program
+// polls; a 240 Hz pulse drives the IRQ. The program's start and two of its
+// waits are patched.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssTimer;
+
+class SuperElephantDriver : public ssSoundDriver {
+ public:
+  static constexpr int kCodeSize = 0x4000;
+  static constexpr int kRamSize = 0x400;
+  static constexpr uint16_t kRamBase = 0x4000;
+  static constexpr double kCpuClock = 4000000.0;
+  static constexpr uint32_t kPsgClock = 2000000;
+  static constexpr int kBootCycles = 60000;
+  static constexpr int kIrqTimerId = 1;
+  static constexpr double kIrqPeriod = 1.0 / 240;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~SuperElephantDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t HandlerRead(uint32_t address);
+  static void HandlerWrite(uint32_t address, uint32_t value);
+
+  const uint8_t* GetCode() const { return code_; }
+  // A RAM byte by its Z80 address.
+  uint8_t GetRam(uint16_t address) const { return ram_[(address - kRamBase) & (kRamSize - 1)]; }
+  int GetMix() const { return mix_; }
+  ssAY8910* GetPsg() const { return psg_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  SuperElephantDriver();
+  static int AcknowledgeIrq(int line);
+
+  static inline SuperElephantDriver* instance_ = nullptr;
+
+  bool opened_ = false;
+  ssBoardCpu cpu_;
+  ssAY8910* psg_ = nullptr;
+  ssTimer* irq_timer_ = nullptr;
+  int mix_ = 128;
+  uint8_t code_[kCodeSize] = {};
+  uint8_t ram_[kRamSize] = {};
+};

@@ -1,0 +1,184 @@
+#include "drivers/upl/tharrier_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "upl";
+constexpr const char* kSubtypes[] = {"tharrier"};
+constexpr int kOpnMix = 1216;
+constexpr int kPcmMix = 112;
+constexpr uint32_t kOkiMask = 0x3FFFF;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "tharrier",
+     {"TASK FORCE HARRIER"},
+     {{"code", "program code"}, {"pcm1", "PCM data for MSM6295 #0"}, {"pcm2", "PCM data for MSM6295 #1"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"pcm1_mix", kPcmMix, "MSM6295 #0 mixing level"},
+      {"pcm2_mix", kPcmMix, "MSM6295 #1 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+void TaskForceHarrierDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &TaskForceHarrierDriver::Create, kRecords);
+}
+
+ssSoundDriver* TaskForceHarrierDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new TaskForceHarrierDriver(); });
+}
+
+TaskForceHarrierDriver::TaskForceHarrierDriver() {
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  for (ssMSM6295*& oki : oki_) {
+    oki = new ssMSM6295();
+    oki->SetRomMask(kOkiMask);
+  }
+}
+
+TaskForceHarrierDriver::~TaskForceHarrierDriver() {
+  if (opened_) cpu_.Exit();
+  delete oki_[1];
+  delete oki_[0];
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("TASK FORCE HARRIER");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "MSM6295 x2", "");
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
+  const int real_gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm1", pcm_[0], sizeof(pcm_[0]), false},
+      {"pcm2", pcm_[1], sizeof(pcm_[1]), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &TaskForceHarrierDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xBFFF, code_);
+  cpumem_map_read(0x0000, 0xBFFF, code_);
+  cpumem_map_read(0xC000, 0xC7FF, ram_);
+  cpumem_map_write(0xC000, 0xC7FF, ram_);
+  cpumem_install_read(0xF000, 0xF500, &TaskForceHarrierDriver::HandlerRead);
+  cpumem_install_write(0xF000, 0xF700, &TaskForceHarrierDriver::HandlerWrite);
+  cpumem_set_port_read(&TaskForceHarrierDriver::PortRead);
+  cpumem_set_port_write(&TaskForceHarrierDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetRealChipFmGain(real_gain);
+  task.AddChip(opn_);
+  // The first half of each window is fixed; the second stays empty until
+  // the program picks a bank.
+  for (int k = 0; k < 2; ++k) {
+    std::memcpy(window_[k], pcm_[k], kBankSize);
+    oki_[k]->Init(kOkiRate, window_[k], kWindowSize);
+    oki_[k]->SetVolume(0, 0, pcm_mix[k]);
+    task.AddChip(oki_[k]);
+  }
+  return true;
+}
+
+void TaskForceHarrierDriver::SelectBank(int chip, int value) {
+  const int bank = value & 3;
+  if (bank == kNoBank) return;
+  std::memcpy(window_[chip] + kBankSize, pcm_[chip] + kBankSize + bank * kBankSize, kBankSize);
+}
+
+void TaskForceHarrierDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void TaskForceHarrierDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+bool TaskForceHarrierDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool TaskForceHarrierDriver::Stop() { return Play(0); }
+
+uint32_t TaskForceHarrierDriver::HandlerRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  switch (static_cast<uint16_t>(address) >> 8) {
+    case 0xF0:
+      return instance_->latch_;
+    case 0xF4:
+      return instance_->oki_[0]->ReadStatus();
+    case 0xF5:
+      return instance_->oki_[1]->ReadStatus();
+    default:
+      return 0xFF;
+  }
+}
+
+void TaskForceHarrierDriver::HandlerWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint8_t v = static_cast<uint8_t>(value);
+  switch (static_cast<uint16_t>(address) >> 8) {
+    case 0xF4:
+      instance_->oki_[0]->Write(static_cast<int>(address), v);
+      break;
+    case 0xF5:
+      instance_->oki_[1]->Write(static_cast<int>(address), v);
+      break;
+    case 0xF6:
+      instance_->SelectBank(0, v);
+      break;
+    case 0xF7:
+      instance_->SelectBank(1, v);
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t TaskForceHarrierDriver::PortRead(uint16_t port) {
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (instance_ && p <= 0x01) return instance_->opn_->Read(p);
+  return 0xFF;
+}
+
+void TaskForceHarrierDriver::PortWrite(uint16_t port, uint8_t value) {
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (instance_ && p <= 0x01) instance_->opn_->Write(p, value);
+}
+
+int TaskForceHarrierDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}
