@@ -42,7 +42,10 @@
 #include "drivers/snk/snk_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/tecmo/tecmo_family.h"
 #include "drivers/toaplan/toaplan_family.h"
+#include "drivers/yubis/yubis_family.h"
+#include "drivers/yunsung/yunsung_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -90,8 +93,11 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
+    {"tecmo", &ssRegisterFamily_tecmo},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"videosystem", &ssRegisterFamily_videosystem},
+    {"yubis", &ssRegisterFamily_yubis},
+    {"yunsung", &ssRegisterFamily_yunsung},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
 }  // namespace
