@@ -25,7 +25,7 @@
 #include "sound/fm/ym2608.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/toaplan/toaplan_fixture.h"
+#include "tests/drivers/tecmo/tecmo_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -106,18 +106,7 @@ TEST_F(TecmoBoards, Tecmo16ChipSelectIsWriteOnlyAndTheLatchIsRam) {
   EXPECT_EQ(cpumem_read8(0xFC08), 0x77);
 }
 
-// Tecmo System: the NMI handler reads port 40h and keys a YMF262 sine for
-// 10h (ports 00h/01h) and the YMZ280B square for 20h (ports 60h/61h).
-std::vector<uint8_t> TecmoSysProgram() {
-  Image p(0x10000);
-  p.emit({0xF3, 0x31, 0x00, 0xF7, 0x18, 0xFE});
-  p.at(0x0066).emit({0xDB, 0x40});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x00, 0x01)));
-  p.emit({0xDB, 0x40});
-  p.emit(boardtest::Z80IfA(0x20, boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0x60, 0x61)));
-  p.emit({0xED, 0x45});
-  return p.bytes;
-}
+using tecmotest::TecmoSysProgram;
 
 TEST_F(TecmoBoards, TecmoSysBankWindowMirrorsPastTheArea) {
   std::vector<uint8_t> code = TecmoSysProgram();
@@ -179,9 +168,9 @@ TEST_F(TecmoBoards, TecmoSysOpl3AndYmzBothSound) {
   auto* d = Open<TecmoSysDriver>("tecmosys", {{"prog.bin", TecmoSysProgram()}, {"ymz.bin", boardtest::Ymz280bSquarePcm()}},
                                  {{"code", "prog.bin", 0}, {"pcm", "ymz.bin", 0}});
   ASSERT_NE(d, nullptr);
-  d->Play(0x10);
+  d->Play(tecmotest::kToneCode);
   Render(0.05);
-  d->Play(0x20);
+  d->Play(tecmotest::kYmzCode);
   const std::vector<double> out = Render(0.6);
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
   EXPECT_GT(sigtest::AcRms(tone), 100.0);

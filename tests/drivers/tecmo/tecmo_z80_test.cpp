@@ -14,22 +14,16 @@
 #include "sound/fm/opl_chip.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
-#include "tests/drivers/toaplan/toaplan_fixture.h"
+#include "tests/drivers/tecmo/tecmo_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
-constexpr double kOplToneHz = 512.0 * 4000000.0 / 72.0 / 65536.0;
-
-// Gemini Wing's fixture: it idles; its NMI handler takes the code from RAM
-// C000h and for 10h keys the OPL sine through A000h/A001h.
-std::vector<uint8_t> GeminiProgram() {
-  return boardtest::Z80NmiProgram(0x8000, 0x8800, {0x3A, 0x00, 0xC0}, kToneCode,
-                                  boardtest::Z80WritesStore(toaplantest::OplToneWrites(), 0xA000, 0xA001));
-}
+using tecmotest::GeminiProgram;
+using tecmotest::kOplToneHz;
+using tecmotest::kToneCode;
 
 std::vector<uint8_t> IdleProgram() {
   Image p(0x100);
