@@ -72,10 +72,8 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   StartZ80(&NinjaGaidenDriver::AcknowledgeHold);
-  cpumem_map_fetch(0x0000, 0xEFFF, program_);
-  cpumem_map_read(0x0000, 0xEFFF, program_);
-  cpumem_map_read(0xF000, 0xF7FF, ram_ + 0xF000);
-  cpumem_map_write(0xF000, 0xF7FF, ram_ + 0xF000);
+  MapCode(0x0000, 0xEFFF, program_);
+  MapData(0xF000, 0xF7FF, ram_ + 0xF000);
   cpumem_install_read(0xF800, 0xFCFF, &NinjaGaidenDriver::MemoryRead);
   cpumem_install_write(0xF800, 0xFCFF, &NinjaGaidenDriver::MemoryWrite);
   cpumem_set_port_read(&NoPort);

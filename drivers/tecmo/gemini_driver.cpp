@@ -112,21 +112,16 @@ bool GeminiDriver::Open(ssIfDriverConfig* config) {
 }
 
 void GeminiDriver::MapGemini() {
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
+  MapCode(0x0000, 0x7FFF, program_);
   cpumem_map_write(0x2000, 0x20FF, program_ + 0x2000);
-  cpumem_map_fetch(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
+  MapRam(0x8000, 0x87FF, ram_ + 0x8000);
   cpumem_map_read(0xA000, 0xFFFF, ram_ + 0xA000);
   cpumem_install_write(0xA000, 0xFFFF, &GeminiDriver::MemoryWrite);
 }
 
 void GeminiDriver::MapRygar() {
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x4000, 0x47FF, ram_ + 0x4000);
-  cpumem_map_write(0x4000, 0x47FF, ram_ + 0x4000);
+  MapCode(0x0000, 0x3FFF, program_);
+  MapData(0x4000, 0x47FF, ram_ + 0x4000);
   cpumem_map_read(0x8000, 0xFFFF, ram_ + 0x8000);
   cpumem_install_write(0x8000, 0xFFFF, &GeminiDriver::MemoryWrite);
 }

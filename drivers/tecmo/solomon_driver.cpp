@@ -62,8 +62,7 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   StartZ80(&SolomonDriver::AcknowledgeHold);
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_);
-  cpumem_map_read(0x0000, 0xFFFF, memory_);
+  MapCode(0x0000, 0xFFFF, memory_);
   cpumem_map_write(0x4000, 0x47FF, memory_ + 0x4000);
   cpumem_set_port_read(&SolomonDriver::PortRead);
   cpumem_set_port_write(&SolomonDriver::PortWrite);

@@ -56,11 +56,8 @@ bool SpbactnDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle("SUPER PINBALL ACT");
     info->SetChipNames("YM3812", "MSM6295", "");
   }
-  cpumem_map_fetch(0x0000, 0xEFFF, program_);
-  cpumem_map_read(0x0000, 0xEFFF, program_);
-  cpumem_map_fetch(0xF000, 0xF7FF, ram_ + 0xF000);
-  cpumem_map_read(0xF000, 0xF7FF, ram_ + 0xF000);
-  cpumem_map_write(0xF000, 0xF7FF, ram_ + 0xF000);
+  MapCode(0x0000, 0xEFFF, program_);
+  MapRam(0xF000, 0xF7FF, ram_ + 0xF000);
   cpumem_install_read(0xF800, 0xFC20, &SpbactnDriver::MemoryRead);
   cpumem_install_write(0xF800, 0xFC00, &SpbactnDriver::MemoryWrite);
   ResetZ80();

@@ -58,11 +58,8 @@ bool TbowlDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle("TECMO BOWL");
     info->SetChipNames("YM3812 x2", "MSM5205 x2", "");
   }
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_fetch(0xC000, 0xC7FF, ram_ + 0xC000);
-  cpumem_map_read(0xC000, 0xC7FF, ram_ + 0xC000);
-  cpumem_map_write(0xC000, 0xC7FF, ram_ + 0xC000);
+  MapCode(0x0000, 0x7FFF, program_);
+  MapRam(0xC000, 0xC7FF, ram_ + 0xC000);
   cpumem_install_read(0xD000, 0xE010, &TbowlDriver::MemoryRead);
   cpumem_install_write(0xD000, 0xE010, &TbowlDriver::MemoryWrite);
   ResetZ80();

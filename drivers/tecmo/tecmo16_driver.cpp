@@ -61,11 +61,9 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   StartZ80(&Tecmo16Driver::AcknowledgeZero);
-  cpumem_map_fetch(0x0000, 0xEFFF, program_);
+  MapCode(0x0000, 0xEFFF, program_);
   cpumem_map_fetch(0xF000, 0xFFFF, ram_ + 0xF000);
-  cpumem_map_read(0x0000, 0xEFFF, program_);
-  cpumem_map_read(0xF000, 0xFBFF, ram_ + 0xF000);
-  cpumem_map_write(0xF000, 0xFBFF, ram_ + 0xF000);
+  MapData(0xF000, 0xFBFF, ram_ + 0xF000);
   cpumem_install_read(0xFC00, 0xFFFF, &Tecmo16Driver::MemoryRead);
   cpumem_install_write(0xFC00, 0xFFFF, &Tecmo16Driver::MemoryWrite);
   cpumem_set_port_read(&Tecmo16Driver::PortRead);

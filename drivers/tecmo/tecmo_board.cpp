@@ -31,6 +31,21 @@ void TecmoBoard::ResetZ80() {
   opened_ = true;
 }
 
+void TecmoBoard::MapCode(uint32_t start, uint32_t end, uint8_t* block) {
+  cpumem_map_fetch(start, end, block);
+  cpumem_map_read(start, end, block);
+}
+
+void TecmoBoard::MapRam(uint32_t start, uint32_t end, uint8_t* block) {
+  MapCode(start, end, block);
+  cpumem_map_write(start, end, block);
+}
+
+void TecmoBoard::MapData(uint32_t start, uint32_t end, uint8_t* block) {
+  cpumem_map_read(start, end, block);
+  cpumem_map_write(start, end, block);
+}
+
 int TecmoOption(ssIfDriverConfig* config, const char* name, int fallback) {
   return config ? config->GetOption(name, fallback) : fallback;
 }

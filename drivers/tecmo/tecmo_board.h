@@ -32,6 +32,11 @@ class TecmoBoard : public ssSoundDriver {
   void StartZ80(cpu_irq_callback ack);
   // The map is complete: close it and reset the Z80.
   void ResetZ80();
+  // Blocks of the Z80's map: code is fetched and read, RAM fetched, read
+  // and written, data read and written.
+  static void MapCode(uint32_t start, uint32_t end, uint8_t* block);
+  static void MapRam(uint32_t start, uint32_t end, uint8_t* block);
+  static void MapData(uint32_t start, uint32_t end, uint8_t* block);
 
   ssBoardCpu cpu_;
   int vector_ = kVector;

@@ -80,14 +80,10 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
 
   StartZ80(&TecmoSysDriver::AcknowledgeFF);
   uint8_t* area = area_.get();
-  cpumem_map_fetch(0x0000, 0x7FFF, area);
-  cpumem_map_read(0x0000, 0x7FFF, area);
-  cpumem_map_write(0x0000, 0x7FFF, area);
+  MapRam(0x0000, 0x7FFF, area);
   SelectBank(kStartBank);
   cpumem_map_write(0x8000, 0xBFFF, area + 0x8000);
-  cpumem_map_fetch(0xE000, 0xF7FF, area + kRamArea);
-  cpumem_map_read(0xE000, 0xF7FF, area + kRamArea);
-  cpumem_map_write(0xE000, 0xF7FF, area + kRamArea);
+  MapRam(0xE000, 0xF7FF, area + kRamArea);
   cpumem_set_port_read(&TecmoSysDriver::PortRead);
   cpumem_set_port_write(&TecmoSysDriver::PortWrite);
   ResetZ80();
@@ -114,8 +110,7 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
 void TecmoSysDriver::SelectBank(int bank) {
   bank_ = bank % kBanks;
   uint8_t* window = area_.get() + bank_ * kBankSize;
-  cpumem_map_fetch(0x8000, 0xBFFF, window);
-  cpumem_map_read(0x8000, 0xBFFF, window);
+  MapCode(0x8000, 0xBFFF, window);
 }
 
 void TecmoSysDriver::Update(double step_seconds, double) {

@@ -70,10 +70,8 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   StartZ80(&TecmoWC90Driver::AcknowledgeHold);
-  cpumem_map_fetch(0x0000, 0xBFFF, program_);
-  cpumem_map_read(0x0000, 0xBFFF, program_);
-  cpumem_map_read(0xF000, 0xF7FF, ram_);
-  cpumem_map_write(0xF000, 0xF7FF, ram_);
+  MapCode(0x0000, 0xBFFF, program_);
+  MapData(0xF000, 0xF7FF, ram_);
   cpumem_install_read(0xF800, 0xFFFF, &TecmoWC90Driver::MemoryRead);
   cpumem_install_write(0xF800, 0xFFFF, &TecmoWC90Driver::MemoryWrite);
   cpumem_set_port_read(&TecmoWC90Driver::PortRead);
