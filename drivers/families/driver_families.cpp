@@ -46,9 +46,12 @@
 #include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/tecmo/tecmo_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/universal/universal_family.h"
 #include "drivers/upl/upl_family.h"
+#include "drivers/yubis/yubis_family.h"
+#include "drivers/yunsung/yunsung_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
 // A new family adds its function here and its library to the DEPS of this
@@ -100,10 +103,13 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snk", &ssRegisterFamily_snk},
     {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
+    {"tecmo", &ssRegisterFamily_tecmo},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"universal", &ssRegisterFamily_universal},
     {"upl", &ssRegisterFamily_upl},
     {"videosystem", &ssRegisterFamily_videosystem},
+    {"yubis", &ssRegisterFamily_yubis},
+    {"yunsung", &ssRegisterFamily_yunsung},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
 };
 }  // namespace

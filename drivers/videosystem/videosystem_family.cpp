@@ -3,7 +3,10 @@
 #include "drivers/videosystem/aerofgt_driver.h"
 #include "drivers/videosystem/f1gp_driver.h"
 #include "drivers/videosystem/fromanc2_driver.h"
+#include "drivers/videosystem/hatris_driver.h"
 #include "drivers/videosystem/pipedrm_driver.h"
+#include "drivers/videosystem/rabiolep_driver.h"
+#include "drivers/videosystem/tail2nos_driver.h"
 #include "drivers/videosystem/taotaido_driver.h"
 #include "drivers/videosystem/welltris_driver.h"
 
@@ -16,4 +19,7 @@ void ssRegisterFamily_videosystem(ssDriverRegistry& registry) {
   Fromanc2Driver::Register(registry);
   TaotaidoDriver::Register(registry);
   WelltrisDriver::Register(registry);
+  HatrisDriver::Register(registry);
+  Tail2nosDriver::Register(registry);
+  RabioLepDriver::Register(registry);
 }

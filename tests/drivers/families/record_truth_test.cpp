@@ -551,6 +551,14 @@ constexpr Exception kExceptions[] = {
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
     {"videosystem", "fromanc4", Difference::kRegionNotListed, "adpcmb",
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
+    {"videosystem", "rabiolep", Difference::kRegionNotListed, "pcm",
+     "the Rabio Lepus row names only the program, but the uPD7759's sample ROM is read from \"pcm\" items"},
+    {"yubis", "hexaprs", Difference::kRegionNotListed, "pcm",
+     "both Hexa President boards read every region of either row; the YM2610 board leaves its PCM memory unused"},
+    {"yubis", "hexaprsz", Difference::kRegionNotListed, "adpcma",
+     "both Hexa President boards read every region of either row; the YMZ280B board leaves its ADPCM memory unused"},
+    {"yubis", "hexaprsz", Difference::kRegionNotListed, "adpcmb",
+     "both Hexa President boards read every region of either row; the YMZ280B board leaves its ADPCM memory unused"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

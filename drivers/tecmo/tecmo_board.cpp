@@ -1,0 +1,51 @@
+#include "drivers/tecmo/tecmo_board.h"
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "titles/driver_config.h"
+
+TecmoBoard::~TecmoBoard() {
+  if (opened_) cpu_.Exit();
+}
+
+bool TecmoBoard::Play(int code) {
+  auto guard = LockGuard();
+  StoreCode(static_cast<uint8_t>(code));
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+void TecmoBoard::StartZ80(cpu_irq_callback ack) {
+  if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo())
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  vector_ = kVector;
+  cpu_.Init(&z80_info, ack);
+  cpumem_set_bus16_be();
+}
+
+void TecmoBoard::ResetZ80() {
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+}
+
+void TecmoBoard::MapCode(uint32_t start, uint32_t end, uint8_t* block) {
+  cpumem_map_fetch(start, end, block);
+  cpumem_map_read(start, end, block);
+}
+
+void TecmoBoard::MapRam(uint32_t start, uint32_t end, uint8_t* block) {
+  MapCode(start, end, block);
+  cpumem_map_write(start, end, block);
+}
+
+void TecmoBoard::MapData(uint32_t start, uint32_t end, uint8_t* block) {
+  cpumem_map_read(start, end, block);
+  cpumem_map_write(start, end, block);
+}
+
+int TecmoOption(ssIfDriverConfig* config, const char* name, int fallback) {
+  return config ? config->GetOption(name, fallback) : fallback;
+}

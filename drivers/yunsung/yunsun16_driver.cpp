@@ -1,0 +1,180 @@
+#include "drivers/yunsung/yunsun16_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym3812.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "yunsung";
+// Factory variants 1-3, in this order.
+constexpr const char* kSubtypes[] = {"yunsun16", "nmg5", "pclubys"};
+
+#define YUNSUN16_ROW(subtype, title)                                                                       \
+  {kTag,                                                                                                   \
+   subtype,                                                                                                \
+   {title},                                                                                                \
+   {{"code", "program code"}, {"pcm", "ADPCM data"}},                                                      \
+   {{"opl_mix", 256, "YM3812 mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}}}
+const ssDriverTypeRecord kRecords[] = {
+    YUNSUN16_ROW("yunsun16", "MAGIC BUBBLE"),
+    YUNSUN16_ROW("nmg5", "MULTI 5"),
+    YUNSUN16_ROW("pclubys", "PUZZLE CLUB"),
+    {},
+};
+#undef YUNSUN16_ROW
+
+constexpr const char* kTitles[] = {"", "YUNSUNG 16", "YUNSUNG NMG5", "YUNSUNG PCLUBYS"};
+constexpr int kOplMix = 256;
+constexpr int kPcmMix = 256;
+constexpr int kMemoryView = 512;
+
+int Option(ssIfDriverConfig* config, const char* name, int fallback) {
+  return config ? config->GetOption(name, fallback) : fallback;
+}
+
+}  // namespace
+
+Yunsun16Driver* Yunsun16Driver::instance_ = nullptr;
+
+void Yunsun16Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &Yunsun16Driver::Create, kRecords);
+}
+
+ssSoundDriver* Yunsun16Driver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Yunsun16Driver(index + 1); });
+}
+
+Yunsun16Driver::Yunsun16Driver(int variant)
+    : variant_(variant),
+      opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0)),
+      pcm_(new ssMSM6295()),
+      view_(new ssMemoryDump(kMemoryView)),
+      samples_(new uint8_t[kSampleSize]) {
+  std::memset(samples_.get(), 0x80, kSampleSize);
+}
+
+Yunsun16Driver::~Yunsun16Driver() {
+  if (opened_) cpu_.Exit();
+  delete pace_;
+  delete opl_;
+  delete pcm_;
+  instance_ = nullptr;
+}
+
+bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3812", "MSM6295", "");
+    info->SetTitle(kTitles[variant_]);
+  }
+  const int opl_mix = Option(config, "opl_mix", kOplMix);
+  const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", samples_.get(), kSampleSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &Yunsun16Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  const uint32_t code_end = variant_ == kPclubys ? 0xF7FF : 0xDFFF;
+  cpumem_map_fetch(0x0000, code_end, code_);
+  cpumem_map_read(0x0000, code_end, code_);
+  const uint32_t ram_start = code_end + 1;
+  const uint32_t ram_end = ram_start + kRamSize - 1;
+  cpumem_map_fetch(ram_start, ram_end, ram_);
+  cpumem_map_read(ram_start, ram_end, ram_);
+  cpumem_map_write(ram_start, ram_end, ram_);
+  cpumem_finish_map();
+  cpumem_set_port_read(&Yunsun16Driver::PortRead);
+  cpumem_set_port_write(&Yunsun16Driver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opl_->Init(kOplClock, 1);
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opl_->SetVolume(0, 0, opl_mix);
+  task.AddChip(opl_);
+  pcm_->Init(kPcmRate, samples_.get(), kSampleSize);
+  pcm_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(pcm_);
+  pace_ = new ssTimer(kPaceTimerId);
+  ssBoardArmTimer(*pace_, kPacePeriod);
+  task.AddChip(view_.get());
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void Yunsun16Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Yunsun16Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opl_, id);
+}
+
+bool Yunsun16Driver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kLatchPort] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+uint8_t Yunsun16Driver::ReadPort(uint8_t port) {
+  switch (port) {
+    case 0x10:
+    case 0x11:
+      return opl_->Read(port);
+    case 0x1C:
+      return pcm_->ReadStatus();
+    default:
+      return ports_[port];
+  }
+}
+
+void Yunsun16Driver::WritePort(uint8_t port, uint8_t value) {
+  switch (port) {
+    case 0x00:
+      if (variant_ == kPclubys) pcm_->SetBank(0, ssMSM6295::kPhrases - 1, (value & 1) * kSampleBank);
+      break;
+    case 0x10:
+    case 0x11:
+      opl_->Write(port, value);
+      break;
+    case 0x1C:
+      pcm_->Write(port, value);
+      break;
+    default:
+      break;
+  }
+  ports_[port] = value;
+}
+
+uint8_t Yunsun16Driver::PortRead(uint16_t port) {
+  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
+}
+
+void Yunsun16Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
+}
+
+int Yunsun16Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}
