@@ -20,6 +20,7 @@
 #include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
+#include "drivers/konami/timeplt_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
@@ -51,4 +52,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   CombatSchoolDriver::Register(registry);
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
+  TimePilotDriver::Register(registry);
 }

@@ -107,6 +107,13 @@ const std::vector<Row>& Rows() {
       {"konami", "contra", "CONTRA", {"code"}, {}},
       {"konami", "jackal", "TOKUSYU BUTAI JACKAL", {"code"}, {}},
       {"konami", "rocknrage", "ROCK'N RAGE", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "timeplt", "TIME PILOT", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "rocnrope", "ROC'N ROPE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "pooyan", "POOYAN", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "frogger", "FROGGER", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "scramble", "SCRAMBLE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "hustler", "VIDEO HUSTLER", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "locomotn", "LOCO MOTION", {"code"}, {{"psg1_mix", "0x100(256)"}}},
   };
   return rows;
 }
