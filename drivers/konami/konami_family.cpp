@@ -7,6 +7,7 @@
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
@@ -53,4 +54,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
   TimePilotDriver::Register(registry);
+  Gx400Driver::Register(registry);
 }

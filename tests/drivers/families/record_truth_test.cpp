@@ -545,6 +545,14 @@ constexpr Exception kExceptions[] = {
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
     {"videosystem", "fromanc4", Difference::kRegionNotListed, "adpcmb",
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
+    {"konami", "frogger", Difference::kOptionNotListed, "psg2_mix",
+     "the Time Pilot family's Open reads both AY levels on every board; the one-AY rows list only the first"},
+    {"konami", "hustler", Difference::kOptionNotListed, "psg2_mix",
+     "the Time Pilot family's Open reads both AY levels on every board; the one-AY rows list only the first"},
+    {"konami", "locomotn", Difference::kOptionNotListed, "psg2_mix",
+     "Loco-Motion has two AYs and reads both levels; its row lists only the first"},
+    {"konami", "gx400", Difference::kDefaultDiffers, "bubble_offset",
+     "the GX400 row lists 256 while Open copies from offset 0 when a title sets none"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

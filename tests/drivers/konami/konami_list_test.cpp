@@ -114,6 +114,11 @@ const std::vector<Row>& Rows() {
       {"konami", "scramble", "SCRAMBLE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "hustler", "VIDEO HUSTLER", {"code"}, {{"psg1_mix", "0x100(256)"}}},
       {"konami", "locomotn", "LOCO MOTION", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "gx400",
+       "GX400",
+       {"code", "wave0", "wave1", "bubble"},
+       {{"psgp_mix", "0x78(120)"}, {"psgs_mix", "0x80(128)"}, {"k5289_mix", "0x110(272)"}, {"pcm_mix", "0x120(288)"},
+        {"bubble_system", "0x0(0)"}, {"bubble_offset", "0x100(256)"}}},
   };
   return rows;
 }
