@@ -17,11 +17,14 @@
 #include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/megazone_driver.h"
+#include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
 #include "drivers/konami/timeplt_driver.h"
+#include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
@@ -55,4 +58,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   RocknRageDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
+  TrackFieldDriver::Register(registry);
+  MikieDriver::Register(registry);
+  MegaZoneDriver::Register(registry);
 }

@@ -553,6 +553,18 @@ constexpr Exception kExceptions[] = {
      "Loco-Motion has two AYs and reads both levels; its row lists only the first"},
     {"konami", "gx400", Difference::kDefaultDiffers, "bubble_offset",
      "the GX400 row lists 256 while Open copies from offset 0 when a title sets none"},
+    {"konami", "hyperspt", Difference::kDefaultDiffers, "dcsg_mix",
+     "Open falls back to the Super Basketball row's levels, the two boards' rows hold each other's"},
+    {"konami", "hyperspt", Difference::kDefaultDiffers, "dac_mix",
+     "Open falls back to the Super Basketball row's levels, the two boards' rows hold each other's"},
+    {"konami", "hyperspt", Difference::kDefaultDiffers, "pcm_mix",
+     "Open falls back to the Super Basketball row's levels, the two boards' rows hold each other's"},
+    {"konami", "sbasketb", Difference::kDefaultDiffers, "dcsg_mix",
+     "Open falls back to the Hyper Sports row's levels, the two boards' rows hold each other's"},
+    {"konami", "sbasketb", Difference::kDefaultDiffers, "dac_mix",
+     "Open falls back to the Hyper Sports row's levels, the two boards' rows hold each other's"},
+    {"konami", "sbasketb", Difference::kDefaultDiffers, "pcm_mix",
+     "Open falls back to the Hyper Sports row's levels, the two boards' rows hold each other's"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

@@ -119,6 +119,20 @@ const std::vector<Row>& Rows() {
        {"code", "wave0", "wave1", "bubble"},
        {{"psgp_mix", "0x78(120)"}, {"psgs_mix", "0x80(128)"}, {"k5289_mix", "0x110(272)"}, {"pcm_mix", "0x120(288)"},
         {"bubble_system", "0x0(0)"}, {"bubble_offset", "0x100(256)"}}},
+      {"konami", "trackfld",
+       "TRACK &amp; FIELD",  // as the XML writes it
+       {"code", "pcm"},
+       {{"dcsg_mix", "0x128(296)"}, {"dac_mix", "0xe8(232)"}, {"pcm_mix", "0x120(288)"}}},
+      {"konami", "hyperspt",
+       "HYPER SPORTS",
+       {"code", "pcm"},
+       {{"dcsg_mix", "0xc0(192)"}, {"dac_mix", "0x60(96)"}, {"pcm_mix", "0x160(352)"}}},
+      {"konami", "sbasketb",
+       "SUPER BASKETBALL",
+       {"code", "pcm"},
+       {{"dcsg_mix", "0xb0(176)"}, {"dac_mix", "0x80(128)"}, {"pcm_mix", "0x1d0(464)"}}},
+      {"konami", "mikie", "SHINNYUU SHAIN TOORUKUN", {"code"}, {{"dcsg1_mix", "0x100(256)"}, {"dcsg2_mix", "0x100(256)"}}},
+      {"konami", "megazone", "MEGA ZONE", {"code", "sub"}, {{"psg_mix", "0x120(288)"}, {"dac_mix", "0x60(96)"}}},
   };
   return rows;
 }
