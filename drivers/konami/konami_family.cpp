@@ -9,6 +9,7 @@
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
+#include "drivers/konami/gyruss_driver.h"
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
@@ -61,4 +62,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   TrackFieldDriver::Register(registry);
   MikieDriver::Register(registry);
   MegaZoneDriver::Register(registry);
+  GyrussDriver::Register(registry);
 }

@@ -133,6 +133,11 @@ const std::vector<Row>& Rows() {
        {{"dcsg_mix", "0xb0(176)"}, {"dac_mix", "0x80(128)"}, {"pcm_mix", "0x1d0(464)"}}},
       {"konami", "mikie", "SHINNYUU SHAIN TOORUKUN", {"code"}, {{"dcsg1_mix", "0x100(256)"}, {"dcsg2_mix", "0x100(256)"}}},
       {"konami", "megazone", "MEGA ZONE", {"code", "sub"}, {{"psg_mix", "0x120(288)"}, {"dac_mix", "0x60(96)"}}},
+      {"konami", "gyruss",
+       "Gyruss",
+       {"code", "sub"},
+       {{"psg1_mix", "0x60(96)"}, {"psg2_mix", "0x60(96)"}, {"psg3_mix", "0x60(96)"}, {"psg4_mix", "0x60(96)"},
+        {"psg5_mix", "0x60(96)"}, {"dac_mix", "0xc0(192)"}, {"use_classic_ssg", "0x1(1)"}}},
   };
   return rows;
 }
