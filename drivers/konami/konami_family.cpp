@@ -15,6 +15,7 @@
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
+#include "drivers/konami/kontest_driver.h"
 #include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
@@ -63,4 +64,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   MikieDriver::Register(registry);
   MegaZoneDriver::Register(registry);
   GyrussDriver::Register(registry);
+  KonamiTestDriver::Register(registry);
 }

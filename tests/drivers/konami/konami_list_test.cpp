@@ -138,6 +138,7 @@ const std::vector<Row>& Rows() {
        {"code", "sub"},
        {{"psg1_mix", "0x60(96)"}, {"psg2_mix", "0x60(96)"}, {"psg3_mix", "0x60(96)"}, {"psg4_mix", "0x60(96)"},
         {"psg5_mix", "0x60(96)"}, {"dac_mix", "0xc0(192)"}, {"use_classic_ssg", "0x1(1)"}}},
+      {"konami", "kontest", "KONAMI TEST BOARD", {"code"}, {{"sn_mix", "0x80(128)"}}},
   };
   return rows;
 }
