@@ -7,6 +7,7 @@
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
 #include "drivers/konami/gyruss_driver.h"
@@ -65,4 +66,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   MegaZoneDriver::Register(registry);
   GyrussDriver::Register(registry);
   KonamiTestDriver::Register(registry);
+  GreenBeretDriver::Register(registry);
 }

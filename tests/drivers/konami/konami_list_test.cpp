@@ -139,6 +139,9 @@ const std::vector<Row>& Rows() {
        {{"psg1_mix", "0x60(96)"}, {"psg2_mix", "0x60(96)"}, {"psg3_mix", "0x60(96)"}, {"psg4_mix", "0x60(96)"},
         {"psg5_mix", "0x60(96)"}, {"dac_mix", "0xc0(192)"}, {"use_classic_ssg", "0x1(1)"}}},
       {"konami", "kontest", "KONAMI TEST BOARD", {"code"}, {{"sn_mix", "0x80(128)"}}},
+      {"konami", "gberet", "GREEN BERET", {"code"}, {{"psg_mix", "0x140(320)"}}},
+      {"konami", "mrgoemon", "MR. GOEMON", {"code"}, {{"psg_mix", "0x140(320)"}}},
+      {"konami", "circusc", "CIRCUS CHARLIE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
   };
   return rows;
 }
