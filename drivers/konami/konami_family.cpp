@@ -6,6 +6,7 @@
 #include "drivers/konami/combatsc_driver.h"
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/cuebrick_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
@@ -67,4 +68,5 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   GyrussDriver::Register(registry);
   KonamiTestDriver::Register(registry);
   GreenBeretDriver::Register(registry);
+  CueBrickDriver::Register(registry);
 }

@@ -1,7 +1,7 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
 // every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game,
-// System GX / ZR107, YM2203 and 6809 YM2151 boards with its
-// items and option defaults.
+// System GX / ZR107, YM2203, 6809 YM2151, PSG, SN76489 and 8039 boards with
+// its items and option defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +142,7 @@ const std::vector<Row>& Rows() {
       {"konami", "gberet", "GREEN BERET", {"code"}, {{"psg_mix", "0x140(320)"}}},
       {"konami", "mrgoemon", "MR. GOEMON", {"code"}, {{"psg_mix", "0x140(320)"}}},
       {"konami", "circusc", "CIRCUS CHARLIE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "cuebrick", "CUE BRICK (World version)", {"code"}, {{"opm_mix", "0x100(256)"}}},
   };
   return rows;
 }
