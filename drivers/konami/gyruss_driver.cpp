@@ -11,6 +11,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/konami/konami_board.h"
+#include "drivers/konami/konami_slots.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
@@ -93,7 +94,7 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   MapZ80();
-  MapSub();
+  ssKonamiStartI8039(sub_, sub_code_, &GyrussDriver::SubPortRead, &GyrussDriver::SubPortWrite);
   cpumem_select_cpu(kZ80Slot);
   opened_ = true;
 
@@ -128,24 +129,9 @@ void GyrussDriver::MapZ80() {
   ssKonamiClearLines(z80_);
 }
 
-void GyrussDriver::MapSub() {
-  sub_.Select();
-  cpumem_set_bus16_be();
-  sub_.InitWithAck(&i8039_info, &GyrussDriver::SubAcknowledge);
-  cpumem_map_fetch(0x0000, 0x0FFF, sub_code_);
-  cpumem_map_read(0x0000, 0x0FFF, sub_code_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&GyrussDriver::SubPortRead);
-  cpumem_set_port_write(&GyrussDriver::SubPortWrite);
-  sub_.Reset();
-  sub_.SetLine(I8039_INT_LINE, CPU_LINE_CLEAR);
-}
-
 void GyrussDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  z80_.RunFor(step_seconds, kZ80Clock);
-  sub_.RunFor(step_seconds, kSubClock);
-  cpumem_select_cpu(kZ80Slot);
+  ssKonamiRunZ80AndI8039(z80_, kZ80Clock, sub_, kSubClock, step_seconds);
 }
 
 void GyrussDriver::OnTimer(int) {}
@@ -212,4 +198,3 @@ int GyrussDriver::Z80Acknowledge(int line) {
   return instance_ ? instance_->z80_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
 
-int GyrussDriver::SubAcknowledge(int) { return 0; }

@@ -59,9 +59,7 @@ class GyrussDriver : public ssSoundDriver {
   static void SubPortWrite(uint16_t port, uint8_t value);
   static uint8_t TimerRead();
   static int Z80Acknowledge(int line);
-  static int SubAcknowledge(int line);
   void MapZ80();
-  void MapSub();
   void InterruptSub();
 
   bool opened_ = false;

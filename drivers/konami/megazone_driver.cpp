@@ -85,7 +85,7 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   MapZ80();
-  MapSub();
+  ssKonamiStartI8039(sub_, sub_code_, &MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);
   cpumem_select_cpu(kZ80Slot);
   opened_ = true;
 
@@ -123,24 +123,9 @@ void MegaZoneDriver::MapZ80() {
   ssKonamiClearLines(z80_);
 }
 
-void MegaZoneDriver::MapSub() {
-  sub_.Select();
-  cpumem_set_bus16_be();
-  sub_.InitWithAck(&i8039_info, &MegaZoneDriver::SubAcknowledge);
-  cpumem_map_fetch(0x0000, 0x0FFF, sub_code_);
-  cpumem_map_read(0x0000, 0x0FFF, sub_code_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&MegaZoneDriver::SubPortRead);
-  cpumem_set_port_write(&MegaZoneDriver::SubPortWrite);
-  sub_.Reset();
-  sub_.SetLine(I8039_INT_LINE, CPU_LINE_CLEAR);
-}
-
 void MegaZoneDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  z80_.RunFor(step_seconds, kZ80Clock);
-  sub_.RunFor(step_seconds, kSubClock);
-  cpumem_select_cpu(kZ80Slot);
+  ssKonamiRunZ80AndI8039(z80_, kZ80Clock, sub_, kSubClock, step_seconds);
 }
 
 void MegaZoneDriver::OnTimer(int id) {
@@ -225,4 +210,3 @@ void MegaZoneDriver::SubPortWrite(uint16_t port, uint8_t value) {
   }
 }
 
-int MegaZoneDriver::SubAcknowledge(int) { return 0; }

@@ -62,9 +62,7 @@ class MegaZoneDriver : public ssSoundDriver {
   static uint8_t SubPortRead(uint16_t port);
   static void SubPortWrite(uint16_t port, uint8_t value);
   static uint8_t PortARead();
-  static int SubAcknowledge(int line);
   void MapZ80();
-  void MapSub();
 
   bool opened_ = false;
   uint8_t countdown_ = 0;

@@ -14,27 +14,12 @@
 #include "drivers/konami/konami_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/gyruss_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-// Z80: DI / LD A,42h / OUT (18h),A (the command) / OUT (14h),A (the 8039's
-// interrupt) / JR $.
-std::vector<uint8_t> GyrussZ80Program() {
-  Image p(0x6000);
-  p.emit({0xF3, 0x3E, 0x42, 0xD3, 0x18, 0xD3, 0x14, 0x18, 0xFE});
-  return p.bytes;
-}
-
-// 8039: EN I / JMP $; at 0x003 the interrupt: MOVX A,@R0 (the command) /
-// OUTL P1,A (the DAC) / RETR.
-std::vector<uint8_t> GyrussSubProgram() {
-  Image p(0x1000);
-  p.emit({0x05, 0x04, 0x01});
-  p.at(0x003).emit({0x80, 0x39, 0x93});
-  return p.bytes;
-}
+using gyrusstest::GyrussSubProgram;
+using gyrusstest::GyrussZ80Program;
 
 struct GyrussTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
