@@ -32,6 +32,16 @@ std::vector<uint8_t> Gx400Program() {
   return p.bytes;
 }
 
+// Polls the speech status as the Bubble System's boot program does:
+// LD A,0Eh / LD (E006h),A / LD A,(E086h) / JR back.
+std::vector<uint8_t> StatusPollingProgram() {
+  Image p(0x4000);
+  p.emit({0xF3, 0x31, 0x00, 0x7F});
+  p.emit({0x3E, 0x0E, 0x32, 0x06, 0xE0, 0x3A, 0x86, 0xE0, 0x18, 0xF6});
+  p.at(0x0066).emit({0xED, 0x45});  // RETN
+  return p.bytes;
+}
+
 struct Gx400Test : boardtest::BoardTest {
   std::vector<uint8_t> even = boardtest::Pattern(0x20000, 0x11);
   std::vector<uint8_t> odd = boardtest::Pattern(0x20000, 0x5C);
@@ -106,6 +116,25 @@ TEST_F(Gx400Test, BubbleMovesOnceAfterTheFirstStatusRead) {
     d->GetCpu().Execute(2000);
     EXPECT_EQ(cpumem_read8(kNmiCount), bubble == 1 ? 3 : 0);  // one per tick
   }
+}
+
+// The same through the scheduler: the program's own status reads, then the
+// 60.6 Hz tick of the sound task moves the program.
+TEST_F(Gx400Test, RunningBootProgramGetsTheBubbleMoved) {
+  ssSoundTask::DestroyInstance();
+  SetUpBoard(&ssRegisterFamily_konami);
+  MakeArchive("gxrun", {{"prog.bin", StatusPollingProgram()}, {"even.bin", even}, {"odd.bin", odd}});
+  Entry("konami", "gx400", "gxrun", {{"code", "prog.bin"}, {"bubble", "even.bin", 0}, {"bubble", "odd.bin", 1}},
+        {{"bubble_system", 1}, {"bubble_offset", 0x200}});
+  ASSERT_TRUE(Start());
+  auto* d = driver<Gx400Driver>();
+  ASSERT_NE(d, nullptr);
+  Render(0.05);
+  EXPECT_TRUE(d->WasSpeechPolled());
+  ASSERT_TRUE(d->IsBubbleMoved());
+  EXPECT_EQ(d->GetCode()[0x4000], 1);
+  EXPECT_EQ(d->GetCode()[0x4123], BubbleByte(0x200 + 0x123));
+  EXPECT_GT(d->GetTicks(), 100u);  // 3.5 kHz
 }
 
 // An item at offset 3 is the odd half; without a bubble item nothing moves.
