@@ -6,20 +6,29 @@
 #include "drivers/konami/combatsc_driver.h"
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
+#include "drivers/konami/cuebrick_driver.h"
 #include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/gberet_driver.h"
+#include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
+#include "drivers/konami/gyruss_driver.h"
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
+#include "drivers/konami/kontest_driver.h"
 #include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
+#include "drivers/konami/megazone_driver.h"
+#include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
 #include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
+#include "drivers/konami/timeplt_driver.h"
+#include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
@@ -51,4 +60,13 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   CombatSchoolDriver::Register(registry);
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
+  TimePilotDriver::Register(registry);
+  Gx400Driver::Register(registry);
+  TrackFieldDriver::Register(registry);
+  MikieDriver::Register(registry);
+  MegaZoneDriver::Register(registry);
+  GyrussDriver::Register(registry);
+  KonamiTestDriver::Register(registry);
+  GreenBeretDriver::Register(registry);
+  CueBrickDriver::Register(registry);
 }

@@ -1,7 +1,7 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
 // every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game,
-// System GX / ZR107, YM2203 and 6809 YM2151 boards with its
-// items and option defaults.
+// System GX / ZR107, YM2203, 6809 YM2151, PSG, SN76489 and 8039 boards with
+// its items and option defaults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -107,6 +107,42 @@ const std::vector<Row>& Rows() {
       {"konami", "contra", "CONTRA", {"code"}, {}},
       {"konami", "jackal", "TOKUSYU BUTAI JACKAL", {"code"}, {}},
       {"konami", "rocknrage", "ROCK'N RAGE", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "timeplt", "TIME PILOT", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "rocnrope", "ROC'N ROPE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "pooyan", "POOYAN", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "frogger", "FROGGER", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "scramble", "SCRAMBLE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "hustler", "VIDEO HUSTLER", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "locomotn", "LOCO MOTION", {"code"}, {{"psg1_mix", "0x100(256)"}}},
+      {"konami", "gx400",
+       "GX400",
+       {"code", "wave0", "wave1", "bubble"},
+       {{"psgp_mix", "0x78(120)"}, {"psgs_mix", "0x80(128)"}, {"k5289_mix", "0x110(272)"}, {"pcm_mix", "0x120(288)"},
+        {"bubble_system", "0x0(0)"}, {"bubble_offset", "0x100(256)"}}},
+      {"konami", "trackfld",
+       "TRACK &amp; FIELD",  // as the XML writes it
+       {"code", "pcm"},
+       {{"dcsg_mix", "0x128(296)"}, {"dac_mix", "0xe8(232)"}, {"pcm_mix", "0x120(288)"}}},
+      {"konami", "hyperspt",
+       "HYPER SPORTS",
+       {"code", "pcm"},
+       {{"dcsg_mix", "0xc0(192)"}, {"dac_mix", "0x60(96)"}, {"pcm_mix", "0x160(352)"}}},
+      {"konami", "sbasketb",
+       "SUPER BASKETBALL",
+       {"code", "pcm"},
+       {{"dcsg_mix", "0xb0(176)"}, {"dac_mix", "0x80(128)"}, {"pcm_mix", "0x1d0(464)"}}},
+      {"konami", "mikie", "SHINNYUU SHAIN TOORUKUN", {"code"}, {{"dcsg1_mix", "0x100(256)"}, {"dcsg2_mix", "0x100(256)"}}},
+      {"konami", "megazone", "MEGA ZONE", {"code", "sub"}, {{"psg_mix", "0x120(288)"}, {"dac_mix", "0x60(96)"}}},
+      {"konami", "gyruss",
+       "Gyruss",
+       {"code", "sub"},
+       {{"psg1_mix", "0x60(96)"}, {"psg2_mix", "0x60(96)"}, {"psg3_mix", "0x60(96)"}, {"psg4_mix", "0x60(96)"},
+        {"psg5_mix", "0x60(96)"}, {"dac_mix", "0xc0(192)"}, {"use_classic_ssg", "0x1(1)"}}},
+      {"konami", "kontest", "KONAMI TEST BOARD", {"code"}, {{"sn_mix", "0x80(128)"}}},
+      {"konami", "gberet", "GREEN BERET", {"code"}, {{"psg_mix", "0x140(320)"}}},
+      {"konami", "mrgoemon", "MR. GOEMON", {"code"}, {{"psg_mix", "0x140(320)"}}},
+      {"konami", "circusc", "CIRCUS CHARLIE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
+      {"konami", "cuebrick", "CUE BRICK (World version)", {"code"}, {{"opm_mix", "0x100(256)"}}},
   };
   return rows;
 }

@@ -1,0 +1,254 @@
+#include "drivers/konami/gx400_driver.h"
+
+#include <iterator>
+#include <memory>
+
+#include "archive/unzip.h"
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/k005289.h"
+#include "sound/chips/vlm5030.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"gx400"};
+constexpr int kPsgPrimaryMix = 120;
+constexpr int kPsgSecondaryMix = 128;
+constexpr int kWaveMix = 272;
+constexpr int kPcmMix = 288;
+constexpr int kListedBubbleOffset = 256;  // what the list shows; Open's own default is 0
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "gx400",
+     {"GX400", "BUBBLE SYSTEM", "etc..."},
+     {{"code", "program code"},
+      {"wave0", "wave data for 0005289 channel 0"},
+      {"wave1", "wave data for 0005289 channel 1"},
+      {"bubble", "bubble memory", {"offset means even(0) or odd(1)"}}},
+     {{"psgp_mix", kPsgPrimaryMix, "primary AY-3-8910 mixing level"},
+      {"psgs_mix", kPsgSecondaryMix, "secondary AY-3-8910 mixing level"},
+      {"k5289_mix", kWaveMix, "0005289 mixing level"},
+      {"pcm_mix", kPcmMix, "VLM5030 mixing level"},
+      {"bubble_system", 0, "if non-zero, BUBBLE SYSTEM mode"},
+      {"bubble_offset", kListedBubbleOffset, "offset for Z80 code in BUBBLE MEMORY"}}},
+    {},
+};
+
+}  // namespace
+
+void Gx400Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Gx400Driver::Create, kRecords); }
+
+ssSoundDriver* Gx400Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Gx400Driver(); });
+}
+
+Gx400Driver::Gx400Driver()
+    : code_(new uint8_t[kCodeSize]()),
+      bubble_halves_(new uint8_t[kBubbleSize]()),
+      bubble_(new uint8_t[kBubbleSize]()) {
+  tick_ = new ssTimer(kTickId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+  frame_ = new ssTimer(kFrameId);
+  ssBoardArmTimer(*frame_, kFramePeriod);
+}
+
+Gx400Driver::~Gx400Driver() {
+  if (opened_) cpu_.Exit();
+  ssKonamiReleasePorts(ports_);
+  delete frame_;
+  delete tick_;
+  delete speech_;
+  delete wave_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+// The code and wave tables through the usual regions; each bubble item into
+// the half that bit 0 of its offset names, from the half's start.
+void Gx400Driver::LoadFiles(ssIfDriverConfig* config) {
+  const ssBoardRegion regions[] = {
+      {"code", code_.get(), kCodeSize, false},
+      {"wave0", wave_rom_[0], kWaveSize, true},
+      {"wave1", wave_rom_[1], kWaveSize, true},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  if (!entry) return;
+  auto zip = std::make_unique<ssUnZip>();
+  zip->Open(entry->archive);
+  for (const ssRomEntry& item : entry->roms) {
+    if (item.type != "bubble") continue;
+    uint8_t* half = bubble_halves_.get() + ((item.offset & 1) ? kBubbleHalf : 0);
+    if (zip->ReadFile(item.file, half, kBubbleHalf, 0, item.crc32) > 0) bubble_loaded_ = true;
+  }
+  zip->Close();
+  for (size_t m = 0; m < kBubbleHalf; ++m) {
+    bubble_[2 * m] = bubble_halves_[m];
+    bubble_[2 * m + 1] = bubble_halves_[kBubbleHalf + m];
+  }
+}
+
+bool Gx400Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int psgp_mix = option("psgp_mix", kPsgPrimaryMix);
+  const int psgs_mix = option("psgs_mix", kPsgSecondaryMix);
+  const int wave_mix = option("k5289_mix", kWaveMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  bubble_system_ = option("bubble_system", 0) != 0;
+  bubble_offset_ = option("bubble_offset", 0);
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(bubble_system_ ? "BUBBLE SYSTEM" : "GX400");
+    info->SetChipNames("AY-3-8910 x2", "0005289", bubble_system_ ? "VLM5030" : "");
+  }
+  LoadFiles(config);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &Gx400Driver::AcknowledgeIrq);
+  MapMemory();
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  psg_[0] = ssAY8910::Create(0, 1, 1);
+  psg_[0]->Init(kPsgClock, 0, 0);
+  psg_[0]->SetPortReadHandler(0, &Gx400Driver::SpeechStatus);
+  ssKonamiAddChip(psg_[0], psgp_mix);
+  psg_[1] = ssAY8910::Create(0, 1, 2);
+  psg_[1]->Init(kPsgClock, 0, 0);
+  psg_[1]->SetPortWriteHandler(0, &Gx400Driver::WaveControl0);
+  psg_[1]->SetPortWriteHandler(1, &Gx400Driver::WaveControl1);
+  ssKonamiAddChip(psg_[1], psgs_mix);
+  wave_ = new ss005289();
+  wave_->Init(kWaveClock, wave_rom_[0], kWaveSize, wave_rom_[1], kWaveSize);
+  ssKonamiAddChip(wave_, wave_mix);
+  if (bubble_system_) {
+    speech_ = new ssVLM5030();
+    speech_->Init(kSpeechClock, speech_ram_, kSpeechSize);
+    ssKonamiAddChip(speech_, pcm_mix);
+  }
+  return true;
+}
+
+void Gx400Driver::MapMemory() {
+  uint8_t* code = code_.get();
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, code);
+  cpumem_map_read(0x0000, 0x7FFF, code);
+  cpumem_map_write(0x4000, 0x7FFF, code + 0x4000);
+  cpumem_map_read(0x8000, 0x87FF, speech_ram_);
+  cpumem_map_write(0x8000, 0x87FF, speech_ram_);
+  cpumem_install_write(0xA000, 0xAFFF, &Gx400Driver::PitchWrite);
+  cpumem_install_write(0xC000, 0xCFFF, &Gx400Driver::PitchWrite);
+  cpumem_install_read(0xE001, 0xEFFF, &Gx400Driver::ControlRead);
+  cpumem_install_write(0xE000, 0xF007, &Gx400Driver::ControlWrite);
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports_);
+}
+
+void Gx400Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Gx400Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickId) {
+    ++ticks_;
+    return;
+  }
+  if (id != kFrameId) return;
+  if (bubble_system_) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  if (bubble_loaded_ && speech_polled_ && !bubble_moved_) MoveBubble();
+}
+
+// 0x3E00 bytes of the bubble image from the offset into RAM at 0x4000, the
+// first byte then set to 1. Only bytes that lie inside the image are copied:
+// an offset past 0x3C200 copies what is left, one outside the image nothing.
+void Gx400Driver::MoveBubble() {
+  bubble_moved_ = true;
+  uint8_t* target = code_.get() + kBubbleTarget;
+  for (size_t i = 0; i < kBubbleCopy; ++i) {
+    const int64_t from = int64_t(bubble_offset_) + int64_t(i);
+    if (from >= 0 && from < int64_t(kBubbleSize)) target[i] = bubble_[size_t(from)];
+  }
+  target[0] = 1;
+}
+
+bool Gx400Driver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, latch_, code, vector_);
+  return true;
+}
+
+bool Gx400Driver::Stop() { return Play(0); }
+
+uint8_t Gx400Driver::SpeechStatus() {
+  if (!instance_) return 0xD0;
+  Gx400Driver& d = *instance_;
+  d.speech_polled_ = true;
+  const bool busy = d.speech_ && d.speech_->ReadBusy();
+  return static_cast<uint8_t>((busy ? 0xF0 : 0xD0) | (d.ticks_ & 0xFF));
+}
+
+void Gx400Driver::WaveControl0(uint8_t value) {
+  if (instance_) instance_->wave_->WriteControl(0, value);
+}
+
+void Gx400Driver::WaveControl1(uint8_t value) {
+  if (instance_) instance_->wave_->WriteControl(1, value);
+}
+
+void Gx400Driver::PitchWrite(uint32_t address, uint32_t) {
+  if (!instance_) return;
+  const int channel = (address & 0xF000) == 0xC000 ? 1 : 0;
+  instance_->wave_->SetLatchedPeriod(channel, 4096 - (address & 0xFFF));
+}
+
+uint32_t Gx400Driver::ControlRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  Gx400Driver& d = *instance_;
+  switch (static_cast<uint16_t>(address)) {
+    case 0xE001: return ssKonamiTakeLatch(d.cpu_, d.latch_, false);
+    case 0xE086: return d.psg_[0]->Read();
+    case 0xE205: return d.psg_[1]->Read();
+    default: return 0xFF;
+  }
+}
+
+void Gx400Driver::ControlWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  Gx400Driver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  if (d.speech_ && (a & 0xF007) == 0xE000) {
+    if (a == 0xE000 || (a & 0x08)) d.speech_->WriteData(v);
+    d.speech_->SetStart((a >> 5) & 1);
+    d.speech_->SetReset((a >> 6) & 1);
+  }
+  switch (a) {
+    case 0xE003: d.wave_->Trigger(0); break;
+    case 0xE004: d.wave_->Trigger(1); break;
+    case 0xE005: d.psg_[1]->Write(0, v); break;
+    case 0xE006: d.psg_[0]->Write(0, v); break;
+    case 0xE106: d.psg_[0]->Write(1, v); break;
+    case 0xE405: d.psg_[1]->Write(1, v); break;
+    default: break;
+  }
+}
+
+int Gx400Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,133 @@
+#include "drivers/konami/kontest_driver.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"kontest"};
+constexpr int kPsgMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "kontest", {"KONAMI TEST BOARD"}, {{"code", "program code"}}, {{"sn_mix", kPsgMix, "SN76496 mixing level"}}},
+    {},
+};
+
+// The NMI entry: CALL 3000h / RETN.
+constexpr uint8_t kNmiEntry[] = {0xCD, 0x00, 0x30, 0xED, 0x45};
+constexpr uint16_t kNmiAddress = 0x0066;
+// Attenuation 15 on the four channels.
+constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
+
+}  // namespace
+
+void KonamiTestDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &KonamiTestDriver::Create, kRecords);
+}
+
+ssSoundDriver* KonamiTestDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new KonamiTestDriver(); });
+}
+
+KonamiTestDriver::KonamiTestDriver() {
+  psg_[0] = new ssSN76496(2);
+  psg_[1] = new ssSN76496(2);
+  frame_ = new ssTimer(kFrameId);
+  ssBoardArmTimer(*frame_, kFramePeriod);
+}
+
+KonamiTestDriver::~KonamiTestDriver() {
+  if (opened_) cpu_.Exit();
+  delete pace_;
+  delete frame_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("SN76489A x2", "", "");
+    info->SetTitle("KONAMI TEST");
+  }
+  const int sn_mix = config ? config->GetOption("sn_mix", kPsgMix) : kPsgMix;
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &KonamiTestDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_finish_map();
+  cpumem_set_port_read(&KonamiTestDriver::PortRead);
+  cpumem_set_port_write(&KonamiTestDriver::PortWrite);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  for (ssSN76496* psg : psg_) {
+    psg->Init(kPsgClock);
+    ssKonamiAddChip(psg, sn_mix);
+  }
+  pace_ = new ssTimer(kPaceId);
+  ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
+  std::copy(std::begin(kNmiEntry), std::end(kNmiEntry), image_ + kNmiAddress);
+  return true;
+}
+
+void KonamiTestDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void KonamiTestDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kFrameId) cpu_.PulseLine(0);
+}
+
+bool KonamiTestDriver::Play(int) {
+  auto guard = LockGuard();
+  cpu_.Reset();
+  cpu_.Execute(kStartCycles);
+  psg_[0]->WriteStereo(0xF0);  // a side each
+  psg_[1]->WriteStereo(0x0F);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool KonamiTestDriver::Stop() {
+  auto guard = LockGuard();
+  for (ssSN76496* psg : psg_)
+    for (uint8_t b : kSilence) psg->Write(b);
+  cpu_.Reset();
+  return true;
+}
+
+uint8_t KonamiTestDriver::PortRead(uint16_t) { return 0xFF; }
+
+void KonamiTestDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == 0) instance_->psg_[0]->Write(value);
+  if (p == 4) instance_->psg_[1]->Write(value);
+}
+
+int KonamiTestDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}
