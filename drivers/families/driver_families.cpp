@@ -33,6 +33,7 @@
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/pcmachines/pcmachines_family.h"
+#include "drivers/psikyo/psikyo_family.h"
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/seibu/seibu_family.h"
@@ -82,6 +83,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"pcmachines", &ssRegisterFamily_pcmachines},
+    {"psikyo", &ssRegisterFamily_psikyo},
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"seibu", &ssRegisterFamily_seibu},
