@@ -20,6 +20,7 @@
 #include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
+#include "drivers/fuuki/fuuki_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/konami/konami_family.h"
@@ -70,6 +71,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
+    {"fuuki", &ssRegisterFamily_fuuki},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"konami", &ssRegisterFamily_konami},
