@@ -21,6 +21,8 @@
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/fuuki/fuuki_family.h"
+#include "drivers/hotb/hotb_family.h"
+#include "drivers/human/human_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/konami/konami_family.h"
@@ -72,6 +74,8 @@ const ssDriverFamily kProgramFamilies[] = {
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"fm7", &ssRegisterFamily_fm7},
     {"fuuki", &ssRegisterFamily_fuuki},
+    {"hotb", &ssRegisterFamily_hotb},
+    {"human", &ssRegisterFamily_human},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"konami", &ssRegisterFamily_konami},
