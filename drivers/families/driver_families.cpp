@@ -19,6 +19,7 @@
 #include "drivers/easttechnology/easttechnology_family.h"
 #include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
+#include "drivers/face/face_family.h"
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/fuuki/fuuki_family.h"
 #include "drivers/hotb/hotb_family.h"
@@ -72,6 +73,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"easttechnology", &ssRegisterFamily_easttechnology},
     {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
+    {"face", &ssRegisterFamily_face},
     {"fm7", &ssRegisterFamily_fm7},
     {"fuuki", &ssRegisterFamily_fuuki},
     {"hotb", &ssRegisterFamily_hotb},
