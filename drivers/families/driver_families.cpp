@@ -45,8 +45,10 @@
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
+#include "drivers/suna/suna_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/technosoft/technosoft_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
@@ -99,7 +101,9 @@ const ssDriverFamily kProgramFamilies[] = {
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
+    {"suna", &ssRegisterFamily_suna},
     {"taito", &ssRegisterFamily_taito},
+    {"technosoft", &ssRegisterFamily_technosoft},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},
