@@ -80,13 +80,19 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
 
-  const ssBoardRegion regions[] = {
+  // The YM2610 boards read the two ADPCM regions, Strikers 1945 its PCM.
+  const ssBoardRegion opnb_regions[] = {
       {"code", code_rom_.get(), kCodeSize, false},
       {"adpcma", adpcm_a_.get(), kAdpcmSize, false},
       {"adpcmb", adpcm_b_.get(), kAdpcmSize, false},
+  };
+  const ssBoardRegion opl4_regions[] = {
+      {"code", code_rom_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive))
+  const bool opl4 = variant_ == kS1945;
+  if (!ssBoardLoadRegions(*this, config, opl4 ? opl4_regions : opnb_regions,
+                          opl4 ? std::size(opl4_regions) : std::size(opnb_regions), ssBoardErrorStyle::kStrictArchive))
     return false;
 
   cpu_.Init(&z80_info, &PsikyoDriver::AcknowledgeIrq);

@@ -192,8 +192,10 @@ void HyperDuelDriver::MapBoard() {
 bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
-  const int opm_mix = Option(config, "opm_mix", 240);
-  const int opll_mix = Option(config, "opll_mix", 864);
+  // Each board reads the level of its own FM chip.
+  const bool opm = variant_ == kHyperDuel;
+  const int opm_mix = opm ? Option(config, "opm_mix", 240) : 240;
+  const int opll_mix = opm ? 864 : Option(config, "opll_mix", 864);
   const int pcm_mix = Option(config, "pcm_mix", 288);
   const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
