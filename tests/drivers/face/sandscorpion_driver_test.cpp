@@ -11,6 +11,7 @@
 #include "sound/fm/ym2203.h"
 #include "sound/fm/ym2610.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -189,6 +190,16 @@ TEST_F(SandScorpionTest, MissingArchiveFailsTheTitle) {
   Entry("face", "sandscrp", "nowhere", {{"code", "snd.bin"}});
   EXPECT_FALSE(Start());
   EXPECT_NE(task().GetDriverErrorText().find("nowhere"), std::string::npos) << task().GetDriverErrorText();
+}
+
+// The deferred start as the player runs it: the title from the catalogue,
+// its boot on the sound thread, then the code chosen on the screen.
+TEST(SandScorpionCatalogue, CodeFromTheTitleListKeysTheTone) {
+  const double hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock);
+  boardtest::ExpectCatalogueTone({.family = "face", .type = "sandscrp", .archive = "sandcat",
+                                  .members = {{"snd.bin", Program(0x07, true)}},
+                                  .roms = {{"code", "snd.bin"}}, .code = 0x21},
+                                 {.hz = hz, .tolerance = hz * 0.01});
 }
 
 }  // namespace
