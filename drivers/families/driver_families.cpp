@@ -20,7 +20,11 @@
 #include "drivers/eighting/eighting_family.h"
 #include "drivers/excellentsystem/excellentsystem_family.h"
 #include "drivers/f2system/f2system_family.h"
+#include "drivers/face/face_family.h"
 #include "drivers/fm7/fm7_family.h"
+#include "drivers/fuuki/fuuki_family.h"
+#include "drivers/hotb/hotb_family.h"
+#include "drivers/human/human_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/konami/konami_family.h"
@@ -34,6 +38,7 @@
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/pcmachines/pcmachines_family.h"
+#include "drivers/psikyo/psikyo_family.h"
 #include "drivers/raizing/raizing_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/seibu/seibu_family.h"
@@ -43,10 +48,12 @@
 #include "drivers/sharp/sharp_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
+#include "drivers/suna/suna_family.h"
 #include "drivers/sunsoft/sunsoft_family.h"
-#include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/technosoft/technosoft_family.h"
 #include "drivers/tecmo/tecmo_family.h"
+#include "drivers/videosystem/videosystem_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/universal/universal_family.h"
 #include "drivers/upl/upl_family.h"
@@ -78,7 +85,11 @@ const ssDriverFamily kProgramFamilies[] = {
     {"eighting", &ssRegisterFamily_eighting},
     {"excellentsystem", &ssRegisterFamily_excellentsystem},
     {"f2system", &ssRegisterFamily_f2system},
+    {"face", &ssRegisterFamily_face},
     {"fm7", &ssRegisterFamily_fm7},
+    {"fuuki", &ssRegisterFamily_fuuki},
+    {"hotb", &ssRegisterFamily_hotb},
+    {"human", &ssRegisterFamily_human},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"konami", &ssRegisterFamily_konami},
@@ -92,6 +103,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"pcmachines", &ssRegisterFamily_pcmachines},
+    {"psikyo", &ssRegisterFamily_psikyo},
     {"raizing", &ssRegisterFamily_raizing},
     {"sega", &ssRegisterFamily_sega},
     {"seibu", &ssRegisterFamily_seibu},
@@ -101,8 +113,10 @@ const ssDriverFamily kProgramFamilies[] = {
     {"sharp", &ssRegisterFamily_sharp},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
+    {"suna", &ssRegisterFamily_suna},
     {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
+    {"technosoft", &ssRegisterFamily_technosoft},
     {"tecmo", &ssRegisterFamily_tecmo},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"universal", &ssRegisterFamily_universal},

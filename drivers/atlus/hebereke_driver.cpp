@@ -1,0 +1,172 @@
+#include "drivers/atlus/hebereke_driver.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2612.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kAtlus = "atlus";
+constexpr const char* kVisco = "visco";
+constexpr const char* kAtlusSubtypes[] = {"heberpop"};
+constexpr const char* kViscoSubtypes[] = {"blocken"};
+
+// The rows spell the FM level's description with two spaces, as the list
+// always has.
+const ssDriverTypeRecord kRecords[] = {
+    {kAtlus,
+     "heberpop",
+     {"Hebereke no Popoon"},
+     {{"code", "program code"}, {"pcm", "ADPCM data"}},
+     {{"opn_mix", 320, "YM3438  mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}}},
+    {kVisco,
+     "blocken",
+     {"Blocken"},
+     {{"code", "program code"}, {"pcm", "ADPCM data"}},
+     {{"opn_mix", 320, "YM3438  mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}}},
+    {},
+};
+
+constexpr const char* kTitles[] = {"Hebereke no Popoon", "BLOCKEN"};
+constexpr int kClassicEngine = 1;
+// The YM3438's release id: its flag reset changes nothing on this board.
+constexpr int kFmRelease = 0;
+// Blocken's sample ROM: four 128 KB pieces, each bank the first one and
+// another.
+constexpr size_t kPiece = 0x20000;
+
+}  // namespace
+
+HeberekeDriver* HeberekeDriver::instance_ = nullptr;
+
+void HeberekeDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kAtlus, &HeberekeDriver::Create, kRecords);
+  registry.Register(kVisco, &HeberekeDriver::Create, kRecords);
+}
+
+ssSoundDriver* HeberekeDriver::Create(ssIfDriverConfig* config) {
+  int variant = -1;
+  if (ssBoardMatchSubtype(config, kAtlus, kAtlusSubtypes, std::size(kAtlusSubtypes)) == 0) variant = kHebereke;
+  else if (ssBoardMatchSubtype(config, kVisco, kViscoSubtypes, std::size(kViscoSubtypes)) == 0) variant = kBlocken;
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new HeberekeDriver(variant); });
+}
+
+HeberekeDriver::HeberekeDriver(int variant) : variant_(variant) {
+  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain);
+  oki_ = new ssMSM6295();
+}
+
+HeberekeDriver::~HeberekeDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn2_;
+  delete oki_;
+  instance_ = nullptr;
+}
+
+void HeberekeDriver::BuildBlockenBanks() {
+  const std::vector<uint8_t> pieces(pcm_.get(), pcm_.get() + 4 * kPiece);
+  for (size_t k = 0; k < 4; ++k) {
+    std::memcpy(pcm_.get() + k * kBankSize, pieces.data(), kPiece);
+    std::memcpy(pcm_.get() + k * kBankSize + kPiece, pieces.data() + k * kPiece, kPiece);
+  }
+}
+
+bool HeberekeDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3438", "MSM6295", "");
+    info->SetTitle(kTitles[variant_]);
+  }
+  const int opn_mix = config ? config->GetOption("opn_mix", 320) : 320;
+  const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
+
+  const ssBoardRegion regions[] = {
+      {"code", image_.get(), kImageSize, false},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (variant_ == kBlocken) BuildBlockenBanks();
+
+  cpu_.Init(&z80_info, &HeberekeDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_.get());
+  cpumem_map_read(0x0000, 0xFFFF, image_.get());
+  cpumem_map_write(0x0000, 0xFFFF, image_.get());
+  cpumem_finish_map();
+  cpumem_set_port_read(&HeberekeDriver::PortRead);
+  cpumem_set_port_write(&HeberekeDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opn2_->Init(kFmClock);
+  opn2_->SetIrqTarget(this, kFmRelease);
+  opn2_->SetVolume(0, 0, opn_mix);
+  task.AddChip(opn2_);
+
+  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+
+  opn2_->Write(0, 0x29);
+  opn2_->Write(1, 0x83);
+  return true;
+}
+
+void HeberekeDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void HeberekeDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA || id == kBoardFmTimerB) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool HeberekeDriver::Play(int code) {
+  auto guard = LockGuard();
+  sample_bank_ = static_cast<uint32_t>((code >> 8) & 3) * kBankSize;
+  oki_->SetBank(0, ssMSM6295::kPhrases - 1, sample_bank_);
+  ports_[kCodePort] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(0);
+  return true;
+}
+
+// Blocken needs a second code after the stop to fall silent.
+bool HeberekeDriver::Stop() {
+  auto guard = LockGuard();
+  Play(1);
+  if (variant_ == kBlocken) {
+    cpu_.Execute(kBlockenStopGap);
+    Play(kBlockenStopCode);
+  }
+  return true;
+}
+
+uint8_t HeberekeDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p <= 3) return instance_->opn2_->Read(p);
+  if (p == 0x80) return instance_->oki_->ReadStatus();
+  return instance_->ports_[p];
+}
+
+void HeberekeDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p <= 3) instance_->opn2_->Write(p, value);
+  else if (p == 0x80) instance_->oki_->Write(0, value);
+  instance_->ports_[p] = value;
+}
+
+int HeberekeDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

@@ -1,0 +1,6 @@
+// The Hot-B board drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_hotb(ssDriverRegistry& registry);

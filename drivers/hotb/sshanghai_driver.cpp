@@ -1,0 +1,151 @@
+#include "drivers/hotb/sshanghai_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "hotb";
+constexpr const char* kSubtypes[] = {"sshangha"};
+
+// Open also reads ssg_mix (-3), which the row does not list.
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "sshangha",
+        {"SUPER SHANGHAI"},
+        {{"code", "program code"}, {"pcm", "PCM data for MSM6295"}},
+        {{"opn_mix", 256, "YM2203 mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}},
+    },
+    {},
+};
+
+// The YM2203's timers and the release of its interrupt.
+constexpr int kOpnTimerA = 0;
+constexpr int kOpnTimerB = 1;
+constexpr int kOpnRelease = 2;
+
+int Option(ssIfDriverConfig* config, const char* name, int fallback) {
+  return config ? config->GetOption(name, fallback) : fallback;
+}
+
+}  // namespace
+
+SshanghaiDriver* SshanghaiDriver::instance_ = nullptr;
+
+void SshanghaiDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &SshanghaiDriver::Create, kRecords);
+}
+
+ssSoundDriver* SshanghaiDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [] { return new SshanghaiDriver(); });
+}
+
+SshanghaiDriver::SshanghaiDriver() { std::memset(pcm_.get(), 0x80, kPcmSize); }
+
+SshanghaiDriver::~SshanghaiDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_;
+  delete oki_;
+  instance_ = nullptr;
+}
+
+bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+
+  const ssBoardRegion regions[] = {
+      {"code", code_.get(), kCodeSize, true},
+      {"pcm", pcm_.get(), kPcmSize, false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &SshanghaiDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  if (info) {
+    info->SetTitle("S-SHANGHAI");
+    info->SetChipNames("YM2203", "MSM6295", "");
+  }
+  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
+  cpumem_map_read(0x0000, 0x7FFF, code_.get());
+  cpumem_map_read(0xF800, 0xFFFF, image_.get() + 0xF800);
+  cpumem_map_write(0xF800, 0xFFFF, image_.get() + 0xF800);
+  cpumem_install_read(0xC000, 0xC201, &SshanghaiDriver::ReadHandler);
+  cpumem_install_write(0xC000, 0xC201, &SshanghaiDriver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const int opn_mix = Option(config, "opn_mix", 256);
+  const int ssg_mix = Option(config, "ssg_mix", -3);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kOpnRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetPartVolume(1, ssg_mix);
+  task.AddChip(opn_);
+
+  const int pcm_mix = Option(config, "pcm_mix", 256);
+  oki_ = new ssMSM6295();
+  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->SetBank(0, 127, 0);
+  oki_->SetRomMask(0x3FFFF);
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+  return true;
+}
+
+void SshanghaiDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SshanghaiDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kOpnTimerA || id == kOpnTimerB) cpu_.SetLine(0, CPU_LINE_ASSERT);
+  else if (id == kOpnRelease) cpu_.SetLine(0, CPU_LINE_CLEAR);
+}
+
+// The program sees the code when it next reads the flag; a second code
+// before then replaces the first.
+bool SshanghaiDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeFlag] = 0x80;
+  image_[kCodeByte] = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool SshanghaiDriver::Stop() { return Play(kStopCode); }
+
+uint32_t SshanghaiDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == 0xC000 || a == 0xC001) return instance_->opn_->Read(a & 1);
+  if (a == 0xC200 || a == 0xC201) return instance_->oki_->ReadStatus();
+  return 0;
+}
+
+void SshanghaiDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  if (a == 0xC000 || a == 0xC001) instance_->opn_->Write(a & 1, v);
+  else if (a == 0xC200 || a == 0xC201) instance_->oki_->Write(a & 1, v);
+}
+
+int SshanghaiDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,63 @@
+// Hot-B Super Shanghai sound board: a Z80 at 4 MHz with a YM2203 (whose
+// timers drive line 0) and an MSM6295 at C000h-C201h. The code is written
+// into the program's RAM (a flag at F800h, the code at F801h) and nothing
+// interrupts the program for it.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM2203;
+class ssMSM6295;
+
+class SshanghaiDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 4000000.0;
+  static constexpr uint32_t kOpnClock = 4000000;
+  static constexpr uint32_t kOkiRate = 7757;
+  static constexpr size_t kCodeSize = 0x10000;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr size_t kPcmSize = 0x40000;
+  static constexpr uint16_t kCodeFlag = 0xF800;
+  static constexpr uint16_t kCodeByte = 0xF801;
+  static constexpr int kStopCode = 0x802F;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static SshanghaiDriver* Instance() { return instance_; }
+
+  ~SshanghaiDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus (also reached by the tests).
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  ssBoardCpu& GetCpu() { return cpu_; }
+  ssYM2203* GetOpn() const { return opn_; }
+  ssMSM6295* GetOki() const { return oki_; }
+  const uint8_t* GetImage() const { return image_.get(); }
+  const uint8_t* GetCode() const { return code_.get(); }
+  const uint8_t* GetPcm() const { return pcm_.get(); }
+
+ private:
+  SshanghaiDriver();
+
+  static SshanghaiDriver* instance_;
+
+  ssBoardCpu cpu_;
+  ssYM2203* opn_ = nullptr;
+  ssMSM6295* oki_ = nullptr;
+  bool opened_ = false;
+  std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
+  std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};
+  std::unique_ptr<uint8_t[]> pcm_{new uint8_t[kPcmSize]};
+};
