@@ -2,6 +2,9 @@
 
 #include "drivers/snk/aso_driver.h"
 #include "drivers/snk/bbusters_driver.h"
+#include "drivers/snk/hal21_driver.h"
+#include "drivers/snk/mainsnk_driver.h"
+#include "drivers/snk/marvins_driver.h"
 #include "drivers/snk/neogeo_driver.h"
 #include "drivers/snk/nextspace_driver.h"
 #include "drivers/snk/ngp_driver.h"
@@ -15,6 +18,9 @@ void ssRegisterFamily_snk(ssDriverRegistry& registry) {
   Tnk3Driver::Register(registry);
   ASO_Driver::Register(registry);
   SnkDriver::Register(registry);
+  Hal21Driver::Register(registry);
+  SNKMainEvent::Register(registry);
+  MarvinsDriver::Register(registry);
   NeoGeoDriver::Register(registry);
   NextSpaceDriver::Register(registry);
   BbustersDriver::Register(registry);

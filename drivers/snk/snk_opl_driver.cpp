@@ -114,8 +114,10 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(v.title);
     info->SetChipNames(v.chip_names[0], v.chip_names[1], v.chip_names[2]);
   }
+  // Only the boards with a Y8950 have a use for its sample memory.
+  const bool has_y8950 = variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2;
   const ssBoardRegion regions[] = {{"code", memory_.get(), 0x10000, false}, {"pcm", pcm_.get(), kPcmSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  ssBoardLoadRegions(*this, config, regions, has_y8950 ? 2 : 1, ssBoardErrorStyle::kLenient);
 
   MakeChips(config);
   if (task.GetSettings().s98enable && variant_ != kTdFever2) OpenLog(config);
@@ -123,6 +125,9 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(dump_);
 
   cpu_.Init(&z80_info, &SnkDriver::AcknowledgeIrq);
+  // The core keeps its lines across boards: this one starts with them down.
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xCFFF, memory_.get());
   cpumem_map_read(0x0000, 0xCFFF, memory_.get());
@@ -137,31 +142,30 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
 
 void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
-  const int ym3812_mix = Option(config, "ym3812_mix", kMixDefault);
-  const int y8950_mix = Option(config, "y8950_mix", kMixDefault);
+  // Each chip's level is read where the board has the chip.
   if (variant_ == kDual3526 || variant_ == k3526And8950) {
+    const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
     opl_[0] = new ssYM3526(kTimer1A, kTimer1B);
     opl_[0]->Init(kChipClock);
     opl_[0]->SetVolume(0, 0, ym3526_mix);
     task.AddChip(opl_[0]);
-  }
-  if (variant_ == kDual3526) {
-    opl_[1] = new ssYM3526(kTimer2A, kTimer2B);
-    opl_[1]->Init(kChipClock);
-    opl_[1]->SetVolume(0, 0, ym3526_mix);
-    task.AddChip(opl_[1]);
+    if (variant_ == kDual3526) {
+      opl_[1] = new ssYM3526(kTimer2A, kTimer2B);
+      opl_[1]->Init(kChipClock);
+      opl_[1]->SetVolume(0, 0, ym3526_mix);
+      task.AddChip(opl_[1]);
+    }
   }
   if (variant_ == kFiteGolf || variant_ == kChopper) {
     opl2_ = new ssYM3812(kTimer1A, kTimer1B, kBothSides);
     opl2_->Init(kChipClock, kRealChip);
-    opl2_->SetVolume(0, 0, ym3812_mix);
+    opl2_->SetVolume(0, 0, Option(config, "ym3812_mix", kMixDefault));
     task.AddChip(opl2_);
   }
   if (variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2) {
     y8950_ = new ssY8950(kTimer2A, kTimer2B, kBothSides);
     y8950_->Init(kChipClock, pcm_.get(), kPcmSize);
-    y8950_->SetVolume(0, 0, y8950_mix);
+    y8950_->SetVolume(0, 0, Option(config, "y8950_mix", kMixDefault));
     task.AddChip(y8950_);
   }
 }
