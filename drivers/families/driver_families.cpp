@@ -38,6 +38,7 @@
 #include "drivers/seibu/seibu_family.h"
 #include "drivers/seta/seta_family.h"
 #include "drivers/sharp/sharp_family.h"
+#include "drivers/sigma/sigma_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
 #include "drivers/videosystem/videosystem_family.h"
@@ -87,6 +88,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"seibu", &ssRegisterFamily_seibu},
     {"seta", &ssRegisterFamily_seta},
     {"sharp", &ssRegisterFamily_sharp},
+    {"sigma", &ssRegisterFamily_sigma},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
