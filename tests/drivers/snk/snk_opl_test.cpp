@@ -16,6 +16,7 @@
 #include "drivers/snk/aso_driver.h"
 #include "drivers/snk/snk_family.h"
 #include "drivers/snk/snk_opl_driver.h"
+#include "drivers/snk/snk_status_line.h"
 #include "drivers/snk/tnk3_driver.h"
 #include "sound/fm/y8950.h"
 #include "sound/fm/ym3526.h"
@@ -78,6 +79,19 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 
 bool Contains(const std::vector<uint8_t>& log, const std::vector<uint8_t>& bytes) {
   return std::search(log.begin(), log.end(), bytes.begin(), bytes.end()) != log.end();
+}
+
+// ---- The status byte -----------------------------------------------------------
+
+// The line stands for bits 0x01, 0x02 and 0x08; bit 0x04 alone leaves it
+// down.
+TEST(SnkStatusLine, StandsWhileATimerOrCommandBitRemains) {
+  struct Case {
+    uint8_t status;
+    int state;
+  } cases[] = {{0x00, CPU_LINE_CLEAR}, {0x01, CPU_LINE_ASSERT}, {0x02, CPU_LINE_ASSERT}, {0x04, CPU_LINE_CLEAR},
+               {0x08, CPU_LINE_ASSERT},  {0x0C, CPU_LINE_ASSERT}, {0xF4, CPU_LINE_CLEAR},  {0x0F, CPU_LINE_ASSERT}};
+  for (const Case& c : cases) EXPECT_EQ(ssSnkStatusLineState(c.status), c.state) << int(c.status);
 }
 
 // ---- The dual-chip board ----------------------------------------------------

@@ -117,14 +117,27 @@ TEST_F(SnkPsgTest, Hal21PsgAddressesAndPorts) {
 
 // ---- Main Event ------------------------------------------------------------------
 
-// The NMI appends the code byte at 0A000h to a list at 8100h (HL).
-//   0000  DI / LD SP,8800h / LD HL,8100h / JR $
+// The NMI appends the code byte at 0A000h to a list at 8100h (HL); the
+// timer's interrupt counts (16 bits) into 8200h.
+//   0000  DI / LD SP,8800h / LD HL,8100h / IM 1 / EI / JR $
+//   0038  PUSH HL / LD HL,(8200h) / INC HL / LD (8200h),HL / POP HL / EI / RETI
 //   0066  LD A,(0A000h) / LD (HL),A / INC L / RETN
 std::vector<uint8_t> MainEventProgram() {
   Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0x88, 0x21, 0x00, 0x81, 0x18, 0xFE});
+  p.emit({0xF3, 0x31, 0x00, 0x88, 0x21, 0x00, 0x81, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xE5, 0x2A, 0x00, 0x82, 0x23, 0x22, 0x00, 0x82, 0xE1, 0xFB, 0xED, 0x4D});
   p.at(0x0066).emit({0x3A, 0x00, 0xA0, 0x77, 0x2C, 0xED, 0x45});
   return p.bytes;
+}
+
+TEST_F(SnkPsgTest, MainEventTimerInterruptsAt244Hz) {
+  auto* d = Open<SNKMainEvent>("mainsnk", MainEventProgram());
+  ASSERT_NE(d, nullptr);
+  Render(0.25);
+  const int before = Word(d->GetMemory(), 0x8200);
+  Render(1.0);
+  EXPECT_NEAR(Word(d->GetMemory(), 0x8200) - before, 244, 3);
+  EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);  // each one a pulse
 }
 
 TEST_F(SnkPsgTest, MainEventStopSendsFourThreeZero) {
