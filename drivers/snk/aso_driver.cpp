@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/snk/snk_opl_expiry.h"
 #include "drivers/snk/snk_status_line.h"
 #include "sound/fm/ym3526.h"
 #include "titles/driver_config.h"
@@ -91,13 +92,7 @@ void ASO_Driver::Update(double step_seconds, double) {
 
 void ASO_Driver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kTimerA) {
-    opl_->OnTimerA();
-  } else if (id == kTimerB) {
-    opl_->OnTimerB();
-  } else {
-    return;
-  }
+  if (!ssSnkOplExpiry(opl_, id, kTimerA, kTimerB)) return;
   status_ |= kSnkStatusTimer1;
   vector_ = kVectorFF;
   cpu_.SetLine(0, CPU_LINE_ASSERT);

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/snk/snk_opl_expiry.h"
 #include "drivers/snk/snk_status_line.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/y8950.h"
@@ -197,21 +198,12 @@ void SnkDriver::Update(double step_seconds, double) {
 
 void SnkDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  ssOPLChip* first = Chip(0);
-  ssOPLChip* second = Chip(1);
-  switch (id) {
-    case kTimer1A:
-    case kTimer1B:
-      if (first) (id == kTimer1A) ? first->OnTimerA() : first->OnTimerB();
-      status_ |= kSnkStatusTimer1;
-      break;
-    case kTimer2A:
-    case kTimer2B:
-      if (second) (id == kTimer2A) ? second->OnTimerA() : second->OnTimerB();
-      status_ |= kSnkStatusTimer2;
-      break;
-    default:
-      return;
+  if (ssSnkOplExpiry(Chip(0), id, kTimer1A, kTimer1B)) {
+    status_ |= kSnkStatusTimer1;
+  } else if (ssSnkOplExpiry(Chip(1), id, kTimer2A, kTimer2B)) {
+    status_ |= kSnkStatusTimer2;
+  } else {
+    return;
   }
   cpu_.SetLine(0, CPU_LINE_ASSERT);
 }

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/snk/snk_opl_expiry.h"
 #include "sound/fm/ym3526.h"
 #include "titles/driver_config.h"
 
@@ -87,14 +88,7 @@ void Tnk3Driver::Update(double step_seconds, double) {
 // before the program has programmed the timers.
 void Tnk3Driver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kTimerA) {
-    opl_->OnTimerA();
-  } else if (id == kTimerB) {
-    opl_->OnTimerB();
-  } else {
-    return;
-  }
-  Pulse();
+  if (ssSnkOplExpiry(opl_, id, kTimerA, kTimerB)) Pulse();
 }
 
 void Tnk3Driver::Pulse() {
