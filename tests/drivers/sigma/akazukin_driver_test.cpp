@@ -6,6 +6,7 @@
 
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
+#include "drivers/seibu/seibu_family.h"
 #include "drivers/sigma/akazukin_driver.h"
 #include "drivers/sigma/sigma_family.h"
 #include "sound/chips/ay8910.h"
@@ -127,6 +128,19 @@ TEST_F(SigmaTest, NoArchiveFailsOpenWithTheInitialText) {
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
   EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+}
+
+// The Seibu family answers "sigma" too: the registry tries its factory and
+// then this one, each taking only its own subtypes.
+TEST_F(SigmaTest, SeibuAndSigmaFactoriesShareTheTag) {
+  SetUpBoard([](ssDriverRegistry& registry) {
+    ssRegisterFamily_seibu(registry);
+    ssRegisterFamily_sigma(registry);
+  });
+  EXPECT_EQ(ssDriverRegistry::GetInstance().GetFactories("sigma").size(), 2u);
+  EXPECT_NE(Open("sub"), nullptr);
+  EXPECT_NE(ssDriverRegistry::GetInstance().FindRecord("sigma", "sengokmj"), nullptr);
+  EXPECT_NE(ssDriverRegistry::GetInstance().FindRecord("sigma", "akazukin"), nullptr);
 }
 
 // Through the player: Akazukin's interrupt reads port 10h and keys an AY
