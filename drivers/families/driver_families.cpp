@@ -46,6 +46,7 @@
 #include "drivers/sesame/sesame_family.h"
 #include "drivers/seta/seta_family.h"
 #include "drivers/sharp/sharp_family.h"
+#include "drivers/sigma/sigma_family.h"
 #include "drivers/snes/snes_family.h"
 #include "drivers/snk/snk_family.h"
 #include "drivers/suna/suna_family.h"
@@ -111,6 +112,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"sesame", &ssRegisterFamily_sesame},
     {"seta", &ssRegisterFamily_seta},
     {"sharp", &ssRegisterFamily_sharp},
+    {"sigma", &ssRegisterFamily_sigma},
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"suna", &ssRegisterFamily_suna},

@@ -1,0 +1,152 @@
+#include "drivers/snk/aso_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/snk/snk_opl_expiry.h"
+#include "drivers/snk/snk_status_line.h"
+#include "sound/fm/ym3526.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "snk";
+constexpr const char* kSubtypes[] = {"aso"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "aso", {"ASO - Armord Scrum Object"}, {{"code", "program code"}}, {{"mixer", 128, "YM3526 mixing level"}}},
+    {},
+};
+
+constexpr int kMix = 128;
+constexpr int kVectorFF = 0xFF;
+// The frame timer only bounds the scheduler's steps.
+constexpr int kFrameTimerId = 1;
+constexpr int kTimerA = 2;
+constexpr int kTimerB = 3;
+
+}  // namespace
+
+ASO_Driver* ASO_Driver::instance_ = nullptr;
+
+void ASO_Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ASO_Driver::Create, kRecords); }
+
+ssSoundDriver* ASO_Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ASO_Driver(); });
+}
+
+ASO_Driver::ASO_Driver() : opl_(new ssYM3526(kTimerA, kTimerB)), frame_(new ssTimer(kFrameTimerId)) {
+  ssBoardArmTimer(*frame_, kFramePeriod);
+}
+
+ASO_Driver::~ASO_Driver() {
+  if (opened_) cpu_.Exit();
+  delete frame_;
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool ASO_Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("ASO");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM3526", "", "");
+  }
+  const int mix = config ? config->GetOption("mixer", kMix) : kMix;
+  const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  opl_->Init(kChipClock);
+  opl_->SetVolume(0, 0, mix);
+  task.AddChip(opl_);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &ASO_Driver::AcknowledgeIrq);
+  // The core keeps its lines across boards: this one starts with them down.
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xCFFF, memory_);
+  cpumem_map_read(0x0000, 0xCFFF, memory_);
+  cpumem_map_write(0x0000, 0xCFFF, memory_);
+  cpumem_install_read(0xD000, 0xFFFF, &ASO_Driver::ReadHandler);
+  cpumem_install_write(0xD000, 0xFFFF, &ASO_Driver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+  latch_ = kWaitCode;
+  return true;
+}
+
+void ASO_Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ASO_Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (!ssSnkOplExpiry(opl_, id, kTimerA, kTimerB)) return;
+  status_ |= kSnkStatusTimer1;
+  vector_ = kVectorFF;
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+}
+
+void ASO_Driver::SendCommand(uint8_t code) {
+  status_ |= kSnkStatusPending;
+  latch_ = code;
+  vector_ = kVectorFF;
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+}
+
+void ASO_Driver::UpdateLine() {
+  if (ssSnkStatusLineState(status_) != CPU_LINE_CLEAR) vector_ = kVectorFF;
+  ssSnkUpdateStatusLine(cpu_, 0, status_);
+}
+
+bool ASO_Driver::Play(int code) {
+  auto guard = LockGuard();
+  SendCommand(kWaitCode);
+  cpu_.Execute(kPlayGapCycles);
+  SendCommand(static_cast<uint8_t>(code));
+  return true;
+}
+
+bool ASO_Driver::Stop() { return Play(kStopCode); }
+
+uint32_t ASO_Driver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  switch (address & 0xFFFF) {
+    case 0xD000: {
+      const uint32_t code = instance_->latch_ & 0xFF;
+      instance_->latch_ = 0;
+      return code;
+    }
+    case 0xF000: return instance_->opl_->Read(0);
+    case 0xF004:
+      instance_->status_ &= static_cast<uint8_t>(~kSnkStatusPending);
+      instance_->UpdateLine();
+      return 0xFF;
+    case 0xF006:
+      instance_->status_ &= static_cast<uint8_t>(~kSnkStatusTimer1);
+      instance_->UpdateLine();
+      return 0xFF;
+    default: return 0xFF;
+  }
+}
+
+void ASO_Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint32_t a = address & 0xFFFF;
+  if (a == 0xF000 || a == 0xF001) instance_->opl_->Write(a & 1, static_cast<uint8_t>(value));
+}
+
+int ASO_Driver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,162 @@
+#include "drivers/snk/hal21_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/snk/snk_status_line.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "snk";
+constexpr const char* kSubtypes[] = {"hal21", "jcross"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "hal21", {"HAL21"}, {{"code", "program code"}}, {{"psg_mix", 128, "AY-3-8910 mixing level"}}},
+    {kTag, "jcross", {"JUMPING CROSS"}, {{"code", "program code"}}, {{"psg_mix", 128, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr int kPsgMix = 128;
+constexpr int kTimerId = 1;
+constexpr int kRealChip = 1;
+// Interrupt rate of the board timer by variant.
+constexpr double kHal21Rate = 220.0;
+constexpr double kJumpingCrossRate = 244.0;
+constexpr uint8_t kStatusRead = 0x04;  // cleared when the program reads the latch
+
+}  // namespace
+
+Hal21Driver* Hal21Driver::instance_ = nullptr;
+
+void Hal21Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Hal21Driver::Create, kRecords); }
+
+ssSoundDriver* Hal21Driver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Hal21Driver(index + 1); });
+}
+
+Hal21Driver::Hal21Driver(int variant) : variant_(variant), dump_(new ssMemoryDump(kDumpSize)) {}
+
+Hal21Driver::~Hal21Driver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete dump_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool Hal21Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const bool jcross = variant_ == kJumpingCross;
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(jcross ? "JUMPING CROSS" : "HAL21");
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  for (ssAY8910*& psg : psg_) {
+    psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip);
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, 1.0 / (jcross ? kJumpingCrossRate : kHal21Rate));
+  dump_->SetMemory(memory_ + 0x8000, kDumpSize);
+  task.AddChip(dump_);
+
+  cpu_.Init(&z80_info, &z80_irq_ack_clear);  // clears line 0, answers 0xFF
+  // The core keeps its lines across boards: this one starts with them down.
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, memory_);
+  cpumem_map_read(0x0000, 0x7FFF, memory_);
+  cpumem_map_read(0x8000, 0x87FF, memory_ + 0x8000);
+  cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
+  cpumem_install_read(0xA000, 0xC000, &Hal21Driver::ReadHandler);
+  cpumem_install_write(0xE000, 0xE009, &Hal21Driver::WriteHandler);
+  cpumem_finish_map();
+  cpumem_set_port_read(&Hal21Driver::PortRead);
+  cpu_.Reset();
+  opened_ = true;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void Hal21Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void Hal21Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
+}
+
+// The NMI follows the status byte; the processor takes one only where the
+// line rises, so a command sent while it stands is no new NMI.
+void Hal21Driver::UpdateNmi() { ssSnkUpdateStatusLine(cpu_, CPU_INPUT_LINE_NMI, status_); }
+
+void Hal21Driver::SendCommand(uint8_t code) {
+  status_ |= kSnkStatusCommand;
+  latch_ = code;
+  UpdateNmi();
+}
+
+bool Hal21Driver::Play(int code) {
+  auto guard = LockGuard();
+  SendCommand(kWaitCode);
+  cpu_.Execute(kPlayGapCycles);
+  SendCommand(static_cast<uint8_t>(code));
+  return true;
+}
+
+bool Hal21Driver::Stop() {
+  auto guard = LockGuard();
+  SendCommand(kStopCode);
+  return true;
+}
+
+uint32_t Hal21Driver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  switch (address & 0xFFFF) {
+    case 0xA000:
+      instance_->status_ &= static_cast<uint8_t>(~kStatusRead);
+      instance_->UpdateNmi();
+      return instance_->latch_ & 0xFF;
+    case 0xC000:
+      instance_->status_ &= static_cast<uint8_t>(~kSnkStatusPending);
+      instance_->UpdateNmi();
+      return 0xFF;
+    default:
+      return 0xFF;
+  }
+}
+
+void Hal21Driver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint32_t a = address & 0xFFFF;
+  const int port = static_cast<int>(a & 1);
+  if (a == 0xE000 || a == 0xE001) {
+    instance_->psg_[0]->Write(port, static_cast<uint8_t>(value));
+  } else if (a == 0xE004 || a == 0xE005 || a == 0xE008 || a == 0xE009) {
+    instance_->psg_[1]->Write(port, static_cast<uint8_t>(value));
+  }
+}
+
+uint8_t Hal21Driver::PortRead(uint16_t) { return 0; }

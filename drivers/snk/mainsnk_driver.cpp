@@ -1,0 +1,153 @@
+#include "drivers/snk/mainsnk_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "snk";
+constexpr const char* kSubtypes[] = {"mainsnk"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "mainsnk",
+     {"MAIN EVENT", "CANVAS CROQUIS"},
+     {{"code", "program code"}},
+     {{"psg_mix", 80, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr int kPsgMix = 80;
+constexpr int kTimerId = 0;
+constexpr int kVectorFF = 0xFF;
+// The PSGs play on the first engine whatever the settings choose.
+constexpr int kPsgEngine = 0;
+// The sequence of codes Play sends before its own.
+constexpr uint8_t kLeadCodes[] = {4, 3};
+
+}  // namespace
+
+SNKMainEvent* SNKMainEvent::instance_ = nullptr;
+
+void SNKMainEvent::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SNKMainEvent::Create, kRecords); }
+
+ssSoundDriver* SNKMainEvent::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SNKMainEvent(); });
+}
+
+SNKMainEvent::SNKMainEvent()
+    : psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2)},
+      timer_(new ssTimer(kTimerId)) {
+  ssBoardArmTimer(*timer_, kTimerPeriod);
+}
+
+SNKMainEvent::~SNKMainEvent() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool SNKMainEvent::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+    info->SetTitle("SNK MAIN EVENT");
+  }
+  const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
+  const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kVectorFF;
+  cpu_.Init(&z80_info, &SNKMainEvent::AcknowledgeIrq);
+  // The core keeps its lines across boards: this one starts with them down.
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, memory_);
+  cpumem_map_read(0x0000, 0x87FF, memory_);
+  cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
+  cpumem_install_read(0xA000, 0xFFFF, &SNKMainEvent::ReadHandler);
+  cpumem_install_write(0xA000, 0xFFFF, &SNKMainEvent::WriteHandler);
+  cpumem_finish_map();
+  cpumem_set_port_read(&SNKMainEvent::PortRead);
+  cpumem_set_port_write(&SNKMainEvent::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void SNKMainEvent::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SNKMainEvent::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTimerId) return;
+  vector_ = 0;
+  cpu_.PulseLine(0);
+}
+
+void SNKMainEvent::SendCode(uint8_t code) {
+  memory_[kCodeAddress] = code;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool SNKMainEvent::Play(int code) {
+  auto guard = LockGuard();
+  for (uint8_t lead : kLeadCodes) {
+    SendCode(lead);
+    cpu_.Execute(kCodeGapCycles);
+  }
+  SendCode(static_cast<uint8_t>(code));
+  return true;
+}
+
+bool SNKMainEvent::Stop() { return Play(kStopCode); }
+
+uint32_t SNKMainEvent::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint32_t a = address & 0xFFFF;
+  return a == 0xC000 ? 0xFF : instance_->memory_[a];
+}
+
+void SNKMainEvent::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint32_t a = address & 0xFFFF;
+  const uint8_t data = static_cast<uint8_t>(value);
+  instance_->memory_[a] = data;
+  if (a == 0xE000 || a == 0xE001) {
+    instance_->psg_[0]->Write(static_cast<int>(a & 1), data);
+  } else if (a == 0xE008 || a == 0xE009) {
+    instance_->psg_[1]->Write(static_cast<int>(a & 1), data);
+  }
+}
+
+uint8_t SNKMainEvent::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void SNKMainEvent::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+int SNKMainEvent::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
+}

@@ -1,0 +1,59 @@
+// SNK's T.A.N.K board: a Z80 at 4 MHz and one YM3526. Every expiry of the
+// chip's two timers pulses the Z80's interrupt, whatever the chip's own
+// enables say; a command is the latch at 0xA000 with a pulse, and reading
+// 0xC000 clears the latch.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssYM3526;
+
+class Tnk3Driver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 4000000.0;
+  static constexpr uint32_t kChipClock = 4000000;
+  static constexpr int kBootCycles = 2000000;
+  static constexpr int kPlayGapCycles = 1000000;
+  static constexpr uint8_t kWaitCode = 0xFE;
+  static constexpr uint8_t kStopCode = 0xFF;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static Tnk3Driver* Instance() { return instance_; }
+
+  ~Tnk3Driver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // Board bus (also reached by the tests).
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static int AcknowledgeIrq(int line);
+
+  uint32_t GetLatch() const { return latch_; }
+  ssYM3526* GetOpl() const { return opl_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+  uint8_t* GetMemory() { return memory_; }
+
+ private:
+  explicit Tnk3Driver(int variant);
+  // The latch with vector 0 and a pulse of the interrupt.
+  void SendCommand(uint8_t code);
+  void Pulse();
+
+  static Tnk3Driver* instance_;
+
+  ssBoardCpu cpu_;
+  int variant_;
+  uint32_t latch_ = 0;
+  int vector_ = 0xFF;
+  bool opened_ = false;
+  ssYM3526* opl_ = nullptr;
+  uint8_t memory_[0x10000] = {};
+};
