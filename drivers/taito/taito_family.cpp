@@ -10,6 +10,7 @@
 #include "drivers/taito/galastrm_driver.h"
 #include "drivers/taito/gladiatr_driver.h"
 #include "drivers/taito/gseeker_driver.h"
+#include "drivers/taito/halleys_driver.h"
 #include "drivers/taito/kabukiz_driver.h"
 #include "drivers/taito/kage_driver.h"
 #include "drivers/taito/kikikai_driver.h"
@@ -20,8 +21,10 @@
 #include "drivers/taito/sbm_driver.h"
 #include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/spdheat_driver.h"
+#include "drivers/taito/ssrj_driver.h"
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
+#include "drivers/taito/taitosj_driver.h"
 #include "drivers/taito/tnzs_driver.h"
 #include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
@@ -57,4 +60,7 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   CycleMaabouDriverDriver::Register(registry);
   LsaDriver::Register(registry);
   SDHDriver::Register(registry);
+  HalleysCometDriver::Register(registry);
+  TaitoSJDriver::Register(registry);
+  SuperSpeedRaceJuniorDriver::Register(registry);
 }
