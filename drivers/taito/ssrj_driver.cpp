@@ -95,6 +95,7 @@ bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   Patch();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a held line across titles
 
   psg_->Init(kPsgClock, 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);

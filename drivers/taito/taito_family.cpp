@@ -22,6 +22,7 @@
 #include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/spdheat_driver.h"
 #include "drivers/taito/ssrj_driver.h"
+#include "drivers/taito/taito5232_driver.h"
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
 #include "drivers/taito/taitosj_driver.h"
@@ -63,4 +64,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   HalleysCometDriver::Register(registry);
   TaitoSJDriver::Register(registry);
   SuperSpeedRaceJuniorDriver::Register(registry);
+  Taito5232Driver::Register(registry);
 }
