@@ -2,7 +2,10 @@
 
 #include "drivers/taito/ashnojoe_driver.h"
 #include "drivers/taito/bublbobl_driver.h"
+#include "drivers/taito/cybertnk_driver.h"
 #include "drivers/taito/cyclemb_driver.h"
+#include "drivers/taito/daisenpuu_driver.h"
+#include "drivers/taito/darkmist_driver.h"
 #include "drivers/taito/darius_driver.h"
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
@@ -34,6 +37,8 @@
 // record shares Rainbow Islands' factory under "capcom", after the Capcom
 // family's own factories.
 // The L-System's records go under "taito" and "hotb" with one factory.
+// Dark Mist's records go under "taito" here and under "seibu" from the
+// Seibu family.
 void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   RainbowIslandsDriver::Register(registry);
   RainbowIslandsDriver::RegisterCapcom(registry);
@@ -65,4 +70,7 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   TaitoSJDriver::Register(registry);
   SuperSpeedRaceJuniorDriver::Register(registry);
   Taito5232Driver::Register(registry);
+  DaisenpuuDriver::Register(registry);
+  DarkMistDriver::Register(registry);
+  CyberTankDriver::Register(registry);
 }
