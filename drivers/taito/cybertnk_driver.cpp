@@ -73,6 +73,7 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xA000, 0xCFFF, &CyberTankDriver::WriteHandler);
   cpumem_finish_map();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
   const int mix = config ? config->GetOption("msxa_mix", kMsxaMix) : kMsxaMix;

@@ -77,6 +77,7 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xE000, 0xFFFF, &DaisenpuuDriver::WriteHandler);
   cpumem_finish_map();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
   state_ = std::make_unique<uint8_t[]>(cpumem_state_size());

@@ -90,6 +90,7 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&DarkMistDriver::PortWrite);
   cpumem_finish_map();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
   opm_->Init(kOpmClock);

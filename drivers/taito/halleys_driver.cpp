@@ -74,6 +74,7 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&HalleysCometDriver::PortWrite);
   cpumem_finish_map();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
   for (auto& psg : psg_) {

@@ -1,12 +1,15 @@
 #include "drivers/taito/taito_family.h"
 
+#include "drivers/taito/arkanoid_driver.h"
 #include "drivers/taito/ashnojoe_driver.h"
 #include "drivers/taito/bublbobl_driver.h"
+#include "drivers/taito/chaknpop_driver.h"
 #include "drivers/taito/cybertnk_driver.h"
 #include "drivers/taito/cyclemb_driver.h"
 #include "drivers/taito/daisenpuu_driver.h"
 #include "drivers/taito/darkmist_driver.h"
 #include "drivers/taito/darius_driver.h"
+#include "drivers/taito/emeraldhall_driver.h"
 #include "drivers/taito/fhawk_driver.h"
 #include "drivers/taito/fullthrottle_driver.h"
 #include "drivers/taito/fx1a_driver.h"
@@ -29,6 +32,7 @@
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
 #include "drivers/taito/taitosj_driver.h"
+#include "drivers/taito/tinkle2_driver.h"
 #include "drivers/taito/tnzs_driver.h"
 #include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
@@ -73,4 +77,8 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   DaisenpuuDriver::Register(registry);
   DarkMistDriver::Register(registry);
   CyberTankDriver::Register(registry);
+  ArkanoidDriver::Register(registry);
+  ChacknPopDriver::Register(registry);
+  EmeraldHallDriver::Register(registry);
+  Tinkle2Driver::Register(registry);
 }

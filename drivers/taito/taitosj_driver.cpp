@@ -98,6 +98,7 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&TaitoSJDriver::PortWrite);
   cpumem_finish_map();
   cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
   for (int i = 0; i < kPsgs; ++i) {
