@@ -23,7 +23,9 @@
 #include "drivers/taito/lsasquad_driver.h"
 #include "drivers/taito/lsys_driver.h"
 #include "drivers/taito/mlanding_driver.h"
+#include "drivers/taito/mmpanic_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/taito/roi_driver.h"
 #include "drivers/taito/sbm_driver.h"
 #include "drivers/taito/spacegun_driver.h"
 #include "drivers/taito/spdheat_driver.h"
@@ -81,4 +83,6 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   ChacknPopDriver::Register(registry);
   EmeraldHallDriver::Register(registry);
   Tinkle2Driver::Register(registry);
+  ROIDriver::Register(registry);
+  MmPanicDriver::Register(registry);
 }
