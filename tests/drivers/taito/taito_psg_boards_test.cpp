@@ -177,6 +177,20 @@ TEST_F(TaitoPsgTest, SsrjIdleLoopTakesTheMailbox) {
   EXPECT_EQ(cpumem_read8(0xF401), 0x0B);
 }
 
+// A "code" item that runs past the memory stops at its end; the rest is
+// read, the bytes after the end are not.
+TEST_F(TaitoPsgTest, OversizedCodeStopsAtTheEndOfTheImage) {
+  const std::vector<uint8_t> big = boardtest::Pattern(0x3000, 9);
+  MakeArchive("bigfix", {{"big.bin", big}});
+  Entry("taito", "halleysc", "bigfix", {{"code", "big.bin", 0xE000}});
+  ASSERT_TRUE(Start());
+  HalleysCometDriver* d = driver<HalleysCometDriver>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetImage()[0xE000], big[0]);
+  EXPECT_EQ(d->GetImage()[0xFFFF], big[0x1FFF]);
+  EXPECT_EQ(d->GetImage()[0x0000], 0);
+}
+
 TEST_F(TaitoPsgTest, SsrjWithoutItsArchiveDoesNotOpen) {
   Entry("taito", "ssrj", "nosuch", {{"code", "prog.bin"}});
   EXPECT_FALSE(Start());
