@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_sound_request.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -99,10 +100,7 @@ void Tinkle2Driver::OnTimer(int id) {
 
 bool Tinkle2Driver::Play(int code) {
   auto guard = LockGuard();
-  ram_[kRequest - kRamStart] = 0x00;
-  ram_[kRequest + 1 - kRamStart] = 0x0F;
-  ram_[kRequest + 2 - kRamStart] = static_cast<uint8_t>(code);
-  ram_[kRequestFlag - kRamStart] = 0x01;
+  TaitoWriteSoundRequest(ram_, kRamStart, kRequest, kRequestFlag, code);
   return true;
 }
 
