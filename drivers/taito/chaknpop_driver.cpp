@@ -1,0 +1,154 @@
+#include "drivers/taito/chaknpop_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"chaknpop"};
+constexpr int kPsgMix = 64;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "chaknpop",
+     {"CHACK'N POP"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"}}},
+    {},
+};
+
+// IM 0; EI; LD (880Fh),A; JR back to the EI.
+constexpr uint16_t kIdlePatchAt = 0x0695;
+constexpr uint8_t kIdlePatch[] = {0xED, 0x46, 0xFB, 0x32, 0x0F, 0x88, 0x18, 0xFB};
+
+constexpr uint16_t kIdle = 0x880F;
+constexpr uint16_t kPsgBase[2] = {0x8804, 0x8806};
+
+}  // namespace
+
+void ChacknPopDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &ChacknPopDriver::Create, kRecords);
+}
+
+ssSoundDriver* ChacknPopDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ChacknPopDriver(); });
+}
+
+ChacknPopDriver::ChacknPopDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
+  for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1));
+}
+
+ChacknPopDriver::~ChacknPopDriver() {
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("CHAKNPOP");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int psg_mix[2] = {option("psg1_mix", kPsgMix), option("psg2_mix", kPsgMix)};
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = kTickVector;
+  cpu_.Init(&z80_info, &ChacknPopDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x0000, 0x7FFF, program_);
+  cpumem_map_read(0x8000, 0x87FF, data_);
+  cpumem_map_write(0x8000, 0x87FF, data_);
+  cpumem_install_read(0x8800, 0x880F, &ChacknPopDriver::ReadHandler);
+  cpumem_install_write(0x8800, 0x880F, &ChacknPopDriver::WriteHandler);
+  cpumem_map_read(0x9000, 0x98FF, data_ + 0x800);
+  cpumem_map_write(0x9000, 0x98FF, data_ + 0x800);
+  cpumem_map_fetch(0xA000, 0xBFFF, program_ + 0xA000);
+  cpumem_map_read(0xA000, 0xBFFF, program_ + 0xA000);
+  cpumem_map_read(0xC000, 0xFFFF, program_ + 0xC000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  state_ = std::make_unique<uint8_t[]>(cpumem_state_size());
+  std::memset(state_.get(), 0, cpumem_state_size());
+  std::memcpy(program_ + kIdlePatchAt, kIdlePatch, sizeof(kIdlePatch));
+  for (int n = 0; n < 2; ++n) {
+    psg_[n]->Init(kPsgClock, 0, 0);
+    psg_[n]->SetVolume(0, 0, psg_mix[n]);
+    task.AddChip(psg_[n].get());
+  }
+  ssBoardArmTimer(*tick_, kTickPeriod);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void ChacknPopDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// Through the core's own register codes, as a debugger sets them.
+void ChacknPopDriver::SetRegister(int reg, int64_t value) {
+  cpu_set_int(cpu_.Info(), CPU_INFO_REGISTER + static_cast<uint32_t>(reg), value);
+}
+
+void ChacknPopDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTickId) return;
+  SetRegister(Z80_IFF1, 1);
+  vector_ = kTickVector;
+  cpu_.PulseLine(0);
+}
+
+bool ChacknPopDriver::Play(int code) {
+  auto guard = LockGuard();
+  if (!state_) return true;
+  cpumem_save_state(state_.get());
+  SetRegister(Z80_A, code & 0xFF);
+  vector_ = kCodeVector;
+  cpu_.PulseLine(0);
+  cpu_.Execute(kCodeCycles);
+  cpumem_load_state(state_.get());
+  return true;
+}
+
+uint32_t ChacknPopDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  address &= 0xFFFF;
+  for (int n = 0; n < 2; ++n)
+    if (address == kPsgBase[n] + 1u) return instance_->psg_[n]->Read();
+  return 0xFF;
+}
+
+void ChacknPopDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  ChacknPopDriver& d = *instance_;
+  address &= 0xFFFF;
+  if (address == kIdle) {
+    d.cpu_.EndSlice();
+    return;
+  }
+  for (int n = 0; n < 2; ++n)
+    if ((address & ~1u) == kPsgBase[n]) d.psg_[n]->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
+}
+
+int ChacknPopDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

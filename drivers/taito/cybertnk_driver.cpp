@@ -1,0 +1,137 @@
+#include "drivers/taito/cybertnk_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/fm/y8950.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"cybertnk"};
+constexpr int kMsxaMix = 768;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "cybertnk",
+     {"CYBER TANK"},
+     {{"code", "program code"}, {"pcm1", "PCM data for Y8950 #0"}, {"pcm2", "PCM data for Y8950 #1"}},
+     {{"msxa_mix", kMsxaMix, "Y8950 mixing level"}}},
+    {},
+};
+
+// Timer ids: 1 and 2 for the first chip, 3 and 4 for the second.
+constexpr int kTimerIds[2][2] = {{1, 2}, {3, 4}};
+constexpr uint16_t kChipBase[2] = {0xA000, 0xC000};
+
+}  // namespace
+
+void CyberTankDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &CyberTankDriver::Create, kRecords);
+}
+
+ssSoundDriver* CyberTankDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new CyberTankDriver(); });
+}
+
+CyberTankDriver::CyberTankDriver()
+    : program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {
+  for (auto& pcm : pcm_) pcm = std::make_unique<uint8_t[]>(kPcmSize);
+}
+
+CyberTankDriver::~CyberTankDriver() {
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool CyberTankDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetChipNames("Y8950 x2", "", "");
+    info->SetTitle("CYBER TANK");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  }
+  const ssBoardRegion regions[] = {
+      {"code", program_.get(), kProgramSize, false},
+      {"pcm1", pcm_[0].get(), kPcmSize, false},
+      {"pcm2", pcm_[1].get(), kPcmSize, false},
+  };
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &CyberTankDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x7FFF, program_.get());
+  cpumem_map_read(0x0000, 0x7FFF, program_.get());
+  cpumem_map_read(0x8000, 0x9FFF, ram_.get() + 0x8000);
+  cpumem_map_write(0x8000, 0x9FFF, ram_.get() + 0x8000);
+  cpumem_install_read(0xA000, 0xCFFF, &CyberTankDriver::ReadHandler);
+  cpumem_install_write(0xA000, 0xCFFF, &CyberTankDriver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  const int mix = config ? config->GetOption("msxa_mix", kMsxaMix) : kMsxaMix;
+  constexpr int kSides[2] = {kRightSide, kLeftSide};
+  for (int n = 0; n < 2; ++n) {
+    opl_[n] = std::make_unique<ssY8950>(kTimerIds[n][0], kTimerIds[n][1], kSides[n]);
+    opl_[n]->Init(kOplClock, pcm_[n].get(), kPcmSize);
+    opl_[n]->SetVolume(0, 0, mix);
+    task.AddChip(opl_[n].get());
+  }
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void CyberTankDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void CyberTankDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  for (int n = 0; n < 2; ++n) {
+    if (!opl_[n]) continue;
+    if (id == kTimerIds[n][0]) opl_[n]->OnTimerA();
+    if (id == kTimerIds[n][1]) opl_[n]->OnTimerB();
+  }
+}
+
+bool CyberTankDriver::Play(int code) {
+  auto guard = LockGuard();
+  ram_[kLatch] = static_cast<uint8_t>(code);
+  cpu_.SetLine(0, CPU_LINE_HOLD);
+  return true;
+}
+
+uint32_t CyberTankDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0;
+  CyberTankDriver& d = *instance_;
+  address &= 0xFFFF;
+  for (int n = 0; n < 2; ++n)
+    if (address == kChipBase[n] && d.opl_[n]) return d.opl_[n]->Read(0);
+  return d.ram_[address];
+}
+
+void CyberTankDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  CyberTankDriver& d = *instance_;
+  address &= 0xFFFF;
+  for (int n = 0; n < 2; ++n) {
+    if ((address & ~1u) == kChipBase[n] && d.opl_[n]) {
+      d.opl_[n]->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
+      return;
+    }
+  }
+  d.ram_[address] = static_cast<uint8_t>(value);
+}
+
+int CyberTankDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}

@@ -1,0 +1,136 @@
+#include "drivers/taito/daisenpuu_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// The row names the board "daisenpu"; titles that spell it out reach it too.
+constexpr const char* kSubtypes[] = {"daisenpu", "daisenpuu"};
+constexpr int kOpmMix = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito", "daisenpu", {"DAISENPUU", "TWIN HAWK"}, {{"code", "program code"}},
+     {{"opm_mix", kOpmMix, "YM2151 mixing level"}}},
+    {},
+};
+
+constexpr uint8_t kStopRunCodes[] = {6, 2, 3, 4, 5, 26, 24, 25};
+constexpr uint16_t kOpmAddress = 0xE000;
+constexpr uint16_t kOpmData = 0xE001;
+
+}  // namespace
+
+void DaisenpuuDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &DaisenpuuDriver::Create, kRecords);
+}
+
+ssSoundDriver* DaisenpuuDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new DaisenpuuDriver(); });
+}
+
+DaisenpuuDriver::DaisenpuuDriver()
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)) {}
+
+DaisenpuuDriver::~DaisenpuuDriver() {
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool DaisenpuuDriver::TakesStopRun(int code) {
+  const uint8_t low = static_cast<uint8_t>(code);
+  for (uint8_t c : kStopRunCodes)
+    if (c == low) return true;
+  return false;
+}
+
+bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("DAISENPUU");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "", "");
+  }
+  const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &DaisenpuuDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, program_);
+  cpumem_map_read(0x0000, 0x3FFF, program_);
+  cpumem_map_read(0x4000, 0x7FFF, program_ + 0x4000);
+  cpumem_map_read(0xC000, 0xDFFF, ram_);
+  cpumem_map_write(0xC000, 0xDFFF, ram_);
+  cpumem_install_read(0xE000, 0xFFFF, &DaisenpuuDriver::ReadHandler);
+  cpumem_install_write(0xE000, 0xFFFF, &DaisenpuuDriver::WriteHandler);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  state_ = std::make_unique<uint8_t[]>(cpumem_state_size());
+  std::memset(state_.get(), 0, cpumem_state_size());
+
+  opm_->Init(kOpmClock);
+  opm_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opm_->SetVolume(0, 0, opm_mix);
+  task.AddChip(opm_.get());
+  return true;
+}
+
+void DaisenpuuDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void DaisenpuuDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opm_.get(), id);
+}
+
+bool DaisenpuuDriver::Play(int code) {
+  auto guard = LockGuard();
+  if (TakesStopRun(code) && state_) {
+    // The program's stop handling runs first; what it leaves in the memory
+    // environment (ports, banks) is undone, RAM and registers keep it.
+    cpumem_save_state(state_.get());
+    ram_[0] = kStopRunCode;
+    cpu_.Execute(kStopRunCycles);
+    vector_ = 0xFF;
+    cpu_.PulseLine(0);
+    cpu_.Execute(kStopRunCycles);
+    cpumem_load_state(state_.get());
+  }
+  ram_[0] = static_cast<uint8_t>(code);
+  return true;
+}
+
+uint32_t DaisenpuuDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0;
+  address &= 0xFFFF;
+  if (address == kOpmAddress || address == kOpmData) return instance_->opm_->Read(static_cast<int>(address & 1));
+  return 0;
+}
+
+void DaisenpuuDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  address &= 0xFFFF;
+  if (address == kOpmAddress || address == kOpmData)
+    instance_->opm_->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
+}
+
+int DaisenpuuDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

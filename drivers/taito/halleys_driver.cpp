@@ -1,0 +1,140 @@
+#include "drivers/taito/halleys_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"halleysc"};
+constexpr int kSsgMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito", "halleysc", {"HALLEY'S COMET"}, {{"code", "program code"}},
+     {{"ssg_mix", kSsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kPsgFirst = 0x4800;
+constexpr uint16_t kPsgLast = 0x4805;
+
+}  // namespace
+
+void HalleysCometDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &HalleysCometDriver::Create, kRecords);
+}
+
+ssSoundDriver* HalleysCometDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new HalleysCometDriver(); });
+}
+
+HalleysCometDriver::HalleysCometDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
+  for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1));
+}
+
+HalleysCometDriver::~HalleysCometDriver() {
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2149 x3", "", "");
+    info->SetTitle("HALLEY'S COMET");
+  }
+  const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &HalleysCometDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x4000, 0x47FF, image_ + 0x4000);
+  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
+  cpumem_install_read(0x4800, 0x7FFF, &HalleysCometDriver::ReadHandler);
+  cpumem_install_write(0x4800, 0x7FFF, &HalleysCometDriver::WriteHandler);
+  cpumem_map_read(0x8000, 0xDFFF, image_ + 0x8000);
+  cpumem_map_write(0x8000, 0xDFFF, image_ + 0x8000);
+  cpumem_install_read(0xE000, 0xFFFF, &HalleysCometDriver::ReadHandler);
+  cpumem_install_write(0xE000, 0xFFFF, &HalleysCometDriver::WriteHandler);
+  cpumem_set_port_read(&HalleysCometDriver::PortRead);
+  cpumem_set_port_write(&HalleysCometDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  for (auto& psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, ssg_mix);
+    task.AddChip(psg.get());
+  }
+  ssBoardArmTimer(*tick_, kTickPeriod);
+
+  cpu_.Execute(kBootCycles);
+  Play(0xEF);
+  cpu_.Execute(kBootCycles);
+  Play(0);
+  return true;
+}
+
+void HalleysCometDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void HalleysCometDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTickId) return;
+  ++ticks_;
+  vector_ = 0xFF;
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  cpu_.Execute(kTickCycles);
+  cpu_.SetLine(0, CPU_LINE_CLEAR);
+}
+
+bool HalleysCometDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+uint32_t HalleysCometDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  address &= 0xFFFF;
+  if (address >= kPsgFirst && address <= kPsgLast && (address & 1))
+    return instance_->psg_[(address - kPsgFirst) >> 1]->Read();
+  return instance_->image_[address];
+}
+
+void HalleysCometDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  address &= 0xFFFF;
+  instance_->image_[address] = static_cast<uint8_t>(value);
+  if (address >= kPsgFirst && address <= kPsgLast)
+    instance_->psg_[(address - kPsgFirst) >> 1]->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
+}
+
+uint8_t HalleysCometDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void HalleysCometDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+int HalleysCometDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

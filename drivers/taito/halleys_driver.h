@@ -1,0 +1,62 @@
+// Halley's Comet: a Z80 at 3 MHz with three YM2149s at 1.5 MHz. The code is
+// left at 0x5000 with an NMI; a 36.621 Hz tick holds line 0 for 5,000
+// cycles. Handler addresses keep every byte written in the image.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssTimer;
+
+class HalleysCometDriver : public ssSoundDriver {
+ public:
+  static constexpr int kImageSize = 0x10000;
+  static constexpr int kPsgs = 3;
+  static constexpr double kCpuClock = 3000000.0;
+  static constexpr uint32_t kPsgClock = 1500000;
+  static constexpr int kTickId = 0;
+  static constexpr double kTickPeriod = 1.0 / 36.621;
+  static constexpr int kTickCycles = 5000;
+  static constexpr int kBootCycles = 80000;
+  static constexpr uint16_t kLatch = 0x5000;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~HalleysCometDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override { return Play(0); }
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+
+  const uint8_t* GetImage() const { return image_; }
+  ssAY8910* GetPsg(int n) const { return psg_[n].get(); }
+  ssBoardCpu& GetCpu() { return cpu_; }
+  // Ticks taken since Open.
+  uint32_t GetTicks() const { return ticks_; }
+
+ private:
+  HalleysCometDriver();
+  static inline HalleysCometDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  uint32_t ticks_ = 0;
+  ssBoardCpu cpu_;
+  std::unique_ptr<ssAY8910> psg_[kPsgs];
+  std::unique_ptr<ssTimer> tick_;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[0x100] = {};
+};

@@ -1,0 +1,160 @@
+#include "drivers/taito/mmpanic_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2413.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"mmpanic", "funkyfig"};
+constexpr int kOpllMix = 320;
+constexpr int kPsgMix = 160;
+
+#define MMPANIC_RECORD(subtype, title)                                                      \
+  {"taito",                                                                                 \
+   subtype,                                                                                 \
+   {title},                                                                                 \
+   {{"code", "program code"}, {"pcm", "pcm data"}},                                         \
+   {{"opll_mix", kOpllMix, "YM2413 mixing level"}, {"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    MMPANIC_RECORD("mmpanic", "MONKEY MOLE PANIC"),
+    MMPANIC_RECORD("funkyfig", "THE FIRST FUNKY FIGHTYER"),
+    {},
+};
+#undef MMPANIC_RECORD
+
+constexpr const char* kTitles[] = {"MM PANIC", "FF FIGHTER"};
+
+constexpr uint8_t kLatchPorts[] = {0x00, 0x02};
+constexpr uint8_t kOpllAddress = 0x08;
+constexpr uint8_t kOpllData = 0x09;
+constexpr uint8_t kPsgSelect = 0x0E;
+constexpr uint8_t kPsgData = 0x0C;
+
+}  // namespace
+
+void MmPanicDriver::Register(ssDriverRegistry& registry) {
+  registry.Register("taito", &MmPanicDriver::Create, kRecords);
+}
+
+ssSoundDriver* MmPanicDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new MmPanicDriver(static_cast<Game>(index)); });
+}
+
+MmPanicDriver::MmPanicDriver(Game game)
+    : game_(game), program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {}
+
+MmPanicDriver::~MmPanicDriver() {
+  tick_.reset();
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool MmPanicDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  // The "pcm" ROM is the main board's: nothing here plays it.
+  const ssBoardRegion regions[] = {{"code", program_.get(), kProgramSize, false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &MmPanicDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x5FFF, program_.get());
+  cpumem_map_read(0x0000, 0x5FFF, program_.get());
+  cpumem_map_read(0x6000, 0x66FF, ram_.get() + 0x6000);
+  cpumem_map_write(0x6000, 0x66FF, ram_.get() + 0x6000);
+  cpumem_map_fetch(0x8000, 0xFFFF, program_.get() + 0x8000);
+  cpumem_map_read(0x8000, 0xFFFF, program_.get() + 0x8000);
+  cpumem_finish_map();
+  cpumem_set_port_read(&MmPanicDriver::PortRead);
+  cpumem_set_port_write(&MmPanicDriver::PortWrite);
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int opll_mix = option("opll_mix", kOpllMix);
+  const int psg_mix = option("psg_mix", kPsgMix);
+  if (info) {
+    info->SetChipNames("YM2413", "AY-3-8910", "");
+    info->SetTitle(kTitles[game_]);
+  }
+  tick_ = std::make_unique<ssTimer>(kTickId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+
+  opll_.reset(ssYM2413::Create(SS_ENGINE_SETTING));
+  opll_->Init(kOpllClock, false);
+  opll_->SetVolume(0, 0, opll_mix);
+  task.AddChip(opll_.get());
+  psg_.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1));
+  psg_->Init(kPsgClock, 0, 0);
+  psg_->SetVolume(0, 0, psg_mix);
+  task.AddChip(psg_.get());
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void MmPanicDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunForRounded(step_seconds, kCpuClock);
+}
+
+void MmPanicDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTickId) return;
+  vector_ = 0xFF;
+  cpu_.PulseLine(0);
+}
+
+bool MmPanicDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+uint8_t MmPanicDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0;
+  const uint8_t p = static_cast<uint8_t>(port);
+  for (uint8_t latch_port : kLatchPorts)
+    if (p == latch_port) return instance_->latch_;
+  return 0;
+}
+
+void MmPanicDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  MmPanicDriver& d = *instance_;
+  switch (static_cast<uint8_t>(port)) {
+    case kOpllAddress:
+    case kOpllData:
+      d.opll_->Write(static_cast<uint8_t>(port), value);
+      break;
+    case kPsgSelect:
+      d.psg_->Write(0, value);
+      break;
+    case kPsgData:
+      d.psg_->Write(1, value);
+      break;
+    default:
+      break;
+  }
+}
+
+int MmPanicDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,120 @@
+#include "drivers/taito/roi_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"retofinv"};
+constexpr int kDcsgMix = 256;
+// One name per chip level, the same in the row and in Open.
+constexpr const char* kMixOptions[2] = {"dcsg1_mix", "dcsg2_mix"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {"taito",
+     "retofinv",
+     {"RETURN OF THE INVADERS"},
+     {{"code", "program code"}},
+     {{"dcsg1_mix", kDcsgMix, "SN76496 mixing level"}, {"dcsg2_mix", kDcsgMix, "SN76496 mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kPsgAddress[2] = {0x8000, 0xA000};
+
+}  // namespace
+
+void ROIDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &ROIDriver::Create, kRecords); }
+
+ssSoundDriver* ROIDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ROIDriver(); });
+}
+
+ROIDriver::ROIDriver() = default;
+
+ROIDriver::~ROIDriver() {
+  tick_.reset();
+  if (opened_) cpu_.Exit();
+  instance_ = nullptr;
+}
+
+bool ROIDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (info) {
+    info->SetTitle("RETURN OF INVADERS");
+    info->SetChipNames("SN76496 x2", "", "");
+  }
+
+  for (int n = 0; n < 2; ++n) {
+    psg_[n] = std::make_unique<ssSN76496>(ssSN76496::kSN76496);
+    psg_[n]->Init(kPsgClock);
+    psg_[n]->SetVolume(0, 0, config ? config->GetOption(kMixOptions[n], kDcsgMix) : kDcsgMix);
+    task.AddChip(psg_[n].get());
+  }
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &ROIDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x1FFF, image_);
+  cpumem_map_read(0x0000, 0x27FF, image_);
+  cpumem_map_write(0x2000, 0x27FF, image_ + 0x2000);
+  cpumem_install_read(kLatch, kLatch, &ROIDriver::ReadHandler);
+  cpumem_install_write(0x6000, 0xA000, &ROIDriver::WriteHandler);
+  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
+  opened_ = true;
+
+  cpu_.Execute(kBootCycles);
+  // The board's NMI timer starts once the program has booted.
+  tick_ = std::make_unique<ssTimer>(kTickId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+  return true;
+}
+
+void ROIDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ROIDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool ROIDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint32_t>(code);
+  vector_ = 0;
+  cpu_.PulseLine(0);
+  return true;
+}
+
+uint32_t ROIDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  return (address & 0xFFFF) == kLatch ? (instance_->latch_ & 0xFF) : 0xFF;
+}
+
+void ROIDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  for (int n = 0; n < 2; ++n)
+    if ((address & 0xFFFF) == kPsgAddress[n] && instance_->psg_[n])
+      instance_->psg_[n]->Write(static_cast<int>(value & 0xFF));
+}
+
+int ROIDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

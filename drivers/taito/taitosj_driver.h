@@ -1,0 +1,74 @@
+// The Taito SJ system's sound board: a Z80 at 3 MHz with four AY-3-8910s at
+// 1.5 MHz and an 8-bit DAC fed through the I/O ports of the second AY (port
+// A the sample, port B its volume through a table). The code is left at
+// 0x5000 with an NMI; a 36.62 Hz tick pulses line 0.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDAC;
+class ssDriverRegistry;
+class ssIfDriverConfig;
+class ssTimer;
+
+class TaitoSJDriver : public ssSoundDriver {
+ public:
+  static constexpr int kImageSize = 0x10000;
+  static constexpr int kPsgs = 4;
+  static constexpr double kCpuClock = 3000000.0;
+  static constexpr uint32_t kPsgClock = 1500000;
+  static constexpr int kTickId = 0;
+  static constexpr double kTickPeriod = 0.027306666666666667;  // 1/36.62109375 s
+  static constexpr int kBootCycles = 1000;
+  static constexpr uint16_t kLatch = 0x5000;
+  static constexpr int kDacPsg = 1;  // the AY whose ports drive the DAC
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~TaitoSJDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t ReadHandler(uint32_t address);
+  static void WriteHandler(uint32_t address, uint32_t value);
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  // AY #1's port A (the sample, offset binary) and port B (the volume).
+  static void DacSampleWrite(uint8_t value);
+  static void DacVolumeWrite(uint8_t value);
+  // The DAC volume of a port B byte.
+  static uint8_t DacVolume(uint8_t value);
+
+  const uint8_t* GetImage() const { return image_; }
+  ssAY8910* GetPsg(int n) const { return psg_[n].get(); }
+  ssDAC* GetDac() const { return dac_.get(); }
+  // The last value pushed to the DAC.
+  int32_t GetDacOutput() const { return dac_output_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  TaitoSJDriver();
+  static inline TaitoSJDriver* instance_ = nullptr;
+  static int AcknowledgeIrq(int line);
+  void PushDac();
+
+  bool opened_ = false;
+  int vector_ = 0xFF;
+  int32_t dac_sample_ = 255;
+  uint8_t dac_volume_ = 255;
+  int32_t dac_output_ = 0;
+  ssBoardCpu cpu_;
+  std::unique_ptr<ssAY8910> psg_[kPsgs];
+  std::unique_ptr<ssDAC> dac_;
+  std::unique_ptr<ssTimer> tick_;
+  uint8_t image_[kImageSize] = {};
+  uint8_t ports_[0x100] = {};
+};
