@@ -42,6 +42,8 @@
 #include "drivers/snk/snk_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/technos/technos_family.h"
+#include "drivers/tehkan/tehkan_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/zxspectrum/zxspectrum_family.h"
 
@@ -90,6 +92,8 @@ const ssDriverFamily kProgramFamilies[] = {
     {"snes", &ssRegisterFamily_snes},
     {"snk", &ssRegisterFamily_snk},
     {"taito", &ssRegisterFamily_taito},
+    {"technos", &ssRegisterFamily_technos},
+    {"tehkan", &ssRegisterFamily_tehkan},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"videosystem", &ssRegisterFamily_videosystem},
     {"zxspectrum", &ssRegisterFamily_zxspectrum},

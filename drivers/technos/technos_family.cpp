@@ -1,0 +1,8 @@
+#include "drivers/technos/technos_family.h"
+
+#include "drivers/technos/ddragon_driver.h"
+
+// Factories of the "technos" tag.
+void ssRegisterFamily_technos(ssDriverRegistry& registry) {
+  DoubleDragonDriver::Register(registry);
+}

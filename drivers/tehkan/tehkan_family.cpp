@@ -1,0 +1,4 @@
+#include "drivers/tehkan/tehkan_family.h"
+
+// Factories of the "tehkan" tag.
+void ssRegisterFamily_tehkan(ssDriverRegistry&) {}
