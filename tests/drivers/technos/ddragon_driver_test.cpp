@@ -25,12 +25,7 @@ using boardtest::Image;
 constexpr uint8_t kToneCode = 0x10;
 constexpr uint8_t kStopCode = 0xFF;
 
-// Code 0x10 keys the YM2151 tone at 0x2800/0x2801; 0xFF keys it off.
-std::vector<uint8_t> ToneProgram() {
-  return technostest::M6809IrqProgram(0x0F00, 0x1000, kToneCode,
-                                      technostest::M6809Writes(boardtest::OpmToneWrites(), 0x2800, 0x2801),
-                                      kStopCode, technostest::M6809Writes({{0x08, 0x00}}, 0x2800, 0x2801));
-}
+std::vector<uint8_t> ToneProgram() { return technostest::DoubleDragonToneProgram(); }
 
 struct DoubleDragonTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_technos); }

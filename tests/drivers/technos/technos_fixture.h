@@ -44,4 +44,11 @@ inline std::vector<uint8_t> M6809IrqProgram(uint16_t stack, uint16_t latch, uint
   return p.bytes;
 }
 
+// Double Dragon: code 0x10 keys the YM2151 tone at 0x2800/0x2801 (440 Hz),
+// 0xFF keys it off.
+inline std::vector<uint8_t> DoubleDragonToneProgram() {
+  return M6809IrqProgram(0x0F00, 0x1000, 0x10, M6809Writes(boardtest::OpmToneWrites(), 0x2800, 0x2801), 0xFF,
+                         M6809Writes({{0x08, 0x00}}, 0x2800, 0x2801));
+}
+
 }  // namespace technostest

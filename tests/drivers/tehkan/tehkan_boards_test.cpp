@@ -324,3 +324,18 @@ TEST_F(WorldCupTest, PlaysBelowTheStartOrPastTheImageStayInside) {
 }
 
 }  // namespace
+
+#include "tests/drivers/catalogue_play.h"
+
+namespace {
+
+// Star Force from the catalogue: the custom tone over the "dac" square.
+TEST(StarforceCatalogue, TheCustomToneSoundsAtItsTimeConstant) {
+  constexpr uint8_t kTc = 0x10;
+  boardtest::ExpectCatalogueTone({.family = "tehkan", .type = "starforce", .archive = "starforc",
+                                  .members = {{"prog.bin", TonerProgram(kTc)}, {"dac.bin", SquareWave()}},
+                                  .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}},
+                                 {.hz = 125000.0 / (32 * kTc), .tolerance = 3.0, .min_rms = 50.0});
+}
+
+}  // namespace
