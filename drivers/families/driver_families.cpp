@@ -52,8 +52,10 @@
 #include "drivers/suna/suna_family.h"
 #include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/technos/technos_family.h"
 #include "drivers/technosoft/technosoft_family.h"
 #include "drivers/tecmo/tecmo_family.h"
+#include "drivers/tehkan/tehkan_family.h"
 #include "drivers/videosystem/videosystem_family.h"
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/universal/universal_family.h"
@@ -118,8 +120,10 @@ const ssDriverFamily kProgramFamilies[] = {
     {"suna", &ssRegisterFamily_suna},
     {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
+    {"technos", &ssRegisterFamily_technos},
     {"technosoft", &ssRegisterFamily_technosoft},
     {"tecmo", &ssRegisterFamily_tecmo},
+    {"tehkan", &ssRegisterFamily_tehkan},
     {"toaplan", &ssRegisterFamily_toaplan},
     {"universal", &ssRegisterFamily_universal},
     {"upl", &ssRegisterFamily_upl},

@@ -113,10 +113,11 @@ void ssSingleTone::Render(void** outputs, unsigned frames, unsigned) {
   std::fill(out, out + frames, int16_t(0));
   if (step_ == 0) return;
   const int v = (GetMuteMask() & 1) ? 0 : volume_level_;
-  // A 20-bit phase indexes the first 16 waveform bytes: one cycle.
+  // A 20-bit phase indexes the first 16 waveform bytes: one cycle (a 21-bit
+  // one all 32).
   for (unsigned i = 0; i < frames; ++i) {
     out[i] = int16_t(v * waveform_[phase_ >> 16]);
-    phase_ = (phase_ + step_) & 0xFFFFF;
+    phase_ = (phase_ + step_) & phase_mask_;
   }
 }
 

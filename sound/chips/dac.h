@@ -54,6 +54,10 @@ class ssSingleTone : public ssSoundChip {
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
 
   void SetPeriod(int period);
+  // A loop over all 32 waveform bytes instead of the first 16 (a board
+  // whose counter steps through the whole waveform ROM); the pitch for a
+  // period is then half.
+  void SetWholeWaveform(bool on) { phase_mask_ = on ? 0x1FFFFF : 0xFFFFF; }
   // The 4-bit volume the sound program writes (not the mixing level).
   void SetToneVolume(int level);
   using ssSoundChip::SetVolume;
@@ -68,7 +72,8 @@ class ssSingleTone : public ssSoundChip {
   uint8_t period_ = 0;
   uint16_t volume_level_ = 0;  // 0-60
   uint32_t step_ = 0;
-  uint32_t phase_ = 0;  // 20 bits
+  uint32_t phase_ = 0;  // 20 bits (21 over the whole waveform)
+  uint32_t phase_mask_ = 0xFFFFF;
   ssChannelInfo info_;
 };
 

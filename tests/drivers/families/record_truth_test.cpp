@@ -153,6 +153,9 @@ constexpr Exception kExceptions[] = {
      "the Macross Plus board has no rows of its own in the driver list; its factory still answers the type"},
     {"banpresto", "ultraman", Difference::kDefaultDiffers, "pcm_mix",
      "the row lists 336 while Open reads 256, as the board's description gives them"},
+    {"tehkan", "*", Difference::kOptionNotListed, "stop",
+     "the Bomb Jack, Pinball Action and Au boards' Open reads a stop code that their rows do not list; only the "
+     "Swimmer row lists one"},
     {"seibu", "raiden", Difference::kOptionNotListed, "stop",
      "the Seibu sound-system boards' Open reads the stop code on every board; only the SD Gundam row lists it"},
     {"seibu", "raiden2", Difference::kOptionNotListed, "stop",

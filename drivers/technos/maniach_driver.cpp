@@ -1,0 +1,144 @@
+#include "drivers/technos/maniach_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/technos/technos_board.h"
+#include "sound/chips/dac.h"
+#include "sound/fm/ym3526.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"maniach"};
+constexpr int kOplMix = 512;
+constexpr int kDacMix = 192;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTechnosTag,
+     "maniach",
+     {"MANIA CHALLENGE"},
+     {{"code", "program code"}},
+     {{"opl_mix", kOplMix, "YM3526 mixing level"}, {"dac_mix", kDacMix, "DAC mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kOplAddress = 0x2000;
+constexpr uint16_t kOplData = 0x2001;
+constexpr uint16_t kDacPort = 0x2002;
+constexpr uint16_t kOplStatus = 0x2800;
+constexpr uint16_t kOplRead = 0x2801;
+
+}  // namespace
+
+ManiaChallengeDriver* ManiaChallengeDriver::instance_ = nullptr;
+
+void ManiaChallengeDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTechnosTag, &ManiaChallengeDriver::Create, kRecords);
+}
+
+ssSoundDriver* ManiaChallengeDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ManiaChallengeDriver(); });
+}
+
+ManiaChallengeDriver::ManiaChallengeDriver() {
+  opl_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
+  dac_ = new ssDAC();
+}
+
+ManiaChallengeDriver::~ManiaChallengeDriver() {
+  if (opened_) cpu_.Exit();
+  delete dac_;
+  delete opl_;
+  instance_ = nullptr;
+}
+
+bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetTitle("MANIA CHALLENGE");
+    info->SetChipNames("YM3526", "DAC", "");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive))
+    return false;
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &ManiaChallengeDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x0000, 0x0FFF, image_);
+  cpumem_map_write(0x0000, 0x0FFF, image_);
+  cpumem_install_read(0x2000, 0x2FFF, &ManiaChallengeDriver::ReadHandler);
+  cpumem_install_write(0x2000, 0x2FFF, &ManiaChallengeDriver::WriteHandler);
+  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  opl_->Init(kOplClock);
+  ssTechnosAddChip(opl_, ssTechnosOption(config, "opl_mix", kOplMix));
+  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
+  dac_->Init();
+  ssTechnosAddChip(dac_, ssTechnosOption(config, "dac_mix", kDacMix));
+  return true;
+}
+
+void ManiaChallengeDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void ManiaChallengeDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opl_, id, M6809_FIRQ_LINE);
+}
+
+bool ManiaChallengeDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_HOLD);
+  return true;
+}
+
+bool ManiaChallengeDriver::Stop() { return Play(kStopCode); }
+
+uint8_t ManiaChallengeDriver::Read(uint16_t a) {
+  if (a == kOplStatus || a == kOplRead) return opl_->Read(a);
+  return image_[a];
+}
+
+void ManiaChallengeDriver::Write(uint16_t a, uint8_t v) {
+  switch (a) {
+    case kOplAddress:
+    case kOplData:
+      opl_->Write(a, v);
+      break;
+    case kDacPort:
+      dac_->WriteOffset8(v);
+      break;
+    case kLatch:
+      break;  // the latch belongs to the main processor
+    default:
+      image_[a] = v;
+      break;
+  }
+}
+
+uint32_t ManiaChallengeDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
+}
+
+void ManiaChallengeDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int ManiaChallengeDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

@@ -1,0 +1,126 @@
+#include "drivers/technos/xsleena_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/technos/technos_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"xsleena"};
+constexpr int kOpnLevel = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTechnosTag, "xsleena", {"XAIN'D SLEENA"}, {{"code", "program code"}}, {}},
+    {},
+};
+
+constexpr uint16_t kOpn1 = 0x2800;
+constexpr uint16_t kOpn2 = 0x3000;
+
+}  // namespace
+
+XaindSleenaDriver* XaindSleenaDriver::instance_ = nullptr;
+
+void XaindSleenaDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTechnosTag, &XaindSleenaDriver::Create, kRecords);
+}
+
+ssSoundDriver* XaindSleenaDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new XaindSleenaDriver(); });
+}
+
+XaindSleenaDriver::XaindSleenaDriver() {
+  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+}
+
+XaindSleenaDriver::~XaindSleenaDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
+    info->SetTitle("XAIN'D SLEENA");
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&hd6309_info, &XaindSleenaDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x07FF, image_);
+  cpumem_map_read(0x0000, 0x07FF, image_);
+  cpumem_map_write(0x0000, 0x07FF, image_);
+  // The latch page is readable; the chips are write-only.
+  cpumem_map_read(0x1000, 0x10FF, image_ + 0x1000);
+  cpumem_install_write(0x2800, 0x3FFF, &XaindSleenaDriver::WriteHandler);
+  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssYM2203* opn : opn_) {
+    opn->Init(kOpnClock);
+    opn->SetVolume(0, 0, kOpnLevel);
+    opn->SetVolume(1, 0, kOpnLevel);
+    opn->SetPartVolume(0, 0);
+    opn->SetPartVolume(1, kSsgPartVolume);
+    task.AddChip(opn);
+  }
+  opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void XaindSleenaDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2203's own timers keep its flags; only the line moves here.
+void XaindSleenaDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id, M6809_FIRQ_LINE);
+}
+
+bool XaindSleenaDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
+  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+  return true;
+}
+
+bool XaindSleenaDriver::Stop() { return Play(kStopCode); }
+
+void XaindSleenaDriver::Write(uint16_t a, uint8_t v) {
+  image_[a] = v;
+  if (a == kOpn1 || a == kOpn1 + 1)
+    opn_[0]->Write(a, v);
+  else if (a == kOpn2 || a == kOpn2 + 1)
+    opn_[1]->Write(a, v);
+}
+
+void XaindSleenaDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int XaindSleenaDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}

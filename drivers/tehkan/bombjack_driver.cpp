@@ -1,0 +1,191 @@
+#include "drivers/tehkan/bombjack_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/tehkan/tehkan_board.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// The factory's order: "au" first.
+constexpr const char* kSubtypes[] = {"au", "bombjack", "pbaction"};
+constexpr int kVariantOf[] = {BombjackDriver::kAu, BombjackDriver::kBombjack, BombjackDriver::kPbaction};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTehkanTag, "au", {"AU"}, {{"code", "program code"}}, {{"psg_mix", 104, "AY-3-8910 mixing level"}}},
+    {kTehkanTag, "bombjack", {"BOMB JACK"}, {{"code", "program code"}}, {{"psg_mix", 40, "AY-3-8910 mixing level"}}},
+    {kTehkanTag,
+     "pbaction",
+     {"PINBALL ACTION"},
+     {{"code", "program code"}},
+     {{"psg_mix", 80, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+BombjackDriver* BombjackDriver::instance_ = nullptr;
+
+void BombjackDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTehkanTag, &BombjackDriver::Create, kRecords);
+}
+
+ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
+  const int match = ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes));
+  if (match < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
+}
+
+BombjackDriver::BombjackDriver(int variant) : variant_(variant), board_(kBoards[variant]) {
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+BombjackDriver::~BombjackDriver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  for (ssAY8910* psg : psg_) delete psg;
+  delete view_;
+  instance_ = nullptr;
+}
+
+bool BombjackDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &BombjackDriver::Acknowledge);
+  if (info) {
+    info->SetTitle(board_.title);
+    info->SetChipNames(board_.chips, "", "");
+  }
+  if (variant_ == kAu) {
+    clock_ = kAuClock;
+    stop_code_ = 2;
+  }
+  cpumem_set_bus16_be();
+  switch (variant_) {
+    case kBombjack:
+      cpumem_map_fetch(0x0000, 0xFFFF, image_);
+      cpumem_map_read(0x0000, 0x43FF, image_);
+      cpumem_map_write(0x2000, 0x43FF, image_ + 0x2000);
+      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
+      cpumem_install_write(board_.latch, board_.latch, &BombjackDriver::LatchWrite);
+      break;
+    case kPbaction:
+      cpumem_map_fetch(0x0000, 0xFFFF, image_);
+      cpumem_map_read(0x0000, 0xFFFF, image_);
+      cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
+      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
+      cpumem_install_write(board_.latch, board_.latch, &BombjackDriver::LatchWrite);
+      break;
+    default:
+      cpumem_map_fetch(0x0000, 0x0FFF, image_);
+      cpumem_map_read(0x0000, 0x23FF, image_);
+      cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
+      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
+      break;
+  }
+  cpumem_set_port_read(&BombjackDriver::PortRead);
+  cpumem_set_port_write(&BombjackDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  stop_code_ = ssTehkanOption(config, "stop", stop_code_);
+  const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
+  for (int n = 0; n < board_.psg_count; ++n) {
+    psg_[n] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1);
+    psg_[n]->Init(clock_ / 2, 0, 0);
+    psg_[n]->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg_[n]);
+  }
+  view_->SetMemory(image_ + board_.view, kViewSize);
+  task.AddChip(view_);
+
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, board_.timer_period);
+  return true;
+}
+
+void BombjackDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, clock_);
+}
+
+void BombjackDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTimerId) return;
+  if (variant_ == kPbaction) {
+    vector_ = kTimerVector;
+    cpu_.PulseLine(0);
+  } else {
+    cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  }
+}
+
+bool BombjackDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[board_.latch] = static_cast<uint8_t>(code);
+  if (variant_ == kPbaction) {
+    vector_ = kPlayVector;
+    cpu_.PulseLine(0);
+  }
+  return true;
+}
+
+bool BombjackDriver::Stop() { return Play(stop_code_); }
+
+// Au's one AY: port 0x00 writes data, 0x01 selects and reads.
+uint8_t BombjackDriver::ReadPort(uint8_t port) {
+  for (int n = 0; n < board_.psg_count; ++n)
+    if (port == board_.psg_ports[n]) return psg_[n]->Read();
+  return ports_[port];
+}
+
+void BombjackDriver::WritePort(uint8_t port, uint8_t value) {
+  ports_[port] = value;
+  if (variant_ == kAu) {
+    if (port == 0x00) psg_[0]->Write(1, value);
+    if (port == 0x01) psg_[0]->Write(0, value);
+    return;
+  }
+  for (int n = 0; n < board_.psg_count; ++n)
+    if ((port & 0xFE) == board_.psg_ports[n]) psg_[n]->Write(port & 1, value);
+}
+
+// A command is read once.
+uint32_t BombjackDriver::LatchRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  uint8_t& cell = instance_->image_[address & 0xFFFF];
+  const uint8_t v = cell;
+  cell = 0;
+  return v;
+}
+
+void BombjackDriver::LatchWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->image_[address & 0xFFFF] = static_cast<uint8_t>(value);
+}
+
+uint8_t BombjackDriver::PortRead(uint16_t port) {
+  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
+}
+
+void BombjackDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
+}
+
+int BombjackDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

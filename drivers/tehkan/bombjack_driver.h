@@ -1,0 +1,90 @@
+// Tehkan Bomb Jack, Pinball Action and Au: a Z80 with three AY-3-8910s (one
+// on Au) on I/O ports and a command latch that reads once. A 60 Hz timer
+// gives NMIs (120 Hz IRQs with vector 2 on Pinball Action, whose Play also
+// interrupts, with vector 0).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDriverRegistry;
+class ssMemoryDump;
+class ssTimer;
+
+class BombjackDriver : public ssSoundDriver {
+ public:
+  enum Variant : int { kBombjack = 0, kPbaction = 1, kAu = 2 };
+
+  struct Board {
+    const char* title;
+    const char* chips;
+    int psg_count;
+    int psg_mix;
+    uint16_t latch;
+    uint8_t psg_ports[3];  // register-select port of each AY (data at port + 1)
+    uint16_t view;         // the memory view's start in the image
+    double timer_period;
+  };
+  static constexpr Board kBoards[] = {
+      {"BOMB JACK", "AY-3-8910 x3", 3, 40, 0x6000, {0x00, 0x10, 0x80}, 0x2000, 1.0 / 60},
+      {"PINBALL ACTION", "AY-3-8910 x3", 3, 80, 0x8000, {0x10, 0x20, 0x30}, 0x4000, 1.0 / 120},
+      {"AU", "AY-3-8910", 1, 104, 0x3000, {0x01, 0, 0}, 0x2000, 1.0 / 60},
+  };
+  static constexpr uint32_t kClock = 3000000;
+  static constexpr uint32_t kAuClock = 3072000;
+  static constexpr int kTimerId = 1;
+  static constexpr size_t kImageSize = 0x10000;
+  static constexpr uint32_t kViewSize = 512;
+  static constexpr int kTimerVector = 2;
+  static constexpr int kPlayVector = 0;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~BombjackDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  static uint32_t LatchRead(uint32_t address);
+  static void LatchWrite(uint32_t address, uint32_t value);
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int Acknowledge(int line);
+
+  // State, for tests.
+  int GetVariant() const { return variant_; }
+  const uint8_t* GetImage() const { return image_; }
+  ssAY8910* GetPsg(int n) const { return psg_[n]; }
+  ssTimer* GetTimer() const { return timer_; }
+  ssMemoryDump* GetView() const { return view_; }
+  uint32_t GetClock() const { return clock_; }
+  int GetStopCode() const { return stop_code_; }
+  int GetVector() const { return vector_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  explicit BombjackDriver(int variant);
+  uint8_t ReadPort(uint8_t port);
+  void WritePort(uint8_t port, uint8_t value);
+
+  static BombjackDriver* instance_;
+
+  int variant_;
+  const Board& board_;
+  ssBoardCpu cpu_;
+  ssAY8910* psg_[3] = {};
+  ssMemoryDump* view_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  bool opened_ = false;
+  uint32_t clock_ = kClock;
+  int stop_code_ = 1;
+  int vector_ = 0xFF;
+  uint8_t ports_[256] = {};
+  uint8_t image_[kImageSize] = {};
+};

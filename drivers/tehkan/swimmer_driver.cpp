@@ -1,0 +1,153 @@
+#include "drivers/tehkan/swimmer_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/tehkan/tehkan_board.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"swimmer"};
+constexpr int kPsgMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTehkanTag,
+     "swimmer",
+     {"SWIMMER"},
+     {{"code", "program code"}},
+     {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}, {"stop", SwimmerDriver::kStopCode, "stop code"}}},
+    {},
+};
+
+// Each AY: data at the even port, register select at the odd one; reads at
+// the even port.
+constexpr uint8_t kPsgPorts[2] = {0x00, 0x80};
+
+}  // namespace
+
+SwimmerDriver* SwimmerDriver::instance_ = nullptr;
+
+void SwimmerDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTehkanTag, &SwimmerDriver::Create, kRecords);
+}
+
+ssSoundDriver* SwimmerDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SwimmerDriver(); });
+}
+
+SwimmerDriver::SwimmerDriver() {
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1);
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2);
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+SwimmerDriver::~SwimmerDriver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete view_;
+  delete psg_[1];
+  delete psg_[0];
+  instance_ = nullptr;
+}
+
+bool SwimmerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("SWIMMER");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  stop_code_ = ssTehkanOption(config, "stop", kStopCode);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &SwimmerDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x23FF, image_);
+  cpumem_map_read(0x0000, 0x23FF, image_);
+  cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
+  cpumem_install_read(kLatch, kLatch, &SwimmerDriver::LatchRead);
+  cpumem_install_write(kLatch, kLatch, &SwimmerDriver::LatchWrite);
+  cpumem_set_port_read(&SwimmerDriver::PortRead);
+  cpumem_set_port_write(&SwimmerDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const int psg_mix = ssTehkanOption(config, "psg_mix", kPsgMix);
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, psg_mix);
+    task.AddChip(psg);
+  }
+  view_->SetMemory(image_ + 0x2000, kViewSize);
+  task.AddChip(view_);
+
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, kTimerPeriod);
+  return true;
+}
+
+void SwimmerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SwimmerDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTimerId) cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool SwimmerDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  vector_ = 0;
+  cpu_.PulseLine(0);
+  return true;
+}
+
+bool SwimmerDriver::Stop() { return Play(stop_code_); }
+
+uint8_t SwimmerDriver::ReadPort(uint8_t port) {
+  for (int n = 0; n < 2; ++n)
+    if (port == kPsgPorts[n]) return psg_[n]->Read();
+  return ports_[port];
+}
+
+void SwimmerDriver::WritePort(uint8_t port, uint8_t value) {
+  ports_[port] = value;
+  for (int n = 0; n < 2; ++n)
+    if ((port & 0xFE) == kPsgPorts[n]) psg_[n]->Write(1 - (port & 1), value);
+}
+
+// The latch keeps its code when read.
+uint32_t SwimmerDriver::LatchRead(uint32_t address) {
+  return instance_ ? instance_->image_[address & 0xFFFF] : 0xFF;
+}
+
+void SwimmerDriver::LatchWrite(uint32_t address, uint32_t value) {
+  if (instance_) instance_->image_[address & 0xFFFF] = static_cast<uint8_t>(value);
+}
+
+uint8_t SwimmerDriver::PortRead(uint16_t port) {
+  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
+}
+
+void SwimmerDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
+}
+
+int SwimmerDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

@@ -1,0 +1,7 @@
+#include "drivers/tehkan/tehkan_board.h"
+
+#include "titles/driver_config.h"
+
+int ssTehkanOption(ssIfDriverConfig* config, const char* name, int fallback) {
+  return config ? config->GetOption(name, fallback) : fallback;
+}

@@ -1,0 +1,213 @@
+#include "drivers/tehkan/worldcup_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/tehkan/tehkan_board.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm5205.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kSubtypes[] = {"worldcup"};
+constexpr int kPsgMix = 64;
+constexpr int kPcmMix = 115;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTehkanTag,
+     "worldcup",
+     {"TEHKAN WORLD CUP"},
+     {{"code", "program code"}, {"pcm", "PCM data for MSM5205"}},
+     {{"psg1_mix", kPsgMix, "YM2149 #0 mixing level"},
+      {"psg2_mix", kPsgMix, "YM2149 #1 mixing level"},
+      {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
+    {},
+};
+
+constexpr uint16_t kSampleStart = 0x8000;
+constexpr uint16_t kIrqClear = 0x8002;
+// YM2149 #n: data at port 2n, register select at 2n + 1; reads at 2n.
+constexpr uint8_t kPsgPortCount = 4;
+
+}  // namespace
+
+WorldCupDriver* WorldCupDriver::instance_ = nullptr;
+
+void WorldCupDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTehkanTag, &WorldCupDriver::Create, kRecords);
+}
+
+ssSoundDriver* WorldCupDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new WorldCupDriver(); });
+}
+
+WorldCupDriver::WorldCupDriver() {
+  adpcm_ = new ssMSM5205();
+  psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1);
+  psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2);
+}
+
+WorldCupDriver::~WorldCupDriver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete psg_[1];
+  delete psg_[0];
+  delete adpcm_;
+  instance_ = nullptr;
+}
+
+bool WorldCupDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("TEHKAN WORLD CUP");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2149 x2", "MSM5205", "");
+  }
+  const int psg1_mix = ssTehkanOption(config, "psg1_mix", kPsgMix);
+  const int psg2_mix = ssTehkanOption(config, "psg2_mix", kPsgMix);
+  const int pcm_mix = ssTehkanOption(config, "pcm_mix", kPcmMix);
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &WorldCupDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x47FF, image_);
+  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
+  cpumem_install_read(0x4800, 0xFFFF, &WorldCupDriver::ReadHandler);
+  cpumem_install_write(0x4800, 0xFFFF, &WorldCupDriver::WriteHandler);
+  cpumem_set_port_read(&WorldCupDriver::PortRead);
+  cpumem_set_port_write(&WorldCupDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  psg_[0]->Init(kPsgClock, 0, 0);
+  psg_[0]->SetVolume(0, 0, psg1_mix);
+  psg_[0]->SetPortWriteHandler(0, &WorldCupDriver::SampleLow);
+  psg_[0]->SetPortWriteHandler(1, &WorldCupDriver::SampleHigh);
+  task.AddChip(psg_[0]);
+  psg_[1]->Init(kPsgClock, 0, 0);
+  psg_[1]->SetVolume(0, 0, psg2_mix);
+  psg_[1]->SetPortReadHandler(0, &WorldCupDriver::PositionLow);
+  psg_[1]->SetPortReadHandler(1, &WorldCupDriver::PositionHigh);
+  task.AddChip(psg_[1]);
+  adpcm_->Init(kAdpcmRate, pcm_, sizeof(pcm_));
+  adpcm_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(adpcm_);
+
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, kTimerPeriod);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void WorldCupDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void WorldCupDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kTimerId) return;
+  vector_ = 0xFF;
+  cpu_.PulseLine(0);
+}
+
+bool WorldCupDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kLatch] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool WorldCupDriver::Stop() { return Play(kStopCode); }
+
+// From the sample address to the end the program keeps at 0x4086, both
+// included. An end below the address plays nothing; the chip keeps the
+// play inside the 32 KB image.
+void WorldCupDriver::StartSample() {
+  const uint32_t end = image_[kSampleEnd] | (uint32_t(image_[kSampleEnd + 1]) << 8);
+  adpcm_->SetVolume(15);
+  if (end < sample_address_) {
+    played_length_ = 0;
+    adpcm_->Stop();
+    return;
+  }
+  played_offset_ = sample_address_;
+  played_length_ = end - sample_address_ + 1;
+  adpcm_->Play(played_offset_, played_length_);
+}
+
+void WorldCupDriver::SampleLow(uint8_t v) {
+  if (instance_) instance_->sample_address_ = (instance_->sample_address_ & 0xFF00u) | v;
+}
+
+void WorldCupDriver::SampleHigh(uint8_t v) {
+  if (instance_) instance_->sample_address_ = (instance_->sample_address_ & 0x00FFu) | (uint32_t(v) << 8);
+}
+
+uint8_t WorldCupDriver::PositionLow() {
+  if (!instance_) return 0xFF;
+  instance_->sample_address_ = instance_->adpcm_->GetPosition();
+  return static_cast<uint8_t>(instance_->sample_address_);
+}
+
+uint8_t WorldCupDriver::PositionHigh() {
+  if (!instance_) return 0xFF;
+  instance_->sample_address_ = instance_->adpcm_->GetPosition();
+  return static_cast<uint8_t>(instance_->sample_address_ >> 8);
+}
+
+uint32_t WorldCupDriver::ReadHandler(uint32_t address) {
+  if (!instance_) return 0xFF;
+  return (address & 0xFFFF) == kLatch ? instance_->image_[kLatch] : 0xFF;
+}
+
+void WorldCupDriver::WriteHandler(uint32_t address, uint32_t) {
+  if (!instance_) return;
+  switch (address & 0xFFFF) {
+    case kSampleStart:
+      instance_->StartSample();
+      break;
+    case kIrqClear:
+      instance_->cpu_.SetLine(0, CPU_LINE_CLEAR);
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t WorldCupDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == 0x00) return instance_->psg_[0]->Read();
+  if (p == 0x02) return instance_->psg_[1]->Read();
+  return instance_->ports_[p];
+}
+
+void WorldCupDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p < kPsgPortCount) {
+    instance_->psg_[p >> 1]->Write(1 - (p & 1), value);
+    return;
+  }
+  instance_->ports_[p] = value;
+}
+
+int WorldCupDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}

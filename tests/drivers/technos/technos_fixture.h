@@ -1,0 +1,54 @@
+// Hand-assembled 6809/HD6309 and 6502 pieces of the Technos board tests.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tests/drivers/board_fixture.h"
+
+namespace technostest {
+
+using boardtest::Image;
+
+// 6809: LDA #register / STA reg_address / LDA #value / STA data_address for
+// each write (10 bytes a write).
+inline std::vector<uint8_t> M6809Writes(const std::vector<std::pair<uint8_t, uint8_t>>& writes,
+                                        uint16_t reg_address, uint16_t data_address) {
+  std::vector<uint8_t> code;
+  for (const auto& [reg, value] : writes)
+    code.insert(code.end(), {0x86, reg, 0xB7, uint8_t(reg_address >> 8), uint8_t(reg_address), 0x86, value, 0xB7,
+                             uint8_t(data_address >> 8), uint8_t(data_address)});
+  return code;
+}
+
+// 6809: `body` run only when B holds `code` (CMPB #code / BNE past it).
+inline std::vector<uint8_t> M6809IfB(uint8_t code, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> out = {0xC1, code, 0x26, uint8_t(body.size())};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// A 6809 program: reset at 0x8000 sets S to `stack`, unmasks the IRQ and
+// idles; the IRQ handler at 0x8100 reads the code into B from `latch`, runs
+// `on_code` for `code`, and keys the YM2151-style `off` writes for `stop`.
+inline std::vector<uint8_t> M6809IrqProgram(uint16_t stack, uint16_t latch, uint8_t code,
+                                            const std::vector<uint8_t>& on_code, uint8_t stop,
+                                            const std::vector<uint8_t>& off) {
+  Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, uint8_t(stack >> 8), uint8_t(stack), 0x1C, 0xEF, 0x20, 0xFE});
+  p.at(0x8100).emit({0xF6, uint8_t(latch >> 8), uint8_t(latch)});
+  p.emit(M6809IfB(code, on_code)).emit(M6809IfB(stop, off)).emit({0x3B});
+  p.at(0xFFF8).emit({0x81, 0x00});
+  p.at(0xFFFE).emit({0x80, 0x00});
+  return p.bytes;
+}
+
+// Double Dragon: code 0x10 keys the YM2151 tone at 0x2800/0x2801 (440 Hz),
+// 0xFF keys it off.
+inline std::vector<uint8_t> DoubleDragonToneProgram() {
+  return M6809IrqProgram(0x0F00, 0x1000, 0x10, M6809Writes(boardtest::OpmToneWrites(), 0x2800, 0x2801), 0xFF,
+                         M6809Writes({{0x08, 0x00}}, 0x2800, 0x2801));
+}
+
+}  // namespace technostest
