@@ -2,7 +2,6 @@
 
 #include "archive/unzip.h"
 #include "drivers/pcmachines/pc_items.h"
-#include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
@@ -70,16 +69,14 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
 }
 
 void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset) {
+  const PcCore& core = machine.Core();
   if (segment != 0 || offset != 0) {
-    machine.Push16(i286_state.sregs[I286_CS]);
-    machine.Push16(i286_state.ip);
-    i286_state.sregs[I286_CS] = static_cast<uint16_t>(segment);
-    i286_state.ip = static_cast<uint16_t>(offset);
+    machine.Push16(core.segment(PcCore::CS));
+    machine.Push16(core.ip());
+    core.load_segment(PcCore::CS, static_cast<uint16_t>(segment));
+    core.set_ip(static_cast<uint16_t>(offset));
   }
-  for (int n : {I286_ES, I286_CS, I286_SS, I286_DS})
-    i286_state.bases[n] = static_cast<uint32_t>(i286_state.sregs[n]) << 4;
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
+  core.reload_bases();
 }
 
 }  // namespace dositems

@@ -85,7 +85,7 @@ class HostPortProtocol {
   uint16_t Pair(int n) const { return static_cast<uint16_t>(registers_[n] | registers_[n + 1] << 8); }
   uint32_t Target() const { return static_cast<uint32_t>(Pair(6)) * 16 + Pair(4); }
   bool RunCommand(PCH& machine, uint8_t code);
-  void RaiseProgramInterrupt();
+  void RaiseProgramInterrupt(PCH& machine);
 
   uint8_t registers_[16] = {};
   Bank banks_[2];

@@ -146,7 +146,7 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, false);
 
-  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
+  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
 
   dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
   Run(0);

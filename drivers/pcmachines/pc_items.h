@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ssRomEntry;
 class HostPortProtocol;
 class PCH;
+class ssIfDriverConfig;
 class ssUnZip;
 
 namespace pcitems {
@@ -20,8 +22,19 @@ bool LoadMemoryItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, int32_t 
 // member is missing), "strlist" sets a string; false for any other region.
 bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item);
 
+// "adpcm" into the main YM2608's ADPCM memory, else the Y8950's, at the
+// item's offset (none past the memory's end); `loaded` is set when bytes
+// were read. False for any other region.
+bool LoadAdpcmItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, bool& loaded);
+
+// A host-port player's title: every item of the entry from its archives
+// (memory, song and, when `adpcm` is set, "adpcm" items). False, with the
+// archive names in `archives`, when they cannot be opened.
+bool LoadHostPortTitle(PCH& machine, HostPortProtocol& ports, ssIfDriverConfig* config, bool adpcm,
+                       bool& adpcm_loaded, std::string& archives);
+
 // Points the processor at the title's boot address with the players' stack
-// (SS = 0x9000, SP = 0) and the effective-address bases that go with it.
-void SetBootRegisters(uint16_t cs, uint16_t ip);
+// (SS = 0x9000, SP = 0) and the segment bases that go with it.
+void SetBootRegisters(PCH& machine, uint16_t cs, uint16_t ip);
 
 }  // namespace pcitems

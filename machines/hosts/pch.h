@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "machines/cpu286/i286.h"
+#include "machines/hosts/pc_core.h"
 #include "machines/hosts/pc_interrupts.h"
 
 class S98Writer;
@@ -208,9 +209,22 @@ class PCH {
   bool UsesV30() const { return use_v30_; }
   PCHGDC* Gdc() const { return gdc_.get(); }
   ssTimer* Timer(int id) const;
+  // The processor this machine runs.
+  const PcCore& Core() const { return *core_; }
 
  protected:
   void InitBiosArea();
+  // Timers 3, 4 and 6, disabled until a count or the display arms them.
+  void CreateMachineTimers();
+  // The chips of the board-table row `sound_row_`.
+  void CreateBoardChips();
+  // "cpuclock", "clockmul" (default the current multiplier, 1-512),
+  // "extramsize", "dummysndrom", the display controller and the BIOS
+  // words that depend on them: what every PC-98 family machine reads.
+  void LoadMachineOptions(ssIfDriverConfig* config);
+  // "extramsize": extended memory of that many bytes, bounded; the EMS
+  // pages go home.
+  void LoadExtendedMemory(ssIfDriverConfig* config);
   void LoadTimerCount(int counter, uint8_t value);
   // Runs for `budget` clocks as Run does.
   void RunClocks(int64_t budget);
@@ -269,4 +283,14 @@ class PCH {
   PicPair pics_{};
   PitChannel pit_[4] = {};  // counters 0-2 and the AMD-98's counter 3
   std::unique_ptr<PCHGDC> gdc_;
+
+  // What the machines built on this one change.
+  const PcCore* core_ = &kI286Core;
+  PicAcknowledge pic_rule_ = PicAcknowledge::kClearRequest;
+  uint32_t ems_window_ = 0xC0000;  // four 16 KB pages
+  // The row of the board tables the board's chips come from (the board
+  // number on this machine), and the PC-9821's board rules: the engines
+  // always from the settings, no beep type, the MIDI interface always the MPU.
+  int32_t sound_row_ = 0;
+  bool pc9821_sound_ = false;
 };
