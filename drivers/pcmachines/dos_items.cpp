@@ -1,6 +1,9 @@
 #include "drivers/pcmachines/dos_items.h"
 
 #include "archive/unzip.h"
+#include "core/settings.h"
+#include "core/sound_task.h"
+#include "drivers/pcmachines/host_port_protocol.h"
 #include "drivers/pcmachines/pc_items.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
@@ -66,6 +69,26 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
   machine.Write8(kDefaultHandler, 0xCF);
   machine.Write16(at, 0x000C);
   machine.Write16(at + 2, 0xFFFF);
+}
+
+bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
+              int32_t& addressing, std::string& archives) {
+  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  const int32_t dos_memory = option("dosmemory", 40960), files = option("files", 128);
+  dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, files, dos_memory);
+  ports.SetFunctionVector(option("funcvect", 127));
+  addressing = option("addressing", 0);
+  InstallDefaultHandler(machine, ports.FunctionVector());
+
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  archives = entry ? entry->archive : std::string();
+  ssUnZip zip;
+  const bool opened = !archives.empty() && zip.Open(archives);
+  if (!opened && !archive_optional) return false;
+  if (entry) LoadItems(machine, dos, zip, entry->roms, addressing);
+  zip.Close();
+  dos.OpenPresetFiles();
+  return true;
 }
 
 void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset) {

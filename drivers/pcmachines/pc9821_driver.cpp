@@ -1,9 +1,9 @@
 #include "drivers/pcmachines/pc9821_driver.h"
 
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/sound_task.h"
 #include "cpu/kit/ia32/ia32.h"
@@ -12,6 +12,7 @@
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
 #include "drivers/pcmachines/pc_items.h"
+#include "drivers/pcmachines/pc_records.h"
 #include "drivers/pcmachines/pc_views.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
@@ -51,26 +52,9 @@ bool is_host_port(uint32_t port) { return (port & 0xFFF0) == 0x7D0; }
 PC9821* PC9821::instance_ = nullptr;
 
 const ssDriverTypeRecord* PC9821::Records() {
-  constexpr size_t kRows = std::size(kTypeWords);
-  static std::array<std::string, kRows> titles;
-  static std::array<ssDriverTypeRecord, kRows + 1> rows = [] {
-    std::array<ssDriverTypeRecord, kRows + 1> made{};
-    size_t n = 0;
-    for (const ssDriverTypeRecord* r = PC98VX::Records(); r->family && n < kRows; ++r) {
-      if (!has_board(r->subtype)) continue;
-      ssDriverTypeRecord row = *r;
-      row.family = kTag;
-      titles[n] = std::string(kTitle) + (r->titles[0] + std::strlen(kPc98Title));
-      row.titles[0] = titles[n].c_str();
-      // No beep type on this machine: the option is left out of its row.
-      ssDriverOptionSlot* out = row.options;
-      for (const ssDriverOptionSlot& o : r->options)
-        if (!o.name || std::strcmp(o.name, "beep_type") != 0) *out++ = o;
-      while (out != std::end(row.options)) *out++ = {};
-      made[n++] = row;
-    }
-    return made;
-  }();
+  // No beep type on this machine: the option is left out of its row.
+  static const std::vector<ssDriverTypeRecord> rows =
+      pcrecords::DeriveRows(PC98VX::Records(), kTag, kPc98Title, kTitle, has_board, "beep_type");
   return rows.data();
 }
 
@@ -82,12 +66,16 @@ int PC9821::BoardOf(const std::string& type) {
   return -1;
 }
 
-ssSoundDriver* PC9821::Create(ssIfDriverConfig* config) {
+int PC9821::MatchBoard(ssIfDriverConfig* config, const char* tag) {
   const char* words[std::size(kTypeWords)];
   for (size_t i = 0; i < std::size(kTypeWords); ++i) words[i] = kTypeWords[i].word;
-  const int index = ssBoardMatchSubtype(config, kTag, words, std::size(words));
-  if (index < 0) return nullptr;
-  return GetInstance(kTypeWords[index].board);
+  const int index = ssBoardMatchSubtype(config, tag, words, std::size(words));
+  return index < 0 ? -1 : kTypeWords[index].board;
+}
+
+ssSoundDriver* PC9821::Create(ssIfDriverConfig* config) {
+  const int board = MatchBoard(config, kTag);
+  return board < 0 ? nullptr : GetInstance(board);
 }
 
 PC9821* PC9821::GetInstance(int board) {

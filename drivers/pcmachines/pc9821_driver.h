@@ -24,6 +24,9 @@ class PC9821 : public ssSoundDriver, public PCH21 {
   static void Register(ssDriverRegistry& registry);
   // The board of a type word, -1 for none.
   static int BoardOf(const std::string& type);
+  // The board of an entry of the family `tag` whose type word is one of
+  // the PC-9821's boards; -1 for any other entry.
+  static int MatchBoard(ssIfDriverConfig* config, const char* tag);
   static PC9821* GetInstance(int board);
   static PC9821* Instance() { return instance_; }
   // The PC-9801VX's rows without its AMD-98 and SOUND ORCHESTRA boards, each

@@ -3,6 +3,7 @@
 #include "drivers/pcmachines/pc88va_driver.h"
 #include "drivers/pcmachines/pc88vados_driver.h"
 #include "drivers/pcmachines/pc9821_driver.h"
+#include "drivers/pcmachines/pc9821dos_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
 #include "drivers/pcmachines/riverh98_driver.h"
@@ -16,4 +17,5 @@ void ssRegisterFamily_pcmachines(ssDriverRegistry& registry) {
   PC88VADOS::Register(registry);
   PC88VA::Register(registry);
   PC9821::Register(registry);
+  PC9821DOS::Register(registry);
 }
