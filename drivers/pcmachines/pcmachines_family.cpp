@@ -6,6 +6,8 @@
 #include "drivers/pcmachines/pc9821dos_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
+#include "drivers/pcmachines/pcat_driver.h"
+#include "drivers/pcmachines/pcatdos_driver.h"
 #include "drivers/pcmachines/riverh98_driver.h"
 
 // The PC machines' factories; under "pc98" and "pc98vx" in the order they
@@ -18,4 +20,6 @@ void ssRegisterFamily_pcmachines(ssDriverRegistry& registry) {
   PC88VA::Register(registry);
   PC9821::Register(registry);
   PC9821DOS::Register(registry);
+  PCAT::Register(registry);
+  PCATDOS::Register(registry);
 }

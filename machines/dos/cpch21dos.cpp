@@ -1,4 +1,5 @@
 #include "machines/dos/cpch21dos.h"
+#include "machines/dos/cpchdos_at.h"
 
 #include "cpu/kit/ia32/ia32.h"
 
@@ -29,3 +30,12 @@ void Ia32DosMachine::LoadFlags(uint16_t image) { ia32_load_flags(image); }
 CPCH21Dos::CPCH21Dos() : machine_(*this), dos_(machine_) { Initialize(); }
 
 CPCH21Dos::~CPCH21Dos() = default;
+
+CPCHDosAT::CPCHDosAT() : machine_(*this), dos_(machine_) {
+  Initialize();
+  DosVariant variant;
+  variant.trace_open = true;
+  dos_.SetVariant(variant);
+}
+
+CPCHDosAT::~CPCHDosAT() = default;
