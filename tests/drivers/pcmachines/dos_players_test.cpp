@@ -16,6 +16,7 @@
 #include "drivers/pcmachines/pc88vados_driver.h"
 #include "drivers/pcmachines/pc9821dos_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
+#include "drivers/pcmachines/pcatdos_driver.h"
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "cpu/kit/ia32/ia32.h"
 #include "machines/cpu286/i286.h"
@@ -32,6 +33,9 @@ std::vector<uint8_t> Program() { return dostone::Program(PCMACHINES_PROGRAMS_DIR
 using dostone::OpnKeyText;
 using dostone::OpnData;
 using dostone::OpnHz;
+using dostone::OplData;
+using dostone::OplHz;
+using dostone::OplKeyText;
 
 // The chip's ports: the 26K board's, or the PC-88VA's.
 std::vector<boardtest::Member> Members(uint16_t address_port = 0x188, uint16_t data_port = 0x18A) {
@@ -285,18 +289,19 @@ TEST(PC88VAClock, MultiplierZeroBecomesOne) {
 TEST_F(PC98DOSTest, DosVariantsOfEachMachine) {
   struct Case {
     const char* family;
+    const char* type;
     bool halts;           // 33h is not provided
     bool machine_vector;  // INT 85h is not the DOS's
     uint16_t psp_cs;      // the shell's PSP word at 2Eh
   };
   // MOV AX,3300h; INT 21h; MOV [0600h],AX (DS = the PSP); RET.
   const std::vector<uint8_t> program = {0xB8, 0x00, 0x33, 0xCD, 0x21, 0xA3, 0x00, 0x06, 0xC3};
-  for (const Case c : {Case{"pc98dos", false, false, 0}, Case{"pc88vados", true, true, 0xFFF0},
-                       Case{"pc9821dos", false, false, 0}}) {
+  for (const Case c : {Case{"pc98dos", "opn", false, false, 0}, Case{"pc88vados", "opn", true, true, 0xFFF0},
+                       Case{"pc9821dos", "opn", false, false, 0}, Case{"pcatdos", "adlib", false, false, 0}}) {
     SCOPED_TRACE(c.family);
     ssSoundTask::DestroyInstance();
     MakeArchive("variant", {{"BRK.COM", program}});
-    Entry(c.family, "opn", "variant", {{"file", "BRK.COM", 0x1000}, {"shell", "brk", 0}});
+    Entry(c.family, c.type, "variant", {{"file", "BRK.COM", 0x1000}, {"shell", "brk", 0}});
     ASSERT_TRUE(Start()) << task().GetDriverErrorText();
     Render(0.2);
     PCH* machine = dynamic_cast<PCH*>(task().GetDriver());
@@ -337,6 +342,73 @@ TEST_F(PC98DOSTest, ComStartOnTheIa32CoreWritesOnlyTheLowHalves) {
     EXPECT_EQ(d->Read16(at + 2), high) << "the high half is kept";
   }
   EXPECT_EQ(ia32_state.cs, DosLayer::kStubSegment) << "the program returned into the DOS";
+}
+
+// ---- The PC/AT ------------------------------------------------------------------------
+
+std::vector<boardtest::Member> AdLibMembers() { return {{"TONE.COM", Program()}, {"OPL.DAT", OplData()}}; }
+std::vector<Rom> AdLibItems() {
+  return {{"file", "TONE.COM", 0x1000}, {"file", "OPL.DAT", 5}, {"conin", OplKeyText(4), 1},
+          {"conin", OplKeyText(5), 2},     {"shell", "tone", 0}};
+}
+
+struct PCATDOSTest : boardtest::BoardTest {
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_pcmachines);
+    ASSERT_FALSE(Program().empty()) << "the assembled DOS program is missing";
+    MakeArchive("atdos", AdLibMembers());
+  }
+};
+
+TEST_F(PCATDOSTest, TheAdLibToneOfTheSongAndTheFirmwaresHook) {
+  Entry("pcatdos", "adlib", "atdos", AdLibItems());
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  PCATDOS* d = driver<PCATDOS>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "PC/AT(DOS)");
+  Render(0.2);
+  ASSERT_TRUE(d->Play(2));
+  std::vector<double> heard = Render(0.8);
+  std::vector<double> tone(heard.begin() + Rate() / 4, heard.end());
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50, 4000), OplHz(5), 3.0);
+  ASSERT_TRUE(d->Play(1));
+  heard = Render(0.8);
+  tone.assign(heard.begin() + Rate() / 4, heard.end());
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50, 4000), OplHz(4), 3.0);
+  ASSERT_TRUE(d->Stop());
+  Render(0.5);
+  EXPECT_LT(sigtest::AcRms(Render(0.2)), 5.0);
+
+  auto guard = d->LockGuard();
+  EXPECT_TRUE(PCATDOS::BiosHook(0xFD8AC)) << "not the DOS's: the firmware's answer";
+  EXPECT_FALSE(PCATDOS::BiosHook(0xFD880));
+  EXPECT_EQ(d->Read16(0x85 * 4 + 2), DosLayer::kStubSegment) << "INT 80h-8Fh are the DOS's";
+}
+
+TEST_F(PCATDOSTest, TypeWords) {
+  for (const auto& [family, type, board] : {std::tuple{"pcatdos", "adlib", 1}, std::tuple{"pcatdos", "ps1", 5},
+                                           std::tuple{"pcatdos", "soundblaster", -1}, std::tuple{"pcat", "ps1x", -1}}) {
+    SCOPED_TRACE(std::string(family) + "/" + type);
+    ssSoundTask::DestroyInstance();
+    Entry(family, type, "atdos", AdLibItems());
+    const bool opened = Start() && driver<PCATDOS>();
+    ASSERT_EQ(opened, board >= 0) << task().GetDriverErrorText();
+    if (opened) {
+      EXPECT_EQ(driver<PCATDOS>()->Board(), board);
+    }
+  }
+}
+
+TEST(DosPlayersCatalogue, ThePcAtDosTitleChosenInTheCatalogueKeysTheAdLib) {
+  ASSERT_FALSE(Program().empty());
+  boardtest::ExpectCatalogueTone({.family = "pcatdos",
+                                  .type = "adlib",
+                                  .archive = "pcatdoscat",
+                                  .members = AdLibMembers(),
+                                  .roms = AdLibItems(),
+                                  .code = 2},
+                                 {.hz = OplHz(5), .tolerance = 3.0, .skip = 0.3, .hi_hz = 4000});
 }
 
 TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
