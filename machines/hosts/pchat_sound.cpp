@@ -112,8 +112,7 @@ void PCHAT::CreateSoundBoard(int board) {
 
 void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int beep_mix = option("beep_mix", 256), opl2_mix = option("opl2_mix", 384), opl3_mix = option("opl3_mix", 384),
-            dcsg_mix = option("dcsg_mix", 256), dac_mix = option("dac_mix", 256), saa_mix = option("saa_mix", 256);
+  // Each chip's level is read when the board has the chip.
   const int midiout = option("midiout", 0), midiout_type = option("midiout_type", 0),
             midiout_mix = option("midiout_mix", 512);
   const uint8_t rate = static_cast<uint8_t>(option("wstimer", slicing_rate_));
@@ -121,9 +120,10 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
 
   if (beep_) {
     beep_->Init(kSpeakerClock, 1);
-    beep_->SetVolume(0, 0, beep_mix);
+    beep_->SetVolume(0, 0, option("beep_mix", 256));
     task.AddChip(beep_);
   }
+  const int opl2_mix = opl2_ ? option("opl2_mix", 384) : 384;
   for (ssYM3812* opl2 : {opl2_, opl2_second_}) {
     if (!opl2) continue;
     opl2->Init(kOpl2Clock, 1);
@@ -132,7 +132,7 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   }
   if (opl3_) {
     opl3_->Init(kOpl3Clock);
-    opl3_->SetVolume(0, 0, opl3_mix);
+    opl3_->SetVolume(0, 0, option("opl3_mix", 384));
     task.AddChip(opl3_);
   }
   if (sb16_) {
@@ -146,14 +146,15 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   }
   if (dcsg_) {
     dcsg_->Init(board_ == 4 ? kTandyClock : kPs1Clock);
-    dcsg_->SetVolume(0, 0, dcsg_mix);
+    dcsg_->SetVolume(0, 0, option("dcsg_mix", 256));
     task.AddChip(dcsg_);
   }
   if (dac_) {
     dac_->Init();
-    dac_->SetVolume(0, 0, dac_mix);
+    dac_->SetVolume(0, 0, option("dac_mix", 256));
     task.AddChip(dac_);
   }
+  const int saa_mix = saa_[0] ? option("saa_mix", 256) : 256;
   for (ssSAA1099* saa : saa_) {
     if (!saa) continue;
     saa->Init(kSaaClock);
