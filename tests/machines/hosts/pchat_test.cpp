@@ -5,6 +5,7 @@
 // ports, and the port latches of a 16-bit I/O space.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,8 +129,12 @@ TEST_F(PcAtHost, ClockOptionsAndTheRunBudget) {
   m.WriteBlock(0x600, halt, sizeof halt);
   m.Core().load_segment(PcCore::CS, 0x0060);
   m.Core().set_ip(0);
+  const int64_t before = ia32_clocks64();
   m.Run(1.0 / 44100);
-  EXPECT_EQ(ia32_state.slice_clocks, 433) << "19,090,880 / 44,100 rounded; the HLT gives up the one slice";
+  // The clocks granted: those run, less the last instruction's overrun that
+  // the next slice pays.
+  const int64_t granted = ia32_clocks64() - before + std::min(ia32_state.clocks_left, 0);
+  EXPECT_EQ(granted, 433) << "19,090,880 / 44,100 rounded";
 }
 
 TEST_F(PcAtHost, SlicingTimerAndExtendedMemory) {
