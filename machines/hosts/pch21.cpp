@@ -12,6 +12,18 @@ namespace {
 
 // ---- The IA-32 core as a host's core ------------------------------------------------
 
+// The core gives back the rest of a slice on HLT; the hosts' run loop, like
+// the 80286's HLT, lets it pass as waiting time, so that an idle program
+// waits for the next slice instead of executing HLT again and again.
+int32_t host386_execute(int32_t n) {
+  const int32_t ran = ia32_execute(n);
+  if (ran >= n) return ran;
+  const uint32_t at = (ia32_cs_base() + ia32_state.ip) & ia32_a20_mask();
+  if (ia32_host_read8(at) != 0xF4) return ran;
+  ia32_state.slice_clocks = n;
+  return n;
+}
+
 bool host386_if() { return (ia32_state.eflags & IA32_IF) != 0; }
 void host386_charge(int32_t n) { ia32_state.clocks_left -= n; }
 void host386_end_slice() { ia32_state.clocks_left = 0; }
@@ -50,7 +62,7 @@ constexpr uint32_t kA20Bit = 0x100000;
 }  // namespace
 
 const PcCore kIa32Core = {.reset = ia32_reset,
-                          .execute = ia32_execute,
+                          .execute = host386_execute,
                           .clocks = ia32_clocks,
                           .interrupts_enabled = host386_if,
                           .interrupt = ia32_interrupt,
