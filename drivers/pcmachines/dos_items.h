@@ -1,7 +1,7 @@
-// What the DOS players on the 80286/V30 machines share: the title items
+// What the DOS players of every PC machine share: the title items
 // ("code", "binary" and "string" into memory; "file", "conin", "device" and
 // "shell" into the emulated DOS), the default request handler and the
-// start at the title's init code.
+// start at the title's init code, and the DOS set-up of their Open.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// The title items every PC player on the 80286/V30 machines reads the same
-// way: memory items ("code", "binary", "string") and, for the host-port
+// The title items every PC player reads the same way, on every machine:
+// memory items ("code", "binary", "string") and, for the host-port
 // players, song slots ("bgm", "bgm2") and the string list ("strlist").
 #pragma once
 

@@ -4,7 +4,9 @@
 // small ROM routines at FD80, the 8259 pair and the 8253 counters, the
 // display controller's vertical sync (`PCHGDC`), the MIDI interface and
 // the request mailbox through which the driver side hands requests to the
-// program. It runs the 80286 core, or its V30 variant, slice by slice.
+// program. It runs the 80286 core, or its V30 variant, slice by slice,
+// reaching it through a core table (pc_core.h), so that the PC-9821 and
+// PC/AT built on it run the IA-32 core with the same code.
 //
 // `PCH` is a base, not a driver: a PC-98 driver derives from ssSoundDriver
 // and PCH, the DOS layers and the PC-88VA machine from PCH. Calling order:
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machines/cpu286/i286.h"
@@ -225,6 +228,10 @@ class PCH {
   // "extramsize": extended memory of that many bytes, bounded; the EMS
   // pages go home.
   void LoadExtendedMemory(ssIfDriverConfig* config);
+  // The MPU-401 of "midiout_type" on `timer_id`, its interrupt line set
+  // through `irq`; the module's name, empty when it did not start (then no
+  // MPU).
+  std::string CreateMpu(ssSoundTask& task, int timer_id, int midiout_type, int mix, void (*irq)(void*, int));
   void LoadTimerCount(int counter, uint8_t value);
   // Runs for `budget` clocks as Run does.
   void RunClocks(int64_t budget);

@@ -332,16 +332,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
         midi_name = module.name;
       }
     } else {
-      mpu_ = new ssMPU98II(clocks_per_second_, kTimerMpu, module.mode, module.module_type);
-      if (!mpu_->Init()) {
-        delete mpu_;
-        mpu_ = nullptr;
-      } else {
-        mpu_->SetIrqCallback(this, &mpu_irq_line);
-        mpu_->SetVolume(0, 0, midiout_mix);
-        task.AddChip(mpu_);
-        midi_name = module.name;
-      }
+      midi_name = CreateMpu(task, kTimerMpu, midiout_type, midiout_mix, &mpu_irq_line);
     }
   }
 
@@ -389,6 +380,20 @@ bool is_sb16_port(uint32_t port, bool read) {
 }
 
 }  // namespace
+
+std::string PCH::CreateMpu(ssSoundTask& task, int timer_id, int midiout_type, int mix, void (*irq)(void*, int)) {
+  const MidiModule& module = midi_module(midiout_type);
+  mpu_ = new ssMPU98II(clocks_per_second_, timer_id, module.mode, module.module_type);
+  if (!mpu_->Init()) {
+    delete mpu_;
+    mpu_ = nullptr;
+    return {};
+  }
+  mpu_->SetIrqCallback(this, irq);
+  mpu_->SetVolume(0, 0, mix);
+  task.AddChip(mpu_);
+  return module.name;
+}
 
 bool PCH::WriteSoundPort(uint32_t port, uint8_t v) {
   // The second and third OPNA and the OPN2Cs: four even ports each.

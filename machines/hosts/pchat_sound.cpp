@@ -12,8 +12,6 @@
 #include "machines/hosts/pchat.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/dac.h"
-#include "sound/chips/midiout.h"
-#include "sound/chips/mpu98ii.h"
 #include "sound/chips/saa1099.h"
 #include "sound/chips/sb16.h"
 #include "sound/chips/sn76496.h"
@@ -40,17 +38,6 @@ constexpr BoardRow kBoards[PCHAT::kBoardCount] = {
     {{"NCR8496"}, S98Writer::kSN76489, kTandyClock},
     {{"SN76496", "DAC"}, S98Writer::kSN76489, kPs1Clock},
     {{"GAME BLASTER"}, 0, 0},
-};
-
-// "midiout_type": the name shown, the module type and the mode (as the
-// PC-98's).
-struct MidiModule {
-  const char* name;
-  int module_type, mode;
-};
-constexpr MidiModule kMidiModules[] = {
-    {"", 0, 0},   {"MT-32", 1, 1}, {"MT-32", 1, 0}, {"CM-64", 2, 0}, {"SC-55", 3, 0},
-    {"M1", 6, 0}, {"GS", 5, 2},    {"SC-88", 7, 0}, {"GM", 4, 0},    {"SC-88Pro", 8, 0},
 };
 
 void mpu_irq_line(void* user, int level) {
@@ -162,20 +149,8 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
     task.AddChip(saa);
   }
 
-  std::string midi_name;
-  if (midiout != 0) {
-    const MidiModule& module = (midiout_type >= 1 && midiout_type <= 9) ? kMidiModules[midiout_type] : kMidiModules[0];
-    mpu_ = new ssMPU98II(clocks_per_second_, kTimerMpu, module.mode, module.module_type);
-    if (!mpu_->Init()) {
-      delete mpu_;
-      mpu_ = nullptr;
-    } else {
-      mpu_->SetIrqCallback(this, &mpu_irq_line);
-      mpu_->SetVolume(0, 0, midiout_mix);
-      task.AddChip(mpu_);
-      midi_name = module.name;
-    }
-  }
+  const std::string midi_name =
+      midiout != 0 ? CreateMpu(task, kTimerMpu, midiout_type, midiout_mix, &mpu_irq_line) : std::string();
 
   const bool known = board_ >= 0 && board_ < kBoardCount;
   if (ssDriverInfo* info = task.GetDriverInfo()) {
