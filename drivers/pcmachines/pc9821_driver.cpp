@@ -1,15 +1,14 @@
 #include "drivers/pcmachines/pc9821_driver.h"
 
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/sound_task.h"
-#include "cpu/kit/ia32/ia32.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
 #include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_records.h"
@@ -28,24 +27,9 @@ struct TypeWord {
   int board;
 };
 constexpr TypeWord kTypeWords[] = {
-    {"beep", 0},      {"opn", 1},     {"opna", 2},        {"86chibioto", 3},      {"otomichan", 4}, {"otomix2", 5},
-    {"86+otomix2", 6}, {"soundblaster16", 7}, {"86", 8}, {"asb", 9},            {"opn3l", 10},
+    {"beep", 0},       {"opn", 1},           {"opna", 2}, {"86chibioto", 3}, {"otomichan", 4}, {"otomix2", 5},
+    {"86+otomix2", 6}, {"soundblaster16", 7}, {"86", 8},   {"asb", 9},        {"opn3l", 10},
 };
-
-bool has_board(const char* subtype) {
-  for (const TypeWord& t : kTypeWords)
-    if (std::strcmp(subtype, t.word) == 0) return true;
-  return false;
-}
-
-PC9821* pc() { return PC9821::Instance(); }
-uint8_t pc_read8(uint32_t a) { return pc()->Read8(a); }
-uint16_t pc_read16(uint32_t a) { return pc()->Read16(a); }
-uint32_t pc_read32(uint32_t a) { return pc()->Read32(a); }
-void pc_write8(uint32_t a, uint8_t v) { pc()->Write8(a, v); }
-void pc_write16(uint32_t a, uint16_t v) { pc()->Write16(a, v); }
-void pc_write32(uint32_t a, uint32_t v) { pc()->Write32(a, v); }
-bool is_host_port(uint32_t port) { return (port & 0xFFF0) == 0x7D0; }
 
 }  // namespace
 
@@ -54,7 +38,8 @@ PC9821* PC9821::instance_ = nullptr;
 const ssDriverTypeRecord* PC9821::Records() {
   // No beep type on this machine: the option is left out of its row.
   static const std::vector<ssDriverTypeRecord> rows =
-      pcrecords::DeriveRows(PC98VX::Records(), kTag, kPc98Title, kTitle, has_board, "beep_type");
+      pcrecords::DeriveRows(PC98VX::Records(), kTag, kPc98Title, kTitle,
+                            [](const char* subtype) { return BoardOf(subtype) >= 0; }, "beep_type");
   return rows.data();
 }
 
@@ -97,11 +82,11 @@ PC9821::~PC9821() {
 // ---- Host callbacks ------------------------------------------------------------------
 
 uint8_t PC9821::In8(uint32_t port) {
-  return is_host_port(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
+  return HostPortProtocol::IsHostPort(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
 }
 
 void PC9821::Out8(uint32_t port, uint8_t value) {
-  if (is_host_port(port)) instance_->ports_.WritePort(*instance_, port, value);
+  if (HostPortProtocol::IsHostPort(port)) instance_->ports_.WritePort(*instance_, port, value);
   else instance_->WritePort(port, value);
 }
 
@@ -131,9 +116,7 @@ bool PC9821::Open(ssIfDriverConfig* config) {
     return false;
   }
 
-  const IA32HostCallbacks callbacks{pc_read8,  pc_read16,    pc_read32, pc_write8,       pc_write16,
-                                    pc_write32, &PC9821::In8, nullptr,   nullptr,         &PC9821::Out8,
-                                    nullptr,    nullptr,      &PC9821::BiosHook};
+  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821>(&In8, &Out8, &BiosHook);
   ia32_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, adpcm_loaded_);
 

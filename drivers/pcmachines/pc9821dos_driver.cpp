@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/sound_task.h"
-#include "cpu/kit/ia32/ia32.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/dos_items.h"
+#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc9821_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc_records.h"
@@ -18,14 +18,6 @@
 namespace {
 
 constexpr const char* kTag = "pc9821dos";
-
-PC9821DOS* dos() { return PC9821DOS::Instance(); }
-uint8_t dos_read8(uint32_t a) { return dos()->Read8(a); }
-uint16_t dos_read16(uint32_t a) { return dos()->Read16(a); }
-uint32_t dos_read32(uint32_t a) { return dos()->Read32(a); }
-void dos_write8(uint32_t a, uint8_t v) { dos()->Write8(a, v); }
-void dos_write16(uint32_t a, uint16_t v) { dos()->Write16(a, v); }
-void dos_write32(uint32_t a, uint32_t v) { dos()->Write32(a, v); }
 
 }  // namespace
 
@@ -80,9 +72,7 @@ bool PC9821DOS::Open(ssIfDriverConfig* config) {
     return false;
   }
 
-  const IA32HostCallbacks callbacks{dos_read8,  dos_read16,      dos_read32, dos_write8,       dos_write16,
-                                    dos_write32, &PC9821DOS::In8, nullptr,    nullptr,          &PC9821DOS::Out8,
-                                    nullptr,     nullptr,         &PC9821DOS::BiosHook};
+  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821DOS>(&In8, &Out8, &BiosHook);
   ia32_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, false);
 

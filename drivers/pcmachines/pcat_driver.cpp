@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/sound_task.h"
-#include "cpu/kit/ia32/ia32.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
 #include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_views.h"
@@ -24,15 +24,6 @@ constexpr const char* kWords[] = {"beep", "adlib", "soundblasterpro", "soundblas
   {kTag, subtype, {title}, PC98_FILES(), {PCAT_HEAD, __VA_ARGS__, HOST_PORT_TAIL, PC98_WSTIMER}},
 const ssDriverTypeRecord kRecords[] = {PCAT_BOARDS(ROW){}};
 #undef ROW
-
-PCAT* at() { return PCAT::Instance(); }
-uint8_t at_read8(uint32_t a) { return at()->Read8(a); }
-uint16_t at_read16(uint32_t a) { return at()->Read16(a); }
-uint32_t at_read32(uint32_t a) { return at()->Read32(a); }
-void at_write8(uint32_t a, uint8_t v) { at()->Write8(a, v); }
-void at_write16(uint32_t a, uint16_t v) { at()->Write16(a, v); }
-void at_write32(uint32_t a, uint32_t v) { at()->Write32(a, v); }
-bool is_host_port(uint32_t port) { return (port & 0xFFF0) == 0x7D0; }
 
 }  // namespace
 
@@ -68,11 +59,11 @@ PCAT::~PCAT() {
 // ---- Host callbacks ------------------------------------------------------------------
 
 uint8_t PCAT::In8(uint32_t port) {
-  return is_host_port(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
+  return HostPortProtocol::IsHostPort(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
 }
 
 void PCAT::Out8(uint32_t port, uint8_t value) {
-  if (is_host_port(port)) instance_->ports_.WritePort(*instance_, port, value);
+  if (HostPortProtocol::IsHostPort(port)) instance_->ports_.WritePort(*instance_, port, value);
   else instance_->WritePort(port, value);
 }
 
@@ -103,8 +94,7 @@ bool PCAT::Open(ssIfDriverConfig* config) {
     return false;
   }
 
-  const IA32HostCallbacks callbacks{at_read8,  at_read16,  at_read32, at_write8, at_write16,     at_write32, &PCAT::In8,
-                                    nullptr,   nullptr,    &PCAT::Out8, nullptr, nullptr,       &PCAT::BiosHook};
+  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PCAT>(&In8, &Out8, &BiosHook);
   ia32_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 

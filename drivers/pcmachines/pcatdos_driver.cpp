@@ -3,10 +3,10 @@
 #include <string>
 
 #include "core/sound_task.h"
-#include "cpu/kit/ia32/ia32.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/dos_items.h"
+#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
 #include "drivers/pcmachines/pc_views.h"
 #include "drivers/pcmachines/pcat_driver.h"
@@ -20,14 +20,6 @@ constexpr const char* kTag = "pcatdos";
 #define ROW(subtype, title, ...) {kTag, subtype, {title " + DOS3.30"}, DOS_FILES, {PCAT_HEAD, __VA_ARGS__, DOS_TAIL}},
 const ssDriverTypeRecord kRecords[] = {PCAT_BOARDS(ROW){}};
 #undef ROW
-
-PCATDOS* dos() { return PCATDOS::Instance(); }
-uint8_t dos_read8(uint32_t a) { return dos()->Read8(a); }
-uint16_t dos_read16(uint32_t a) { return dos()->Read16(a); }
-uint32_t dos_read32(uint32_t a) { return dos()->Read32(a); }
-void dos_write8(uint32_t a, uint8_t v) { dos()->Write8(a, v); }
-void dos_write16(uint32_t a, uint16_t v) { dos()->Write16(a, v); }
-void dos_write32(uint32_t a, uint32_t v) { dos()->Write32(a, v); }
 
 }  // namespace
 
@@ -75,9 +67,7 @@ bool PCATDOS::Open(ssIfDriverConfig* config) {
     return false;
   }
 
-  const IA32HostCallbacks callbacks{dos_read8,  dos_read16,    dos_read32, dos_write8,     dos_write16,
-                                    dos_write32, &PCATDOS::In8, nullptr,    nullptr,        &PCATDOS::Out8,
-                                    nullptr,     nullptr,       &PCATDOS::BiosHook};
+  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PCATDOS>(&In8, &Out8, &BiosHook);
   ia32_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 
