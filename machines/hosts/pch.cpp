@@ -172,9 +172,10 @@ void PCH::Initialize(int model) {
 void PCH::CreateMachineTimers() {
   for (ssTimer** t : {&timer_counter0_, &timer_amd_, &timer_vsync_}) delete *t;
   timer_counter0_ = new ssTimer(kTimerCounter0);
-  timer_amd_ = new ssTimer(kTimerAmd);
-  timer_vsync_ = new ssTimer(kTimerVsync);
-  for (ssTimer* t : {timer_counter0_, timer_amd_, timer_vsync_}) t->enabled = false;
+  timer_amd_ = pc9821_sound_ ? nullptr : new ssTimer(kTimerAmd);
+  timer_vsync_ = new ssTimer(timer_ids_.vsync);
+  for (ssTimer* t : {timer_counter0_, timer_amd_, timer_vsync_})
+    if (t) t->enabled = false;
 }
 
 void PCH::LoadOptions(ssIfDriverConfig* config) {

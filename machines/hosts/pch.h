@@ -300,4 +300,10 @@ class PCH {
   // always from the settings, no beep type, the MIDI interface always the MPU.
   int32_t sound_row_ = 0;
   bool pc9821_sound_ = false;
+  // The ids the 86 PCM's FIFO, the display controller, the MPU and the S98
+  // log report with (the PC-9821 numbers them 4, 5, 6 and 7).
+  struct TimerIds {
+    int pcm, vsync, mpu, s98;
+  };
+  TimerIds timer_ids_{kTimerPcm, kTimerVsync, kTimerMpu, kTimerS98};
 };

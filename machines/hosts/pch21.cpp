@@ -82,6 +82,7 @@ PCH21::PCH21() {
   core_ = &kIa32Core;
   pic_rule_ = PicAcknowledge::kLevelKeepsRequest;
   pc9821_sound_ = true;
+  timer_ids_ = {kTimerPcm21, kTimerVsync21, kTimerMpu21, kTimerS98_21};
   clock_multiplier_ = kDefaultMultiplier;
   clocks_per_second_ = base_clock_;
   InitBiosArea();
@@ -113,6 +114,18 @@ void PCH21::CreateSoundBoard(int board) {
   board_ = board;
   sound_row_ = board >= 0 && board < kBoardCount ? kBoardRows[board] : -1;
   CreateBoardChips();
+}
+
+void PCH21::OnTimer(int id) {
+  switch (id) {
+    case kTimerPcm21: PCH::OnTimer(kTimerPcm); return;
+    case kTimerVsync21: PCH::OnTimer(kTimerVsync); return;
+    case kTimerMpu21: PCH::OnTimer(kTimerMpu); return;
+    case kTimerFmA:
+    case kTimerFmB:
+    case kTimerCounter0: PCH::OnTimer(id); return;
+    default: return;  // the slicing timer and the S98 tick
+  }
 }
 
 // ---- Memory -------------------------------------------------------------------------

@@ -19,6 +19,9 @@ class PCH21 : public PCH {
  public:
   static constexpr int kBoardCount = 11;
   static constexpr uint32_t kDefaultMultiplier = 8;
+  // Timer ids beside the FM timers (1, 2), counter 0 (3) and the slicing
+  // timer (16).
+  static constexpr int kTimerPcm21 = 4, kTimerVsync21 = 5, kTimerMpu21 = 6, kTimerS98_21 = 7;
 
   PCH21();
 
@@ -33,6 +36,8 @@ class PCH21 : public PCH {
   void InstallCallbacks(bool (*bios_hook)(uint32_t address) = nullptr);
   // The chips of PC-9821 board 0-10 (other numbers: none).
   void CreateSoundBoard(int board);
+  // 1, 2 and 4 raise line 12, 3 is counter 0, 5 the vertical sync, 6 the MPU.
+  void OnTimer(int id);
   uint32_t Read32(uint32_t address) const;
   void Write32(uint32_t address, uint32_t value);
   uint8_t ReadPort(uint32_t port);

@@ -112,7 +112,6 @@ const MidiModule& midi_module(int type) {
 }
 
 constexpr uint32_t kOpnClock = 3993600, kOpnaClock = 7987200, kOpl3Clock = 14318180, kAmdClock = 2000000;
-constexpr int kPcmTimer = PCH::kTimerPcm;
 constexpr uint32_t kPcmControl = 0xA460;
 
 void mpu_irq_line(void* user, int level) {
@@ -179,7 +178,7 @@ void PCH::CreateBoardChips() {
   if (chips & kStereoOpn) stereo_opn_ = new ssStereo2203(kTimerFmA, kTimerFmB, 0);
   if (chips & kOpl2) opl2_ = new ssYM3812(0, 0, 8);
   if (chips & kY8950) y8950_ = new ssY8950(0, 0, 4);
-  if (chips & kPcm86) pcm86_ = new ss86PCM(kPcmTimer);
+  if (chips & kPcm86) pcm86_ = new ss86PCM(timer_ids_.pcm);
   if (chips & kAmd) amd98_ = new ssAMDSSG();
   if (chips & kOpl3Sb16) {
     opl3_ = new ssYMF262(0, 0, ssYMF262::kModelYMF262);
@@ -332,7 +331,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
         midi_name = module.name;
       }
     } else {
-      midi_name = CreateMpu(task, kTimerMpu, midiout_type, midiout_mix, &mpu_irq_line);
+      midi_name = CreateMpu(task, timer_ids_.mpu, midiout_type, midiout_mix, &mpu_irq_line);
     }
   }
 
@@ -352,7 +351,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   }
 
   if (settings.s98enable && known && kPchS98[row_number].count > 0) {
-    s98_ = new S98Writer(kTimerS98, 10, 1000);
+    s98_ = new S98Writer(timer_ids_.s98, 10, 1000);
     for (int i = 0; i < kPchS98[row_number].count; ++i) {
       const S98Device& d = kPchS98[row_number].devices[i];
       s98_->AddDevice(d.type, d.clock, d.pan, 0);

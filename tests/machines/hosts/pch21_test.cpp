@@ -135,6 +135,23 @@ TEST_F(Pc9821Host, BeepCallOfInt18hOnlyReachesTheHook) {
   EXPECT_EQ(m.Read16(0x18 * 4 + 2), 0xFD80);
 }
 
+TEST_F(Pc9821Host, TimerIdsOfThePc9821) {
+  Pc9821 m;
+  m.Configure();
+  EXPECT_EQ(m.Timer(PCH::kTimerVsync)->id, PCH21::kTimerVsync21);
+  EXPECT_EQ(m.Timer(PCH::kTimerAmd), nullptr) << "no AMD-98 counter";
+  m.OnTimer(PCH21::kTimerPcm21);
+  EXPECT_EQ(m.Pics().slave.irr & 0x10, 0x10) << "the 86 PCM's FIFO: line 12";
+  m.LowerIrq(12);
+  m.OnTimer(PCH21::kTimerMpu21);  // no MPU: nothing
+  m.OnTimer(PCH21::kTimerS98_21);
+  EXPECT_EQ(m.Pics().slave.irr, 0);
+  EXPECT_EQ(m.Pics().master.irr & 0x04, 0);
+  m.WritePort(0x64, 0);  // vertical sync interrupt asked for
+  for (int phase = 0; phase < 2 && !(m.Pics().master.irr & 0x04); ++phase) m.OnTimer(PCH21::kTimerVsync21);
+  EXPECT_EQ(m.Pics().master.irr & 0x04, 0x04) << "line 2 at the next blanking";
+}
+
 TEST_F(Pc9821Host, Options) {
   struct Case {
     std::vector<std::pair<std::string, int32_t>> options;
