@@ -1,8 +1,10 @@
 #include "drivers/pcmachines/dos_items.h"
 
 #include "archive/unzip.h"
+#include "core/settings.h"
+#include "core/sound_task.h"
+#include "drivers/pcmachines/host_port_protocol.h"
 #include "drivers/pcmachines/pc_items.h"
-#include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
@@ -69,17 +71,35 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
   machine.Write16(at + 2, 0xFFFF);
 }
 
+bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
+              int32_t& addressing, std::string& archives) {
+  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  const int32_t dos_memory = option("dosmemory", 40960), files = option("files", 128);
+  dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, files, dos_memory);
+  ports.SetFunctionVector(option("funcvect", 127));
+  addressing = option("addressing", 0);
+  InstallDefaultHandler(machine, ports.FunctionVector());
+
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  archives = entry ? entry->archive : std::string();
+  ssUnZip zip;
+  const bool opened = !archives.empty() && zip.Open(archives);
+  if (!opened && !archive_optional) return false;
+  if (entry) LoadItems(machine, dos, zip, entry->roms, addressing);
+  zip.Close();
+  dos.OpenPresetFiles();
+  return true;
+}
+
 void StartAtInitCode(PCH& machine, int32_t segment, int32_t offset) {
+  const PcCore& core = machine.Core();
   if (segment != 0 || offset != 0) {
-    machine.Push16(i286_state.sregs[I286_CS]);
-    machine.Push16(i286_state.ip);
-    i286_state.sregs[I286_CS] = static_cast<uint16_t>(segment);
-    i286_state.ip = static_cast<uint16_t>(offset);
+    machine.Push16(core.segment(PcCore::CS));
+    machine.Push16(core.ip());
+    core.load_segment(PcCore::CS, static_cast<uint16_t>(segment));
+    core.set_ip(static_cast<uint16_t>(offset));
   }
-  for (int n : {I286_ES, I286_CS, I286_SS, I286_DS})
-    i286_state.bases[n] = static_cast<uint32_t>(i286_state.sregs[n]) << 4;
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
+  core.reload_bases();
 }
 
 }  // namespace dositems

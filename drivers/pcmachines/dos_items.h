@@ -1,15 +1,18 @@
-// What the DOS players on the 80286/V30 machines share: the title items
+// What the DOS players of every PC machine share: the title items
 // ("code", "binary" and "string" into memory; "file", "conin", "device" and
 // "shell" into the emulated DOS), the default request handler and the
-// start at the title's init code.
+// start at the title's init code, and the DOS set-up of their Open.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ssRomEntry;
 class DosLayer;
+class HostPortProtocol;
 class PCH;
+class ssIfDriverConfig;
 class ssUnZip;
 
 namespace dositems {
@@ -27,6 +30,15 @@ void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRo
 // request delivered before the program hooks its vector returns at once.
 inline constexpr uint32_t kDefaultHandler = 0xFFFFC;
 void InstallDefaultHandler(PCH& machine, int32_t vector);
+
+// The steps of every DOS player's Open between its machine's options and
+// its callbacks: "dosmemory" and "files", the DOS set up in the console
+// mode of the player settings, "funcvect" and the default handler,
+// "addressing", the title's items and the preset handles. False, with the
+// archive names in `archives`, when they cannot be opened; with
+// `archive_optional` a missing archive only means no files.
+bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
+              int32_t& addressing, std::string& archives);
 
 // With a segment or offset not 0, the current CS:IP (the DOS start-up) is
 // pushed as a far return and CS:IP = segment:offset; in every case the

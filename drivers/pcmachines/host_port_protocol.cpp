@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/s98_writer.h"
-#include "machines/cpu286/i286.h"
 #include "machines/dos/dos_layer.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
@@ -143,21 +142,21 @@ uint32_t HostPortProtocol::CopySlot(PCH& machine, int bank, uint32_t slot, uint3
   return length;
 }
 
-void HostPortProtocol::RaiseProgramInterrupt() { i286_interrupt(function_vector_ & 0xFF); }
+void HostPortProtocol::RaiseProgramInterrupt(PCH& machine) { machine.Core().interrupt(function_vector_ & 0xFF); }
 
 bool HostPortProtocol::OnRequestHook(PCH& machine, uint32_t address) {
   if (address != kRequestHook) return false;
   const PCHRequestMailbox& m = machine.Mailbox();
   switch (m.command) {
     case RequestSelect:
-    case RequestStop: RaiseProgramInterrupt(); return true;
+    case RequestStop: RaiseProgramInterrupt(machine); return true;
     case RequestStart: {
       const uint32_t slot = m.parameter & 0xFFFF;
       uint32_t n = 0;
       for (int bank = 0; bank < 2; ++bank)
         if (banks_[bank].load_address != 0) n += CopySlot(machine, bank, slot, banks_[bank].load_address, 0, kWhole);
       if (n == 0) return false;
-      RaiseProgramInterrupt();
+      RaiseProgramInterrupt(machine);
       return true;
     }
     default: return false;
@@ -180,7 +179,7 @@ bool HostPortProtocol::OnDosRequestHook(PCH& machine, DosLayer& dos, uint32_t ad
   const PCHRequestMailbox& m = machine.Mailbox();
   switch (m.command) {
     case RequestSelect: dos.SetConsoleInput(m.parameter & 0xFFFF); [[fallthrough]];
-    case RequestStop: RaiseProgramInterrupt(); return true;
+    case RequestStop: RaiseProgramInterrupt(machine); return true;
     default: return false;
   }
 }

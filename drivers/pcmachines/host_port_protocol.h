@@ -51,6 +51,8 @@ class HostPortProtocol {
   uint8_t* MarkSlot(int bank, uint32_t slot);
   void SetString(uint32_t index, const std::string& text);
 
+  // Ports 0x7D0-0x7DF, which a player answers before its machine's.
+  static bool IsHostPort(uint32_t port) { return (port & 0xFFF0) == 0x7D0; }
   uint8_t ReadPort(uint32_t port) const { return registers_[port & 0x0F]; }
   void WritePort(PCH& machine, uint32_t port, uint8_t value);
   uint32_t CopySlot(PCH& machine, int bank, uint32_t slot, uint32_t destination, uint32_t offset, uint32_t length);
@@ -85,7 +87,7 @@ class HostPortProtocol {
   uint16_t Pair(int n) const { return static_cast<uint16_t>(registers_[n] | registers_[n + 1] << 8); }
   uint32_t Target() const { return static_cast<uint32_t>(Pair(6)) * 16 + Pair(4); }
   bool RunCommand(PCH& machine, uint8_t code);
-  void RaiseProgramInterrupt();
+  void RaiseProgramInterrupt(PCH& machine);
 
   uint8_t registers_[16] = {};
   Bank banks_[2];

@@ -106,9 +106,9 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 
-  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
+  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
 
-  pcitems::SetBootRegisters(static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
+  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
   Run(0);
   return true;
 }

@@ -81,26 +81,16 @@ bool PC88VADOS::Open(ssIfDriverConfig* config) {
   }
   LoadOptions(config);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t dos_memory = option("dosmemory", 40960), files = option("files", 128);
-  InitDos(task.GetSettings().pc98dos_debug, files, dos_memory);
-  ports_.SetFunctionVector(option("funcvect", 127));
-  addressing_ = option("addressing", 0);
-  dositems::InstallDefaultHandler(*this, ports_.FunctionVector());
-
   // No archive is no error here: the items then find no files.
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  ssUnZip zip;
-  if (entry && !entry->archive.empty()) zip.Open(entry->archive);
-  if (entry) dositems::LoadItems(*this, Dos(), zip, entry->roms, addressing_);
-  zip.Close();
-  OpenPresetFiles();
+  std::string archives;
+  dositems::SetUpDos(*this, Dos(), ports_, config, true, addressing_, archives);
 
   const I286HostCallbacks callbacks{va_read8, va_read16, va_write8, va_write16, &PC88VADOS::In8,
                                     nullptr,  &PC88VADOS::Out8, nullptr, &PC88VADOS::BiosHook};
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
 
-  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
+  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
 
   dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
   Run(0);

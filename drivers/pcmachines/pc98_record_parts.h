@@ -58,3 +58,15 @@
       {"data2addr", 0, "music data2 load address"}, {"file2size", 4096, "music data2 file size"},                 \
       {"datamax", 32, "max number of music data"}, {"strlistmax", 0, "max number of string lists"},               \
       {"debug_mem", 0, "memory dump for debug"}, {"debug_mem2", 0, "memory dump for debug2"}
+// The PC/AT records: the machine's options, and each board's subtype,
+// title and options (ROW(subtype, title, options...)).
+#define PCAT_HEAD {"cpuclock", 1193180, "x86 base clock"}, {"clockmul", 16, "x86 clock multiple"}, \
+                  {"extramsize", 0, "extend ram size"}
+#define PCAT_BOARDS(ROW)                                                                                   \
+  ROW("beep", "IBM PC/AT", {"beep_mix", 256, "BEEP mixing level"})                                         \
+  ROW("adlib", "IBM PC/AT with AdLib", {"opl2_mix", 384, "YM3812 mixing level"})                           \
+  ROW("soundblasterpro", "IBM PC/AT with SoundBlaster Pro", {"opl2_mix", 384, "YM3802 mixing level"})      \
+  ROW("soundblaster16", "IBM PC/AT with SoundBlaster16", {"opl3_mix", 384, "YMF262 mixing level"})         \
+  ROW("tandy", "IBM PCjr / Tandy 1000", {"dcsg_mix", 256, "SN76489 mixing level"})                         \
+  ROW("ps1", "IBM PS/1", {"dcsg_mix", 256, "SN76489 mixing level"}, {"dac_mix", 256, "DAC mixing level"}) \
+  ROW("gameblaster", "IBM PC/AT with GameBlaster", {"saa_mix", 256, "SAA1099 mixing level"})

@@ -68,6 +68,8 @@ PC98DOS* PC98DOS::instance_ = nullptr;
 
 void PC98DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC98DOS::Create, kRecords); }
 
+const ssDriverTypeRecord* PC98DOS::Records() { return kRecords; }
+
 int PC98DOS::BoardOf(const std::string& type) {
   for (const TypeWord& t : kTypeWords)
     if (type == t.word) return t.board;
@@ -109,19 +111,6 @@ uint32_t PC98DOS::BiosHook(uint32_t address) {
 
 // ---- Open ----------------------------------------------------------------------------
 
-bool PC98DOS::LoadItems(ssIfDriverConfig* config) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  const std::string archives = entry ? entry->archive : std::string();
-  ssUnZip zip;
-  if (archives.empty() || !zip.Open(archives)) {
-    SetError(kErrorArchiveOpen, archives);
-    return false;
-  }
-  if (entry) dositems::LoadItems(*this, Dos(), zip, entry->roms, addressing_);
-  zip.Close();
-  return true;
-}
-
 bool PC98DOS::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
@@ -130,23 +119,18 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   }
   LoadOptions(config);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  dos_memory_ = option("dosmemory", 40960);
-  files_ = option("files", 128);
-  InitDos(task.GetSettings().pc98dos_debug, files_, dos_memory_);
-  ports_.SetFunctionVector(option("funcvect", 127));
-  addressing_ = option("addressing", 0);
-
-  dositems::InstallDefaultHandler(*this, ports_.FunctionVector());
-
-  if (!LoadItems(config)) return false;
-  OpenPresetFiles();
+  std::string archives;
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives)) {
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
 
   const I286HostCallbacks callbacks{dos_read8, dos_read16, dos_write8, dos_write16, &PC98DOS::In8,
                                     nullptr,   &PC98DOS::Out8, nullptr,  &PC98DOS::BiosHook};
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, false);
 
-  pcviews::ShowI286Views(*cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
+  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
 
   dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
   Run(0);

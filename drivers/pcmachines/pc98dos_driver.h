@@ -16,6 +16,7 @@
 
 class ssDriverRegistry;
 class ssMemoryDump;
+struct ssDriverTypeRecord;
 
 class PC98DOS : public ssSoundDriver, public CPCHDos {
  public:
@@ -26,6 +27,8 @@ class PC98DOS : public ssSoundDriver, public CPCHDos {
   // The board of a type word, -1 for none.
   static int BoardOf(const std::string& type);
   static PC98DOS* Instance() { return instance_; }
+  // The driver-list rows of "pc98dos", ending with an empty row.
+  static const ssDriverTypeRecord* Records();
 
   ~PC98DOS() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -41,7 +44,6 @@ class PC98DOS : public ssSoundDriver, public CPCHDos {
 
  private:
   explicit PC98DOS(int board);
-  bool LoadItems(ssIfDriverConfig* config);
 
   static uint8_t In8(uint32_t port);
   static void Out8(uint32_t port, uint8_t value);
@@ -51,7 +53,5 @@ class PC98DOS : public ssSoundDriver, public CPCHDos {
   int board_number_;
   std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
   int32_t addressing_ = 0;
-  int32_t dos_memory_ = 40960;
-  int32_t files_ = 128;
   HostPortProtocol ports_;
 };

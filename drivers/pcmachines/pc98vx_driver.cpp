@@ -99,6 +99,8 @@ void PC98VX::Register(ssDriverRegistry& registry) {
   registry.Register(kPc98vxTag, &PC98VX::Create, kRecords);
 }
 
+const ssDriverTypeRecord* PC98VX::Records() { return kRecords; }
+
 int PC98VX::BoardOf(const std::string& type) {
   for (const TypeWord& t : kTypeWords)
     if (type == t.word) return t.board;
@@ -164,35 +166,10 @@ void vx_write16(uint32_t a, uint16_t v) { vx()->Write16(a, v); }
 // ---- Open ----------------------------------------------------------------------------
 
 bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  const std::string archives = entry ? entry->archive : std::string();
-  ssUnZip zip;
-  if (archives.empty() || !zip.Open(archives)) {
-    SetError(kErrorArchiveOpen, archives);
-    return false;
-  }
-  static const std::vector<ssRomEntry> kNoItems;
-  for (const ssRomEntry& item : entry ? entry->roms : kNoItems) {
-    if (pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing()) || pcitems::LoadSongItem(ports_, zip, item))
-      continue;
-    if (item.type != "adpcm") continue;
-    const uint32_t offset = static_cast<uint32_t>(item.offset);
-    if (uint8_t* memory = MainAdpcmMemory()) {
-      if (offset < kAdpcmMemory) {
-        const uint32_t room = kAdpcmMemory - offset;
-        if (zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-          adpcm_loaded = true;
-      }
-    } else if (uint8_t* y8950 = Y8950AdpcmMemory()) {
-      if (offset < kY8950Memory) {
-        const uint32_t room = kY8950Memory - offset;
-        if (zip.ReadFile(item.file, y8950 + offset, room, static_cast<int32_t>(room), item.crc32) > 0)
-          adpcm_loaded = true;
-      }
-    }
-  }
-  zip.Close();
-  return true;
+  std::string archives;
+  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives)) return true;
+  SetError(kErrorArchiveOpen, archives);
+  return false;
 }
 
 void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
@@ -226,7 +203,7 @@ bool PC98VX::Open(ssIfDriverConfig* config) {
   ShowMemory(*view1_, view1_shown_, option("debug_mem", 0));
   ShowMemory(*view2_, view2_shown_, option("debug_mem2", 0));
 
-  pcitems::SetBootRegisters(static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
+  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
   Run(0);
   return true;
 }

@@ -14,6 +14,7 @@
 
 class ssDriverRegistry;
 class ssMemoryDump;
+struct ssDriverTypeRecord;
 
 class PC98VX : public ssSoundDriver, public PCH {
  public:
@@ -26,6 +27,8 @@ class PC98VX : public ssSoundDriver, public PCH {
   static int BoardOf(const std::string& type);
   static PC98VX* GetInstance(int model, int board);
   static PC98VX* Instance() { return instance_; }
+  // The driver-list rows of "pc98vx", ending with an empty row.
+  static const ssDriverTypeRecord* Records();
 
   ~PC98VX() override;
   bool Open(ssIfDriverConfig* config) override;

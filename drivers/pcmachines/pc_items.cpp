@@ -4,7 +4,6 @@
 
 #include "archive/unzip.h"
 #include "drivers/pcmachines/host_port_protocol.h"
-#include "machines/cpu286/i286.h"
 #include "machines/hosts/pch.h"
 #include "titles/driver_config.h"
 
@@ -45,22 +44,46 @@ bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item)
 
 namespace {
 
-// A real-mode segment load: the base is the segment times 16.
-void load_segment(int n, uint16_t v) {
-  i286_state.sregs[n] = v;
-  i286_state.bases[n] = static_cast<uint32_t>(v) << 4;
+bool read_into(ssUnZip& zip, const ssRomEntry& item, uint8_t* memory, uint32_t size) {
+  const uint32_t offset = static_cast<uint32_t>(item.offset);
+  if (!memory || offset >= size) return false;
+  const uint32_t room = size - offset;
+  return zip.ReadFile(item.file, memory + offset, room, static_cast<int32_t>(room), item.crc32) > 0;
 }
 
 }  // namespace
 
-void SetBootRegisters(uint16_t cs, uint16_t ip) {
+bool LoadAdpcmItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, bool& loaded) {
+  if (item.type != "adpcm") return false;
+  const bool read = machine.MainAdpcmMemory()
+                        ? read_into(zip, item, machine.MainAdpcmMemory(), PCH::kAdpcmMemory)
+                        : read_into(zip, item, machine.Y8950AdpcmMemory(), PCH::kY8950Memory);
+  if (read) loaded = true;
+  return true;
+}
+
+bool LoadHostPortTitle(PCH& machine, HostPortProtocol& ports, ssIfDriverConfig* config, bool adpcm,
+                       bool& adpcm_loaded, std::string& archives) {
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  archives = entry ? entry->archive : std::string();
+  ssUnZip zip;
+  if (archives.empty() || !zip.Open(archives)) return false;
+  for (const ssRomEntry& item : entry->roms) {
+    if (LoadMemoryItem(machine, zip, item, ports.Addressing()) || LoadSongItem(ports, zip, item)) continue;
+    if (adpcm) LoadAdpcmItem(machine, zip, item, adpcm_loaded);
+  }
+  zip.Close();
+  return true;
+}
+
+void SetBootRegisters(PCH& machine, uint16_t cs, uint16_t ip) {
   constexpr uint16_t kStackSegment = 0x9000;
-  load_segment(I286_CS, cs);
-  load_segment(I286_SS, kStackSegment);
-  i286_state.ip = ip;
-  i286_state.sp = 0x0000;
-  i286_state.ea_ss_base = i286_state.ss_base;
-  i286_state.ea_ds_base = i286_state.ds_base;
+  const PcCore& core = machine.Core();
+  core.load_segment(PcCore::CS, cs);
+  core.load_segment(PcCore::SS, kStackSegment);
+  core.set_ip(ip);
+  core.set_sp(0x0000);
+  core.reload_bases();
 }
 
 }  // namespace pcitems

@@ -1,13 +1,15 @@
-// The title items every PC player on the 80286/V30 machines reads the same
-// way: memory items ("code", "binary", "string") and, for the host-port
+// The title items every PC player reads the same way, on every machine:
+// memory items ("code", "binary", "string") and, for the host-port
 // players, song slots ("bgm", "bgm2") and the string list ("strlist").
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ssRomEntry;
 class HostPortProtocol;
 class PCH;
+class ssIfDriverConfig;
 class ssUnZip;
 
 namespace pcitems {
@@ -20,8 +22,19 @@ bool LoadMemoryItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, int32_t 
 // member is missing), "strlist" sets a string; false for any other region.
 bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item);
 
+// "adpcm" into the main YM2608's ADPCM memory, else the Y8950's, at the
+// item's offset (none past the memory's end); `loaded` is set when bytes
+// were read. False for any other region.
+bool LoadAdpcmItem(PCH& machine, ssUnZip& zip, const ssRomEntry& item, bool& loaded);
+
+// A host-port player's title: every item of the entry from its archives
+// (memory, song and, when `adpcm` is set, "adpcm" items). False, with the
+// archive names in `archives`, when they cannot be opened.
+bool LoadHostPortTitle(PCH& machine, HostPortProtocol& ports, ssIfDriverConfig* config, bool adpcm,
+                       bool& adpcm_loaded, std::string& archives);
+
 // Points the processor at the title's boot address with the players' stack
-// (SS = 0x9000, SP = 0) and the effective-address bases that go with it.
-void SetBootRegisters(uint16_t cs, uint16_t ip);
+// (SS = 0x9000, SP = 0) and the segment bases that go with it.
+void SetBootRegisters(PCH& machine, uint16_t cs, uint16_t ip);
 
 }  // namespace pcitems

@@ -4,7 +4,7 @@
 
 #include "core/sound_task.h"
 #include "drivers/pcmachines/host_port_protocol.h"
-#include "machines/cpu286/i286.h"
+#include "machines/hosts/pc_core.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
 
@@ -19,10 +19,10 @@ bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressin
   return true;
 }
 
-void ShowI286Views(ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
-                   const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config) {
+void ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
+               const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config) {
   auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
-  cpu.SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), cpu_bytes);
+  cpu.SetMemory(core.state(), cpu_bytes);
   ssSoundTask::GetInstance().AddChip(&cpu);
   ShowMainMemory(view1, memory, addressing, option("debug_mem"));
   ShowMainMemory(view2, memory, addressing, option("debug_mem2"));

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ssIfDriverConfig;
+struct PcCore;
 class ssMemoryDump;
 
 namespace pcviews {
@@ -16,9 +17,10 @@ constexpr uint32_t kMemoryView = 4096;
 // (nothing shown) when the address lies above 1 MB.
 bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressing, int32_t option_value);
 
-// The 80286/V30 players' three views: `cpu` on the first `cpu_bytes` of
-// the core's state, the memory views at "debug_mem" and "debug_mem2".
-void ShowI286Views(ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
-                   const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config);
+// A player's three views: `cpu` on the first `cpu_bytes` of the core's
+// state (176 bytes of the 80286's, 592 of the IA-32 core's), the memory
+// views at "debug_mem" and "debug_mem2".
+void ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
+               const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config);
 
 }  // namespace pcviews

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kEmsWindow = 0xC0000;
 constexpr uint32_t kEmsPage = 0x4000;
 constexpr uint32_t kLowClockFamily = 1996800, kHighClockFamily = 2457600;
 constexpr uint32_t kClockFamilyThreshold = 2227200;  // "cpuclock" below it: the 1996800 family
@@ -42,7 +41,61 @@ void machine_write16(uint32_t a, uint16_t v) { g_installed->Write16(a, v); }
 uint8_t machine_in8(uint32_t port) { return g_installed->ReadPort(port); }
 void machine_out8(uint32_t port, uint8_t v) { g_installed->WritePort(port, v); }
 
+// ---- The 80286 and V30 as a host's core ----------------------------------------------
+
+bool host286_if() { return (i286_state.flags & I286_IF) != 0; }
+void host286_charge(int32_t n) { i286_state.clocks_left -= n; }
+void host286_end_slice() { i286_state.clocks_left = 0; }
+uint16_t host286_segment(int n) { return i286_state.sregs[n & 3]; }
+void host286_load_segment(int n, uint16_t v) {
+  i286_state.sregs[n & 3] = v;
+  i286_state.bases[n & 3] = static_cast<uint32_t>(v) << 4;
+}
+uint16_t host286_ip() { return i286_state.ip; }
+void host286_set_ip(uint16_t v) { i286_state.ip = v; }
+uint16_t host286_sp() { return i286_state.sp; }
+void host286_set_sp(uint16_t v) { i286_state.sp = v; }
+void host286_reload_bases() {
+  for (int n = 0; n < 4; ++n) i286_state.bases[n] = static_cast<uint32_t>(i286_state.sregs[n]) << 4;
+  i286_state.ea_ss_base = i286_state.ss_base;
+  i286_state.ea_ds_base = i286_state.ds_base;
+}
+const uint8_t* host286_block() { return reinterpret_cast<const uint8_t*>(&i286_state); }
+
 }  // namespace
+
+const PcCore kI286Core = {.reset = i286_reset,
+                          .execute = i286_execute,
+                          .clocks = i286_clocks,
+                          .interrupts_enabled = host286_if,
+                          .interrupt = i286_interrupt,
+                          .interrupt_far = i286_interrupt_far,
+                          .charge = host286_charge,
+                          .end_slice = host286_end_slice,
+                          .segment = host286_segment,
+                          .load_segment = host286_load_segment,
+                          .ip = host286_ip,
+                          .set_ip = host286_set_ip,
+                          .sp = host286_sp,
+                          .set_sp = host286_set_sp,
+                          .reload_bases = host286_reload_bases,
+                          .state = host286_block};
+const PcCore kV30Core = {.reset = v30_reset,
+                          .execute = v30_execute,
+                          .clocks = i286_clocks,
+                          .interrupts_enabled = host286_if,
+                          .interrupt = i286_interrupt,
+                          .interrupt_far = i286_interrupt_far,
+                          .charge = host286_charge,
+                          .end_slice = host286_end_slice,
+                          .segment = host286_segment,
+                          .load_segment = host286_load_segment,
+                          .ip = host286_ip,
+                          .set_ip = host286_set_ip,
+                          .sp = host286_sp,
+                          .set_sp = host286_set_sp,
+                          .reload_bases = host286_reload_bases,
+                          .state = host286_block};
 
 // ---- PCHGDC ---------------------------------------------------------------------------
 
@@ -65,7 +118,7 @@ bool PCHGDC::OnTimer() {
 // ---- PCH ------------------------------------------------------------------------------
 
 PCH::PCH() : memory_(new uint8_t[kMainMemory]()) {
-  for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + kEmsWindow + static_cast<uint32_t>(p) * kEmsPage;
+  for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + ems_window_ + static_cast<uint32_t>(p) * kEmsPage;
   InitPics();
   InitTimer();
   InitBiosArea();
@@ -104,13 +157,7 @@ ssTimer* PCH::Timer(int id) const {
 void PCH::Initialize(int model) {
   i286_initialize();
   v30_initialize();
-  // Counters 0 and 3 arm their timers when a count is loaded, timer 6 the
-  // display controller.
-  for (ssTimer** t : {&timer_counter0_, &timer_amd_, &timer_vsync_}) delete *t;
-  timer_counter0_ = new ssTimer(kTimerCounter0);
-  timer_amd_ = new ssTimer(kTimerAmd);
-  timer_vsync_ = new ssTimer(kTimerVsync);
-  for (ssTimer* t : {timer_counter0_, timer_amd_, timer_vsync_}) t->enabled = false;
+  CreateMachineTimers();
   mailbox_.status = kStatusRunLoop;
   if (model <= 100) {
     mailbox_.status = kStatusRunLoop | kStatusWholeSeconds;
@@ -120,10 +167,35 @@ void PCH::Initialize(int model) {
   }
 }
 
+// Counters 0 and 3 arm their timers when a count is loaded, timer 6 the
+// display controller.
+void PCH::CreateMachineTimers() {
+  for (ssTimer** t : {&timer_counter0_, &timer_amd_, &timer_vsync_}) delete *t;
+  timer_counter0_ = new ssTimer(kTimerCounter0);
+  timer_amd_ = pc9821_sound_ ? nullptr : new ssTimer(kTimerAmd);
+  timer_vsync_ = new ssTimer(timer_ids_.vsync);
+  for (ssTimer* t : {timer_counter0_, timer_amd_, timer_vsync_})
+    if (t) t->enabled = false;
+}
+
 void PCH::LoadOptions(ssIfDriverConfig* config) {
   use_v30_ = config->GetOption("v30", use_v30_ ? 1 : 0) != 0;
-  if (use_v30_) v30_reset();
-  else i286_reset();
+  core_ = use_v30_ ? &kV30Core : &kI286Core;
+  core_->reset();
+  LoadMachineOptions(config);
+}
+
+void PCH::LoadExtendedMemory(ssIfDriverConfig* config) {
+  // A title option used as a byte count: none when negative, at most what
+  // the processor reaches above 1 MB.
+  const int32_t extra = config->GetOption("extramsize", static_cast<int32_t>(extended_size_));
+  if (extra == 0) return;
+  extended_size_ = extra < 0 ? 0 : std::min(static_cast<uint32_t>(extra), kMaxExtended);
+  extended_.assign(extended_size_, 0);
+  for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + ems_window_ + static_cast<uint32_t>(p) * kEmsPage;
+}
+
+void PCH::LoadMachineOptions(ssIfDriverConfig* config) {
   const int32_t cpuclock = config->GetOption("cpuclock", static_cast<int32_t>(base_clock_));
   base_clock_ = cpuclock < static_cast<int32_t>(kClockFamilyThreshold) ? kLowClockFamily : kHighClockFamily;
   const int32_t multiplier = config->GetOption("clockmul", static_cast<int32_t>(clock_multiplier_));
@@ -131,13 +203,8 @@ void PCH::LoadOptions(ssIfDriverConfig* config) {
   clocks_per_second_ = clock_multiplier_ * base_clock_;
   timer_input_clock_ = base_clock_;
 
-  // A title option used as a byte count: none when negative, at most what
-  // the processor reaches above 1 MB.
-  const int32_t extra = config->GetOption("extramsize", static_cast<int32_t>(extended_size_));
-  if (extra != 0) {
-    extended_size_ = extra < 0 ? 0 : std::min(static_cast<uint32_t>(extra), kMaxExtended);
-    extended_.assign(extended_size_, 0);
-    for (int p = 0; p < 4; ++p) ems_pages_[p] = memory_.get() + kEmsWindow + static_cast<uint32_t>(p) * kEmsPage;
+  if (config->GetOption("extramsize", static_cast<int32_t>(extended_size_)) != 0) {
+    LoadExtendedMemory(config);
     memory_[0x0401] = static_cast<uint8_t>((extended_size_ >> 20) * 8);
   }
   if (config->GetOption("dummysndrom", 0) != 0) {
@@ -179,7 +246,7 @@ bool PCH::DeliverRequest() {
   --m.pending;
   m.command = e.command;
   m.parameter = e.parameter;
-  i286_interrupt_far(kStubSegment, kRequestOffset);
+  core_->interrupt_far(kStubSegment, kRequestOffset);
   m.status |= kStatusBusy;
   return true;
 }
@@ -197,11 +264,11 @@ void PCH::RunClocks(int64_t budget) {
   const PCHRequestMailbox& m = mailbox_;
   while (budget > 0) {
     CheckInterrupts();
-    if (m.pending > 0 && (m.status & kStatusRunLoop) && !(m.status & kStatusBusy) && (i286_state.flags & I286_IF) &&
+    if (m.pending > 0 && (m.status & kStatusRunLoop) && !(m.status & kStatusBusy) && core_->interrupts_enabled() &&
         !pic_unmasked_in_service(pics_))
       DeliverRequest();
     const int32_t slice = static_cast<int32_t>(std::min<int64_t>(budget, INT32_MAX));
-    const int32_t n = use_v30_ ? v30_execute(slice) : i286_execute(slice);
+    const int32_t n = core_->execute(slice);
     if (n <= 0) break;
     budget -= n;
   }

@@ -4,7 +4,9 @@
 // small ROM routines at FD80, the 8259 pair and the 8253 counters, the
 // display controller's vertical sync (`PCHGDC`), the MIDI interface and
 // the request mailbox through which the driver side hands requests to the
-// program. It runs the 80286 core, or its V30 variant, slice by slice.
+// program. It runs the 80286 core, or its V30 variant, slice by slice,
+// reaching it through a core table (pc_core.h), so that the PC-9821 and
+// PC/AT built on it run the IA-32 core with the same code.
 //
 // `PCH` is a base, not a driver: a PC-98 driver derives from ssSoundDriver
 // and PCH, the DOS layers and the PC-88VA machine from PCH. Calling order:
@@ -19,9 +21,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machines/cpu286/i286.h"
+#include "machines/hosts/pc_core.h"
 #include "machines/hosts/pc_interrupts.h"
 
 class S98Writer;
@@ -208,9 +212,26 @@ class PCH {
   bool UsesV30() const { return use_v30_; }
   PCHGDC* Gdc() const { return gdc_.get(); }
   ssTimer* Timer(int id) const;
+  // The processor this machine runs.
+  const PcCore& Core() const { return *core_; }
 
  protected:
   void InitBiosArea();
+  // Timers 3, 4 and 6, disabled until a count or the display arms them.
+  void CreateMachineTimers();
+  // The chips of the board-table row `sound_row_`.
+  void CreateBoardChips();
+  // "cpuclock", "clockmul" (default the current multiplier, 1-512),
+  // "extramsize", "dummysndrom", the display controller and the BIOS
+  // words that depend on them: what every PC-98 family machine reads.
+  void LoadMachineOptions(ssIfDriverConfig* config);
+  // "extramsize": extended memory of that many bytes, bounded; the EMS
+  // pages go home.
+  void LoadExtendedMemory(ssIfDriverConfig* config);
+  // The MPU-401 of "midiout_type" on `timer_id`, its interrupt line set
+  // through `irq`; the module's name, empty when it did not start (then no
+  // MPU).
+  std::string CreateMpu(ssSoundTask& task, int timer_id, int midiout_type, int mix, void (*irq)(void*, int));
   void LoadTimerCount(int counter, uint8_t value);
   // Runs for `budget` clocks as Run does.
   void RunClocks(int64_t budget);
@@ -269,4 +290,20 @@ class PCH {
   PicPair pics_{};
   PitChannel pit_[4] = {};  // counters 0-2 and the AMD-98's counter 3
   std::unique_ptr<PCHGDC> gdc_;
+
+  // What the machines built on this one change.
+  const PcCore* core_ = &kI286Core;
+  PicAcknowledge pic_rule_ = PicAcknowledge::kClearRequest;
+  uint32_t ems_window_ = 0xC0000;  // four 16 KB pages
+  // The row of the board tables the board's chips come from (the board
+  // number on this machine), and the PC-9821's board rules: the engines
+  // always from the settings, no beep type, the MIDI interface always the MPU.
+  int32_t sound_row_ = 0;
+  bool pc9821_sound_ = false;
+  // The ids the 86 PCM's FIFO, the display controller, the MPU and the S98
+  // log report with (the PC-9821 numbers them 4, 5, 6 and 7).
+  struct TimerIds {
+    int pcm, vsync, mpu, s98;
+  };
+  TimerIds timer_ids_{kTimerPcm, kTimerVsync, kTimerMpu, kTimerS98};
 };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "machines/hosts/pc_bios.h"
 #include "machines/hosts/pch.h"
 
 namespace {
@@ -61,12 +62,7 @@ constexpr std::array<uint8_t, 0x162> kStubBytes = {
     0xBA, 0xE8, 0x07, 0xB0, 0x80, 0xEE, 0xFB, 0xBA, 0xE1, 0x07, 0xEE, 0xEB, 0xFA,
 };
 
-// A range of vectors and its target.
-struct vector_range {
-  int first, last;
-  uint16_t segment, offset;
-};
-constexpr vector_range kVectors[] = {
+constexpr PcVectorRange kVectors[] = {
     {0x00, 0xFF, kStubSegment, 0x00D1},  // IRET unless listed below
     {0x02, 0x02, kStubSegment, 0x00F5}, {0x08, 0x08, kStubSegment, 0x00FB}, {0x09, 0x17, kStubSegment, 0x00CC},
     {0x18, 0x18, kStubSegment, 0x012F}, {0x19, 0x19, kStubSegment, 0x0082}, {0x1A, 0x1A, kStubSegment, 0x0084},
@@ -75,26 +71,14 @@ constexpr vector_range kVectors[] = {
 };
 
 // BIOS work area bytes written at construction.
-struct work_byte {
-  uint32_t address;
-  uint8_t value;
-};
-constexpr work_byte kWorkArea[] = {
+constexpr PcWorkByte kWorkArea[] = {
     {0x0401, 0x00}, {0x0480, 0x01}, {0x0500, 0x03}, {0x0501, 0x24}, {0x053B, 0x0F}, {0x054C, 0x4F}, {0x054D, 0x18},
 };
 
 }  // namespace
 
 void PCH::InitBiosArea() {
-  for (const work_byte& w : kWorkArea) memory_[w.address] = w.value;
-  for (const vector_range& r : kVectors) {
-    for (int v = r.first; v <= r.last; ++v) {
-      const uint32_t at = static_cast<uint32_t>(v) * 4;
-      memory_[at] = static_cast<uint8_t>(r.offset);
-      memory_[at + 1] = static_cast<uint8_t>(r.offset >> 8);
-      memory_[at + 2] = static_cast<uint8_t>(r.segment);
-      memory_[at + 3] = static_cast<uint8_t>(r.segment >> 8);
-    }
-  }
+  pc_write_work_area(memory_.get(), kWorkArea);
+  pc_write_vectors(memory_.get(), kVectors);
   std::copy(kStubBytes.begin(), kStubBytes.end(), memory_.get() + kStub);
 }

@@ -10,13 +10,13 @@ namespace {
 
 constexpr uint32_t kDirect = 0xA0000;  // below it, memory is reached without the map
 // The window 0xC0000-0xCFFFF: four 16 KB pages.
-constexpr uint32_t kEmsMask = 0xF0000, kEmsWindow = 0xC0000, kEmsOffset = 0x3FFF;
+constexpr uint32_t kEmsMask = 0xF0000, kEmsOffset = 0x3FFF;
 
 }  // namespace
 
 uint8_t PCH::Read8(uint32_t a) const {
   if (a < kDirect) return memory_[a];
-  if ((a & kEmsMask) == kEmsWindow) return ems_pages_[(a >> 14) & 3][a & kEmsOffset];
+  if ((a & kEmsMask) == ems_window_) return ems_pages_[(a >> 14) & 3][a & kEmsOffset];
   if (a < kMainMemory) return memory_[a];
   const uint32_t e = a - kMainMemory;
   return e < extended_size_ ? extended_[e] : 0xFF;
@@ -25,7 +25,7 @@ uint8_t PCH::Read8(uint32_t a) const {
 void PCH::Write8(uint32_t a, uint8_t v) {
   if (a < kDirect) {
     memory_[a] = v;
-  } else if ((a & kEmsMask) == kEmsWindow) {
+  } else if ((a & kEmsMask) == ems_window_) {
     ems_pages_[(a >> 14) & 3][a & kEmsOffset] = v;
   } else if (a < kMainMemory) {
     memory_[a] = v;
@@ -102,14 +102,15 @@ void PCH::StoreText(uint32_t a, const char* text, int mode) {
 }
 
 void PCH::Push16(uint16_t value) {
-  i286_state.sp = static_cast<uint16_t>(i286_state.sp - 2);
-  Write16((static_cast<uint32_t>(i286_state.ss) << 4) + i286_state.sp, value);
+  const uint16_t sp = static_cast<uint16_t>(core_->sp() - 2);
+  core_->set_sp(sp);
+  Write16((static_cast<uint32_t>(core_->segment(PcCore::SS)) << 4) + sp, value);
 }
 
 void PCH::WriteEmsPage(uint32_t port, uint8_t v) {
   const uint32_t page = (port >> 1) & 3;
   if (ems_bank_ == 0) {
-    ems_pages_[page] = memory_.get() + kEmsWindow + page * 0x4000;
+    ems_pages_[page] = memory_.get() + ems_window_ + page * 0x4000;
     return;
   }
   // A page of the bank's megabyte of extended memory, when it fits.

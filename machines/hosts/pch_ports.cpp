@@ -61,7 +61,7 @@ void PCH::WritePort(uint32_t port, uint8_t v) {
       // Bit set/reset of port C: bit 3 is the beep-off bit.
       if (beep_ && (v & 0xFE) == 0x06) beep_->SetBeepOff(v & 1);
       return;
-    case 0x5F: i286_state.clocks_left -= kWaitClocks; return;
+    case 0x5F: core_->charge(kWaitClocks); return;
     case 0x64:
       if (gdc_) gdc_->irq = 1;
       return;
@@ -71,7 +71,7 @@ void PCH::WritePort(uint32_t port, uint8_t v) {
     case 0x3FDD: WriteTimerCounter(port, v); return;
     case 0x73:
     case 0x3FDB:
-      if (beep_type_ == 1) WriteTimerCounter(port, v);
+      if (beep_type_ == 1 || pc9821_sound_) WriteTimerCounter(port, v);
       return;
     case 0x77:
     case 0x3FDF: WriteTimerControl(v); return;
@@ -122,5 +122,5 @@ void PCH::WriteMailboxStatus(uint8_t v) {
 
 // The polling loop's port: the next request, or the rest of the slice given up.
 void PCH::PollPort() {
-  if ((mailbox_.status & kStatusRunLoop) || !DeliverRequest()) i286_state.clocks_left = 0;
+  if ((mailbox_.status & kStatusRunLoop) || !DeliverRequest()) core_->end_slice();
 }

@@ -112,7 +112,6 @@ const MidiModule& midi_module(int type) {
 }
 
 constexpr uint32_t kOpnClock = 3993600, kOpnaClock = 7987200, kOpl3Clock = 14318180, kAmdClock = 2000000;
-constexpr int kPcmTimer = PCH::kTimerPcm;
 constexpr uint32_t kPcmControl = 0xA460;
 
 void mpu_irq_line(void* user, int level) {
@@ -143,13 +142,18 @@ int PCH::S98Devices(int board, const S98Device** devices) {
 
 void PCH::CreateSoundBoard(int board) {
   board_ = board;
-  if (board < 0 || board >= kBoardCount) return;
-  const uint32_t chips = kPchBoards[board].chips;
+  sound_row_ = board;
+  CreateBoardChips();
+}
+
+void PCH::CreateBoardChips() {
+  if (sound_row_ < 0 || sound_row_ >= kBoardCount) return;
+  const uint32_t chips = kPchBoards[sound_row_].chips;
   ssIfDriverConfig* title = ssSoundTask::GetInstance().GetCurrentTitle();
   auto option = [title](const char* name, int32_t def) { return title ? title->GetOption(name, def) : def; };
   const bool slot_view = option("showfm3ex", 0) != 0;
-  const int opn_type = option("opn_type", SS_ENGINE_SETTING);
-  const int opna_type = option("opna_type", SS_ENGINE_SETTING);
+  const int opn_type = pc9821_sound_ ? SS_ENGINE_SETTING : option("opn_type", SS_ENGINE_SETTING);
+  const int opna_type = pc9821_sound_ ? SS_ENGINE_SETTING : option("opna_type", SS_ENGINE_SETTING);
   auto make_opn2c = [slot_view] {
     return ssYM2612::Create(0, 0, ssYM2612::kYM3438, 0, slot_view ? ssYM2612::kSlotView : ssYM2612::kPlain);
   };
@@ -174,7 +178,7 @@ void PCH::CreateSoundBoard(int board) {
   if (chips & kStereoOpn) stereo_opn_ = new ssStereo2203(kTimerFmA, kTimerFmB, 0);
   if (chips & kOpl2) opl2_ = new ssYM3812(0, 0, 8);
   if (chips & kY8950) y8950_ = new ssY8950(0, 0, 4);
-  if (chips & kPcm86) pcm86_ = new ss86PCM(kPcmTimer);
+  if (chips & kPcm86) pcm86_ = new ss86PCM(timer_ids_.pcm);
   if (chips & kAmd) amd98_ = new ssAMDSSG();
   if (chips & kOpl3Sb16) {
     opl3_ = new ssYMF262(0, 0, ssYMF262::kModelYMF262);
@@ -196,14 +200,15 @@ PCH::SoundChips PCH::Chips() const {
 void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm_loaded) {
   const ssSettings& settings = task.GetSettings();
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const bool known = board_ >= 0 && board_ < kBoardCount;
+  const int row_number = sound_row_;
+  const bool known = row_number >= 0 && row_number < kBoardCount;
   // Each chip's levels are read when the board has the chip.
   const bool fm = opn_ || main_opna_ || second_opna_ || third_opna_ || stereo_opn_;
   const bool opna = main_opna_ || second_opna_ || third_opna_;
   const int opn_mix = (opn_ || stereo_opn_) ? option("opn_mix", 384) : 384;
   const int opna_mix = opna ? option("opna_mix", 384) : 384;
   const int fm_mix = fm ? option("fm_mix", 0) : 0;
-  const int ssg_mix = fm ? option("ssg_mix", DefaultSsgMix(board_)) : 0;
+  const int ssg_mix = fm ? option("ssg_mix", DefaultSsgMix(row_number)) : 0;
   const int rhy_mix = opna ? option("rhy_mix", 0) : 0;
   const bool adpcm = (main_opna_ && main_opna_->HasAdpcmUnit()) || second_opna_ || third_opna_;
   const int adpcm_mix = adpcm ? option("adpcm_mix", 0) : 0;
@@ -230,7 +235,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   };
 
   if (beep_) {
-    beep_type_ = static_cast<uint8_t>(option("beep_type", 1));
+    beep_type_ = pc9821_sound_ ? 1 : static_cast<uint8_t>(option("beep_type", 1));
     beep_->Init(base_clock_, 0);
     beep_->SetVolume(0, 0, option("beep_mix", 256));
     if (beep_type_ != 1) {
@@ -280,7 +285,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     stereo_opn_->SetPartVolume(0, fm_mix);
     stereo_opn_->SetPartVolume(1, ssg_mix);
     task.AddChip(stereo_opn_);
-    stereo_opn_->SetPan(board_ == 6 ? 255 : 0);
+    stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
   }
   if (opl2_) {
     opl2_->Init(kOpnClock, 1);
@@ -315,7 +320,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   std::string midi_name;
   if (midiout != 0) {
     const MidiModule& module = midi_module(midiout_type);
-    if (midiout == 2) {
+    if (midiout == 2 && !pc9821_sound_) {
       serial_midi_ = new ssMIDIOUT(module.mode, module.module_type);
       if (!serial_midi_->Init()) {
         delete serial_midi_;
@@ -326,22 +331,13 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
         midi_name = module.name;
       }
     } else {
-      mpu_ = new ssMPU98II(clocks_per_second_, kTimerMpu, module.mode, module.module_type);
-      if (!mpu_->Init()) {
-        delete mpu_;
-        mpu_ = nullptr;
-      } else {
-        mpu_->SetIrqCallback(this, &mpu_irq_line);
-        mpu_->SetVolume(0, 0, midiout_mix);
-        task.AddChip(mpu_);
-        midi_name = module.name;
-      }
+      midi_name = CreateMpu(task, timer_ids_.mpu, midiout_type, midiout_mix, &mpu_irq_line);
     }
   }
 
   if (ssDriverInfo* info = task.GetDriverInfo()) {
-    const BoardRow& row = known ? kPchBoards[board_] : kPchBoards[0];
-    if (board_ == 10) info->SetChipNames(row.names[0], row.names[1], row.names[2]);
+    const BoardRow& row = known ? kPchBoards[row_number] : kPchBoards[0];
+    if (row_number == 10) info->SetChipNames(row.names[0], row.names[1], row.names[2]);
     else if (row.names[1]) info->SetChipNames(row.names[0], row.names[1], midi_name);
     else info->SetChipNames(row.names[0], midi_name, "");
   }
@@ -354,10 +350,10 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     timer_slicing_->due = timer_slicing_->current + timer_slicing_->period;
   }
 
-  if (settings.s98enable && known && kPchS98[board_].count > 0) {
-    s98_ = new S98Writer(kTimerS98, 10, 1000);
-    for (int i = 0; i < kPchS98[board_].count; ++i) {
-      const S98Device& d = kPchS98[board_].devices[i];
+  if (settings.s98enable && known && kPchS98[row_number].count > 0) {
+    s98_ = new S98Writer(timer_ids_.s98, 10, 1000);
+    for (int i = 0; i < kPchS98[row_number].count; ++i) {
+      const S98Device& d = kPchS98[row_number].devices[i];
       s98_->AddDevice(d.type, d.clock, d.pan, 0);
     }
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
@@ -383,6 +379,20 @@ bool is_sb16_port(uint32_t port, bool read) {
 }
 
 }  // namespace
+
+std::string PCH::CreateMpu(ssSoundTask& task, int timer_id, int midiout_type, int mix, void (*irq)(void*, int)) {
+  const MidiModule& module = midi_module(midiout_type);
+  mpu_ = new ssMPU98II(clocks_per_second_, timer_id, module.mode, module.module_type);
+  if (!mpu_->Init()) {
+    delete mpu_;
+    mpu_ = nullptr;
+    return {};
+  }
+  mpu_->SetIrqCallback(this, irq);
+  mpu_->SetVolume(0, 0, mix);
+  task.AddChip(mpu_);
+  return module.name;
+}
 
 bool PCH::WriteSoundPort(uint32_t port, uint8_t v) {
   // The second and third OPNA and the OPN2Cs: four even ports each.

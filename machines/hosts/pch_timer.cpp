@@ -4,7 +4,6 @@
 // Counts read back fall at the CPU clock; counter 0's period runs at the
 // timer input clock, counter 3's at 2 MHz.
 #include "core/timer.h"
-#include "machines/cpu286/i286.h"
 #include "machines/hosts/pch.h"
 #include "sound/chips/beep98.h"
 
@@ -15,8 +14,6 @@ constexpr PicState kMasterPowerOn = {0x11, 0x08, 0x80, 0x1D, 0x7D, 0, 0, 0, 0, 0
 constexpr PicState kSlavePowerOn = {0x11, 0x10, 0x07, 0x09, 0x71, 0, 0, 0, 0, 0};   // 10h-17h, id 7
 constexpr uint8_t kCounterPowerOn[3] = {0x70, 0x76, 0x76};
 constexpr double kAmdTimerClock = 2000000.0;
-
-inline uint32_t clocks_now() { return static_cast<uint32_t>(i286_clocks()); }
 
 void arm(ssTimer* timer, double period) {
   if (!timer) return;
@@ -43,18 +40,18 @@ uint8_t PCH::ReadPic(uint32_t port) { return pic_port_read(pics_, kPc98PicPorts,
 void PCH::WritePic(uint32_t port, uint8_t v) { pic_port_write(pics_, kPc98PicPorts, port, v); }
 
 void PCH::CheckInterrupts() {
-  if (!(i286_state.flags & I286_IF)) return;
-  const int vector = pic_accept(pics_, PicAcknowledge::kClearRequest);
-  if (vector >= 0) i286_interrupt(vector);
+  if (!core_->interrupts_enabled()) return;
+  const int vector = pic_accept(pics_, pic_rule_);
+  if (vector >= 0) core_->interrupt(vector);
 }
 
 // The running count: counter 0 and 3 down to their deadlines, counter 1
 // its loaded count, counter 2 0xFFFF.
 uint16_t PCH::CurrentCount(int c) const {
   switch (c) {
-    case 0: return pit_count_down(counter0_deadline_, clocks_now());
+    case 0: return pit_count_down(counter0_deadline_, static_cast<uint32_t>(core_->clocks()));
     case 1: return pit_[1].count;
-    case 3: return pit_count_down(counter3_deadline_, clocks_now());
+    case 3: return pit_count_down(counter3_deadline_, static_cast<uint32_t>(core_->clocks()));
     default: return 0xFFFF;
   }
 }
@@ -84,14 +81,14 @@ void PCH::LoadTimerCount(int c, uint8_t v) {
   if (n == 0) return;  // the low byte waits for the high byte
   switch (c) {
     case 0:
-      counter0_deadline_ = clocks_now() + n;
+      counter0_deadline_ = static_cast<uint32_t>(core_->clocks()) + n;
       arm(timer_counter0_, n / timer_input_clock_);
       return;
     case 1:
       if (beep_) beep_->SetDivider(n);
       return;
     case 3:
-      counter3_deadline_ = clocks_now() + n;
+      counter3_deadline_ = static_cast<uint32_t>(core_->clocks()) + n;
       arm(timer_amd_, n / kAmdTimerClock);
       return;
     default: return;

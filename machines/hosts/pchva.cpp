@@ -65,6 +65,7 @@ PCHVA::PCHVA() {
   pics_.slave.imr = 0xC5;
   timer_input_clock_ = kBaseClock;
   use_v30_ = true;
+  core_ = &kV30Core;
   for (uint32_t v = 0; v < 0x20; ++v) {
     Write16(v * 4, 0x0000);
     Write16(v * 4 + 2, 0xF000);

@@ -1,7 +1,8 @@
 // The DOS players' end-to-end fixture (the resident .COM run from a shell
 // line, keying a YM2203 tone from its console text on each select)
 // rendering 60 s of output, reported as a multiple of real time, on the
-// PC-9801 (argument 0) and the PC-88VA (1).
+// PC-9801 (argument 0), the PC-88VA (1), the PC-9821 (2) and, keying the
+// AdLib's YM3812, the PC/AT (3).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "bench/support/board_render.h"
 #include "drivers/pcmachines/pc88vados_driver.h"
+#include "drivers/pcmachines/pc9821dos_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
+#include "drivers/pcmachines/pcatdos_driver.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
@@ -17,29 +20,46 @@
 
 namespace {
 
+// The machines by argument: their family, type word, chip data and the key
+// text of song 1.
+struct Machine {
+  const char* family;
+  const char* type;
+  std::vector<uint8_t> (*data)();
+  std::string (*key)();
+  ssSoundDriver* (*create)(ssIfDriverConfig* entry);
+};
+const Machine kMachines[] = {
+    {"pc98dos", "opn", [] { return dostone::OpnData(0x188, 0x18A); }, [] { return dostone::OpnKeyText(5); },
+     &PC98DOS::Create},
+    {"pc88vados", "opn", [] { return dostone::OpnData(0x44, 0x45); }, [] { return dostone::OpnKeyText(5); },
+     &PC88VADOS::Create},
+    {"pc9821dos", "opn", [] { return dostone::OpnData(0x188, 0x18A); }, [] { return dostone::OpnKeyText(5); },
+     &PC9821DOS::Create},
+    {"pcatdos", "adlib", &dostone::OplData, [] { return dostone::OplKeyText(5); }, &PCATDOS::Create},
+};
+
 void BM_DosPlayerRender60s(benchmark::State& state) {
-  const bool va = state.range(0) == 1;
+  const Machine& machine = kMachines[state.range(0)];
   mirl_test::UserSetup user;
   user.Config("data_dir", user.root()).UseAsProfile();
   const std::vector<uint8_t> program = dostone::Program(PCMACHINES_PROGRAMS_DIR);
-  if (program.empty() || !mirl_test::WriteZip(user.root() + "/dosbench.zip",
-                                              {{"TONE.COM", program},
-                                               {"OPN.DAT", va ? dostone::OpnData(0x44, 0x45)
-                                                              : dostone::OpnData(0x188, 0x18A)}})) {
+  if (program.empty() ||
+      !mirl_test::WriteZip(user.root() + "/dosbench.zip", {{"TONE.COM", program}, {"CHIP.DAT", machine.data()}})) {
     state.SkipWithError("the fixture archive could not be written");
     return;
   }
   ssDriverConfig entry;
-  entry.driver = va ? "pc88vados" : "pc98dos";
-  entry.driverType = "opn";
+  entry.driver = machine.family;
+  entry.driverType = machine.type;
   entry.archive = "dosbench";
   entry.roms.push_back({"file", 0x1000, 0, "TONE.COM"});
-  entry.roms.push_back({"file", 5, 0, "OPN.DAT"});
-  entry.roms.push_back({"conin", 1, 0, dostone::OpnKeyText(5)});
+  entry.roms.push_back({"file", 5, 0, "CHIP.DAT"});
+  entry.roms.push_back({"conin", 1, 0, machine.key()});
   entry.roms.push_back({"shell", 0, 0, "tone"});
-  mirl_bench::RenderBoard60s(
-      state, entry, [va](ssDriverConfig* e) { return va ? PC88VADOS::Create(e) : PC98DOS::Create(e); }, 1);
+  state.SetLabel(std::string(machine.family) + "/" + machine.type);
+  mirl_bench::RenderBoard60s(state, entry, machine.create, 1);
 }
-BENCHMARK(BM_DosPlayerRender60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DosPlayerRender60s)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

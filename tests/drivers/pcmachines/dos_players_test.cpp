@@ -14,8 +14,11 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/pcmachines/dos_items.h"
 #include "drivers/pcmachines/pc88vados_driver.h"
+#include "drivers/pcmachines/pc9821dos_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
+#include "drivers/pcmachines/pcatdos_driver.h"
 #include "drivers/pcmachines/pcmachines_family.h"
+#include "cpu/kit/ia32/ia32.h"
 #include "machines/cpu286/i286.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
@@ -30,6 +33,9 @@ std::vector<uint8_t> Program() { return dostone::Program(PCMACHINES_PROGRAMS_DIR
 using dostone::OpnKeyText;
 using dostone::OpnData;
 using dostone::OpnHz;
+using dostone::OplData;
+using dostone::OplHz;
+using dostone::OplKeyText;
 
 // The chip's ports: the 26K board's, or the PC-88VA's.
 std::vector<boardtest::Member> Members(uint16_t address_port = 0x188, uint16_t data_port = 0x18A) {
@@ -104,18 +110,20 @@ TEST_F(PC98DOSTest, TypeWordsAndTheirBoards) {
   };
   for (const Case c : {Case{"pc98dos", "amd98opn", 5}, Case{"pc98dos", "amd98", 4}, Case{"pc98dos", "opn3l", 14},
                        Case{"pc98dos", "86", 12}, Case{"pc98dos", "amd", -1}, Case{"pc98dos", "opnx", -1},
-                       Case{"pc98vx", "amd98opn", -1}}) {
+                       Case{"pc98vx", "amd98opn", -1}, Case{"pc9821dos", "opn3l", 10}, Case{"pc9821dos", "86", 8},
+                       Case{"pc9821dos", "asb", 9}, Case{"pc9821dos", "amd98opn", -1}}) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
     ssSoundTask::DestroyInstance();
     Entry(c.family, c.type, "pc98dos", Items());
     const bool opened = Start();
     if (c.board < 0) {
-      EXPECT_FALSE(opened && driver<PC98DOS>());
+      EXPECT_FALSE(opened && dynamic_cast<PCH*>(task().GetDriver()));
       continue;
     }
     ASSERT_TRUE(opened) << task().GetDriverErrorText();
-    ASSERT_NE(driver<PC98DOS>(), nullptr);
-    EXPECT_EQ(driver<PC98DOS>()->Board(), c.board);
+    PCH* machine = dynamic_cast<PCH*>(task().GetDriver());
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->Board(), c.board);
   }
 }
 
@@ -281,28 +289,126 @@ TEST(PC88VAClock, MultiplierZeroBecomesOne) {
 TEST_F(PC98DOSTest, DosVariantsOfEachMachine) {
   struct Case {
     const char* family;
+    const char* type;
     bool halts;           // 33h is not provided
     bool machine_vector;  // INT 85h is not the DOS's
     uint16_t psp_cs;      // the shell's PSP word at 2Eh
   };
   // MOV AX,3300h; INT 21h; MOV [0600h],AX (DS = the PSP); RET.
   const std::vector<uint8_t> program = {0xB8, 0x00, 0x33, 0xCD, 0x21, 0xA3, 0x00, 0x06, 0xC3};
-  for (const Case c : {Case{"pc98dos", false, false, 0}, Case{"pc88vados", true, true, 0xFFF0}}) {
+  for (const Case c : {Case{"pc98dos", "opn", false, false, 0}, Case{"pc88vados", "opn", true, true, 0xFFF0},
+                       Case{"pc9821dos", "opn", false, false, 0}, Case{"pcatdos", "adlib", false, false, 0}}) {
     SCOPED_TRACE(c.family);
     ssSoundTask::DestroyInstance();
     MakeArchive("variant", {{"BRK.COM", program}});
-    Entry(c.family, "opn", "variant", {{"file", "BRK.COM", 0x1000}, {"shell", "brk", 0}});
+    Entry(c.family, c.type, "variant", {{"file", "BRK.COM", 0x1000}, {"shell", "brk", 0}});
     ASSERT_TRUE(Start()) << task().GetDriverErrorText();
     Render(0.2);
-    EXPECT_EQ(i286_state.sregs[I286_CS], DosLayer::kStubSegment);
-    EXPECT_EQ(i286_state.ip & 0xFFFC, c.halts ? DosLayer::kHalt : DosLayer::kIdle);
     PCH* machine = dynamic_cast<PCH*>(task().GetDriver());
     ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->Core().segment(PcCore::CS), DosLayer::kStubSegment);
+    EXPECT_EQ(machine->Core().ip() & 0xFFFC, c.halts ? DosLayer::kHalt : DosLayer::kIdle);
     const bool dos_vector =
         machine->Read16(0x85 * 4) == DosLayer::kVectorHalt && machine->Read16(0x85 * 4 + 2) == DosLayer::kStubSegment;
     EXPECT_EQ(!dos_vector, c.machine_vector);
     EXPECT_EQ(machine->Read16(0x0565 * 16 + 0x2E), c.psp_cs);
   }
+}
+
+// MOV AX,A000h; MOV ES,AX; ESP, EBP, ESI and EDI to ES:0000-000F; RET.
+const std::vector<uint8_t> kStoreWideRegisters = {0xB8, 0x00, 0xA0, 0x8E, 0xC0, 0x26, 0x66, 0x89, 0x26, 0x00, 0x00,
+                                                  0x26, 0x66, 0x89, 0x2E, 0x04, 0x00, 0x26, 0x66, 0x89, 0x36, 0x08,
+                                                  0x00, 0x26, 0x66, 0x89, 0x3E, 0x0C, 0x00, 0xC3};
+
+TEST_F(PC98DOSTest, ComStartOnTheIa32CoreWritesOnlyTheLowHalves) {
+  MakeArchive("wide", {{"WIDE.COM", kStoreWideRegisters}});
+  Entry("pc9821dos", "opn", "wide", {{"file", "WIDE.COM", 0x1000}, {"shell", "wide", 0}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  PC9821DOS* d = driver<PC9821DOS>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "PC-9821(DOS)");
+  {
+    auto guard = d->LockGuard();
+    ia32_state.esp_high = 0x1111;
+    ia32_state.ebp_high = 0x2222;
+    ia32_state.esi_high = 0x3333;
+    ia32_state.edi_high = 0x4444;
+  }
+  Render(0.2);
+  auto guard = d->LockGuard();
+  EXPECT_EQ(d->Read16(0xA0002), 0x1111);
+  for (const auto& [at, high] : {std::pair{0xA0004u, 0x2222}, std::pair{0xA0008u, 0x3333}, std::pair{0xA000Cu, 0x4444}}) {
+    EXPECT_EQ(d->Read16(at), 0x0000) << "BP, SI and DI start at 0";
+    EXPECT_EQ(d->Read16(at + 2), high) << "the high half is kept";
+  }
+  EXPECT_EQ(ia32_state.cs, DosLayer::kStubSegment) << "the program returned into the DOS";
+}
+
+// ---- The PC/AT ------------------------------------------------------------------------
+
+std::vector<boardtest::Member> AdLibMembers() { return {{"TONE.COM", Program()}, {"OPL.DAT", OplData()}}; }
+std::vector<Rom> AdLibItems() {
+  return {{"file", "TONE.COM", 0x1000}, {"file", "OPL.DAT", 5}, {"conin", OplKeyText(4), 1},
+          {"conin", OplKeyText(5), 2},     {"shell", "tone", 0}};
+}
+
+struct PCATDOSTest : boardtest::BoardTest {
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_pcmachines);
+    ASSERT_FALSE(Program().empty()) << "the assembled DOS program is missing";
+    MakeArchive("atdos", AdLibMembers());
+  }
+};
+
+TEST_F(PCATDOSTest, TheAdLibToneOfTheSongAndTheFirmwaresHook) {
+  Entry("pcatdos", "adlib", "atdos", AdLibItems());
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  PCATDOS* d = driver<PCATDOS>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "PC/AT(DOS)");
+  Render(0.2);
+  ASSERT_TRUE(d->Play(2));
+  std::vector<double> heard = Render(0.8);
+  std::vector<double> tone(heard.begin() + Rate() / 4, heard.end());
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50, 4000), OplHz(5), 3.0);
+  ASSERT_TRUE(d->Play(1));
+  heard = Render(0.8);
+  tone.assign(heard.begin() + Rate() / 4, heard.end());
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50, 4000), OplHz(4), 3.0);
+  ASSERT_TRUE(d->Stop());
+  Render(0.5);
+  EXPECT_LT(sigtest::AcRms(Render(0.2)), 5.0);
+
+  auto guard = d->LockGuard();
+  EXPECT_TRUE(PCATDOS::BiosHook(0xFD8AC)) << "not the DOS's: the firmware's answer";
+  EXPECT_FALSE(PCATDOS::BiosHook(0xFD880));
+  EXPECT_EQ(d->Read16(0x85 * 4 + 2), DosLayer::kStubSegment) << "INT 80h-8Fh are the DOS's";
+}
+
+TEST_F(PCATDOSTest, TypeWords) {
+  for (const auto& [family, type, board] : {std::tuple{"pcatdos", "adlib", 1}, std::tuple{"pcatdos", "ps1", 5},
+                                           std::tuple{"pcatdos", "soundblaster", -1}, std::tuple{"pcat", "ps1x", -1}}) {
+    SCOPED_TRACE(std::string(family) + "/" + type);
+    ssSoundTask::DestroyInstance();
+    Entry(family, type, "atdos", AdLibItems());
+    const bool opened = Start() && driver<PCATDOS>();
+    ASSERT_EQ(opened, board >= 0) << task().GetDriverErrorText();
+    if (opened) {
+      EXPECT_EQ(driver<PCATDOS>()->Board(), board);
+    }
+  }
+}
+
+TEST(DosPlayersCatalogue, ThePcAtDosTitleChosenInTheCatalogueKeysTheAdLib) {
+  ASSERT_FALSE(Program().empty());
+  boardtest::ExpectCatalogueTone({.family = "pcatdos",
+                                  .type = "adlib",
+                                  .archive = "pcatdoscat",
+                                  .members = AdLibMembers(),
+                                  .roms = AdLibItems(),
+                                  .code = 2},
+                                 {.hz = OplHz(5), .tolerance = 3.0, .skip = 0.3, .hi_hz = 4000});
 }
 
 TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
@@ -312,7 +418,8 @@ TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
     const char* type;
     uint16_t address_port, data_port;
   };
-  for (const Case c : {Case{"pc98dos", "opn", 0x188, 0x18A}, Case{"pc88vados", "opn", 0x44, 0x45}}) {
+  for (const Case c : {Case{"pc98dos", "opn", 0x188, 0x18A}, Case{"pc88vados", "opn", 0x44, 0x45},
+                       Case{"pc9821dos", "opn", 0x188, 0x18A}}) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
     boardtest::ExpectCatalogueTone({.family = c.family,
                                     .type = c.type,

@@ -46,4 +46,24 @@ inline std::string OpnKeyText(int block) {
 // Its pitch at the 26K board's 3.9936 MHz.
 inline double OpnHz(int block) { return kFnum * 3993600.0 * (1 << (block - 1)) / (72.0 * (1 << 20)); }
 
+// The YM3812 voice of the AdLib card (ports 0x388/0x389): both slots to the
+// output, the modulator silent, the carrier sustained at full level; the
+// stop keys channel 1 off.
+inline std::vector<uint8_t> OplData() {
+  const uint8_t voice[] = {0x88, 0x03, 0x89, 0x03, 0x20, 0x21, 0x23, 0x21, 0x40, 0x3F, 0x43, 0x00, 0x60, 0xF0,
+                           0x63, 0xF0, 0x80, 0x0F, 0x83, 0x0F, 0xC0, 0x01, 0x00, 0x00, 0xB0, 0x00, 0x00, 0x00};
+  return std::vector<uint8_t>(std::begin(voice), std::end(voice));
+}
+
+constexpr uint16_t kOplFnum = 577;
+
+// Channel 1 keyed at kOplFnum and `block`, as console text.
+inline std::string OplKeyText(int block) {
+  char text[64];
+  std::snprintf(text, sizeof text, "B0 00 A0 %02X B0 %02X\r\n", kOplFnum & 0xFF, 0x20 | block << 2 | kOplFnum >> 8);
+  return text;
+}
+// Its pitch at the AdLib's 3.579545 MHz.
+inline double OplHz(int block) { return kOplFnum * (3579545.0 / 72.0) / (1 << (20 - block)); }
+
 }  // namespace dostone

@@ -6,7 +6,14 @@
 # F-number high); on a stop it keys off. Timer A interrupts are counted at
 # 0000:0700, the select requests at 0000:0702, the last host-port result is
 # kept at 0000:0704. The chip's and the controllers' ports are symbols: a
-# machine whose ports differ sets them and includes this file.
+# machine whose ports differ sets them and includes this file; one with
+# OPL2 set keys a YM3812 instead (channel 1, song bytes F-number low and
+# key-on, block, F-number high).
+        .ifdef  OPL2
+        .set    KEY_OFF, 0x00B0
+        .else
+        .set    KEY_OFF, 0x0028
+        .endif
         .ifndef OPN_ADDRESS
         .set    OPN_ADDRESS, 0x188
         .set    OPN_DATA, 0x18A
@@ -83,7 +90,7 @@ request:
         je      select
         cmpb    $2, %al
         jne     done
-        movw    $0x0028, %ax            # key off
+        movw    $KEY_OFF, %ax
         call    opn
         jmp     done
 select: incw    0x1002
@@ -113,8 +120,16 @@ select: incw    0x1002
         movb    %al, 0x1004
         orb     %al, %al
         jnz     done
-        movw    $0x0028, %ax            # key off, then the new pitch
+        movw    $KEY_OFF, %ax           # key off, then the new pitch
         call    opn
+        .ifdef  OPL2
+        movb    0x1800, %ah             # F-number low, then the key-on byte
+        movb    $0xA0, %al
+        call    opn
+        movb    0x1801, %ah
+        movb    $0xB0, %al
+        call    opn
+        .else
         movb    0x1801, %ah
         movb    $0xA4, %al
         call    opn
@@ -123,11 +138,20 @@ select: incw    0x1002
         call    opn
         movw    $0xF028, %ax            # key on, all four slots
         call    opn
+        .endif
 done:   popw    %ds
         popw    %dx
         popw    %ax
         iret
 
+        .ifdef  OPL2
+# Both slots to the output, the modulator silent, the carrier at full
+# level, MUL 1, sustained, fast attack, no decay, fast release.
+voice:  .byte   0x20, 0x21, 0x23, 0x21, 0x40, 0x3F, 0x43, 0x00
+        .byte   0x60, 0xF0, 0x63, 0xF0, 0x80, 0x0F, 0x83, 0x0F
+        .byte   0xC0, 0x01
+        .byte   0, 0
+        .else
 # Algorithm 7, one carrier at full level, MUL 1, fast attack, no decay.
 voice:  .byte   0xB0, 0x07
         .byte   0x30, 0x01, 0x34, 0x01, 0x38, 0x01, 0x3C, 0x01
@@ -139,3 +163,4 @@ voice:  .byte   0xB0, 0x07
         .byte   0x24, 117, 0x25, 0x01   # timer A count 469
         .byte   0x27, 0x15              # load, enable and reset timer A
         .byte   0, 0
+        .endif
