@@ -23,6 +23,7 @@
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/kaneko/kaneko_family.h"
 #include "drivers/konami/konami_family.h"
 #include "drivers/kyugo/kyugo_family.h"
 #include "drivers/midway/midway_family.h"
@@ -75,6 +76,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"fm7", &ssRegisterFamily_fm7},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"kaneko", &ssRegisterFamily_kaneko},
     {"konami", &ssRegisterFamily_konami},
     {"kyugo", &ssRegisterFamily_kyugo},
     {"midway", &ssRegisterFamily_midway},

@@ -549,6 +549,18 @@ constexpr Exception kExceptions[] = {
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
     {"videosystem", "fromanc4", Difference::kRegionNotListed, "adpcmb",
      "the Final Romance rows name no ADPCM-B region, but an item of it is read all the same"},
+    {"kaneko", "*", Difference::kOptionNotListed, "6295freq",
+     "the Kaneko Z80 boards read their MSM6295 sample rate as \"6295freq\"; the rows list it as \"msm6295freq\", which Open never reads"},
+    {"kaneko", "airbuster", Difference::kRegionNotListed, "pcm2",
+     "one Open for the three Kaneko Z80 boards reads both sample regions; Air Buster has one MSM6295 and its row lists one region"},
+    {"kaneko", "hvyunit", Difference::kRegionNotListed, "pcm",
+     "one Open for the three Kaneko Z80 boards reads both sample regions; Heavy Unit has no MSM6295 and its row lists none"},
+    {"kaneko", "hvyunit", Difference::kRegionNotListed, "pcm2",
+     "one Open for the three Kaneko Z80 boards reads both sample regions; Heavy Unit has no MSM6295 and its row lists none"},
+    {"kaneko", "hvyunit", Difference::kOptionNotListed, "pcm_mix",
+     "one Open for the three Kaneko Z80 boards reads the MSM6295 level; Heavy Unit has no MSM6295 and its row lists none"},
+    {"kaneko", "galpani3", Difference::kOptionNotListed, "pcm_mix",
+     "the Gals Panic 3 board reads its YMZ280B level as \"pcm_mix\"; the row lists it as \"pcm\", which Open never reads"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
