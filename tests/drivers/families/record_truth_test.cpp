@@ -561,6 +561,12 @@ constexpr Exception kExceptions[] = {
      "one Open for the three Kaneko Z80 boards reads the MSM6295 level; Heavy Unit has no MSM6295 and its row lists none"},
     {"kaneko", "galpani3", Difference::kOptionNotListed, "pcm_mix",
      "the Gals Panic 3 board reads its YMZ280B level as \"pcm_mix\"; the row lists it as \"pcm\", which Open never reads"},
+    {"kaneko", "bloodwar", Difference::kRegionNotRead, "pcm",
+     "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row's \"pcm\" is never read"},
+    {"kaneko", "bloodwar", Difference::kRegionNotListed, "pcm1",
+     "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row lists only \"pcm\""},
+    {"kaneko", "bloodwar", Difference::kRegionNotListed, "pcm2",
+     "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row lists only \"pcm\""},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
