@@ -9,6 +9,7 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/kaneko/kaneko_patch.h"
 #include "sound/chips/ymz280b.h"
 #include "titles/driver_config.h"
 
@@ -48,13 +49,6 @@ constexpr uint32_t kBootPatchAt = 0x25A8;
 // The routine at 0x1816 returns at once.
 constexpr uint32_t kReturnPatchAt = 0x1816;
 constexpr uint16_t kRts = 0x4E75;
-
-void PutWords(uint8_t* at, const uint16_t* words, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    at[2 * i] = static_cast<uint8_t>(words[i] >> 8);
-    at[2 * i + 1] = static_cast<uint8_t>(words[i]);
-  }
-}
 
 }  // namespace
 
@@ -97,8 +91,8 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   };
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
-  PutWords(code_ + kBootPatchAt, kBootPatch, std::size(kBootPatch));
-  PutWords(code_ + kReturnPatchAt, &kRts, 1);
+  kaneko::PutWords(code_ + kBootPatchAt, kBootPatch, std::size(kBootPatch));
+  kaneko::PutWords(code_ + kReturnPatchAt, &kRts, 1);
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();

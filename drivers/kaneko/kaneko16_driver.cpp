@@ -10,6 +10,7 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/kaneko/kaneko_patch.h"
 #include "sound/chips/msm6295.h"
 #include "titles/driver_config.h"
 
@@ -60,13 +61,6 @@ constexpr uint32_t kTickPatchAt = 0xC2;
 constexpr uint32_t kSeedFrom = 0x108B;
 constexpr uint32_t kSeedTo = 0x10497B;
 
-void PutWords(uint8_t* at, const uint16_t* words, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    at[2 * i] = static_cast<uint8_t>(words[i] >> 8);
-    at[2 * i + 1] = static_cast<uint8_t>(words[i]);
-  }
-}
-
 }  // namespace
 
 Kaneko16Driver* Kaneko16Driver::instance_ = nullptr;
@@ -116,8 +110,8 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
 
   ArrangeBanks();
   ram_[kSeedTo - kRamBase] = code_[kSeedFrom];
-  PutWords(code_ + kBootPatchAt, kBootPatch, std::size(kBootPatch));
-  PutWords(code_ + kTickPatchAt, kTickPatch, std::size(kTickPatch));
+  kaneko::PutWords(code_ + kBootPatchAt, kBootPatch, std::size(kBootPatch));
+  kaneko::PutWords(code_ + kTickPatchAt, kTickPatch, std::size(kTickPatch));
 
   cpu_.Init(&m68000_info, nullptr);
   cpumem_set_bus24_be();

@@ -8,6 +8,7 @@
 #include "sound/chips/ymz280b.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/kaneko/kaneko_fixture.h"
 #include "tests/drivers/sharp/x68k_fixture.h"
 
 namespace {
@@ -44,14 +45,6 @@ std::vector<uint8_t> Game() {
   return a.Build();
 }
 
-// The even or the odd bytes of an image, as the board's two program ROMs
-// hold them.
-std::vector<uint8_t> Lane(const std::vector<uint8_t>& image, bool even) {
-  std::vector<uint8_t> out(image.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = image[2 * i + (even ? 0 : 1)];
-  return out;
-}
-
 uint16_t RamWord(const GalsPanic3Driver* d, uint32_t address) {
   const uint8_t* ram = d->GetRam() + (address - GalsPanic3Driver::kRamBase);
   return uint16_t(ram[0] << 8 | ram[1]);
@@ -62,8 +55,8 @@ struct GalsPanic3Test : boardtest::BoardTest {
             const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_kaneko);
     const std::vector<uint8_t> game = Game();
-    members.push_back({"even.bin", Lane(game, true)});
-    members.push_back({"odd.bin", Lane(game, false)});
+    members.push_back({"even.bin", kanekotest::Lane(game, true)});
+    members.push_back({"odd.bin", kanekotest::Lane(game, false)});
     MakeArchive("galpani3", members);
     roms.insert(roms.begin(), {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
     Entry("kaneko", "galpani3", "galpani3", roms, options);
@@ -177,7 +170,7 @@ TEST(GalsPanic3Catalogue, CodeKeysTheGamesTone) {
   const std::vector<uint8_t> game = Game();
   boardtest::ExpectCatalogueTone(
       {.family = "kaneko", .type = "galpani3", .archive = "galpani3",
-       .members = {{"even.bin", Lane(game, true)}, {"odd.bin", Lane(game, false)},
+       .members = {{"even.bin", kanekotest::Lane(game, true)}, {"odd.bin", kanekotest::Lane(game, false)},
                    {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}}, .code = kToneCode},
       {.hz = hz, .tolerance = hz * 0.01});

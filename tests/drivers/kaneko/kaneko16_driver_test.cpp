@@ -8,6 +8,7 @@
 #include "sound/chips/msm6295.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/kaneko/kaneko_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/sharp/x68k_fixture.h"
 
@@ -42,12 +43,6 @@ std::vector<uint8_t> Game() {
   return a.Build();
 }
 
-std::vector<uint8_t> Lane(const std::vector<uint8_t>& image, bool even) {
-  std::vector<uint8_t> out(image.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = image[2 * i + (even ? 0 : 1)];
-  return out;
-}
-
 uint16_t RamWord(const Kaneko16Driver* d, uint32_t address) {
   return uint16_t(d->GetRam(address) << 8 | d->GetRam(address + 1));
 }
@@ -58,7 +53,7 @@ struct Kaneko16Test : boardtest::BoardTest {
   void Open(std::vector<boardtest::Rom> roms = {{"pcm1", "samples.bin"}}) {
     SetUpBoard(&ssRegisterFamily_kaneko);
     const std::vector<uint8_t> game = Game();
-    MakeArchive("bloodwar", {{"even.bin", Lane(game, true)}, {"odd.bin", Lane(game, false)},
+    MakeArchive("bloodwar", {{"even.bin", kanekotest::Lane(game, true)}, {"odd.bin", kanekotest::Lane(game, false)},
                              {"samples.bin", samples}});
     roms.insert(roms.begin(), {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
     Entry("kaneko", "bloodwar", "bloodwar", roms);
@@ -185,7 +180,7 @@ TEST(Kaneko16Catalogue, CodeStartsTheGamesPhrase) {
   const std::vector<uint8_t> game = Game();
   boardtest::ExpectCatalogueTone(
       {.family = "kaneko", .type = "bloodwar", .archive = "bloodwar",
-       .members = {{"even.bin", Lane(game, true)}, {"odd.bin", Lane(game, false)},
+       .members = {{"even.bin", kanekotest::Lane(game, true)}, {"odd.bin", kanekotest::Lane(game, false)},
                    {"pcm1.bin", nmktest::PhraseBlock()}},
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = kToneCode},
       {.hz = hz, .tolerance = hz * 0.01});
