@@ -1,0 +1,198 @@
+#include "drivers/kaneko/airbuster_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "kaneko";
+constexpr const char* kSubtypes[] = {"airbuster", "djboy", "hvyunit"};
+
+constexpr int kOpnMix = 256;
+constexpr int kSsgMix = 336;
+constexpr int kPcmMix = 336;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "airbuster",
+     {"AIR BUSTER"},
+     {{"code", "program code"}, {"pcm", "PCM data"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"},
+      {"pcm_mix", kPcmMix, "MSM6295 mixing level"},
+      {"msm6295freq", 18000, "MSM6295 frequency"}}},
+    {kTag,
+     "djboy",
+     {"DJ Boy"},
+     {{"code", "program code"}, {"pcm", "PCM data"}, {"pcm2", "PCM data"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"},
+      {"pcm_mix", kPcmMix, "MSM6295 mixing level"},
+      {"msm6295freq", 9000, "MSM6295 frequency"}}},
+    {kTag,
+     "hvyunit",
+     {"HEAVY UNIT"},
+     {{"code", "program code"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"ssg_mix", kSsgMix, "YM2203(SSG) mixing level"}}},
+    {},
+};
+
+const AirbusterDriver::Board kBoards[] = {
+    {"AirBuster", {"YM2203", "MSM6295", ""}, 1, {4, -1}, 6, 7, 18000},
+    {"DJ Boy", {"YM2203", "MSM6295 x2", ""}, 2, {6, 7}, 4, 7, 9000},
+    {"HEAVY UNIT", {"YM2203", "", ""}, 0, {-1, -1}, 4, 3, 0},
+};
+
+constexpr int kYmAddressPort = 2;
+constexpr int kYmDataPort = 3;
+constexpr int kBankPort = 0;
+
+}  // namespace
+
+AirbusterDriver* AirbusterDriver::instance_ = nullptr;
+
+const AirbusterDriver::Board& AirbusterDriver::BoardOf(int variant) { return kBoards[variant]; }
+
+void AirbusterDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &AirbusterDriver::Create, kRecords);
+}
+
+ssSoundDriver* AirbusterDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new AirbusterDriver(variant); });
+}
+
+AirbusterDriver::AirbusterDriver(int variant) : variant_(variant) {
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = new ssMSM6295();
+}
+
+AirbusterDriver::~AirbusterDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_;
+  delete oki_[0];
+  delete oki_[1];
+  instance_ = nullptr;
+}
+
+bool AirbusterDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  const Board& board = kBoards[variant_];
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames(board.chip_names[0], board.chip_names[1], board.chip_names[2]);
+    info->SetTitle(board.title);
+  }
+  auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+  // The board reads its sample rate as "6295freq"; the rows list it as
+  // "msm6295freq", which changes nothing.
+  const int oki_rate = option("6295freq", static_cast<int>(board.oki_rate));
+
+  // Program items land at the start of the program whatever their offset.
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), true},
+      {"pcm", pcm1_, sizeof(pcm1_), false},
+      {"pcm2", pcm2_, sizeof(pcm2_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &AirbusterDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kBankWindow - 1, code_);
+  cpumem_map_read(0x0000, kBankWindow - 1, code_);
+  bank_ = kBankWindow / kBankSize;
+  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, code_ + kBankWindow);
+  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, code_ + kBankWindow);
+  cpumem_map_fetch(kRamStart, 0xFFFF, ram_);
+  cpumem_map_read(kRamStart, 0xFFFF, ram_);
+  cpumem_map_write(kRamStart, 0xFFFF, ram_);
+  cpumem_finish_map();
+  cpumem_set_port_read(&AirbusterDriver::PortRead);
+  cpumem_set_port_write(&AirbusterDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, ssg_mix);
+  opn_->SetRealChipFmGain(gain);
+  task.AddChip(opn_);
+
+  for (int n = 0; n < board.oki_count; ++n) {
+    oki_[n]->Init(static_cast<uint32_t>(oki_rate), n == 0 ? pcm1_ : pcm2_, kPcmSize);
+    oki_[n]->SetVolume(0, 0, pcm_mix);
+    task.AddChip(oki_[n]);
+  }
+  return true;
+}
+
+void AirbusterDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void AirbusterDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, id);
+}
+
+bool AirbusterDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kBoards[variant_].code_port] = static_cast<uint8_t>(code);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool AirbusterDriver::Stop() { return Play(0); }
+
+void AirbusterDriver::SelectBank(int bank) {
+  bank_ = bank;
+  const uint8_t* base = code_ + static_cast<uint32_t>(bank) * kBankSize;
+  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, base);
+  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, base);
+}
+
+int AirbusterDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
+}
+
+uint8_t AirbusterDriver::PortRead(uint16_t port) {
+  AirbusterDriver* d = instance_;
+  if (!d) return 0xFF;
+  const int p = port & 0xFF;
+  if (p == kYmAddressPort || p == kYmDataPort) return d->opn_->Read(p);
+  const Board& board = kBoards[d->variant_];
+  for (int n = 0; n < board.oki_count; ++n)
+    if (p == board.oki_port[n]) return d->oki_[n]->ReadStatus();
+  return d->ports_[p];
+}
+
+void AirbusterDriver::PortWrite(uint16_t port, uint8_t value) {
+  AirbusterDriver* d = instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  const Board& board = kBoards[d->variant_];
+  if (p == kBankPort) {
+    d->SelectBank(value & board.bank_mask);
+  } else if (p == kYmAddressPort || p == kYmDataPort) {
+    d->opn_->Write(p & 1, value);
+  } else {
+    for (int n = 0; n < board.oki_count; ++n)
+      if (p == board.oki_port[n]) d->oki_[n]->Write(0, value);
+  }
+  d->ports_[p] = value;
+}
