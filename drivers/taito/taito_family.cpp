@@ -22,6 +22,7 @@
 #include "drivers/taito/spdheat_driver.h"
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
+#include "drivers/taito/taito_zsg2_driver.h"
 #include "drivers/taito/tnzs_driver.h"
 #include "drivers/taito/twomindril_driver.h"
 #include "drivers/taito/viofight_driver.h"
@@ -57,4 +58,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   CycleMaabouDriverDriver::Register(registry);
   LsaDriver::Register(registry);
   SDHDriver::Register(registry);
+  TaitoZSG2Driver::Register(registry);
 }
