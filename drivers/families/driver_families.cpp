@@ -51,6 +51,7 @@
 #include "drivers/suna/suna_family.h"
 #include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/tatsumi/tatsumi_family.h"
 #include "drivers/technosoft/technosoft_family.h"
 #include "drivers/tecmo/tecmo_family.h"
 #include "drivers/videosystem/videosystem_family.h"
@@ -116,6 +117,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"suna", &ssRegisterFamily_suna},
     {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
+    {"tatsumi", &ssRegisterFamily_tatsumi},
     {"technosoft", &ssRegisterFamily_technosoft},
     {"tecmo", &ssRegisterFamily_tecmo},
     {"toaplan", &ssRegisterFamily_toaplan},
