@@ -594,6 +594,8 @@ constexpr Exception kExceptions[] = {
      "Open falls back to the Hyper Sports row's levels, the two boards' rows hold each other's"},
     {"konami", "sbasketb", Difference::kDefaultDiffers, "pcm_mix",
      "Open falls back to the Hyper Sports row's levels, the two boards' rows hold each other's"},
+    {"tatsumi", "bigfight", Difference::kDefaultDiffers, "pcm_mix",
+     "the Big Fight row lists the Round Up 5 defaults; its slower MSM6295 board plays at 136 unless the title sets a level"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {
