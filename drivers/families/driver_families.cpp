@@ -53,6 +53,7 @@
 #include "drivers/suna/suna_family.h"
 #include "drivers/sunsoft/sunsoft_family.h"
 #include "drivers/taito/taito_family.h"
+#include "drivers/tatsumi/tatsumi_family.h"
 #include "drivers/technos/technos_family.h"
 #include "drivers/technosoft/technosoft_family.h"
 #include "drivers/tecmo/tecmo_family.h"
@@ -122,6 +123,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"suna", &ssRegisterFamily_suna},
     {"sunsoft", &ssRegisterFamily_sunsoft},
     {"taito", &ssRegisterFamily_taito},
+    {"tatsumi", &ssRegisterFamily_tatsumi},
     {"technos", &ssRegisterFamily_technos},
     {"technosoft", &ssRegisterFamily_technosoft},
     {"tecmo", &ssRegisterFamily_tecmo},

@@ -33,6 +33,7 @@
 #include "drivers/taito/taito5232_driver.h"
 #include "drivers/taito/taito_driver.h"
 #include "drivers/taito/taito_f3_driver.h"
+#include "drivers/taito/taito_zsg2_driver.h"
 #include "drivers/taito/taitosj_driver.h"
 #include "drivers/taito/tinkle2_driver.h"
 #include "drivers/taito/tnzs_driver.h"
@@ -85,4 +86,5 @@ void ssRegisterFamily_taito(ssDriverRegistry& registry) {
   Tinkle2Driver::Register(registry);
   ROIDriver::Register(registry);
   MmPanicDriver::Register(registry);
+  TaitoZSG2Driver::Register(registry);
 }

@@ -676,6 +676,8 @@ constexpr Exception kExceptions[] = {
      "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row lists only \"pcm\""},
     {"kaneko", "bloodwar", Difference::kRegionNotListed, "pcm2",
      "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row lists only \"pcm\""},
+    {"tatsumi", "bigfight", Difference::kDefaultDiffers, "pcm_mix",
+     "the Big Fight row lists the Round Up 5 defaults; its slower MSM6295 board plays at 136 unless the title sets a level"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

@@ -1,0 +1,60 @@
+// The ZN board's FilterOutput with the TMS57002 running a pass-through
+// program on filter group 0, in samples per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/taito/taito_zsg2_driver.h"
+#include "tests/dsp/tms57002/harness.h"
+#include "tests/support/user_setup.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+// What the sound program does: enter program load through port 1, load the
+// program through the host port, release both load lines.
+void LoadPassThrough() {
+  using namespace tms57002_test;
+  TaitoZSG2Driver::WritePort(1, 0x02);
+  const uint32_t words[] = {TMS57002::kInput16, 0, ins(LDMHD, STSI0D, data_at(0)), ins(0, STMSO2), kIdleWord};
+  for (uint32_t w : words)
+    for (int shift : {16, 8, 0}) cpumem_write8(0xC00000, uint8_t(w >> shift));
+  TaitoZSG2Driver::WritePort(1, 0x03);
+}
+
+void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  ssDriverConfig entry;
+  entry.driver = "taito";
+  entry.driverType = "zn";
+  entry.SetOption("pcm_size", 0x1000);
+  ssSoundTask::DestroyInstance();
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (!task.ChangeDriver([&] { return TaitoZSG2Driver::Create(&entry); }, &entry)) {
+    state.SkipWithError("the board did not open");
+    return;
+  }
+  auto* driver = static_cast<TaitoZSG2Driver*>(task.GetDriver());
+  LoadPassThrough();
+  constexpr unsigned kFrames = 1024;
+  std::vector<int32_t> bufs[4];
+  void* out[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    bufs[i].assign(kFrames, 1000 * (i + 1));
+    out[i] = bufs[i].data();
+  }
+  for (auto _ : state) {
+    driver->FilterOutput(0, out, kFrames);
+    benchmark::DoNotOptimize(bufs[0][kFrames - 1]);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
+  task.ChangeDriver(nullptr, nullptr);
+  ssSoundTask::DestroyInstance();
+}
+BENCHMARK(BM_ZnFilterOutputPassThrough);
+
+}  // namespace

@@ -1,0 +1,6 @@
+// The Tatsumi board drivers' family function for the program's table.
+#pragma once
+
+class ssDriverRegistry;
+
+void ssRegisterFamily_tatsumi(ssDriverRegistry& registry);

@@ -1,0 +1,162 @@
+#include "drivers/tatsumi/tatsumi_opm_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "tatsumi";
+// Variant numbers are the index + 1.
+constexpr const char* kSubtypes[] = {"bigfight", "cyclwarr", "roundup5"};
+
+#define TATSUMI_OPM_ROW(subtype, title)                                       \
+  {kTag, subtype, {title}, {{"code", "main memory"}, {"pcm", "PCM data"}},    \
+   {{"opm_mix", 448, "YM2151 mixing level"}, {"pcm_mix", 192, "MSM6295 mixing level"}}}
+
+const ssDriverTypeRecord kRecords[] = {
+    TATSUMI_OPM_ROW("roundup5", "ROUND UP 5"),
+    TATSUMI_OPM_ROW("bigfight", "BIG FIGHT"),
+    TATSUMI_OPM_ROW("cyclwarr", "CYCLE WARRIORS"),
+    {},
+};
+
+#undef TATSUMI_OPM_ROW
+
+constexpr int kOpmMix = 448;
+constexpr int kPcmMixBigFight = 136, kPcmMix = 192;
+constexpr uint32_t kOkiRateBigFight = 7575, kOkiRate = 15151;
+
+constexpr uint16_t kRamStart = 0xE000, kRamEnd = 0xFFEF;
+constexpr uint16_t kChipsStart = 0xFFF0, kOki = 0xFFF4;
+
+}  // namespace
+
+TatsumiOpmDriver* TatsumiOpmDriver::instance_ = nullptr;
+
+void TatsumiOpmDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &TatsumiOpmDriver::Create, kRecords);
+}
+
+ssSoundDriver* TatsumiOpmDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new TatsumiOpmDriver(index + 1); });
+}
+
+TatsumiOpmDriver::TatsumiOpmDriver(int variant) : variant_(variant) {}
+
+TatsumiOpmDriver::~TatsumiOpmDriver() {
+  if (opened_) cpu_.Exit();
+  delete oki_;
+  delete opm_;
+  instance_ = nullptr;
+}
+
+// The start-up of the loaded program skips its own checks: a no-operation
+// and a jump over them.
+void TatsumiOpmDriver::PatchProgram() {
+  if (variant_ == kRoundUp5) {
+    code_[0xB2] = 0x00;
+    code_[0xB3] = 0xC3;
+  } else {
+    code_[0xA0] = 0x00;
+    code_[0xA1] = 0xC3;
+    code_[0xA2] = 0xCA;
+  }
+}
+
+bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &cpu_irq_ack_ff);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kRamStart - 1, code_);
+  cpumem_map_read(0x0000, kRamStart - 1, code_);
+  cpumem_install_read(kRamStart, kRamEnd, static_cast<const void*>(ram_ + kRamStart));
+  cpumem_install_write(kRamStart, kRamEnd, static_cast<void*>(ram_ + kRamStart));
+  cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
+  cpumem_install_read(kChipsStart, kOki, &TatsumiOpmDriver::ReadChips);
+  cpumem_install_write(kChipsStart, kOki, &TatsumiOpmDriver::WriteChips);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  static constexpr const char* kTitles[] = {"BIG FIGHT", "CYCLE WARRIORS", "ROUND UP 5"};
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetChipNames("YM2151", "MSM6295", "");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(kTitles[variant_ - 1]);
+  }
+  PatchProgram();
+
+  const bool big_fight = variant_ == kBigFight;
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_->Init(kOpmClock);
+  opm_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
+  task.AddChip(opm_);
+
+  oki_ = new ssMSM6295();
+  oki_->Init(big_fight ? kOkiRateBigFight : kOkiRate, pcm_, sizeof(pcm_));
+  oki_->SetVolume(0, 0, option("pcm_mix", big_fight ? kPcmMixBigFight : kPcmMix));
+  task.AddChip(oki_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void TatsumiOpmDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void TatsumiOpmDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  ssBoardFmInterruptRelay(cpu_, opm_, id);
+}
+
+bool TatsumiOpmDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code & 0xFF);
+  ram_[variant_ == kRoundUp5 ? kRoundUp5CodeCell : kCodeCell] = latch_;
+  return true;
+}
+
+bool TatsumiOpmDriver::Stop() { return Play(kStopCode); }
+
+uint32_t TatsumiOpmDriver::ReadChips(uint32_t address) {
+  if (!instance_) return 0;
+  TatsumiOpmDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if (a == kChipsStart || a == kChipsStart + 1) return d.opm_ ? d.opm_->Read(a & 1) : 0;
+  if (a == kOki && d.oki_) {
+    const uint8_t status = d.oki_->ReadStatus();
+    return d.variant_ == kCycleWarriors ? static_cast<uint8_t>(~status) : status;
+  }
+  return 0;
+}
+
+void TatsumiOpmDriver::WriteChips(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  TatsumiOpmDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  if ((a == kChipsStart || a == kChipsStart + 1) && d.opm_)
+    d.opm_->Write(a & 1, static_cast<uint8_t>(value));
+  else if (a == kOki && d.oki_)
+    d.oki_->Write(0, static_cast<uint8_t>(value));
+}
