@@ -27,6 +27,7 @@
 #include "drivers/human/human_family.h"
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
+#include "drivers/kiwako/kiwako_family.h"
 #include "drivers/konami/konami_family.h"
 #include "drivers/kyugo/kyugo_family.h"
 #include "drivers/midway/midway_family.h"
@@ -92,6 +93,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"human", &ssRegisterFamily_human},
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
+    {"kiwako", &ssRegisterFamily_kiwako},
     {"konami", &ssRegisterFamily_konami},
     {"kyugo", &ssRegisterFamily_kyugo},
     {"midway", &ssRegisterFamily_midway},
