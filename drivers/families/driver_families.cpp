@@ -30,6 +30,7 @@
 #include "drivers/kiwako/kiwako_family.h"
 #include "drivers/konami/konami_family.h"
 #include "drivers/kyugo/kyugo_family.h"
+#include "drivers/metro/metro_family.h"
 #include "drivers/midway/midway_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/namco/namco_family.h"
@@ -96,6 +97,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"kiwako", &ssRegisterFamily_kiwako},
     {"konami", &ssRegisterFamily_konami},
     {"kyugo", &ssRegisterFamily_kyugo},
+    {"metro", &ssRegisterFamily_metro},
     {"midway", &ssRegisterFamily_midway},
     {"msx", &ssRegisterFamily_msx},
     {"namco", &ssRegisterFamily_namco},
