@@ -32,6 +32,7 @@
 #include "drivers/kyugo/kyugo_family.h"
 #include "drivers/metro/metro_family.h"
 #include "drivers/midway/midway_family.h"
+#include "drivers/mitchell/mitchell_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
@@ -99,6 +100,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"kyugo", &ssRegisterFamily_kyugo},
     {"metro", &ssRegisterFamily_metro},
     {"midway", &ssRegisterFamily_midway},
+    {"mitchell", &ssRegisterFamily_mitchell},
     {"msx", &ssRegisterFamily_msx},
     {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
