@@ -28,9 +28,12 @@
 #include "drivers/irem/irem_family.h"
 #include "drivers/jaleco/jaleco_family.h"
 #include "drivers/kaneko/kaneko_family.h"
+#include "drivers/kiwako/kiwako_family.h"
 #include "drivers/konami/konami_family.h"
 #include "drivers/kyugo/kyugo_family.h"
+#include "drivers/metro/metro_family.h"
 #include "drivers/midway/midway_family.h"
+#include "drivers/mitchell/mitchell_family.h"
 #include "drivers/msx/msx_family.h"
 #include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
@@ -98,9 +101,12 @@ const ssDriverFamily kProgramFamilies[] = {
     {"irem", &ssRegisterFamily_irem},
     {"jaleco", &ssRegisterFamily_jaleco},
     {"kaneko", &ssRegisterFamily_kaneko},
+    {"kiwako", &ssRegisterFamily_kiwako},
     {"konami", &ssRegisterFamily_konami},
     {"kyugo", &ssRegisterFamily_kyugo},
+    {"metro", &ssRegisterFamily_metro},
     {"midway", &ssRegisterFamily_midway},
+    {"mitchell", &ssRegisterFamily_mitchell},
     {"msx", &ssRegisterFamily_msx},
     {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},

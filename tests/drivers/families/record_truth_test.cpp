@@ -114,6 +114,8 @@ constexpr Exception kExceptions[] = {
      "Contra's and Jackal's Open read the YM2151 level (256), which their rows do not list"},
     {"konami", "jackal", Difference::kOptionNotListed, "opm_mix",
      "Contra's and Jackal's Open read the YM2151 level (256), which their rows do not list"},
+    {"mitchell", "pang", Difference::kDefaultDiffers, "subtype",
+     "the list shows game 0 as the choice, but a title without the option runs its program as loaded (-1)"},
     {"konami", "hcastle", Difference::kDefaultDiffers, "opl_mix",
      "the YM3812 boards' Open reads the YM3812 level with 192 while their rows list 80"},
     {"konami", "battlantis", Difference::kDefaultDiffers, "opl_mix",

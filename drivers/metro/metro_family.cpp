@@ -1,0 +1,5 @@
+#include "drivers/metro/metro_family.h"
+
+#include "drivers/metro/metro_m68k_single_driver.h"
+
+void ssRegisterFamily_metro(ssDriverRegistry& registry) { MetroM68KSingleDriver::Register(registry); }

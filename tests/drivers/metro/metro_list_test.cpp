@@ -1,0 +1,32 @@
+// "drivers.xml" as the built player's -list writes it names every Metro
+// 68000 board with its two regions and its mixing levels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+using mirl_test::ListedOption;
+using mirl_test::ListedRow;
+
+TEST(MetroList, DriverListNamesEveryBoard) {
+  const std::vector<ListedOption> levels = {{"opll_mix", "0x800(2048)", "YM2413 mixing level"},
+                                            {"pcm_mix", "0x100(256)", "MSM6295 mixing level"}};
+  const std::vector<ListedRow> rows = {
+      {"metro", "dokyusei", "MAHJONG DOKYUSEI", {"code", "pcm"}, levels},
+      {"metro", "dokyusp", "MAHJONG DOKYUSEI SPECIAL", {"code", "pcm"}, levels},
+      {"metro", "mouja", "MOUJA", {"code", "pcm"}, {{"opll_mix", "0x200(512)"}, {"pcm_mix", "0x80(128)"}}},
+      {"metro", "gakusai", "MAHJONG GAKUENSAI", {"code", "pcm"}, levels},
+      {"metro", "gakusai2", "MAHJONG GAKUENSAI2", {"code", "pcm"}, levels},
+  };
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const ListedRow& r : rows) mirl_test::ExpectListedRow(list, r);
+}
+
+}  // namespace
