@@ -80,13 +80,17 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
   }
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", 256);
-  option("pcm_mix", 256);  // read, but the uPD7759 is mixed at a fixed level
+  // UFO Catcher 21 reads pcm_mix but mixes the uPD7759 at a fixed level. The
+  // first cabinet has no sample chip: it neither reads the option nor loads
+  // "pcm" items.
+  const bool has_pcm = variant_ == 2;
+  if (has_pcm) option("pcm_mix", 256);
 
   const ssBoardRegion regions[] = {
       {"code", image_.data(), image_.size(), false},
       {"pcm", samples_.data(), samples_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  ssBoardLoadRegions(*this, config, regions, has_pcm ? 2 : 1, ssBoardErrorStyle::kLenient);
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaUfoCatcherDriver::AcknowledgeIrq);
@@ -105,7 +109,7 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(0, 0, opn_mix);
   task.AddChip(opn_.get());
 
-  if (variant_ == 1) {
+  if (!has_pcm) {
     if (info) info->SetTitle("UFO CATCHER");
   } else {
     if (info) {

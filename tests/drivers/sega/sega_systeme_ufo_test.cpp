@@ -214,6 +214,7 @@ TEST_F(UfoTest, VariantsSetUpTheirChips) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "UFO CATCHER");
   EXPECT_EQ(task().GetDriverInfo()->GetChipName(0), "YM3438");
   EXPECT_EQ(d()->GetPcm(), nullptr);
+  EXPECT_EQ(d()->GetSamples()[0x100], 0);  // no sample chip: "pcm" items are not read
   EXPECT_EQ(d()->GetOpn()->GetRegister(0x29), 0x83);
   EXPECT_EQ(d()->GetImage()[0x0000], 0xF3);
   EXPECT_EQ(d()->GetImage()[0x004D], 0xC9);
