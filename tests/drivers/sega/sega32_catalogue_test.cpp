@@ -8,16 +8,13 @@
 
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/ym3438_tone.h"
 
 namespace {
 
 using boardtest::Image;
 
 constexpr int kToneCode = 0x10;
-
-// The board fixture's tone with both outputs on, on a YM3438 at 8 MHz
-// (clock / 144 where the fixture's YM2203 runs at clock / 72).
-double ToneHz() { return boardtest::OpnToneHz(8000000.0) / 2.0; }
 
 // DI / LD SP,0FFF0h / poll: LD A,(code) / CP 10h / JR NZ,poll / CALL 0100h
 // / XOR A / LD (code),A / JR poll. At 0100h the tone through ports 80h/81h.
@@ -26,9 +23,7 @@ std::vector<uint8_t> PollingProgram(uint16_t code) {
   Image p(0x4000);
   p.emit({0xF3, 0x31, 0xF0, 0xFF});
   p.emit({0x3A, lo, hi, 0xFE, kToneCode, 0x20, 0xF9, 0xCD, 0x00, 0x01, 0xAF, 0x32, lo, hi, 0x18, 0xF1});
-  std::vector<std::pair<uint8_t, uint8_t>> tone = {{0xB4, 0xC0}};
-  for (const auto& w : boardtest::OpnToneWrites()) tone.push_back(w);
-  p.at(0x0100).emit(boardtest::Z80WritesOut(tone, 0x80, 0x81)).emit({0xC9});
+  p.at(0x0100).emit(boardtest::Z80WritesOut(segatest::Ym3438ToneWrites(), 0x80, 0x81)).emit({0xC9});
   return p.bytes;
 }
 
@@ -45,7 +40,7 @@ TEST(Sega32Catalogue, ToneThroughThePlayer) {
                                     .members = {{"main.bin", PollingProgram(c.code_address)}},
                                     .roms = {{"code", "main.bin"}},
                                     .code = kToneCode},
-                                   {.hz = ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
+                                   {.hz = segatest::Ym3438ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
   }
 }
 

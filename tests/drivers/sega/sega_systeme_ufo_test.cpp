@@ -3,6 +3,7 @@
 // tones through the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +16,9 @@
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
-#include "tests/support/driver_list.h"
-#include "tests/support/user_setup.h"
 
 namespace {
 
@@ -163,14 +163,6 @@ TEST_F(SysETest, ToneAndStop) {
 
 // ---- UFO Catcher -------------------------------------------------------
 
-// The YM3438 tone at 8 MHz (both outputs on; the chip runs at clock / 144).
-std::vector<std::pair<uint8_t, uint8_t>> OpnTone() {
-  std::vector<std::pair<uint8_t, uint8_t>> w = {{0xB4, 0xC0}};
-  for (const auto& p : boardtest::OpnToneWrites()) w.push_back(p);
-  return w;
-}
-double OpnHz() { return boardtest::OpnToneHz(8000000.0) / 2.0; }
-
 std::vector<uint8_t> OpnOut(const std::vector<std::pair<uint8_t, uint8_t>>& writes) {
   return boardtest::Z80WritesOut(writes, 0x40, 0x41);
 }
@@ -189,7 +181,7 @@ std::vector<uint8_t> UfoProgram() {
   p.emit(boardtest::Z80IfA(0xFF, OpnOut({{0x28, 0x00}})));
   p.emit({0xAF, 0x32, 0x09, 0xF0, 0xC9});
   p.at(0x4200).emit(OpnOut({{0x24, 0xE7}, {0x25, 0x00}, {0x27, 0x15}})).emit({0xC9});
-  p.at(0x4300).emit(OpnOut(OpnTone())).emit({0xC9});
+  p.at(0x4300).emit(OpnOut(segatest::Ym3438ToneWrites())).emit({0xC9});
   return p.bytes;
 }
 
@@ -283,7 +275,7 @@ TEST_F(UfoTest, TimerInterruptsDriveTheGameAndStopSilences) {
   const int irqs = (Ram(0xE100) | Ram(0xE101) << 8) - before;
   EXPECT_NEAR(irqs, 0.5 * 8000000.0 / 144.0 / 100.0, 5.0);
   EXPECT_EQ(d()->GetOpn()->GetRegister(0x28), 0xF0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 200.0), OpnHz(), 4.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 200.0), segatest::Ym3438ToneHz(), 4.0);
   ASSERT_TRUE(d()->Stop());
   EXPECT_LT(boardtest::TailPeak(Render(1.0)), 2.0);
   // The chip's release clears the line.
@@ -310,7 +302,7 @@ TEST(SysEUfoCatalogue, TonesThroughThePlayer) {
                                     .members = {{"main.bin", UfoProgram()}},
                                     .roms = {{"code", "main.bin"}},
                                     .code = kToneCode},
-                                   {.hz = OpnHz(), .tolerance = 4.0, .lo_hz = 200.0});
+                                   {.hz = segatest::Ym3438ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
 }
 
 }  // namespace
