@@ -12,6 +12,8 @@
 #include "drivers/sega/sega_smgp_driver.h"
 #include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
+#include "drivers/sega/sega_systeme_driver.h"
+#include "drivers/sega/sega_ufo_catcher_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
 
@@ -30,6 +32,8 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaSys24Driver::Register(registry);
   System18Driver::Register(registry);
   Sega32mDriver::Register(registry);
+  SegaSysEDriver::Register(registry);
+  SegaUfoCatcherDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
