@@ -15,6 +15,7 @@
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/jailbrek_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
 #include "drivers/konami/kontest_driver.h"
@@ -60,6 +61,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   CombatSchoolDriver::Register(registry);
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
+  JailBreakDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);
