@@ -7,6 +7,7 @@
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/cuebrick_driver.h"
+#include "drivers/konami/ddribble_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
@@ -62,6 +63,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
   JailBreakDriver::Register(registry);
+  DoubleDribbleDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);
