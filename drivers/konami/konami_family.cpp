@@ -16,6 +16,7 @@
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/ironhors_driver.h"
 #include "drivers/konami/jailbrek_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
@@ -64,6 +65,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   RocknRageDriver::Register(registry);
   JailBreakDriver::Register(registry);
   DoubleDribbleDriver::Register(registry);
+  IronHorseDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);
