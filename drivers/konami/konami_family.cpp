@@ -7,6 +7,7 @@
 #include "drivers/konami/contra_driver.h"
 #include "drivers/konami/crimfght_driver.h"
 #include "drivers/konami/cuebrick_driver.h"
+#include "drivers/konami/ddribble_driver.h"
 #include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
@@ -15,6 +16,8 @@
 #include "drivers/konami/hexion_driver.h"
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
+#include "drivers/konami/ironhors_driver.h"
+#include "drivers/konami/jailbrek_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
 #include "drivers/konami/kontest_driver.h"
@@ -60,6 +63,9 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   CombatSchoolDriver::Register(registry);
   ContraDriver::Register(registry);
   RocknRageDriver::Register(registry);
+  JailBreakDriver::Register(registry);
+  DoubleDribbleDriver::Register(registry);
+  IronHorseDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);

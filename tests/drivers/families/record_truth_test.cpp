@@ -112,6 +112,8 @@ constexpr Exception kExceptions[] = {
      "the Combat School bootleg's Open reads the YM2203 level with 192 while its row lists 256"},
     {"konami", "contra", Difference::kOptionNotListed, "opm_mix",
      "Contra's and Jackal's Open read the YM2151 level (256), which their rows do not list"},
+    {"konami", "ddribble", Difference::kOptionNotListed, "opn_mix",
+     "Double Dribble's Open reads the YM2203 level (256), which its row does not list"},
     {"konami", "jackal", Difference::kOptionNotListed, "opm_mix",
      "Contra's and Jackal's Open read the YM2151 level (256), which their rows do not list"},
     {"mitchell", "pang", Difference::kDefaultDiffers, "subtype",

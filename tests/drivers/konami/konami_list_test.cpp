@@ -1,6 +1,6 @@
 // The built program's driver list: "drivers.xml" as -list writes it names
 // every Konami row of the Twin16, 007232, two-007232, 054539, 053260, YM3812, RF5C400, boot-loop, medal-game,
-// System GX / ZR107, YM2203, 6809 YM2151, PSG, SN76489 and 8039 boards with
+// System GX / ZR107, YM2203, 6809 YM2151, Jail Break, Double Dribble, Iron Horse, PSG, SN76489 and 8039 boards with
 // its items and option defaults.
 #include <gtest/gtest.h>
 
@@ -107,6 +107,9 @@ const std::vector<Row>& Rows() {
       {"konami", "contra", "CONTRA", {"code"}, {}},
       {"konami", "jackal", "TOKUSYU BUTAI JACKAL", {"code"}, {}},
       {"konami", "rocknrage", "ROCK'N RAGE", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "jailbrek", "JAIL BREAK", {"code", "pcm"}, {{"ssg_mix", "0xc0(192)"}, {"pcm_mix", "0xc0(192)"}}},
+      {"konami", "ddribble", "DOUBLE DRIBBLE", {"code", "pcm"}, {}},
+      {"konami", "ironhors", "IRON HORSE", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xfffffff6(-10)"}}},
       {"konami", "timeplt", "TIME PILOT", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "rocnrope", "ROC'N ROPE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "pooyan", "POOYAN", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},

@@ -1,0 +1,165 @@
+#include "drivers/konami/ddribble_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/vlm5030.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"ddribble"};
+constexpr int kOpnMix = 256;
+constexpr int kSpeechLevel = 150;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "ddribble", {"DOUBLE DRIBBLE"}, {{"code", "program code"}, {"pcm", "PCM data for VLM5030"}}, {}},
+    {},
+};
+
+constexpr uint16_t kOpnAddress = 0x1000;
+constexpr uint16_t kOpnData = 0x1001;
+constexpr uint16_t kSpeechData = 0x3000;
+constexpr int kSteps = 3;
+
+}  // namespace
+
+void DoubleDribbleDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &DoubleDribbleDriver::Create, kRecords);
+}
+
+ssSoundDriver* DoubleDribbleDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new DoubleDribbleDriver(); });
+}
+
+DoubleDribbleDriver::DoubleDribbleDriver() {
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  speech_ = new ssVLM5030();
+}
+
+DoubleDribbleDriver::~DoubleDribbleDriver() {
+  if (opened_) cpu_.Exit();
+  delete speech_;
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("DOUBLE DRIBBLE");
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames("YM2203", "VLM5030", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int opn_mix = option("opn_mix", kOpnMix);
+  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", speech_rom_, sizeof(speech_rom_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &DoubleDribbleDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_install_read(0x0000, 0x7FFF, &DoubleDribbleDriver::ReadHandler);
+  cpumem_install_write(0x0000, 0x7FFF, &DoubleDribbleDriver::WriteHandler);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetVolume(0, 0, opn_mix);
+  opn_->SetVolume(1, 0, opn_mix);
+  opn_->SetRealChipFmGain(gain_fm);
+  opn_->SetPortReadHandler(1, &DoubleDribbleDriver::SsgPortB);
+  opn_->SetPortWriteHandler(0, &DoubleDribbleDriver::SsgPortA);
+  task.AddChip(opn_);
+
+  speech_base_ = 0;
+  speech_->Init(kSpeechClock, speech_rom_, kSpeechWindow);
+  ssKonamiAddChip(speech_, kSpeechLevel);
+  return true;
+}
+
+void DoubleDribbleDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2203's timers reach no line on this board.
+void DoubleDribbleDriver::OnTimer(int) { auto guard = LockGuard(); }
+
+bool DoubleDribbleDriver::Play(int code) {
+  auto guard = LockGuard();
+  const auto low = static_cast<uint8_t>(code & 0xFF);
+  if (code < 0x100) {
+    image_[kCodeCell] = low;
+    image_[kCodeFlag] = 1;
+  } else {
+    image_[kHighCell] = low;
+    image_[kHighFlag] = 1;
+  }
+  return true;
+}
+
+bool DoubleDribbleDriver::Stop() { return Play(0); }
+
+uint8_t DoubleDribbleDriver::Read(uint16_t a) {
+  if (a == kOpnAddress || a == kOpnData) return opn_->Read(a);
+  return image_[a];
+}
+
+// The program acknowledges a high request by writing 1 to its flag; the
+// flag then reads 0.
+void DoubleDribbleDriver::Write(uint16_t a, uint8_t v) {
+  if (a == kHighFlag) {
+    image_[a] = v == 1 ? 0 : v;
+    return;
+  }
+  if (a == kOpnAddress || a == kOpnData) opn_->Write(a, v);
+  if (a == kSpeechData) speech_->WriteData(v);
+  image_[a] = v;
+}
+
+uint32_t DoubleDribbleDriver::ReadHandler(uint32_t address) {
+  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
+}
+
+void DoubleDribbleDriver::WriteHandler(uint32_t address, uint32_t value) {
+  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
+}
+
+int DoubleDribbleDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}
+
+uint8_t DoubleDribbleDriver::SsgPortB() {
+  step_counter_ = (step_counter_ + 1) % kSteps;
+  return static_cast<uint8_t>(step_counter_);
+}
+
+// RST bit 6, ST bit 5, VCU bit 4; bit 3 picks the speech ROM's second 64 KB.
+void DoubleDribbleDriver::SsgPortA(uint8_t data) {
+  if (!instance_) return;
+  DoubleDribbleDriver& d = *instance_;
+  d.speech_->SetReset((data >> 6) & 1);
+  d.speech_->SetStart((data >> 5) & 1);
+  d.speech_->SetVcu((data >> 4) & 1);
+  d.speech_base_ = static_cast<size_t>(data & 8) * 0x2000;
+  d.speech_->SetRom(d.speech_rom_ + d.speech_base_, kSpeechWindow);
+}

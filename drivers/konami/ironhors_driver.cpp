@@ -1,0 +1,137 @@
+#include "drivers/konami/ironhors_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"ironhors"};
+constexpr int kFmMix = 0;
+constexpr int kSsgMix = -10;
+constexpr int kOutputLevel = 256;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "ironhors",
+     {"IRON HORSE", "DAI RESSYA GOUTOU"},
+     {{"code", "program code"}},
+     {{"fm_mix", kFmMix, "FM volume (1/2dB)"}, {"ssg_mix", kSsgMix, "SSG volume (1/2dB)"}}},
+    {},
+};
+
+// The timers of this YM2203 share id 0: they reach no line.
+constexpr int kNoTimer = 0;
+constexpr uint16_t kOpnAddressPort = 0x00;
+constexpr uint16_t kOpnDataPort = 0x01;
+
+}  // namespace
+
+void IronHorseDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &IronHorseDriver::Create, kRecords);
+}
+
+ssSoundDriver* IronHorseDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new IronHorseDriver(); });
+}
+
+IronHorseDriver::IronHorseDriver() {
+  opn_ = ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING);
+}
+
+IronHorseDriver::~IronHorseDriver() {
+  if (opened_) cpu_.Exit();
+  delete opn_;
+  instance_ = nullptr;
+}
+
+bool IronHorseDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
+  const int fm_mix = option("fm_mix", kFmMix);
+  const int ssg_mix = option("ssg_mix", kSsgMix);
+
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle("IRON HORSE");
+    info->SetChipNames("YM2203", "", "");
+  }
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &IronHorseDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x0000, 0x3FFF, image_);
+  cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
+  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
+  cpumem_install_read(kLatch, kLatch, &IronHorseDriver::LatchRead);
+  cpumem_install_write(0x8000, 0x8001, &IronHorseDriver::IgnoreWrite);
+  cpumem_finish_map();
+  cpumem_set_port_read(&IronHorseDriver::PortRead);
+  cpumem_set_port_write(&IronHorseDriver::PortWrite);
+  cpu_.Reset();
+  ssKonamiClearLines(cpu_);
+  opened_ = true;
+
+  opn_->Init(kOpnClock);
+  opn_->SetPartVolume(0, fm_mix);
+  opn_->SetPartVolume(1, ssg_mix);
+  opn_->SetVolume(0, 0, kOutputLevel);
+  opn_->SetVolume(1, 0, kOutputLevel);
+  opn_->SetRealChipFmGain(gain_fm);
+  task.AddChip(opn_);
+  return true;
+}
+
+void IronHorseDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void IronHorseDriver::OnTimer(int) { auto guard = LockGuard(); }
+
+bool IronHorseDriver::Play(int code) {
+  auto guard = LockGuard();
+  ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
+  return true;
+}
+
+bool IronHorseDriver::Stop() { return Play(0); }
+
+uint32_t IronHorseDriver::LatchRead(uint32_t) {
+  return instance_ ? ssKonamiTakeLatch(instance_->cpu_, instance_->image_[kLatch], false) : 0;
+}
+
+void IronHorseDriver::IgnoreWrite(uint32_t, uint32_t) {}
+
+uint8_t IronHorseDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0;
+  const uint8_t p = static_cast<uint8_t>(port);
+  if (p == kOpnAddressPort) return instance_->opn_->Read(0);
+  return instance_->ports_[p];
+}
+
+void IronHorseDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const uint8_t p = static_cast<uint8_t>(port);
+  instance_->ports_[p] = value;
+  if (p == kOpnAddressPort || p == kOpnDataPort) instance_->opn_->Write(p, value);
+}
+
+// INT stays up until the latch is read: only a held line is released here.
+int IronHorseDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, vector_) : vector_;
+}

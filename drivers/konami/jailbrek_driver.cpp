@@ -1,0 +1,182 @@
+#include "drivers/konami/jailbrek_driver.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
+#include "sound/chips/sn76496.h"
+#include "sound/chips/vlm5030.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"jailbrek"};
+constexpr int kPsgMix = 192;
+constexpr int kPcmMix = 192;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "jailbrek",
+     {"JAIL BREAK", "MANHATTAN 24 BUNSHO"},
+     {{"code", "program code"}, {"pcm", "PCM data for VLM5030"}},
+     {{"ssg_mix", kPsgMix, "SN76489A mixing level"}, {"pcm_mix", kPcmMix, "VLM5030 mixing level"}}},
+    {},
+};
+
+// LDA #$15 / TFR A,DP / LDS #$17F0 / JSR $AFB1 (the sound code's start) /
+// LDA #$0B / STA $2044 (arms the NMI) / ANDCC #$EF; idle: STA $7F00 (end
+// of slice) / BRA idle.
+constexpr uint8_t kBootProgram[] = {0x86, 0x15, 0x1F, 0x8B, 0x10, 0xCE, 0x17, 0xF0, 0xBD, 0xAF, 0xB1, 0x86,
+                                    0x0B, 0xB7, 0x20, 0x44, 0x1C, 0xEF, 0xB7, 0x7F, 0x00, 0x20, 0xFB};
+static_assert(sizeof(kBootProgram) == 23);
+
+// The program version whose sound code starts at 0xAFA5 and whose speech
+// data sits in the second 8 KB of the speech ROM.
+constexpr uint16_t kVersionA = 0x805B;
+constexpr uint8_t kVersionAValue = 0xB4;
+constexpr uint16_t kVersionB = 0x808F;
+constexpr uint8_t kVersionBValue = 0x80;
+constexpr uint16_t kCallLow = 0x81B0;  // low byte of the JSR's address
+constexpr uint8_t kOtherCallLow = 0xA5;
+constexpr size_t kSpeechHalf = 0x2000;
+
+// Pages of the 0x2000-0x7FFF handlers.
+constexpr uint32_t kPsgPage = 0x31;
+constexpr uint32_t kSilentFirst = 0x31;  // reads of 0x3100-0x33FF give 0
+constexpr uint32_t kSilentLast = 0x33;
+constexpr uint32_t kSpeechControlPage = 0x40;
+constexpr uint32_t kSpeechDataPage = 0x50;
+constexpr uint32_t kBusyPage = 0x60;
+constexpr uint32_t kIdlePage = 0x7F;
+
+}  // namespace
+
+void JailBreakDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &JailBreakDriver::Create, kRecords);
+}
+
+ssSoundDriver* JailBreakDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new JailBreakDriver(); });
+}
+
+JailBreakDriver::~JailBreakDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete speech_;
+  delete psg_;
+  instance_ = nullptr;
+}
+
+bool JailBreakDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("JAIL BREAK");
+    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
+    info->SetChipNames("SN76489A", "VLM5030", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int psg_mix = option("ssg_mix", kPsgMix);
+  const int pcm_mix = option("pcm_mix", kPcmMix);
+
+  const ssBoardRegion regions[] = {
+      {"code", image_, sizeof(image_), false},
+      {"pcm", speech_rom_, sizeof(speech_rom_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&m6809_info, &JailBreakDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x0000, 0x1FFF, image_);
+  cpumem_map_write(0x0000, 0x1FFF, image_);
+  cpumem_install_read(0x2000, 0x7FFF, &JailBreakDriver::PageRead);
+  cpumem_install_write(0x2000, 0x7FFF, &JailBreakDriver::PageWrite);
+  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+  PatchProgram();
+
+  psg_ = new ssSN76496(ssSN76496::kSN76489A);
+  psg_->Init(kPsgClock);
+  ssKonamiAddChip(psg_, psg_mix);
+  speech_ = new ssVLM5030();
+  speech_->Init(kSpeechClock, speech_rom_, sizeof(speech_rom_));
+  ssKonamiAddChip(speech_, pcm_mix);
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void JailBreakDriver::PatchProgram() {
+  std::copy(std::begin(kBootProgram), std::end(kBootProgram), image_ + kBootPatch);
+  if (image_[kVersionA] == kVersionAValue && image_[kVersionB] == kVersionBValue) {
+    image_[kCallLow] = kOtherCallLow;
+    std::copy(speech_rom_ + kSpeechHalf, speech_rom_ + 2 * kSpeechHalf, speech_rom_);
+  }
+}
+
+void JailBreakDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The sound NMI, an edge, once the sound code has been armed.
+void JailBreakDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kNmiTimerId || !(image_[kNmiArm] & 1)) return;
+  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+bool JailBreakDriver::Play(int code) {
+  auto guard = LockGuard();
+  image_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
+  image_[kCodeFlag] = 1;
+  return true;
+}
+
+bool JailBreakDriver::Stop() { return Play(0); }
+
+int JailBreakDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}
+
+uint32_t JailBreakDriver::PageRead(uint32_t address) {
+  if (!instance_) return 0;
+  const JailBreakDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint32_t page = a >> 8;
+  if (page >= kSilentFirst && page <= kSilentLast) return 0;
+  if (page == kBusyPage) return d.speech_ && d.speech_->ReadBusy() ? 1 : 0;
+  return d.image_[a];
+}
+
+void JailBreakDriver::PageWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  JailBreakDriver& d = *instance_;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const auto v = static_cast<uint8_t>(value);
+  switch (a >> 8) {
+    case kPsgPage: d.psg_->Write(v); break;
+    case kSpeechControlPage:
+      d.speech_->SetStart((v >> 1) & 1);
+      d.speech_->SetReset((v >> 2) & 1);
+      break;
+    case kSpeechDataPage: d.speech_->WriteData(v); break;
+    case kIdlePage: d.cpu_.EndSlice(); break;
+    default: d.image_[a] = v; break;
+  }
+}
