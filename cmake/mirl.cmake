@@ -83,9 +83,11 @@ function(mirl_bench name)
     MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
     MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}")
   # Benchmarks build the tests' fixtures at full optimisation: the same false
-  # reports of GCC before 13 as in the tests.
+  # reports of GCC before 13 as in the tests, and at -O3 one more of that
+  # family: a short literal assigned to a std::string member is "maybe
+  # uninitialized" inside its own copy.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized)
   endif()
 endfunction()
 
