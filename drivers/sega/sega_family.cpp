@@ -3,6 +3,7 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega_bingoc_driver.h"
 #include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
@@ -30,6 +31,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaSys24Driver::Register(registry);
   System18Driver::Register(registry);
   Sega32mDriver::Register(registry);
+  BingoCDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

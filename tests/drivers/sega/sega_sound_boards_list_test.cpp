@@ -1,0 +1,26 @@
+// The Sega sound boards of the built program's driver list ("-list").
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+using mirl_test::ListedRow;
+
+TEST(SegaSoundBoardsList, DriverListNamesTheBoards) {
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  const ListedRow rows[] = {
+      {"sega", "bingoc", "BINGO CIRCUS", {"code", "adpcm"},
+       {{"opm_mix", "0x100(256)", "YM2151 mixing level"},
+        {"pcm_mix", "0x100(256)", "ADPCM mixing level"},
+        {"stop", "0x0(0)", "stop code"}}},
+  };
+  for (const ListedRow& r : rows) mirl_test::ExpectListedRow(list, r);
+}
+
+}  // namespace
