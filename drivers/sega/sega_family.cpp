@@ -4,6 +4,7 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega_bingoc_driver.h"
+#include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
@@ -32,6 +33,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   System18Driver::Register(registry);
   Sega32mDriver::Register(registry);
   BingoCDriver::Register(registry);
+  DreamCatchDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -19,6 +19,8 @@ TEST(SegaSoundBoardsList, DriverListNamesTheBoards) {
        {{"opm_mix", "0x100(256)", "YM2151 mixing level"},
         {"pcm_mix", "0x100(256)", "ADPCM mixing level"},
         {"stop", "0x0(0)", "stop code"}}},
+      {"sega", "dreamcat", "DREAM CATCHER", {"code"},
+       {{"pcm_mix", "0x100(256)", "RF5C68 mixing level"}, {"stop", "0x0(0)", "stop code"}}},
   };
   for (const ListedRow& r : rows) mirl_test::ExpectListedRow(list, r);
 }
