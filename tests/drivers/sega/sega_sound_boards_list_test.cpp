@@ -21,6 +21,7 @@ TEST(SegaSoundBoardsList, DriverListNamesTheBoards) {
         {"stop", "0x0(0)", "stop code"}}},
       {"sega", "dreamcat", "DREAM CATCHER", {"code"},
        {{"pcm_mix", "0x100(256)", "RF5C68 mixing level"}, {"stop", "0x0(0)", "stop code"}}},
+      {"sega", "pengo", "PENGO", {"code", "pcm"}, {}},
   };
   for (const ListedRow& r : rows) mirl_test::ExpectListedRow(list, r);
 }
