@@ -4,6 +4,7 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega32m_driver.h"
+#include "drivers/sega/sega_angelkids_driver.h"
 #include "drivers/sega/sega_bingoc_driver.h"
 #include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
@@ -33,6 +34,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaSys24Driver::Register(registry);
   System18Driver::Register(registry);
   Sega32mDriver::Register(registry);
+  AngelKidsDriver::Register(registry);
   BingoCDriver::Register(registry);
   DreamCatchDriver::Register(registry);
   PengoDriver::Register(registry);

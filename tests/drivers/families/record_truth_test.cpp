@@ -284,6 +284,8 @@ constexpr Exception kExceptions[] = {
      "the row lists 0 while this board's own stop code, 2, is the fallback"},
     {"sega", "pengo", Difference::kOptionNotListed, "pcm_mix",
      "the board reads the WSG level, 448 by default, though its row lists no options"},
+    {"sega", "spcpostn", Difference::kNoRow, "spcpostn",
+     "Space Position's row is filed as \"spcpstn\"; the board answers both spellings"},
     {"sega", "bingoc", Difference::kDefaultDiffers, "stop",
      "the row lists 0 while a title without a stop code stops with 0xFF, the board's silence command"},
     {"taito", "kabukiz", Difference::kOptionNotListed, "dac_mix",
