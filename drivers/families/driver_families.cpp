@@ -44,6 +44,7 @@
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "drivers/psikyo/psikyo_family.h"
 #include "drivers/raizing/raizing_family.h"
+#include "drivers/sanritsu/sanritsu_family.h"
 #include "drivers/sega/sega_family.h"
 #include "drivers/seibu/seibu_family.h"
 #include "drivers/semicom/semicom_family.h"
@@ -117,6 +118,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"pcmachines", &ssRegisterFamily_pcmachines},
     {"psikyo", &ssRegisterFamily_psikyo},
     {"raizing", &ssRegisterFamily_raizing},
+    {"sanritsu", &ssRegisterFamily_sanritsu},
     {"sega", &ssRegisterFamily_sega},
     {"seibu", &ssRegisterFamily_seibu},
     {"semicom", &ssRegisterFamily_semicom},

@@ -4,8 +4,12 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega32m_driver.h"
+#include "drivers/sega/sega_angelkids_driver.h"
+#include "drivers/sega/sega_bingoc_driver.h"
+#include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
+#include "drivers/sega/sega_pengo_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sega_sharrier_driver.h"
@@ -34,6 +38,10 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   Sega32mDriver::Register(registry);
   SegaSysEDriver::Register(registry);
   SegaUfoCatcherDriver::Register(registry);
+  AngelKidsDriver::Register(registry);
+  BingoCDriver::Register(registry);
+  DreamCatchDriver::Register(registry);
+  PengoDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "drivers/sanritsu/jantotsu_driver.h"
+#include "drivers/sanritsu/sanritsu_family.h"
+#include "sound/chips/msm5205.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint8_t kLongSample = 0x43;  // 3056 bytes: 6112 nibbles at 6 kHz
+constexpr uint16_t kTuneCopy = 0xC300;
+constexpr uint16_t kStops = 0xC302;
+constexpr uint16_t kNmis = 0xC310;
+
+// A game in miniature: it starts in the command loop Open writes, counts
+// its NMIs, and has the three routines the loop calls. Effects write the
+// code as the sample page (none for 0); tunes keep A; the stop routine
+// counts and returns 0.
+std::vector<uint8_t> GameProgram() {
+  Image p(JantotsuDriver::kProgramSize);
+  for (size_t i = 0; i < p.bytes.size(); ++i) p.bytes[i] = uint8_t(i * 5 + 1);
+  p.at(0x0000).emit({0xF3, 0x31, 0xF0, 0xC7, 0xC3, 0x2E, 0x04});  // DI / LD SP,C7F0h / JP 042Eh
+  p.at(0x0066).emit({0xF5, 0x3A, uint8_t(kNmis), uint8_t(kNmis >> 8), 0x3C, 0x32, uint8_t(kNmis),
+                     uint8_t(kNmis >> 8), 0xF1, 0xED, 0x45});
+  p.at(0x9000).emit({0xB7, 0xC8, 0xD3, 0x02, 0xD3, 0x03, 0xC9});  // OR A / RET Z / OUT (2),A / OUT (3),A
+  p.at(0x43AA).emit({0x32, uint8_t(kTuneCopy), uint8_t(kTuneCopy >> 8), 0xC9});
+  p.at(0x9116).emit({0x3A, uint8_t(kStops), uint8_t(kStops >> 8), 0x3C, 0x32, uint8_t(kStops),
+                     uint8_t(kStops >> 8), 0xAF, 0xC9});
+  return p.bytes;
+}
+
+// Loud OKI ADPCM: the largest steps up and down in turn.
+std::vector<uint8_t> LoudAdpcm() { return std::vector<uint8_t>(JantotsuDriver::kAdpcmSize, 0x7F); }
+
+struct JantotsuTest : boardtest::BoardTest {
+  std::vector<uint8_t> program = GameProgram();
+
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_sanritsu);
+    MakeArchive("jantotsu", {{"game.bin", program}, {"voice.bin", LoudAdpcm()}});
+    Entry("sanritsu", "jantotsu", "jantotsu", {{"code", "game.bin"}, {"adpcm", "voice.bin"}});
+    ASSERT_TRUE(Start());
+    ASSERT_NE(d(), nullptr);
+  }
+  JantotsuDriver* d() { return driver<JantotsuDriver>(); }
+  uint8_t Ram(uint16_t address) { return d()->GetRam()[address - 0xC000]; }
+  bool Sounding() { return d()->GetAdpcm()->IsPlaying(0); }
+};
+
+// Open writes the jump, the command loop and the one byte into the loaded
+// program and leaves the rest; ports 0 and 1 read 00h and 80h.
+TEST_F(JantotsuTest, OpenWritesTheCommandLoop) {
+  const uint8_t* code = d()->GetProgram();
+  EXPECT_TRUE(std::equal(code + 0x0216, code + 0x0219, std::vector<uint8_t>{0xC3, 0x3C, 0x03}.begin()));
+  const std::vector<uint8_t> head = {0xAF, 0x22, 0x20, 0xC0, 0x22, 0x21, 0xC0};
+  const std::vector<uint8_t> tail = {0xCD, 0x16, 0x91, 0x18, 0xCE};
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), code + 0x042E));
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), code + 0x0473));
+  EXPECT_EQ(code[0x43FF], 0x90);
+  EXPECT_EQ(code[0x0219], program[0x0219]);
+  EXPECT_EQ(code[0x042D], program[0x042D]);
+  EXPECT_EQ(code[0x0478], program[0x0478]);
+  EXPECT_EQ(code[0x43FE], program[0x43FE]);
+  EXPECT_EQ(JantotsuDriver::PortRead(0x00), 0x00);
+  EXPECT_EQ(JantotsuDriver::PortRead(0x01), 0x80);
+  JantotsuDriver::PortWrite(0x00, 0x9F);  // to the chip, not kept
+  EXPECT_EQ(JantotsuDriver::PortRead(0x00), 0x00);
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "Jantotsu");
+}
+
+// Port 0x03 starts the sample whose start is port 0x02's page, once per
+// write; a page no sample starts at plays nothing. The long sample lasts
+// its 3056 bytes.
+TEST_F(JantotsuTest, TriggerPortPlaysTheTableSample) {
+  struct Case {
+    uint8_t page;
+    bool plays;
+  };
+  for (const Case& c : {Case{0x01, false}, Case{0x00, true}, Case{0x88, true}, Case{0xDC, true}, Case{0xFF, false},
+                        Case{0x44, false}}) {
+    SCOPED_TRACE(int(c.page));
+    d()->GetAdpcm()->Stop();
+    JantotsuDriver::PortWrite(0x02, c.page);
+    JantotsuDriver::PortWrite(0x03, 0);
+    EXPECT_EQ(Sounding(), c.plays);
+    EXPECT_EQ(JantotsuDriver::PortRead(0x02), c.page);
+  }
+  EXPECT_EQ(JantotsuDriver::FindSample(0x4300)->length, 3056);
+  d()->GetAdpcm()->Stop();
+  JantotsuDriver::PortWrite(0x02, kLongSample);
+  JantotsuDriver::PortWrite(0x03, 0);
+  Render(0.95);
+  EXPECT_TRUE(Sounding());
+  Render(0.15);
+  EXPECT_FALSE(Sounding());
+  JantotsuDriver::PortWrite(0x03, 0);  // the same page again
+  EXPECT_TRUE(Sounding());
+}
+
+// Codes through the command loop: Play leaves the code and the pending
+// flag; effects reach the sample ports, tunes the tune routine, and Stop
+// silences the voice at once and leaves 0xFF for the stop routine.
+TEST_F(JantotsuTest, CodesRunThroughTheCommandLoop) {
+  Render(0.05);
+  ASSERT_TRUE(d()->Play(kLongSample));
+  EXPECT_EQ(Ram(JantotsuDriver::kCodeAddress), kLongSample);
+  EXPECT_EQ(Ram(JantotsuDriver::kPendingAddress), 1);
+  Render(0.05);
+  EXPECT_EQ(Ram(JantotsuDriver::kPendingAddress), 0);
+  EXPECT_EQ(JantotsuDriver::PortRead(0x02), kLongSample);
+  EXPECT_TRUE(Sounding());
+  ASSERT_TRUE(d()->Play(0x95));
+  Render(0.05);
+  EXPECT_EQ(Ram(kTuneCopy), 0x05);
+  EXPECT_EQ(Ram(0xC350), 2);
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_FALSE(Sounding());
+  EXPECT_EQ(Ram(JantotsuDriver::kCodeAddress), JantotsuDriver::kStopCode);
+  Render(0.05);
+  EXPECT_EQ(Ram(kStops), 1);
+  EXPECT_EQ(Ram(JantotsuDriver::kPendingAddress), 0);
+  EXPECT_FALSE(Sounding());
+}
+
+// The 60 Hz timer pulses the NMI.
+TEST_F(JantotsuTest, NmiTimerRunsAtSixtyHertz) {
+  Render(1.0);
+  EXPECT_NEAR(Ram(kNmis), 60, 2);
+}
+
+// The board as the player reaches it: the code chosen from the catalogue
+// plays the long sample through the game's effect routine.
+TEST(JantotsuCatalogue, CodePlaysTheSample) {
+  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
+      {.family = "sanritsu", .type = "jantotsu", .archive = "jantocat",
+       .members = {{"game.bin", GameProgram()}, {"voice.bin", LoudAdpcm()}},
+       .roms = {{"code", "game.bin"}, {"adpcm", "voice.bin"}}, .code = kLongSample});
+  ASSERT_TRUE(p.opened) << p.error;
+  std::vector<double> voice = p.From(0.1);
+  ASSERT_GT(voice.size(), size_t(p.rate / 2));
+  voice.resize(p.rate / 2);
+  EXPECT_GT(sigtest::AcRms(voice), 100.0);
+  const std::vector<double> after = p.From(1.1);
+  ASSERT_FALSE(after.empty());
+  EXPECT_LT(sigtest::AcRms(after), 10.0);
+}
+
+}  // namespace
