@@ -12,6 +12,7 @@
 #include "drivers/sega/sega_smgp_driver.h"
 #include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
+#include "drivers/sega/sega_sys1_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
 #include "drivers/sega/sms_driver.h"
 
@@ -33,4 +34,5 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
+  SegaSys1Driver::Register(registry);
 }
