@@ -13,7 +13,9 @@
 #include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
 #include "drivers/sega/sega_sys1_driver.h"
+#include "drivers/sega/sega_ufocatch_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
+#include "drivers/sega/sega_yamato_driver.h"
 #include "drivers/sega/sms_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive", and "bootleg" for the
@@ -35,4 +37,6 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
   SegaSys1Driver::Register(registry);
+  UfoCatcherDriver::Register(registry);
+  YamatoDriver::Register(registry);
 }

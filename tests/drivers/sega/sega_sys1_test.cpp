@@ -198,7 +198,7 @@ TEST(SegaSys1Catalogue, NmiCodeKeysTheTone) {
                                  {.hz = ToneHz(2000000), .tolerance = ToneHz(2000000) * 0.01});
 }
 
-TEST(SegaSys1List, DriverListHasTheFourSubtypes) {
+TEST(SegaPsgBoardsList, DriverListHasThePsgBoards) {
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
   ASSERT_FALSE(list.empty());
@@ -209,6 +209,12 @@ TEST(SegaSys1List, DriverListHasTheFourSubtypes) {
            {"sega", "suprloco", "SUPER LOCOMOTIVE", {"code"}, mixes},
            {"sega", "starjack", "STAR JACKER", {"code"}, mixes},
            {"sega", "gardia", "GARDIA", {"code"}, mixes},
+           {"sega", "ufocatch", "UFO CATCHER", {"code"},
+            {{"dcsg1_mix", "0x80(128)", "SN76489A#0 mixing level"},
+             {"dcsg2_mix", "0x80(128)", "SN76489A#1 mixing level"}}},
+           {"sega", "yamato", "YAMATO", {"code"},
+            {{"psg1_mix", "0x50(80)", "AY-3-8910 #1 mixing level"},
+             {"psg2_mix", "0x50(80)", "AY-3-8910 #2 mixing level"}}},
        })
     mirl_test::ExpectListedRow(list, row);
 }
