@@ -4,11 +4,13 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega32m_driver.h"
+#include "drivers/sega/sega_congo_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sega_sharrier_driver.h"
+#include "drivers/sega/sega_sindbad_driver.h"
 #include "drivers/sega/sega_smgp_driver.h"
 #include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
@@ -39,4 +41,6 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaSys1Driver::Register(registry);
   UfoCatcherDriver::Register(registry);
   YamatoDriver::Register(registry);
+  CongoDriver::Register(registry);
+  SindBadDriver::Register(registry);
 }
