@@ -3,6 +3,8 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
+#include "drivers/sega/sega_119_driver.h"
+#include "drivers/sega/sega_calorie_driver.h"
 #include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_congo_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
@@ -43,4 +45,6 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   YamatoDriver::Register(registry);
   CongoDriver::Register(registry);
   SindBadDriver::Register(registry);
+  Sega119Driver::Register(registry);
+  CalorieDriver::Register(registry);
 }
