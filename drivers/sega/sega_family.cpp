@@ -4,8 +4,11 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/pico_driver.h"
 #include "drivers/sega/sega32m_driver.h"
+#include "drivers/sega/sega_119_driver.h"
+#include "drivers/sega/sega_calorie_driver.h"
 #include "drivers/sega/sega_angelkids_driver.h"
 #include "drivers/sega/sega_bingoc_driver.h"
+#include "drivers/sega/sega_congo_driver.h"
 #include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
@@ -13,12 +16,16 @@
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
 #include "drivers/sega/sega_sharrier_driver.h"
+#include "drivers/sega/sega_sindbad_driver.h"
 #include "drivers/sega/sega_smgp_driver.h"
 #include "drivers/sega/sega_system18_driver.h"
 #include "drivers/sega/sega_system24_driver.h"
+#include "drivers/sega/sega_sys1_driver.h"
 #include "drivers/sega/sega_systeme_driver.h"
 #include "drivers/sega/sega_ufo_catcher_driver.h"
+#include "drivers/sega/sega_ufocatch_driver.h"
 #include "drivers/sega/sega_xboard_driver.h"
+#include "drivers/sega/sega_yamato_driver.h"
 #include "drivers/sega/sms_driver.h"
 
 // Factories of the Sega tags ("sega", "megadrive", and "bootleg" for the
@@ -42,6 +49,13 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   BingoCDriver::Register(registry);
   DreamCatchDriver::Register(registry);
   PengoDriver::Register(registry);
+  SegaSys1Driver::Register(registry);
+  UfoCatcherDriver::Register(registry);
+  YamatoDriver::Register(registry);
+  CongoDriver::Register(registry);
+  SindBadDriver::Register(registry);
+  Sega119Driver::Register(registry);
+  CalorieDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -1,0 +1,135 @@
+#include "drivers/sega/sega_calorie_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"calorie"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "calorie", {"Calorie Kun vs Moguranian"}, {{"code", "program code"}}, {}},
+    {},
+};
+
+}  // namespace
+
+void CalorieDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &CalorieDriver::Create, kRecords); }
+
+ssSoundDriver* CalorieDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new CalorieDriver(); });
+}
+
+CalorieDriver::CalorieDriver() : tick_(new ssTimer(kTickTimerId)) {
+  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+CalorieDriver::~CalorieDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool CalorieDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("SEGA CALORIE");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  // The board plays whatever could be read; items go to their offset.
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &CalorieDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kProgramSize - 1, program_);
+  cpumem_map_read(0x0000, kProgramSize - 1, program_);
+  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_install_read(kLatchAddress, kLatchAddress, &CalorieDriver::LatchRead);
+  cpumem_set_port_read(&CalorieDriver::PortRead);
+  cpumem_set_port_write(&CalorieDriver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  for (ssAY8910* psg : psg_) {
+    psg->Init(kPsgClock, 0, 0);
+    psg->SetVolume(0, 0, kPsgLevel);
+    task.AddChip(psg);
+  }
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void CalorieDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void CalorieDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
+}
+
+bool CalorieDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  return true;
+}
+
+bool CalorieDriver::Stop() {
+  auto guard = LockGuard();
+  return Play(kStopCode);
+}
+
+// The code is read once; the read also releases the interrupt line.
+uint32_t CalorieDriver::LatchRead(uint32_t) {
+  CalorieDriver* d = instance_;
+  if (!d) return 0;
+  const uint8_t code = d->latch_;
+  d->latch_ = 0;
+  d->cpu_.SetLine(0, CPU_LINE_CLEAR);
+  return code;
+}
+
+uint8_t CalorieDriver::PortRead(uint16_t port) {
+  CalorieDriver* d = instance_;
+  if (!d) return 0xFF;
+  const int p = port & 0xFF;
+  switch (p) {
+    case 0x00: case 0x01: return d->psg_[0]->Read();
+    case 0x10: case 0x11: return d->psg_[1]->Read();
+    default: return d->ports_[p];
+  }
+}
+
+void CalorieDriver::PortWrite(uint16_t port, uint8_t value) {
+  CalorieDriver* d = instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  d->ports_[p] = value;
+  switch (p) {
+    case 0x00: case 0x01: d->psg_[0]->Write(p & 1, value); break;
+    case 0x10: case 0x11: d->psg_[1]->Write(p & 1, value); break;
+    default: break;
+  }
+}
+
+int CalorieDriver::AcknowledgeIrq(int) { return 0; }

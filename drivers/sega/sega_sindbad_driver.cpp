@@ -1,0 +1,50 @@
+#include "drivers/sega/sega_sindbad_driver.h"
+
+#include <iterator>
+
+#include "cpu/env/cpu_info.h"
+#include "drivers/base/driver_registry.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"sindbadm"};
+constexpr int kPsgMix = 192;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "sindbadm",
+     {"SINDBAD MYSTERY"},
+     {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489 #1 mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489 #2 mixing level"}}},
+    {},
+};
+
+}  // namespace
+
+const CongoDriver::Layout SindBadDriver::kSindBadLayout = {
+    "SINDBAD MYSTERY", 1.0 / 232, 2000000, 0x8000, 0xE000, 0xE000, 0xA000, 0xA000, 0xC000, true, false,
+};
+
+void SindBadDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &SindBadDriver::Create, kRecords);
+}
+
+ssSoundDriver* SindBadDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SindBadDriver(); });
+}
+
+SindBadDriver::~SindBadDriver() { instance_ = nullptr; }
+
+bool SindBadDriver::Play(int code) {
+  auto guard = LockGuard();
+  SetLatch(code);
+  GetCpu().PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool SindBadDriver::Stop() {
+  auto guard = LockGuard();
+  return Play(0);
+}

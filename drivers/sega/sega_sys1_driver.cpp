@@ -1,0 +1,171 @@
+#include "drivers/sega/sega_sys1_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"system1", "suprloco", "starjack", "gardia"};
+constexpr int kPsgMix = 170;
+
+// All four subtypes list the same two mixing levels.
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "system1", {"SEGA SYSTEM-1", "WONDER BOY II MONSTER LAND", "etc..."}, {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489A mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489A mixing level"}}},
+    {kTag, "suprloco", {"SUPER LOCOMOTIVE"}, {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489A mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489A mixing level"}}},
+    {kTag, "starjack", {"STAR JACKER"}, {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489A mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489A mixing level"}}},
+    {kTag, "gardia", {"GARDIA", "NOBORANKA"}, {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489A mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489A mixing level"}}},
+    {},
+};
+
+constexpr SegaSys1Driver::VariantSpec kVariants[] = {
+    {"SEGA SYSTEM1", 2000000, 4000000},
+    {"SUPER LOCOMOTIVE", 4000000, 2000000},
+    {"STAR JACKER", 2500000, 1250000},
+    {"GARDIA", 2000000, 2000000},
+};
+
+// Each channel at attenuation 15.
+constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+const SegaSys1Driver::VariantSpec& SegaSys1Driver::Spec(int variant) {
+  return kVariants[variant >= 0 && variant < static_cast<int>(std::size(kVariants)) ? variant : 0];
+}
+
+void SegaSys1Driver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &SegaSys1Driver::Create, kRecords);
+}
+
+ssSoundDriver* SegaSys1Driver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new SegaSys1Driver(variant); });
+}
+
+SegaSys1Driver::SegaSys1Driver(int variant) : variant_(variant) {
+  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489A);
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+SegaSys1Driver::~SegaSys1Driver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete view_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
+  const VariantSpec& spec = Spec(variant_);
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle(spec.title);
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("SN76489A x2", "", "");
+  }
+  // Every code item is read at the image's start, whatever its offset; a
+  // later one overwrites an earlier. Without the archives Open fails with
+  // no error kind.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &SegaSys1Driver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, image_ + kRamStart);
+  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, image_ + kRamStart);
+  cpumem_map_read(kRamMirror, kRamMirror + kRamSize - 1, image_ + kRamStart);
+  cpumem_map_write(kRamMirror, kRamMirror + kRamSize - 1, image_ + kRamStart);
+  cpumem_install_write(kPsg1Address, kPsg1Address + 3, &SegaSys1Driver::Psg1Write);
+  cpumem_install_write(kPsg2Address, kPsg2Address + 3, &SegaSys1Driver::Psg2Write);
+  cpumem_install_read(kLatchAddress, kLatchAddress, &SegaSys1Driver::LatchRead);
+  cpumem_install_read(kLatchMirror, kLatchMirror, &SegaSys1Driver::LatchRead);
+  cpumem_set_port_read(&SegaSys1Driver::PortRead);
+  cpumem_set_port_write(&SegaSys1Driver::PortWrite);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+
+  const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
+  const uint32_t clocks[2] = {spec.psg1_clock, spec.psg2_clock};
+  for (int i = 0; i < 2; ++i) {
+    psg_[i]->Init(clocks[i]);
+    psg_[i]->SetVolume(0, 0, mixes[i]);
+    task.AddChip(psg_[i]);
+  }
+  // The panel's memory view shows the first 512 bytes of the RAM.
+  view_->SetMemory(image_ + kRamStart, kViewSize);
+  task.AddChip(view_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void SegaSys1Driver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void SegaSys1Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.PulseLine(0);
+}
+
+// The code goes to the latch and to the image byte under it (what an opcode
+// fetch there sees); the NMI tells the program. No cycles run here.
+bool SegaSys1Driver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  image_[kLatchAddress] = latch_;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+// Both chips silenced, then the program restarted from reset.
+bool SegaSys1Driver::Stop() {
+  auto guard = LockGuard();
+  for (ssSN76496* psg : psg_)
+    for (uint8_t b : kSilence) psg->Write(b);
+  cpu_.Reset();
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+uint32_t SegaSys1Driver::LatchRead(uint32_t) { return instance_ ? instance_->latch_ : 0xFF; }
+
+void SegaSys1Driver::Psg1Write(uint32_t, uint32_t value) {
+  if (instance_) instance_->psg_[0]->Write(static_cast<uint8_t>(value));
+}
+
+void SegaSys1Driver::Psg2Write(uint32_t, uint32_t value) {
+  if (instance_) instance_->psg_[1]->Write(static_cast<uint8_t>(value));
+}
+
+uint8_t SegaSys1Driver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void SegaSys1Driver::PortWrite(uint16_t port, uint8_t value) {
+  if (instance_) instance_->ports_[port & 0xFF] = value;
+}
+
+int SegaSys1Driver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

@@ -1,0 +1,139 @@
+#include "drivers/sega/sega_ufocatch_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/sn76496.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"ufocatch"};
+constexpr int kPsgMix = 128;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "ufocatch",
+     {"UFO CATCHER"},
+     {{"code", "program code"}},
+     {{"dcsg1_mix", kPsgMix, "SN76489A#0 mixing level"}, {"dcsg2_mix", kPsgMix, "SN76489A#1 mixing level"}}},
+    {},
+};
+
+// Each channel at attenuation 15.
+constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+void UfoCatcherDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &UfoCatcherDriver::Create, kRecords);
+}
+
+ssSoundDriver* UfoCatcherDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new UfoCatcherDriver(); });
+}
+
+UfoCatcherDriver::UfoCatcherDriver() {
+  tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+}
+
+UfoCatcherDriver::~UfoCatcherDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("UFO CATCHER");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("SN76489A x2", "", "");
+  }
+  // The board plays whatever could be read; items go to their offset.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.Init(&z80_info, &z80_irq_ack_clear);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kCodeEnd, image_);
+  cpumem_map_read(0x0000, kCodeEnd, image_);
+  cpumem_map_read(kRamStart, kRamEnd, io_ + kRamStart);
+  cpumem_map_write(kRamStart, kRamEnd, io_ + kRamStart);
+  cpumem_install_read(kIoStart, 0xFFFF, &UfoCatcherDriver::IoRead);
+  cpumem_install_write(kIoStart, 0xFFFF, &UfoCatcherDriver::IoWrite);
+  cpumem_finish_map();
+
+  if (!psg_[0]) psg_[0] = new ssSN76496(ssSN76496::kSN76489A);
+  if (!psg_[1]) psg_[1] = new ssSN76496(ssSN76496::kSN76489A);
+  const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
+  const uint32_t clocks[2] = {kPsg1Clock, kPsg2Clock};
+  for (int i = 0; i < 2; ++i) {
+    psg_[i]->Init(clocks[i]);
+    psg_[i]->SetVolume(0, 0, mixes[i]);
+    task.AddChip(psg_[i]);
+  }
+
+  cpu_.Reset();
+  opened_ = true;
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void UfoCatcherDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// Held until the acknowledge clears it.
+void UfoCatcherDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kTickTimerId) cpu_.SetLine(0, CPU_LINE_ASSERT);
+}
+
+// The program finds the code at its next read of the latch.
+bool UfoCatcherDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = static_cast<uint8_t>(code);
+  return true;
+}
+
+// The stop code is left for a full second of the program from reset; then
+// both chips are silenced whatever it did.
+bool UfoCatcherDriver::Stop() {
+  auto guard = LockGuard();
+  latch_ = kStopLatch;
+  cpu_.Reset();
+  cpu_.Execute(kStopCycles);
+  for (ssSN76496* psg : psg_)
+    for (uint8_t b : kSilence) psg->Write(b);
+  return true;
+}
+
+uint32_t UfoCatcherDriver::IoRead(uint32_t address) {
+  if (!instance_) return 0xFF;
+  const uint16_t a = static_cast<uint16_t>(address);
+  return a == kLatchAddress ? instance_->latch_ : instance_->io_[a];
+}
+
+void UfoCatcherDriver::IoWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  const uint8_t v = static_cast<uint8_t>(value);
+  instance_->io_[a] = v;
+  if (a == kPsg1Address) instance_->psg_[0]->Write(v);
+  if (a == kPsg2Address) instance_->psg_[1]->Write(v);
+}

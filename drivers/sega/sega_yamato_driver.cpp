@@ -1,0 +1,118 @@
+#include "drivers/sega/sega_yamato_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"yamato"};
+constexpr int kPsgMix = 80;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "yamato",
+     {"YAMATO"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"}, {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"}}},
+    {},
+};
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+void YamatoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &YamatoDriver::Create, kRecords); }
+
+ssSoundDriver* YamatoDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new YamatoDriver(); });
+}
+
+YamatoDriver::~YamatoDriver() {
+  if (opened_) cpu_.Exit();
+  delete tick_;
+  delete psg_[0];
+  delete psg_[1];
+  instance_ = nullptr;
+}
+
+bool YamatoDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("YAMATO");
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("AY-3-8910 x2", "", "");
+  }
+  // Without the archives Open fails with no error kind; items go to their
+  // offset.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &cpu_irq_ack_ff);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kCodeEnd, image_);
+  cpumem_map_read(0x0000, kCodeEnd, image_);
+  cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
+  cpumem_map_read(kRamStart, kRamEnd, ram_ + kRamStart);
+  cpumem_map_write(kRamStart, kRamEnd, ram_ + kRamStart);
+  cpumem_set_port_read(&YamatoDriver::PortRead);
+  cpumem_set_port_write(&YamatoDriver::PortWrite);
+  cpumem_finish_map();
+
+  // Its expiry does nothing: it only keeps the Update slices short.
+  if (!tick_) tick_ = new ssTimer(kTickTimerId);
+  ssBoardArmTimer(*tick_, kTickPeriod);
+
+  const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
+  for (int i = 0; i < 2; ++i) {
+    if (!psg_[i]) psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+    psg_[i]->Init(kPsgClock, 0, 0);
+    for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, mixes[i]);
+    task.AddChip(psg_[i]);
+  }
+
+  cpu_.Reset();
+  opened_ = true;
+  cpu_.Execute(kRunCycles);
+  return true;
+}
+
+void YamatoDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+void YamatoDriver::OnTimer(int) { auto guard = LockGuard(); }
+
+// The code is left in its port and the program given a short run to take it.
+bool YamatoDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[(code & 0x100) ? kHighCodePort : kLowCodePort] = static_cast<uint8_t>(code);
+  cpu_.Execute(kRunCycles);
+  return true;
+}
+
+bool YamatoDriver::Stop() {
+  auto guard = LockGuard();
+  return Play(0);
+}
+
+uint8_t YamatoDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void YamatoDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const int p = port & 0xFF;
+  instance_->ports_[p] = value;
+  if (p <= 0x01) instance_->psg_[0]->Write(p, value);
+  else if (p <= 0x03) instance_->psg_[1]->Write(p, value);
+}

@@ -1,0 +1,129 @@
+// Yamato's sound board: a Z80 program that polls ports 4 and 8 and writes
+// two AY-3-8910 on ports 0-1 and 2-3; no interrupts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "drivers/sega/sega_family.h"
+#include "drivers/sega/sega_yamato_driver.h"
+#include "sound/chips/ay8910.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/sound/chips/signal.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint8_t kToneCode = 0x05;
+constexpr uint16_t kTonePeriod = 0x100;
+constexpr double kToneHz = YamatoDriver::kPsgClock / (16.0 * kTonePeriod);
+
+constexpr uint16_t kHighSeen = 0x5010;  // port 4 as the program read it
+constexpr uint16_t kLowSeen = 0x5011;   // port 8
+constexpr uint16_t kIrqCount = 0x5040;  // incremented at 0x0038, never reached
+
+// 0000  DI / LD SP,53F0h / IM 1 / EI
+// poll: IN A,(04h) / LD (5010h),A / IN A,(08h) / LD (5011h),A
+//       CP 05h / JR NZ,poll / [the tone on ports 0/1] / JR poll
+// 0038  PUSH HL / LD HL,5040h / INC (HL) / POP HL / EI / RETI
+std::vector<uint8_t> Program() {
+  Image p(0x800);
+  p.emit({0xF3, 0x31, 0xF0, 0x53, 0xED, 0x56, 0xFB});
+  const size_t poll = p.pc;
+  p.emit({0xDB, 0x04, 0x32, uint8_t(kHighSeen), uint8_t(kHighSeen >> 8)});
+  p.emit({0xDB, 0x08, 0x32, uint8_t(kLowSeen), uint8_t(kLowSeen >> 8)});
+  std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(kTonePeriod), 0x00, 0x01);
+  body.push_back(0x18);
+  body.push_back(uint8_t(int(poll) - int(p.pc + 4 + body.size() + 1)));
+  p.emit(boardtest::Z80IfA(kToneCode, body));
+  p.emit({0x18, uint8_t(int(poll) - int(p.pc + 2))});
+  p.at(0x0038).emit({0xE5, 0x21, uint8_t(kIrqCount), uint8_t(kIrqCount >> 8), 0x34, 0xE1, 0xFB, 0xED, 0x4D});
+  return p.bytes;
+}
+
+struct YamatoTest : boardtest::BoardTest {
+  void SetUp() override {
+    SetUpBoard(&ssRegisterFamily_sega);
+    MakeArchive("yamato", {{"sound.bin", Program()}});
+    Entry("sega", "yamato", "yamato", {{"code", "sound.bin"}});
+    ASSERT_TRUE(Start());
+    ASSERT_NE(d(), nullptr);
+  }
+  YamatoDriver* d() { return driver<YamatoDriver>(); }
+};
+
+// Bit 8 picks the port; the program takes the code in the 3000 cycles Play
+// runs, with no Update between.
+TEST_F(YamatoTest, PlayPicksThePortAndRunsTheProgram) {
+  const uint64_t before = d()->GetCpu().ElapsedCycles();
+  ASSERT_TRUE(d()->Play(0x105));
+  EXPECT_EQ(d()->GetPorts()[YamatoDriver::kHighCodePort], 0x05);
+  EXPECT_EQ(d()->GetPorts()[YamatoDriver::kLowCodePort], 0x00);
+  EXPECT_EQ(d()->GetRam()[kHighSeen], 0x05);
+  EXPECT_GE(d()->GetCpu().ElapsedCycles() - before, uint64_t{YamatoDriver::kRunCycles});
+  ASSERT_TRUE(d()->Play(0x05));
+  EXPECT_EQ(d()->GetPorts()[YamatoDriver::kLowCodePort], 0x05);
+  EXPECT_EQ(d()->GetRam()[kLowSeen], 0x05);
+  EXPECT_EQ(d()->GetPsg(0)->GetRegister(7), 0x3E);
+  ASSERT_TRUE(d()->Stop());
+  EXPECT_EQ(d()->GetPorts()[YamatoDriver::kLowCodePort], 0x00);
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "YAMATO");
+}
+
+// Ports 0-1 reach AY #1 and 2-3 AY #2; every port reads back its last byte.
+TEST_F(YamatoTest, PortsReachTheTwoChips) {
+  YamatoDriver::PortWrite(0x02, 0x07);
+  YamatoDriver::PortWrite(0x03, 0x2D);
+  EXPECT_EQ(d()->GetPsg(1)->GetRegister(7), 0x2D);
+  EXPECT_NE(d()->GetPsg(0)->GetRegister(7), 0x2D);
+  EXPECT_EQ(YamatoDriver::PortRead(0x0103), 0x2D);
+  YamatoDriver::PortWrite(0x77, 0x99);
+  EXPECT_EQ(YamatoDriver::PortRead(0x77), 0x99);
+}
+
+// The timer only cuts Update into slices: the program's interrupt routine
+// never runs, yet the polled code still plays.
+TEST_F(YamatoTest, NoInterruptsAndTheToneStillPlays) {
+  ASSERT_TRUE(d()->Play(kToneCode));
+  const std::vector<double> tone = Render(0.5);
+  EXPECT_EQ(d()->GetRam()[kIrqCount], 0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 8192, 50.0, 0.0), kToneHz, 6.0);
+}
+
+// Stop is Play under the lock: called from another thread while the sound
+// task renders, neither side waits for ever.
+TEST_F(YamatoTest, StopFromAnotherThreadWhileRendering) {
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    for (int i = 0; i < 200; ++i) d()->Stop();
+    done = true;
+  });
+  Render(0.5);
+  stopper.join();
+  EXPECT_TRUE(done);
+}
+
+TEST(YamatoNoArchive, OpenFailsWithoutAnErrorKind) {
+  struct Fixture : boardtest::BoardTest {
+    void TestBody() override {}
+  } f;
+  f.SetUpBoard(&ssRegisterFamily_sega);
+  f.Entry("sega", "yamato", "nothere", {{"code", "sound.bin"}});
+  EXPECT_FALSE(f.Start());
+  ASSERT_NE(f.task().GetDriver(), nullptr);
+  EXPECT_EQ(f.task().GetDriver()->GetErrorKind(), 0);
+  EXPECT_EQ(f.task().GetDriver()->GetErrorText(), "Unknown driver error");
+  ssSoundTask::DestroyInstance();
+}
+
+TEST(YamatoCatalogue, PolledCodeKeysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "sega", .type = "yamato", .archive = "yamacat",
+                                  .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
+                                  .code = kToneCode},
+                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+}
+
+}  // namespace
