@@ -147,6 +147,8 @@ constexpr Exception kExceptions[] = {
      "the My Vision console player registers no row of its own in the driver list"},
     {"nichibutsu", "terracra", Difference::kOptionNotListed, "stop",
      "both Terra Cresta boards take the stop code from the title; only the YM3526 row lists it"},
+    {"nichibutsu", "triplew1", Difference::kOptionNotListed, "stop",
+     "the Triple Wars board takes a stop code from the title although its row does not list the option"},
     {"semicom", "htchctch", Difference::kNoRow, "htchctch",
      "the Hatch Catch board shares the SemiCom driver without a row of its own in the driver list"},
     {"sesame", "vastar", Difference::kOptionNotListed, "psg_mix",

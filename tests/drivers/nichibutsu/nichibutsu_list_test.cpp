@@ -21,6 +21,8 @@ TEST(NichibutsuList, DriverListNamesTheRows) {
        {{"opl_mix", "0x150(336)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
       {"nichibutsu", "terraf", "TERRA FORCE", {"code"},
        {{"opl_mix", "0x150(336)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+      {"nichibutsu", "triplew1", "MAHJONG TRIPLE WARS", {"code"},
+       {{"opl2_mix", "0x160(352)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
