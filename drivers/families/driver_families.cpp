@@ -37,6 +37,7 @@
 #include "drivers/msx/msx_family.h"
 #include "drivers/namco/namco_family.h"
 #include "drivers/nichibutsu/nichibutsu_family.h"
+#include "drivers/nics/nics_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/nmk/nmk_family.h"
 #include "drivers/pc88/pc88_family.h"
@@ -111,6 +112,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"msx", &ssRegisterFamily_msx},
     {"namco", &ssRegisterFamily_namco},
     {"nichibutsu", &ssRegisterFamily_nichibutsu},
+    {"nics", &ssRegisterFamily_nics},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"nmk", &ssRegisterFamily_nmk},
     {"pc88", &ssRegisterFamily_pc88},

@@ -1,0 +1,173 @@
+#include "drivers/nics/nics_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/msm6295.h"
+#include "sound/fm/ym2151.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "nics";
+constexpr const char* kSubtypes[] = {"drgnbowl"};
+
+const ssDriverTypeRecord kRecords[] = {
+    {
+        kTag,
+        "drgnbowl",
+        {"DRAGON BOWL"},
+        {{"code", "program code"}, {"pcm", "ADPCM data"}},
+        {{"opm_mix", 256, "YM2151 mixing level"}, {"pcm_mix", 256, "MSM6295 mixing level"}},
+    },
+    {},
+};
+
+constexpr int kOkiRate = 7575;
+constexpr int kBootCycles = 1000;
+constexpr int kOpmRealChip = 1;
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+NicsDriver* NicsDriver::instance_ = nullptr;
+
+void NicsDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &NicsDriver::Create, kRecords); }
+
+ssSoundDriver* NicsDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new NicsDriver(); });
+}
+
+// The chips exist from the start; the sample ROM reads as ADPCM silence
+// until a file fills it, and RAM, program memory and the ports are clear.
+NicsDriver::NicsDriver()
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING)),
+      oki_(new ssMSM6295()),
+      view_(new ssMemoryDump(kViewSize)) {
+  std::memset(pcm_, 0x80, sizeof(pcm_));
+}
+
+NicsDriver::~NicsDriver() {
+  if (opened_) cpu_.Exit();
+  delete opm_;
+  delete oki_;
+  delete view_;
+  instance_ = nullptr;
+}
+
+bool NicsDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetChipNames("YM2151", "MSM6295", "");
+    info->SetTitle("DRAGON BOWL");
+  }
+  const int opm_mix = Option(config, "opm_mix", 256);
+  const int pcm_mix = Option(config, "pcm_mix", 256);
+  const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
+
+  // Items go to their offset and stop at the end of their region; a missing
+  // sample file leaves the ROM silent.
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &nics_irq_ack);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kCodeWindow - 1, code_);
+  cpumem_map_read(0x0000, kCodeWindow - 1, code_);
+  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
+  cpumem_finish_map();
+  cpumem_set_port_read(&nics_port_read);
+  cpumem_set_port_write(&nics_port_write);
+  cpu_.Reset();
+  opened_ = true;
+
+  opm_->Init(kOpmClock);
+  opm_->SetIrqTarget(this, kBoardFmIrqRelease);
+  opm_->SetVolume(0, 0, opm_mix);
+  opm_->SetRealChipFmGain(gain_fm);
+  task.AddChip(opm_);
+
+  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+
+  // The panel's memory view shows the start of the sound RAM.
+  view_->SetMemory(ram_, kViewSize);
+  task.AddChip(view_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void NicsDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The YM2151's timers run for its status flags only: its interrupt output
+// is not wired to the Z80, so a release needs nothing.
+void NicsDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id == kBoardFmTimerA) opm_->OnTimerA();
+  if (id == kBoardFmTimerB) opm_->OnTimerB();
+}
+
+// The code replaces the latch and holds line 0 until the program reads it.
+bool NicsDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
+  vector_ = 0xFF;
+  cpu_.SetLine(0, CPU_LINE_ASSERT);
+  return true;
+}
+
+bool NicsDriver::Stop() { return Play(kStopCode); }
+
+int nics_irq_ack(int line) {
+  NicsDriver* d = NicsDriver::instance_;
+  if (!d) return 0xFF;
+  return d->cpu_.AcknowledgeHold(line, d->vector_);
+}
+
+uint8_t nics_port_read(uint16_t port) {
+  NicsDriver* d = NicsDriver::instance_;
+  if (!d) return 0xFF;
+  const int p = port & 0xFF;
+  switch (p) {
+    case 0x00: case 0x01: return d->opm_->Read(p);
+    case NicsDriver::kOkiPort: return d->oki_->ReadStatus();
+    case NicsDriver::kLatchPort:
+      // Reading the latch answers the request; the code stays.
+      d->cpu_.SetLine(0, CPU_LINE_CLEAR);
+      return d->ports_[p];
+    default: return d->ports_[p];
+  }
+}
+
+void nics_port_write(uint16_t port, uint8_t value) {
+  NicsDriver* d = NicsDriver::instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  switch (p) {
+    case 0x00: case 0x01: d->opm_->Write(p, value); break;
+    case NicsDriver::kOkiPort: d->oki_->Write(0, value); break;
+    default: break;
+  }
+  d->ports_[p] = value;
+}

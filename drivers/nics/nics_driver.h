@@ -1,0 +1,74 @@
+// Nics' Dragon Bowl sound board: a Z80 at 6 MHz with a YM2151 and an
+// MSM6295 over a 256 KB sample ROM, all on I/O ports. The code waits in the
+// latch at port 0xC0 and is announced on input line 0, which stays asserted
+// until the program reads the latch. The YM2151's interrupt is not wired.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverRegistry;
+class ssMemoryDump;
+class ssMSM6295;
+class ssYM2151;
+
+class NicsDriver : public ssSoundDriver {
+ public:
+  static constexpr int kCodeSize = 0x10000;
+  static constexpr int kCodeWindow = 0xF800;  // 0x0000-0xF7FF show the program
+  static constexpr uint16_t kRamStart = 0xF800;
+  static constexpr int kRamSize = 0x800;
+  static constexpr int kPcmSize = 0x40000;
+  static constexpr int kViewSize = 512;
+  static constexpr double kCpuClock = 6000000.0;
+  static constexpr int kOpmClock = 4000000;
+  static constexpr int kLatchPort = 0xC0;
+  static constexpr int kOkiPort = 0x80;
+  static constexpr int kStopCode = 7;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+  static NicsDriver* Instance() { return instance_; }
+
+  ~NicsDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // State, for the tests.
+  const uint8_t* GetCode() const { return code_; }
+  const uint8_t* GetRam() const { return ram_; }
+  const uint8_t* GetPcm() const { return pcm_; }
+  uint8_t GetLatch() const { return ports_[kLatchPort]; }
+  ssMSM6295* GetOki() const { return oki_; }
+  ssYM2151* GetOpm() const { return opm_; }
+  ssMemoryDump* GetView() const { return view_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ private:
+  NicsDriver();
+
+  friend uint8_t nics_port_read(uint16_t port);
+  friend void nics_port_write(uint16_t port, uint8_t value);
+  friend int nics_irq_ack(int line);
+
+  static NicsDriver* instance_;
+
+  ssYM2151* opm_ = nullptr;
+  ssMSM6295* oki_ = nullptr;
+  ssMemoryDump* view_ = nullptr;
+  uint8_t vector_ = 0xFF;
+  bool opened_ = false;
+  ssBoardCpu cpu_;
+  uint8_t code_[kCodeSize] = {};
+  uint8_t ram_[kRamSize] = {};
+  uint8_t ports_[256] = {};  // the last byte written to each port
+  uint8_t pcm_[kPcmSize];
+};
+
+uint8_t nics_port_read(uint16_t port);
+void nics_port_write(uint16_t port, uint8_t value);
+int nics_irq_ack(int line);

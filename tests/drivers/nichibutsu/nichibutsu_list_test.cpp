@@ -1,0 +1,33 @@
+// The built program's driver list: "drivers.xml" as -list writes it names
+// the Nichibutsu rows, each with its items and options.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_list.h"
+#include "tests/support/user_setup.h"
+
+namespace {
+
+TEST(NichibutsuList, DriverListNamesTheRows) {
+  const std::vector<mirl_test::ListedRow> rows = {
+      {"nichibutsu", "terracre", "TERRA CRESTA (OPL)", {"code"},
+       {{"opl_mix", "0x150(336)", "YM3526 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"},
+        {"stop", "0x7e(126)", "stop code"}}},
+      {"nichibutsu", "terracra", "TERRA CRESTA (OPN)", {"code"},
+       {{"opn_mix", "0x100(256)", "YM2203 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+      {"nichibutsu", "cclimbr2", "CRAZY CLIMBER2", {"code"},
+       {{"opl_mix", "0x150(336)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+      {"nichibutsu", "terraf", "TERRA FORCE", {"code"},
+       {{"opl_mix", "0x150(336)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+      {"nichibutsu", "triplew1", "MAHJONG TRIPLE WARS", {"code"},
+       {{"opl2_mix", "0x160(352)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+  };
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const mirl_test::ListedRow& row : rows) mirl_test::ExpectListedRow(list, row);
+}
+
+}  // namespace
