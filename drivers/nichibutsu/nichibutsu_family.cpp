@@ -1,6 +1,7 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 
 #include "drivers/nichibutsu/crazyclimber2_driver.h"
+#include "drivers/nichibutsu/dacholer_driver.h"
 #include "drivers/nichibutsu/myvision_driver.h"
 #include "drivers/nichibutsu/nbmj8991_driver.h"
 #include "drivers/nichibutsu/terracresta_driver.h"
@@ -11,4 +12,5 @@ void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry) {
   TerraCrestaDriver::Register(registry);
   CrazyClimber2Driver::Register(registry);
   Nbmj8991Driver::Register(registry);
+  DachokerDriver::Register(registry);
 }

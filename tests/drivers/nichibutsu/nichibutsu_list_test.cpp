@@ -23,6 +23,12 @@ TEST(NichibutsuList, DriverListNamesTheRows) {
        {{"opl_mix", "0x150(336)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
       {"nichibutsu", "triplew1", "MAHJONG TRIPLE WARS", {"code"},
        {{"opl2_mix", "0x160(352)", "YM3812 mixing level"}, {"dac_mix", "0x100(256)", "DAC mixing level"}}},
+      {"nichibutsu", "dacholer", "DACHOLER", {"code"},
+       {{"psg1_mix", "0x28(40)", "AY-3-8910 #1 mixing level"}, {"psg2_mix", "0x28(40)", "AY-3-8910 #2 mixing level"},
+        {"psg3_mix", "0x28(40)", "AY-3-8910 #3 mixing level"}, {"pcm_mix", "0x50(80)", "MSM5205 mixing level"}}},
+      {"nichibutsu", "itaten", "ITAZURA TENSHI", {"code"},
+       {{"psg1_mix", "0x28(40)", "AY-3-8910 #1 mixing level"}, {"psg2_mix", "0x28(40)", "AY-3-8910 #2 mixing level"},
+        {"psg3_mix", "0x28(40)", "AY-3-8910 #3 mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

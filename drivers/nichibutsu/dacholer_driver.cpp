@@ -1,0 +1,184 @@
+#include "drivers/nichibutsu/dacholer_driver.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/msm5205.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "nichibutsu";
+// Variant numbers are the index.
+constexpr const char* kSubtypes[] = {"dacholer", "itaten"};
+
+constexpr int kPsgMix = 40;
+constexpr int kPcmMix = 80;
+constexpr int kPsgClassic = 1;
+constexpr int kAdpcmRate = 7812;
+constexpr int kAdpcmVolume = 15;
+constexpr uint8_t kEnableOn = 1;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "dacholer",
+     {"DACHOLER", "KICK BOY"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"},
+      {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"},
+      {"psg3_mix", kPsgMix, "AY-3-8910 #3 mixing level"},
+      {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
+    {kTag,
+     "itaten",
+     {"ITAZURA TENSHI"},
+     {{"code", "program code"}},
+     {{"psg1_mix", kPsgMix, "AY-3-8910 #1 mixing level"},
+      {"psg2_mix", kPsgMix, "AY-3-8910 #2 mixing level"},
+      {"psg3_mix", kPsgMix, "AY-3-8910 #3 mixing level"}}},
+    {},
+};
+
+// The memory map by variant.
+struct Map {
+  uint16_t code_end;
+  uint16_t ram_start;
+  uint16_t ram_end;
+  int stop_code;
+  double timer_period;
+  int timer_id;
+  const char* title;
+};
+constexpr Map kMaps[] = {
+    {0x5FFF, 0xD000, 0xE7FF, 0, 1.0 / 60, DachokerDriver::kFrameTimerId, "DACHOLER"},
+    {0x2FFF, 0xE000, 0xE7FF, 156, 1.0 / 6000, DachokerDriver::kStepTimerId, "ITAZURA TENSHI"},
+};
+
+constexpr const char* kPsgMixNames[] = {"psg1_mix", "psg2_mix", "psg3_mix"};
+// The register port of each AY (the data port is one below).
+constexpr int kPsgSelect[] = {0x87, 0x8B, 0x8F};
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+DachokerDriver* DachokerDriver::instance_ = nullptr;
+
+void DachokerDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &DachokerDriver::Create, kRecords);
+}
+
+ssSoundDriver* DachokerDriver::Create(ssIfDriverConfig* config) {
+  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (index < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new DachokerDriver(index); });
+}
+
+// Ports never written read 0xFF, the latch too until the first code.
+DachokerDriver::DachokerDriver(int variant) : variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
+
+DachokerDriver::~DachokerDriver() {
+  if (opened_) cpu_.Exit();
+  delete timer_;
+  delete adpcm_;
+  for (ssAY8910* psg : psg_) delete psg;
+  instance_ = nullptr;
+}
+
+bool DachokerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  ssDriverInfo* info = task.GetDriverInfo();
+  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const Map& map = kMaps[variant_];
+  const bool dacholer = variant_ == kDacholer;
+
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, &DachokerDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, map.code_end, image_);
+  cpumem_map_read(0x0000, map.code_end, image_);
+  cpumem_map_read(map.ram_start, map.ram_end, image_ + map.ram_start);
+  cpumem_map_write(map.ram_start, map.ram_end, image_ + map.ram_start);
+  cpumem_finish_map();
+  cpumem_set_port_read(&DachokerDriver::PortRead);
+  cpumem_set_port_write(&DachokerDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  int psg_mix[kPsgCount];
+  for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = Option(config, kPsgMixNames[n], kPsgMix);
+  if (info) {
+    info->SetChipNames("AY-3-8910 x3", dacholer ? "MSM5205" : "", "");
+    info->SetTitle(map.title);
+  }
+  for (int n = 0; n < kPsgCount; ++n) {
+    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1);
+    psg_[n]->Init(kPsgClock, 0, 0);
+    psg_[n]->SetVolume(0, 0, psg_mix[n]);
+    task.AddChip(psg_[n]);
+  }
+  if (dacholer) {
+    const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
+    adpcm_ = new ssMSM5205();
+    adpcm_->Init(kAdpcmRate, image_, sizeof(image_));
+    adpcm_->SetVolume(kAdpcmVolume);
+    adpcm_->SetVolume(0, 0, pcm_mix);
+    task.AddChip(adpcm_);
+  }
+  timer_ = new ssTimer(map.timer_id);
+  ssBoardArmTimer(*timer_, map.timer_period);
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void DachokerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunForRounded(step_seconds, kCpuClock);
+}
+
+// Only Dacholer's frame timer interrupts, and only while the program has
+// enabled it.
+void DachokerDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (variant_ != kDacholer || id != kFrameTimerId || irq_enable_ != kEnableOn) return;
+  vector_ = kFrameVector;
+  cpu_.PulseLine(0);
+}
+
+bool DachokerDriver::Play(int code) {
+  auto guard = LockGuard();
+  ports_[kLatchPort] = static_cast<uint8_t>(code & 0xFF);
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+  return true;
+}
+
+bool DachokerDriver::Stop() { return Play(kMaps[variant_].stop_code); }
+
+int DachokerDriver::Acknowledge(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+}
+
+uint8_t DachokerDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
+
+void DachokerDriver::PortWrite(uint16_t port, uint8_t value) {
+  DachokerDriver* d = instance_;
+  if (!d) return;
+  const int p = port & 0xFF;
+  if (p == kLatchPort) {
+    d->ports_[p] = 0;  // the program answers the code; the byte is not kept
+    return;
+  }
+  if (p == kEnablePort) d->irq_enable_ = value;
+  for (int n = 0; n < kPsgCount; ++n)
+    if ((p | 1) == kPsgSelect[n]) d->psg_[n]->Write((p ^ 1) & 1, value);
+  d->ports_[p] = value;
+}

@@ -1,0 +1,73 @@
+// Nichibutsu's Dacholer (Kick Boy) and Itazura Tenshi sound boards: a Z80
+// at 2.496 MHz with three AY-3-8910s whose register and data ports are the
+// other way round (the odd port selects). The code is latched on port 0 and
+// announced with an NMI; the program clears the latch by writing port 0.
+// Dacholer's program also takes a 60 Hz interrupt once it writes 1 to port
+// 4; its MSM5205 has nothing driving it.
+#pragma once
+#include <cstdint>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssAY8910;
+class ssDriverRegistry;
+class ssMSM5205;
+class ssTimer;
+
+class DachokerDriver : public ssSoundDriver {
+ public:
+  static constexpr double kCpuClock = 2496000.0;
+  static constexpr int kPsgClock = 1248000;
+  static constexpr int kBootCycles = 4000000;
+  static constexpr int kPsgCount = 3;
+  static constexpr uint8_t kFrameVector = 0x30;
+  static constexpr int kLatchPort = 0x00;
+  static constexpr int kEnablePort = 0x04;
+  enum Variant { kDacholer = 0, kItazuraTenshi = 1 };
+  // Timer ids by variant: Dacholer's 60 Hz interrupt, Itazura Tenshi's step
+  // bound.
+  static constexpr int kFrameTimerId = 0;
+  static constexpr int kStepTimerId = 1;
+
+  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  static void Register(ssDriverRegistry& registry);
+
+  ~DachokerDriver() override;
+  bool Open(ssIfDriverConfig* config) override;
+  void Update(double step_seconds, double sample_rate) override;
+  void OnTimer(int id) override;
+  bool Play(int code) override;
+  bool Stop() override;
+
+  // State, for the tests.
+  int GetVariant() const { return variant_; }
+  uint8_t GetLatch() const { return ports_[kLatchPort]; }
+  uint8_t GetVector() const { return vector_; }
+  int GetInterruptEnable() const { return irq_enable_; }
+  const uint8_t* GetImage() const { return image_; }
+  ssAY8910* GetPsg(int n) const { return psg_[n]; }
+  ssMSM5205* GetAdpcm() const { return adpcm_; }
+  ssTimer* GetTimer() const { return timer_; }
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+  static uint8_t PortRead(uint16_t port);
+  static void PortWrite(uint16_t port, uint8_t value);
+  static int Acknowledge(int line);
+
+ private:
+  explicit DachokerDriver(int variant);
+
+  static DachokerDriver* instance_;
+
+  int variant_;
+  int irq_enable_ = 0;
+  uint8_t vector_ = 0xFF;
+  bool opened_ = false;
+  ssAY8910* psg_[kPsgCount] = {};
+  ssMSM5205* adpcm_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  ssBoardCpu cpu_;
+  uint8_t image_[0x10000] = {};
+  uint8_t ports_[256];  // the last byte written to each port
+};
