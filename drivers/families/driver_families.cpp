@@ -40,6 +40,7 @@
 #include "drivers/nics/nics_family.h"
 #include "drivers/nintendo/nintendo_family.h"
 #include "drivers/nmk/nmk_family.h"
+#include "drivers/orca/orca_family.h"
 #include "drivers/pc88/pc88_family.h"
 #include "drivers/pcengine/pcengine_family.h"
 #include "drivers/pcmachines/pcmachines_family.h"
@@ -115,6 +116,7 @@ const ssDriverFamily kProgramFamilies[] = {
     {"nics", &ssRegisterFamily_nics},
     {"nintendo", &ssRegisterFamily_nintendo},
     {"nmk", &ssRegisterFamily_nmk},
+    {"orca", &ssRegisterFamily_orca},
     {"pc88", &ssRegisterFamily_pc88},
     {"pcengine", &ssRegisterFamily_pcengine},
     {"pcmachines", &ssRegisterFamily_pcmachines},

@@ -1,0 +1,180 @@
+#include "drivers/orca/zodiack_driver.h"
+
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/ay8910.h"
+#include "sound/chips/chip_engine.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "orca";
+// Index = variant.
+constexpr const char* kSubtypes[] = {"zodiack", "espial", "dogfight"};
+constexpr int kPsgMix = 80;
+
+struct BoardSpec {
+  const char* title;
+  double cpu_clock;
+  double frame_rate;
+  uint32_t psg_clock;
+};
+
+constexpr BoardSpec kBoards[] = {
+    {"ZODIACK", 3072000.0, 62.0, 1536000},
+    {"ESPIAL", 3000000.0, 59.0, 1500000},
+    {"DOG FIGHT", 3072000.0, 59.0, 1536000},
+};
+
+// A port A value that picks an NMI rate, as the fraction of a frame between
+// two NMIs.
+struct RateChoice {
+  uint8_t value;
+  double factor;
+};
+
+constexpr RateChoice kEspialRates[] = {{0xF8, 0.03125}, {0xFE, 0.25}};
+constexpr RateChoice kZodiackRates[] = {{0xC0, 0.25}, {0xE0, 0.125}};
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag, "zodiack", {"ZODIACK"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {kTag, "dogfight", {"DOG FIGHT"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {kTag,
+     "espial",
+     {"ESPIAL", "NET WARS"},
+     {{"code", "program code"}},
+     {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
+    {},
+};
+
+int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
+
+}  // namespace
+
+void ZodiackDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ZodiackDriver::Create, kRecords); }
+
+ssSoundDriver* ZodiackDriver::Create(ssIfDriverConfig* config) {
+  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new ZodiackDriver(variant); });
+}
+
+ZodiackDriver::~ZodiackDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete psg_;
+  instance_ = nullptr;
+}
+
+bool ZodiackDriver::Open(ssIfDriverConfig* config) {
+  const BoardSpec& board = kBoards[variant_];
+  cpu_clock_ = board.cpu_clock;
+  frame_rate_ = board.frame_rate;
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+    info->SetTitle(board.title);
+    info->SetChipNames("AY-3-8910", "", "");
+  }
+  // Without the archives Open fails with no error kind; items go to their
+  // offset.
+  const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+
+  cpu_.Init(&z80_info, &ZodiackDriver::Acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, kCodeEnd, image_);
+  cpumem_map_read(0x0000, kCodeEnd, image_);
+  cpumem_map_read(kRamStart, kRamEnd, image_ + kRamStart);
+  cpumem_map_write(kRamStart, kRamEnd, image_ + kRamStart);
+  cpumem_install_read(kIoStart, kIoEnd, &ZodiackDriver::MemoryRead);
+  cpumem_install_write(kIoStart, kIoEnd, &ZodiackDriver::MemoryWrite);
+  cpumem_finish_map();
+  cpumem_set_port_read(&ZodiackDriver::PortRead);
+  cpumem_set_port_write(&ZodiackDriver::PortWrite);
+  cpu_.Reset();
+  opened_ = true;
+
+  if (!nmi_timer_) nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
+
+  const int mix = Option(config, "psg_mix", kPsgMix);
+  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  psg_->Init(board.psg_clock, 0, 0);
+  for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, mix);
+  psg_->SetPortWriteHandler(0, &ZodiackDriver::RateWrite);
+  task.AddChip(psg_);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void ZodiackDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, cpu_clock_);
+}
+
+void ZodiackDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kNmiTimerId || !nmi_enable_) return;
+  cpu_.PulseLine(CPU_INPUT_LINE_NMI);
+}
+
+bool ZodiackDriver::Play(int code) {
+  auto guard = LockGuard();
+  latch_ = code & 0xFF;
+  cpu_.SetLine(0, CPU_LINE_HOLD);
+  return true;
+}
+
+bool ZodiackDriver::Stop() { return Play(kStopCode); }
+
+int ZodiackDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }
+
+uint32_t ZodiackDriver::MemoryRead(uint32_t address) {
+  if (!instance_ || (address & 0xFFFF) != kLatchAddress) return 0;
+  return uint32_t(instance_->latch_);
+}
+
+void ZodiackDriver::MemoryWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  switch (address & 0xFFFF) {
+    case kNmiEnableAddress: instance_->nmi_enable_ = int(value & 1); break;
+    case kLatchAddress: instance_->latch_ = int(value & 0xFF); break;
+    default: break;
+  }
+}
+
+uint8_t ZodiackDriver::PortRead(uint16_t port) {
+  if (!instance_) return 0xFF;
+  const int p = port & 0xFF;
+  if (p <= 0x01) return instance_->psg_->Read();
+  return instance_->ports_[p];
+}
+
+void ZodiackDriver::PortWrite(uint16_t port, uint8_t value) {
+  if (!instance_) return;
+  const int p = port & 0xFF;
+  instance_->ports_[p] = value;
+  if (p <= 0x01) instance_->psg_->Write(p, value);
+}
+
+void ZodiackDriver::RateWrite(uint8_t data) {
+  ZodiackDriver* self = instance_;
+  if (!self || data == self->last_port_a_) return;
+  self->last_port_a_ = data;
+  const bool espial = self->variant_ == kEspial;
+  const RateChoice* begin = espial ? std::begin(kEspialRates) : std::begin(kZodiackRates);
+  const RateChoice* end = espial ? std::end(kEspialRates) : std::end(kZodiackRates);
+  for (const RateChoice* r = begin; r != end; ++r) {
+    if (r->value != data) continue;
+    ssBoardArmTimer(*self->nmi_timer_, r->factor / self->frame_rate_);
+    return;
+  }
+}
