@@ -17,6 +17,7 @@
 #include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/hotchase_driver.h"
 #include "drivers/konami/ironhors_driver.h"
+#include "drivers/konami/surpatk_driver.h"
 #include "drivers/konami/jailbrek_driver.h"
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
@@ -66,6 +67,7 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   JailBreakDriver::Register(registry);
   DoubleDribbleDriver::Register(registry);
   IronHorseDriver::Register(registry);
+  SurpriseAttackDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);

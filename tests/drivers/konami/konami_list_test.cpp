@@ -110,6 +110,7 @@ const std::vector<Row>& Rows() {
       {"konami", "jailbrek", "JAIL BREAK", {"code", "pcm"}, {{"ssg_mix", "0xc0(192)"}, {"pcm_mix", "0xc0(192)"}}},
       {"konami", "ddribble", "DOUBLE DRIBBLE", {"code", "pcm"}, {}},
       {"konami", "ironhors", "IRON HORSE", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xfffffff6(-10)"}}},
+      {"konami", "surpatk", "SURPRISE ATTACK", {"code"}, {{"opm_mix", "0x100(256)"}}},
       {"konami", "timeplt", "TIME PILOT", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "rocnrope", "ROC'N ROPE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "pooyan", "POOYAN", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
