@@ -8,6 +8,7 @@
 #include "drivers/sega/sega_calorie_driver.h"
 #include "drivers/sega/sega_angelkids_driver.h"
 #include "drivers/sega/sega_bingoc_driver.h"
+#include "drivers/sega/sega_c2_driver.h"
 #include "drivers/sega/sega_congo_driver.h"
 #include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
@@ -43,6 +44,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaSys24Driver::Register(registry);
   System18Driver::Register(registry);
   Sega32mDriver::Register(registry);
+  SegaC2Driver::Register(registry);
   SegaSysEDriver::Register(registry);
   SegaUfoCatcherDriver::Register(registry);
   AngelKidsDriver::Register(registry);
