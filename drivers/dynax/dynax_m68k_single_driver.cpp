@@ -145,9 +145,10 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
 
   // The even and odd bytes of an 8-bit ROM pair: each file at most the 1 MB
-  // load buffer, never past program memory.
+  // load buffer (the limit counts the bytes it fills, every other one), never
+  // past program memory.
   const ssBoardRegion regions[] = {
-      {"code", program_.get(), kProgramSize, false, false, ssBoardSpread::kAlternate, kLoadBuffer},
+      {"code", program_.get(), kProgramSize, false, false, ssBoardSpread::kAlternate, 2 * kLoadBuffer},
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 

@@ -104,4 +104,16 @@ TEST_F(DynaxM68kTest, MissingArchiveFailsQuietly) {
   EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
 }
 
+// Each ROM of the pair may fill the 1 MB load buffer: a file of 1 MB spreads
+// over the whole 2 MB program.
+TEST_F(DynaxM68kTest, EachRomOfThePairLoadsUpToOneMegabyte) {
+  std::vector<uint8_t> even = Half(Quiz365Program(), 0);
+  even.resize(0x100000, 0x00);
+  even[0x0FFFFF] = 0x5A;  // the file's last byte
+  MakeArchive("quiz365", {{"even.bin", even}, {"odd.bin", Half(Quiz365Program(), 1)}});
+  Entry("dynax", "quiz365", "quiz365", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(d()->GetProgram()[0x1FFFFE], 0x5A);
+}
+
 }  // namespace
