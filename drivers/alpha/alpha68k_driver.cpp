@@ -94,9 +94,6 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &Alpha68kDriver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
   cpumem_map_read(0x0000, 0x7FFF, code_.get());

@@ -121,9 +121,6 @@ bool KyrosDriver::Open(ssIfDriverConfig* config) {
   ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &KyrosDriver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   MapBoard();
   cpu_.Reset();
   opened_ = true;

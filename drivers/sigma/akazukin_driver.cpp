@@ -94,9 +94,6 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &AkazukinDriver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, b.code_end, memory_);
   cpumem_map_read(0x0000, b.code_end, memory_);

@@ -80,9 +80,6 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(dump_);
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);  // clears line 0, answers 0xFF
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x3FFF, memory_);
   cpumem_map_read(0x0000, 0x7FFF, memory_);

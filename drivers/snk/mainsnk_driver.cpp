@@ -71,9 +71,6 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SNKMainEvent::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x7FFF, memory_);
   cpumem_map_read(0x0000, 0x87FF, memory_);

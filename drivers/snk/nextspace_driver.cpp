@@ -62,9 +62,6 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &NextSpaceDriver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   const uint16_t program_end = paddle ? 0x9FFF : 0xEFFF;
   cpumem_map_fetch(0x0000, program_end, memory_);

@@ -126,9 +126,6 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(dump_);
 
   cpu_.Init(&z80_info, &SnkDriver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xCFFF, memory_.get());
   cpumem_map_read(0x0000, 0xCFFF, memory_.get());

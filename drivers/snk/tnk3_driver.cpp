@@ -63,9 +63,6 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Tnk3Driver::AcknowledgeIrq);
-  // The core keeps its lines across boards: this one starts with them down.
-  cpu_.SetLine(0, CPU_LINE_CLEAR);
-  cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x87FF, memory_);
   cpumem_map_read(0x0000, 0x87FF, memory_);
