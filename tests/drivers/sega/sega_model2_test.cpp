@@ -104,6 +104,11 @@ TEST_F(Model2Test, OpenLoadsTheSwappedProgramIntoBothHalvesAndRunsIt) {
   Open({}, {{"pcm.bin", samples}}, {{"pcm0", "pcm.bin", 0x10}, {"pcm1", "pcm.bin", 0x3FFFF0}});
   ssDriverInfo* info = task().GetDriverInfo();
   EXPECT_EQ(info->GetTitle(), "SEGA MODEL2");
+  EXPECT_EQ(info->GetCpuCode(0), driver_cpu::kM68000);
+  EXPECT_EQ(info->GetChipName(0), "315-5560");
+  EXPECT_EQ(info->GetChipName(1), "YM3438");
+  // The classic engine, though the setting's default picks another.
+  EXPECT_NE(dynamic_cast<ssym2612_classic*>(d()->GetOpn()), nullptr);
   // The area holds the program high byte first; the samples as stored.
   const Image first = FirstHalf();
   for (uint32_t a : {0x000u, 0x005u, 0x068u, 0x501u, 0x600u})
