@@ -13,6 +13,7 @@
 #include "drivers/sega/sega_dreamcat_driver.h"
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
+#include "drivers/sega/sega_model2_driver.h"
 #include "drivers/sega/sega_pengo_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
@@ -47,6 +48,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SegaC2Driver::Register(registry);
   SegaSysEDriver::Register(registry);
   SegaUfoCatcherDriver::Register(registry);
+  Model2Driver::Register(registry);
   AngelKidsDriver::Register(registry);
   BingoCDriver::Register(registry);
   DreamCatchDriver::Register(registry);

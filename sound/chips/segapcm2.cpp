@@ -67,12 +67,17 @@ float ssSEGAPCM2::LfoRate(int rate) { return kLfoRate[rate & 7]; }
 ssSEGAPCM2::ssSEGAPCM2(int type) : type_(type) { register_area_size_ = kImageSize; }
 
 bool ssSEGAPCM2::Init(uint32_t rate, const uint8_t* rom, size_t rom_size) {
+  return Init(rate, rom, rom_size, rom_size);
+}
+
+bool ssSEGAPCM2::Init(uint32_t rate, const uint8_t* rom, size_t rom_size, size_t image_size) {
   output_rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   name_ = "SEGA 315-5560";
   clock_ = rate;
   chip_rate_ = rate;
   rom_ = rom;
   rom_size_ = rom ? rom_size : 0;
+  image_size_ = rom ? image_size : 0;
   bank_[0] = bank_[1] = rom_size_ ? uint8_t(kBankedStart / rom_size_) : 0;
 
   const double out = double(output_rate_);

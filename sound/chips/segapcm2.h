@@ -94,6 +94,10 @@ class ssSEGAPCM2 : public ssSoundChip {
   // ---- segapcm2.cpp -------------------------------------------------------------
   // The chip's sample rate and the sample ROM of rom_size bytes (not owned).
   bool Init(uint32_t rate, const uint8_t* rom, size_t rom_size);
+  // The same for a board whose sample image spans several banks: rom_size
+  // is the bank unit (the distance between banks), image_size the bytes the
+  // chip may read.
+  bool Init(uint32_t rate, const uint8_t* rom, size_t rom_size, size_t image_size);
   void SelectChannel(uint8_t data);
   void SetRegisterIndex(uint8_t data) { register_index_ = data; }
   void WriteData(uint8_t data);
@@ -130,7 +134,7 @@ class ssSEGAPCM2 : public ssSoundChip {
   void SetLfos(int slot);
   bool StepEnvelope(Slot& s);  // false when the release has ended the slot
   void RenderSlot(int slot, int32_t* out, unsigned frames, bool muted);
-  uint8_t RomByte(size_t offset) const { return offset < rom_size_ ? rom_[offset] : 0; }
+  uint8_t RomByte(size_t offset) const { return offset < image_size_ ? rom_[offset] : 0; }
 
   int type_;
   uint8_t regs_[kSlots][kSlotRegisters] = {};
@@ -139,7 +143,8 @@ class ssSEGAPCM2 : public ssSoundChip {
   uint32_t output_rate_ = 0;
   uint32_t chip_rate_ = 0;
   const uint8_t* rom_ = nullptr;
-  size_t rom_size_ = 0;
+  size_t rom_size_ = 0;    // the bank unit
+  size_t image_size_ = 0;  // what reads may reach
   uint8_t bank_[2] = {};  // first, second
   double pitch_[4096] = {};
   int pan_gain_[16] = {};

@@ -387,6 +387,9 @@ constexpr Exception kExceptions[] = {
      "the System C and C2 driver reads the sample options on both boards; only the C2 row lists them"},
     {"sega", "systemc2", Difference::kRegionNotRead, "pcm",
      "the System C2 board reads its uPD7759 samples only when the title gives a pcm_size; the row's default is 0"},
+    {"sega", "model2", Difference::kOptionNotListed, "pre_cmd",
+     "the Model 1 and Model 2 prefix byte ahead of every command: read by Open for the titles that need it, listed by "
+     "no row"},
     {"bootleg", "outrun", Difference::kOptionNotListed, "dump",
      "the X-Board family's view of the Z80's memory: read by Open, listed by no row"},
     {"bootleg", "outrun", Difference::kOptionNotListed, "bootleg",

@@ -379,4 +379,26 @@ TEST(SegaPcm2, ReadsStayInsideTheRom) {
   EXPECT_EQ(chip->ReadHeader(200).end, 0xFFFF);
 }
 
+TEST(SegaPcm2, BanksOfAnImageLargerThanTheBankUnitSound) {
+  // Four 64 KB banks in one image: a banked start reaches the bank's bytes.
+  constexpr size_t kUnit = 0x10000;
+  Sample s;
+  s.start = 0x100000 + kData;
+  std::vector<uint8_t> rom(4 * kUnit, 0);
+  PutHeader(rom, 0, s);
+  std::fill(rom.begin() + 2 * kUnit + kData, rom.begin() + 2 * kUnit + kData + 64, uint8_t(kDc));
+  playertest::UseOutputRate();
+  auto chip = std::make_unique<OwnedChip>(rom, 0);
+  ASSERT_TRUE(chip->Init(kChipRate, chip->rom.data(), kUnit, chip->rom.size()));
+  chip->SetBank(2);
+  KeyOn(*chip, 0);
+  EXPECT_EQ(chip->GetSlot(0).start, 2 * kUnit + kData);
+  EXPECT_EQ(RenderSides(*chip, 32).left[15], 64 * 119);
+  // The bank unit alone bounds the reads: the same bank is silent.
+  ASSERT_TRUE(chip->Init(kChipRate, chip->rom.data(), kUnit));
+  chip->SetBank(2);
+  KeyOn(*chip, 0);
+  EXPECT_TRUE(playertest::AllZero(RenderSides(*chip, 32).left));
+}
+
 }  // namespace
