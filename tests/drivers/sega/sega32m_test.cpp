@@ -10,7 +10,9 @@
 #include "drivers/sega/sega32_interrupts.h"
 #include "drivers/sega/sega32m_driver.h"
 #include "drivers/sega/sega_family.h"
+#include "sound/chips/segapcm2.h"
 #include "sound/fm/ym2612.h"
+#include "tests/sound/chips/sample_player_util.h"
 #include "tests/drivers/board_fixture.h"
 
 namespace {
@@ -170,6 +172,27 @@ TEST_F(Sega32mTest, System32BankWithoutProgramShowsZeros) {
   Sega32mDriver::PortWrite(0xA0, 0x05);
   const uint8_t* w = d()->GetBankWindow();
   EXPECT_EQ(std::count(w, w + 0x2000, 0), 0x2000);
+}
+
+TEST_F(Sega32mTest, Multi32BankedSamplesPastTheFirstBankSound) {
+  // Sample 0 starts in the banked range; bank 3 puts it at 0x181000.
+  std::vector<uint8_t> pcm(0x190000, 0);
+  const uint8_t header[12] = {0x10, 0x10, 0x00, 0x00, 0x00, 0xFF, 0xBF, 0x00, 0xF0, 0xF0, 0x0F, 0x00};
+  std::copy(header, header + 12, pcm.begin());
+  std::fill(pcm.begin() + 0x181000, pcm.begin() + 0x181040, uint8_t(0x40));
+  MakeArchive("s32fix", {{"main.bin", BootProgram()}, {"pcm.bin", pcm}});
+  Open("sega", "system_multi");
+  Sega32mDriver::PortWrite(0xB0, 0x03);  // the right-hand bank
+  ssSEGAPCM2& chip = *d()->GetMultiPcm();
+  const uint8_t regs[][2] = {{0, 0x00}, {1, 0}, {2, 0}, {3, 0x10}, {5, 0}, {4, 0x80}};
+  chip.SelectChannel(0);
+  for (const auto& r : regs) {
+    chip.SetRegisterIndex(r[0]);
+    chip.WriteData(r[1]);
+  }
+  EXPECT_EQ(chip.GetSlot(0).start, 0x181000u);
+  playertest::UseOutputRate();
+  EXPECT_FALSE(playertest::AllZero(playertest::RenderSides(chip, 32).left));
 }
 
 }  // namespace
