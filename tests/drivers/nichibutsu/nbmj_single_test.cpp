@@ -178,12 +178,17 @@ TEST_F(OplTest, ChipPorts) {
   EXPECT_EQ(NbmjSingleOpl2Driver::PortRead(0x82), 0xFF);
 }
 
+// Both boards: without an archive Open fails and the error stays as it was.
 TEST_F(OplTest, NoArchiveFailsWithTheErrorLeftAsItWas) {
-  Entry("nichibutsu", "mjsikaku", "nothere", {{"code", "main.bin"}});
-  EXPECT_FALSE(Start());
-  ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  for (const char* type : {"mjsikaku", "mahjong"}) {
+    SCOPED_TRACE(type);
+    task().OpenDriver(nullptr);
+    Entry("nichibutsu", type, "nothere", {{"code", "main.bin"}});
+    EXPECT_FALSE(Start());
+    ASSERT_NE(task().GetDriver(), nullptr);
+    EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
+    EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  }
 }
 
 TEST(NbmjSingleOpl2Catalogue, RequestedCodeKeysTheTone) {
@@ -369,13 +374,6 @@ TEST_F(PsgTest, ChipPortsAndTone) {
   EXPECT_LT(boardtest::TailPeak(Render(0.5)), 2.0);
 }
 
-TEST_F(PsgTest, NoArchiveFailsWithTheErrorLeftAsItWas) {
-  Entry("nichibutsu", "mahjong", "nothere", {{"code", "main.bin"}});
-  EXPECT_FALSE(Start());
-  ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
-}
 
 TEST(NbmjSinglePSGCatalogue, RequestedCodeKeysTheTone) {
   const PsgGame g{0x5083D9BE, 0xC418, 0xF8DE, 0xC445, 0xC476, false, 0xF000};
