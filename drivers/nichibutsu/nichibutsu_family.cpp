@@ -4,6 +4,8 @@
 #include "drivers/nichibutsu/dacholer_driver.h"
 #include "drivers/nichibutsu/myvision_driver.h"
 #include "drivers/nichibutsu/nbmj8991_driver.h"
+#include "drivers/nichibutsu/nbmj_single_opl2_driver.h"
+#include "drivers/nichibutsu/nbmj_single_psg_driver.h"
 #include "drivers/nichibutsu/terracresta_driver.h"
 
 // Factories of the "nichibutsu" tag, in the order they are tried.
@@ -13,4 +15,6 @@ void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry) {
   CrazyClimber2Driver::Register(registry);
   Nbmj8991Driver::Register(registry);
   DachokerDriver::Register(registry);
+  NbmjSingleOpl2Driver::Register(registry);
+  NbmjSinglePSGDriver::Register(registry);
 }

@@ -29,6 +29,8 @@ TEST(NichibutsuList, DriverListNamesTheRows) {
       {"nichibutsu", "itaten", "ITAZURA TENSHI", {"code"},
        {{"psg1_mix", "0x28(40)", "AY-3-8910 #1 mixing level"}, {"psg2_mix", "0x28(40)", "AY-3-8910 #2 mixing level"},
         {"psg3_mix", "0x28(40)", "AY-3-8910 #3 mixing level"}}},
+      {"nichibutsu", "mjsikaku", "MAHJONG SHIKAKU", {"code"}, {{"opl_mix", "0x80(128)", "YM3812 mixing level"}}},
+      {"nichibutsu", "mahjong", "NICHIBUTSU MAHJONG", {"code"}, {{"psg_mix", "0x40(64)", "AY-3-8910 mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
