@@ -1,5 +1,6 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 
+#include "drivers/nichibutsu/cop01_driver.h"
 #include "drivers/nichibutsu/crazyclimber2_driver.h"
 #include "drivers/nichibutsu/dacholer_driver.h"
 #include "drivers/nichibutsu/myvision_driver.h"
@@ -13,4 +14,5 @@ void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry) {
   CrazyClimber2Driver::Register(registry);
   Nbmj8991Driver::Register(registry);
   DachokerDriver::Register(registry);
+  Cop01Driver::Register(registry);
 }
