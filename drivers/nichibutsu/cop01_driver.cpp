@@ -118,11 +118,13 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const Board& board = kBoards[variant_];
 
+  // Only Mighty Guy has the sample chip and so a sample ROM to read.
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
       {"prot_chip", sample_rom_, sizeof(sample_rom_), false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
+  const size_t region_count = variant_ == kMightyGuy ? std::size(regions) : 1;
+  if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kQuiet)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Cop01Driver::Acknowledge);

@@ -13,6 +13,7 @@
 #include "sound/chips/dac.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/support/driver_list.h"
 
 namespace {
 
@@ -369,6 +370,31 @@ TEST(Cop01Catalogue, CodeKeysTheTone) {
     const double tolerance = c.hz * (c.samples ? 0.05 : 0.01);
     boardtest::ExpectCatalogueTone(title, {.hz = c.hz, .tolerance = tolerance, .min_rms = 20.0});
   }
+}
+
+}  // namespace
+
+// The built program's "drivers.xml" names the four rows with their items
+// and options.
+namespace {
+
+TEST(Cop01List, DriverListNamesTheRows) {
+  auto psgs = [](const char* level) {
+    return std::vector<mirl_test::ListedOption>{{"psg1_mix", level, "AY-3-8910 #1 mixing level"},
+                                                {"psg2_mix", level, "AY-3-8910 #2 mixing level"},
+                                                {"psg3_mix", level, "AY-3-8910 #3 mixing level"}};
+  };
+  const std::vector<mirl_test::ListedRow> rows = {
+      {"nichibutsu", "cop01", "COP 01", {"code"}, psgs("0x50(80)")},
+      {"nichibutsu", "tubep", "TUBE PANIC", {"code"}, psgs("0x30(48)")},
+      {"nichibutsu", "magmax", "MAGMAX", {"code"}, psgs("0x50(80)")},
+      {"nichibutsu", "mightguy", "MIGHTY GUY", {"code", "prot_chip"},
+       {{"opl_mix", "0x100(256)", "YM3526 mixing level"}, {"dac_mix", "0xe0(224)", "DAC mixing level"}}},
+  };
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  for (const mirl_test::ListedRow& row : rows) mirl_test::ExpectListedRow(list, row);
 }
 
 }  // namespace
