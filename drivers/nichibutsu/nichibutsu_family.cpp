@@ -1,5 +1,6 @@
 #include "drivers/nichibutsu/nichibutsu_family.h"
 
+#include "drivers/nichibutsu/cop01_driver.h"
 #include "drivers/nichibutsu/crazyclimber2_driver.h"
 #include "drivers/nichibutsu/dacholer_driver.h"
 #include "drivers/nichibutsu/myvision_driver.h"
@@ -17,4 +18,5 @@ void ssRegisterFamily_nichibutsu(ssDriverRegistry& registry) {
   DachokerDriver::Register(registry);
   NbmjSingleOpl2Driver::Register(registry);
   NbmjSinglePSGDriver::Register(registry);
+  Cop01Driver::Register(registry);
 }
