@@ -29,14 +29,17 @@
 #include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/overdrive_driver.h"
 #include "drivers/konami/parodius_driver.h"
+#include "drivers/konami/pingpong_driver.h"
 #include "drivers/konami/rocknrage_driver.h"
 #include "drivers/konami/rollerg_driver.h"
+#include "drivers/konami/shaolins_driver.h"
 #include "drivers/konami/timeplt_driver.h"
 #include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/tsururin_driver.h"
 #include "drivers/konami/twin16_driver.h"
 #include "drivers/konami/weclemans_driver.h"
 #include "drivers/konami/xmen_driver.h"
+#include "drivers/konami/yiear_driver.h"
 
 // Factories of the "konami" tag, in the order they are tried.
 void ssRegisterFamily_konami(ssDriverRegistry& registry) {
@@ -68,6 +71,9 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   DoubleDribbleDriver::Register(registry);
   IronHorseDriver::Register(registry);
   SurpriseAttackDriver::Register(registry);
+  YieArDriver::Register(registry);
+  PingPongDriver::Register(registry);
+  ShaolinsDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);

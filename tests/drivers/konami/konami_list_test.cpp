@@ -147,6 +147,9 @@ const std::vector<Row>& Rows() {
       {"konami", "mrgoemon", "MR. GOEMON", {"code"}, {{"psg_mix", "0x140(320)"}}},
       {"konami", "circusc", "CIRCUS CHARLIE", {"code"}, {{"psg1_mix", "0x100(256)"}, {"psg2_mix", "0x100(256)"}}},
       {"konami", "cuebrick", "CUE BRICK (World version)", {"code"}, {{"opm_mix", "0x100(256)"}}},
+      {"konami", "yiear", "YIE AR KUNG-FU", {"code", "pcm"}, {{"psg_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"konami", "pingpong", "KONAMI'S PING-PONG", {"code"}, {{"dcsg_mix", "0x90(144)"}}},
+      {"konami", "shaolins", "SHAO-LIN'S ROAD", {"code"}, {{"ssg1_mix", "0x100(256)"}, {"ssg2_mix", "0x100(256)"}}},
   };
   return rows;
 }
