@@ -88,6 +88,10 @@ void scsp_reset(void* state) {
   if (state) scsp_reset_chip(static_cast<scsp_chip_state*>(state));
 }
 
+void scsp_set_big_endian_ram(void* state, int big_endian) {
+  if (state) static_cast<scsp_chip_state*>(state)->ram_big_endian = big_endian ? 1 : 0;
+}
+
 void scsp_set_mute_mask(void* state, uint32_t mask) {
   if (state) static_cast<scsp_chip_state*>(state)->mute_mask = mask;
 }

@@ -13,8 +13,11 @@
 // interrupt levels, the interrupt checks on register writes and the DMA.
 //
 // Sound RAM holds 16-bit words in host order; an 8-bit sample at byte
-// address a is the host byte a XOR 1. Slot addresses wrap at 512 KB; reads
-// beyond the RAM that the board has give 0.
+// address a is the host byte a XOR 1. A board whose sound CPU keeps the RAM
+// as a big-endian byte array (a 68000 bus of the CPU environment) switches
+// the slots to that order instead (scsp_set_big_endian_ram): a 16-bit sample
+// at a is byte a high, byte a + 1 low, an 8-bit one byte a. Slot addresses
+// wrap at 512 KB; reads beyond the RAM that the board has give 0.
 //
 // The DMA moves words through the 16-bit memory access of the active CPU
 // environment (cpu/env/cpumem.h), where the driver maps sound RAM at 0 and
@@ -146,6 +149,7 @@ struct scsp_chip_state {
 
   uint16_t* ram;       // region base plus offset
   uint32_t ram_bytes;  // what the slots may read
+  int32_t ram_big_endian;  // slots read the RAM as a big-endian byte array
 
   int32_t master;
   scsp_irq_fn irq;
@@ -169,6 +173,8 @@ void* scsp_start(int index, uint32_t clock, const void* config);  // scsp_start_
 void scsp_reset(void* state);
 void scsp_reset_chip(scsp_chip_state* chip);
 void scsp_set_mute_mask(void* state, uint32_t mask);
+// Sample byte order of the slots (see above); 0 after every start.
+void scsp_set_big_endian_ram(void* state, int big_endian);
 
 // ---- scsp_regs.cpp: registers, timers, interrupts, MIDI and DMA ---------------
 uint16_t scsp_reg_read(scsp_chip_state* chip, uint32_t address);  // byte address

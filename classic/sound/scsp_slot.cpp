@@ -16,7 +16,7 @@ constexpr uint32_t kWordMask = SCSP_ADDRESS_SPACE - 2;  // 16-bit sample address
 
 // Sample reads: what lies beyond the RAM the board has reads as 0.
 inline int32_t read_pcm8(const scsp_chip_state* chip, uint32_t byte_address) {
-  const uint32_t a = (byte_address ^ 1) & kByteMask;
+  const uint32_t a = (byte_address ^ (chip->ram_big_endian ? 0u : 1u)) & kByteMask;
   if (a >= chip->ram_bytes) return 0;
   return int32_t(int8_t(reinterpret_cast<const uint8_t*>(chip->ram)[a])) * 256;
 }
@@ -24,6 +24,10 @@ inline int32_t read_pcm8(const scsp_chip_state* chip, uint32_t byte_address) {
 inline int32_t read_pcm16(const scsp_chip_state* chip, uint32_t byte_address) {
   const uint32_t a = byte_address & kWordMask;
   if (a + 1 >= chip->ram_bytes) return 0;
+  if (chip->ram_big_endian) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(chip->ram);
+    return int16_t(uint16_t(bytes[a] << 8 | bytes[a + 1]));
+  }
   return int16_t(chip->ram[a >> 1]);
 }
 

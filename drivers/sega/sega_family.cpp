@@ -14,6 +14,8 @@
 #include "drivers/sega/sega_enduro_driver.h"
 #include "drivers/sega/sega_hangon_driver.h"
 #include "drivers/sega/sega_model2_driver.h"
+#include "drivers/sega/sega_model2a_driver.h"
+#include "drivers/sega/sega_model3_driver.h"
 #include "drivers/sega/sega_pengo_driver.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "drivers/sega/sega_s16b_driver.h"
@@ -63,4 +65,6 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);
+  Model2ADriver::Register(registry);
+  Model3Driver::Register(registry);
 }

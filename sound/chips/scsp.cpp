@@ -63,7 +63,13 @@ bool ssSCSP::Init(uint32_t clock, void* ram, uint32_t ram_size, scsp_irq_fn irq)
   scsp_info(nullptr, SOUND_INFO_START, &v);
   token_ = sound_info_get_fn<sound_start_fn>(v)(instance_, clock, &config_);
   SetMuteMask(0);
+  scsp_set_big_endian_ram(token_, big_endian_ram_);
   return token_ != nullptr;
+}
+
+void ssSCSP::SetBigEndianRam(bool big_endian) {
+  big_endian_ram_ = big_endian;
+  scsp_set_big_endian_ram(token_, big_endian);
 }
 
 uint16_t ssSCSP::Read0(uint32_t address, uint16_t mask) {

@@ -43,6 +43,10 @@ class ssSCSP : public ssSoundChip {
   uint16_t Read1(uint32_t address, uint16_t mask);
   void Write0(uint32_t address, uint16_t data, uint16_t mask);
   void Write1(uint32_t address, uint16_t data, uint16_t mask);
+  // The slots read the sound RAM as a big-endian byte array, the way a 68000
+  // bus of the CPU environment stores it, instead of host-order words. Kept
+  // across Init.
+  void SetBigEndianRam(bool big_endian);
   // A byte into instance 0's MIDI input.
   void MidiIn(uint8_t byte);
   // Bit 9 of register 0x400 as last written: 1 for 512 KB of sound RAM,
@@ -69,6 +73,7 @@ class ssSCSP : public ssSoundChip {
 
   int instance_ = -1;
   void* token_ = nullptr;
+  bool big_endian_ram_ = false;
   scsp_start_config config_{};
   uint8_t mirror_[kMirrorSize] = {};
 

@@ -703,6 +703,9 @@ constexpr Exception kExceptions[] = {
      "the Blood Warrior board reads its two sample ROMs as \"pcm1\" and \"pcm2\"; the row lists only \"pcm\""},
     {"tatsumi", "bigfight", Difference::kDefaultDiffers, "pcm_mix",
      "the Big Fight row lists the Round Up 5 defaults; its slower MSM6295 board plays at 136 unless the title sets a level"},
+    {"sega", "model3", Difference::kNoRow, "model3",
+     "the Model 3 sound board registers no type record: a title reaches it by naming family \"sega\" and subtype "
+     "\"model3\", and Open reads pcm_size, pcm1_mix and pcm2_mix with its own defaults"},
 };
 
 bool Matches(const char* pattern, const std::string& text) {

@@ -214,6 +214,36 @@ TEST(SCSP, InterruptsReachTheDriversCallback) {
   EXPECT_EQ(irq_levels.back(), 1);
 }
 
+// A 68000 board keeps its sound RAM as a big-endian byte array: the slots
+// then hear each word high byte first, and an 8-bit sample at its own byte.
+TEST(SCSP, BigEndianRamIsReadHighByteFirst) {
+  Board b(44100);
+  b.chip->SetBigEndianRam(true);
+  ASSERT_TRUE(b.chip->Init(kClock, b.ram.data(), kRamBytes, nullptr)) << "the order is kept across Init";
+  auto* bytes = reinterpret_cast<uint8_t*>(b.ram.data());
+  const int16_t words[] = {0x1234, -0x2000, 0x0102, 0x7F00};
+  for (size_t i = 0; i < 4; ++i) {
+    bytes[2 * i] = uint8_t(uint16_t(words[i]) >> 8);
+    bytes[2 * i + 1] = uint8_t(words[i]);
+  }
+  b.Write(0x0C, 0x0100);
+  b.Write(0x16, 0xE000);
+  b.Write(0x06, 4);
+  b.Write(0x00, 0x1820);  // 16-bit, forward loop over four words
+  auto out = b.Render(8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * size_t(i)], words[i % 4]) << i;
+
+  b.Write(0x00, 0x1000);  // key off
+  b.Write(0x00, 0x1830);  // the same bytes as 8-bit samples, from the keyed start
+  out = b.Render(8);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[2 * size_t(i)], int8_t(bytes[i]) * 256) << i;
+
+  b.chip->SetBigEndianRam(false);
+  b.Write(0x00, 0x1000);
+  b.Write(0x00, 0x1820);
+  EXPECT_EQ(b.Render(1)[0], int16_t(b.ram[0])) << "host order again";
+}
+
 TEST(SCSP, MidiInputReachesInstanceZero) {
   Board b(44100);
   b.chip->MidiIn(0x90);

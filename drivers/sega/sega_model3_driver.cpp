@@ -1,0 +1,116 @@
+#include "drivers/sega/sega_model3_driver.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpumem.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/scsp.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "sega";
+constexpr const char* kSubtypes[] = {"model3"};
+
+// Only the terminating record: the driver list shows no row for the board.
+const ssDriverTypeRecord kRecords[] = {
+    {},
+};
+
+constexpr uint32_t kRam0 = 0x000000, kRam1 = 0x200000;
+constexpr uint32_t kRomWindow = 0x600000, kRomWindowEnd = 0x67FFFF;
+constexpr uint32_t kPcmWindow = 0x800000, kPcmWindowEnd = 0xFFFFFF;
+constexpr uint32_t kBankBit = 0x10;
+constexpr uint32_t kBankedFrom = 0x800000;
+
+}  // namespace
+
+Model3Driver* Model3Driver::instance_ = nullptr;
+
+void Model3Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Model3Driver::Create, kRecords); }
+
+ssSoundDriver* Model3Driver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new Model3Driver(); });
+}
+
+Model3Driver::Model3Driver()
+    : SegaScspBoard(kCpuClock, true, 2),
+      program_(kAreaSize, 0),
+      ram_(kAreaSize, 0),
+      slow_timer_(std::make_unique<ssTimer>(kSlowTimerId)),
+      fast_timer_(std::make_unique<ssTimer>(kFastTimerId)) {
+  ssBoardArmTimer(*slow_timer_, kSlowPeriod);
+  ssBoardArmTimer(*fast_timer_, kFastPeriod);
+}
+
+Model3Driver::~Model3Driver() { instance_ = nullptr; }
+
+bool Model3Driver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("SEGA MODEL3");
+    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
+    info->SetChipNames("YMF292 x2", "", "");
+  }
+  AllocatePcm(config);
+  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  const int mix[2] = {option("pcm1_mix", 256), option("pcm2_mix", 256)};
+
+  const ssBoardRegion regions[] = {
+      {"code", program_.data(), program_.size(), false},
+      {"pcm", pcm_.data(), std::min(pcm_.size(), static_cast<size_t>(std::max(pcm_size_, 0))), false},
+  };
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  ExchangeBytes(program_);
+
+  StartCpu();
+  uint8_t* ram[2] = {ram_.data(), ram_.data() + kSoundRamSize};
+  const uint32_t ram_at[2] = {kRam0, kRam1};
+  for (int n = 0; n < 2; ++n) {
+    cpumem_map_read(ram_at[n], ram_at[n] + kSoundRamSize - 1, ram[n]);
+    cpumem_map_write(ram_at[n], ram_at[n] + kSoundRamSize - 1, ram[n]);
+  }
+  const uint32_t scsp_end[2] = {kScspBase[0] + kScspSpan - 1, kScspBase[1] + kScspSpan - 1};
+  cpumem_install_read8(kScspBase[0], scsp_end[0], &ReadScspByte<0>);
+  cpumem_install_read16(kScspBase[0], scsp_end[0], &ReadScspWord<0>);
+  cpumem_install_write8(kScspBase[0], scsp_end[0], &WriteScspByte<0>);
+  cpumem_install_write16(kScspBase[0], scsp_end[0], &WriteScspWord<0>);
+  cpumem_install_read8(kScspBase[1], scsp_end[1], &ReadScspByte<1>);
+  cpumem_install_read16(kScspBase[1], scsp_end[1], &ReadScspWord<1>);
+  cpumem_install_write8(kScspBase[1], scsp_end[1], &WriteScspByte<1>);
+  cpumem_install_write16(kScspBase[1], scsp_end[1], &WriteScspWord<1>);
+  cpumem_install_write8(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
+  cpumem_install_write16(kBankBase, kBankEnd, &SegaScspBoard::WriteBank);
+  cpumem_map_fetch(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
+  cpumem_map_read(kRomWindow, kRomWindowEnd, program_.data() + kRomOffset);
+  MapPcmWindow(kPcmWindow, kPcmWindowEnd, 0);
+  cpumem_finish_map();
+  ResetCpu(ram_.data(), program_.data() + kRomOffset);
+
+  for (int n = 0; n < 2; ++n) StartScsp(n, ram[n], mix[n]);
+  BootRun();
+  return true;
+}
+
+void Model3Driver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (!opened_) return;
+  if (id == kSlowTimerId)
+    cpu_.PulseLine(1);
+  else if (id == kFastTimerId)
+    cpu_.PulseLine(2);
+}
+
+bool Model3Driver::Play(int code) {
+  SendCode(0xAE, static_cast<uint8_t>((code >> 8) | 0x10), static_cast<uint8_t>(code));
+  return true;
+}
+
+void Model3Driver::SelectBank(uint32_t value) {
+  MapPcmWindow(kPcmWindow, kPcmWindowEnd, (value & kBankBit) ? kBankedFrom : 0);
+}
