@@ -36,6 +36,10 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
+// The processor runs as the uPD7810 itself, its serial input answered by
+// the code latch.
+constexpr upd7810_config kCpuConfig{UPD7810_TYPE_7810, &Metro7810Driver::IoLine};
+
 constexpr uint32_t kFmClock = 3579545;
 constexpr uint32_t kOkiRate = 9090;
 constexpr double kPacingPeriod = 0.001;
@@ -99,8 +103,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   // A code_size of 0 or less reads no code at all (a limit of 0 would not bound it).
   ssBoardLoadRegions(*this, config, regions, code_size > 0 ? 2 : 1, ssBoardErrorStyle::kLenient);
 
-  static const upd7810_config kConfig{UPD7810_TYPE_7810, &Metro7810Driver::IoLine};
-  cpu_.InitWithAck(&upd7810_info, stub_return_zero, &kConfig);
+  cpu_.InitWithAck(&upd7810_info, stub_return_zero, &kCpuConfig);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, kBankWindow - 1, code_.get());
   cpumem_map_read(0x0000, kBankWindow - 1, code_.get());

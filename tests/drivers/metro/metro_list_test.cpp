@@ -24,9 +24,9 @@ TEST(MetroList, DriverListNamesEveryBoard) {
       {"metro", "gakusai", "MAHJONG GAKUENSAI", {"code", "pcm"}, levels},
       {"metro", "gakusai2", "MAHJONG GAKUENSAI2", {"code", "pcm"}, levels},
       {"metro", "daitorid", "DAITORIDE", {"code", "pcm"},
-       {{"opm_mix", "0x200(512)", "YM2151 mixing level"}, {"pcm_mix", "0xC0(192)", "MSM6295 mixing level"}}},
+       {{"opm_mix", "0x200(512)", "YM2151 mixing level"}, {"pcm_mix", "0xc0(192)", "MSM6295 mixing level"}}},
       {"metro", "dharma", "DARUMA DOUJYOU", {"code", "pcm"},
-       {{"opll_mix", "0x800(2048)", "YM2413 mixing level"}, {"pcm_mix", "0xC0(192)", "MSM6295 mixing level"}}},
+       {{"opll_mix", "0x800(2048)", "YM2413 mixing level"}, {"pcm_mix", "0xc0(192)", "MSM6295 mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
