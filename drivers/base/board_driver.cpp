@@ -202,7 +202,7 @@ void ssBoardCpu::Leave() {
   if (running_cpu == this) running_cpu = nullptr;
 }
 
-void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
+void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack, const void* config) {
   info_ = info;
   if (!info_) return;
   Select();
@@ -219,7 +219,7 @@ void ssBoardCpu::InitWithAck(cpu_info_fn info, cpu_irq_callback ack) {
   Join();
   icount_ = cpu_get_info(info_, CPU_INFO_CYCLE_COUNTER).icount;
   elapsed_ = 0;
-  if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(slot_ < 0 ? 0 : slot_, 0, nullptr, ack);
+  if (cpu_init_fn init = cpu_get_info(info_, CPU_INFO_INIT).init) init(slot_ < 0 ? 0 : slot_, 0, config, ack);
   ClearInputLines();
 }
 

@@ -136,8 +136,10 @@ class ssBoardCpu {
   void Init(cpu_info_fn info, cpu_irq_callback ack);
   // The acknowledge as the fourth argument of init only, with no set-info
   // call: the way of the V30, 6803/HD63701, i8039, 6809, 68000, M37710,
-  // H8/3002 and uPD7810 cores.
-  void InitWithAck(cpu_info_fn info, cpu_irq_callback ack);
+  // H8/3002 and uPD7810 cores. `config` is init's third argument, the core's
+  // own configuration (the uPD7810's type and I/O-line callback); null for
+  // none.
+  void InitWithAck(cpu_info_fn info, cpu_irq_callback ack, const void* config = nullptr);
   // On a board with two processors: the memory-map slot (0 or 1) of this
   // one, set before Init. Init then uses it as the core index, and every call
   // that reaches the core or its map selects the slot first. -1 (the

@@ -141,14 +141,16 @@ struct RecordingCore {
   static inline int32_t icount = 0;
   static inline int init_index = -1;
   static inline cpu_irq_callback init_ack = nullptr;
+  static inline const void* init_config = nullptr;
   static inline int set_info_acks = 0;
   static int Execute(int cycles) {
     runs.push_back(cycles);
     slots.push_back(cpumem_current_cpu());
     return cycles;
   }
-  static void Init(int index, int, const void*, cpu_irq_callback cb) {
+  static void Init(int index, int, const void* config, cpu_irq_callback cb) {
     init_index = index;
+    init_config = config;
     init_ack = cb;
   }
   static void Set(uint32_t code, const cpu_info_value* v) {
@@ -205,6 +207,13 @@ TEST(BoardCpuRuns, AcknowledgeAtInitMakesNoSetInfoCall) {
   ssBoardCpu m68k;
   m68k.InitWithAck(&RecordingCore::Info, &Ack);
   EXPECT_EQ(RecordingCore::init_ack, &Ack);
+  EXPECT_EQ(RecordingCore::init_config, nullptr);
+  EXPECT_EQ(RecordingCore::set_info_acks, 0);
+  // A core's own configuration goes to init as its third argument.
+  const int config = 3;
+  ssBoardCpu upd7810;
+  upd7810.InitWithAck(&RecordingCore::Info, &Ack, &config);
+  EXPECT_EQ(RecordingCore::init_config, &config);
   EXPECT_EQ(RecordingCore::set_info_acks, 0);
   ssBoardCpu z80;
   z80.Init(&RecordingCore::Info, &Ack);

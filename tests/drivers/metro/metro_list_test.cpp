@@ -1,5 +1,6 @@
 // "drivers.xml" as the built player's -list writes it names every Metro
-// 68000 board with its two regions and its mixing levels.
+// board, on the 68000 and on the uPD7810, with its two regions and its
+// mixing levels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,10 @@ TEST(MetroList, DriverListNamesEveryBoard) {
       {"metro", "mouja", "MOUJA", {"code", "pcm"}, {{"opll_mix", "0x200(512)"}, {"pcm_mix", "0x80(128)"}}},
       {"metro", "gakusai", "MAHJONG GAKUENSAI", {"code", "pcm"}, levels},
       {"metro", "gakusai2", "MAHJONG GAKUENSAI2", {"code", "pcm"}, levels},
+      {"metro", "daitorid", "DAITORIDE", {"code", "pcm"},
+       {{"opm_mix", "0x200(512)", "YM2151 mixing level"}, {"pcm_mix", "0xc0(192)", "MSM6295 mixing level"}}},
+      {"metro", "dharma", "DARUMA DOUJYOU", {"code", "pcm"},
+       {{"opll_mix", "0x800(2048)", "YM2413 mixing level"}, {"pcm_mix", "0xc0(192)", "MSM6295 mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);
