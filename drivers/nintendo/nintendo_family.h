@@ -1,4 +1,5 @@
-// The Nintendo console players' family function for the program's table.
+// The Nintendo family function for the program's table: the NES and Game
+// Boy players and the Popeye board.
 #pragma once
 
 class ssDriverRegistry;

@@ -7,6 +7,7 @@
 #include "drivers/sega/sega_119_driver.h"
 #include "drivers/sega/sega_calorie_driver.h"
 #include "drivers/sega/sega_angelkids_driver.h"
+#include "drivers/sega/sega_bankp_driver.h"
 #include "drivers/sega/sega_bingoc_driver.h"
 #include "drivers/sega/sega_c2_driver.h"
 #include "drivers/sega/sega_congo_driver.h"
@@ -62,6 +63,7 @@ void ssRegisterFamily_sega(ssDriverRegistry& registry) {
   SindBadDriver::Register(registry);
   Sega119Driver::Register(registry);
   CalorieDriver::Register(registry);
+  BankPanicDriver::Register(registry);
   SMSDriver::Register(registry);
   MegaDriveM68kAndZ80Driver::Register(registry);
   MegaDriveZ80Driver::Register(registry);

@@ -1,0 +1,208 @@
+// The Popeye board: the game's Z80 program under the driver's own main
+// program at 0x9000, which sets up the AY through the game's routine and
+// turns codes into request bits that the game's interrupt routine takes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpu/env/cpu_info.h"
+#include "cpu/kit/z80/z80.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/nintendo/nintendo_family.h"
+#include "drivers/nintendo/popeye_driver.h"
+#include "sound/chips/ay8910.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
+#include "tests/sound/chips/signal.h"
+#include "tests/support/driver_list.h"
+
+namespace {
+
+using boardtest::Image;
+
+constexpr uint8_t kToneCode = 9;  // mask 40h at 88C5h
+constexpr uint16_t kTonePeriod = 0x100;
+constexpr double kToneHz = PopEyeDriver::kPsgClock / (16.0 * kTonePeriod);
+constexpr uint16_t kInterruptCount = 0x8E00;  // a word counted by the routine at 0066h
+
+// A stand-in for the game: the AY-pair routine the driver's program calls
+// and the interrupt routine the driver's 0038h routine calls.
+//   0000  JR $                            (never run: the driver starts at 9000h)
+//   0066  PUSH AF / PUSH HL / LD HL,(8E00h) / INC HL / LD (8E00h),HL
+//         LD A,(88C5h) / AND 40h / JR Z,done / [the tone, register on port 0,
+//         data on port 1] / XOR A / LD (88C5h),A
+//   done  POP HL / POP AF / RET
+//   4AE6  LD A,(HL) / OUT (00h),A / INC HL / LD A,(HL) / OUT (01h),A / INC HL
+//         DEC B / DEC B / JR NZ,4AE6h / RET    (B counts bytes)
+std::vector<uint8_t> Game() {
+  Image p(0x8000);
+  p.emit({0x18, 0xFE});
+  std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kTonePeriod), 0x00, 0x01);
+  tone.insert(tone.end(), {0xAF, 0x32, 0xC5, 0x88});
+  p.at(0x0066).emit({0xF5, 0xE5, 0x2A, uint8_t(kInterruptCount), uint8_t(kInterruptCount >> 8), 0x23, 0x22,
+                     uint8_t(kInterruptCount), uint8_t(kInterruptCount >> 8)});
+  p.emit({0x3A, 0xC5, 0x88, 0xE6, 0x40, 0x28, uint8_t(tone.size())}).emit(tone);
+  p.emit({0xE1, 0xF1, 0xC9});
+  p.at(0x4AE6).emit({0x7E, 0xD3, 0x00, 0x23, 0x7E, 0xD3, 0x01, 0x23, 0x05, 0x05, 0x20, 0xF4, 0xC9});
+  return p.bytes;
+}
+
+struct PopEyeTest : boardtest::BoardTest {
+  PopEyeDriver* Open() {
+    SetUpBoard(&ssRegisterFamily_nintendo);
+    MakeArchive("popeye", {{"game.bin", Game()}});
+    Entry("nintendo", "popeye", "popeye", {{"code", "game.bin"}});
+    if (!Start()) return nullptr;
+    return driver<PopEyeDriver>();
+  }
+  // Runs the program without the timer: each execute call ends at the next
+  // read of the flag port.
+  static void Slices(PopEyeDriver* d, int n) {
+    for (int i = 0; i < n; ++i) d->GetCpu().Execute(100000);
+  }
+  static int Interrupts(const PopEyeDriver* d) {
+    return d->GetImage()[kInterruptCount] | d->GetImage()[kInterruptCount + 1] << 8;
+  }
+};
+
+// Open writes the driver's program and interrupt routine and leaves the PC at
+// 9000h without running; the first slices set up the AY through 4AE6h.
+TEST_F(PopEyeTest, OpenPlacesTheProgramAndItSetsUpTheAy) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetCpu().GetRegister(Z80_PC), 0x9000);
+  EXPECT_EQ(d->GetCpu().ElapsedCycles(), 0u);
+  const uint8_t* image = d->GetImage();
+  EXPECT_EQ(std::vector<uint8_t>(image + 0x38, image + 0x3E), (std::vector<uint8_t>{0xF3, 0xCD, 0x66, 0x00, 0xFB, 0xC9}));
+  EXPECT_EQ(std::vector<uint8_t>(image + 0x9000, image + 0x9003), (std::vector<uint8_t>{0xF3, 0xED, 0x56}));
+  EXPECT_EQ(image[0x4AE6], 0x7E);  // the game's own bytes stay where the driver writes nothing
+  EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "POPEYE");
+  EXPECT_TRUE(InMixer(d->GetPsg()));
+
+  Slices(d, 1);
+  ssAY8910* psg = d->GetPsg();
+  EXPECT_EQ(psg->GetRegister(7), 0xB8);
+  for (int reg : {8, 9, 10, 15}) EXPECT_EQ(psg->GetRegister(reg), 0) << reg;
+  EXPECT_EQ(image[0x88C0], 0x80);
+  EXPECT_EQ(image[0x8FDF], 0xFF);
+  EXPECT_EQ(d->GetCpu().GetRegister(Z80_SP), 0x8F00);
+}
+
+// While no request waits, every execute call ends at the flag read, a few
+// instructions in, however many cycles it was given.
+TEST_F(PopEyeTest, EachFlagReadEndsTheExecuteCall) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  Slices(d, 1);
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t before = d->GetCpu().ElapsedCycles();
+    d->GetCpu().Execute(1000000);
+    const uint64_t ran = d->GetCpu().ElapsedCycles() - before;
+    EXPECT_GT(ran, 0u);
+    EXPECT_LT(ran, 60u);
+  }
+  EXPECT_EQ(d->GetCpu().GetRegister(Z80_PC), 0x901B);  // just past IN A,(0F2h)
+}
+
+// Codes 0-38 become one mask in one request byte, and the flag is cleared.
+TEST_F(PopEyeTest, PlayStoresTheCodesRequestBit) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  Slices(d, 1);
+  struct Case {
+    int code;
+    uint16_t address;
+    uint8_t mask;
+  };
+  for (const Case& c : {Case{0, 0x88C0, 0x40}, Case{3, 0x88C0, 0x01}, Case{9, 0x88C5, 0x40}, Case{13, 0x88C5, 0x08},
+                        Case{14, 0x88C1, 0x10}, Case{24, 0x88C2, 0x80}, Case{34, 0x88C3, 0x08},
+                        Case{38, 0x88C4, 0x80}, Case{0x109, 0x88C5, 0x40}}) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(d->Play(c.code));
+    EXPECT_EQ(PopEyeDriver::PortRead(PopEyeDriver::kCodePort), c.code & 0xFF);
+    Slices(d, 2);
+    EXPECT_EQ(d->GetImage()[c.address], c.mask);
+    EXPECT_EQ(d->GetPorts()[PopEyeDriver::kFlagPort], PopEyeDriver::kFlagNone);
+  }
+}
+
+// Codes from 39 on are left waiting: the flag stays up and nothing is stored
+// until the next Play or Stop.
+TEST_F(PopEyeTest, CodesPastTheTableStayPending) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  Slices(d, 1);
+  const std::vector<uint8_t> before(d->GetImage() + 0x88C0, d->GetImage() + 0x88C6);
+  ASSERT_TRUE(d->Play(39));
+  Slices(d, 10);
+  EXPECT_EQ(d->GetPorts()[PopEyeDriver::kFlagPort], PopEyeDriver::kFlagPlay);
+  EXPECT_EQ(std::vector<uint8_t>(d->GetImage() + 0x88C0, d->GetImage() + 0x88C6), before);
+  ASSERT_TRUE(d->Play(kToneCode));
+  Slices(d, 2);
+  EXPECT_EQ(d->GetImage()[0x88C5], 0x40);
+  EXPECT_EQ(d->GetPorts()[PopEyeDriver::kFlagPort], PopEyeDriver::kFlagNone);
+}
+
+// Stop puts 80h back in 88C0h and clears the flag.
+TEST_F(PopEyeTest, StopResetsTheFirstRequestByte) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  Slices(d, 1);
+  ASSERT_TRUE(d->Play(3));
+  Slices(d, 2);
+  ASSERT_EQ(d->GetImage()[0x88C0], 0x01);
+  ASSERT_TRUE(d->Stop());
+  EXPECT_EQ(d->GetPorts()[PopEyeDriver::kFlagPort], PopEyeDriver::kFlagStop);
+  Slices(d, 2);
+  EXPECT_EQ(d->GetImage()[0x88C0], 0x80);
+  EXPECT_EQ(d->GetPorts()[PopEyeDriver::kFlagPort], PopEyeDriver::kFlagNone);
+}
+
+// The 60 Hz timer raises the interrupt; the driver's 0038h routine calls the
+// game's at 0066h once per tick. The acknowledge clears a held line and
+// gives FFh.
+TEST_F(PopEyeTest, TimerInterruptReachesTheGameRoutine) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  Render(0.5);
+  EXPECT_NEAR(Interrupts(d), 30, 2);
+  d->GetCpu().SetLine(0, CPU_LINE_HOLD);
+  EXPECT_EQ(PopEyeDriver::AcknowledgeIrq(0), 0xFF);
+  EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
+}
+
+// Ports 0 and 1 select and write an AY register, port 3 writes and reads it;
+// every write lands in the shadow, which the other reads give back.
+TEST_F(PopEyeTest, ChipPortsAndTheShadow) {
+  PopEyeDriver* d = Open();
+  ASSERT_NE(d, nullptr);
+  PopEyeDriver::PortWrite(0x00, 0x02);
+  PopEyeDriver::PortWrite(0x01, 0x5A);
+  EXPECT_EQ(d->GetPsg()->GetRegister(2), 0x5A);
+  PopEyeDriver::PortWrite(0x03, 0x3C);
+  EXPECT_EQ(d->GetPsg()->GetRegister(2), 0x3C);
+  EXPECT_EQ(PopEyeDriver::PortRead(0x03), 0x3C);
+  EXPECT_EQ(PopEyeDriver::PortRead(0x01), 0x5A);
+  PopEyeDriver::PortWrite(0x1240, 0x99);
+  EXPECT_EQ(PopEyeDriver::PortRead(0x40), 0x99);
+}
+
+// The board as the player reaches it: the title list, the catalogue, the
+// request bit taken by the game's interrupt routine, the AY's tone at 2 MHz.
+TEST(PopEyeCatalogue, RequestBitKeysTheTone) {
+  boardtest::ExpectCatalogueTone({.family = "nintendo", .type = "popeye", .archive = "popcat",
+                                  .members = {{"game.bin", Game()}}, .roms = {{"code", "game.bin"}},
+                                  .code = kToneCode},
+                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+}
+
+TEST(PopEyeList, DriverListHasTheBoard) {
+  mirl_test::UserSetup user;
+  const std::string list = mirl_test::WriteDriverList(user);
+  ASSERT_FALSE(list.empty());
+  mirl_test::ExpectListedRow(list, {"nintendo", "popeye", "POPEYE", {"code"},
+                                    {{"psg_mix", "0x80(128)", "AY-3-8910 mixing level"}}});
+}
+
+}  // namespace
