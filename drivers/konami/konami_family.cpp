@@ -9,6 +9,7 @@
 #include "drivers/konami/cuebrick_driver.h"
 #include "drivers/konami/ddribble_driver.h"
 #include "drivers/konami/divebomb_driver.h"
+#include "drivers/konami/fastlane_driver.h"
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gx_mother_driver.h"
@@ -22,6 +23,7 @@
 #include "drivers/konami/k054539_driver.h"
 #include "drivers/konami/k054539x2_driver.h"
 #include "drivers/konami/kontest_driver.h"
+#include "drivers/konami/labyrunr_driver.h"
 #include "drivers/konami/konami_opl_driver.h"
 #include "drivers/konami/konami_opm_driver.h"
 #include "drivers/konami/mainevt_driver.h"
@@ -74,6 +76,8 @@ void ssRegisterFamily_konami(ssDriverRegistry& registry) {
   YieArDriver::Register(registry);
   PingPongDriver::Register(registry);
   ShaolinsDriver::Register(registry);
+  FastLaneDriver::Register(registry);
+  LabyrinthRunnerDriver::Register(registry);
   TimePilotDriver::Register(registry);
   Gx400Driver::Register(registry);
   TrackFieldDriver::Register(registry);

@@ -1,0 +1,177 @@
+#include "drivers/konami/labyrunr_driver.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "core/timer.h"
+#include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
+#include "sound/chips/chip_engine.h"
+#include "sound/fm/ym2203.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr const char* kTag = "konami";
+constexpr const char* kSubtypes[] = {"labyrunr"};
+constexpr int kOpnMix = 384;
+
+const ssDriverTypeRecord kRecords[] = {
+    {kTag,
+     "labyrunr",
+     {"LABYRINTH RUNNER"},
+     {{"code", "program code"}},
+     {{"opn1_mix", kOpnMix, "YM2203 #1 mixing level"}, {"opn2_mix", kOpnMix, "YM2203 #2 mixing level"}}},
+    {},
+};
+
+// LDA #$22 / TFR A,DP / LDS #$2FFF / LDA #$05 / STA $0C00 (the sound bank)
+// / JSR $4000 (its start) / LDA #$00 / STA $0C00 (bank 0); idle: STA $0D00
+// (end of slice) / BRA idle.
+constexpr uint8_t kBootProgram[] = {0x86, 0x22, 0x1F, 0x8B, 0x10, 0xCE, 0x2F, 0xFF, 0x86, 0x05,
+                                    0xB7, 0x0C, 0x00, 0xBD, 0x40, 0x00, 0x86, 0x00, 0xB7, 0x0C,
+                                    0x00, 0xB7, 0x0D, 0x00, 0x20, 0xFB, 0x00, 0x00};
+static_assert(sizeof(kBootProgram) == 28);
+
+constexpr uint32_t kOpn2Page = 0x09;   // 0x0800-0x08FF the first YM2203
+constexpr uint32_t kIdlePage = 0x0D;   // 0x0C00-0x0CFF the bank copy
+
+}  // namespace
+
+void LabyrinthRunnerDriver::Register(ssDriverRegistry& registry) {
+  registry.Register(kTag, &LabyrinthRunnerDriver::Create, kRecords);
+}
+
+ssSoundDriver* LabyrinthRunnerDriver::Create(ssIfDriverConfig* config) {
+  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new LabyrinthRunnerDriver(); });
+}
+
+LabyrinthRunnerDriver::LabyrinthRunnerDriver() {
+  opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING);
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+}
+
+LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
+  if (opened_) cpu_.Exit();
+  delete nmi_timer_;
+  delete opn_[1];
+  delete opn_[0];
+  instance_ = nullptr;
+}
+
+bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  if (ssDriverInfo* info = task.GetDriverInfo()) {
+    info->SetTitle("LABYRINTH RUNNER");
+    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
+    info->SetChipNames("YM2203 x2", "", "");
+  }
+  auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
+  const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
+
+  const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+
+  cpu_.ForgetLines();
+  cpu_.InitWithAck(&hd6309_info, &LabyrinthRunnerDriver::AcknowledgeIrq);
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x0000, 0x00FF, work_);
+  cpumem_map_write(0x0000, 0x00FF, work_);
+  cpumem_install_read(0x0800, 0x09FF, &LabyrinthRunnerDriver::OpnRead);
+  cpumem_install_write(0x0800, 0x09FF, &LabyrinthRunnerDriver::OpnWrite);
+  cpumem_map_read(0x0A00, 0x3FFF, work_ + 0x0A00);
+  cpumem_map_write(0x0A00, 0x0BFF, work_ + 0x0A00);
+  cpumem_install_write(0x0C00, 0x0DFF, &LabyrinthRunnerDriver::ControlWrite);
+  cpumem_map_write(0x0E00, 0x3FFF, work_ + 0x0E00);
+  cpumem_map_fetch(kWindow, 0x7FFF, work_ + kWindow);
+  cpumem_map_read(kWindow, 0x7FFF, work_ + kWindow);
+  cpumem_map_fetch(0x8000, 0xFFFF, program_ + 0x8000);
+  cpumem_map_read(0x8000, 0xFFFF, program_ + 0x8000);
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
+  PatchProgram();
+
+  for (int n = 0; n < 2; ++n) {
+    opn_[n]->Init(kOpnClock);
+    opn_[n]->SetVolume(0, 0, mix[n]);
+    opn_[n]->SetVolume(1, 0, mix[n]);
+    task.AddChip(opn_[n]);
+  }
+  nmi_timer_ = new ssTimer(kNmiTimerId);
+  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+
+  cpu_.Execute(kBootCycles);
+  return true;
+}
+
+void LabyrinthRunnerDriver::PatchProgram() {
+  std::copy(std::begin(kBootProgram), std::end(kBootProgram), program_ + kBootPatch);
+}
+
+void LabyrinthRunnerDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, kCpuClock);
+}
+
+// The sound NMI, an edge on every tick.
+void LabyrinthRunnerDriver::OnTimer(int id) {
+  auto guard = LockGuard();
+  if (id != kNmiTimerId) return;
+  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+bool LabyrinthRunnerDriver::Play(int code) {
+  auto guard = LockGuard();
+  work_[kRequestFlag] = 1;
+  work_[kRequestCode] = static_cast<uint8_t>(code & 0xFF);
+  return true;
+}
+
+bool LabyrinthRunnerDriver::Stop() { return Play(0); }
+
+int LabyrinthRunnerDriver::AcknowledgeIrq(int line) {
+  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
+}
+
+uint32_t LabyrinthRunnerDriver::BankOffset(uint8_t value) {
+  uint32_t bank = value & 7;
+  if (bank >= 2) bank = ((value - 2u) & 7) + 4;
+  return bank * static_cast<uint32_t>(kBankSize);
+}
+
+void LabyrinthRunnerDriver::CopyBank(uint8_t value) {
+  const uint32_t offset = BankOffset(value);
+  const size_t inside = offset < kProgramSize ? std::min(kBankSize, kProgramSize - offset) : 0;
+  uint8_t* window = work_ + kWindow;
+  std::copy_n(program_ + (inside ? offset : 0), inside, window);
+  std::fill(window + inside, window + kBankSize, uint8_t(0));
+}
+
+// Even addresses are the data port (a read gives port 1), odd ones the
+// register latch (a read gives port 0).
+uint32_t LabyrinthRunnerDriver::OpnRead(uint32_t address) {
+  if (!instance_) return 0;
+  const uint16_t a = static_cast<uint16_t>(address);
+  return instance_->opn_[(a >> 8) == kOpn2Page]->Read(~a & 1);
+}
+
+void LabyrinthRunnerDriver::OpnWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  const uint16_t a = static_cast<uint16_t>(address);
+  instance_->opn_[(a >> 8) == kOpn2Page]->Write((a ^ 1) & 1, static_cast<int>(value & 0xFF));
+}
+
+void LabyrinthRunnerDriver::ControlWrite(uint32_t address, uint32_t value) {
+  if (!instance_) return;
+  if ((static_cast<uint16_t>(address) >> 8) == kIdlePage)
+    instance_->cpu_.EndSlice();
+  else
+    instance_->CopyBank(static_cast<uint8_t>(value));
+}
