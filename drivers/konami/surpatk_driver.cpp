@@ -195,8 +195,11 @@ void SurpriseAttackDriver::SelectBank(int lines) {
   if (!instance_) return;
   uint32_t offset = static_cast<uint32_t>(lines) * kBankSize;
   if (offset >= kFoldFrom) offset -= kFold;
-  if (offset + kBankSize > kRomSize) return;
-  std::copy_n(instance_->rom_.get() + offset, kBankSize, instance_->image_ + kBankWindow);
+  // A window past the ROM's end shows what lies inside and zeros for the rest.
+  uint8_t* window = instance_->image_ + kBankWindow;
+  const uint32_t inside = offset < kRomSize ? std::min<uint32_t>(kBankSize, kRomSize - offset) : 0;
+  std::copy_n(instance_->rom_.get() + offset * (inside > 0), inside, window);
+  std::fill(window + inside, window + kBankSize, uint8_t{0});
 }
 
 uint32_t SurpriseAttackDriver::PageRead(uint32_t address) {

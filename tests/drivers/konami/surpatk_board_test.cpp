@@ -4,6 +4,8 @@
 // catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -131,14 +133,18 @@ TEST_F(SurpriseAttackTest, TheLinesByteSelectsTheWindowBank) {
     int lines;
     uint8_t first;
   };
-  // 0x05 is ROM 0xA000; 0x1C folds back to ROM 0x8000; 0x40 lies past the
-  // ROM and leaves the window as it was.
-  for (const Case& c : {Case{0x05, 0x45}, Case{0x1C, 0x44}, Case{0x00, 0x40}, Case{0x40, 0x40}, Case{0xFF, 0x40}}) {
+  // 0x05 is ROM 0xA000; 0x1C folds back to ROM 0x8000; 0x38 and above lie
+  // past the ROM and show zeros.
+  for (const Case& c : {Case{0x05, 0x45}, Case{0x1C, 0x44}, Case{0x40, 0x00}, Case{0x00, 0x40}, Case{0xFF, 0x00}}) {
     SCOPED_TRACE(c.lines);
     SurpriseAttackDriver::SelectBank(c.lines);
     EXPECT_EQ(d->GetImage()[0x2000], c.first);
     EXPECT_EQ(cpumem_read8(0x2000), c.first);
+    if (c.first == 0) {
+      EXPECT_EQ(std::count(d->GetImage() + 0x2000, d->GetImage() + 0x4000, 0), 0x2000);
+    }
   }
+  SurpriseAttackDriver::SelectBank(0x00);
   // The window is read-only; 0x4000-0x7FFF keeps what is written.
   cpumem_write8(0x2000, 0x99);
   EXPECT_EQ(d->GetImage()[0x2000], 0x40);
