@@ -28,12 +28,11 @@ void MightyGuySampleChip::Write(uint8_t data) {
       break;
     case kRate:
       rate_factor_ = static_cast<uint8_t>(((data >> 4) & 3) + 1);
-      sample_rate_ = rate_factor_ * kRateUnit;
       break;
     case kPlay:
       if (data == kPlayCommand) {
         current_ = start_;
-        ssBoardArmTimer(*sample_timer_, 1.0 / sample_rate_);
+        ssBoardArmTimer(*sample_timer_, 1.0 / GetSampleRate());
         playing_ = 1;
       }
       break;

@@ -58,7 +58,7 @@ class MightyGuySampleChip {
   uint16_t GetStartAddress() const { return start_; }
   uint16_t GetCurrentAddress() const { return current_; }
   int GetRateFactor() const { return rate_factor_; }
-  double GetSampleRate() const { return sample_rate_; }
+  double GetSampleRate() const { return rate_factor_ * kRateUnit; }
   bool IsPlaying() const { return playing_ != 0; }
   bool GetTimerFlag() const { return timer_flag_ != 0; }
   ssTimer* GetFlagTimer() const { return flag_timer_.get(); }
@@ -73,7 +73,6 @@ class MightyGuySampleChip {
   uint16_t start_ = 0;
   uint16_t current_ = 0;
   uint8_t rate_factor_ = 2;
-  double sample_rate_ = 2 * kRateUnit;
   uint8_t value_ = 0x18;
   uint8_t timer_flag_ = 0;
   uint8_t playing_ = 0;
