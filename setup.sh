@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache git
+  cmake ninja-build g++ pkg-config ccache git mold
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libimgui-dev
   libxml2-dev zlib1g-dev libminizip-dev libzstd-dev
   libflatbuffers-dev flatbuffers-compiler libarchive-dev librtmidi-dev

@@ -9,6 +9,27 @@
 set(MIRL_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/../shared/testdata" CACHE PATH "Public test programs")
 set(MIRL_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/tests/fixtures")
 
+# The folder libraries' precompiled header (the standard headers they share;
+# cmake/pch/lib_pch.h), compiled with a library's flags, and its twin for the
+# libraries that the command library's shared object takes in, which are
+# position-independent: mirl_pic_library(<target>) switches a library to it.
+add_library(mirl_lib_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/lib_pch.cpp)
+target_link_libraries(mirl_lib_pch PRIVATE Threads::Threads)
+target_precompile_headers(mirl_lib_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/lib_pch.h)
+add_library(mirl_lib_pic_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/lib_pch.cpp)
+target_link_libraries(mirl_lib_pic_pch PRIVATE Threads::Threads)
+target_precompile_headers(mirl_lib_pic_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/lib_pch.h)
+set_target_properties(mirl_lib_pic_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+function(mirl_use_lib_pch target)
+  target_precompile_headers(${target} REUSE_FROM mirl_lib_pch)
+endfunction()
+
+function(mirl_pic_library target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+    PRECOMPILE_HEADERS_REUSE_FROM mirl_lib_pic_pch)
+endfunction()
+
 function(mirl_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
@@ -16,62 +37,91 @@ function(mirl_library name)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
+  mirl_use_lib_pch(${name})
 endfunction()
 
-# The test programs' shared main (headless SDL drivers by default).
-add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+# The test programs' shared main (headless SDL drivers by default) and the
+# folders the tests find their files in. Only these two files see the folders'
+# absolute paths; every other test file names them through functions
+# (tests/support/test_paths.h), so its compile command is the same in every
+# checkout and a compiler cache shares its object between checkouts.
+add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
 target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
+target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(mirl_test_main PRIVATE
+  MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"
+  MIRL_FIXTURES_PATH="${MIRL_FIXTURES_DIR}"
+  MIRL_BINARY_PATH="${PROJECT_BINARY_DIR}")
 
-# Test bodies are compiled at -O1 outside Debug builds: they are mostly
-# GoogleTest macros, whose code costs far more to optimise than it ever runs.
-# The code under test keeps the build type's own optimisation.
-set(MIRL_TEST_OPT $<$<NOT:$<CONFIG:Debug>>:-O1>)
-# GCC 12 at -O1 reports out-of-bounds copies and overflows inside
-# std::string's operator+ that cannot happen (the same family of false
-# reports as GCC bug 105329).
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND MIRL_TEST_OPT -Wno-array-bounds -Wno-stringop-overflow)
-endif()
+# Test bodies are compiled without optimisation: they are mostly GoogleTest
+# macros, whose code costs far more to optimise than it ever runs, and the
+# code under test keeps the build type's own optimisation in its libraries.
+# What a test loops over at length (signal analysis, fixture builders) lives
+# in the support library, which is optimised.
+set(MIRL_TEST_OPT -O0)
 
-# One precompiled header (GoogleTest and the standard library) that every
+# One precompiled header (GoogleTest, the standard library, SDL) that every
 # test program reuses. Its flags and definitions are those of a test program,
 # so that the compiler accepts it for each of them: _REENTRANT, which SDL's
 # flags define for the programs that use it, is defined for all (the C library
 # only reads it as a synonym of what it does anyway).
 set(MIRL_TEST_DEFS
   _REENTRANT
-  MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
-  MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}"
-  MIRL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  "MIRL_TESTDATA_DIR=(::mirl_test_paths::testdata())"
+  "MIRL_FIXTURES_DIR=(::mirl_test_paths::fixtures())"
+  "MIRL_BINARY_DIR=(::mirl_test_paths::binary())")
 add_library(mirl_test_pch OBJECT ${PROJECT_SOURCE_DIR}/tests/support/test_pch.cpp)
-target_link_libraries(mirl_test_pch PRIVATE GTest::gtest Threads::Threads)
+target_link_libraries(mirl_test_pch PRIVATE GTest::gtest Threads::Threads PkgConfig::SDL2)
+target_include_directories(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_pch PRIVATE ${MIRL_TEST_DEFS})
 target_compile_options(mirl_test_pch PRIVATE ${MIRL_TEST_OPT})
 target_precompile_headers(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
 
+# A test program is one ctest entry that runs all of its tests in one process
+# (a process start costs more than most tests), named after the program.
+# SHARDS n splits a long program into n entries that ctest runs side by side,
+# each taking its share of the tests through GoogleTest's sharding
+# (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX): every test runs in exactly one of
+# them. COST (seconds) tells ctest to start the long ones first. TIMEOUT is
+# for the whole entry.
 function(mirl_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock mirl_test_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest mirl_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ${MIRL_TEST_DEFS})
   target_compile_options(${name} PRIVATE ${MIRL_TEST_OPT} -Winvalid-pch)
   target_precompile_headers(${name} REUSE_FROM mirl_test_pch)
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 600)
+    set(A_TIMEOUT 900)
   endif()
-  # ThreadSanitizer slows the processor interpreters several times over.
-  if(MIRL_TSAN)
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  # The sanitizers slow the processor interpreters several times over.
+  if(MIRL_TSAN OR MIRL_SANITIZE)
     math(EXPR A_TIMEOUT "${A_TIMEOUT} * 4")
   endif()
   set(props TIMEOUT ${A_TIMEOUT})
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  if(A_COST)
+    math(EXPR cost "${A_COST} / ${A_SHARDS}")
+    list(APPEND props COST ${cost})
+  endif()
+  if(A_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ${props})
+  else()
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${name}/${i} PROPERTIES ${props}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  endif()
 endfunction()
 
 function(mirl_bench name)
@@ -79,6 +129,7 @@ function(mirl_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+  mirl_use_lib_pch(${name})
   target_compile_definitions(${name} PRIVATE
     MIRL_TESTDATA_DIR="${MIRL_TESTDATA_DIR}"
     MIRL_FIXTURES_DIR="${MIRL_FIXTURES_DIR}")
@@ -112,6 +163,7 @@ function(mirl_folder_library name)
     if(A_DEPS)
       target_link_libraries(${name} PUBLIC ${A_DEPS})
     endif()
+    mirl_use_lib_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -283,7 +283,7 @@ inline uint32_t ticks_to_bit(uint32_t counter, uint32_t bit) {
 // images of the 17 register bits.
 using NoiseMatrix = std::array<uint32_t, 17>;
 
-uint32_t apply(const NoiseMatrix& m, uint32_t reg) {
+uint32_t apply_matrix(const NoiseMatrix& m, uint32_t reg) {
   uint32_t out = 0;
   for (size_t i = 0; i < m.size(); ++i)
     if (reg & (1u << i)) out ^= m[i];
@@ -298,11 +298,11 @@ uint32_t noise_jump(uint32_t reg, uint32_t n) {
       p[0][i] = (r & 1) ? (r ^ 0x24000) >> 1 : r >> 1;
     }
     for (size_t j = 1; j < p.size(); ++j)
-      for (size_t i = 0; i < 17; ++i) p[j][i] = apply(p[j - 1], p[j - 1][i]);
+      for (size_t i = 0; i < 17; ++i) p[j][i] = apply_matrix(p[j - 1], p[j - 1][i]);
     return p;
   }();
   for (size_t j = 0; n; ++j, n >>= 1)
-    if (n & 1) reg = apply(powers[j], reg);
+    if (n & 1) reg = apply_matrix(powers[j], reg);
   return reg;
 }
 

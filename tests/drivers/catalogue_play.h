@@ -129,11 +129,12 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
     player.Run(20);
     player.app().frame()->OnCommand(app::kCmdWavOutput);
     player.Key(SDLK_RETURN);  // the code
-    player.Run(t.play_ms);
-    // On a loaded machine the sound thread can fall behind the clock: wait
-    // until the recording holds the time played (at 44,100 Hz or more).
+    // Wait for the audio, not the clock: until the recording holds the time
+    // played (at 44,100 Hz or more), however loaded the machine is.
     const uint64_t want = static_cast<uint64_t>(t.play_ms) * 44100 / 1000 * ssWaveFile::kFrameBytes;
-    player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }, 30000);
+    EXPECT_TRUE(
+        player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
+        << "the recording did not reach " << t.play_ms << " ms";
     out.recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
     player.Key(SDLK_p);  // stop: the recording closes
     player.Run(50);

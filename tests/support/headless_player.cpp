@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/input_script.h"
@@ -30,7 +31,10 @@ void HeadlessPlayer::Run(int ms) {
 }
 
 bool HeadlessPlayer::RunUntil(const std::function<bool()>& done, int timeout_ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The timeout only guards against a hang: on a loaded machine (CI runs
+  // several tests at once on two cores) the sound thread and the title reload
+  // can take many times their usual time, so none is shorter than two minutes.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 120000));
   while (!done()) {
     if (!started_ || std::chrono::steady_clock::now() >= end) return false;
     window().pump(10);

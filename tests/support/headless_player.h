@@ -33,7 +33,8 @@ class HeadlessPlayer {
 
   // Runs the window's loop for ms milliseconds.
   void Run(int ms);
-  // Runs the loop until done() answers true; false after timeout_ms.
+  // Runs the loop until done() answers true; false after timeout_ms (at
+  // least two minutes: a guard against a hang, not a deadline).
   bool RunUntil(const std::function<bool()>& done, int timeout_ms = 10000);
   // Runs the loop until the first title reload has shown its root.
   bool WaitForTitles(int timeout_ms = 10000);

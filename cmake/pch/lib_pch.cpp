@@ -1,0 +1,1 @@
+// Carries the folder libraries' shared precompiled header.
