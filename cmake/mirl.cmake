@@ -21,13 +21,21 @@ target_link_libraries(mirl_lib_pic_pch PRIVATE Threads::Threads)
 target_precompile_headers(mirl_lib_pic_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/lib_pch.h)
 set_target_properties(mirl_lib_pic_pch PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# MIRL_PCH=OFF reads the headers as text instead. A compiler cache shares
+# objects between checkouts only then: a precompiled header differs from one
+# checkout (and one compilation) to the next, and so does every object
+# compiled against it. A clean build (CI) is faster with them.
 function(mirl_use_lib_pch target)
-  target_precompile_headers(${target} REUSE_FROM mirl_lib_pch)
+  if(MIRL_PCH)
+    target_precompile_headers(${target} REUSE_FROM mirl_lib_pch)
+  endif()
 endfunction()
 
 function(mirl_pic_library target)
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
-    PRECOMPILE_HEADERS_REUSE_FROM mirl_lib_pic_pch)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(MIRL_PCH)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM mirl_lib_pic_pch)
+  endif()
 endfunction()
 
 function(mirl_library name)
@@ -91,8 +99,13 @@ function(mirl_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest mirl_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE ${MIRL_TEST_DEFS})
-  target_compile_options(${name} PRIVATE ${MIRL_TEST_OPT} -Winvalid-pch)
-  target_precompile_headers(${name} REUSE_FROM mirl_test_pch)
+  target_compile_options(${name} PRIVATE ${MIRL_TEST_OPT})
+  if(MIRL_PCH)
+    target_compile_options(${name} PRIVATE -Winvalid-pch)
+    target_precompile_headers(${name} REUSE_FROM mirl_test_pch)
+  else()
+    target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+  endif()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 900)
   endif()
