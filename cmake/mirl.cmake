@@ -97,7 +97,9 @@ function(mirl_test name)
   cmake_parse_arguments(A "" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest mirl_test_main Threads::Threads)
+  # SDL for the shared header's sake (a program that calls none of it loads
+  # none of it: programs link only the shared libraries they use).
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest mirl_test_main Threads::Threads PkgConfig::SDL2)
   target_compile_definitions(${name} PRIVATE ${MIRL_TEST_DEFS})
   target_compile_options(${name} PRIVATE ${MIRL_TEST_OPT})
   if(MIRL_PCH)
