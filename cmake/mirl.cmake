@@ -94,8 +94,46 @@ target_precompile_headers(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/supp
 # them. COST (seconds) tells ctest to start the long ones first. TIMEOUT is
 # for the whole entry.
 function(mirl_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  # The program's test files (tests/.../*_test.cpp) compile as one unit
+  # (cmake/unity_tests.cmake) unless MIRL_UNITY is off or the program says
+  # NO_UNITY. A test file that opens a named namespace (one a header declares
+  # too, say) cannot be wrapped in a namespace of its own and compiles on its
+  # own, as does every other file the program lists (support code that
+  # defines what a header declares). The files are looked at when cmake runs.
+  set(test_files)
+  set(other_files)
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    string(FIND "${path}" "${PROJECT_SOURCE_DIR}/tests/" at)
+    set(wrappable OFF)
+    if(at EQUAL 0 AND path MATCHES "_test\\.cpp$")
+      file(STRINGS ${path} named REGEX "^[ \t]*namespace[ \t]+[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\{")
+      if(NOT named)
+        set(wrappable ON)
+      endif()
+    endif()
+    if(wrappable)
+      list(APPEND test_files ${path})
+    else()
+      list(APPEND other_files ${source})
+    endif()
+  endforeach()
+  list(LENGTH test_files count)
+  if(MIRL_UNITY AND NOT A_NO_UNITY AND count GREATER 1)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity.cpp)
+    add_custom_command(OUTPUT ${unit}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${test_files}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+      DEPENDS ${test_files} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+      VERBATIM)
+    # The files come in as includes, so g++ takes their anonymous-namespace
+    # fixtures for a header's and warns about each test class built on them.
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    add_executable(${name} ${unit} ${other_files})
+  else()
+    add_executable(${name} ${A_SOURCES})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # SDL for the shared header's sake (a program that calls none of it loads
   # none of it: programs link only the shared libraries they use).

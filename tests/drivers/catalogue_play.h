@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,16 @@ struct CatalogueTitle {
   int play_ms = 1200;
 };
 
+// Where the sound of a recording starts: the first frame that departs from
+// the first. On a loaded machine the code's sound can start some way into
+// the recording (the player's threads get the processor late), so a check
+// measures from there.
+inline size_t SoundOnset(const std::vector<double>& left) {
+  for (size_t i = 0; i < left.size(); ++i)
+    if (std::abs(left[i] - left[0]) > 1.0) return i;
+  return 0;
+}
+
 // What came out.
 struct CataloguePlay {
   bool opened = false;        // the catalogue's title started a driver
@@ -59,9 +70,12 @@ struct CataloguePlay {
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
 
-  // The left channel from `seconds` after the code's start on.
+  // Where the sound starts (SoundOnset).
+  size_t Onset() const { return SoundOnset(left); }
+
+  // The left channel from `seconds` after the sound starts on.
   std::vector<double> From(double seconds) const {
-    const size_t first = static_cast<size_t>(seconds * rate);
+    const size_t first = Onset() + static_cast<size_t>(seconds * rate);
     return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
                                : std::vector<double>();
   }
@@ -135,6 +149,13 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
     EXPECT_TRUE(
         player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
         << "the recording did not reach " << t.play_ms << " ms";
+    // And the time played after the sound started (the file holds what was
+    // written so far).
+    const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
+    EXPECT_TRUE(player.RunUntil([&player, want_frames] {
+      const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
+      return so_far.left.size() >= SoundOnset(so_far.left) + want_frames;
+    })) << "the recording did not hold " << t.play_ms << " ms after its sound started";
     out.recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
     player.Key(SDLK_p);  // stop: the recording closes
     player.Run(50);

@@ -121,7 +121,9 @@ inline double PeakFrequency(const std::vector<double>& x, double rate, size_t n 
   for (size_t i = first + 1; i < last; ++i)
     if (mag[i] > mag[k]) k = i;
   const double a = std::log(mag[k - 1] + 1e-12), b = std::log(mag[k] + 1e-12), c = std::log(mag[k + 1] + 1e-12);
-  const double d = 0.5 * (a - c) / (a - 2 * b + c);
+  const double curve = a - 2 * b + c;
+  // A flat stretch (silence) has no peak to refine.
+  const double d = curve != 0 ? 0.5 * (a - c) / curve : 0.0;
   return (double(k) + d) * rate / double(n);
 }
 
