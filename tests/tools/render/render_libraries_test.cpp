@@ -1,7 +1,7 @@
 // The renderer opens no window, no audio device and no MIDI port, and reads
-// no title list: the shared libraries of those (each loaded at every start,
-// with dozens of their own) must stay out of it, or its start-up grows by a
-// multiple of a short render.
+// no title list; 7z sets load their library when one opens. The shared
+// libraries of those (each loaded at every start, with dozens of their own)
+// must stay out of it, or its start-up grows by a multiple of a short render.
 #include <gtest/gtest.h>
 
 #include <elf.h>
@@ -65,7 +65,7 @@ TEST(RenderTool, LoadsNoWindowAudioMidiOrTitleListLibrary) {
   for (const std::string& name : needed) {
     SCOPED_TRACE(name);
     zip = zip || name.rfind("libminizip", 0) == 0;
-    for (const char* kept_out : {"libSDL2", "librtmidi", "libxml2", "libimgui", "libstb"})
+    for (const char* kept_out : {"libSDL2", "librtmidi", "libxml2", "libimgui", "libstb", "libarchive"})
       EXPECT_NE(name.rfind(kept_out, 0), 0u) << "the renderer links " << kept_out;
   }
   EXPECT_TRUE(zip) << "the renderer reads zip sets";
