@@ -155,7 +155,10 @@ std::shared_ptr<ssBindConfig> ssCatalogue::FindBinding(const std::string& extens
 // ---- the sound task's catalogue -------------------------------------------------
 
 ssCatalogue& ssSoundTask::GetCatalogue() {
-    std::call_once(catalogue_once_, [this] { catalogue_ = std::make_shared<ssCatalogue>(settings_.folder_order == 0); });
+    std::call_once(catalogue_once_, [this] {
+        catalogue_ = std::make_shared<ssCatalogue>(settings_.folder_order == 0);
+        wait_catalogue_reload_ = [catalogue = catalogue_.get()] { catalogue->WaitReload(); };
+    });
     return *catalogue_;
 }
 

@@ -1,5 +1,6 @@
-// Sound task life cycle: the singleton, initialisation with the window, the
-// sound thread, driver changes and shutdown.
+// Sound task life cycle: the singleton, the sound thread, driver changes and
+// shutdown. Initialisation with the window (the output device, the real
+// hardware, the threads and the command server) is in sound_task_init.cpp.
 #include "core/sound_task.h"
 
 #include <cstdlib>
@@ -7,13 +8,10 @@
 
 #include "archive/unzip.h"
 #include "core/audio_output.h"
-#include "core/catalogue.h"
 #include "core/fft.h"
-#include "core/sound_task_server.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
-#include "platform/message_box.h"
 #include "titles/rom_index/rom_index.h"
 
 namespace {
@@ -83,7 +81,7 @@ void ssSoundTask::WireDefaultHooks() {
 ssSoundTask::~ssSoundTask() {
     Shutdown();
     // A reload still running ends before the catalogue it fills goes.
-    if (catalogue_) catalogue_->WaitReload();
+    if (wait_catalogue_reload_) wait_catalogue_reload_();
     {
         // A driver made current without Init (tests) goes here too.
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
@@ -99,8 +97,9 @@ void ssSoundTask::ApplySettings() {
     ring_frames_ = static_cast<unsigned>(settings_.effective_ring_frames());
     slice_seconds_ = settings_.effective_slice_seconds();
     lead_seconds_ = settings_.effective_lead_seconds();
-    mix_.assign(static_cast<size_t>(ring_frames_) * 4, 0);
-    block_.assign(static_cast<size_t>(ring_frames_) * 2, 0);
+    buffer_frames_ = 0;
+    mix_.clear();
+    block_.clear();
     lowpass_.Design(settings_.lpf_cutoff, settings_.lpf_order, rate_);
     lowpass_on_ = settings_.lpf != 0;
 }
@@ -112,74 +111,18 @@ void ssSoundTask::SetAudioOutput(std::unique_ptr<ssAudioOutput> output) {
     output_ready_ = false;
 }
 
-bool ssSoundTask::OpenOutput() {
-    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    if (output_ready_) return true;
-    if (!output_) output_ = ssMakeDeviceAudioOutput();
-    if (!output_->Open(settings_.output_device, rate_)) return false;
-    // Without its ring the device cannot play: that fails like the device.
-    if (!output_->CreateBuffer(ring_frames_ * 4)) {
-        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
-        output_->Close();
-        return false;
-    }
-    output_->Clear();
-    write_end_ = 0;
-    output_ready_ = true;
-    return true;
-}
-
-bool ssSoundTask::Init(plat::Window* window) {
-    if (initialised_) return true;
-    window_ = window;
-    ApplySettings();
-    quit_requested_ = false;
-    if (!OpenOutput()) {
-        plat::message_box("device initialization failed.", "mirl");
-        return false;
-    }
-    plat::timer_begin_period(1);
-    OpenRealHardware();
-
-    // The tick timer only signals the tick event; the sound thread renders.
-    const uint32_t period_ms = static_cast<uint32_t>(slice_seconds_ * 1000.0);
-    if (!tick_timer_.start(period_ms, tick_event_) ||
-        !sound_thread_.start([this] { SoundThreadMain(); }, plat::ThreadPriority::AboveNormal,
-                             "mirl sound")) {
-        plat::debug_output("sound thread start failed.\n");
-        tick_timer_.stop();
-        CloseRealHardware();
-        plat::timer_end_period(1);
-        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-        output_->Close();
-        output_ready_ = false;
-        plat::message_box("device initialization failed.", "mirl");
-        return false;
-    }
-    if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");
-    StartCommandServer();  // only the first running player serves
-    SetLowPass(settings_.lpf != 0);
-    initialised_ = true;
-    return true;
-}
-
 void ssSoundTask::Shutdown() {
-    tick_timer_.stop();
-    if (sound_thread_.started()) {
-        quit_requested_ = true;
-        quit_event_.set();
-        sound_thread_.join();
-    }
-    StopCommandServer();  // waits for an attached client to leave
+    // What Init started stops first (the tick timer, the sound thread, the
+    // command server); then the driver goes, then the devices close.
+    if (stop_started_) (this->*stop_started_)();
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
-    if (initialised_) CloseRealHardware();
+    if (close_devices_) (this->*close_devices_)();
     if (output_ready_) {
         output_->Stop();
         output_->Close();
         output_ready_ = false;
     }
-    if (initialised_) plat::timer_end_period(1);
     initialised_ = false;
     window_ = nullptr;
 }

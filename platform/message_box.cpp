@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,12 +42,21 @@ void log_box(const std::string& text, const std::string& caption) {
   std::fflush(stderr);
 }
 
+// The window system's box when the program has loaded it (the player has);
+// a program without a window (the renderer) links none of it and logs.
+using ShowBox = int (*)(Uint32 flags, const char* title, const char* message, SDL_Window* window);
+ShowBox window_system_box() {
+  static const ShowBox show = reinterpret_cast<ShowBox>(dlsym(RTLD_DEFAULT, "SDL_ShowSimpleMessageBox"));
+  return show;
+}
+
 void present_default(const std::string& text, const std::string& caption, MessageKind kind) {
-  if (!is_headless()) {
+  ShowBox show = is_headless() ? nullptr : window_system_box();
+  if (show) {
     Uint32 flags = kind == MessageKind::Error     ? SDL_MESSAGEBOX_ERROR
                    : kind == MessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
+    if (show(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
   }
   log_box(text, caption);
 }

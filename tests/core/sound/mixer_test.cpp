@@ -102,6 +102,45 @@ TEST_F(MixerTest, SumBeyond32BitsSaturates) {
     EXPECT_EQ(out[0], -32768);
 }
 
+TEST_F(MixerTest, BuffersGrowWithTheRequestsAndKeepEveryFrame) {
+    // A renderer asks for small blocks: the buffers hold those, not a whole
+    // ring. A larger request (a slice after a stall) grows them, and every
+    // frame of it is rendered and mixed; a request past the ring stops at
+    // the ring, as a buffer made whole at the start did.
+    auto* driver = new RecordingDriver;
+    auto* mono = driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kRamp, 0.0);
+    auto* wide = driver->AddChip<ToneChip>(SS_OUTPUT_STEREO32, ToneChip::kRamp, 0.0);
+    task.ChangeDriver(driver, nullptr);
+    const unsigned ring = static_cast<unsigned>(task.GetSettings().effective_ring_frames());
+    struct Step {
+        unsigned request;
+        unsigned rendered;  // frames each chip renders for it
+    } steps[] = {{1024, 1024}, {30000, 30000}, {ring + 500, ring}};
+    uint64_t before = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request);
+        {
+            std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+            task.Generate(step.request);
+        }
+        EXPECT_GE(task.GetBufferFrames(), step.rendered);
+        EXPECT_LE(task.GetBufferFrames(), ring);
+        EXPECT_EQ(mono->frames_rendered, before + step.rendered);
+        EXPECT_EQ(wide->frames_rendered, before + step.rendered);
+        // Both chips give the ramp's value (frames rendered so far, mod
+        // 30000) on both sides at gain 256: the mix is twice that, at the
+        // first and last frame of the request.
+        const int32_t* mix = task.GetMixBuffer();
+        for (unsigned f : {0u, step.rendered - 1}) {
+            const int32_t ramp = static_cast<int32_t>((before + f) % 30000);
+            EXPECT_EQ(mix[2 * f], 2 * 256 * ramp) << "frame " << f;
+            EXPECT_EQ(mix[2 * f + 1], 2 * 256 * ramp) << "frame " << f;
+        }
+        before += step.rendered;
+    }
+    EXPECT_LT(steps[0].request, ring);
+}
+
 TEST_F(MixerTest, ChannelListFollowsTheChipsAndMutesByBit) {
     auto* driver = new RecordingDriver;
     auto* a = driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kConstant, 0.0);
