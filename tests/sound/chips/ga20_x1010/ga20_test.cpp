@@ -172,9 +172,10 @@ TEST_F(GA20, VoicesMixAndMutedVoicesAdvance) {
 }
 
 // Random writes: the same program plays the same samples, the four voices
-// stay within their full scale, and the ROM is read, never written.
+// stay within their full scale, and the ROM is read, never written. The ROM
+// spans the 20-bit address space, so that random start addresses play.
 TEST_F(GA20, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
-  pcmtest::GuardedMemory rom(0x1000, 0x55);
+  pcmtest::GuardedMemory rom(0x100000, 0x55);
   auto run = [&rom] {
     auto chip = Make(rom);
     return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
