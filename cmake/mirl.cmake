@@ -53,9 +53,14 @@ endfunction()
 # absolute paths; every other test file names them through functions
 # (tests/support/test_paths.h), so its compile command is the same in every
 # checkout and a compiler cache shares its object between checkouts.
+# Signal measurements (FFT, peak finding) for every test program: compiled
+# once with the build's optimisation, which test bodies do not get.
+add_library(mirl_test_signal STATIC ${PROJECT_SOURCE_DIR}/tests/sound/chips/signal.cpp)
+target_include_directories(mirl_test_signal PUBLIC ${PROJECT_SOURCE_DIR})
+
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
-target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal)
 target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_main PRIVATE
   MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"

@@ -171,12 +171,13 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   return out;
 }
 
-// What a tone check listens for: the pitch within `tolerance` Hz, searched
-// from `lo_hz` to `hi_hz` (0: no limit) in an FFT of `fft` samples taken
-// `skip` seconds after the code starts, at an AC level above `min_rms`.
+// What a tone check listens for: the pitch within 0.1 % of `hz` (the
+// frequency the registers give), searched from `lo_hz` to `hi_hz` (0: no
+// limit) in an FFT of `fft` samples taken `skip` seconds after the code
+// starts, at an AC level above `min_rms`.
+inline constexpr double kTonePitchError = 0.001;
 struct ToneCheck {
   double hz = 0;
-  double tolerance = 0;
   double skip = 0.1;
   double min_rms = 100.0;
   size_t fft = 16384;
@@ -191,7 +192,7 @@ inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
   const std::vector<double> tone = p.From(c.skip);
   ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.tolerance);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * kTonePitchError);
 }
 
 }  // namespace boardtest

@@ -12,7 +12,7 @@ TEST(Cps1Catalogue, ToneCodePlaysA440) {
       {.family = "capcom", .type = "cps1", .archive = "cps1cat",
        .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
        .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10},
-      {.hz = cps1test::kToneHz, .tolerance = 5.0});
+      {.hz = cps1test::kToneHz});
 }
 
 }  // namespace

@@ -316,7 +316,6 @@ TEST(ScspBoardPlayer, ToneThroughTheCatalogue) {
     t.code = 0x1234;
     boardtest::ToneCheck check;
     check.hz = scsptest_board::ToneHz();
-    check.tolerance = 4.0;
     check.min_rms = 1000.0;
     check.lo_hz = 100.0;
     boardtest::ExpectCatalogueTone(t, check);

@@ -323,7 +323,7 @@ TEST(TaitoF3Catalogue, StartMessageKeysTheSineAndStopSilences) {
   boardtest::ExpectCatalogueTone(
       {.family = "taito", .type = "f3system", .archive = "f3cat", .members = f3test::Members(), .roms = f3test::Items(),
        .code = 5},
-      {.hz = hz, .tolerance = hz * 0.01, .fft = 16384, .hi_hz = 3000});
+      {.hz = hz, .fft = 16384, .hi_hz = 3000});
 }
 
 TEST_F(TaitoF3Test, StopSilencesTheVoice) {

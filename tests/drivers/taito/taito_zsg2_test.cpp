@@ -296,7 +296,7 @@ TEST(TaitoZsg2Catalogue, MailboxCodeKeysTheTone) {
                                   .members = {{"sound.bin", SoundProgram()}, {"pcm.bin", SinePcm()}},
                                   .roms = {{"code", "sound.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 TEST(TaitoZsg2List, DriverListNamesBothSystems) {
