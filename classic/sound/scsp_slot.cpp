@@ -234,12 +234,11 @@ int32_t scsp_slot_sample(scsp_chip_state* chip, scsp_slot_state* slot) {
 
 namespace {
 
-// A slot at full level adds its sample four times over (2^17 at full
-// scale); the output gives the 32 slots together the 16-bit range, so one
-// slot reaches 1/32 of full scale and only many loud slots saturate.
-constexpr int kOutputShift = 7;
-
-inline int32_t clip_output(int32_t sum) { return std::clamp(sum >> kOutputShift, -0x8000, 0x7FFF); }
+// A slot at full level adds its sample four times over: the output is the
+// sum in 16-bit units (one full-scale slot at full scale), not saturated.
+// The front end gives the 32 slots their headroom and saturates
+// (sound/chips/scsp.cpp).
+inline int32_t clip_output(int32_t sum) { return sum >> 2; }
 
 void render_sample(scsp_chip_state* chip, int32_t* out) {
   int32_t left = 0, right = 0;

@@ -323,6 +323,23 @@ TEST(ScspBoardPlayer, ToneThroughTheCatalogue) {
   }
 }
 
+// Slot 0 at full level on a full-scale square: the SCSP gives it 1/32 of
+// full scale (the headroom of its 32 slots), the boards eight times their
+// title level of 256 on top. It used to clip on nearly every sample.
+TEST(ScspBoardPlayer, OneSlotAtFullLevelStaysBelowFullScale) {
+  for (const char* subtype : {"model2a", "model3"}) {
+    SCOPED_TRACE(subtype);
+    boardtest::CatalogueTitle t;
+    t.family = "sega";
+    t.type = subtype;
+    t.archive = std::string("scspfull") + subtype;
+    t.members = {{"prog.bin", scsptest_board::Program(false, 0x7FFF)}};
+    t.roms = {{"code", "prog.bin", scsptest_board::kRomOffset}};
+    t.code = 0x1234;
+    boardtest::ExpectOneFullVoiceBelowFullScale(t, 32767.0 / 32 * 8);
+  }
+}
+
 // The built program's driver list: the Model 2A row, and none for Model 3.
 TEST(ScspBoardList, DriverListHasTheModel2ARowOnly) {
   mirl_test::UserSetup user;
