@@ -310,12 +310,12 @@ TEST_F(TaitoF3Test, EffectsProcessorAddsItsPathOnlyWhenRunning) {
   std::vector<double> wet(halted.size());
   for (size_t i = 0; i < wet.size(); ++i) wet[i] = running[i] - halted[i];
   // Every output word of the chip carries its voices in one format, the
-  // pair that is heard and the groups the ESP hears alike: the copy is the
-  // same voice at the same level times what the program's path gives it
-  // (eight times here), and neither output clips.
+  // pair that is heard and the groups the ESP hears alike: the program's
+  // copy is as loud as the dry voice (it used to be 16 times quieter), and
+  // nothing clips.
   const double dry = sigtest::AcRms(halted);
   EXPECT_GT(dry, 100.0);
-  EXPECT_NEAR(sigtest::AcRms(wet) / dry, 8.0, 0.8);
+  EXPECT_NEAR(sigtest::AcRms(wet) / dry, 1.0, 0.05);
   for (double v : running) EXPECT_LT(std::fabs(v), 32767.0 * 256);
 }
 
