@@ -293,9 +293,11 @@ TEST_F(ScspBoardTest, TheKeyedSampleSoundsAtTheScspPitchUntilStop) {
     const std::vector<double> tone = Render(0.5);
     const std::vector<double> tail(tone.begin() + tone.size() / 2, tone.end());
     EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 8192, 100, 0), scsptest_board::ToneHz(), 4.0);
-    // The mix before its clip: the square wave at +-0x4000 heard as written;
-    // with its bytes exchanged it would be 256 times weaker.
-    EXPECT_GT(sigtest::AcRms(tail), 1.0e7) << "the sample heard high byte first";
+    // The mix sum: the square wave at +-0x4000 heard as written, at 1/32 of
+    // its level from the chip and eight times the title's 256 on the board
+    // (0x4000 / 32 x 2048 = 1,048,576); with its bytes exchanged it would be
+    // 256 times weaker.
+    EXPECT_NEAR(sigtest::AcRms(tail), 1048576.0, 0.05 * 1048576.0) << "the sample heard high byte first";
     board->Stop();
     Render(0.1);
     EXPECT_LT(boardtest::TailPeak(Render(0.1)), 1.0) << "silent after Stop";
