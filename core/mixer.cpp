@@ -29,10 +29,13 @@ inline int16_t clamp16(int64_t v) {
     return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
 }
 
-// Gain of one output: title gain x chip level / 256, truncated toward zero and
-// kept to 16 bits.
+// Gain of one output: title gain x chip level / 256, truncated toward zero.
+// It is not cut to 16 bits (a title gain above unity with a loud chip level
+// would wrap, even to a negative gain); it saturates far above any useful
+// gain, where the products with 32-bit samples still fit in 64 bits.
+constexpr int64_t kMaxGain = int64_t{1} << 24;
 inline int64_t output_gain(int total_mix, int16_t level) {
-    return static_cast<int16_t>(static_cast<int64_t>(total_mix) * level / 256);
+    return std::clamp<int64_t>(static_cast<int64_t>(total_mix) * level / 256, -kMaxGain, kMaxGain);
 }
 
 template <typename Sample>

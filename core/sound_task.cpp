@@ -11,7 +11,10 @@
 #include "core/fft.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
+#include "drivers/base/mix_levels.h"
 #include "drivers/base/sound_driver.h"
+#include "platform/message_box.h"
+#include "titles/option_filter.h"
 #include "titles/rom_index/rom_index.h"
 
 namespace {
@@ -28,6 +31,16 @@ std::vector<std::string> search_dirs_of(const std::vector<std::string>& data_dir
     for (const std::string& dir : data_dir)
         if (dir != "/") dirs.push_back(dir);
     return dirs;
+}
+
+// The notes of the mixing levels a driver's Open clamped, to the screen's
+// message log (the one the title catalogue writes to).
+void log_mix_level_notes(ssSoundTask& task) {
+    const std::vector<std::string> notes = ssTakeMixLevelNotes();
+    if (notes.empty()) return;
+    const auto& log = task.GetCatalogue().GetHooks().add_message;
+    for (const std::string& text : notes)
+        if (log) log(text);
 }
 }  // namespace
 
@@ -61,6 +74,9 @@ ssSoundTask::ssSoundTask() : wave_(std::make_unique<ssWaveRecorder>()) {
     fft_ = std::make_unique<ssFft>(settings_.fft_size, 16, 11025.0, rate_, settings_.fft_winfnc);
     wave_->Configure(settings_.wave_dir, rate_);
     WireDefaultHooks();
+    // Title entries hand their mixing levels to drivers within the ranges
+    // the driver-type records give.
+    ssSetOptionFilter(&ssMixLevelOptionFilter);
 }
 
 void ssSoundTask::WireDefaultHooks() {
@@ -79,6 +95,7 @@ void ssSoundTask::WireDefaultHooks() {
 }
 
 ssSoundTask::~ssSoundTask() {
+    ssSetOptionFilter(nullptr);
     Shutdown();
     // A reload still running ends before the catalogue it fills goes.
     if (wait_catalogue_reload_) wait_catalogue_reload_();
@@ -159,6 +176,7 @@ void ssSoundTask::OnDeferredStart() {
         auto driver_guard = driver_->LockGuard();
         driver_->FinishStart();
     }
+    log_mix_level_notes(*this);
     if (IsQuitRequested()) return;
     RenderSlice();
     if (output_ready_) output_->Play();
@@ -206,6 +224,13 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
                                int total_mix) {
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
+    // The levels the new driver's Open found outside their ranges go to the
+    // message log, once each, when it returns.
+    ssBeginMixLevelNotes();
+    struct LogNotes {
+        ssSoundTask* task;
+        ~LogNotes() { log_mix_level_notes(*task); }
+    } log_notes{this};
     ssSoundDriver* driver = make ? make() : nullptr;
     if (!driver) return false;
     driver_ = driver;

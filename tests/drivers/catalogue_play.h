@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -193,6 +194,26 @@ inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
   ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
   EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * kTonePitchError);
+}
+
+// One voice of a full-scale sample at full volume, played from the
+// catalogue: fewer than 0.1 % of its samples sit at full scale, and its peak
+// is `expected_peak` (the chip's level of one full voice times the board's
+// mixing level) within `tolerance` (a fraction).
+inline void ExpectOneFullVoiceBelowFullScale(const CatalogueTitle& t, double expected_peak, double tolerance = 0.1) {
+  const CataloguePlay p = PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> voice = p.From(0.2);
+  ASSERT_GT(voice.size(), size_t(p.rate / 4)) << "recorded " << p.left.size() << " frames";
+  size_t at_full_scale = 0;
+  double peak = 0;
+  for (double v : voice) {
+    if (v >= 32767 || v <= -32768) ++at_full_scale;
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_LT(double(at_full_scale), 0.001 * double(voice.size()))
+      << at_full_scale << " of " << voice.size() << " samples at full scale";
+  EXPECT_NEAR(peak, expected_peak, expected_peak * tolerance);
 }
 
 }  // namespace boardtest

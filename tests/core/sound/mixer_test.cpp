@@ -49,6 +49,11 @@ TEST_F(MixerTest, EachFormatLandsOnItsSidesWithItsGains) {
         {"title gain 128 halves", SS_OUTPUT_MONO16, 1000, 0, {256, 9, 9, 9}, 128, 128000, 128000},
         {"negative level inverts", SS_OUTPUT_MONO16, 1000, 0, {-256, 9, 9, 9}, 256, -256000, -256000},
         {"gain truncates toward zero", SS_OUTPUT_MONO16, 1000, 0, {-3, 9, 9, 9}, 100, -1000, -1000},
+        // The product of a title gain above unity and a loud level is not cut
+        // to 16 bits (512 x 32767 / 256 = 65534 would wrap to -2).
+        {"loud level at twice the title gain", SS_OUTPUT_MONO16, 100, 0, {32767, 9, 9, 9}, 512, 6553400, 6553400},
+        {"loud inverted level at twice the title gain", SS_OUTPUT_MONO16, 100, 0, {-32768, 9, 9, 9}, 512, -6553600,
+         -6553600},
         {"code 0 is not mixed", SS_OUTPUT_NONE, 1000, 0, {256, 9, 9, 9}, 256, 0, 0},
         {"unknown code is not mixed", 0x003, 1000, 1000, {256, 9, 9, 9}, 256, 0, 0},
     };
