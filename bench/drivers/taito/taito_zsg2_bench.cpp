@@ -1,8 +1,9 @@
 // The ZN board: its FilterOutput with the TMS57002 running a pass-through
 // program on filter group 0, in samples per second; and 60 s of the test
-// fixture (the sound program loads the DSP through port 1 and keys a ZSG-2
-// voice on the mailbox code, the MN10200 waits in a branch loop with its
-// interrupt group enabled), as a multiple of real time.
+// fixture (the sound program keys a ZSG-2 voice on the mailbox code, the
+// MN10200 waiting in a branch loop with its interrupt group enabled), as a
+// multiple of real time: /0 with the DSP left without a program, /1 with
+// the program the sound program loads through port 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,7 +67,8 @@ BENCHMARK(BM_ZnFilterOutputPassThrough);
 void BM_ZnRender60s(benchmark::State& state) {
   mirl_test::UserSetup user;
   user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("znbench.zip"), {{"sound.bin", zsg2fixture::SoundProgram(true)},
+  const bool load_dsp = state.range(0) != 0;
+  if (!mirl_test::WriteZip(user.file("znbench.zip"), {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)},
                                                       {"pcm.bin", zsg2fixture::SinePcm()}})) {
     state.SkipWithError("the fixture archive could not be written");
     return;
@@ -79,6 +81,6 @@ void BM_ZnRender60s(benchmark::State& state) {
   mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); },
                              zsg2fixture::kToneCode);
 }
-BENCHMARK(BM_ZnRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ZnRender60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
