@@ -290,7 +290,7 @@ bool DesktopThemeSource::ReadAppsUseLightTheme(uint32_t* value) {
 }
 
 void DesktopThemeSource::Watch(ChangeHandler changed) {
-  Unwatch();
+  StopWatcher();
   if (!changed || pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     wake_[0] = wake_[1] = -1;
     return;
@@ -299,7 +299,7 @@ void DesktopThemeSource::Watch(ChangeHandler changed) {
   watcher_ = std::thread([this, changed = std::move(changed)] { WatchLoop(changed); });
 }
 
-void DesktopThemeSource::Unwatch() {
+void DesktopThemeSource::StopWatcher() {
   if (watcher_.joinable()) {
     stop_ = true;
     const char byte = 1;
@@ -310,6 +310,10 @@ void DesktopThemeSource::Unwatch() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+}
+
+void DesktopThemeSource::Unwatch() {
+  StopWatcher();
   std::lock_guard<std::mutex> lock(mutex_);
   close_bus(calls_);
   calls_ = nullptr;

@@ -100,6 +100,7 @@ class DesktopThemeSource : public ThemeSource {
   // The connection for calls, opened on first use (null: no bus).
   DBusConnection* CallConnection();
   void WatchLoop(ChangeHandler changed);
+  void StopWatcher();
 
   std::mutex mutex_;
   DBusConnection* calls_ = nullptr;

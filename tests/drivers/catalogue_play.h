@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -50,9 +49,6 @@ struct CatalogueTitle {
   int code = 1;
   // Played for this long before the stop key.
   int play_ms = 1200;
-  // Called once the code has started, while the title plays (to watch the
-  // screen or the driver panel meanwhile); the recording goes on after it.
-  std::function<void(mirl_test::HeadlessPlayer&)> while_playing = {};
 };
 
 // What came out.
@@ -133,7 +129,6 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
     player.Run(20);
     player.app().frame()->OnCommand(app::kCmdWavOutput);
     player.Key(SDLK_RETURN);  // the code
-    if (t.while_playing) t.while_playing(player);
     // Wait for the audio, not the clock: until the recording holds the time
     // played (at 44,100 Hz or more), however loaded the machine is.
     const uint64_t want = static_cast<uint64_t>(t.play_ms) * 44100 / 1000 * ssWaveFile::kFrameBytes;

@@ -4,7 +4,10 @@
 // screen's, after every rendered slice) show the registers moving.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/sound_driver.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/support/headless_player.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -41,6 +47,47 @@ std::vector<uint32_t> PanelValues(ssSoundTask& task) {
   return values;
 }
 
+// The title written as a user writes it, the player started, and the
+// title and its code chosen with the keys (as boardtest::PlayThroughCatalogue
+// does); `watch` runs while the code plays.
+struct Opened {
+  bool opened = false;
+  std::string error;
+  std::string cpu_text;
+};
+Opened PlayAndWatch(const boardtest::CatalogueTitle& t, const std::function<void(mirl_test::HeadlessPlayer&)>& watch) {
+  Opened out;
+  mirl_test::UserSetup user;
+  user.temp.mkdir("roms");
+  EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + t.archive + ".zip"), t.members));
+  user.temp.write("mirl.xml", boardtest::CatalogueTitleList(t));
+  user.Config("title_file", user.file("mirl.xml"))
+      .Config("data_dir", user.file("roms"))
+      .Skin(std::string(MIRL_FIXTURES_DIR) + "/../../skin/default");
+  ssSoundTask::DestroyInstance();
+  {
+    mirl_test::HeadlessPlayer player(user.WriteIni());
+    if (!player.started() || !player.WaitForTitles()) {
+      out.error = "the title list was not shown";
+      return out;
+    }
+    player.Key(SDLK_RETURN);  // "- all -"
+    player.Key(SDLK_RETURN);  // the title
+    out.opened = player.task().GetReadyDriver() != nullptr;
+    if (!out.opened) {
+      out.error = player.task().GetDriverErrorText();
+      return out;
+    }
+    EXPECT_TRUE(player.RunUntil([&player] { return player.task().IsPlaying(); }));
+    out.cpu_text = player.task().GetDriverInfo()->GetCpuText();
+    player.Key(SDLK_RETURN);  // the code
+    watch(player);
+    player.Key(SDLK_p);
+  }
+  ssSoundTask::DestroyInstance();
+  return out;
+}
+
 TEST(PcRegisterRows, TheProcessorOfEachDosMachineShowsItsRegistersWhileTheTitlePlays) {
   struct Case {
     const char* family;
@@ -60,33 +107,30 @@ TEST(PcRegisterRows, TheProcessorOfEachDosMachineShowsItsRegistersWhileTheTitleP
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
     std::set<uint32_t> ips, axes;
     uint32_t cs = 0;
-    std::string cpu_text;
-    const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
+    const Opened o = PlayAndWatch(
         {.family = c.family,
          .type = c.type,
          .archive = std::string(c.family) + "regs",
          .members = {{"LOOP.COM", LoopProgram()}},
          .roms = {{"file", "LOOP.COM", 0x1000}, {"shell", "loop", 0}},
-         .code = 1,
-         .play_ms = 200,
-         .while_playing = [&](mirl_test::HeadlessPlayer& player) {
-           cpu_text = player.task().GetDriverInfo()->GetCpuText();
-           // Until the loop has been seen at two places with AX counting.
-           EXPECT_TRUE(player.RunUntil([&] {
-             const std::vector<uint32_t> v = PanelValues(player.task());
-             const uint32_t ip = v[c.rows.ip];
-             if (ip >= kLoopFirst && ip <= kLoopLast) {
-               if (ips.empty()) cs = v[c.rows.cs];
-               if (v[c.rows.cs] == cs) {
-                 ips.insert(ip);
-                 axes.insert(v[c.rows.ax] & 0xFFFF);
-               }
-             }
-             return ips.size() >= 2 && axes.size() >= 2;
-           })) << "instruction pointers seen in the loop: " << ips.size();
-         }});
-    ASSERT_TRUE(p.opened) << p.error;
-    EXPECT_EQ(cpu_text, c.cpu);
+         .code = 1},
+        [&](mirl_test::HeadlessPlayer& player) {
+          // Until the loop has been seen at two places with AX counting.
+          EXPECT_TRUE(player.RunUntil([&] {
+            const std::vector<uint32_t> v = PanelValues(player.task());
+            const uint32_t ip = v[c.rows.ip];
+            if (ip >= kLoopFirst && ip <= kLoopLast) {
+              if (ips.empty()) cs = v[c.rows.cs];
+              if (v[c.rows.cs] == cs) {
+                ips.insert(ip);
+                axes.insert(v[c.rows.ax] & 0xFFFF);
+              }
+            }
+            return ips.size() >= 2 && axes.size() >= 2;
+          })) << "instruction pointers seen in the loop: " << ips.size();
+        });
+    ASSERT_TRUE(o.opened) << o.error;
+    EXPECT_EQ(o.cpu_text, c.cpu);
     EXPECT_GE(ips.size(), 2u);
     EXPECT_NE(cs, 0u) << "the program's segment";
   }
