@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/signals.h"
+#include "platform/theme_source.h"
 
 namespace app {
 
@@ -81,6 +82,7 @@ int CMirlApp::ExitInstance() {
   // that the exit below does not wait for it in vain.
   plat::release_message_box_thread();
   // The threads that draw into the window stop before the window goes.
+  plat::theme_source().Unwatch();
   link_destroy_sound_task();
   if (frame_) {
     frame_->window().destroy();

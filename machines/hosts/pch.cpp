@@ -272,6 +272,7 @@ void PCH::RunClocks(int64_t budget) {
     if (n <= 0) break;
     budget -= n;
   }
+  registers_.Keep(*core_);
 }
 
 void PCH::OnTimer(int id) {
