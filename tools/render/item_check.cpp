@@ -1,6 +1,7 @@
 #include "tools/render/item_check.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

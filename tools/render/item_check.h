@@ -3,8 +3,10 @@
 // item that names an archive member is looked for the way the driver itself
 // looks for it: in the kind of archive set the driver read its members
 // through (zip; zip and ".nez" for the NSF player; 7z and zip for the SPC
-// player), by its size in the archive's directory, and read back as far as a
-// board's region would take it. Items that carry their text themselves
+// player), by its size in the archive's directory, and read back into a
+// bounded buffer as a board reads a member into its region (its first
+// kCheckedBytes; the CRC-32 is checked when that is the whole member), never
+// inflated whole. Items that carry their text themselves
 // ("binary", "string", "strlist", "conin", "device", "shell") pass through.
 #pragma once
 
