@@ -159,7 +159,7 @@ void ssSoundTask::SoundThreadMain() {
                 if (hooks_.screen_rendered) hooks_.screen_rendered();
             }
         } else if (which == 2) {
-            OnDeferredStart();
+            FinishDeferredStart();
         }
         std::this_thread::yield();
     }
@@ -168,19 +168,24 @@ void ssSoundTask::SoundThreadMain() {
 // The part of a start that runs on the sound thread. It holds the mixing lock
 // and the driver's lock, so no driver change, Play or Stop overlaps it; long
 // uploads stay abortable through IsQuitRequested.
-void ssSoundTask::OnDeferredStart() {
+bool ssSoundTask::FinishDeferredStart() {
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    if (!driver_ || driver_ != deferred_driver_) return;
+    if (!driver_ || driver_ != deferred_driver_) return false;
     deferred_driver_ = nullptr;
     {
         auto driver_guard = driver_->LockGuard();
         driver_->FinishStart();
     }
     log_mix_level_notes(*this);
-    if (IsQuitRequested()) return;
+    if (IsQuitRequested()) return false;
+    if (hooks_.screen_mode) hooks_.screen_mode(0);
+    StartOutputLocked();
+    return true;
+}
+
+void ssSoundTask::StartOutputLocked() {
     RenderSlice();
     if (output_ready_) output_->Play();
-    if (hooks_.screen_mode) hooks_.screen_mode(0);
     playing_ = true;
 }
 
@@ -255,9 +260,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
     }
     if (!driver->Open(config)) return false;
     driver_ready_ = true;
-    RenderSlice();
-    if (output_ready_) output_->Play();
-    playing_ = true;
+    StartOutputLocked();
     return true;
 }
 

@@ -189,6 +189,13 @@ public:
     // so that the new driver's timers never reach the old one (null: none).
     bool ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIfDriverConfig* config,
                       int total_mix = 256);
+    // The rest of a deferred start, which the sound thread runs when the
+    // start event comes: the driver's FinishStart, then, as for a driver
+    // that starts at once, the first slice rendered ahead of the play
+    // cursor and the output started. A program without a sound thread (the
+    // renderer) calls it itself after a driver change. False, doing
+    // nothing, when no opened driver waits for it.
+    bool FinishDeferredStart();
 
     // ---- driver selection (driver_select.cpp) -----------------------------
     // Selects and starts the driver the registry makes for the entry's family
@@ -290,9 +297,9 @@ private:
     void OpenRealHardware();
     void CloseRealHardware();
     void SoundThreadMain();
-    void OnDeferredStart();
     void ClearDriverLocked();
     void ClearMixerLocked();
+    // The start every opened driver gets: one slice rendered, output on.
     void StartOutputLocked();
     void FireTimer(ssTimer* timer);
     void RenderAndMix(unsigned p, unsigned count);
