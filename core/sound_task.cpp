@@ -83,7 +83,10 @@ void ssSoundTask::WireDefaultHooks() {
 ssSoundTask::~ssSoundTask() {
     Shutdown();
     // A reload still running ends before the catalogue it fills goes.
-    if (catalogue_) catalogue_->WaitReload();
+    if (catalogue_) {
+        catalogue_->CancelReload();
+        catalogue_->WaitReload();
+    }
     {
         // A driver made current without Init (tests) goes here too.
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);

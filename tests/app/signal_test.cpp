@@ -127,4 +127,42 @@ TEST(Signals, TermEndsAPlayerWhoseTitleReloadDoesNotEnd) {
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
 }
 
+// Whether one of the process's threads has the name ("title reload" while
+// the catalogue loads).
+bool has_thread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(e.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// A 40 MB title list takes the reload seconds to read; a signal while it
+// reads stops the read, and the player ends as a quit does.
+TEST(Signals, TermDuringALargeTitleListLoadEndsThePlayer) {
+  UserSession session;
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n";
+  const std::string game =
+      "<game><name>Title NNNNNN</name><driver type=\"cps1\">capcom</driver><romlist archive=\"a\">"
+      "<rom type=\"code\">p.bin</rom></romlist><titlelist><title code=\"0x1\">One</title></titlelist></game>\n";
+  list.reserve(41u << 20);
+  while (list.size() < (40u << 20)) list += game;
+  list += "</gamelist>\n";
+  session.setup.temp.write("mirl.xml", list);
+  ASSERT_TRUE(session.Start("", 0));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!has_thread(session.player.pid(), "title reload") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(has_thread(session.player.pid(), "title reload")) << session.player.Stderr();
+  const auto start = std::chrono::steady_clock::now();
+  kill(session.player.pid(), SIGTERM);
+  const int rc = session.player.Wait(10000);
+  EXPECT_TRUE(rc == 0 || rc == 128 + SIGTERM) << rc << "\n" << session.player.Stderr();
+  // The margin past two seconds is for a loaded machine.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+}
+
 }  // namespace
+

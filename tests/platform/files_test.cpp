@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
 
 #include "temp_dir.h"
 
@@ -44,4 +48,24 @@ TEST(Files, ProgramDirectoryAndName) {
   EXPECT_EQ(plat::current_dir().back(), '/');
 }
 
+TEST(Files, OnlyARegularFileOpensAsOne) {
+  TempDir t;
+  t.write("file.bin", "data");
+  ASSERT_EQ(mkfifo((t.dir() + "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(plat::is_regular_file(t.dir() + "file.bin"));
+  std::FILE* f = plat::open_regular_file(t.dir() + "file.bin");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
+  EXPECT_STREQ(buf, "data");
+  std::fclose(f);
+  // A FIFO no one writes is refused at once instead of waiting in the open.
+  for (const std::string& name : {std::string("pipe"), std::string(""), std::string("missing")}) {
+    EXPECT_FALSE(plat::is_regular_file(t.dir() + name)) << name;
+    EXPECT_EQ(plat::open_regular_file(t.dir() + name), nullptr) << name;
+  }
+  EXPECT_EQ(plat::open_regular_file("/dev/null"), nullptr);
+}
+
 }  // namespace
+

@@ -1,0 +1,30 @@
+#include "core/message_log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+namespace {
+std::mutex g_mutex;
+std::function<void(const std::string&)>* g_log = nullptr;  // guarded by g_mutex
+}  // namespace
+
+void ssLogMessage(const std::string& text) {
+  std::function<void(const std::string&)> log;
+  {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    if (g_log) log = *g_log;
+  }
+  if (log) {
+    log(text);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void ssSetMessageLog(std::function<void(const std::string& text)> log) {
+  std::lock_guard<std::mutex> guard(g_mutex);
+  delete g_log;
+  g_log = log ? new std::function<void(const std::string&)>(std::move(log)) : nullptr;
+}
