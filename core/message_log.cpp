@@ -1,5 +1,6 @@
 #include "core/message_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -27,4 +28,12 @@ void ssSetMessageLog(std::function<void(const std::string& text)> log) {
   std::lock_guard<std::mutex> guard(g_mutex);
   delete g_log;
   g_log = log ? new std::function<void(const std::string&)>(std::move(log)) : nullptr;
+}
+
+int64_t ssBoundOption(const char* name, int64_t value, int64_t low, int64_t high) {
+  const int64_t bounded = std::clamp(value, low, high);
+  if (bounded != value)
+    ssLogMessage(std::string(name) + " " + std::to_string(value) + " is out of range " + std::to_string(low) + "-" +
+                 std::to_string(high) + ": " + std::to_string(bounded) + " is used");
+  return bounded;
 }

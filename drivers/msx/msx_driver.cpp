@@ -145,12 +145,7 @@ MsxDriver::~MsxDriver() {
 // ---- Open ------------------------------------------------------------------------
 
 uint32_t MsxDriver::BoundClockMul(uint32_t value) {
-  const uint32_t bounded = std::clamp<uint32_t>(value, 1, kMaxClockMul);
-  if (bounded != value)
-    ssLogMessage("clock_mul " + std::to_string(value) + " is out of range 1-" +
-                                          std::to_string(kMaxClockMul) + ": " + std::to_string(bounded) +
-                                          " is used");
-  return bounded;
+  return static_cast<uint32_t>(ssBoundOption("clock_mul", value, 1, kMaxClockMul));
 }
 
 void MsxDriver::ReadOpenOptions(ssIfDriverConfig* config) {
