@@ -41,6 +41,21 @@ std::FILE* open_regular_file(const std::string& path) {
   return f;
 }
 
+std::FILE* create_regular_file(const std::string& path) {
+  if (path.empty()) return nullptr;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (!f) ::close(fd);
+  return f;
+}
+
 std::optional<std::string> find_in_dir_nocase(const std::string& dir, const std::string& name) {
   if (name.empty()) return std::nullopt;
   std::string base = dir.empty() ? std::string(".") : dir;

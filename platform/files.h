@@ -19,6 +19,9 @@ bool is_regular_file(const std::string& path);
 // waiting: a FIFO or a device in a file's place is refused, not opened (an
 // fopen of a FIFO waits for a writer).
 std::FILE* open_regular_file(const std::string& path);
+// Creates or empties a regular file for writing ("wb"), refusing at once
+// whatever else is in its place (a FIFO would wait for a reader).
+std::FILE* create_regular_file(const std::string& path);
 
 // The path of the entry of dir whose name equals name ignoring ASCII case (an
 // exact match wins); nullopt when there is none.

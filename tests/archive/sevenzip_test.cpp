@@ -158,7 +158,7 @@ TEST_F(SevenZipTest, ADamagedStartHeaderOrANonRegularFileDoesNotOpen) {
       {"next-header size 2^64-1", 20, std::string(8, '\xFF')},
       {"next-header offset", 12, "\x01"},
       {"next-header CRC", 28, "\x55"},
-      {"start-header CRC", 8, "\x00\x00\x00\x00"},
+      {"start-header CRC", 8, std::string(4, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -65,6 +65,20 @@ TEST(Files, OnlyARegularFileOpensAsOne) {
     EXPECT_EQ(plat::open_regular_file(t.dir() + name), nullptr) << name;
   }
   EXPECT_EQ(plat::open_regular_file("/dev/null"), nullptr);
+
+  // For writing: a new or existing file is emptied and written; a FIFO (no
+  // reader) or a device is refused without waiting.
+  std::FILE* w = plat::create_regular_file(t.dir() + "file.bin");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(std::fwrite("xy", 1, 2, w), 2u);
+  std::fclose(w);
+  EXPECT_EQ(t.read("file.bin"), "xy");
+  w = plat::create_regular_file(t.dir() + "new.bin");
+  ASSERT_NE(w, nullptr);
+  std::fclose(w);
+  EXPECT_TRUE(plat::is_regular_file(t.dir() + "new.bin"));
+  EXPECT_EQ(plat::create_regular_file(t.dir() + "pipe"), nullptr);
+  EXPECT_EQ(plat::create_regular_file("/dev/null"), nullptr);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ bool ssCacheFile::Open(const std::string& path, const std::string& mode) {
         else if (c == 'r' || c == 'w') open_mode[0] = c;
     }
     if (!open_mode[0]) return false;
-    file_ = open_mode[0] == 'r' ? plat::open_regular_file(path) : std::fopen(path.c_str(), open_mode);
+    file_ = open_mode[0] == 'r' ? plat::open_regular_file(path) : plat::create_regular_file(path);
     if (!file_) return false;
     path_ = path;
     return true;

@@ -18,7 +18,7 @@ public:
     // The mode text, character by character: a digit sets the compression
     // level, "T" the transparent (plain) flag, "r" and "w" open for reading
     // ("rb") or writing ("wb"); anything else is ignored. Only a regular
-    // file opens for reading (a FIFO in a cache's place is refused at once).
+    // file opens (a FIFO in a cache's place is refused at once).
     bool Open(const std::string& path, const std::string& mode);
     void Close();
 
