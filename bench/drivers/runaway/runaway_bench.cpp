@@ -1,15 +1,17 @@
 // A program that runs away (interrupts masked, then a jump to itself) on a
 // board of each processor family, with the option that multiplies the
 // processor's work per step at the largest value it accepts: 2 s of output
-// rendered per iteration, reported as a multiple of real time. No option
-// may make such a program cost more than half its time: x_realtime stays
-// at 2 or above.
+// rendered per iteration, reported as a multiple of real time in the
+// rendering thread's processor time (x_realtime_cpu; wall time, which a
+// loaded machine stretches, as x_realtime). No option may make such a
+// program cost more than half its time: x_realtime_cpu stays at 2 or above.
 //
 //   Z80      MSX machine, clock_mul 16 (DI; JR $)
 //   HuC6280  HES rip, cpuclock 8 x 7.16 MHz (SEI; BRA $)
 //   80286    PC-9801, clockmul 512 (CLI; JMP $)
 //   IA-32    PC/AT, clockmul 64 (CLI; JMP $)
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -33,9 +35,15 @@ namespace {
 
 constexpr double kSeconds = 2.0;
 
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
                    const std::function<ssSoundDriver*(ssDriverConfig*)>& create) {
-  double rendered = 0, spent = 0;
+  double rendered = 0, spent = 0, cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ssSoundTask::DestroyInstance();
@@ -48,6 +56,7 @@ void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
     const int rate = task.GetSettings().effective_sampling_rate();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_cpu_seconds();
     driver->Play(1);
     unsigned left = static_cast<unsigned>(kSeconds * rate);
     while (left > 0) {
@@ -57,6 +66,7 @@ void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
       benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
       left -= n;
     }
+    cpu += thread_cpu_seconds() - cpu_start;
     spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rendered += kSeconds;
     state.PauseTiming();
@@ -64,6 +74,7 @@ void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
     state.ResumeTiming();
   }
   if (spent > 0) state.counters["x_realtime"] = rendered / spent;
+  if (cpu > 0) state.counters["x_realtime_cpu"] = rendered / cpu;
   ssSoundTask::DestroyInstance();
 }
 
