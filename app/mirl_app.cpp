@@ -127,6 +127,7 @@ void on_termination_signal(int signal) {
   {
     std::unique_lock<std::mutex> lock(g_exit_mutex);
     if (first && g_quit_window) g_quit_window->quit();
+    if (first) link_cancel_title_reload();
     if (first && g_exit_done.wait_for(lock, kSignalGrace, [] { return g_exited; })) return;
     while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1)
       g_exit_done.wait_for(lock, std::chrono::milliseconds(20));

@@ -3,8 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -110,6 +112,25 @@ class Reader {
   bool open_ = false;
 };
 
+// A 7z archive opens with its signature header: six signature bytes, two of
+// version, the CRC-32 of the start header, then the start header (the next
+// header's offset, size and CRC: 8 + 8 + 4 bytes). A file that carries the
+// signature but not the start header's CRC is damaged: its next-header
+// offset and size are not to be trusted. Files without the signature (zip)
+// pass.
+bool start_header_sound(const std::string& path) {
+  static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+  uint8_t head[32];
+  std::FILE* f = plat::open_regular_file(path);
+  if (!f) return false;
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof kSignature || std::memcmp(head, kSignature, sizeof kSignature) != 0) return true;
+  if (got < sizeof head) return false;
+  const uint32_t stored = uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 | uint32_t(head[11]) << 24;
+  return crc32(0, head + 12, 20) == stored;
+}
+
 // The member's name as stored (UTF-8 where the archive says so).
 const char* member_name(archive_entry* entry) {
   const char* utf8 = libarchive().pathname_utf8(entry);
@@ -152,6 +173,7 @@ ssSevenZip::ssSevenZip() = default;
 ssSevenZip::~ssSevenZip() { ssSevenZip::Close(); }
 
 bool ssSevenZip::OpenArchivePath(const std::string& path) {
+  if (!start_header_sound(path)) return false;
   Reader reader(path);
   if (!reader.is_open()) return false;
   archive_entry* entry = nullptr;

@@ -3,6 +3,7 @@
 #   mirl_library(<name> SOURCES ... [DEPS ...])      static library, includes from the tree root
 #   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
 #   mirl_bench(<name> SOURCES ... [DEPS ...])
+#   mirl_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS ...])  libFuzzer program (clang only)
 #   mirl_whole(<target>) -> generator expression that links a static library whole
 #                           (keeps driver registrations that nothing references)
 
@@ -269,3 +270,36 @@ function(mirl_x86_programs target out_dir)
   add_custom_target(${target} DEPENDS ${images})
   set(${out_dir} ${program_dir} PARENT_SCOPE)
 endfunction()
+
+# A libFuzzer program, fuzz_<name>, built only by clang (tools/fuzz.sh builds
+# them in a folder of their own). SEEDS are its seed folders, relative to
+# tests/fuzz. Every such program is listed with its seeds in
+# <build>/fuzz_targets.txt ("name seed,seed" a line), which tools/fuzz.sh
+# reads, so a new target is run without a second list to keep.
+set(mirl_fuzzer_flags -fsanitize=fuzzer,address,undefined)
+function(mirl_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SEEDS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_${name} PRIVATE ${mirl_fuzzer_flags})
+  target_link_options(fuzz_${name} PRIVATE ${mirl_fuzzer_flags})
+  if(A_DEPS)
+    target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  endif()
+  string(REPLACE ";" "," seeds "${A_SEEDS}")
+  set_property(GLOBAL APPEND PROPERTY MIRL_FUZZERS "${name} ${seeds}")
+endfunction()
+
+function(mirl_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY MIRL_FUZZERS)
+  list(SORT fuzzers)
+  list(JOIN fuzzers "\n" text)
+  if(text)
+    string(APPEND text "\n")
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz_targets.txt "${text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirl_write_fuzzer_list)
