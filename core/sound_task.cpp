@@ -9,6 +9,7 @@
 #include "archive/unzip.h"
 #include "core/audio_output.h"
 #include "core/fft.h"
+#include "core/message_log.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/mix_levels.h"
@@ -33,14 +34,10 @@ std::vector<std::string> search_dirs_of(const std::vector<std::string>& data_dir
     return dirs;
 }
 
-// The notes of the mixing levels a driver's Open clamped, to the screen's
-// message log (the one the title catalogue writes to).
-void log_mix_level_notes(ssSoundTask& task) {
-    const std::vector<std::string> notes = ssTakeMixLevelNotes();
-    if (notes.empty()) return;
-    const auto& log = task.GetCatalogue().GetHooks().add_message;
-    for (const std::string& text : notes)
-        if (log) log(text);
+// The notes of the mixing levels a driver's Open clamped, to the message log
+// (the screen's while a screen is up).
+void log_mix_level_notes(ssSoundTask&) {
+    for (const std::string& text : ssTakeMixLevelNotes()) ssLogMessage(text);
 }
 }  // namespace
 
@@ -180,6 +177,22 @@ bool ssSoundTask::FinishDeferredStart() {
     if (IsQuitRequested()) return false;
     if (hooks_.screen_mode) hooks_.screen_mode(0);
     StartOutputLocked();
+    return true;
+}
+
+bool ssSoundTask::OpenGivenOutput() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (output_ready_) return true;
+    if (!output_ || !output_->Open(settings_.output_device, rate_)) return false;
+    // Without its ring the device cannot play: that fails like the device.
+    if (!output_->CreateBuffer(ring_frames_ * 4)) {
+        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
+        output_->Close();
+        return false;
+    }
+    output_->Clear();
+    write_end_ = 0;
+    output_ready_ = true;
     return true;
 }
 

@@ -129,6 +129,9 @@ public:
     ssAudioOutput* GetAudioOutput() { return output_.get(); }
     // Opens the output device and makes the ring (the audio part of Init).
     bool OpenOutput();
+    // The same on the output SetAudioOutput gave, which it needs; links no
+    // device (the renderer).
+    bool OpenGivenOutput();
     // Re-derives the output rate, ring size, mix buffer and low-pass filter
     // from the settings (done at construction and by Init). A current driver
     // is dropped first, since its buffers follow the ring size.

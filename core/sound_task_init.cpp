@@ -8,20 +8,11 @@
 #include "platform/message_box.h"
 
 bool ssSoundTask::OpenOutput() {
-    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    if (output_ready_) return true;
-    if (!output_) output_ = ssMakeDeviceAudioOutput();
-    if (!output_->Open(settings_.output_device, rate_)) return false;
-    // Without its ring the device cannot play: that fails like the device.
-    if (!output_->CreateBuffer(ring_frames_ * 4)) {
-        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
-        output_->Close();
-        return false;
+    {
+        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+        if (!output_ready_ && !output_) output_ = ssMakeDeviceAudioOutput();
     }
-    output_->Clear();
-    write_end_ = 0;
-    output_ready_ = true;
-    return true;
+    return OpenGivenOutput();
 }
 
 bool ssSoundTask::Init(plat::Window* window) {

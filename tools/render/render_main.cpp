@@ -133,7 +133,7 @@ int Render(RenderOptions& options) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   UseSearchDirs(options, task.GetSettings());
   task.SetAudioOutput(std::make_unique<SilentRing>());
-  task.OpenOutput();
+  task.OpenGivenOutput();
 
   ArchiveKind kind = ArchiveKind::kZip;
   std::string reason = StartTitle(task, options, &kind);

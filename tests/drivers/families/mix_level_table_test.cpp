@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/mix_levels.h"
@@ -83,11 +84,12 @@ struct MixLevelTable : ::testing::TestWithParam<int> {
     ssSoundTask::DestroyInstance();
     user.Config("data_dir", user.root()).Config("snesapu_dll", SNESAPU_FAKE_PATH).UseAsProfile();
     ssRegisterProgramDrivers();
-    ssCatalogueHooks hooks;
-    hooks.add_message = [this](const std::string& text) { log.push_back(text); };
-    ssSoundTask::GetInstance().GetCatalogue().SetHooks(std::move(hooks));
+    ssSetMessageLog([this](const std::string& text) { log.push_back(text); });
   }
-  void TearDown() override { ssSoundTask::DestroyInstance(); }
+  void TearDown() override {
+    ssSetMessageLog(nullptr);
+    ssSoundTask::DestroyInstance();
+  }
 
   static std::set<std::string> AllRegions() {
     std::set<std::string> names;
