@@ -51,4 +51,12 @@ inline std::vector<uint8_t> DoubleDragonToneProgram() {
                          M6809Writes({{0x08, 0x00}}, 0x2800, 0x2801));
 }
 
+// Kunio-kun: code 0x10 keys the YM3526 tone at 0x2800/0x2801 (OplToneHz of
+// the 3 MHz clock), 0xFF keys it off. The FIRQ that the chip's timers pulse
+// stays masked.
+inline std::vector<uint8_t> KunioToneProgram() {
+  return M6809IrqProgram(0x0F00, 0x1000, 0x10, M6809Writes(boardtest::OplToneWrites(), 0x2800, 0x2801), 0xFF,
+                         M6809Writes({{0xB0, 0x00}}, 0x2800, 0x2801));
+}
+
 }  // namespace technostest

@@ -1,10 +1,13 @@
 // One title of every kind of item and archive rendered by the command-line
-// renderer, as a user runs it: zip, ".nez" and 7z sets, archive members and
-// the items that carry their own text (a DOS player's "file", "conin" and
+// renderer, as a user runs it: zip, ".nez" and 7z sets, archive members, the
+// items that carry their own text (a DOS player's "file", "conin" and
 // "shell" lines; a PC-9801 player's program as "binary" hex with "string"
-// and "strlist" items beside it), each checked for its exit status, what it
-// says on standard error and the pitch of what it wrote; and the titles that
-// cannot play, each an error with its reason and no WAV.
+// and "strlist" items beside it) and the boards that hear a code only once
+// their sound program has started (an interrupt masked from reset, a HALT
+// after the program's own set-up, a mailbox the start clears), each checked
+// for its exit status, what it says on standard error and the pitch (or,
+// for a sample, the level) of what it wrote; and the titles that cannot
+// play, each an error with its reason and no WAV.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/drivers/atlus/hebereke_fixture.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
+#include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/technos/technos_fixture.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/players/nesgb/nsf_image.h"
@@ -118,7 +123,7 @@ struct ToneRow {
   const char* what;
   std::vector<Archive> archives;
   std::vector<std::string> args;  // the title: archive, family, type, items, options, code
-  double hz;                      // what the registers give
+  double hz;                      // what the registers give; 0: a sample, heard by its level
   std::vector<std::string> env = {};
 };
 
@@ -135,6 +140,21 @@ TEST(RenderTable, TitlesOfEveryKindOfItemAndArchivePlayAtTheirPitch) {
        {"--archive", "ddragon", "--family", "technos", "--type", "ddragon", "--rom", "code:0:prog.bin", "--code",
         "0x10"},
        boardtest::OpmToneHz(3579545.0)},
+      {"a board whose program waits in HALT for its interrupt (Hebereke no Popoon)",
+       {{"heberpop.zip", {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}}}},
+       {"--archive", "heberpop", "--family", "atlus", "--type", "heberpop", "--rom", "code:0:snd.bin", "--rom",
+        "pcm:0:pcm.bin", "--code", "0x10"},
+       neogeotest::FmHz()},
+      {"a board whose program unmasks its interrupt after reset (Kunio-kun)",
+       {{"kuniokun.zip", {{"prog.bin", technostest::KunioToneProgram()}, {"pcm.bin", std::vector<uint8_t>(0x20000)}}}},
+       {"--archive", "kuniokun", "--family", "technos", "--type", "kuniokun", "--rom", "code:0:prog.bin", "--rom",
+        "pcm:0:pcm.bin", "--code", "0x10"},
+       boardtest::OplToneHz(3000000.0)},
+      {"a board whose program clears the mailbox when it starts (Jantotsu)",
+       {{"jantotsu.zip", {{"game.bin", jantotsufix::GameProgram()}, {"voice.bin", jantotsufix::LoudAdpcm()}}}},
+       {"--archive", "jantotsu", "--family", "sanritsu", "--type", "jantotsu", "--rom", "code:0:game.bin", "--rom",
+        "adpcm:0:voice.bin", "--code", std::to_string(jantotsufix::kLongSample)},
+       0.0},
       {"a .nez set of the NSF player",
        {{"pack.nez", {{"tune.nsf", PulseNsf()}}}},
        {"--archive", "pack", "--family", "nes", "--type", "nez", "--rom", "code:0:tune.nsf", "--code", "0"},
@@ -171,6 +191,13 @@ TEST(RenderTable, TitlesOfEveryKindOfItemAndArchivePlayAtTheirPitch) {
     ASSERT_TRUE(r.wrote);
     ASSERT_EQ(r.wav.rate, 44100u);
     EXPECT_EQ(r.wav.left.size(), size_t(1.5 * 44100));
+    if (row.hz == 0.0) {
+      // The sample lasts about a second.
+      std::vector<double> voice = r.wav.LeftFrom(r.wav.rate / 10);
+      voice.resize(r.wav.rate / 2);
+      EXPECT_GT(sigtest::AcRms(voice), 100.0);
+      continue;
+    }
     EXPECT_GT(sigtest::AcRms(r.wav.LeftFrom(r.wav.rate / 4)), 100.0);
     EXPECT_NEAR(Pitch(r.wav, 0.25), row.hz, row.hz * 0.001);
   }
