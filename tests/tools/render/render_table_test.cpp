@@ -265,10 +265,10 @@ TEST(RenderTable, WhatCannotPlayIsAnErrorWithItsReason) {
   }
 }
 
-// --ini reads the player's [config] keys: the sampling rate of the output
-// and the YM2151's level (half decibels) reach the chip as in the player;
-// without --ini the defaults hold, whatever ini file lies in the current
-// directory.
+// --ini reads the player's [config] keys: the sampling rate of the output,
+// the YM2151's level (half decibels) and its engine reach the chip as in
+// the player; without --ini the defaults hold, whatever ini file lies in the
+// current directory.
 TEST(RenderTable, TheIniFileGivesThePlayersSettings) {
   TempDir dir;
   ASSERT_TRUE(Write(dir, {"ddragon.zip", {{"prog.bin", DoubleDragonProgram()}}}));
@@ -291,6 +291,16 @@ TEST(RenderTable, TheIniFileGivesThePlayersSettings) {
   const double ratio = sigtest::AcRms(quiet.wav.LeftFrom(quiet.wav.rate / 4)) /
                        sigtest::AcRms(plain.wav.LeftFrom(plain.wav.rate / 4));
   EXPECT_NEAR(ratio, 0.1, 0.02);
+  // An engine key chooses the chip's engine: the classic YM2151 core writes
+  // other samples than the default one.
+  dir.write("classic.ini", "[config]\nym2151_type=1\n");
+  std::vector<std::string> with_engine = title;
+  with_engine.insert(with_engine.begin(), {"--ini", dir.file("classic.ini")});
+  const Rendered classic = RenderTitle(dir, with_engine, 1.0);
+  ASSERT_EQ(classic.status, 0) << classic.errors;
+  ASSERT_EQ(classic.wav.left.size(), plain.wav.left.size());
+  EXPECT_NEAR(Pitch(classic.wav, 0.25), 440.0, 0.44);
+  EXPECT_NE(classic.wav.left, plain.wav.left) << "ym2151_type did not reach the chip";
 
   const Rendered missing = RenderTitle(dir, {"--ini", dir.file("none.ini"), "--archive", "ddragon", "--family",
                                              "technos", "--type", "ddragon", "--code", "0x10"},
