@@ -83,7 +83,9 @@ int MenuBarBrightness(HeadlessPlayer& player, const std::string& shot) {
 class DesktopTheme : public ::testing::Test {
  protected:
   void SetUp() override {
-    user.AddDemoTitle();
+    // The skin is named: the test program's folder has none beside it, and
+    // the working folder (the build's) none either.
+    user.AddDemoTitle().Skin(MIRL_SKIN_DIR);
     IsolateDesktop(env, user);
   }
   bool Dark(HeadlessPlayer& player) { return player.app().frame()->window().has_menu_colours(); }
