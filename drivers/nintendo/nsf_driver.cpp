@@ -203,7 +203,8 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
   nes_->SetFdsRealMode(option(config, "fdsrealmode", 3));
   nes_->SetNesRealDac(option(config, "nesrealdac", 1));
   nes_->SetApuType(option(config, "aputype", 0));
-  if (!nes_->Init(image, image_size_)) {
+  nes_->SetSpeedSource([&task] { return task.GetSpeed(); });
+  if (!nes_->Init(image, image_size_, task.GetSettings().effective_sampling_rate(), task.GetDriverInfo())) {
     // A malformed image behind a right signature: no silent title.
     delete nes_;
     nes_ = nullptr;
@@ -232,7 +233,8 @@ bool NSFDriver::OpenGb(ssIfDriverConfig* config) {
   if (!starts_with(image, image_size_, "GBS") && !starts_with(image, image_size_, "GBRF")) return false;
 
   dmg_ = new ssDMG();
-  if (!dmg_->Init(image, image_size_)) {
+  dmg_->SetSpeedSource([&task] { return task.GetSpeed(); });
+  if (!dmg_->Init(image, image_size_, task.GetSettings().effective_sampling_rate())) {
     delete dmg_;
     dmg_ = nullptr;
     SetError(kErrorInvalidFormat, error_detail(config));

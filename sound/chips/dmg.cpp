@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/sound_task.h"
 #include "players/nesgb/gbs_player.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
@@ -41,8 +40,8 @@ int ssDMG::DumpRegisters(uint8_t* dest, int max_len, int start) {
   return chip_dump_image(image_, kImageSize, dest, max_len, start);
 }
 
-bool ssDMG::Init(const uint8_t* image, uint32_t size) {
-  rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssDMG::Init(const uint8_t* image, uint32_t size, int rate) {
+  rate_ = rate;
   std::lock_guard<plat::CriticalSection> guard(lock_);
   bool result = false;
   if (nsf_load(image, size) == NSF_LOAD_OK) {
@@ -79,7 +78,7 @@ void ssDMG::StopSong() {
 
 void ssDMG::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
-  const auto [mode, factor] = ssSoundTask::GetInstance().GetSpeed();
+  const auto [mode, factor] = speed_ ? speed_() : std::pair<int, int>(0, 1);
   auto* out = static_cast<int16_t*>(outputs[0]);
   std::fill(out, out + 2 * size_t(frames), int16_t(0));
   std::lock_guard<plat::CriticalSection> guard(lock_);

@@ -14,6 +14,7 @@
 #include "core/sound_chip.h"
 #include "platform/sync.h"
 #include "players/nesgb/nsf_engine.h"
+#include "sound/chips/speed_source.h"
 
 namespace dmg_chip {
 inline constexpr int kChannels = 4;
@@ -26,9 +27,11 @@ class ssDMG : public ssSoundChip {
   ssDMG();
   ~ssDMG() override;
 
-  // Loads the image into the engine; false when the engine rejects it (no
-  // hook is installed then).
-  bool Init(const uint8_t* image, uint32_t size);
+  // Loads the image into the engine at `rate` output frames a second; false
+  // when the engine rejects it (no hook is installed then).
+  bool Init(const uint8_t* image, uint32_t size, int rate);
+  // Where Render reads the play speed (none: normal speed).
+  void SetSpeedSource(ssSpeedSource source) { speed_ = std::move(source); }
   // Only unit 10, taken as a signed 16-bit value.
   void SetMixVolume(int unit, int value);
   // n counts from 0.
@@ -55,6 +58,7 @@ class ssDMG : public ssSoundChip {
   ssChannelInfo channels_[dmg_chip::kChannels];
   int32_t volumes_[8] = {};  // NsfVolumes units 0-6, then unit 10
   int rate_ = 44100;
+  ssSpeedSource speed_;
   double clock_hz_ = 4194304.0;
   uint8_t image_[dmg_chip::kImageSize] = {};
   uint32_t mute_ = 0;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "players/nesgb/apu/nes_apu.h"
 #include "players/nesgb/fds/fds.h"
@@ -88,8 +87,8 @@ int ssNESAPU::DumpRegisters(uint8_t* dest, int max_len, int start) {
 
 // ---- Init -----------------------------------------------------------------------
 
-bool ssNESAPU::Init(const uint8_t* image, uint32_t size) {
-  rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssNESAPU::Init(const uint8_t* image, uint32_t size, int rate, ssDriverInfo* info) {
+  rate_ = rate;
   std::lock_guard<plat::CriticalSection> guard(lock_);
   if (nsf_load(image, size) != NSF_LOAD_OK) {
     // Nothing of an earlier image stays: no hooks, the 2A03's five channels.
@@ -101,7 +100,7 @@ bool ssNESAPU::Init(const uint8_t* image, uint32_t size) {
   }
   nsf_set_frequency(static_cast<uint32_t>(rate_));
   device_flags_ = nsf_get_device_flags();
-  BuildChannels();
+  BuildChannels(info);
   BuildNoteTables();
   SetMuteMask(0);
   InstallHooks(true);
@@ -112,8 +111,7 @@ bool ssNESAPU::Init(const uint8_t* image, uint32_t size) {
   return true;
 }
 
-void ssNESAPU::BuildChannels() {
-  ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo();
+void ssNESAPU::BuildChannels(ssDriverInfo* info) {
   for (int i = 0; i < kApuChannels; ++i) chip_init_channel_label(channels_[i], kApuNames[i], 1, 0);
   if (info) info->AddChipName("RP2A03");
   channel_count_ = kApuChannels;
@@ -191,7 +189,7 @@ void ssNESAPU::StopSong() {
 
 void ssNESAPU::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
-  const auto [mode, factor] = ssSoundTask::GetInstance().GetSpeed();
+  const auto [mode, factor] = speed_ ? speed_() : std::pair<int, int>(0, 1);
   auto* out = static_cast<int16_t*>(outputs[0]);
   std::fill(out, out + frames, int16_t(0));
   std::lock_guard<plat::CriticalSection> guard(lock_);

@@ -21,6 +21,7 @@
 #include "core/sound_chip.h"
 #include "platform/sync.h"
 #include "players/nesgb/nsf_engine.h"
+#include "sound/chips/speed_source.h"
 
 namespace nes_apu {
 
@@ -47,6 +48,8 @@ inline constexpr int kUnitDmg = 10;
 
 }  // namespace nes_apu
 
+class ssDriverInfo;
+
 class ssNESAPU : public ssSoundChip {
  public:
   ssNESAPU();
@@ -58,10 +61,13 @@ class ssNESAPU : public ssSoundChip {
   void SetNesRealDac(int value) { nes_real_dac_ = value; }
   void SetApuType(int value) { apu_type_ = value; }
 
-  // Loads the NSF image into the engine, builds the channel list of the
-  // devices it declares and installs the hooks. False when the engine rejects
-  // the image (five channels stay, no hook is installed).
-  bool Init(const uint8_t* image, uint32_t size);
+  // Loads the NSF image into the engine at `rate` output frames a second,
+  // builds the channel list of the devices it declares (their chip names go
+  // to `info` when given) and installs the hooks. False when the engine
+  // rejects the image (five channels stay, no hook is installed).
+  bool Init(const uint8_t* image, uint32_t size, int rate, ssDriverInfo* info = nullptr);
+  // Where Render reads the play speed (none: normal speed).
+  void SetSpeedSource(ssSpeedSource source) { speed_ = std::move(source); }
   // Units 0-6 and 10; unit 0: high 16 bits the 2A03 tone channels, low 16
   // bits the DPCM. Reaches the engine at each StartSong.
   void SetMixVolume(int unit, int value);
@@ -96,7 +102,7 @@ class ssNESAPU : public ssSoundChip {
   static void Mmc5Hook(uint32_t index, uint32_t value, void* user);
 
  private:
-  void BuildChannels();
+  void BuildChannels(ssDriverInfo* info);
   void BuildNoteTables();
   void InstallHooks(bool on);
   void KeyOffInactiveApu(int channels);
@@ -122,6 +128,7 @@ class ssNESAPU : public ssSoundChip {
   int nes_real_dac_ = 1;
   int apu_type_ = 0;
   int rate_ = 44100;
+  ssSpeedSource speed_;
   double sunsoft5b_clock_ = 2147727.0;
   uint8_t image_[nes_apu::kImageSize] = {};
   uint8_t apu_notes_[nes_apu::kApuNotes] = {};

@@ -454,7 +454,7 @@ TEST_P(NesPitch, ToneIsAtTheFrequencyItsRegistersGive) {
   image.play = 0x8400;
   const std::vector<uint8_t> bytes = image.bytes();
   ssNESAPU chip;
-  ASSERT_TRUE(chip.Init(bytes.data(), uint32_t(bytes.size())));
+  ASSERT_TRUE(chip.Init(bytes.data(), uint32_t(bytes.size()), row.rate));
   chip.StartSong(1);
   pitchtest::RenderMono(chip, unsigned(row.rate / 5));
   const std::vector<double> x = pitchtest::RenderMono(chip, 32768);

@@ -35,7 +35,7 @@ void DmgGbsFixture(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
   auto chip = std::make_unique<ssDMG>();
   const std::vector<uint8_t> image = gbstest::PulseImage().bytes();
-  if (!chip->Init(image.data(), uint32_t(image.size()))) return state.SkipWithError("load failed");
+  if (!chip->Init(image.data(), uint32_t(image.size()), kRate)) return state.SkipWithError("load failed");
   chip->StartSong(0);
   RenderSecond(state, *chip, 2);
 }
@@ -49,7 +49,7 @@ void NesApuNsfFixture(benchmark::State& state) {
                                   {0x9000, 0x7F}, {0x9001, 0x8F}, {0x9002, 0x81}}));
   nsf.at(0x8080, {nsftest::RTS});
   const std::vector<uint8_t> image = nsf.bytes();
-  if (!chip->Init(image.data(), uint32_t(image.size()))) return state.SkipWithError("load failed");
+  if (!chip->Init(image.data(), uint32_t(image.size()), kRate)) return state.SkipWithError("load failed");
   for (int unit = 0; unit <= 6; ++unit) chip->SetMixVolume(unit, 0);
   chip->StartSong(0);
   RenderSecond(state, *chip, 1);

@@ -32,7 +32,7 @@ struct NesChipTest : ::testing::Test {
     chip = std::make_unique<ssNESAPU>();
   }
   void TearDown() override { chip.reset(); }
-  bool Init(const std::vector<uint8_t>& bytes) { return chip->Init(bytes.data(), uint32_t(bytes.size())); }
+  bool Init(const std::vector<uint8_t>& bytes) { return chip->Init(bytes.data(), uint32_t(bytes.size()), 44100); }
   std::vector<int16_t> Render(unsigned frames) {
     std::vector<int16_t> out(frames, 0x5555);
     void* outputs[1] = {out.data()};
