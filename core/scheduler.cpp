@@ -1,5 +1,7 @@
 // The scheduler: emulated time advances inside each generation step, cut at
-// the due times of the registered timers.
+// the due times of the registered timers. Both generators carry the fraction
+// of a frame that a step's rounding leaves, so that the frames rendered keep
+// pace with emulated time.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,9 @@ unsigned to_frames(double x) {
         return std::numeric_limits<unsigned>::max();
     return static_cast<unsigned>(x);
 }
+
+// Fixed steps in a row that may cover no frame before one is rendered.
+constexpr unsigned kMaxEmptySteps = 64;
 
 unsigned saturating_mul(unsigned a, unsigned b) {
     const uint64_t p = static_cast<uint64_t>(a) * b;
@@ -140,6 +145,7 @@ void ssSoundTask::Generate(unsigned n) {
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();
     unsigned pos = 0;
+    unsigned empty_steps = 0;
     RunOwedFrames(n, pos);
     while (n > 0) {
         bool restart;
@@ -151,8 +157,26 @@ void ssSoundTask::Generate(unsigned n) {
         const double dt = target - now_;
         now_ = target;
 
-        unsigned s = to_frames(std::trunc(dt * rate + rounding_));
-        if (s == 0) s = 1;
+        // Steps are rounded to whole frames, and what the rounding gains or
+        // loses is carried to the next step: timers firing a few frames (or
+        // less than a frame) apart would otherwise let the output run ahead
+        // of emulated time or fall behind it, and a stream that a timer
+        // feeds would play off its pitch. A step that covers no frame still
+        // renders one, outside the carried count, when no timer is armed or
+        // when it is the kMaxEmptySteps-th such step in a row (a timer that
+        // stays due, or one far faster than the output), so that every
+        // request ends.
+        const double exact = dt * rate + carried_;
+        unsigned s = to_frames(std::trunc(exact + rounding_));
+        if (s == 0 && (!next || ++empty_steps >= kMaxEmptySteps)) {
+            s = 1;
+        } else if (s > 0) {
+            // a saturated count carries no more than a frame
+            carried_ = std::clamp(exact - static_cast<double>(s), -1.0, 1.0);
+        } else {
+            carried_ = exact;
+        }
+        if (s > 0) empty_steps = 0;
         const unsigned s0 = s;
         s = ApplySpeed(s, mode, factor);
         double step = dt;

@@ -75,9 +75,9 @@ TEST_F(SchedulerTest, EqualDueTimesFireInRegistrationOrderOneStepApart) {
     EXPECT_EQ(driver->fired[0].id, 7);
     EXPECT_EQ(driver->fired[1].id, 3);
     EXPECT_DOUBLE_EQ(driver->fired[0].at, driver->fired[1].at);
-    // The second timer is reached by a step of no time that renders one frame.
+    // The second timer is reached by a step of no time that renders no frame.
     EXPECT_EQ(chip->render_calls[0], 441u);
-    EXPECT_EQ(chip->render_calls[1], 1u);
+    EXPECT_EQ(chip->render_calls[1], 10u);
     EXPECT_DOUBLE_EQ(driver->updates[1], 0.0);
 }
 
@@ -100,6 +100,47 @@ TEST_F(SchedulerTest, SlowPlayStretchesFramesAndOwesTheRest) {
     ASSERT_FALSE(driver->fired.empty());
     EXPECT_NEAR(driver->fired[0].at, 0.010, 1e-12);
     EXPECT_EQ(chip->frames_rendered, 2000u);
+}
+
+// Frames rendered keep pace with emulated time whatever the timers' periods:
+// a timer 8.47 frames apart (a 5,208 Hz sample clock) is not played every 8
+// frames, and two timers whose steps often fall within half a frame of each
+// other do not render a frame for each.
+TEST_F(SchedulerTest, FramesKeepPaceWithEmulatedTime) {
+    const struct {
+        double first, second;  // periods in seconds; 0 for none
+    } cases[] = {
+        {1.0 / 5208.333333, 0.0},
+        {1.0 / 5208.333333, 1.0 / 7680.0},
+        {1.0 / 30000.0, 1.0 / 21000.0},  // both faster than the output
+    };
+    Start();  // the fixture's driver, replaced by each case's
+    for (const auto& c : cases) {
+        SCOPED_TRACE(1.0 / c.first);
+        auto* d = new RecordingDriver;
+        auto* tone = d->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kConstant, 100.0);
+        d->AddTimer(1, c.first);
+        if (c.second > 0.0) d->AddTimer(2, c.second);
+        task.ChangeDriver(d, nullptr);
+        for (int slice = 0; slice < 20; ++slice) Generate(1411);
+        EXPECT_EQ(tone->frames_rendered, 20u * 1411u);
+        EXPECT_NEAR(task.GetNow() * kRate, double(tone->frames_rendered + task.GetOwedFrames()), 1.0);
+        // The timer the last step reached fires at the start of the next.
+        int firings = 0;
+        for (const auto& f : d->fired) firings += f.id == 1;
+        EXPECT_NEAR(firings + 1, task.GetNow() / c.first, 0.01);
+    }
+}
+
+TEST_F(SchedulerTest, TimerThatStaysDueStillEndsTheRequest) {
+    // Period 0, due at the clock: every step reaches it again and covers
+    // no time; every so many such steps render a frame.
+    ssTimer* stuck = driver->AddTimer(1, 0.0);
+    Start();
+    stuck->enabled = true;
+    stuck->due = 0.0;
+    Generate(100);
+    EXPECT_EQ(chip->frames_rendered, 100u);
 }
 
 TEST_F(SchedulerTest, FastPlayOnShortTimerStepsStillFinishes) {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "drivers/base/driver_registry.h"
+#include "drivers/deniam/deniam16b_driver.h"
 #include "drivers/families/driver_families.h"
 #include "drivers/hotb/sshanghai_driver.h"
 #include "drivers/midway/mcr_driver.h"
 #include "drivers/suna/suna16_driver.h"
+#include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
@@ -39,6 +41,14 @@ struct Row {
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+
+// Z80: DI / loop: IN A,(port) / CP code / JR NZ,loop / [body] / JR $ (a
+// body of any length).
+std::vector<uint8_t> PollingProgram(uint8_t port, uint8_t code, const std::vector<uint8_t>& body) {
+  boardtest::Image p(0x1000);
+  p.emit({0xF3, 0xDB, port, 0xFE, code, 0x20, 0xFA}).emit(body).emit({0x18, 0xFE});
+  return p.bytes;
+}
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -82,6 +92,38 @@ const std::vector<Row>& Rows() {
                                           .roms = {{"code", "snd.bin"}}, .code = 0x110, .play_ms = 1000};
        },
        boardtest::OpmToneHz(SunA16Driver::kOpmClock)},
+      // The code comes with an NMI and is read at port 01h; the YM3812 is at
+      // ports 02h and 03h.
+      {"deniam_deniam16b",
+       [] {
+         return boardtest::CatalogueTitle{
+             .family = "deniam", .type = "deniam16b", .archive = "deniam16b",
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::OplToneWrites(), 2, 3))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10, .play_ms = 1000};
+       },
+       boardtest::OplToneHz(4166666.0)},
+      // The YM2610 board polls port 86h, which clears as it is read.
+      {"yubis_hexaprs",
+       [] {
+         return boardtest::CatalogueTitle{
+             .family = "yubis", .type = "hexaprs", .archive = "hexaprs",
+             .members = {{"snd.bin", PollingProgram(0x86, 0x10,
+                                                    boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0, 1))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10, .play_ms = 1000};
+       },
+       neogeotest::FmHz() * YubisHexaDriver::kOpnbClock / 8000000.0},
+      // The YMZ280B board takes the code with an NMI from port 04h.
+      {"yubis_hexaprsz",
+       [] {
+         return boardtest::CatalogueTitle{
+             .family = "yubis", .type = "hexaprsz", .archive = "hexaprsz",
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x9000, {0xDB, 0x04}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0, 1))},
+                         {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+             .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10, .play_ms = 1000};
+       },
+       boardtest::kYmz280bSquareHz},
       {"yunsung_nmg5",
        [] {
          return boardtest::CatalogueTitle{.family = "yunsung", .type = "nmg5", .archive = "nmg5",
@@ -117,7 +159,6 @@ constexpr Exception kExceptions[] = {
     {"casio", kOwnCatalogueTest, "casio/pv2000_driver_test.cpp"},
     {"cave", kOwnCatalogueTest, "cave/cave68k_driver_test.cpp"},
     {"dataeast", kOwnCatalogueTest, "dataeast/burgertime_driver_test.cpp"},
-    {"deniam", kRendersOnly, "deniam/deniam16b_driver_test.cpp"},
     {"dooyong", kOwnCatalogueTest, "dooyong/dooyong_driver_test.cpp"},
     {"dynax", kOwnCatalogueTest, "dynax/dynax_opll_test.cpp"},
     {"easttechnology", kOwnCatalogueTest, "easttechnology/gigandes_driver_test.cpp"},
@@ -194,7 +235,6 @@ constexpr Exception kExceptions[] = {
     {"x1", kRendersOnly, "sharp/x1_driver_test.cpp"},
     {"x68k", kOwnCatalogueTest, "sharp/x68k_player_test.cpp"},
     {"yangcheng", kSharedBoard, "seta/seta_x1_driver_test.cpp"},
-    {"yubis", kRendersOnly, "yubis/yubis_hexa_test.cpp"},
 };
 
 class FamilyTone : public ::testing::TestWithParam<Row> {};

@@ -365,9 +365,8 @@ TEST(Cop01Catalogue, CodeKeysTheTone) {
       title.roms.push_back({"prot_chip", "samples.bin"});
     }
     // The sample timer and the 7680 Hz tick often fall within half a frame
-    // of each other; each such step still renders a whole frame, so at
-    // 44,100 Hz the samples come out about 3% slow.
-    const double tolerance = c.hz * (c.samples ? 0.05 : 0.01);
+    // of each other: the samples keep their pitch only while the frames
+    // rendered keep pace with emulated time.
     boardtest::ExpectCatalogueTone(title, {.hz = c.hz, .min_rms = 20.0});
   }
 }

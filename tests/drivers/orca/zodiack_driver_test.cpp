@@ -129,10 +129,11 @@ TEST(EspialRates, PortAValuesOfEspial) {
   ASSERT_TRUE(b.Open("espial", 0xF8));
   EXPECT_DOUBLE_EQ(b.Period(), 0.03125 / 59);
   int before = b.Word(kNmiCount);
-  // The task steps whole frames from timer to timer, so a timer this fast
-  // fires a little more often per second of output.
+  // The task steps whole frames from timer to timer and carries the
+  // fractions: a timer 23.4 frames apart fires as often per second of
+  // output as per second of emulated time.
   b.Render(1.0);
-  EXPECT_NEAR(b.Word(kNmiCount) - before, 59 * 32, 40);
+  EXPECT_NEAR(b.Word(kNmiCount) - before, 59 * 32, 2);
   ZodiackDriver::RateWrite(0xFE);
   EXPECT_DOUBLE_EQ(b.Period(), 0.25 / 59);
   before = b.Word(kNmiCount);

@@ -40,23 +40,27 @@ inline std::vector<uint8_t> Z80Program() {
   return p.bytes;
 }
 
-// Nibbles per second at a divider: each nibble lasts divider x 4 cycles of
-// the 640 kHz clock.
-inline double NibbleRate(int divider) { return 640000.0 / (4.0 * divider); }
+inline constexpr double kClock = 640000.0;
+// Each nibble lasts divider x 4 cycles of the 640 kHz clock; each block
+// header before its 256 nibbles takes 36 cycles more.
+inline constexpr int kHeaderCycles = 36;
 
 // The slave-mode stream: the last-sample byte, four bytes the chip skips,
 // then blocks of 256 nibbles (header 40h | divider - 1) that follow a sine
-// of `hz` as closely as the chip's steps allow, and the end header 00h.
+// of `hz` as closely as the chip's steps allow, and the end header 00h. The
+// sine follows the chip's own time, headers included, so that the stream
+// plays at `hz`.
 inline std::vector<uint8_t> SineStream(double hz, int blocks, int divider = 10) {
   std::vector<uint8_t> s = {0x10, 0x00, 0x00, 0x00, 0x00};
   int sample = 0, index = 0;
-  size_t n = 0;
+  double cycles = 0;
   for (int b = 0; b < blocks; ++b) {
     s.push_back(static_cast<uint8_t>(0x40 | (divider - 1)));
+    cycles += kHeaderCycles;
     for (int i = 0; i < 128; ++i) {
       uint8_t byte = 0;
-      for (int half = 0; half < 2; ++half, ++n) {
-        const double target = 100.0 * std::sin(2.0 * M_PI * hz * double(n) / NibbleRate(divider));
+      for (int half = 0; half < 2; ++half, cycles += 4.0 * divider) {
+        const double target = 100.0 * std::sin(2.0 * M_PI * hz * cycles / kClock);
         int best = 0;
         for (int k = 1; k < 16; ++k)
           if (std::abs(sample + upd7759::kStepDelta[index][k] - target) <
