@@ -40,7 +40,8 @@ TEST(Cps1Catalogue, FilterCornersFromHalfTheRateUpPassTheTone) {
     ASSERT_TRUE(p.opened) << p.error;
     const std::vector<double> tone = p.From(0.2);
     EXPECT_NEAR(20 * std::log10(sigtest::AcRms(tone) / level), 0.0, 1.0);
-    EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0, 0.0), cps1test::kToneHz, 5.0);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0, 0.0), cps1test::kToneHz,
+                cps1test::kToneHz * boardtest::kTonePitchError);
   }
 }
 

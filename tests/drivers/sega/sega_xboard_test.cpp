@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,44 @@ TEST(XBoardCatalogue, PcmToneThroughThePlayer) {
        .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
        .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode},
       {.hz = xboardtest::ToneHz(), .lo_hz = 100.0});
+}
+
+// The PCM filter of a title's "pcm_lpf_freq" and "pcm_lpf_order", with its
+// corner just below, at and far past half the output rate and up to the
+// deepest cascade: the tone an octave and more below the corner comes out
+// at its level and pitch, never louder. Such corners used to turn the chip
+// into full-scale noise from the fourth order on.
+TEST(XBoardCatalogue, PcmFilterNearAndPastHalfTheRatePassesTheTone) {
+  auto play = [](int freq, int order) {
+    boardtest::CatalogueTitle t{.family = "sega", .type = "aburner", .archive = "xblpf",
+                                .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
+                                .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode};
+    if (freq) t.options = {{"pcm_lpf_freq", freq}, {"pcm_lpf_order", order}};
+    return boardtest::PlayThroughCatalogue(t);
+  };
+  const boardtest::CataloguePlay plain = play(0, 0);
+  ASSERT_TRUE(plain.opened) << plain.error;
+  const std::vector<double> plain_tone = plain.From(0.2);
+  const double level = sigtest::AcRms(plain_tone);
+  ASSERT_GT(level, 1000.0);
+  double plain_peak = 0;
+  for (double v : plain_tone) plain_peak = std::max(plain_peak, std::fabs(v));
+  struct Case {
+    int freq, order;
+  };
+  const int half = int(plain.rate / 2);
+  for (const Case& c : {Case{22000, 16}, Case{half, 16}, Case{1000000, 4}}) {
+    SCOPED_TRACE(::testing::Message() << c.freq << " Hz, order " << c.order);
+    const boardtest::CataloguePlay p = play(c.freq, c.order);
+    ASSERT_TRUE(p.opened) << p.error;
+    const std::vector<double> tone = p.From(0.2);
+    EXPECT_NEAR(20 * std::log10(sigtest::AcRms(tone) / level), 0.0, 1.0);
+    double peak = 0;
+    for (double v : tone) peak = std::max(peak, std::fabs(v));
+    EXPECT_LE(peak, plain_peak * 1.05);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 100.0, 0.0), xboardtest::ToneHz(),
+                xboardtest::ToneHz() * boardtest::kTonePitchError);
+  }
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(LowPassFilter, UnityAtDcAndMinusThreeDecibelsAtTheCutoff) {
     ASSERT_TRUE(f.IsEnabled());
     int32_t y = 0;
     for (int i = 0; i < 20000; ++i) y = f.FilterLeft(100000);
-    // Unity within the rounding of the 10-bit coefficients.
-    EXPECT_NEAR(y / 100000.0, 1.0, 0.04) << sections << " sections";
+    // Unity within the rounding of the 32-bit output.
+    EXPECT_NEAR(y / 100000.0, 1.0, 1e-4) << sections << " sections";
     f.Init(SS_OUTPUT_STEREO32, kRate, sections, 4000);
     EXPECT_NEAR(20 * std::log10(GainAt(f, 4000)), -3.0, 0.6) << sections << " sections";
     f.Init(SS_OUTPUT_STEREO32, kRate, sections, 4000);
