@@ -68,16 +68,21 @@ bool ssSoundTask::OpenDriver(ssIfDriverConfig* entry) {
     return started;
 }
 
-bool ssSoundTask::OpenFile(ssDriverConfig* entry) {
+bool ssSoundTask::OpenFile(ssDriverConfig* entry, std::string* error) {
     if (!entry) return false;
     const std::string ext = lower_extension(entry->archive);
-    if (ext.empty()) return false;
     std::shared_ptr<ssIfDriverConfig> binding;
-    {
+    if (!ext.empty()) {
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
         binding = binding_lookup_ ? binding_lookup_(ext) : GetCatalogue().FindBinding(ext);
     }
-    if (!binding) return false;
+    if (!binding) {
+        const size_t slash = entry->archive.find_last_of("/\\");
+        if (error)
+            *error = ssSoundDriver::ErrorText(ssSoundDriver::kErrorUnsupported,
+                                              entry->archive.substr(slash == std::string::npos ? 0 : slash + 1));
+        return false;
+    }
 
     // Under the mixing lock, so no slice runs the old driver while the entry
     // it may have been opened from is rebound.
@@ -85,6 +90,7 @@ bool ssSoundTask::OpenFile(ssDriverConfig* entry) {
     entry->BindTo(std::move(binding));
     const bool started = OpenDriver(entry);
     wave_->SetBaseName(stem(entry->archive));
+    if (!started && error) *error = GetDriverErrorText();
     return started;
 }
 

@@ -402,6 +402,7 @@ int ssScreen::FolderKey(int key) {
         RefreshRegisterPages();
         first_channel_ = 0;
         SetTitleText(child->GetName());
+        ShowDriverWarnings();
       } else {
         ShowDriverError(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
         ResetView();
