@@ -68,7 +68,8 @@ bool ssSoundTask::OpenDriver(ssIfDriverConfig* entry) {
     return started;
 }
 
-bool ssSoundTask::OpenFile(ssDriverConfig* entry, std::string* error) {
+bool ssSoundTask::OpenFile(ssDriverConfig* entry, std::string* error, bool* selected) {
+    if (selected) *selected = false;
     if (!entry) return false;
     const std::string ext = lower_extension(entry->archive);
     std::shared_ptr<ssIfDriverConfig> binding;
@@ -88,6 +89,7 @@ bool ssSoundTask::OpenFile(ssDriverConfig* entry, std::string* error) {
     // it may have been opened from is rebound.
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     entry->BindTo(std::move(binding));
+    if (selected) *selected = true;
     const bool started = OpenDriver(entry);
     wave_->SetBaseName(stem(entry->archive));
     if (!started && error) *error = GetDriverErrorText();

@@ -203,8 +203,9 @@ public:
     // lower-cased extension and opens it; false with nothing changed when the
     // extension has no binding. `error`, when given, receives why it did not
     // open: "Unsupported file type: NAME" for an extension no binding names,
-    // else the driver's error text.
-    bool OpenFile(ssDriverConfig* entry, std::string* error = nullptr);
+    // else the driver's error text; `selected`, whether a driver was made
+    // for it (the current driver is then the file's, opened or not).
+    bool OpenFile(ssDriverConfig* entry, std::string* error = nullptr, bool* selected = nullptr);
     // The entry of the last OpenDriver with a non-null entry.
     ssIfDriverConfig* GetCurrentTitle() { return current_title_; }
     // Replaces the catalogue's bindings as the source of an extension's

@@ -229,7 +229,7 @@ void ssScreen::ShowDriverError(const std::string& text) {
   AddMessage(text);
 }
 
-void ssScreen::ShowDriverWarnings() {
+void ssScreen::ShowDriverWarnings(bool failed) {
   if (!task_) return;
   const std::vector<std::string> warnings = task_->GetDriverWarnings();
   if (warnings.empty()) return;
@@ -239,7 +239,12 @@ void ssScreen::ShowDriverWarnings() {
     line += warning;
     AddMessage(warning);
   }
-  SetTitleText(line);
+  if (!failed) SetTitleText(line);
+}
+
+void ssScreen::ShowFailedDriver(const std::string& error) {
+  ShowDriverWarnings(true);
+  ShowDriverError(error);
 }
 
 namespace {
@@ -336,7 +341,8 @@ std::string ssScreen::OpenFile(const std::string& path) {
   file_entry_->ClearTitles();
   SetActive(false);
   std::string error;
-  if (task_ && task_->OpenFile(file_entry_.get(), &error)) {
+  bool selected = false;
+  if (task_ && task_->OpenFile(file_entry_.get(), &error, &selected)) {
     ssDriverConfig* entry = file_entry_.get();
     playing_ = entry;
     if (current_ != entry) {
@@ -356,7 +362,11 @@ std::string ssScreen::OpenFile(const std::string& path) {
     ShowDriverWarnings();
   } else {
     if (error.empty()) error = "- Invalid driver -";
-    ShowDriverError(error);
+    // What the old driver passed over is not this file's.
+    if (selected)
+      ShowFailedDriver(error);
+    else
+      ShowDriverError(error);
     ResetView();
   }
   SetActive(true);

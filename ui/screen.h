@@ -107,10 +107,13 @@ class ssScreen {
   void ShowDriverError(const std::string& text);
   // A driver that opened without something it asked for (a member missing
   // or short, an option clamped): the texts on the status line and each in
-  // the message log. Nothing when it has nothing to say. Takes the mixing
-  // lock: never called with the draw lock held unless the mixing lock is
-  // held already.
-  void ShowDriverWarnings();
+  // the message log. Nothing when it has nothing to say. With `failed` (its
+  // Open failed, and the status line holds the error) only in the message
+  // log, before the error. Takes the mixing lock: never called with the draw
+  // lock held unless the mixing lock is held already.
+  void ShowDriverWarnings(bool failed = false);
+  // A driver that did not open: what it passed over, then its error.
+  void ShowFailedDriver(const std::string& error);
   void BeginProgress(const std::string& label, int total);
   void SetProgress(int done);
   // Opens a file as a dropped one; the error shown when it did not open

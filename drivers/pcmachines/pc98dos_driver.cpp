@@ -121,7 +121,7 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   LoadOptions(config);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives)) {
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives, this)) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }

@@ -169,7 +169,7 @@ void vx_write16(uint32_t a, uint16_t v) { vx()->Write16(a, v); }
 
 bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
   std::string archives;
-  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives)) return true;
+  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives, this)) return true;
   SetError(kErrorArchiveOpen, archives);
   return false;
 }

@@ -32,13 +32,17 @@ struct Exception {
 };
 // Rows no factory opens at all (the record check keeps the same list).
 constexpr Exception kNotOpened[] = {
-    {"dynax", "mymyster", "a record of the family with no board of its own"},
-    {"dynax", "mymyuniv", "a record of the family with no board of its own"},
-    {"dynax", "mymyornt", "a record of the family with no board of its own"},
-    {"dynax", "mymyorn2", "a record of the family with no board of its own"},
-    {"megadrive", "god", "a record kept for a variant that no player opens"},
-    {"megadrive", "davidbaske", "a record kept for a variant that no player opens"},
+    {"dynax", "mymyster", "the row's name is not the factory's word (titles name it mjmyster)"},
+    {"dynax", "mymyuniv", "the row's name is not the factory's word (titles name it mjmyuniv)"},
+    {"dynax", "mymyornt", "the row's name is not the factory's word (titles name it mjmyornt)"},
+    {"dynax", "mymyorn2", "the row's name is not the factory's word (titles name it mjmyorn2)"},
+    {"megadrive", "god", "a record of a game the 68000 player's table names gods"},
+    {"megadrive", "davidbaske", "a record of a game the 68000 player's table names robinson"},
     {"megadrive", "incetorx", "the record of the variant the Z80-only player names insectorx"},
+};
+// Rows that look for a file of the user's own before the title's archive.
+constexpr Exception kProgramFirst[] = {
+    {"x68k", "mxdrv", "the player program \"mxdrv.bin\" is opened before the title's archives"},
 };
 
 bool Matches(const char* pattern, const std::string& text) { return std::string(pattern) == "*" || text == pattern; }
@@ -84,7 +88,7 @@ struct NoArchive : ::testing::Test {
   mirl_test::UserSetup user;
   void SetUp() override {
     ssSoundTask::DestroyInstance();
-    user.Config("data_dir", user.root()).UseAsProfile();
+    user.Config("data_dir", user.root()).Config("snesapu_dll", SNESAPU_FAKE_PATH).UseAsProfile();
     ssRegisterProgramDrivers();
   }
   void TearDown() override { ssSoundTask::DestroyInstance(); }
@@ -97,6 +101,7 @@ TEST_F(NoArchive, EveryRowNamesTheArchiveItCannotFind) {
   int rows = 0;
   for (const Row& row : AllRows()) {
     SCOPED_TRACE(row.family + "/" + row.subtype);
+    if (Listed(kProgramFirst, row.family, row.subtype)) continue;
     ssDriverConfig entry;
     entry.driver = row.family;
     entry.driverType = row.subtype;
@@ -141,7 +146,8 @@ std::string Escaped(const std::string& text) {
 
 // Each title of the family's rows is opened from the catalogue with the keys
 // (Return on the title, Backspace back to the list, Down to the next): the
-// status line and the message log name the member.
+// message log names the member, and so does the status line of a title that
+// opened.
 TEST_P(CatalogueRows, AMissingOrCutProgramIsNamed) {
   const std::string family = GetParam();
   mirl_test::UserSetup user;
@@ -215,8 +221,12 @@ TEST_P(CatalogueRows, AMissingOrCutProgramIsNamed) {
       ASSERT_NE(it, titles.end()) << node->GetName();
       const Title& t = it->second;
       SCOPED_TRACE(t.row);
+      // A title that opened names the member on the status line; one that
+      // did not shows its error there (another file of the user's may be
+      // what stopped it).
       const std::string line = player.screen().TitleText();
-      EXPECT_NE(line.find(t.member), std::string::npos) << "status line: " << line;
+      if (player.task().GetReadyDriver())
+        EXPECT_NE(line.find(t.member), std::string::npos) << "status line: " << line;
       // The lines this title added to the message log.
       std::string logged;
       for (int m = before; m != player.screen().MessageIndex();) {

@@ -128,6 +128,7 @@ TEST_P(FamilyOptions, EveryListedOptionIsRefusedClampedOrPlayable) {
   const std::string family = GetParam();
   const auto rows = ssDriverRegistry::GetInstance().GetRecords().find(family);
   ASSERT_NE(rows, ssDriverRegistry::GetInstance().GetRecords().end());
+  int checked = 0;
   {
     for (const auto& [subtype, row] : rows->second) {
       ssDriverConfig plain = Entry(family, subtype);
