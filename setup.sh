@@ -10,7 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache git mold
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libimgui-dev
   libxml2-dev zlib1g-dev libminizip-dev libzstd-dev
-  libflatbuffers-dev flatbuffers-compiler libarchive-dev librtmidi-dev
+  libflatbuffers-dev flatbuffers-compiler libarchive-dev librtmidi-dev libdbus-1-dev
+  dbus dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core fontconfig
   xvfb xdotool x11-apps x11-utils xfonts-base

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
+#include "platform/theme_source.h"
 #include "ui/dark_mode.h"
 
 namespace app {
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame() : wanted_w_(kClientWidth), wanted_h_(kClientHeight) {
 
 CMainFrame::~CMainFrame() {
   plat::release_message_box_thread();
+  plat::theme_source().Unwatch();
   ssDarkMode::DestroyInstance();
   if (g_frame == this) g_frame = nullptr;
   if (plat::main_window() == &window_) plat::set_main_window(nullptr);
@@ -108,6 +110,10 @@ bool CMainFrame::Create() {
   plat::set_message_box_thread([this](std::function<void()> fn) { window_.post(std::move(fn)); });
   ssDarkMode::Instance().RefreshFromSystem(&window_);
   ssApplyDarkMenuBar(&window_);
+  // The desktop's theme changes reach the frame on the window's thread.
+  plat::theme_source().Watch([this](const std::string& setting) {
+    window_.post([this, setting] { OnSettingChange(setting); });
+  });
   return true;
 }
 
@@ -297,6 +303,7 @@ void CMainFrame::OnDestroy() {
   // No box can be shown once the loop has ended: a thread still waiting for
   // one goes on (its text goes to standard error).
   plat::release_message_box_thread();
+  plat::theme_source().Unwatch();
   if (!full_screen_) settings_save_window_position(window_, "position");
 }
 

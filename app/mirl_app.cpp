@@ -22,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/signals.h"
+#include "platform/theme_source.h"
 
 namespace app {
 
@@ -81,6 +82,7 @@ int CMirlApp::ExitInstance() {
   // that the exit below does not wait for it in vain.
   plat::release_message_box_thread();
   // The threads that draw into the window stop before the window goes.
+  plat::theme_source().Unwatch();
   link_destroy_sound_task();
   if (frame_) {
     frame_->window().destroy();
@@ -125,6 +127,7 @@ void on_termination_signal(int signal) {
   {
     std::unique_lock<std::mutex> lock(g_exit_mutex);
     if (first && g_quit_window) g_quit_window->quit();
+    if (first) link_cancel_title_reload();
     if (first && g_exit_done.wait_for(lock, kSignalGrace, [] { return g_exited; })) return;
     while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1)
       g_exit_done.wait_for(lock, std::chrono::milliseconds(20));

@@ -61,8 +61,16 @@ void link_close_recordings_for_exit() {
 
 bool link_waiting_for_command_client() { return ssSoundTask::IsStoppingCommandServer(); }
 
+void link_cancel_title_reload() {
+  // Not while the task is being destroyed (which cancels it itself).
+  std::unique_lock<std::timed_mutex> guard(g_teardown, std::defer_lock);
+  if (!guard.try_lock_for(std::chrono::milliseconds(200))) return;
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) task->GetCatalogue().CancelReload();
+}
+
 void link_destroy_sound_task() {
   std::lock_guard<std::timed_mutex> guard(g_teardown);
+  if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) task->GetCatalogue().CancelReload();
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
   ssStopScreen();
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
@@ -97,6 +105,7 @@ ssSettings& link_settings() { return local_settings(); }
 bool link_init_sound_task(plat::Window*) { return true; }
 void link_destroy_sound_task() {}
 void link_close_recordings_for_exit() {}
+void link_cancel_title_reload() {}
 bool link_waiting_for_command_client() { return false; }
 // Without the sound task there is no recorder: the switch stays off.
 void link_toggle_wav_output() {}

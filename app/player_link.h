@@ -31,6 +31,8 @@ void link_destroy_sound_task();
 // time. Nothing when the task is being destroyed (that closed them first).
 // Any thread.
 void link_close_recordings_for_exit();
+// The player is quitting: a title reload under way stops at its next check.
+void link_cancel_title_reload();
 // True while the exit waits for a command client that is still attached (the
 // command server says so and waits until it lets go or dies). Any thread.
 bool link_waiting_for_command_client();

@@ -2,10 +2,14 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "platform/files.h"
 #include "titles/rom_index/rom_index.h"
@@ -14,19 +18,69 @@ namespace {
 
 constexpr size_t kReadBlock = 10240;
 
+// libarchive, loaded with the first 7z set opened: most runs open none, and
+// the library brings a dozen of its own that every start would load. Without
+// it no 7z set opens.
+struct LibArchive {
+  decltype(&archive_read_new) read_new = nullptr;
+  decltype(&archive_read_support_format_7zip) support_7zip = nullptr;
+  decltype(&archive_read_support_format_zip) support_zip = nullptr;
+  decltype(&archive_read_support_filter_all) support_filters = nullptr;
+  decltype(&archive_read_open_filename) open_filename = nullptr;
+  decltype(&archive_read_free) read_free = nullptr;
+  decltype(&archive_read_next_header) next_header = nullptr;
+  decltype(&archive_read_data) read_data = nullptr;
+  decltype(&archive_entry_pathname_utf8) pathname_utf8 = nullptr;
+  decltype(&archive_entry_pathname) pathname = nullptr;
+  decltype(&archive_entry_size_is_set) size_is_set = nullptr;
+  decltype(&archive_entry_size) size = nullptr;
+  bool ready = false;
+};
+
+const LibArchive& libarchive() {
+  static const LibArchive lib = [] {
+    LibArchive l;
+    // The system's library only (its ABI name, then the plain one), never
+    // one beside a title's files.
+    void* library = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+    if (!library) library = dlopen("libarchive.so", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return l;
+    bool all = true;
+    auto get = [&all, library](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(library, name));
+      all = all && fn != nullptr;
+    };
+    get(l.read_new, "archive_read_new");
+    get(l.support_7zip, "archive_read_support_format_7zip");
+    get(l.support_zip, "archive_read_support_format_zip");
+    get(l.support_filters, "archive_read_support_filter_all");
+    get(l.open_filename, "archive_read_open_filename");
+    get(l.read_free, "archive_read_free");
+    get(l.next_header, "archive_read_next_header");
+    get(l.read_data, "archive_read_data");
+    get(l.pathname_utf8, "archive_entry_pathname_utf8");
+    get(l.pathname, "archive_entry_pathname");
+    get(l.size_is_set, "archive_entry_size_is_set");
+    get(l.size, "archive_entry_size");
+    l.ready = all;
+    return l;
+  }();
+  return lib;
+}
+
 // A libarchive reader over one file, for 7z and zip archives (compressed or
 // stored members); closed and freed with the object.
 class Reader {
  public:
-  explicit Reader(const std::string& path) : a_(archive_read_new()) {
+  explicit Reader(const std::string& path) : lib_(libarchive()), a_(lib_.ready ? lib_.read_new() : nullptr) {
     if (!a_) return;
-    archive_read_support_format_7zip(a_);
-    archive_read_support_format_zip(a_);
-    archive_read_support_filter_all(a_);
-    open_ = archive_read_open_filename(a_, path.c_str(), kReadBlock) == ARCHIVE_OK;
+    lib_.support_7zip(a_);
+    lib_.support_zip(a_);
+    lib_.support_filters(a_);
+    open_ = lib_.open_filename(a_, path.c_str(), kReadBlock) == ARCHIVE_OK;
   }
   ~Reader() {
-    if (a_) archive_read_free(a_);
+    if (a_) lib_.read_free(a_);
   }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -35,7 +89,7 @@ class Reader {
   // The next member's header: 1 moved, 0 end of the archive, -1 the archive
   // cannot be read further.
   int next(archive_entry** entry) {
-    const int r = archive_read_next_header(a_, entry);
+    const int r = lib_.next_header(a_, entry);
     if (r == ARCHIVE_OK || r == ARCHIVE_WARN) return 1;
     return r == ARCHIVE_EOF ? 0 : -1;
   }
@@ -44,7 +98,7 @@ class Reader {
   int64_t read(uint8_t* dest, size_t want) {
     size_t got = 0;
     while (got < want) {
-      const la_ssize_t n = archive_read_data(a_, dest + got, want - got);
+      const la_ssize_t n = lib_.read_data(a_, dest + got, want - got);
       if (n < 0) return -1;
       if (n == 0) break;
       got += static_cast<size_t>(n);
@@ -53,14 +107,34 @@ class Reader {
   }
 
  private:
+  const LibArchive& lib_;
   archive* a_;
   bool open_ = false;
 };
 
+// A 7z archive opens with its signature header: six signature bytes, two of
+// version, the CRC-32 of the start header, then the start header (the next
+// header's offset, size and CRC: 8 + 8 + 4 bytes). A file that carries the
+// signature but not the start header's CRC is damaged: its next-header
+// offset and size are not to be trusted. Files without the signature (zip)
+// pass.
+bool start_header_sound(const std::string& path) {
+  static constexpr uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+  uint8_t head[32];
+  std::FILE* f = plat::open_regular_file(path);
+  if (!f) return false;
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  if (got < sizeof kSignature || std::memcmp(head, kSignature, sizeof kSignature) != 0) return true;
+  if (got < sizeof head) return false;
+  const uint32_t stored = uint32_t(head[8]) | uint32_t(head[9]) << 8 | uint32_t(head[10]) << 16 | uint32_t(head[11]) << 24;
+  return crc32(0, head + 12, 20) == stored;
+}
+
 // The member's name as stored (UTF-8 where the archive says so).
 const char* member_name(archive_entry* entry) {
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-  return utf8 ? utf8 : archive_entry_pathname(entry);
+  const char* utf8 = libarchive().pathname_utf8(entry);
+  return utf8 ? utf8 : libarchive().pathname(entry);
 }
 
 bool name_is(archive_entry* entry, const std::string& name) {
@@ -71,8 +145,8 @@ bool name_is(archive_entry* entry, const std::string& name) {
 // The recorded uncompressed size, -1 when the archive records none or one
 // that does not fit the set's 32-bit results.
 int64_t recorded_size(archive_entry* entry) {
-  if (!archive_entry_size_is_set(entry)) return -1;
-  const int64_t size = archive_entry_size(entry);
+  if (!libarchive().size_is_set(entry)) return -1;
+  const int64_t size = libarchive().size(entry);
   if (size < 0 || size > std::numeric_limits<int32_t>::max()) return -1;
   return size;
 }
@@ -99,6 +173,7 @@ ssSevenZip::ssSevenZip() = default;
 ssSevenZip::~ssSevenZip() { ssSevenZip::Close(); }
 
 bool ssSevenZip::OpenArchivePath(const std::string& path) {
+  if (!start_header_sound(path)) return false;
   Reader reader(path);
   if (!reader.is_open()) return false;
   archive_entry* entry = nullptr;

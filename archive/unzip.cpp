@@ -185,8 +185,8 @@ std::atomic<ssUnZip::MemberProbe> g_member_probe{nullptr};
 
 void ssUnZip::SetMemberProbe(MemberProbe probe) { g_member_probe.store(probe); }
 
-void ssUnZip::ProbeMember(const std::string& name) {
-  if (MemberProbe probe = g_member_probe.load(std::memory_order_relaxed)) probe(name);
+void ssUnZip::ProbeMember(const std::string& name) const {
+  if (MemberProbe probe = g_member_probe.load(std::memory_order_relaxed)) probe(*this, name);
 }
 
 int32_t ssUnZip::GetFileSize(const std::string& name, uint32_t crc32) {

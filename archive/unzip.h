@@ -51,10 +51,10 @@ class ssUnZip {
   static const std::vector<std::string>& GetSearchDirectoryList();
 
   // A watcher of what drivers ask archives for (null: none): called with the
-  // member name of every GetFileSize and ReadFile of any set, the 7z set's
-  // included. The record checks use it to learn which file items a driver
-  // reads.
-  using MemberProbe = void (*)(const std::string& name);
+  // set asked and the member name of every GetFileSize and ReadFile of any
+  // set, the 7z set's included. The record checks use it to learn which file
+  // items a driver reads, the renderer which kind of set it reads them from.
+  using MemberProbe = void (*)(const ssUnZip& set, const std::string& name);
   static void SetMemberProbe(MemberProbe probe);
   // Opens one zip file by path and adds it to the set.
   bool OpenArchiveFile(const std::string& path);
@@ -77,7 +77,7 @@ class ssUnZip {
   // read.
   static int FindEntry(void* archive, const std::string& name, uint32_t crc32, uint64_t* size);
   // Tells the member probe, when one is set.
-  static void ProbeMember(const std::string& name);
+  void ProbeMember(const std::string& name) const;
 
   std::vector<void*> archives_;  // minizip unzFile handles, in opening order
 };

@@ -15,6 +15,7 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(FLATBUFFERS REQUIRED IMPORTED_TARGET flatbuffers)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+pkg_check_modules(DBUS1 REQUIRED IMPORTED_TARGET dbus-1)
 find_program(FLATC_PROGRAM flatc)
 
 # Dear ImGui: Debian ships the core as a static library and the SDL back ends

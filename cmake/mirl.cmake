@@ -3,6 +3,7 @@
 #   mirl_library(<name> SOURCES ... [DEPS ...])      static library, includes from the tree root
 #   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
 #   mirl_bench(<name> SOURCES ... [DEPS ...])
+#   mirl_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS ...])  libFuzzer program (clang only)
 #   mirl_whole(<target>) -> generator expression that links a static library whole
 #                           (keeps driver registrations that nothing references)
 
@@ -53,9 +54,14 @@ endfunction()
 # absolute paths; every other test file names them through functions
 # (tests/support/test_paths.h), so its compile command is the same in every
 # checkout and a compiler cache shares its object between checkouts.
+# Signal measurements (FFT, peak finding) for every test program: compiled
+# once with the build's optimisation, which test bodies do not get.
+add_library(mirl_test_signal STATIC ${PROJECT_SOURCE_DIR}/tests/sound/chips/signal.cpp)
+target_include_directories(mirl_test_signal PUBLIC ${PROJECT_SOURCE_DIR})
+
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
-target_link_libraries(mirl_test_main PUBLIC GTest::gtest)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal)
 target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_main PRIVATE
   MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"
@@ -94,8 +100,46 @@ target_precompile_headers(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/supp
 # them. COST (seconds) tells ctest to start the long ones first. TIMEOUT is
 # for the whole entry.
 function(mirl_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  # The program's test files (tests/.../*_test.cpp) compile as one unit
+  # (cmake/unity_tests.cmake) unless MIRL_UNITY is off or the program says
+  # NO_UNITY. A test file that opens a named namespace (one a header declares
+  # too, say) cannot be wrapped in a namespace of its own and compiles on its
+  # own, as does every other file the program lists (support code that
+  # defines what a header declares). The files are looked at when cmake runs.
+  set(test_files)
+  set(other_files)
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    string(FIND "${path}" "${PROJECT_SOURCE_DIR}/tests/" at)
+    set(wrappable OFF)
+    if(at EQUAL 0 AND path MATCHES "_test\\.cpp$")
+      file(STRINGS ${path} named REGEX "^[ \t]*namespace[ \t]+[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\{")
+      if(NOT named)
+        set(wrappable ON)
+      endif()
+    endif()
+    if(wrappable)
+      list(APPEND test_files ${path})
+    else()
+      list(APPEND other_files ${source})
+    endif()
+  endforeach()
+  list(LENGTH test_files count)
+  if(MIRL_UNITY AND NOT A_NO_UNITY AND count GREATER 1)
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity.cpp)
+    add_custom_command(OUTPUT ${unit}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${test_files}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+      DEPENDS ${test_files} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+      VERBATIM)
+    # The files come in as includes, so g++ takes their anonymous-namespace
+    # fixtures for a header's and warns about each test class built on them.
+    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    add_executable(${name} ${unit} ${other_files})
+  else()
+    add_executable(${name} ${A_SOURCES})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # SDL for the shared header's sake (a program that calls none of it loads
   # none of it: programs link only the shared libraries they use).
@@ -226,3 +270,36 @@ function(mirl_x86_programs target out_dir)
   add_custom_target(${target} DEPENDS ${images})
   set(${out_dir} ${program_dir} PARENT_SCOPE)
 endfunction()
+
+# A libFuzzer program, fuzz_<name>, built only by clang (tools/fuzz.sh builds
+# them in a folder of their own). SEEDS are its seed folders, relative to
+# tests/fuzz. Every such program is listed with its seeds in
+# <build>/fuzz_targets.txt ("name seed,seed" a line), which tools/fuzz.sh
+# reads, so a new target is run without a second list to keep.
+set(mirl_fuzzer_flags -fsanitize=fuzzer,address,undefined)
+function(mirl_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SEEDS" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${A_SOURCES})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_${name} PRIVATE ${mirl_fuzzer_flags})
+  target_link_options(fuzz_${name} PRIVATE ${mirl_fuzzer_flags})
+  if(A_DEPS)
+    target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
+  endif()
+  string(REPLACE ";" "," seeds "${A_SEEDS}")
+  set_property(GLOBAL APPEND PROPERTY MIRL_FUZZERS "${name} ${seeds}")
+endfunction()
+
+function(mirl_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY MIRL_FUZZERS)
+  list(SORT fuzzers)
+  list(JOIN fuzzers "\n" text)
+  if(text)
+    string(APPEND text "\n")
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz_targets.txt "${text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirl_write_fuzzer_list)

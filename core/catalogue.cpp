@@ -71,7 +71,10 @@ std::shared_ptr<ssCatalogueData> catalogue_build(ssConfigList configs, bool sort
 ssCatalogue::ssCatalogue(bool driver_view)
     : current_(catalogue_build({}, false, false)), driver_view_(driver_view) {}
 
-ssCatalogue::~ssCatalogue() { WaitReload(); }
+ssCatalogue::~ssCatalogue() {
+    CancelReload();
+    WaitReload();
+}
 
 bool ssCatalogue::ReloadTitles(const ssCatalogueReload& reload) {
     if (hooks_.screen_mode && hooks_.screen_mode() != 0) return false;
@@ -85,6 +88,7 @@ bool ssCatalogue::ReloadTitles(const ssCatalogueReload& reload) {
         reload_thread_->join();
         reload_thread_.reset();
     }
+    cancel_.store(false);
     auto thread = std::make_unique<plat::Thread>();
     if (!thread->start([this, reload] { ReloadBody(reload); }, plat::ThreadPriority::Normal, "title reload")) {
         return false;
@@ -113,15 +117,20 @@ void ssCatalogue::ReloadBody(ssCatalogueReload reload) {
     ssTitleListContext context;
     context.add_message = hooks_.add_message;
     context.show_warning = hooks_.show_warning;
+    context.quit_requested = [this] { return cancel_.load(); };
     ssConfigList configs;
     if (hooks_.load) hooks_.load(reload.load, configs, context);
     else {
         // The title and file-name cache files the settings name.
         ssFileCaches caches;
+        caches.quit_requested = context.quit_requested;
         ssTitleLoadServices services;
         services.caches = &caches;
         titlelist_load(reload.load, configs, context, services);
     }
+    // A cancelled load is incomplete: the player is quitting, and the
+    // catalogue it had stays.
+    if (cancel_.load()) return;
     std::shared_ptr<ssCatalogueData> data = catalogue_build(std::move(configs), reload.sort, reload.case_sensitive);
     {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -155,7 +164,13 @@ std::shared_ptr<ssBindConfig> ssCatalogue::FindBinding(const std::string& extens
 // ---- the sound task's catalogue -------------------------------------------------
 
 ssCatalogue& ssSoundTask::GetCatalogue() {
-    std::call_once(catalogue_once_, [this] { catalogue_ = std::make_shared<ssCatalogue>(settings_.folder_order == 0); });
+    std::call_once(catalogue_once_, [this] {
+        catalogue_ = std::make_shared<ssCatalogue>(settings_.folder_order == 0);
+        wait_catalogue_reload_ = [catalogue = catalogue_.get()] {
+            catalogue->CancelReload();
+            catalogue->WaitReload();
+        };
+    });
     return *catalogue_;
 }
 

@@ -102,6 +102,11 @@ public:
     bool IsReloading();
     // True when no reload runs (any that ran has ended) within timeout_ms.
     bool WaitReload(uint32_t timeout_ms = plat::kInfinite);
+    // The player is quitting: a reload under way stops at its next check
+    // (the title-list parse, the cache reads, the directory scan) and keeps
+    // the old catalogue, writing no cache. Cleared by the next reload.
+    void CancelReload() { cancel_.store(true); }
+    bool IsReloadCancelled() const { return cancel_.load(); }
 
     // The current catalogue; it stays valid for as long as it is held.
     std::shared_ptr<ssCatalogueData> Get() const;
@@ -124,6 +129,7 @@ private:
     std::shared_ptr<ssCatalogueData> current_;
     std::atomic<bool> driver_view_;
     std::atomic<unsigned> generation_{0};
+    std::atomic<bool> cancel_{false};
     std::mutex thread_mutex_;  // guards reload_thread_
     std::unique_ptr<plat::Thread> reload_thread_;
 };

@@ -29,10 +29,13 @@ inline int16_t clamp16(int64_t v) {
     return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
 }
 
-// Gain of one output: title gain x chip level / 256, truncated toward zero and
-// kept to 16 bits.
+// Gain of one output: title gain x chip level / 256, truncated toward zero.
+// It is not cut to 16 bits (a title gain above unity with a loud chip level
+// would wrap, even to a negative gain); it saturates far above any useful
+// gain, where the products with 32-bit samples still fit in 64 bits.
+constexpr int64_t kMaxGain = int64_t{1} << 24;
 inline int64_t output_gain(int total_mix, int16_t level) {
-    return static_cast<int16_t>(static_cast<int64_t>(total_mix) * level / 256);
+    return std::clamp<int64_t>(static_cast<int64_t>(total_mix) * level / 256, -kMaxGain, kMaxGain);
 }
 
 template <typename Sample>
@@ -73,13 +76,29 @@ bool ssSoundTask::AddChip(ssSoundChip* chip) {
         const uint16_t format = chip->GetOutputFormat(i);
         entry.format[i] = format;
         entry.units_per_frame[i] = ssOutputUnitsPerFrame(format);
-        entry.buffer[i].assign(static_cast<size_t>(ring_frames_) * buffer_units_per_frame(format), 0);
+        entry.buffer[i].assign(static_cast<size_t>(buffer_frames_) * buffer_units_per_frame(format), 0);
     }
     std::lock_guard<std::mutex> guard(channel_mutex_);
     mixer_.push_back(std::move(entry));
     const int channels = chip->GetChannelCount();
     for (int i = 0; i < channels; ++i) channels_.push_back({chip, i, chip->GetChannelInfo(i), false});
     return true;
+}
+
+// Grows the mix, the block and every chip buffer to `frames` (at most the
+// ring). What they held stays, and the new room is zero, as a buffer made
+// whole at the start would read.
+void ssSoundTask::ReserveFrames(unsigned frames) {
+    frames = std::min(frames, ring_frames_);
+    if (frames <= buffer_frames_) return;
+    // Twice the room at least, so that a growing request grows a few times.
+    const unsigned grown = std::min(ring_frames_, std::max(frames, 2 * buffer_frames_));
+    buffer_frames_ = grown;
+    if (mix_.size() < static_cast<size_t>(grown) * 2) mix_.resize(static_cast<size_t>(grown) * 2, 0);
+    block_.resize(static_cast<size_t>(grown) * 2, 0);
+    for (MixerEntry& e : mixer_)
+        for (int i = 0; i < e.output_count; ++i)
+            e.buffer[i].resize(static_cast<size_t>(grown) * buffer_units_per_frame(e.format[i]), 0);
 }
 
 void ssSoundTask::AddFilterChip(ssSoundChip* chip) { filters_.push_back({chip, 0, 1}); }
@@ -130,6 +149,7 @@ void ssSoundTask::SetLowPass(bool on) {
 }
 
 bool ssSoundTask::RenderChips(unsigned p, unsigned count) {
+    ReserveFrames(static_cast<unsigned>(std::min<uint64_t>(uint64_t{p} + count, ring_frames_)));
     unsigned c = count;
     void* outputs[kMaxOutputs];
     for (MixerEntry& e : mixer_) {
@@ -166,6 +186,12 @@ bool ssSoundTask::RenderChips(unsigned p, unsigned count) {
 }
 
 void ssSoundTask::MixChips(unsigned p, unsigned count) {
+    ReserveFrames(static_cast<unsigned>(std::min<uint64_t>(uint64_t{p} + count, ring_frames_)));
+    // The mix has room for twice the ring, as the chips' buffers past their
+    // end give nothing to add.
+    const size_t end = 2 * (static_cast<size_t>(p) + count);
+    if (end > 4 * static_cast<size_t>(ring_frames_)) return;
+    if (end > mix_.size()) mix_.resize(end, 0);
     int32_t* mix = mix_.data() + 2 * static_cast<size_t>(p);
     std::fill(mix, mix + 2 * static_cast<size_t>(count), 0);
     const int total = total_mix_.load(std::memory_order_relaxed);
@@ -241,6 +267,7 @@ void ssSoundTask::RenderSlice() {
     const uint32_t f = write_end_ % size;
 
     const unsigned g = std::min<unsigned>(((target + size - f) % size) / 4, ring_frames_);
+    ReserveFrames(g);
     const bool keep = (target >= f && ((f >= write && play <= target) || play >= target)) ||
                       (target < f && f >= write && play >= target);
     const uint32_t start = keep ? f : write;

@@ -53,6 +53,7 @@ void ssSoundTask::OpenRealHardware() {
   stream->Configure(settings);
   const bool romeo = stream->Open() != 0;
   // The MIDI stream: a closed one drops the bytes the MIDI chips send.
+  ssMIDIOUTStream::UseSystemPorts();
   ssMIDIOUTStream* midi = ssMIDIOUTStream::GetInstance();
   const ssSettings midi_settings = settings_;
   midi->Configure([midi_settings](int module) { return midi_choice(midi_settings, module); });
@@ -62,6 +63,7 @@ void ssSoundTask::OpenRealHardware() {
     // Both streams take the timing steps; the MIDI stream the latency only.
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ssRomeoStream* r = romeo ? stream : nullptr;
+    hooks_.stream_open = [r, midi] { return (r && r->IsOpen()) || midi->IsOpen(); };
     hooks_.stream_latency = [r, midi](double romeo_seconds, double midi_seconds) {
       if (r) r->SetLatency(romeo_seconds);
       midi->SetLatency(midi_seconds);

@@ -1,6 +1,7 @@
 // The scheduler: emulated time advances inside each generation step, cut at
 // the due times of the registered timers.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -24,10 +25,24 @@ unsigned saturating_mul(unsigned a, unsigned b) {
                                                     : static_cast<unsigned>(p);
 }
 
-// Give the real-hardware sender threads a chance to run between steps.
-void yield_processor() { std::this_thread::yield(); }
-
 }  // namespace
+
+// The senders of the real-chip and MIDI streams run beside the sound thread
+// and need the processor while their audio is due. A step is often only a few
+// frames long (a board's timer firing 20,000 times a second), so yielding
+// after every step would cost more than the steps: the scheduler yields only
+// while a stream is open, and then at most once per slice of real time.
+void ssSoundTask::BeginYields() {
+    streams_open_ = hooks_.stream_open && hooks_.stream_open();
+}
+
+void ssSoundTask::YieldToStreams() {
+    if (!streams_open_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_yield_ < std::chrono::duration<double>(slice_seconds_)) return;
+    last_yield_ = now;
+    std::this_thread::yield();
+}
 
 void ssSoundTask::AddTimer(ssTimer* timer) { timers_.Add(timer); }
 
@@ -87,7 +102,7 @@ void ssSoundTask::RunOwedFrames(unsigned& n, unsigned& pos) {
     owed_ -= k;
     if (hooks_.stream_advance) hooks_.stream_advance(k / static_cast<double>(rate_));
     RenderAndMix(0, k);
-    yield_processor();
+    YieldToStreams();
     n -= k;
     pos = k;
 }
@@ -112,6 +127,7 @@ ssTimer* ssSoundTask::StepStart(bool& restart) {
 }
 
 void ssSoundTask::Generate(unsigned n) {
+    ReserveFrames(n);
     if (!driver_) return;
     // Every caller (the sound thread, the renderer, tests) steps a driver
     // that renders through StepVariable the same way.
@@ -120,6 +136,7 @@ void ssSoundTask::Generate(unsigned n) {
         return;
     }
     n = std::min(n, ring_frames_);
+    BeginYields();
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();
     unsigned pos = 0;
@@ -154,13 +171,15 @@ void ssSoundTask::Generate(unsigned n) {
         pos += s;
         n -= s;
         if (hooks_.stream_wake) hooks_.stream_wake();
-        yield_processor();
+        YieldToStreams();
     }
 }
 
 void ssSoundTask::GenerateVariable(unsigned n) {
+    ReserveFrames(n);
     if (!driver_) return;
     n = std::min(n, ring_frames_);
+    BeginYields();
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();
     unsigned pos = 0;
@@ -215,7 +234,7 @@ void ssSoundTask::GenerateVariable(unsigned n) {
             RenderAndMix(pos, t);
             pos += t;
             if (hooks_.stream_wake) hooks_.stream_wake();
-            yield_processor();
+            YieldToStreams();
         } while (!last && done < s);
         timers_.SetNow(target);
         n -= s;

@@ -1,5 +1,7 @@
 #include "core/sound_chip.h"
 
+#include "core/chip_level.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,13 +70,9 @@ void ssChannelInfo::SetLevel(int level) {
 
 ssSoundChip::~ssSoundChip() = default;
 
-void ssSoundChip::SetVolume(int, int, int level) {
-    volume_.store(static_cast<uint16_t>(level), std::memory_order_relaxed);
-}
+void ssSoundChip::SetVolume(int, int, int level) { volume_.store(ssChipLevel(level), std::memory_order_relaxed); }
 
-int16_t ssSoundChip::GetVolume(int, int) {
-    return static_cast<int16_t>(volume_.load(std::memory_order_relaxed));
-}
+int16_t ssSoundChip::GetVolume(int, int) { return volume_.load(std::memory_order_relaxed); }
 
 int ssSoundChip::GetChannelCount() { return 0; }
 ssChannelInfo* ssSoundChip::GetChannelInfo(int) { return nullptr; }

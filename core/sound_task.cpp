@@ -1,5 +1,6 @@
-// Sound task life cycle: the singleton, initialisation with the window, the
-// sound thread, driver changes and shutdown.
+// Sound task life cycle: the singleton, the sound thread, driver changes and
+// shutdown. Initialisation with the window (the output device, the real
+// hardware, the threads and the command server) is in sound_task_init.cpp.
 #include "core/sound_task.h"
 
 #include <cstdlib>
@@ -7,13 +8,14 @@
 
 #include "archive/unzip.h"
 #include "core/audio_output.h"
-#include "core/catalogue.h"
 #include "core/fft.h"
-#include "core/sound_task_server.h"
+#include "core/message_log.h"
 #include "core/wave_file.h"
 #include "drivers/base/driver_info.h"
+#include "drivers/base/mix_levels.h"
 #include "drivers/base/sound_driver.h"
 #include "platform/message_box.h"
+#include "titles/option_filter.h"
 #include "titles/rom_index/rom_index.h"
 
 namespace {
@@ -30,6 +32,12 @@ std::vector<std::string> search_dirs_of(const std::vector<std::string>& data_dir
     for (const std::string& dir : data_dir)
         if (dir != "/") dirs.push_back(dir);
     return dirs;
+}
+
+// The notes of the mixing levels a driver's Open clamped, to the message log
+// (the screen's while a screen is up).
+void log_mix_level_notes(ssSoundTask&) {
+    for (const std::string& text : ssTakeMixLevelNotes()) ssLogMessage(text);
 }
 }  // namespace
 
@@ -63,6 +71,9 @@ ssSoundTask::ssSoundTask() : wave_(std::make_unique<ssWaveRecorder>()) {
     fft_ = std::make_unique<ssFft>(settings_.fft_size, 16, 11025.0, rate_, settings_.fft_winfnc);
     wave_->Configure(settings_.wave_dir, rate_);
     WireDefaultHooks();
+    // Title entries hand their mixing levels to drivers within the ranges
+    // the driver-type records give.
+    ssSetOptionFilter(&ssMixLevelOptionFilter);
 }
 
 void ssSoundTask::WireDefaultHooks() {
@@ -81,9 +92,10 @@ void ssSoundTask::WireDefaultHooks() {
 }
 
 ssSoundTask::~ssSoundTask() {
+    ssSetOptionFilter(nullptr);
     Shutdown();
     // A reload still running ends before the catalogue it fills goes.
-    if (catalogue_) catalogue_->WaitReload();
+    if (wait_catalogue_reload_) wait_catalogue_reload_();
     {
         // A driver made current without Init (tests) goes here too.
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
@@ -99,8 +111,9 @@ void ssSoundTask::ApplySettings() {
     ring_frames_ = static_cast<unsigned>(settings_.effective_ring_frames());
     slice_seconds_ = settings_.effective_slice_seconds();
     lead_seconds_ = settings_.effective_lead_seconds();
-    mix_.assign(static_cast<size_t>(ring_frames_) * 4, 0);
-    block_.assign(static_cast<size_t>(ring_frames_) * 2, 0);
+    buffer_frames_ = 0;
+    mix_.clear();
+    block_.clear();
     lowpass_.Design(settings_.lpf_cutoff, settings_.lpf_order, rate_);
     lowpass_on_ = settings_.lpf != 0;
 }
@@ -112,74 +125,18 @@ void ssSoundTask::SetAudioOutput(std::unique_ptr<ssAudioOutput> output) {
     output_ready_ = false;
 }
 
-bool ssSoundTask::OpenOutput() {
-    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    if (output_ready_) return true;
-    if (!output_) output_ = ssMakeDeviceAudioOutput();
-    if (!output_->Open(settings_.output_device, rate_)) return false;
-    // Without its ring the device cannot play: that fails like the device.
-    if (!output_->CreateBuffer(ring_frames_ * 4)) {
-        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
-        output_->Close();
-        return false;
-    }
-    output_->Clear();
-    write_end_ = 0;
-    output_ready_ = true;
-    return true;
-}
-
-bool ssSoundTask::Init(plat::Window* window) {
-    if (initialised_) return true;
-    window_ = window;
-    ApplySettings();
-    quit_requested_ = false;
-    if (!OpenOutput()) {
-        plat::message_box("device initialization failed.", "mirl");
-        return false;
-    }
-    plat::timer_begin_period(1);
-    OpenRealHardware();
-
-    // The tick timer only signals the tick event; the sound thread renders.
-    const uint32_t period_ms = static_cast<uint32_t>(slice_seconds_ * 1000.0);
-    if (!tick_timer_.start(period_ms, tick_event_) ||
-        !sound_thread_.start([this] { SoundThreadMain(); }, plat::ThreadPriority::AboveNormal,
-                             "mirl sound")) {
-        plat::debug_output("sound thread start failed.\n");
-        tick_timer_.stop();
-        CloseRealHardware();
-        plat::timer_end_period(1);
-        std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-        output_->Close();
-        output_ready_ = false;
-        plat::message_box("device initialization failed.", "mirl");
-        return false;
-    }
-    if (!plat::set_process_priority_high()) plat::debug_output("SetPriorityClass failed.\n");
-    StartCommandServer();  // only the first running player serves
-    SetLowPass(settings_.lpf != 0);
-    initialised_ = true;
-    return true;
-}
-
 void ssSoundTask::Shutdown() {
-    tick_timer_.stop();
-    if (sound_thread_.started()) {
-        quit_requested_ = true;
-        quit_event_.set();
-        sound_thread_.join();
-    }
-    StopCommandServer();  // waits for an attached client to leave
+    // What Init started stops first (the tick timer, the sound thread, the
+    // command server); then the driver goes, then the devices close.
+    if (stop_started_) (this->*stop_started_)();
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
-    if (initialised_) CloseRealHardware();
+    if (close_devices_) (this->*close_devices_)();
     if (output_ready_) {
         output_->Stop();
         output_->Close();
         output_ready_ = false;
     }
-    if (initialised_) plat::timer_end_period(1);
     initialised_ = false;
     window_ = nullptr;
 }
@@ -199,7 +156,7 @@ void ssSoundTask::SoundThreadMain() {
                 if (hooks_.screen_rendered) hooks_.screen_rendered();
             }
         } else if (which == 2) {
-            OnDeferredStart();
+            FinishDeferredStart();
         }
         std::this_thread::yield();
     }
@@ -208,18 +165,40 @@ void ssSoundTask::SoundThreadMain() {
 // The part of a start that runs on the sound thread. It holds the mixing lock
 // and the driver's lock, so no driver change, Play or Stop overlaps it; long
 // uploads stay abortable through IsQuitRequested.
-void ssSoundTask::OnDeferredStart() {
+bool ssSoundTask::FinishDeferredStart() {
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
-    if (!driver_ || driver_ != deferred_driver_) return;
+    if (!driver_ || driver_ != deferred_driver_) return false;
     deferred_driver_ = nullptr;
     {
         auto driver_guard = driver_->LockGuard();
         driver_->FinishStart();
     }
-    if (IsQuitRequested()) return;
+    log_mix_level_notes(*this);
+    if (IsQuitRequested()) return false;
+    if (hooks_.screen_mode) hooks_.screen_mode(0);
+    StartOutputLocked();
+    return true;
+}
+
+bool ssSoundTask::OpenGivenOutput() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    if (output_ready_) return true;
+    if (!output_ || !output_->Open(settings_.output_device, rate_)) return false;
+    // Without its ring the device cannot play: that fails like the device.
+    if (!output_->CreateBuffer(ring_frames_ * 4)) {
+        plat::debug_output("CreateSecondarySoundBuffer failed.\n");
+        output_->Close();
+        return false;
+    }
+    output_->Clear();
+    write_end_ = 0;
+    output_ready_ = true;
+    return true;
+}
+
+void ssSoundTask::StartOutputLocked() {
     RenderSlice();
     if (output_ready_) output_->Play();
-    if (hooks_.screen_mode) hooks_.screen_mode(0);
     playing_ = true;
 }
 
@@ -263,6 +242,13 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
                                int total_mix) {
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     ClearDriverLocked();
+    // The levels the new driver's Open found outside their ranges go to the
+    // message log, once each, when it returns.
+    ssBeginMixLevelNotes();
+    struct LogNotes {
+        ssSoundTask* task;
+        ~LogNotes() { log_mix_level_notes(*task); }
+    } log_notes{this};
     ssSoundDriver* driver = make ? make() : nullptr;
     if (!driver) return false;
     driver_ = driver;
@@ -287,9 +273,7 @@ bool ssSoundTask::ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIf
     }
     if (!driver->Open(config)) return false;
     driver_ready_ = true;
-    RenderSlice();
-    if (output_ready_) output_->Play();
-    playing_ = true;
+    StartOutputLocked();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,9 @@ struct ssSoundTaskHooks {
     // about to be rendered (seconds, each stream's own), the emulated time
     // each generation step covered, the wake-up of the sender after a step,
     // the flush after generation and the reset at a driver change.
+    // True while either stream is open: only then does the scheduler give
+    // the senders the processor between steps.
+    std::function<bool()> stream_open;
     std::function<void(double romeo_seconds, double midi_seconds)> stream_latency;
     std::function<void(double seconds)> stream_advance;
     std::function<void()> stream_wake;
@@ -96,8 +100,8 @@ public:
     enum SpeedMode : uint8_t { kSpeedNormal = 0, kSpeedSlow = 1, kSpeedFast = 2, kSpeedSilent = 3 };
     static constexpr int kMaxOutputs = 8;
 
-    // One chip added to the mixer, with a buffer per output that holds a
-    // whole ring of frames.
+    // One chip added to the mixer, with a buffer per output that holds as
+    // many frames as the largest request so far (at most a whole ring).
     struct MixerEntry {
         ssSoundChip* chip = nullptr;  // borrowed: the driver owns it
         int output_count = 0;
@@ -128,6 +132,9 @@ public:
     ssAudioOutput* GetAudioOutput() { return output_.get(); }
     // Opens the output device and makes the ring (the audio part of Init).
     bool OpenOutput();
+    // The same on the output SetAudioOutput gave, which it needs; links no
+    // device (the renderer).
+    bool OpenGivenOutput();
     // Re-derives the output rate, ring size, mix buffer and low-pass filter
     // from the settings (done at construction and by Init). A current driver
     // is dropped first, since its buffers follow the ring size.
@@ -191,6 +198,13 @@ public:
     // so that the new driver's timers never reach the old one (null: none).
     bool ChangeDriver(const std::function<ssSoundDriver*()>& make, ssIfDriverConfig* config,
                       int total_mix = 256);
+    // The rest of a deferred start, which the sound thread runs when the
+    // start event comes: the driver's FinishStart, then, as for a driver
+    // that starts at once, the first slice rendered ahead of the play
+    // cursor and the output started. A program without a sound thread (the
+    // renderer) calls it itself after a driver change. False, doing
+    // nothing, when no opened driver waits for it.
+    bool FinishDeferredStart();
 
     // ---- driver selection (driver_select.cpp) -----------------------------
     // Selects and starts the driver the registry makes for the entry's family
@@ -251,6 +265,9 @@ public:
     void MixChips(unsigned p, unsigned count);
     // The 32-bit stereo sum of the current slice (frame f at 2f, 2f + 1).
     const int32_t* GetMixBuffer() const { return mix_.data(); }
+    // Frames the chip buffers and the mix hold now; they grow with the
+    // requests, up to the ring.
+    unsigned GetBufferFrames() const { return buffer_frames_; }
     // Converts `frames` frames of a 32-bit stereo sum to 16-bit stereo,
     // through the low-pass filter when it is on.
     void ConvertToOutput(const int32_t* source, int16_t* dest, unsigned frames);
@@ -283,21 +300,27 @@ private:
     ssSoundTask& operator=(const ssSoundTask&) = delete;
 
     void WireDefaultHooks();
+    // sound_task_init.cpp: Init's half of the shutdown.
+    void StopStarted();
+    void CloseDevices();
     void StartCommandServer();
     void StopCommandServer();
     // real_hardware.cpp: the ROMEO/GIMIC stream and the direct devices.
     void OpenRealHardware();
     void CloseRealHardware();
     void SoundThreadMain();
-    void OnDeferredStart();
     void ClearDriverLocked();
     void ClearMixerLocked();
+    // The start every opened driver gets: one slice rendered, output on.
     void StartOutputLocked();
     void FireTimer(ssTimer* timer);
     void RenderAndMix(unsigned p, unsigned count);
     void RunOwedFrames(unsigned& n, unsigned& pos);
     ssTimer* StepStart(bool& restart);
     unsigned ApplySpeed(unsigned frames, int mode, int factor);
+    void BeginYields();
+    void YieldToStreams();
+    void ReserveFrames(unsigned frames);
 
     // Settings and their derived output values.
     ssSettings settings_;
@@ -340,6 +363,11 @@ private:
         int group_size;
     };
     std::vector<FilterRow> filters_;
+    // The mix and the converted block, and every chip buffer, hold
+    // buffer_frames_ frames: made as the requests need them, not a whole
+    // ring up front (8 s of zeros per chip output would cost more than a
+    // short render).
+    unsigned buffer_frames_ = 0;
     std::vector<int32_t> mix_;
     std::vector<int16_t> block_;  // one converted block
     std::vector<void*> pointers_;
@@ -355,6 +383,8 @@ private:
     double carried_ = 0.0;
     unsigned fast_rest_ = 0;  // frames of fast play not yet given out
     double rounding_ = 0.5;
+    bool streams_open_ = false;  // taken from stream_open at each request
+    std::chrono::steady_clock::time_point last_yield_{};
     std::atomic<double> elapsed_{0.0};
     int fft_counter_ = 0;
 
@@ -372,9 +402,15 @@ private:
     plat::PeriodicTimer tick_timer_;
     plat::Thread sound_thread_;
     bool initialised_ = false;
+    // Set by Init: Shutdown stops what Init started through these, so that
+    // a program that never initialises links none of it.
+    void (ssSoundTask::*stop_started_)() = nullptr;
+    void (ssSoundTask::*close_devices_)() = nullptr;
 
     // Command server and its thread.
-    std::unique_ptr<ssSoundTaskServer> server_;
+    // Shared for its type-erased deleter: the task's destructor then needs
+    // nothing of the server.
+    std::shared_ptr<ssSoundTaskServer> server_;
     plat::Thread command_thread_;
 
     // Progress line of a long start.
@@ -385,4 +421,6 @@ private:
     // first.
     std::once_flag catalogue_once_;
     std::shared_ptr<ssCatalogue> catalogue_;  // shared: its type is complete only in catalogue.cpp
+    // Waits for a reload of the catalogue still running (set with it).
+    std::function<void()> wait_catalogue_reload_;
 };

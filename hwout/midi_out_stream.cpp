@@ -40,6 +40,8 @@ int sc55_drum_kit(int program) {
 
 }  // namespace
 
+std::atomic<ssMIDIOUTStream::SystemPortMaker> ssMIDIOUTStream::system_port_{nullptr};
+
 ssMIDIOUTStream::ssMIDIOUTStream() : ssMIDIOUTStream(ssSystemHwClock()) {}
 ssMIDIOUTStream::ssMIDIOUTStream(ssHwClock& clock) : clock_(&clock) {}
 ssMIDIOUTStream::~ssMIDIOUTStream() { Close(); }
@@ -57,10 +59,8 @@ bool ssMIDIOUTStream::OpenPort() {
   const ssMidiPortChoice choice = choose_ ? choose_(module) : ssMidiPortChoice{};
   if (make_port_) {
     port_ = make_port_(choice.serial);
-  } else if (choice.serial) {
-    port_ = std::make_unique<ssCOMPort>(serial_pattern_);
-  } else {
-    port_ = std::make_unique<ssMIDIPort>();
+  } else if (SystemPortMaker make = system_port_.load(std::memory_order_acquire)) {
+    port_ = make(choice.serial, serial_pattern_);
   }
   if (!port_ || !port_->Open(choice.number, &port_done_, choice.baud_rate)) {
     port_.reset();

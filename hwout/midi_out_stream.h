@@ -71,6 +71,11 @@ class ssMIDIOUTStream : public ssIfScheduledStream {
   void SetSerialPattern(std::string pattern) { serial_pattern_ = std::move(pattern); }
   // Tests: the ports are made here instead (serial flag -> port).
   void SetPortFactory(std::function<std::unique_ptr<ssIfMIDIPort>(bool serial)> make) { make_port_ = std::move(make); }
+  // Lets every stream without a port factory open the system's MIDI and
+  // serial ports (midi_ports.cpp). The player's start-up does it; until then
+  // a stream opens no port, so a program that never starts the real
+  // hardware (the renderer) links no MIDI library.
+  static void UseSystemPorts();
 
   int Open() override;
   // Open without the sender thread (tests drive SendDueBatches).
@@ -104,6 +109,11 @@ class ssMIDIOUTStream : public ssIfScheduledStream {
   int ExclusivePause(int length) const { return multiplier_ * length / divisor_ + addend_; }
 
  private:
+  // What UseSystemPorts installs: the port for a serial flag and the serial
+  // path pattern.
+  using SystemPortMaker = std::unique_ptr<ssIfMIDIPort> (*)(bool serial, const std::string& serial_pattern);
+  static std::atomic<SystemPortMaker> system_port_;
+
   void SenderMain();
   // Feeds one byte to the parser; false when it entered the pending state.
   bool Parse(uint8_t b);

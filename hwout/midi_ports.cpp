@@ -13,6 +13,17 @@ int ssShortMessageLength(uint32_t message) {
   return high == 0xC0 || high == 0xD0 ? 2 : 3;
 }
 
+// ---- the system's ports -----------------------------------------------------
+
+namespace {
+std::unique_ptr<ssMIDIOUTStream::ssIfMIDIPort> make_system_port(bool serial, const std::string& serial_pattern) {
+  if (serial) return std::make_unique<ssMIDIOUTStream::ssCOMPort>(serial_pattern);
+  return std::make_unique<ssMIDIOUTStream::ssMIDIPort>();
+}
+}  // namespace
+
+void ssMIDIOUTStream::UseSystemPorts() { system_port_.store(&make_system_port, std::memory_order_release); }
+
 // ---- MIDI output port ------------------------------------------------------
 
 ssMIDIOUTStream::ssMIDIPort::ssMIDIPort() = default;

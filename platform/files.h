@@ -3,6 +3,7 @@
 // ("ROMS/Foo.ZIP") must still be found.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,16 @@ namespace plat {
 // True when path names an existing file or directory.
 bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);
+// True when path names a regular file (or a link to one): not a directory,
+// FIFO, socket or device.
+bool is_regular_file(const std::string& path);
+// Opens a regular file for reading ("rb"). Null for anything else, without
+// waiting: a FIFO or a device in a file's place is refused, not opened (an
+// fopen of a FIFO waits for a writer).
+std::FILE* open_regular_file(const std::string& path);
+// Creates or empties a regular file for writing ("wb"), refusing at once
+// whatever else is in its place (a FIFO would wait for a reader).
+std::FILE* create_regular_file(const std::string& path);
 
 // The path of the entry of dir whose name equals name ignoring ASCII case (an
 // exact match wins); nullopt when there is none.

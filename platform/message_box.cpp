@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -34,6 +38,25 @@ bool is_headless() {
 
 void set_headless(bool headless) { g_headless.store(headless ? 1 : 0); }
 
+std::string expand_tabs(const std::string& text) {
+  if (text.find('\t') == std::string::npos) return text;
+  std::string out;
+  size_t column = 0;
+  for (char c : text) {
+    if (c == '\t') {
+      const size_t spaces = 8 - column % 8;
+      out.append(spaces, ' ');
+      column += spaces;
+      continue;
+    }
+    out += c;
+    // A column is a character: UTF-8 continuation bytes do not move it.
+    if (c == '\n') column = 0;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return out;
+}
+
 namespace {
 
 void log_box(const std::string& text, const std::string& caption) {
@@ -41,12 +64,53 @@ void log_box(const std::string& text, const std::string& caption) {
   std::fflush(stderr);
 }
 
+// SDL shows an X11 box from a child it forks, which holds the display
+// connection (and with it the main window) for as long as it lives. A child
+// must not outlive the player: it gets the default action back for the
+// termination signals (it inherits our handlers, which only write to the
+// signal pipe) and is killed when the thread that forked it ends, which a
+// player ended by a signal does. Registered before the first box; fork
+// runs these in any fork of the process (posix_spawn does not).
+pid_t g_forking_pid = 0;
+
+extern "C" void before_fork() { g_forking_pid = getpid(); }
+
+extern "C" void in_forked_child() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(s, &action, nullptr);
+    sigaddset(&unblock, s);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != g_forking_pid) _exit(1);  // the player ended before the line above
+}
+
+void end_forked_children_with_the_player() {
+  static std::once_flag once;
+  std::call_once(once, [] { pthread_atfork(before_fork, nullptr, in_forked_child); });
+}
+
+// The window system's box when the program has loaded it (the player has);
+// a program without a window (the renderer) links none of it and logs.
+using ShowBox = int (*)(Uint32 flags, const char* title, const char* message, SDL_Window* window);
+ShowBox window_system_box() {
+  static const ShowBox show = reinterpret_cast<ShowBox>(dlsym(RTLD_DEFAULT, "SDL_ShowSimpleMessageBox"));
+  return show;
+}
+
 void present_default(const std::string& text, const std::string& caption, MessageKind kind) {
-  if (!is_headless()) {
+  ShowBox show = is_headless() ? nullptr : window_system_box();
+  if (show) {
+    end_forked_children_with_the_player();
     Uint32 flags = kind == MessageKind::Error     ? SDL_MESSAGEBOX_ERROR
                    : kind == MessageKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                   : SDL_MESSAGEBOX_INFORMATION;
-    if (SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), nullptr) == 0) return;
+    if (show(flags, caption.c_str(), expand_tabs(text).c_str(), nullptr) == 0) return;
   }
   log_box(text, caption);
 }
@@ -69,19 +133,54 @@ struct BoxQueue {
   std::deque<QueuedBox*> waiting;
 };
 
-BoxQueue& queue() {
-  static BoxQueue* q = new BoxQueue;  // outlives threads still asking at exit
-  return *q;
-}
+// The queue is made on first use and kept while any thread uses it, so that
+// threads still asking at exit find it. Once no thread uses it, the end of
+// the program, or the unloading of a shared library holding a copy of this
+// file (the command hub's), deletes it.
+BoxQueue* g_queue = nullptr;
+int g_queue_users = 0;
+std::mutex g_queue_guard;  // guards both; its destructor does nothing
+
+// A use of the queue, from the start of a call to its end.
+class QueueUse {
+ public:
+  QueueUse() {
+    std::lock_guard lock(g_queue_guard);
+    if (!g_queue) g_queue = new BoxQueue;
+    ++g_queue_users;
+    queue_ = g_queue;
+  }
+  ~QueueUse() {
+    std::lock_guard lock(g_queue_guard);
+    --g_queue_users;
+  }
+  QueueUse(const QueueUse&) = delete;
+  QueueUse& operator=(const QueueUse&) = delete;
+  BoxQueue& get() const { return *queue_; }
+
+ private:
+  BoxQueue* queue_;
+};
+
+struct QueueRelease {
+  ~QueueRelease() {
+    std::lock_guard lock(g_queue_guard);
+    // Kept while a window's thread is registered or a posted box waits for
+    // it (the posted function may still run).
+    if (!g_queue || g_queue_users > 0 || g_queue->registered || !g_queue->waiting.empty()) return;
+    delete g_queue;
+    g_queue = nullptr;
+  }
+} g_queue_release;
 
 // The process's first thread (its id is the process id).
 bool on_main_thread() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
-void present(const std::string& text, const std::string& caption, MessageKind kind) {
+void present(BoxQueue& q, const std::string& text, const std::string& caption, MessageKind kind) {
   MessageBoxPresenter presenter;
   {
-    std::lock_guard lock(queue().mutex);
-    presenter = queue().presenter;
+    std::lock_guard lock(q.mutex);
+    presenter = q.presenter;
   }
   if (presenter) presenter(text, caption, kind);
   else present_default(text, caption, kind);
@@ -94,12 +193,11 @@ namespace {
 // Shows the box on the window's thread, or logs it when there is no window
 // to queue it to; otherwise queues it and posts its showing (the lock is
 // then held again). False when it was queued.
-bool show_or_queue(std::unique_lock<std::mutex>& lock, QueuedBox* box) {
-  BoxQueue& q = queue();
+bool show_or_queue(BoxQueue& q, std::unique_lock<std::mutex>& lock, QueuedBox* box) {
   const bool here = q.registered ? std::this_thread::get_id() == q.ui_thread : on_main_thread();
   if (here || !q.registered || is_headless()) {
     lock.unlock();
-    if (here) present(box->text, box->caption, box->kind);
+    if (here) present(q, box->text, box->caption, box->kind);
     else log_box(box->text, box->caption);
     return true;
   }
@@ -114,28 +212,33 @@ bool show_or_queue(std::unique_lock<std::mutex>& lock, QueuedBox* box) {
 }  // namespace
 
 void message_box(const std::string& text, const std::string& caption, MessageKind kind) {
-  std::unique_lock lock(queue().mutex);
+  QueueUse use;
+  BoxQueue& q = use.get();
+  std::unique_lock lock(q.mutex);
   QueuedBox box{text, caption, kind};
-  if (show_or_queue(lock, &box)) return;
-  queue().closed.wait(lock, [&box] { return box.done; });
+  if (show_or_queue(q, lock, &box)) return;
+  q.closed.wait(lock, [&box] { return box.done; });
 }
 
 void post_message_box(const std::string& text, const std::string& caption, MessageKind kind) {
-  std::unique_lock lock(queue().mutex);
+  QueueUse use;
+  BoxQueue& q = use.get();
+  std::unique_lock lock(q.mutex);
   auto box = std::make_unique<QueuedBox>(QueuedBox{text, caption, kind});
   box->owned = true;
-  if (!show_or_queue(lock, box.get())) box.release();  // the queue deletes it
+  if (!show_or_queue(q, lock, box.get())) box.release();  // the queue deletes it
 }
 
 void show_queued_message_boxes() {
-  BoxQueue& q = queue();
+  QueueUse use;
+  BoxQueue& q = use.get();
   std::unique_lock lock(q.mutex);
   if (!q.registered || std::this_thread::get_id() != q.ui_thread) return;
   while (!q.waiting.empty()) {
     QueuedBox* box = q.waiting.front();
     q.waiting.pop_front();
     lock.unlock();
-    present(box->text, box->caption, box->kind);
+    present(q, box->text, box->caption, box->kind);
     lock.lock();
     if (box->owned) {
       delete box;
@@ -147,14 +250,17 @@ void show_queued_message_boxes() {
 }
 
 void set_message_box_thread(MessageBoxPoster post) {
-  std::lock_guard lock(queue().mutex);
-  queue().registered = post != nullptr;
-  queue().ui_thread = std::this_thread::get_id();
-  queue().post = std::move(post);
+  QueueUse use;
+  BoxQueue& q = use.get();
+  std::lock_guard lock(q.mutex);
+  q.registered = post != nullptr;
+  q.ui_thread = std::this_thread::get_id();
+  q.post = std::move(post);
 }
 
 void release_message_box_thread() {
-  BoxQueue& q = queue();
+  QueueUse use;
+  BoxQueue& q = use.get();
   std::lock_guard lock(q.mutex);
   q.registered = false;
   q.post = nullptr;
@@ -168,8 +274,10 @@ void release_message_box_thread() {
 }
 
 void set_message_box_presenter(MessageBoxPresenter presenter) {
-  std::lock_guard lock(queue().mutex);
-  queue().presenter = std::move(presenter);
+  QueueUse use;
+  BoxQueue& q = use.get();
+  std::lock_guard lock(q.mutex);
+  q.presenter = std::move(presenter);
 }
 
 void debug_output(const char* text) {

@@ -26,6 +26,10 @@ void message_box(const std::string& text, const std::string& caption,
 void post_message_box(const std::string& text, const std::string& caption,
                       MessageKind kind = MessageKind::Error);
 
+// The text with each tab made spaces up to the next stop of eight columns
+// (a box draws a tab as a glyph it lacks), as a box shows it.
+std::string expand_tabs(const std::string& text);
+
 // Runs a function on the window's thread (Window::post).
 using MessageBoxPoster = std::function<void(std::function<void()>)>;
 // Called on the window's thread: boxes from other threads go there through

@@ -137,7 +137,8 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini beside the player
   io.LogFilename = nullptr;
-  ImGui::StyleColorsDark();
+  // The light look of a desktop window; dark mode gives the bar its own colours.
+  ImGui::StyleColorsLight();
   ImGui_ImplSDL2_InitForSDLRenderer(window_);
   ImGui_ImplSDLRenderer_Init(renderer_);
   SDL_StartTextInput();

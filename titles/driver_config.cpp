@@ -1,7 +1,10 @@
 #include "titles/driver_config.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "titles/option_filter.h"
 
 namespace {
 
@@ -65,12 +68,25 @@ void ssFolder::Sort(bool case_sensitive) {
     }
 }
 
+// ---- option filter -------------------------------------------------------------
+
+namespace {
+std::atomic<ssOptionFilter> option_filter{nullptr};
+}  // namespace
+
+ssOptionFilter ssSetOptionFilter(ssOptionFilter filter) { return option_filter.exchange(filter); }
+
+int32_t ssFilterOption(const ssIfDriverConfig& entry, const std::string& name, int32_t value) {
+    const ssOptionFilter filter = option_filter.load();
+    return filter ? filter(entry, name, value) : value;
+}
+
 // ---- ssDriverConfig ---------------------------------------------------------
 
 int32_t ssDriverConfig::GetOption(const std::string& key, int32_t def) const {
     if (bind_) return bind_->GetOption(key, def);
     const auto it = options_.find(key);
-    return it == options_.end() ? def : it->second;
+    return it == options_.end() ? def : ssFilterOption(*this, key, it->second);
 }
 
 void ssDriverConfig::SetOption(const std::string& key, int32_t value) { options_[key] = value; }
@@ -101,7 +117,7 @@ void ssDriverConfig::BindTo(ssIfDriverConfig* bind) {
 
 int32_t ssBindConfig::GetOption(const std::string& key, int32_t def) const {
     const auto it = options_.find(key);
-    return it == options_.end() ? def : it->second;
+    return it == options_.end() ? def : ssFilterOption(*this, key, it->second);
 }
 
 std::string ssBindConfig::GetExtension(int i) const {

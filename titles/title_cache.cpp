@@ -107,9 +107,9 @@ bool titlecache_store(const std::string& path, const ssConfigList& entries, bool
     return cache_write_file(path, b.GetBufferPointer(), b.GetSize(), compress);
 }
 
-bool titlecache_load(const std::string& path, ssConfigList& entries) {
+bool titlecache_load(const std::string& path, ssConfigList& entries, const std::function<bool()>& quit) {
     std::vector<uint8_t> buffer;
-    const int64_t size = cache_read_file(path, buffer, kChunk);
+    const int64_t size = cache_read_file(path, buffer, kChunk, quit);
     const fc::TitleCache* root = size < 0 ? nullptr : verified_root(buffer, size);
     if (!root) {
         entries.clear();
@@ -130,7 +130,12 @@ bool titlecache_load(const std::string& path, ssConfigList& entries) {
         }
     }
     if (const auto* games = root->games()) {
+        size_t read = 0;
         for (const fc::CacheGame* cached : *games) {
+            if ((++read & 0x3FF) == 0 && quit && quit()) {
+                entries.clear();
+                return false;
+            }
             if (!cached) continue;
             auto entry = std::make_unique<ssDriverConfig>(false);
             entry->name = text(cached->name());
@@ -156,12 +161,14 @@ bool titlecache_load(const std::string& path, ssConfigList& entries) {
     return true;
 }
 
-bool ssFileCaches::LoadTitles(const std::string& path, ssConfigList& entries) { return titlecache_load(path, entries); }
+bool ssFileCaches::LoadTitles(const std::string& path, ssConfigList& entries) {
+    return titlecache_load(path, entries, quit_requested);
+}
 
 bool ssFileCaches::StoreTitles(const std::string& path, const ssConfigList& entries, bool compress) {
     return titlecache_store(path, entries, compress);
 }
 
-bool ssFileCaches::LoadNames(const std::string& path) { return namecache_load(path); }
+bool ssFileCaches::LoadNames(const std::string& path) { return namecache_load(path, quit_requested); }
 
 bool ssFileCaches::StoreNames(const std::string& path, bool compress) { return namecache_store(path, compress); }

@@ -5,6 +5,7 @@
 
 #include <flatbuffers/flatbuffers.h>
 
+#include <functional>
 #include <string>
 
 #include "titles/driver_config.h"
@@ -21,7 +22,8 @@ struct CacheTitle;
 // Appends the cached bindings, then the cached title entries. A file that
 // does not open, is not a title cache or is damaged deletes whatever the
 // list held and answers false.
-bool titlecache_load(const std::string& path, ssConfigList& entries);
+// A quit asked for on the way (quit answers true) is a failed load.
+bool titlecache_load(const std::string& path, ssConfigList& entries, const std::function<bool()>& quit = {});
 // Writes the bindings and title entries of the list ("wb3" or "wbT").
 // False when nothing usable was written.
 bool titlecache_store(const std::string& path, const ssConfigList& entries, bool compress);
@@ -48,4 +50,6 @@ public:
     bool StoreTitles(const std::string& path, const ssConfigList& entries, bool compress) override;
     bool LoadNames(const std::string& path) override;
     bool StoreNames(const std::string& path, bool compress) override;
+    // The player is quitting: the reads stop (and fail) at their next check.
+    std::function<bool()> quit_requested;
 };

@@ -33,6 +33,9 @@ bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ss
             names_loaded = caches->LoadNames(name_cache);
         }
     }
+    // The player quitting: what was read stays unfinished, and no cache is
+    // written from it.
+    if (context.QuitRequested()) return true;
     if (!names_loaded) {
         message("rebuilding file name cache");
         if (services.rebuild_index) services.rebuild_index(request.recursive);
@@ -49,14 +52,14 @@ bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ss
         }
         index_rebuilt = true;
     }
-    if (!titles_loaded) {
+    if (!titles_loaded && !context.QuitRequested()) {
         titlelist_parse_file(request.title_file, entries, context);
-        if (!title_cache.empty()) {
+        if (!title_cache.empty() && !context.QuitRequested()) {
             message("storing " + title_cache);
             caches->StoreTitles(title_cache, entries, request.title_cache_compress);
         }
     }
-    if (!name_cache.empty() && index_rebuilt) {
+    if (!name_cache.empty() && index_rebuilt && !context.QuitRequested()) {
         message("storing " + name_cache);
         caches->StoreNames(name_cache, request.name_cache_compress);
     }

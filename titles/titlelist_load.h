@@ -46,6 +46,8 @@ struct ssTitleLoadServices {
 void namecache_rebuild(bool recursive);
 
 // Runs the load into entries (which the caller has emptied) with the
-// title-list context (which the caller has reset). Always true.
+// title-list context (which the caller has reset). Always true. When the
+// context's quit is asked for, the load stops at its next step and writes
+// neither cache.
 bool titlelist_load(const ssTitleLoadRequest& request, ssConfigList& entries, ssTitleListContext& context,
                     const ssTitleLoadServices& services = {});

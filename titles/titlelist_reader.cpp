@@ -1,6 +1,7 @@
 #include "titles/titlelist_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdint>
@@ -103,6 +104,11 @@ public:
 
     // The first fatal parse error, "[line,column]: message".
     std::string error;
+    // The parser, which on_start stops when the load is to end; the
+    // elements started so far.
+    xmlParserCtxtPtr parser = nullptr;
+    unsigned elements = 0;
+    bool QuitRequested() const { return context_.QuitRequested(); }
 
 private:
     bool HasNode() const { return game_ || bind_; }
@@ -381,6 +387,10 @@ void ContentHandler::EndElement() {
 void on_start(void* user, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
               int nb_attributes, int, const xmlChar** attributes) {
     auto* handler = static_cast<ContentHandler*>(user);
+    if ((++handler->elements & 0xFF) == 0 && handler->QuitRequested()) {
+        xmlStopParser(handler->parser);
+        return;
+    }
     // Five pointers per attribute: local name, prefix, URI, value, value end.
     Attribute attrs[32];
     std::vector<Attribute> many;
@@ -435,9 +445,26 @@ bool read_whole_file(const std::string& path, std::string* out) {
     return true;
 }
 
+// Runs the SAX parser over the text with the handler as its user data (as
+// xmlSAXUserParseMemory does), keeping the parser where on_start can stop
+// it. True when the document was well formed.
+bool parse_with(const xmlSAXHandler& sax, ContentHandler& handler, const std::string& text) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return false;
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size()));
+    if (!ctxt) return false;
+    *ctxt->sax = sax;
+    ctxt->userData = &handler;
+    handler.parser = ctxt;
+    xmlParseDocument(ctxt);
+    const bool ok = ctxt->wellFormed != 0;
+    handler.parser = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
 bool parse_file(const std::string& path, const std::string* text, ssConfigList& entries,
                 ssTitleListContext& context) {
-    if (context.depth >= ssTitleListContext::kMaxDepth) return true;
+    if (context.depth >= ssTitleListContext::kMaxDepth || context.QuitRequested()) return true;
     ++context.depth;
     context.open_files.push_back(canonical_path(path));
     if (context.add_message) context.add_message("loading " + path);
@@ -464,18 +491,19 @@ bool parse_file(const std::string& path, const std::string* text, ssConfigList& 
         sax.ignorableWhitespace = on_characters;
         sax.serror = on_error;
         ContentHandler handler(path, entries, context);
-        const int size = static_cast<int>(data->size());
-        ok = xmlSAXUserParseMemory(&sax, &handler, data->data(), size) == 0;
+        ok = parse_with(sax, handler, *data);
         error = handler.error.empty() ? "[0,0]: not a well-formed document" : handler.error;
         // A node still being built when the parse stopped goes with the handler.
     }
-    if (!ok) {
+    // A load stopped for the player's exit reports nothing.
+    const bool quitting = context.QuitRequested();
+    if (!ok && !quitting) {
         context.errors += path + ": " + error;
         count_error(context);
     }
 
     context.open_files.pop_back();
-    if (--context.depth == 0 && context.error_count > 0) {
+    if (--context.depth == 0 && context.error_count > 0 && !quitting) {
         if (context.show_warning) context.show_warning(context.errors);
         else plat::message_box(context.errors, "mirl:WARNING", plat::MessageKind::Warning);
     }

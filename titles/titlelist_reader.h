@@ -43,6 +43,11 @@ struct ssTitleListContext {
     std::function<bool(const std::string&)> archive_exists;
     // Shows the gathered problems; a "mirl:WARNING" message box when empty.
     std::function<void(const std::string&)> show_warning;
+    // True once the load is to stop (the player is quitting): the reader
+    // stops within a few hundred elements and shows no warning. Never when
+    // empty.
+    std::function<bool()> quit_requested;
+    bool QuitRequested() const { return quit_requested && quit_requested(); }
 
     // Back to the state before a load.
     void Reset();

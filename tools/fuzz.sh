@@ -6,7 +6,7 @@
 # Prints per target the executions, the coverage and any crash; a crashing
 # input is left as build-fuzz/findings/<target>/crash-*. Not part of CI.
 #
-#   tools/fuzz.sh [SECONDS] [TARGET...]     (no TARGET: every fuzz_* target)
+#   tools/fuzz.sh [SECONDS] [TARGET...]     (no TARGET: every target the build lists)
 set -eu
 
 seconds=${1:-60}
@@ -14,28 +14,33 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRL_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-3}
-# (clang nests fold expressions only 256 deep by default; one decoder table needs more)
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024"
-
-# Each target and its seed folders under tests/fuzz (comma-separated; the
-# same folders the replay tests read).
-targets="nsf:nsf/corpus,nsf/regressions gbs:gbs/corpus,gbs/regressions hes:hes/corpus,hes/regressions
-spc:spc/corpus,spc/regressions sevenzip:sevenzip/corpus,sevenzip/regressions zxay:zxay/corpus,zxay/regressions
-cartridges:cartridges/corpus,cartridges/regressions titlelist:titles/corpus caches: ini:core/corpus_ini
-record: zip_member: cps1_regions:"
-if [ $# -gt 0 ]; then
-  chosen=""
-  for t in "$@"; do
-    for entry in $targets; do [ "${entry%%:*}" = "$t" ] && chosen="$chosen $entry"; done
-  done
-  targets=$chosen
-fi
+# (clang nests fold expressions only 256 deep and evaluates a constant
+# expression in at most 2^20 steps by default; decoder and flag tables need more)
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024 -fconstexpr-steps=100000000"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMIRL_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+
+# Each target and its seed folders under tests/fuzz (comma-separated; the
+# same folders the replay tests read), as the build lists them: one
+# "name seed,seed" a line.
+list=$build/fuzz_targets.txt
+[ -s "$list" ] || { echo "fuzz.sh: $list lists no target" >&2; exit 1; }
+targets=$(awk '{ print $1 ":" $2 }' "$list")
+if [ $# -gt 0 ]; then
+  chosen=""
+  for t in "$@"; do
+    found=""
+    for entry in $targets; do [ "${entry%%:*}" = "$t" ] && chosen="$chosen $entry" && found=1; done
+    [ -n "$found" ] || { echo "fuzz.sh: no fuzz target $t (the build has: $(awk '{ printf "%s ", $1 }' "$list"))" >&2; exit 1; }
+  done
+  targets=$chosen
+fi
+
 names=""
 for entry in $targets; do names="$names fuzz_${entry%%:*}"; done
+# shellcheck disable=SC2086
 cmake --build "$build" -j "${BUILD_JOBS:-3}" --target $names
 
 # The targets' programs, wherever their folder's list put them.

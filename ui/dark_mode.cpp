@@ -10,9 +10,6 @@ namespace {
 
 std::unique_ptr<ssDarkMode> g_instance;
 
-// The first build whose theme service carries the dark app mode.
-constexpr int kFirstDarkBuild = 17763;
-
 constexpr int kAppModeDark = 2;
 constexpr int kAppModeLight = 3;
 
@@ -27,9 +24,7 @@ void ssDarkMode::DestroyInstance() { g_instance.reset(); }
 
 ssDarkMode::ssDarkMode() {
     plat::ThemeSource& source = plat::theme_source();
-    int major = 0, minor = 0, build = 0;
-    if (!source.GetVersion(&major, &minor, &build)) return;
-    if (major != 10 || minor != 0 || build < kFirstDarkBuild) return;
+    if (!source.CarriesDarkMode()) return;
     if (source.HasThemeEntries()) {
         source.FlushMenuThemes();
         available_ = true;
@@ -85,7 +80,7 @@ bool ssDarkMode::ThemeChildWindow(plat::Window* child, const std::string& class_
 }
 
 bool ssDarkMode::OnSettingChange(plat::Window* window, const std::string& setting) {
-    if (setting != "ImmersiveColorSet" || RefreshFromSystem(window) != 1) return false;
+    if (setting != plat::kAppThemeSetting || RefreshFromSystem(window) != 1) return false;
     ApplyToWindow(window);
     return true;
 }

@@ -1,8 +1,10 @@
 // Following the system's dark app theme: the main window's title bar and
 // menu bar and the two dialogs turn dark while the system qualifies, its
 // apps-use-light-theme setting is off and high contrast is off. Everything
-// stays light when any piece of the system's theme service is missing (on
-// this desktop it always is; tests use a source of their own).
+// stays light when any piece of the system's theme service is missing. The
+// system's answers come from plat::theme_source() (on this desktop the
+// settings portal's colour scheme or the GTK setting; tests use a source of
+// their own).
 #pragma once
 
 #include <cstdint>

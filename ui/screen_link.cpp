@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/catalogue.h"
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -110,6 +111,7 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
       else
         s->SetProgress(done);
     };
+    ssSetMessageLog([s](const std::string& text) { s->AddMessage(text); });
     hooks.screen_show = [s](ssIfFolder* node, ssDriverConfig* entry) { s->ShowFolder(node, entry); };
     hooks.screen_title = [s](const std::string& text) { s->SetTitleText(text); };
     hooks.screen_message = [s](const std::string& text) { s->AddMessage(text); };
@@ -147,6 +149,7 @@ void ssStopScreen() {
     hooks.screen_mode = nullptr;
     hooks.screen_active = nullptr;
     hooks.screen_progress = nullptr;
+    ssSetMessageLog(nullptr);
     hooks.screen_show = nullptr;
     hooks.screen_title = nullptr;
     hooks.screen_open_file = nullptr;

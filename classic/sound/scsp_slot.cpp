@@ -234,11 +234,11 @@ int32_t scsp_slot_sample(scsp_chip_state* chip, scsp_slot_state* slot) {
 
 namespace {
 
-inline int32_t clip_output(int32_t sum) {
-  if (sum < -0x20000) return -0x8000;
-  if (sum > 0x1FFFF) return 0x7FFF;
-  return sum >> 2;
-}
+// A slot at full level adds its sample four times over: the output is the
+// sum in 16-bit units (one full-scale slot at full scale), not saturated.
+// The front end gives the 32 slots their headroom and saturates
+// (sound/chips/scsp.cpp).
+inline int32_t clip_output(int32_t sum) { return sum >> 2; }
 
 void render_sample(scsp_chip_state* chip, int32_t* out) {
   int32_t left = 0, right = 0;

@@ -182,12 +182,14 @@ void ym2151_init_tables() {
 void ym2151_init_chip_tables(ym2151_state* chip) {
   const double s = (chip->clock / 64.0) / chip->sample_rate;
   for (int i = 0; i < 768; ++i) {
-    // Octave 2 is the reference; the others are shifted from it.
-    uint32_t f = static_cast<uint32_t>(s * freq_rom[i] * 64.0) & ~63u;
-    chip->freq[768 + 2 * 768 + i] = f;
-    chip->freq[768 + 0 * 768 + i] = (f >> 2) & ~63u;
-    chip->freq[768 + 1 * 768 + i] = (f >> 1) & ~63u;
-    for (int j = 3; j < 8; ++j) chip->freq[768 + j * 768 + i] = f << (j - 2);
+    // Octave 2 is the reference; the others are shifted from it. The chip
+    // drops the bits that a shift down loses at its own rate (multiples of
+    // 64 here); the step at the output rate is that increment scaled, kept
+    // whole, so that the pitch is the chip's at any rate.
+    const uint32_t native = uint32_t(freq_rom[i]) * 64;
+    const uint32_t octave[8] = {(native >> 2) & ~63u, (native >> 1) & ~63u, native,      native << 1,
+                                native << 2,          native << 3,          native << 4, native << 5};
+    for (int j = 0; j < 8; ++j) chip->freq[768 + j * 768 + i] = static_cast<uint32_t>(s * octave[j]);
   }
   // Phase modulation can reach one octave below and two above the key range.
   for (int i = 0; i < 768; ++i) chip->freq[i] = chip->freq[768];

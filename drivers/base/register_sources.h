@@ -4,8 +4,10 @@
 // cores of the PC machine hosts.
 //
 // Each engine publishes its reader here when it starts (and clears it when it
-// stops). Until an engine exists or while it is not running, its entry is null
-// and the panel leaves that processor's rows as they were.
+// stops); a PC host publishes its record after its first run of the core and
+// refreshes it after every run (machines/hosts/pc_registers.h). Until an
+// engine exists or while it is not running, its entry is null and the panel
+// leaves that processor's rows as they were.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ struct i286_register_record {
 };
 static_assert(sizeof(i286_register_record) == 28);
 
-// The PC-9821 host's IA-32 registers, in the host's own order.
+// The IA-32 registers of the PC-9821 and PC/AT hosts, in the hosts' own order.
 struct ia32_register_record {
   uint32_t eax, ecx, edx, ebx, esp, ebp, esi, edi;
   uint16_t es, cs, ss, ds, fs, gs;  // selectors

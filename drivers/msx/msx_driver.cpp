@@ -2,12 +2,15 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "archive/raw_file.h"
 #include "archive/unzip.h"
+#include "core/message_log.h"
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
@@ -141,6 +144,10 @@ MsxDriver::~MsxDriver() {
 
 // ---- Open ------------------------------------------------------------------------
 
+uint32_t MsxDriver::BoundClockMul(uint32_t value) {
+  return static_cast<uint32_t>(ssBoundOption("clock_mul", value, 1, kMaxClockMul));
+}
+
 void MsxDriver::ReadOpenOptions(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int64_t current) {
     return config ? config->GetOption(name, static_cast<int32_t>(current)) : static_cast<int32_t>(current);
@@ -154,7 +161,7 @@ void MsxDriver::ReadOpenOptions(ssIfDriverConfig* config) {
   vdata_size_ = static_cast<uint16_t>(option("vdata_size", vdata_size_));
   vdata_num_ = static_cast<uint32_t>(option("vdata_num", vdata_num_));
   vfile_size_ = static_cast<uint16_t>(option("vfile_size", vfile_size_));
-  clock_mul_ = static_cast<uint32_t>(option("clock_mul", clock_mul_));
+  clock_mul_ = BoundClockMul(static_cast<uint32_t>(option("clock_mul", clock_mul_)));
   use_opll_ = option("use_opll", use_opll_);
   use_scc_ = option("use_scc", use_scc_);
   use_msxa_ = option("use_msxa", use_msxa_);

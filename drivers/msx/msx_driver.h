@@ -51,6 +51,9 @@ class MsxDriver : public ssSoundDriver {
   enum Variant : int { kGeneric = 0, kRom = 1, kKonami4 = 2, kKonami5 = 3, kAscii8 = 4, kAscii16 = 5 };
 
   static constexpr double kCpuClock = 3579545.0;
+  // `clock_mul` beyond this would run the Z80 slower than real time on a
+  // program that never idles; 0 would stop it.
+  static constexpr uint32_t kMaxClockMul = 16;
   static constexpr uint32_t kPsgClock = 1789772;
   static constexpr uint32_t kFmClock = 3579545;
   static constexpr uint32_t kOpl4Clock = 33868800;
@@ -122,6 +125,10 @@ class MsxDriver : public ssSoundDriver {
   S98Writer* GetS98() const { return s98_; }
   ssBoardCpu& GetCpu() { return cpu_; }
   uint32_t GetInitPc() const { return init_pc_; }
+  uint32_t GetClockMul() const { return clock_mul_; }
+  // `clock_mul` brought into 1..kMaxClockMul, with a message-log line when
+  // it was outside.
+  static uint32_t BoundClockMul(uint32_t value);
 
  protected:
   explicit MsxDriver(int variant);

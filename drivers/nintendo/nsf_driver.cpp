@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <sstream>
 
 #include "archive/raw_file.h"
+#include "archive/unzip_nez.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "drivers/base/board_driver.h"
@@ -78,21 +78,6 @@ int option(ssIfDriverConfig* config, const char* name, int def) {
 }
 
 }  // namespace
-
-// ---- Archive set ------------------------------------------------------------------
-
-bool ssUnzipNEZ::Open(const std::string& archive_list) {
-  bool any = false;
-  std::stringstream list(archive_list);
-  std::string name;
-  while (std::getline(list, name, ',')) {
-    if (name.empty()) continue;
-    for (const std::string& dir : GetSearchDirs())
-      for (const char* ending : {".zip", ".nez"})
-        if (OpenArchiveFile(dir + name + ending)) any = true;
-  }
-  return any;
-}
 
 // ---- Registration, factory, instance ---------------------------------------------
 

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "archive/unzip.h"
 #include "drivers/base/sound_driver.h"
 
 class ssDriverRegistry;
@@ -19,14 +18,6 @@ class ssDriverConfig;
 class ssNESAPU;
 class ssDMG;
 class ssTimer;
-
-// The archive set of a title-list entry: each name is tried as "<dir><name>.zip"
-// and "<dir><name>.nez" in every search directory, and every one that opens
-// joins the set.
-class ssUnzipNEZ : public ssUnZip {
- public:
-  bool Open(const std::string& archive_list) override;
-};
 
 class NSFDriver : public ssSoundDriver {
  public:

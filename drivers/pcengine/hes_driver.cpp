@@ -10,6 +10,7 @@
 
 #include "archive/raw_file.h"
 #include "archive/unzip.h"
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
@@ -113,6 +114,7 @@ bool HesDriver::Open(ssIfDriverConfig* config) {
   }
   clock_ = option("cpuclock", kDefaultClock);
   if (clock_ <= 0) clock_ = kDefaultClock;
+  clock_ = static_cast<int>(ssBoundOption("cpuclock", clock_, 1, kMaxClock));
 
   if (!LoadFile(config)) return false;
   init_address_ = static_cast<uint16_t>(image_[0x06] | (image_[0x07] << 8));

@@ -31,6 +31,9 @@ class HesDriver : public ssSoundDriver {
   static constexpr uint32_t kAdpcmRamSize = 0x10000;
   static constexpr uint32_t kHeaderSize = 0x20;
   static constexpr int kDefaultClock = 7159090;
+  // "cpuclock" above this would run the HuC6280 slower than real time on a
+  // rip that never idles.
+  static constexpr int kMaxClock = 8 * kDefaultClock;
   static constexpr uint32_t kPsgClock = 3579545;  // the CPU clock halved
   static constexpr int kCodes = 256;
   // Timer ids: the interval timer and the vertical blank.

@@ -236,7 +236,12 @@ bool RiverH98::Open(ssIfDriverConfig* config) {
 void RiverH98::Call(uint16_t ax) {
   i286_state.ax = ax;
   i286_interrupt(kMusicVector);
+  RunStep();
+}
+
+void RiverH98::RunStep() {
   i286_execute(kCallClocks);
+  registers_.KeepI286();
 }
 
 void RiverH98::StopSequence() {
@@ -255,7 +260,7 @@ void RiverH98::CopySlot(uint32_t slot) {
 
 void RiverH98::Update(double, double) {
   auto guard = LockGuard();
-  i286_execute(kCallClocks);
+  RunStep();
 }
 
 void RiverH98::OnTimer(int id) {

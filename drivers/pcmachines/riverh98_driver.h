@@ -12,6 +12,7 @@
 #include <string>
 
 #include "drivers/base/sound_driver.h"
+#include "machines/hosts/pc_registers.h"
 
 class ssDriverRegistry;
 class ssYM2608;
@@ -68,6 +69,8 @@ class RiverH98 : public ssSoundDriver {
   bool LoadItems(ssIfDriverConfig* config);
   void StartMachine();
   void Call(uint16_t ax);
+  // Runs the 80286 for one step and keeps its registers for the panel.
+  void RunStep();
   void StopSequence();
   // Copies a slot to the load address, cut at the end of the memory.
   void CopySlot(uint32_t slot);
@@ -82,4 +85,5 @@ class RiverH98 : public ssSoundDriver {
   uint32_t slot_count_ = 64;
   std::unique_ptr<uint8_t[]> loaded_;
   std::unique_ptr<uint8_t[]> slots_;
+  PcRegisterRecord registers_;
 };

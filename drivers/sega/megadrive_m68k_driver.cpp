@@ -661,6 +661,7 @@ void MegaDriveM68kAndZ80Driver::Register(ssDriverRegistry& registry) {
       titles.push_back(title);
     }
     std::vector<ssDriverTypeRecord> out;
+    out.reserve(std::size(kRecordSubtypes) + 1);  // a few KB each: built once, not copied as it grows
     for (size_t i = 0; i < std::size(kRecordSubtypes); ++i) {
       ssDriverTypeRecord r;
       r.family = kTag;

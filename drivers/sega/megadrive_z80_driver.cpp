@@ -142,6 +142,7 @@ void MegaDriveZ80Driver::Register(ssDriverRegistry& registry) {
     static std::vector<std::string> titles;
     titles.reserve(std::size(kRecordKeys));
     std::vector<ssDriverTypeRecord> out;
+    out.reserve(std::size(kRecordKeys) + 1);  // a few KB each: built once, not copied as it grows
     for (const char* key : kRecordKeys) {
       titles.push_back(RecordTitleOf(key));
       ssDriverTypeRecord r;

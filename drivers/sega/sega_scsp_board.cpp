@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
@@ -151,7 +152,9 @@ void SegaScspBoard::StartScsp(int n, uint8_t* ram, int mix) {
   ssSCSP& chip = *scsp_[n];
   chip.SetBigEndianRam(true);
   chip.Init(0, ram, kSoundRamSize, &SegaScspBoard::OnScspInterrupt);
-  chip.SetVolume(0, 0, static_cast<uint16_t>(mix * 8));
+  // Eight times the title's level; a level past 4095 saturates rather than
+  // wrapping to silence or to an inverted phase.
+  chip.SetVolume(0, 0, ssChipLevel(int64_t{mix} * 8));
   ssSoundTask::GetInstance().AddChip(&chip);
 }
 

@@ -187,7 +187,9 @@ void SpacegunDriver::Write8(uint32_t address, uint32_t value) {
   SpacegunDriver& d = *instance_;
   const uint32_t a = address & 0xFFFFFF;
   if (d.AtChip(a)) d.chip_->Write(static_cast<int>((a >> 1) & 3), static_cast<int>(value & 0xFF));
-  else if (d.AtVolume(a)) d.chip_->SetOutputLevel(static_cast<int>((a >> 1) & 1), static_cast<int>((value & 0x1F) << 3));
+  // The 68000 drives a byte on both halves of the bus, so the volume
+  // register sees the same five bits as from a word write.
+  else if (d.AtVolume(a)) d.chip_->SetOutputLevel(static_cast<int>((a >> 1) & 1), static_cast<int>(value & 0x1F));
 }
 
 void SpacegunDriver::Write16(uint32_t address, uint32_t value) {

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -65,7 +66,8 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(kTitles[variant_]);
   }
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  SetCpuClock(option("z80_clock", static_cast<int>(GetCpuClock())));
+  SetCpuClock(static_cast<double>(
+      ssBoundOption("z80_clock", option("z80_clock", static_cast<int>(GetCpuClock())), 1, kMaxCpuClock)));
   volume_multiple_ = option("volume_multiple", 1);
   const int opnb_mix = option("opnb_mix", kOpnbMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);

@@ -51,6 +51,9 @@ class TaitoOpnbBoard : public ssSoundDriver {
   static constexpr size_t kPortCount = 256;
   static constexpr uint32_t kFmClock = 8000000;
   static constexpr uint32_t kCpuClock = 4000000;
+  // "z80_clock" is held to 1 Hz .. eight times the board's clock: more would
+  // run the Z80 slower than real time on a program that never idles.
+  static constexpr uint32_t kMaxCpuClock = 8 * kCpuClock;
   static constexpr uint32_t kMemoryViewSize = 512;
   static constexpr int kFirstCode = 239;
   // Z80 addresses of the shared map.

@@ -667,10 +667,15 @@ void jmp_far_imm() {
   load_segment(I286_CS, fetch16());
   S.ip = offset;
 }
+// A jump to itself (EB FE) changes nothing but the clock, and no interrupt
+// can become due inside a slice that the loop did not take at its start:
+// the rest of the slice passes in whole 7-clock loops, as if run one by one
+// (the remainder runs the jump once more, ending the slice).
 void jmp_rel8() {
   charge(7);
   const auto disp = static_cast<int8_t>(fetch8());
   S.ip = static_cast<uint16_t>(S.ip + disp);
+  if (disp == -2 && S.clocks_left > 0) S.clocks_left %= 7;
 }
 
 // ---- 0xF4-0xFD --------------------------------------------------------------------------------

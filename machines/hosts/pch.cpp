@@ -6,6 +6,7 @@
 #include <climits>
 #include <initializer_list>
 
+#include "core/message_log.h"
 #include "core/s98_writer.h"
 #include "core/timer.h"
 #include "machines/cpu286/i286.h"
@@ -199,7 +200,7 @@ void PCH::LoadMachineOptions(ssIfDriverConfig* config) {
   const int32_t cpuclock = config->GetOption("cpuclock", static_cast<int32_t>(base_clock_));
   base_clock_ = cpuclock < static_cast<int32_t>(kClockFamilyThreshold) ? kLowClockFamily : kHighClockFamily;
   const int32_t multiplier = config->GetOption("clockmul", static_cast<int32_t>(clock_multiplier_));
-  clock_multiplier_ = static_cast<uint32_t>(std::clamp(multiplier, 1, 512));
+  clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, 512));
   clocks_per_second_ = clock_multiplier_ * base_clock_;
   timer_input_clock_ = base_clock_;
 
@@ -272,6 +273,7 @@ void PCH::RunClocks(int64_t budget) {
     if (n <= 0) break;
     budget -= n;
   }
+  registers_.Keep(*core_);
 }
 
 void PCH::OnTimer(int id) {

@@ -27,6 +27,7 @@
 #include "machines/cpu286/i286.h"
 #include "machines/hosts/pc_core.h"
 #include "machines/hosts/pc_interrupts.h"
+#include "machines/hosts/pc_registers.h"
 
 class S98Writer;
 class ss86PCM;
@@ -214,6 +215,8 @@ class PCH {
   ssTimer* Timer(int id) const;
   // The processor this machine runs.
   const PcCore& Core() const { return *core_; }
+  // Its registers as the driver panel shows them, taken after every run.
+  const PcRegisterRecord& Registers() const { return registers_; }
 
  protected:
   void InitBiosArea();
@@ -290,6 +293,8 @@ class PCH {
   PicPair pics_{};
   PitChannel pit_[4] = {};  // counters 0-2 and the AMD-98's counter 3
   std::unique_ptr<PCHGDC> gdc_;
+
+  PcRegisterRecord registers_;
 
   // What the machines built on this one change.
   const PcCore* core_ = &kI286Core;

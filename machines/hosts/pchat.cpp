@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/message_log.h"
 #include "core/timer.h"
 #include "cpu/kit/ia32/ia32.h"
 #include "sound/chips/beep98.h"
@@ -80,9 +81,7 @@ void PCHAT::LoadOptions(ssIfDriverConfig* config) {
   const int32_t cpuclock = option("cpuclock", static_cast<int32_t>(base_clock_));
   base_clock_ = static_cast<uint32_t>(std::clamp<int64_t>(cpuclock, 1, kMaxCpuClock));
   const int32_t multiplier = option("clockmul", static_cast<int32_t>(clock_multiplier_));
-  clock_multiplier_ = multiplier >= static_cast<int32_t>(kMaxMultiplier) ? kMaxMultiplier
-                      : multiplier < 2                                   ? 1
-                                                                         : static_cast<uint32_t>(multiplier);
+  clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, kMaxMultiplier));
   clocks_per_second_ = clock_multiplier_ * base_clock_;
   if (config) LoadExtendedMemory(config);
 }

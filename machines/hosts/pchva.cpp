@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/message_log.h"
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
@@ -78,7 +79,7 @@ void PCHVA::LoadOptions(ssIfDriverConfig* config) {
   base_clock_ = kBaseClock;
   const int32_t multiplier = config ? config->GetOption("clockmul", static_cast<int32_t>(clock_multiplier_))
                                     : static_cast<int32_t>(clock_multiplier_);
-  clock_multiplier_ = static_cast<uint32_t>(std::clamp<int32_t>(multiplier, 1, kMaxMultiplier));
+  clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, kMaxMultiplier));
   clocks_per_second_ = clock_multiplier_ * kBaseClock;
   gdc_ = std::make_unique<PCHVAGDC>(timer_vsync_);
   if (timer_vsync_) gdc_->ArmTimer();

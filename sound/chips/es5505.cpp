@@ -83,6 +83,8 @@ bool ssES550xChip::StartCore(uint32_t clock, const char* name, sound_info_fn inf
   return token_ != nullptr;
 }
 
+int32_t ssES550xChip::Word(int32_t sum) { return clamp16(sum >> kWordShift); }
+
 uint8_t ssES550xChip::NoteOf(uint32_t value) const {
   if (value >= 0x8000 || note_.empty()) return kNoteHigh;
   return note_[value];
@@ -214,10 +216,10 @@ int ssES5505::DumpRegisters(uint8_t* dest, int max_len, int start) {
 }
 
 void ssES5505::FormPair(int i, int32_t& left, int32_t& right) {
-  left = core_out_[0][i];
-  right = core_out_[1][i];
+  left = Word(core_out_[0][i]);
+  right = Word(core_out_[1][i]);
   if (!dsp_) return;
-  for (int k = 2; k < kCoreChannels; ++k) dsp_->SetSerial(k - 2, core_out_[k][i] >> 4);
+  for (int k = 2; k < kCoreChannels; ++k) dsp_->SetSerial(k - 2, Word(core_out_[k][i]));
   if (!dsp_->HaltLine) dsp_->Execute(256);
   left += dsp_->GetSerial(6);
   right += dsp_->GetSerial(7);
@@ -271,6 +273,6 @@ int ssES5506::DumpRegisters(uint8_t* dest, int max_len, int start) {
 }
 
 void ssES5506::FormPair(int i, int32_t& left, int32_t& right) {
-  left = core_out_[0][i] >> 3;
-  right = core_out_[1][i] >> 3;
+  left = Word(core_out_[0][i]);
+  right = Word(core_out_[1][i]);
 }

@@ -9,6 +9,11 @@
 // 256 steps unless its halt line is set, and its serial outputs 6 and 7 are
 // added to the left and right output.
 //
+// Every output word of the chip (the voice groups to the ESP and the pair
+// that is heard alike) carries the sum of the core's voices in 16 bits with
+// the headroom of all 32: a voice at full volume on a full-scale sample
+// reaches 1/32 of full scale, and only many loud voices together saturate.
+//
 // Two outputs: 32-bit mono left and 32-bit mono right, clamped to 16 bits.
 // Each object drives its own core instance (two of each class at most; a
 // third object stays silent and its accesses reach nothing).
@@ -32,6 +37,11 @@ class ssES550xChip : public ssSoundChip {
   static constexpr int kChannels = 32;
   static constexpr int kCoreChannels = 8;  // four stereo pairs from the core
   static constexpr int kOne = 0x4000;      // one chip sample in resampler phase units
+  // The core adds a full-volume voice as sample x 16 (2^19 at full scale);
+  // 32 of them span 2^24, which this shift brings to the 16-bit range.
+  static constexpr int kWordShift = 9;
+  // One output word from a core sum, saturated to 16 bits.
+  static int32_t Word(int32_t sum);
 
   ~ssES550xChip() override;
 

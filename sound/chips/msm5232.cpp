@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
@@ -167,7 +168,7 @@ void ssMSM5232::Write(int address, uint8_t data) {
 // ---- ssSoundChip -------------------------------------------------------------------
 
 void ssMSM5232::SetVolume(int output, int gain, int level) {
-  if (output == 0 || output == 1) output_volume_[output] = int16_t(level);
+  if (output == 0 || output == 1) output_volume_[output] = ssChipLevel(level);
   else ssSoundChip::SetVolume(output, gain, level);
 }
 

@@ -9,6 +9,9 @@
 #include "sound/chips/register_image.h"
 
 namespace {
+// One output sample from the core's sum: the headroom of the 32 slots,
+// saturated to 16 bits.
+inline int32_t Word(int32_t sum) { return std::clamp(sum >> ssSCSP::kHeadroomShift, -32768, 32767); }
 
 // Core instances in use, one bit each. Touched only in Init and destructors.
 unsigned instances_in_use = 0;
@@ -172,7 +175,7 @@ void ssSCSP::Render(void** outputs, unsigned frames, unsigned output_count) {
     // exactly.
     const float previous_weight = r.accumulator / kChipPeriod;
     const float held_weight = 1.0f - previous_weight;
-    out[2 * i] = int32_t(held_weight * r.held_left + previous_weight * previous_left);
-    out[2 * i + 1] = int32_t(held_weight * r.held_right + previous_weight * previous_right);
+    out[2 * i] = Word(int32_t(held_weight * r.held_left + previous_weight * previous_left));
+    out[2 * i + 1] = Word(int32_t(held_weight * r.held_right + previous_weight * previous_right));
   }
 }

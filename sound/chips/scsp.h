@@ -14,6 +14,10 @@
 // frame's by the time left over, so 44,100 Hz passes samples through,
 // 22,050 Hz averages pairs and higher rates repeat held values.
 //
+// The core's sum counts one full-scale slot at full level as full scale;
+// the output gives the 32 slots together the 16-bit range (one slot at full
+// level reaches 1/32 of full scale) and saturates.
+//
 // Threads: written, read and rendered on the sound thread; the instance set
 // is touched only in Init and the destructor.
 #pragma once
@@ -28,6 +32,7 @@ class ssSCSP : public ssSoundChip {
   static constexpr int kInstances = 2;
   static constexpr int kSlots = 32;
   static constexpr int kMirrorSize = 4096;  // registers stored big-endian at their byte address
+  static constexpr int kHeadroomShift = 5;  // 32 slots
   static constexpr float kChipPeriod = 2.2675737e-05f;  // 1 / 44,100 s
 
   ssSCSP();

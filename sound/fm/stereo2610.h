@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/chip_level.h"
 #include "core/sound_chip.h"
 #include "sound/fm/ym2610.h"
 
@@ -28,7 +29,7 @@ class ssTaito2610_template : public E {
   }
   // Output 0: entry `sub` (row sub / 2, column sub % 2) of the matrix.
   void SetVolume(int output, int sub, int level) override {
-    if (output == 0) matrix_[sub & 3] = int16_t(level);
+    if (output == 0) matrix_[sub & 3] = ssChipLevel(level);
     else E::SetVolume(output, sub, level);
   }
   int16_t GetVolume(int output, int sub) override {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/chip_level.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
@@ -94,9 +95,9 @@ bool ssYM2151::Init(uint32_t clock) {
 
 void ssYM2151::SetVolume(int output, int gain, int level) {
   // Levels come from title options and may be any 32-bit value: the product
-  // is formed in 64 bits, then kept to the mixer's 16-bit level.
+  // is formed in 64 bits, then saturated to the mixer's 16-bit level.
   const int64_t scaled = int64_t(level) * GetEngineGain() / 256;
-  ssSoundChip::SetVolume(output, gain, int16_t(scaled));
+  ssSoundChip::SetVolume(output, gain, ssChipLevel(scaled));
 }
 
 ssChannelInfo* ssYM2151::GetChannelInfo(int channel) {

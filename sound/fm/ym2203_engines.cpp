@@ -4,6 +4,7 @@
 
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2203.h"
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/fmsyn_slots.h"
@@ -106,7 +107,7 @@ void ssYM2203Fmsyn<Engine>::SetEngineMuteMask(uint32_t mask) {
 template <class Engine>
 void ssYM2203Fmsyn<Engine>::SetPartVolume(int part, int level) {
   if (!engine_) return;
-  const int16_t v = int16_t(level);
+  const int16_t v = ssChipLevel(level);
   if (part == 0) {
     engine_->SetVolume(v);
   } else if (part == 1) {
@@ -219,7 +220,7 @@ void ssym2203_classic::SetEngineMuteMask(uint32_t mask) {
 
 // Gain in the core's fixed point, 256 = unity, rounded.
 void ssym2203_classic::SetPartVolume(int part, int level) {
-  const int v = std::min<int>(int16_t(level), 20);
+  const int v = std::min<int>(ssChipLevel(level), 20);
   if (part == 0) {
     const int gain = ClassicPartGain(v);
     if (core_) ym2203_set_volume(core_, gain);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 
 ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
@@ -58,7 +59,7 @@ void ssym2203_fmx::SetEngineMuteMask(uint32_t mask) {
 }
 
 void ssym2203_fmx::SetPartVolume(int part, int level) {
-  const int v = int16_t(level);
+  const int v = ssChipLevel(level);
   if (part == 0) {
     SetFmGain(FmxPartGain(v));
   } else if (part == 1) {

@@ -8,6 +8,7 @@
 #include "archive/unzip.h"
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2608.h"
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/fmsyn_slots.h"
@@ -139,7 +140,7 @@ void ssym2608_fmsyn::SetEngineMuteMask(uint32_t mask) {
 
 void ssym2608_fmsyn::SetPartVolume(int part, int level) {
   if (!engine_) return;
-  const int16_t v = int16_t(level);
+  const int16_t v = ssChipLevel(level);
   switch (part) {
     case 0: engine_->SetVolume(v); break;
     case 1:
@@ -264,7 +265,7 @@ void ssym2608_classic::SetEngineMuteMask(uint32_t mask) {
 // Rhythm and ADPCM sit at twice the FM gain for the same level.
 void ssym2608_classic::SetPartVolume(int part, int level) {
   if (!core_) return;
-  const int v = std::min<int>(int16_t(level), 20);
+  const int v = std::min<int>(ssChipLevel(level), 20);
   const int gain = ClassicPartGain(v);
   switch (part) {
     case 0:

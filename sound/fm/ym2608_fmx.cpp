@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 
 ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
@@ -71,7 +72,7 @@ void ssym2608_fmx::SetEngineMuteMask(uint32_t mask) {
 
 // Rhythm and ADPCM are mixed into the core's FM output.
 void ssym2608_fmx::SetPartVolume(int part, int level) {
-  const int v = int16_t(level);
+  const int v = ssChipLevel(level);
   if (part == 0) {
     SetFmGain(FmxPartGain(v));
   } else if (part == 1) {

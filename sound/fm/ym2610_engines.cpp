@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/sound_task.h"
+#include "core/chip_level.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2610.h"
@@ -126,7 +127,7 @@ void ssym2610_fmsyn::SetEngineMuteMask(uint32_t mask) {
 
 void ssym2610_fmsyn::SetPartVolume(int part, int level) {
   if (!engine_) return;
-  const int16_t v = int16_t(level);
+  const int16_t v = ssChipLevel(level);
   switch (part) {
     case 0: engine_->SetVolume(v); break;
     case 1:

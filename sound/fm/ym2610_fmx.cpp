@@ -4,6 +4,7 @@
 // resampled from the chip's rate with the FM and SSG part gains.
 #include "sound/fm/ym2610_fmx.h"
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 
 ssym2610_fmx::ssym2610_fmx(int timer_a_id, int timer_b_id) : ssYM2610(timer_a_id, timer_b_id) {
@@ -47,7 +48,7 @@ void ssym2610_fmx::SetEngineMuteMask(uint32_t mask) {
 
 // ADPCM is mixed into the core's FM output: parts 2 and 3 change nothing.
 void ssym2610_fmx::SetPartVolume(int part, int level) {
-  const int v = int16_t(level);
+  const int v = ssChipLevel(level);
   if (part == 0) {
     SetFmGain(FmxPartGain(v));
   } else if (part == 1) {

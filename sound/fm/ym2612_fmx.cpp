@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/chip_level.h"
 #include "core/sound_task.h"
 
 ssym2612_fmx::ssym2612_fmx(int timer_a_id, int timer_b_id) : ssYM2612(timer_a_id, timer_b_id, false) {
@@ -14,7 +15,7 @@ ssym2612_fmx::ssym2612_fmx(int timer_a_id, int timer_b_id) : ssYM2612(timer_a_id
 }
 
 void ssym2612_fmx::SetVolume(int output, int gain, int level) {
-  ssSoundChip::SetVolume(output, gain, int(std::trunc(float(int16_t(level)) * 1.4f)));
+  ssSoundChip::SetVolume(output, gain, int(std::trunc(float(ssChipLevel(level)) * 1.4f)));
 }
 
 bool ssym2612_fmx::Init(uint32_t clock) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/chip_level.h"
 #include "sound/chips/channel_view.h"
 #include "sound/fm/ymf262.h"
 
@@ -164,7 +165,7 @@ ssOutputFormat ssYMF278B::GetOutputFormat(int output) {
 
 void ssYMF278B::SetVolume(int output, int gain, int level) {
   if (output < 2) ssSoundChip::SetVolume(output, gain, level);
-  else fm_->SetVolume(output - 2, gain, int16_t(level) / 2);
+  else fm_->SetVolume(output - 2, gain, ssChipLevel(level) / 2);
 }
 
 int16_t ssYMF278B::GetVolume(int output, int gain) {

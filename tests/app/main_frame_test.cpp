@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/frame_screen.h"
@@ -250,10 +252,23 @@ TEST(FrameDarkMode, TheMenuBarFollowsTheAppThemeAfterTheSettingChange) {
   }
   plat::set_theme_source(nullptr);
   {
-    // This desktop's own source: always the light look.
-    app::CMainFrame frame;
-    ASSERT_TRUE(frame.Create());
-    EXPECT_FALSE(frame.window().has_menu_colours());
+    // The desktop's own source on a desktop with neither a settings portal
+    // nor a GTK setting: the light look.
+    const char* names[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                           "GTK_THEME"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* n : names)
+      if (const char* v = std::getenv(n)) saved.emplace_back(n, v);
+    for (const char* n : names) unsetenv(n);
+    setenv("XDG_CONFIG_HOME", t.file("config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", t.file("config").c_str(), 1);
+    {
+      app::CMainFrame frame;
+      ASSERT_TRUE(frame.Create());
+      EXPECT_FALSE(frame.window().has_menu_colours());
+    }
+    for (const char* n : names) unsetenv(n);
+    for (const auto& [n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
   }
   plat::set_app_profile_path("");
 }

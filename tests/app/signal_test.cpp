@@ -110,21 +110,66 @@ TEST(Signals, TermEndsAPlayerWhoseDriverIsBusy) {
   expect_signal_ends_the_recording_player(session, SIGTERM, out);
 }
 
-// A title reload that does not end: its cache file is a FIFO no one writes,
-// so the reload waits in its open, and the exit would wait for the reload.
-TEST(Signals, TermEndsAPlayerWhoseTitleReloadDoesNotEnd) {
+// Whether one of the process's threads has the name ("title reload" while
+// the catalogue loads).
+bool has_thread(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(e.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+  }
+  return false;
+}
+
+// A FIFO no one writes in the place of both cache files is refused, for
+// reading and for writing, without waiting for a writer or a reader: the
+// title list is read and shown, the player ends on the signal, and the FIFO
+// is left as it was.
+TEST(Signals, TermEndsAPlayerWhoseCacheFilesAreFifos) {
   UserSession session;
   const std::string fifo = session.setup.file("cache.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   session.setup.Config("title_cache_file", fifo).Config("name_cache_file", fifo);
-  ASSERT_TRUE(session.Start(""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // started, reload under way
-  const auto start = std::chrono::steady_clock::now();
+  // The script runs once the first reload has shown the selector, which it
+  // does after its cache writes.
+  const std::string shot = session.setup.file("after_reload.bmp");
+  ASSERT_TRUE(session.Start("shot:" + shot));
+  const pid_t pid = session.player.pid();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(shot) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(fs::exists(shot)) << "the reload waits on the FIFO\n" << session.player.Stderr();
+  kill(pid, SIGTERM);
+  const int rc = session.player.Wait(10000);
+  EXPECT_TRUE(rc == 0 || rc == 128 + SIGTERM) << rc << "\n" << session.player.Stderr();
+  struct stat st {};
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A 40 MB title list takes the reload seconds to read; a signal while it
+// reads stops the read, and the player ends. (The window's start-up may
+// still be under way then, which the forced exit ends.)
+TEST(Signals, TermDuringALargeTitleListLoadEndsThePlayer) {
+  UserSession session;
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n";
+  const std::string game =
+      "<game><name>Title NNNNNN</name><driver type=\"cps1\">capcom</driver><romlist archive=\"a\">"
+      "<rom type=\"code\">p.bin</rom></romlist><titlelist><title code=\"0x1\">One</title></titlelist></game>\n";
+  list.reserve(41u << 20);
+  while (list.size() < (40u << 20)) list += game;
+  list += "</gamelist>\n";
+  session.setup.temp.write("mirl.xml", list);
+  ASSERT_TRUE(session.Start("", 0));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!has_thread(session.player.pid(), "title reload") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(has_thread(session.player.pid(), "title reload")) << session.player.Stderr();
   kill(session.player.pid(), SIGTERM);
-  EXPECT_EQ(session.player.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
-  // The player forces its exit 1.2 s after the signal; the rest is margin
-  // for a loaded machine.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+  const int rc = session.player.Wait(10000);
+  EXPECT_TRUE(rc == 0 || rc == 128 + SIGTERM) << rc << "\n" << session.player.Stderr();
 }
 
 }  // namespace
+

@@ -8,8 +8,11 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,9 +159,40 @@ TEST(XSession, FirstRunBoxNamesTheTitleListOnALineOfItsOwnAndTheListFollowsWhenI
   EXPECT_EQ(bands[1], bands[0] + 1) << "broken list " << bands[0] << ", missing list " << bands[1];
 }
 
+// The processes whose parent is pid (from /proc), zombies left out.
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (command) state ppid ...": the command may hold spaces.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == pid && state != 'Z') found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Whether the process is gone (or only a zombie left for its new parent).
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 // SIGTERM ends the player within two seconds while a modal box is up on the
 // window's thread: the start-up's "device initialization failed." (no sound
 // device), and the first run's warning, for which the title reload waits.
+// The box is shown by a process of its own (SDL forks one on X11); it goes
+// with the player, and the box and the main window leave the screen.
 TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
   XDisplay x;
   SKIP_WITHOUT_X(x);
@@ -174,13 +208,21 @@ TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
     if (c.no_device) env.push_back("SDL_AUDIODRIVER=no-such-driver");
     else session.setup.Config("title_file", "titles.xml");  // not there
     ASSERT_TRUE(session.Start("", 0, env));
-    ASSERT_FALSE(x.FindWindow(c.box, 30000).empty()) << session.player.Stderr();
+    const std::string box = x.FindWindow(c.box, 30000);
+    ASSERT_FALSE(box.empty()) << session.player.Stderr();
+    const std::vector<pid_t> children = children_of(session.player.pid());
+    EXPECT_FALSE(children.empty()) << "SDL shows the box from a process of its own";
     const auto start = std::chrono::steady_clock::now();
     kill(session.player.pid(), SIGTERM);
     EXPECT_EQ(session.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
     // The player forces its exit 1.2 s after the signal; the rest is margin
     // for a loaded machine.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    for (pid_t child : children) {
+      EXPECT_TRUE(eventually([child] { return process_gone(child); }, 5000)) << "process " << child << " is left";
+      if (!process_gone(child)) kill(child, SIGKILL);
+    }
+    EXPECT_TRUE(eventually([&] { return !x.WindowShown(box); }, 5000)) << "the box stays on the screen";
   }
 }
 

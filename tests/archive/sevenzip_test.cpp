@@ -1,6 +1,7 @@
 #include "archive/sevenzip.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,6 +140,42 @@ TEST_F(SevenZipTest, AFileThatIsNoArchiveDoesNotOpen) {
   ssSevenZip set;
   EXPECT_FALSE(set.Open("junk"));
   EXPECT_TRUE(set.GetArchivePaths().empty());
+}
+
+// The start header (next header's offset, size and CRC) is covered by the
+// CRC-32 in bytes 8-11: a change to any of it refuses the archive, however
+// libarchive would have read it; a FIFO in an archive's place is refused
+// without waiting for a writer.
+TEST_F(SevenZipTest, ADamagedStartHeaderOrANonRegularFileDoesNotOpen) {
+  seven("good.7z", {{"song.spc", pattern(300)}});
+  const std::string good = tmp.read("good.7z");
+  ASSERT_GE(good.size(), 32u);
+  struct Case {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } cases[] = {
+      {"next-header size 2^64-1", 20, std::string(8, '\xFF')},
+      {"next-header offset", 12, "\x01"},
+      {"next-header CRC", 28, "\x55"},
+      {"start-header CRC", 8, std::string(4, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = good;
+    bad.replace(c.at, c.bytes.size(), c.bytes);
+    ASSERT_NE(bad, good);
+    tmp.write("bad.7z", bad);
+    ssSevenZip set;
+    EXPECT_FALSE(set.Open("bad"));
+    EXPECT_TRUE(set.GetArchivePaths().empty());
+  }
+  ssSevenZip set;
+  EXPECT_TRUE(set.Open("good"));
+
+  ASSERT_EQ(mkfifo(tmp.file("pipe.7z").c_str(), 0600), 0);
+  ssSevenZip fifo;
+  EXPECT_FALSE(fifo.Open("pipe"));
 }
 
 }  // namespace

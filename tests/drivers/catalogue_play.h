@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +53,16 @@ struct CatalogueTitle {
   int play_ms = 1200;
 };
 
+// Where the sound of a recording starts: the first frame that departs from
+// the first. On a loaded machine the code's sound can start some way into
+// the recording (the player's threads get the processor late), so a check
+// measures from there.
+inline size_t SoundOnset(const std::vector<double>& left) {
+  for (size_t i = 0; i < left.size(); ++i)
+    if (std::abs(left[i] - left[0]) > 1.0) return i;
+  return 0;
+}
+
 // What came out.
 struct CataloguePlay {
   bool opened = false;        // the catalogue's title started a driver
@@ -59,9 +71,12 @@ struct CataloguePlay {
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
 
-  // The left channel from `seconds` after the code's start on.
+  // Where the sound starts (SoundOnset).
+  size_t Onset() const { return SoundOnset(left); }
+
+  // The left channel from `seconds` after the sound starts on.
   std::vector<double> From(double seconds) const {
-    const size_t first = static_cast<size_t>(seconds * rate);
+    const size_t first = Onset() + static_cast<size_t>(seconds * rate);
     return first < left.size() ? std::vector<double>(left.begin() + static_cast<std::ptrdiff_t>(first), left.end())
                                : std::vector<double>();
   }
@@ -135,6 +150,13 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
     EXPECT_TRUE(
         player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
         << "the recording did not reach " << t.play_ms << " ms";
+    // And the time played after the sound started (the file holds what was
+    // written so far).
+    const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
+    EXPECT_TRUE(player.RunUntil([&player, want_frames] {
+      const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
+      return so_far.left.size() >= SoundOnset(so_far.left) + want_frames;
+    })) << "the recording did not hold " << t.play_ms << " ms after its sound started";
     out.recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
     player.Key(SDLK_p);  // stop: the recording closes
     player.Run(50);
@@ -150,12 +172,13 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   return out;
 }
 
-// What a tone check listens for: the pitch within `tolerance` Hz, searched
-// from `lo_hz` to `hi_hz` (0: no limit) in an FFT of `fft` samples taken
-// `skip` seconds after the code starts, at an AC level above `min_rms`.
+// What a tone check listens for: the pitch within 0.1 % of `hz` (the
+// frequency the registers give), searched from `lo_hz` to `hi_hz` (0: no
+// limit) in an FFT of `fft` samples taken `skip` seconds after the code
+// starts, at an AC level above `min_rms`.
+inline constexpr double kTonePitchError = 0.001;
 struct ToneCheck {
   double hz = 0;
-  double tolerance = 0;
   double skip = 0.1;
   double min_rms = 100.0;
   size_t fft = 16384;
@@ -170,7 +193,27 @@ inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
   const std::vector<double> tone = p.From(c.skip);
   ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.tolerance);
+  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * kTonePitchError);
+}
+
+// One voice of a full-scale sample at full volume, played from the
+// catalogue: fewer than 0.1 % of its samples sit at full scale, and its peak
+// is `expected_peak` (the chip's level of one full voice times the board's
+// mixing level) within `tolerance` (a fraction).
+inline void ExpectOneFullVoiceBelowFullScale(const CatalogueTitle& t, double expected_peak, double tolerance = 0.1) {
+  const CataloguePlay p = PlayThroughCatalogue(t);
+  ASSERT_TRUE(p.opened) << p.error;
+  const std::vector<double> voice = p.From(0.2);
+  ASSERT_GT(voice.size(), size_t(p.rate / 4)) << "recorded " << p.left.size() << " frames";
+  size_t at_full_scale = 0;
+  double peak = 0;
+  for (double v : voice) {
+    if (v >= 32767 || v <= -32768) ++at_full_scale;
+    peak = std::max(peak, std::fabs(v));
+  }
+  EXPECT_LT(double(at_full_scale), 0.001 * double(voice.size()))
+      << at_full_scale << " of " << voice.size() << " samples at full scale";
+  EXPECT_NEAR(peak, expected_peak, expected_peak * tolerance);
 }
 
 }  // namespace boardtest

@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
 
 #include "temp_dir.h"
 
@@ -44,4 +48,38 @@ TEST(Files, ProgramDirectoryAndName) {
   EXPECT_EQ(plat::current_dir().back(), '/');
 }
 
+TEST(Files, OnlyARegularFileOpensAsOne) {
+  TempDir t;
+  t.write("file.bin", "data");
+  ASSERT_EQ(mkfifo((t.dir() + "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(plat::is_regular_file(t.dir() + "file.bin"));
+  std::FILE* f = plat::open_regular_file(t.dir() + "file.bin");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
+  EXPECT_STREQ(buf, "data");
+  std::fclose(f);
+  // A FIFO no one writes is refused at once instead of waiting in the open.
+  for (const std::string& name : {std::string("pipe"), std::string(""), std::string("missing")}) {
+    EXPECT_FALSE(plat::is_regular_file(t.dir() + name)) << name;
+    EXPECT_EQ(plat::open_regular_file(t.dir() + name), nullptr) << name;
+  }
+  EXPECT_EQ(plat::open_regular_file("/dev/null"), nullptr);
+
+  // For writing: a new or existing file is emptied and written; a FIFO (no
+  // reader) or a device is refused without waiting.
+  std::FILE* w = plat::create_regular_file(t.dir() + "file.bin");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(std::fwrite("xy", 1, 2, w), 2u);
+  std::fclose(w);
+  EXPECT_EQ(t.read("file.bin"), "xy");
+  w = plat::create_regular_file(t.dir() + "new.bin");
+  ASSERT_NE(w, nullptr);
+  std::fclose(w);
+  EXPECT_TRUE(plat::is_regular_file(t.dir() + "new.bin"));
+  EXPECT_EQ(plat::create_regular_file(t.dir() + "pipe"), nullptr);
+  EXPECT_EQ(plat::create_regular_file("/dev/null"), nullptr);
+}
+
 }  // namespace
+

@@ -118,4 +118,20 @@ TEST_F(BoxThreadFixture, APostedBoxDoesNotWaitForTheWindowsThread) {
   EXPECT_EQ(shown.size(), 1u);
 }
 
+TEST(MessageBoxText, TabsBecomeSpacesToTheNextStopOfEight) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"no tab", "no tab"},
+      {"\tA", "        A"},
+      {"code\tname", "code    name"},
+      {"12345678\tX", "12345678        X"},
+      {"a\tb\nlong line\tc", "a       b\nlong line       c"},
+      {"\xE9\x9F\xB3\tX", "\xE9\x9F\xB3       X"},  // one character, three bytes
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::expand_tabs(c.text), c.shown) << c.text;
+}
+
 }  // namespace
+

@@ -2,6 +2,7 @@
 // whether plain, zstd-compressed or gzip-compressed; damaged or foreign
 // files fail as a whole; the load sequence on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -151,6 +152,38 @@ TEST_F(TitleCache, ShortForeignAndDamagedFilesFailAndEmptyTheList) {
         loaded.push_back(std::make_unique<ssBindConfig>());
         EXPECT_FALSE(titlecache_load(path, loaded));
         EXPECT_TRUE(loaded.empty());
+    }
+}
+
+// A FIFO in a cache's place is refused without waiting for a writer; a
+// quit asked for while a cache is read fails the read (plain, zstd and gzip
+// alike), as a damaged file does.
+TEST_F(TitleCache, AFifoOrAQuitFailsTheLoad) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    ssConfigList loaded;
+    EXPECT_FALSE(titlecache_load(Path("fifo"), loaded));
+    EXPECT_FALSE(ssNameCache::GetInstance()->Load(Path("fifo")));
+
+    // Enough games that the reader checks the quit on the way.
+    for (int i = 0; i < 3000; ++i) {
+        auto entry = std::make_unique<ssDriverConfig>(false);
+        entry->name = "game" + std::to_string(i);
+        entries_.push_back(std::move(entry));
+    }
+    ASSERT_TRUE(titlecache_store(Path("z.cache"), entries_, true));
+    ASSERT_TRUE(titlecache_store(Path("t.cache"), entries_, false));
+    gzip_copy(Path("t.cache"), Path("g.cache"));
+    for (const char* name : {"z.cache", "t.cache", "g.cache"}) {
+        SCOPED_TRACE(name);
+        for (const int quit_after : {0, 1}) {
+            int asked = 0;
+            ssConfigList part;
+            EXPECT_FALSE(titlecache_load(Path(name), part, [&] { return asked++ >= quit_after; }));
+            EXPECT_TRUE(part.empty());
+        }
+        ssConfigList whole;
+        EXPECT_TRUE(titlecache_load(Path(name), whole, [] { return false; }));
+        EXPECT_EQ(whole.size(), 3000u);
     }
 }
 

@@ -102,4 +102,39 @@ TEST_F(Load, ProgressLines) {
                                                    "loading " + list, "storing tc", "storing nc"}));
 }
 
+// A quit asked for while the list is read (the player is quitting) stops the
+// parse within a few hundred elements, shows no warning for the cut
+// document and writes neither cache from what was read; one asked for
+// before the load reads nothing.
+TEST_F(Load, AQuitStopsTheReadAndWritesNoCache) {
+    std::string body;
+    for (int i = 0; i < 20000; ++i) body += "<game><name>g" + std::to_string(i) + "</name></game>\n";
+    const std::string list = Write("big.xml", Doc(body));
+    for (const int quit_after : {0, 2000}) {
+        SCOPED_TRACE(quit_after);
+        FakeCaches caches;
+        ssTitleLoadServices services{&caches, [](bool) {}};
+        ssTitleLoadRequest request;
+        request.title_file = list;
+        request.title_cache_file = "tc";
+        request.name_cache_file = "nc";
+        context_.Reset();
+        warnings_.clear();
+        int asked = 0;
+        context_.quit_requested = [&] { return ++asked > quit_after / 256; };
+        entries_.clear();
+        EXPECT_TRUE(titlelist_load(request, entries_, context_, services));
+        EXPECT_LT(entries_.size(), 1000u);
+        EXPECT_TRUE(warnings_.empty());
+        for (const std::string& call : caches.calls) EXPECT_EQ(call.find("store"), std::string::npos) << call;
+    }
+    // Without the quit, the whole list.
+    context_.Reset();
+    context_.quit_requested = nullptr;
+    entries_.clear();
+    Parse(list);
+    EXPECT_EQ(entries_.size(), 20000u);
+}
+
 }  // namespace
+

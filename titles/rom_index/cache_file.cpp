@@ -3,7 +3,11 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <unistd.h>
+
 #include <cstring>
+
+#include "platform/files.h"
 
 bool ssCacheFile::Open(const std::string& path, const std::string& mode) {
     Close();
@@ -14,7 +18,7 @@ bool ssCacheFile::Open(const std::string& path, const std::string& mode) {
         else if (c == 'r' || c == 'w') open_mode[0] = c;
     }
     if (!open_mode[0]) return false;
-    file_ = std::fopen(path.c_str(), open_mode);
+    file_ = open_mode[0] == 'r' ? plat::open_regular_file(path) : plat::create_regular_file(path);
     if (!file_) return false;
     path_ = path;
     return true;
@@ -25,7 +29,8 @@ void ssCacheFile::Close() {
     file_ = nullptr;
 }
 
-int64_t ssCacheFile::ReadAll(std::vector<uint8_t>& buffer, size_t chunk) {
+int64_t ssCacheFile::ReadAll(std::vector<uint8_t>& buffer, size_t chunk, const std::function<bool()>& quit) {
+    auto quitting = [&quit] { return quit && quit(); };
     if (!file_ || chunk == 0) return -1;
     if (std::fseek(file_, 0, SEEK_END) != 0) return -1;
     const long size = std::ftell(file_);
@@ -35,14 +40,25 @@ int64_t ssCacheFile::ReadAll(std::vector<uint8_t>& buffer, size_t chunk) {
     if (std::fseek(file_, 0, SEEK_SET) != 0) return -1;
 
     if (head[0] == 0x1F && head[1] == 0x8B) {
-        gzFile gz = gzopen(path_.c_str(), "rb");
-        if (!gz) return -1;
+        // The file already open (checked regular), not its path again.
+        const int fd = dup(fileno(file_));
+        if (fd < 0) return -1;
+        if (lseek(fd, 0, SEEK_SET) != 0) {
+            close(fd);
+            return -1;
+        }
+        gzFile gz = gzdopen(fd, "rb");
+        if (!gz) {
+            close(fd);
+            return -1;
+        }
         gzbuffer(gz, 0x80000);
         if (buffer.size() < chunk) buffer.resize(chunk);
         int64_t total = 0;
         for (;;) {
-            if (total + int64_t(chunk) > kMaxData) {
-                // More than a cache can hold: a damaged or hostile file.
+            if (total + int64_t(chunk) > kMaxData || quitting()) {
+                // More than a cache can hold (a damaged or hostile file), or
+                // the player is quitting.
                 gzclose(gz);
                 return -1;
             }
@@ -64,7 +80,7 @@ int64_t ssCacheFile::ReadAll(std::vector<uint8_t>& buffer, size_t chunk) {
         if (std::fread(packed.data(), 1, packed.size(), file_) != packed.size()) return -1;
         const unsigned long long content = ZSTD_getFrameContentSize(packed.data(), packed.size());
         if (content == ZSTD_CONTENTSIZE_UNKNOWN || content == ZSTD_CONTENTSIZE_ERROR) return -1;
-        if (content > uint64_t(kMaxData)) return -1;
+        if (content > uint64_t(kMaxData) || quitting()) return -1;
         if (buffer.size() < content) buffer.resize(static_cast<size_t>(content));
         const size_t n = ZSTD_decompress(buffer.data(), static_cast<size_t>(content), packed.data(), packed.size());
         if (ZSTD_isError(n)) return -1;
@@ -86,10 +102,11 @@ bool ssCacheFile::WriteAll(const uint8_t* data, size_t size) {
     return std::fwrite(packed.data(), 1, n, file_) == n;
 }
 
-int64_t cache_read_file(const std::string& path, std::vector<uint8_t>& buffer, size_t chunk) {
+int64_t cache_read_file(const std::string& path, std::vector<uint8_t>& buffer, size_t chunk,
+                        const std::function<bool()>& quit) {
     ssCacheFile file;
     if (!file.Open(path, "rb")) return -1;
-    return file.ReadAll(buffer, chunk);
+    return file.ReadAll(buffer, chunk, quit);
 }
 
 bool cache_write_file(const std::string& path, const uint8_t* data, size_t size, bool compress) {

@@ -20,9 +20,9 @@ const fc::NameCacheFile* verified_root(const std::vector<uint8_t>& buffer, int64
 
 }  // namespace
 
-bool ssNameCache::Load(const std::string& path) {
+bool ssNameCache::Load(const std::string& path, const std::function<bool()>& quit) {
     std::vector<uint8_t> buffer;
-    const int64_t size = cache_read_file(path, buffer, kChunk);
+    const int64_t size = cache_read_file(path, buffer, kChunk, quit);
     const fc::NameCacheFile* root = size < 0 ? nullptr : verified_root(buffer, size);
     if (!root) {
         ClearNames();
@@ -50,7 +50,9 @@ bool ssNameCache::Store(const std::string& path, bool compress) const {
     return cache_write_file(path, builder.GetBufferPointer(), builder.GetSize(), compress);
 }
 
-bool namecache_load(const std::string& path) { return ssNameCache::GetInstance()->Load(path); }
+bool namecache_load(const std::string& path, const std::function<bool()>& quit) {
+    return ssNameCache::GetInstance()->Load(path, quit);
+}
 
 bool namecache_store(const std::string& path, bool compress) {
     ssNameCache* index = ssNameCache::GetInstance();

@@ -48,7 +48,7 @@ class ssNameCache {
   // not open or is not a file-name cache empties the names and answers
   // false. Store writes every name ("wb3" or "wbT"); false when nothing
   // usable was written.
-  bool Load(const std::string& path);
+  bool Load(const std::string& path, const std::function<bool()>& quit = {});
   bool Store(const std::string& path, bool compress) const;
 
   // Access for the file-name cache and for tests.
@@ -92,8 +92,8 @@ std::string ascii_lower(std::string_view text);
 // name is marked used and the names after it are neither looked up nor marked.
 bool archive_list_exists(const std::string& list);
 
-// Load on the process-wide index.
-bool namecache_load(const std::string& path);
+// Load on the process-wide index; a quit asked for on the way fails it.
+bool namecache_load(const std::string& path, const std::function<bool()>& quit = {});
 // Drops the names of the process-wide index not marked used since the
 // rebuild, then stores it.
 bool namecache_store(const std::string& path, bool compress);

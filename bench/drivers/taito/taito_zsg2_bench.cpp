@@ -1,15 +1,22 @@
-// The ZN board's FilterOutput with the TMS57002 running a pass-through
-// program on filter group 0, in samples per second.
+// The ZN board: its FilterOutput with the TMS57002 running a pass-through
+// program on filter group 0, in samples per second; and 60 s of the test
+// fixture (the sound program keys a ZSG-2 voice on the mailbox code, the
+// MN10200 waiting in a branch loop with its interrupt group enabled), as a
+// multiple of real time: /0 with the DSP left without a program, /1 with
+// the program the sound program loads through port 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/board_render.h"
 #include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/taito/taito_zsg2_driver.h"
+#include "tests/drivers/taito/zsg2_fixture.h"
 #include "tests/dsp/tms57002/harness.h"
 #include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -56,5 +63,24 @@ void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
   ssSoundTask::DestroyInstance();
 }
 BENCHMARK(BM_ZnFilterOutputPassThrough);
+
+void BM_ZnRender60s(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  const bool load_dsp = state.range(0) != 0;
+  if (!mirl_test::WriteZip(user.file("znbench.zip"), {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)},
+                                                      {"pcm.bin", zsg2fixture::SinePcm()}})) {
+    state.SkipWithError("the fixture archive could not be written");
+    return;
+  }
+  ssDriverConfig entry;
+  entry.driver = "taito";
+  entry.driverType = "zn";
+  entry.archive = "znbench";
+  entry.roms = {{"code", int32_t(zsg2fixture::kProgramAt), 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}};
+  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); },
+                             zsg2fixture::kToneCode);
+}
+BENCHMARK(BM_ZnRender60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

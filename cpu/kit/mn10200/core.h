@@ -90,7 +90,16 @@ int execute_instruction(mn10200_context& c);
 
 // onchip.cpp
 void onchip_reset(mn10200_context& c);
-int pending_group(const mn10200_context& c);  // -1 none
+// After a change of a group control register: the ready set and group.
+void update_ready(mn10200_context& c);
+// The group the processor takes before its next instruction: NMI (0) first;
+// then, with IE set, the ready group when its level is below the PSW's
+// mask. -1 none.
+inline int pending_group(const mn10200_context& c) {
+  if (c.nmi_pending) return 0;
+  if (!c.ready || !(c.psw & PSW_IE) || c.ready_level >= ((c.psw & PSW_IM) >> 8)) return -1;
+  return c.ready_group;
+}
 void accept_interrupt(mn10200_context& c, int group);
 void set_line(mn10200_context& c, int line, int state);
 void tick_timers(mn10200_context& c, int cycles);

@@ -8,6 +8,14 @@
 // The on-chip registers (0xFC00-0xFFFF) are not intercepted: the board maps
 // them to mn10200_onchip_r/w by offset (0-0x3FF).
 //
+// Ports. The processor has no I/O instructions: its ports P0-P9 are on-chip
+// registers that the program moves data to and from. A write of the output
+// register PnOUT (0xFFC0 + n) latches the byte and hands it to the CPU
+// environment's port n (cpumem_port_write); a read of PnOUT gives the latch
+// back; a read of the input register PnIN (0xFFD0 + n) asks port n
+// (cpumem_port_read). The direction registers (0xFFE0 + n) only hold what is
+// written: every latched byte goes out.
+//
 // Input lines 0-3 are the external interrupt pins IRQ0-IRQ3 and
 // CPU_INPUT_LINE_NMI the NMI pin. An assertion sets the pin's request flag
 // in its interrupt control register, so a pulse (assert, then clear with no
@@ -57,6 +65,9 @@ inline constexpr uint32_t MN10200_ONCHIP_START = 0xFC00;
 inline constexpr uint32_t MN10200_ONCHIP_SIZE = 0x400;
 inline constexpr int MN10200_GROUPS = 16;  // interrupt groups 0 (NMI) - 15
 inline constexpr int MN10200_TIMERS = 10;  // 8-bit timers 0-9
+inline constexpr int MN10200_PORTS = 10;   // P0-P9
+inline constexpr uint32_t MN10200_PORT_OUT = 0x3C0;  // PnOUT: offset 0x3C0 + n (0xFFC0 + n)
+inline constexpr uint32_t MN10200_PORT_IN = 0x3D0;   // PnIN: offset 0x3D0 + n (0xFFD0 + n)
 
 // One 8-bit timer: a down counter reloaded from its base register.
 struct mn10200_timer {
@@ -84,7 +95,14 @@ struct mn10200_context {
   uint8_t nmi_state;
   uint8_t nmi_pending;  // an NMI edge not yet taken
   uint8_t timers_on;    // number of counting timers
-  uint8_t pad;
+  // The groups whose request is enabled, kept current on every change of a
+  // control register (bit g: group g), and of them the one the processor
+  // takes first: the lowest level, the lower group among equals. Zero
+  // (none) in an all-zero context, which has no requests either.
+  uint8_t ready_level;
+  uint16_t ready;
+  uint8_t ready_group;
+  uint8_t pad[3];
   uint16_t icr[MN10200_GROUPS];
   mn10200_timer timer[MN10200_TIMERS];
   int32_t icount;

@@ -1,9 +1,12 @@
 // MN10200 on-chip registers at 0xFC00-0xFFFF by offset: the interrupt
-// controller (IAGR, NMICR, the group control registers) and the 8-bit
-// timers, which count the core's own cycles. The other registers (serial
-// interfaces, 16-bit timers, A/D, ports, bus and memory control) hold what
-// is written.
+// controller (IAGR, NMICR, the group control registers), the 8-bit timers,
+// which count the core's own cycles, and the ports' output and input
+// registers, which reach the CPU environment's port space. The other
+// registers (serial interfaces, 16-bit timers, A/D, port directions and
+// modes, bus and memory control) hold what is written.
 #include <cstdint>
+
+#include "cpu/env/cpumem.h"
 
 #include "cpu/kit/mn10200/core.h"
 
@@ -37,6 +40,9 @@ uint16_t held_requests(const mn10200_context& c, int group) {
   return line >= 0 && line < MN10200_IRQ_LINES && c.line_state[line] ? 1 : 0;
 }
 
+bool is_port_out(uint32_t o) { return o >= MN10200_PORT_OUT && o < MN10200_PORT_OUT + MN10200_PORTS; }
+bool is_port_in(uint32_t o) { return o >= MN10200_PORT_IN && o < MN10200_PORT_IN + MN10200_PORTS; }
+
 void count_timers(mn10200_context& c) {
   int on = 0;
   for (const mn10200_timer& t : c.timer) on += (t.mode & TIMER_RUN) ? 1 : 0;
@@ -53,7 +59,8 @@ uint8_t onchip_read(const mn10200_context& c, uint32_t o) {
   if (o >= REG_TIMER_COUNT && o < REG_TIMER_COUNT + MN10200_TIMERS) return c.timer[o - REG_TIMER_COUNT].count;
   if (o >= REG_TIMER_BASE && o < REG_TIMER_BASE + MN10200_TIMERS) return c.timer[o - REG_TIMER_BASE].base;
   if (o >= REG_TIMER_MODE && o < REG_TIMER_MODE + MN10200_TIMERS) return c.timer[o - REG_TIMER_MODE].mode;
-  return c.held[o];
+  if (is_port_in(o)) return cpumem_port_read(o - MN10200_PORT_IN);
+  return c.held[o];  // PnOUT reads its latch
 }
 
 void onchip_write(mn10200_context& c, uint32_t o, uint8_t v) {
@@ -69,6 +76,7 @@ void onchip_write(mn10200_context& c, uint32_t o, uint8_t v) {
       icr = static_cast<uint16_t>((icr & 0x00FF) | (v & 0x7F) << 8);
     else
       icr = static_cast<uint16_t>((icr & 0xFF00) | (v & ICR_REQUEST) | held_requests(c, g));
+    update_ready(c);
     return;
   }
   if (o >= REG_TIMER_COUNT && o < REG_TIMER_COUNT + MN10200_TIMERS) {
@@ -88,10 +96,30 @@ void onchip_write(mn10200_context& c, uint32_t o, uint8_t v) {
     count_timers(c);
     return;
   }
+  if (is_port_in(o)) return;  // read only
   c.held[o] = v;
+  if (is_port_out(o)) cpumem_port_write(o - MN10200_PORT_OUT, v);
 }
 
 }  // namespace
+
+// The ready set and the group taken first, from the control registers: a
+// scan on every change of a request, an enable or a level, so that the
+// execute loop checks one bit set and one level before each instruction.
+void update_ready(mn10200_context& c) {
+  uint16_t ready = 0;
+  int best = 0, best_level = 8;
+  for (int g = 1; g < MN10200_GROUPS; ++g) {
+    const uint16_t icr = c.icr[g];
+    if (!(icr & (icr >> ICR_ENABLE_SHIFT) & ICR_REQUEST)) continue;
+    ready = static_cast<uint16_t>(ready | 1u << g);
+    const int level = (icr >> ICR_LEVEL_SHIFT) & 7;
+    if (level < best_level) best = g, best_level = level;
+  }
+  c.ready = ready;
+  c.ready_group = static_cast<uint8_t>(best);
+  c.ready_level = static_cast<uint8_t>(ready ? best_level : 0);
+}
 
 void onchip_reset(mn10200_context& c) {
   c.nmicr = 0;
@@ -101,6 +129,7 @@ void onchip_reset(mn10200_context& c) {
   for (mn10200_timer& t : c.timer) t = mn10200_timer{};
   for (int g = 0; g < MN10200_GROUPS; ++g) c.icr[g] |= held_requests(c, g);
   c.timers_on = 0;
+  update_ready(c);
 }
 
 bool timers_running(const mn10200_context& c) { return c.timers_on != 0; }
@@ -117,28 +146,16 @@ void tick_timers(mn10200_context& c, int cycles) {
       t.prescale += kTimerDivider[t.mode & 3];
       if (t.count == 0) {
         t.count = t.base;
-        c.icr[timer_group(n)] |= timer_source(n);
+        uint16_t& icr = c.icr[timer_group(n)];
+        if (!(icr & timer_source(n))) {
+          icr |= timer_source(n);
+          update_ready(c);
+        }
       } else {
         --t.count;
       }
     }
   }
-}
-
-// NMI first; then, with IE set, the group of the lowest level below the
-// PSW's mask whose request is enabled (the lower group among equals).
-int pending_group(const mn10200_context& c) {
-  if (c.nmi_pending) return 0;
-  if (!(c.psw & PSW_IE)) return -1;
-  const int mask = (c.psw & PSW_IM) >> 8;
-  int best = -1, best_level = mask;
-  for (int g = 1; g < MN10200_GROUPS; ++g) {
-    const uint16_t icr = c.icr[g];
-    if (!(icr & (icr >> ICR_ENABLE_SHIFT) & ICR_REQUEST)) continue;
-    const int level = (icr >> ICR_LEVEL_SHIFT) & 7;
-    if (level < best_level) best = g, best_level = level;
-  }
-  return best;
 }
 
 // PSW and PC go on the stack (six bytes); the mask takes the group's level
@@ -166,7 +183,10 @@ void set_line(mn10200_context& c, int line, int state) {
   }
   if (line < 0 || line >= MN10200_IRQ_LINES) return;
   c.line_state[line] = static_cast<uint8_t>(state);
-  if (state) c.icr[kExternalGroup + line] |= 1;  // latched: a pulse is taken once
+  if (state) {
+    c.icr[kExternalGroup + line] |= 1;  // latched: a pulse is taken once
+    update_ready(c);
+  }
 }
 
 }  // namespace mn10200

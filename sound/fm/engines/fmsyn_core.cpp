@@ -169,13 +169,16 @@ int VolumeFromHalfDb(int half_db) {
 
 ChipParams::ChipParams() { BuildTables(); }
 
-void ChipParams::SetRatio(uint32_t ratio) {
-  if (ratio_ == ratio) return;
+void ChipParams::SetRatio(uint32_t ratio, double exact) {
+  if (exact <= 0) exact = double(ratio) / (1 << kRatioBits);
+  if (ratio_ == ratio && exact_ == exact) return;
   ratio_ = ratio;
+  exact_ = exact;
+  const double scale = exact * double(1 << (kRatioBits + kMulExtraBits));
   for (int dt2 = 0; dt2 < 4; ++dt2)
     for (int mul = 0; mul < 16; ++mul) {
       const double m = mul ? 2.0 * mul : 1.0;  // MUL 0 is one half
-      multable_[dt2][mul] = uint32_t(m * double(kDt2[dt2]) * double(ratio));
+      multable_[dt2][mul] = uint32_t(std::min(m * double(kDt2[dt2]) * scale, 4294967295.0));
     }
 }
 
@@ -233,7 +236,7 @@ void Slot::ApplyParameters() {
   // wraps to the top of the 18-bit range.
   const int32_t detuned = int32_t(dp_) + kDetune[detune_ / 32][bn_];
   const uint32_t base = detuned < 0 ? 0x3FF80u : uint32_t(detuned);
-  pg_diff_ = base * chip_->GetMulValue(detune2_, multiple_);
+  pg_diff_ = uint32_t((uint64_t(base) * chip_->GetMulValue(detune2_, multiple_)) >> kMulExtraBits);
   pg_diff_lfo_ = pg_diff_ >> 11;
 
   ksr_ = bn_ >> (3 - ks_);

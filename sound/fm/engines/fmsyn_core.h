@@ -3,7 +3,12 @@
 // process-wide lookup tables and the timer register model.
 //
 // Fixed point:
-//   ratio        chip sample rate / output rate x 128 (7 fraction bits)
+//   ratio        chip sample rate / output rate x 128 (7 fraction bits),
+//                which paces the envelopes
+//   multiplier   MUL x DT2 x chip sample rate / output rate x 128, with 9
+//                more fraction bits (kMulExtraBits): the phase step keeps
+//                the pitch exact where the 7-bit ratio alone would be up
+//                to a few tenths of a percent off (0.8 % at 1.5 MHz)
 //   phase        32-bit counter, bits 19-28 index the 1024-entry sine table
 //   attenuation  log-to-linear index in 1/512 octave steps, bit 0 the sign;
 //                one envelope level (8 index steps) is 1/64 octave, about
@@ -24,6 +29,7 @@ constexpr int kLogTableSize = 8192;
 constexpr int kSineSize = 1024;
 constexpr int kLfoEntries = 256;
 constexpr int kRatioBits = 7;
+constexpr int kMulExtraBits = 9;
 
 // Decay level register (D1L / SL, 4 bits) to the decay level end: 3 dB
 // steps, 15 is the bottom.
@@ -46,8 +52,10 @@ void BuildTables();
 class ChipParams {
  public:
   ChipParams();
-  // Rebuilds the multiplier table when the ratio changes.
-  void SetRatio(uint32_t ratio);
+  // Rebuilds the multiplier table when the ratio changes. `exact` is the
+  // unrounded chip sample rate / output rate that the multipliers take (0:
+  // ratio / 128).
+  void SetRatio(uint32_t ratio, double exact = 0);
   uint32_t GetRatio() const { return ratio_; }
   uint32_t GetMulValue(unsigned dt2, unsigned mul) const { return multable_[dt2][mul]; }
   void SetAML(uint32_t l) { aml_ = l & (kLfoEntries - 1); }
@@ -59,11 +67,12 @@ class ChipParams {
 
  private:
   uint32_t ratio_ = 0;
+  double exact_ = 0;
   uint32_t aml_ = 0;
   uint32_t pml_ = 0;
   int32_t pmv_ = 0;
   OpType optype_ = kTypeN;
-  uint32_t multable_[4][16] = {};
+  uint32_t multable_[4][16] = {};  // kRatioBits + kMulExtraBits fraction bits
 };
 
 // One operator: phase generator, envelope generator and the sine/log output.

@@ -58,7 +58,7 @@ bool OPM::Init(uint32_t clock, uint32_t rate, bool) {
   // Chip sample rate clock / 64 over the output rate, 7 fraction bits.
   ratio_ = uint32_t((uint64_t(clock / 64) * 128 + rate_ / 2) / rate_);
   SetTimerClock(clock / 64);
-  chip_.SetRatio(ratio_);
+  chip_.SetRatio(ratio_, double(clock) / (64.0 * rate_));
   Reset();
   volume_ = 16384;
   for (Voice4& v : ch_) v.Unmute();

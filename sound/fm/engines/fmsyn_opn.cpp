@@ -28,7 +28,7 @@ void OPNBase::SetPrescaler(uint32_t p) {
   SetTimerClock(fm / 12);
   // FM sample rate (fm / 12) over the output rate, 7 fraction bits, rounded.
   const uint32_t ratio = uint32_t((uint64_t(rate_ / 2) + uint64_t(fm / 12) * 128) / rate_);
-  chip_.SetRatio(ratio);
+  chip_.SetRatio(ratio, double(clock_) / (kFmDivider[p] * 12.0 * rate_));
   for (int i = 0; i < 8; ++i) lfo_steps_[i] = uint32_t(uint64_t(ratio) * 512 / kLfoDivisor[i]);
 }
 

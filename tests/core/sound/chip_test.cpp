@@ -38,6 +38,21 @@ TEST(SoundChip, BaseKeepsOneVolumeForEveryOutputAndGain) {
     EXPECT_EQ(chip.GetMuteMask(), 0x8000000000000001ull);
 }
 
+TEST(SoundChip, LevelsBeyondSixteenBitsSaturateInsteadOfWrapping) {
+    // Kept in 16 bits, 65,536 used to wrap to silence, 40,000 to an inverted
+    // phase and -100,000 to a loud positive level.
+    struct Case {
+        int level;
+        int16_t kept;
+    } cases[] = {{65536, 32767},  {40000, 32767}, {32767, 32767},  {2147483647, 32767},
+                 {-100000, -32768}, {-32768, -32768}, {-2147483647 - 1, -32768}, {300, 300}};
+    for (const Case& c : cases) {
+        BareChip chip;
+        chip.SetVolume(0, 0, c.level);
+        EXPECT_EQ(chip.GetVolume(0, 0), c.kept) << c.level;
+    }
+}
+
 TEST(OutputFormat, UnitsPerFrameOfEachCode) {
     struct Case {
         uint16_t format;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -31,10 +32,21 @@ TEST(LowPass, QuarterRateSectionCoefficients) {
     ssLowPass f;
     f.Design(kRate / 4, 1, kRate);
     const auto& s = f.GetSection(0);
-    EXPECT_EQ(s.f1, 0);     // -2 (K^2 - 1) t 1024
-    EXPECT_EQ(s.f2, -175);  // -(1 - c + K^2) t 1024 = -175.70
-    EXPECT_EQ(s.b0, 299);   // K^2 t 1024 = 299.92
-    EXPECT_EQ(s.b1, 599);   // 2 K^2 t 1024 = 599.84
+    EXPECT_NEAR(s.a1, 0.0, 1e-12);        // -2 (K^2 - 1) t
+    EXPECT_NEAR(s.a2, -0.171573, 1e-6);   // -(1 - c + K^2) t
+    EXPECT_NEAR(s.b0, 0.292893, 1e-6);    // K^2 t
+    EXPECT_NEAR(s.b1, 0.585786, 1e-6);    // 2 K^2 t
+}
+
+TEST(LowPass, HalfTheRatePassesTheSumUnfiltered) {
+    // At rate / 2 every pole would sit on the unit circle: nothing runs and
+    // the sum comes out as the plain conversion gives it.
+    ssLowPass f;
+    f.Design(30000, 8, kRate);
+    EXPECT_EQ(f.Cutoff(), kRate / 2);
+    EXPECT_EQ(f.ActiveSections(), 0);
+    for (int32_t v : {0, 256, -256, 12345678, -0x7FFFFFFF - 1, 0x7FFFFFFF})
+        EXPECT_EQ(f.Process(0, v), static_cast<int16_t>(std::clamp(v >> 8, -32768, 32767))) << v;
 }
 
 // Gain in dB of the filter for a sine of `hz`, measured on the 16-bit output
@@ -61,14 +73,47 @@ double butterworth_db(double hz, double fc, int sections) {
 }
 
 TEST(LowPass, ThreeDecibelsDownAtTheCutoff) {
-    // Coefficients have ten fractional bits, so at low cut-offs the deepest
-    // cascades lose accuracy (2000 Hz with 6 sections is 1.4 dB off); those
-    // are left out.
-    for (int cutoff : {2000, 4000, 8000, 12000}) {
-        for (int n = 1; n <= (cutoff < 4000 ? 5 : 8); ++n) {
+    for (int cutoff : {1000, 2000, 4000, 8000, 12000, 20000}) {
+        for (int n = 1; n <= ssLowPass::kMaxSections; ++n) {
             ssLowPass f;
             f.Design(cutoff, n, kRate);
-            EXPECT_NEAR(measured_gain_db(f, cutoff), -3.01, 1.0) << cutoff << " Hz, " << n << " sections";
+            EXPECT_NEAR(measured_gain_db(f, cutoff), -3.01, 0.1) << cutoff << " Hz, " << n << " sections";
+        }
+    }
+}
+
+TEST(LowPass, EveryCornerAndOrderIsStableAndPassesWhatLiesBelowIt) {
+    // Corners up to the output rate (the design keeps them within
+    // 1000..rate / 2), every order: a 1 kHz sine an octave or more below the
+    // corner keeps its level within 1 dB, loud or quiet; nothing is louder
+    // than it went in; silence after the tone is silence.
+    for (int cutoff : {1000, 2000, 3000, 6000, 11025, 16000, 20000, 21000, 22000, 22049, 22050, 30000, kRate}) {
+        for (int n = 1; n <= ssLowPass::kMaxSections; ++n) {
+            for (double amplitude : {30000.0, 100.0}) {
+                SCOPED_TRACE(::testing::Message() << cutoff << " Hz, " << n << " sections, amplitude " << amplitude);
+                ssLowPass f;
+                f.Design(cutoff, n, kRate);
+                double in2 = 0, out2 = 0;
+                int tail = 0;
+                const int settle = kRate / 2, measure = kRate / 4, quiet = kRate / 4;
+                for (int i = 0; i < settle + measure + quiet; ++i) {
+                    const double x = i < settle + measure
+                                         ? std::round(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * i / kRate))
+                                         : 0.0;
+                    const int16_t y = f.Process(0, static_cast<int32_t>(x * 256));
+                    if (i >= settle && i < settle + measure) {
+                        in2 += x * x;
+                        out2 += double(y) * y;
+                    }
+                    if (i >= settle + measure + quiet / 2) tail = std::max(tail, std::abs(int(y)));
+                }
+                const double level = 10 * std::log10(out2 / in2);
+                if (cutoff >= 2000) {
+                    EXPECT_NEAR(level, 0.0, 1.0);
+                }
+                EXPECT_LT(level, 0.05);
+                EXPECT_EQ(tail, 0);
+            }
         }
     }
 }

@@ -49,6 +49,11 @@ TEST_F(MixerTest, EachFormatLandsOnItsSidesWithItsGains) {
         {"title gain 128 halves", SS_OUTPUT_MONO16, 1000, 0, {256, 9, 9, 9}, 128, 128000, 128000},
         {"negative level inverts", SS_OUTPUT_MONO16, 1000, 0, {-256, 9, 9, 9}, 256, -256000, -256000},
         {"gain truncates toward zero", SS_OUTPUT_MONO16, 1000, 0, {-3, 9, 9, 9}, 100, -1000, -1000},
+        // The product of a title gain above unity and a loud level is not cut
+        // to 16 bits (512 x 32767 / 256 = 65534 would wrap to -2).
+        {"loud level at twice the title gain", SS_OUTPUT_MONO16, 100, 0, {32767, 9, 9, 9}, 512, 6553400, 6553400},
+        {"loud inverted level at twice the title gain", SS_OUTPUT_MONO16, 100, 0, {-32768, 9, 9, 9}, 512, -6553600,
+         -6553600},
         {"code 0 is not mixed", SS_OUTPUT_NONE, 1000, 0, {256, 9, 9, 9}, 256, 0, 0},
         {"unknown code is not mixed", 0x003, 1000, 1000, {256, 9, 9, 9}, 256, 0, 0},
     };
@@ -100,6 +105,45 @@ TEST_F(MixerTest, SumBeyond32BitsSaturates) {
     int16_t out[2];
     task.ConvertToOutput(task.GetMixBuffer(), out, 1);
     EXPECT_EQ(out[0], -32768);
+}
+
+TEST_F(MixerTest, BuffersGrowWithTheRequestsAndKeepEveryFrame) {
+    // A renderer asks for small blocks: the buffers hold those, not a whole
+    // ring. A larger request (a slice after a stall) grows them, and every
+    // frame of it is rendered and mixed; a request past the ring stops at
+    // the ring, as a buffer made whole at the start did.
+    auto* driver = new RecordingDriver;
+    auto* mono = driver->AddChip<ToneChip>(SS_OUTPUT_MONO16, ToneChip::kRamp, 0.0);
+    auto* wide = driver->AddChip<ToneChip>(SS_OUTPUT_STEREO32, ToneChip::kRamp, 0.0);
+    task.ChangeDriver(driver, nullptr);
+    const unsigned ring = static_cast<unsigned>(task.GetSettings().effective_ring_frames());
+    struct Step {
+        unsigned request;
+        unsigned rendered;  // frames each chip renders for it
+    } steps[] = {{1024, 1024}, {30000, 30000}, {ring + 500, ring}};
+    uint64_t before = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.request);
+        {
+            std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+            task.Generate(step.request);
+        }
+        EXPECT_GE(task.GetBufferFrames(), step.rendered);
+        EXPECT_LE(task.GetBufferFrames(), ring);
+        EXPECT_EQ(mono->frames_rendered, before + step.rendered);
+        EXPECT_EQ(wide->frames_rendered, before + step.rendered);
+        // Both chips give the ramp's value (frames rendered so far, mod
+        // 30000) on both sides at gain 256: the mix is twice that, at the
+        // first and last frame of the request.
+        const int32_t* mix = task.GetMixBuffer();
+        for (unsigned f : {0u, step.rendered - 1}) {
+            const int32_t ramp = static_cast<int32_t>((before + f) % 30000);
+            EXPECT_EQ(mix[2 * f], 2 * 256 * ramp) << "frame " << f;
+            EXPECT_EQ(mix[2 * f + 1], 2 * 256 * ramp) << "frame " << f;
+        }
+        before += step.rendered;
+    }
+    EXPECT_LT(steps[0].request, ring);
 }
 
 TEST_F(MixerTest, ChannelListFollowsTheChipsAndMutesByBit) {

@@ -129,7 +129,7 @@ TEST(Alpha68kCatalogue, CodeFromTheTitleListKeysTheOpnTone) {
   boardtest::ExpectCatalogueTone({.family = "alpha", .type = "68k2", .archive = "a68kcat",
                                   .members = {{"sound.bin", Alpha68kToneProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock), .tolerance = 3.0,
+                                 {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
@@ -218,7 +218,7 @@ TEST(KyrosCatalogue, MeijinsenUnderTheSnkTagKeysTheAyTone) {
   boardtest::ExpectCatalogueTone({.family = "snk", .type = "meijinsn", .archive = "meijcat",
                                   .members = {{"sound.bin", MeijinsenToneProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = KyrosDriver::kChipClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                 {.hz = KyrosDriver::kChipClock / (16.0 * kAyTonePeriod),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 

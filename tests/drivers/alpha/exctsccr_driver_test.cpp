@@ -140,7 +140,7 @@ TEST(ExctSccrCatalogue, CodeFromTheTitleListKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "alpha", .type = "exctsccr", .archive = "exctcat",
                                   .members = {{"sound.bin", ToneProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = ExctSccrDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                 {.hz = ExctSccrDriver::kPsgClock / (16.0 * kAyTonePeriod),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 

@@ -147,7 +147,7 @@ TEST(JediCatalogue, CodeFromTheTitleListKeysAPokeyTone) {
   boardtest::ExpectCatalogueTone(
       {.family = "atari", .type = "jedi", .archive = "jedicat", .members = {{"code.bin", ToneProgram()}},
        .roms = {{"code", "code.bin", 0}}, .code = 0x10},
-      {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kDivider), .tolerance = 3.0, .min_rms = 20.0});
+      {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kDivider), .min_rms = 20.0});
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ TEST(JsaCatalogue, CodeFromTheTitleListKeysTheYm2151) {
   boardtest::ExpectCatalogueTone({.family = "atari", .type = "jsa1", .archive = "jsacat",
                                   .members = {{"code.bin", jsatest::ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
                                   .code = 0x10},
-                                 {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(Sys1Catalogue, CodeFromTheTitleListKeysTheYm2151) {
   boardtest::ExpectCatalogueTone({.family = "atari", .type = "system1", .archive = "sys1cat",
                                   .members = {{"code.bin", ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
                                   .code = 0x10},
-                                 {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(TetrisCatalogue, CodeFromTheTitleListStartsTheGamesSound) {
   boardtest::ExpectCatalogueTone(
       {.family = "atari", .type = "tetris", .archive = "tetcat", .members = {{"game.bin", Game()}},
        .roms = {{"code", "game.bin", 0}}, .code = 0x10},
-      {.hz = m6502test::PokeyToneHz(1789772.0, kDivider), .tolerance = 3.0, .min_rms = 20.0});
+      {.hz = m6502test::PokeyToneHz(1789772.0, kDivider), .min_rms = 20.0});
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(BlazeOnCatalogue, CodeFromTheTitleListKeysTheNote) {
   boardtest::ExpectCatalogueTone({.family = "atlus", .type = "blazeon", .archive = "blazecat",
                                   .members = {{"sound.bin", Program()}, {"pcm.bin", Pcm()}},
                                   .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(PowerInstinctCatalogue, ToneCodePlaysTheSsgTone) {
   boardtest::ExpectCatalogueTone({.family = "atlus", .type = "pwrinst1", .archive = "pwrcat",
                                   .members = {{"prog.bin", p.bytes}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 1500000.0 / 32 / 0x40, .tolerance = 3.0});
+                                 {.hz = 1500000.0 / 32 / 0x40});
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST(AirGalletCatalogue, MazingerToneCodePlaysTheSsgTone) {
   boardtest::ExpectCatalogueTone({.family = "banpresto", .type = "mazinger", .archive = "mazcat",
                                   .members = {{"prog.bin", p.bytes}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 4000000.0 / 32 / 0x40, .tolerance = 5.0});
+                                 {.hz = 4000000.0 / 32 / 0x40});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/banpresto/banpresto_family.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -122,6 +124,55 @@ TEST_F(MacrossPlusTest, SampleRomsAndTheChipsRegionsPerTitle) {
       EXPECT_EQ(d->GetRom(3).data, s.data() + 0xC00000);
     }
   }
+}
+
+// One ES5506 register from the 68000: MOVE.W #byte,(address).L for its four
+// byte lanes, the highest first; the last lane's write commits it.
+void ChipRegister(Image& p, int reg, uint32_t value) {
+  for (int lane = 0; lane < 4; ++lane)
+    p.words({0x33FC, uint16_t((value >> (24 - 8 * lane)) & 0xFF)}).long_be(0x400000 + 2 * (4 * reg + lane));
+}
+
+constexpr int kSinePeriod = 64;  // sample words of one cycle
+
+// Reset: SSP 207F00h, PC 400h, interrupts masked. Voice 0 loops a sine of
+// bank 0 at one word per chip sample, both volumes and both filters wide
+// open, on output pair 0; then BRA *.
+Image VoiceProgram() {
+  Image p(0x1000);
+  p.at(0).long_be(0x00207F00).long_be(0x00000400);
+  p.at(0x400);
+  ChipRegister(p, 15, 0x20);                       // page 32: voice 0's addresses
+  ChipRegister(p, 1, 0);                           // start
+  ChipRegister(p, 2, uint32_t(16 * kSinePeriod) << 11);  // end: 16 cycles
+  ChipRegister(p, 3, 0);                           // accumulator
+  ChipRegister(p, 15, 0);                          // page 0: voice 0
+  ChipRegister(p, 1, 0x800);                       // one word per chip sample
+  ChipRegister(p, 2, 0xFFFF);                      // left volume
+  ChipRegister(p, 4, 0xFFFF);                      // right volume
+  ChipRegister(p, 7, 0xFFFF);                      // K2
+  ChipRegister(p, 9, 0xFFFF);                      // K1
+  ChipRegister(p, 0, 0x0308);                      // loop, both filters lowpass, pair 0, bank 0
+  p.words({0x60FE});
+  return p;
+}
+
+// Voice 0 at full volume on a full-scale sine (the high bytes from "pcm1"):
+// the chip gives it 1/32 of full scale (the headroom of its 32 voices), the
+// board its "es5506_mix" of 1024/256. It used to clip on nearly every sample.
+TEST(MacrossPlusCatalogue, OneVoiceAtFullVolumeStaysBelowFullScale) {
+  const Image p = VoiceProgram();
+  std::vector<uint8_t> sine(0x2000);
+  for (size_t i = 0; i < sine.size(); ++i)
+    sine[i] = uint8_t(int8_t(std::lround(127 * std::sin(2 * M_PI * double(i) / kSinePeriod))));
+  boardtest::ExpectOneFullVoiceBelowFullScale(
+      {.family = "banpresto",
+       .type = "macrossp",
+       .archive = "macrosspfull",
+       .members = {{"c0.bin", p.Half(true, 0x800)}, {"c1.bin", p.Half(false, 0x800)}, {"hi.bin", sine}},
+       .roms = {{"code0", "c0.bin", 0}, {"code1", "c1.bin", 0}, {"pcm1", "hi.bin", 0}},
+       .code = 1},
+      32767.0 / 32 * 1024 / 256);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(UltramanCatalogue, CodeFromTheTitleListKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "banpresto", .type = "ultraman", .archive = "ultracat",
                                   .members = {{"ultraman.bin", CatalogueToneProgram()}}, .roms = {{"code", "ultraman.bin"}},
                                   .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(MasaoCatalogue, PlaysTheAyTone) {
   boardtest::ExpectCatalogueTone({.family = "bootleg", .type = "masao", .archive = "masaocat",
                                   .members = {{"prog.bin", MasaoProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = MasaoDriver::kAyClock / (16.0 * kAyPeriod), .tolerance = 3.0});
+                                 {.hz = MasaoDriver::kAyClock / (16.0 * kAyPeriod)});
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(JumpingCatalogue, PlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "bootleg", .type = "ribl", .archive = "riblcat",
                                   .members = {{"prog.bin", JumpingProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(3000000.0), .tolerance = 3.0});
+                                 {.hz = capcomtest::OpnToneHz(3000000.0)});
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(CapcomOpn2Catalogue, CommandoPlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "capcom", .type = "commando", .archive = "commcat",
                                   .members = {{"prog.bin", CommandoProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = OpnToneHz(1500000.0), .tolerance = 3.0});
+                                 {.hz = OpnToneHz(1500000.0)});
 }
 
 }  // namespace

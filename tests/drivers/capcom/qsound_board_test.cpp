@@ -293,7 +293,7 @@ TEST(QSoundCatalogue, Cps1QSoundToneCodePlaysTheSine) {
        .members = {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::SineRom()}},
        .extra_archives = {{"qsound", {qsoundtest::DspMember()}}},
        .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = qsboard::kToneCode},
-      {.hz = qsboard::kToneHz, .tolerance = 4.0});
+      {.hz = qsboard::kToneHz});
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(PV2000Catalogue, CodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "casio", .type = "pv2000", .archive = "pvcat",
                                   .members = {{"cart.bin", Cartridge(0x86692C58)}}, .roms = {{"code", "cart.bin"}},
                                   .code = 2, .play_ms = 1500},
-                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .skip = 0.3, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

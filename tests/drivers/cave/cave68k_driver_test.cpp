@@ -343,7 +343,7 @@ TEST(Cave68kCatalogue, CodeFromTheTitleListPlaysTheSquare) {
   const auto members = Files(b, Game(b, 0x8CBC, true), roms);
   boardtest::ExpectCatalogueTone(
       {.family = "cave", .type = "dfeveron", .archive = "dfevcat", .members = members, .roms = roms, .code = 0x10},
-      {.hz = kSquareHz, .tolerance = 4.0, .lo_hz = 50, .hi_hz = 4000});
+      {.hz = kSquareHz, .lo_hz = 50, .hi_hz = 4000});
 }
 
 }  // namespace

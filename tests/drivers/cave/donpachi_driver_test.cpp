@@ -182,7 +182,7 @@ TEST(DonPachiCatalogue, CodeFromTheTitleListPlaysThePhrase) {
       {.family = "cave", .type = "donpachi", .archive = "dpcat",
        .members = {{"game.bin", GameFile(true)}, {"pcm1.bin", PhraseRom()}, {"pcm2.bin", Pages(48, 0x41)}},
        .roms = {{"code", "game.bin"}, {"pcm1", "pcm1.bin"}, {"pcm2", "pcm2.bin"}}, .code = 0x10},
-      {.hz = hz, .tolerance = hz * 0.02, .hi_hz = 2000});
+      {.hz = hz, .hi_hz = 2000});
 }
 
 }  // namespace

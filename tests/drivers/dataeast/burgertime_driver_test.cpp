@@ -196,7 +196,7 @@ TEST(BurgerTimeCatalogue, CodeFromTheTitleListKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "dataeast", .type = "btime", .archive = "btcat",
                                   .members = {{"sound.bin", ToneRom()}}, .roms = {{"code", "sound.bin", 0xF000}},
                                   .code = 0x10},
-                                 {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                 {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kAyTonePeriod),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 

@@ -173,7 +173,7 @@ TEST(DecoHu6280Catalogue, CodeKeysTheYm2151Tone) {
       {.family = "dataeast", .type = "supbtime", .archive = "supbtime",
        .members = {{"sound.bin", decohutest::Program(3)}}, .roms = {{"code", "sound.bin"}},
        .code = decohutest::kToneCode},
-      {.hz = boardtest::OpmToneHz(3580000.0), .tolerance = 4.0, .lo_hz = 100.0, .hi_hz = 2000.0});
+      {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0});
 }
 
 // The stop code keys the tone off: silence once the release has passed.

@@ -194,7 +194,7 @@ TEST(DooyongCatalogue, GulfStormPlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "dooyong", .type = "gulfstrm", .archive = "gulfcat",
                                   .members = {{"prog.bin", PollingProgram(0xC800, 0xF000, 0xC7F0)}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0), .tolerance = 3.0});
+                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
 }
 
 }  // namespace

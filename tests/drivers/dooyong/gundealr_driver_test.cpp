@@ -131,7 +131,7 @@ TEST(GundealrCatalogue, PlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "dooyong", .type = "gundealr", .archive = "gdcat",
                                   .members = {{"prog.bin", GunDealerProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0), .tolerance = 3.0});
+                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
 }
 
 }  // namespace

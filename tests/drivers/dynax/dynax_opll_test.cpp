@@ -271,7 +271,7 @@ TEST(DynaxOpllCatalogue, HanakanzCodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "dynax", .type = "hanakanz", .archive = "hanakanz",
                                   .members = {{"prog.bin", dynaxtest::HanakanzProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode, .play_ms = 1500},
-                                 {.hz = dynaxtest::kToneHz, .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                 {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

@@ -111,7 +111,7 @@ TEST(GigandesCatalogue, CodeFromTheTitleListPlaysTheTone) {
   p.at(0x0200).emit({0xF5}).emit(boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001)).emit({0xF1, 0xC9});
   boardtest::ExpectCatalogueTone({.family = "easttechnology", .type = "gigandes", .archive = "gigandescat",
                                   .members = {{"snd.bin", p.bytes}}, .roms = {{"code", "snd.bin", 0}}, .code = 0x10},
-                                 {.hz = neogeotest::FmHz(), .tolerance = 3.0, .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
+                                 {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
 }
 
 }  // namespace

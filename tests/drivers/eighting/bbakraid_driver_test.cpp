@@ -160,7 +160,7 @@ TEST(BakraidCatalogue, CodeFromTheTitleListPlaysTheVoice) {
       {.family = "eighting", .type = "bbakraid", .archive = "bbcat",
        .members = {{"sound.bin", Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
        .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = kToneCode},
-      {.hz = boardtest::kYmz280bSquareHz, .tolerance = 4.0, .lo_hz = 50, .hi_hz = 4000});
+      {.hz = boardtest::kYmz280bSquareHz, .lo_hz = 50, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(AquariumCatalogue, CodeFromTheTitleListKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "excellentsystem", .type = "aquarium", .archive = "aqcat",
                                   .members = {{"sound.bin", ToneProgram()}, {"pcm.bin", Pcm()}},
                                   .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(CrospangCatalogue, PolledCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "f2system", .type = "crospang", .archive = "crospcat",
                                   .members = {{"sound.bin", PollingProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

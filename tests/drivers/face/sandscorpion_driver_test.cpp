@@ -199,7 +199,7 @@ TEST(SandScorpionCatalogue, CodeFromTheTitleListKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "face", .type = "sandscrp", .archive = "sandcat",
                                   .members = {{"snd.bin", Program(0x07, true)}},
                                   .roms = {{"code", "snd.bin"}}, .code = 0x21},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

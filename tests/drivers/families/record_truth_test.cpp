@@ -726,7 +726,7 @@ class RecordingConfig : public ssDriverConfig {
 // What the archives were asked for while one subtype opened and played.
 std::mutex g_members_mutex;
 std::set<std::string> g_members;
-void NoteMember(const std::string& name) {
+void NoteMember(const ssUnZip&, const std::string& name) {
   std::lock_guard<std::mutex> guard(g_members_mutex);
   g_members.insert(name);
 }

@@ -167,7 +167,7 @@ TEST(FuukiCatalogue, Fg3CodeFromTheTitleListSoundsTheWave) {
       {.family = "fuuki", .type = "fg3", .archive = "fg3cat",
        .members = {{"snd.bin", fuukitest::Fg3MailboxProgram()}, {"wave.bin", fuukitest::SineWaveRom()}},
        .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x23},
-      {.hz = fuukitest::kWaveHz, .tolerance = 3.0});
+      {.hz = fuukitest::kWaveHz});
 }
 
 }  // namespace

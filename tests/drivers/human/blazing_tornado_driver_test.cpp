@@ -10,30 +10,15 @@
 #include "hwout/recording_stream.h"
 #include "sound/fm/ym2610.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/human/blazing_tornado_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
-// Sound program: the NMI handler logs the byte at port 40h from E100h up
-// (count at E000h) and keys the YM2610 tone (ports 80h/81h) on 21h.
-//   0000  DI / LD SP,0000h / JR $
-//   0066  PUSH AF / PUSH HL / PUSH DE / IN A,(40h) / LD HL,E000h /
-//         LD E,(HL) / INC (HL) / LD D,E1h / LD (DE),A / CP 21h /
-//         CALL Z,0100h / POP DE / POP HL / POP AF / RETN
-constexpr uint16_t kCount = 0xE000;
-constexpr uint16_t kLog = 0xE100;
-
-std::vector<uint8_t> Program() {
-  boardtest::Image p(0x20000);
-  p.emit({0xF3, 0x31, 0x00, 0x00, 0x18, 0xFE});
-  p.at(0x0066).emit({0xF5, 0xE5, 0xD5, 0xDB, 0x40, 0x21, 0x00, 0xE0, 0x5E, 0x34, 0x16, 0xE1, 0x12, 0xFE, 0x21, 0xCC,
-                     0x00, 0x01, 0xD1, 0xE1, 0xF1, 0xED, 0x45});
-  p.at(0x0100).emit(boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x80, 0x81)).emit({0xC9});
-  for (int bank = 0; bank < 4; ++bank) p.at(0x10000 + bank * 0x4000).emit({uint8_t(0xB0 + bank)});
-  p.at(0x8000).emit({0xAA});
-  return p.bytes;
-}
+using bttest::kCount;
+using bttest::kLog;
+using bttest::Program;
 
 struct BlazingTornadoTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_human); }
@@ -68,9 +53,7 @@ TEST_F(BlazingTornadoTest, CodeAtPort40WithAnNmiKeysTheTone) {
   ASSERT_EQ(Logged(), 1);
   EXPECT_EQ(Log(0), 0x21);
   const std::vector<double> tone = Render(0.5);
-  const double hz = neogeotest::FmHz();
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50.0), hz, hz * 0.01);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);  // its pitch: tests/drivers/families/family_tone_test.cpp
 
   // The program cannot overwrite the code byte.
   BlazingTornadoDriver::PortWrite(0x0040, 0x55);

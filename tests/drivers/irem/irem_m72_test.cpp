@@ -269,7 +269,7 @@ TEST(IremM72Catalogue, RTypeToneCodePlaysA440) {
   boardtest::ExpectCatalogueTone({.family = "irem", .type = "rtype", .archive = "rtypecat",
                                   .members = {{"sound.bin", ToneProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = 440.0, .tolerance = 5.0});
+                                 {.hz = 440.0});
 }
 
 TEST(IremList, DriversXmlListsEveryBoard) {

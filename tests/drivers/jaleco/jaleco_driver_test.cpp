@@ -238,7 +238,7 @@ TEST(JalecoCatalogue, MegaSystem1CodeFromTheTitleListPlaysTheTone) {
   const double hz = boardtest::OpmToneHz(jaleco::kOpmClock);
   boardtest::ExpectCatalogueTone({.family = "jaleco", .type = "megasys1", .archive = "jalecocat", .members = members,
                                   .roms = jalecotest::Items(0x10000), .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01, .fft = 32768, .hi_hz = 2000});
+                                 {.hz = hz, .fft = 32768, .hi_hz = 2000});
 }
 
 }  // namespace

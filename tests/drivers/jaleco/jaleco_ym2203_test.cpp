@@ -149,16 +149,13 @@ TEST_F(Jaleco2203Test, OtherBoardsPlayTheirToneThroughTheirMaps) {
     const char* family;
     const char* type;
     std::vector<uint8_t> program;
-    double chip_clock;
-    // Momoko's chips take the engine of the setting, which lands this tone
-    // 2 Hz low at 1.25 MHz; the others run the classic engine.
-    double tolerance = 1.5;
+    double chip_clock;  // Momoko's chips take the engine of the setting, the others the classic one
   };
   const std::vector<Case> cases = {
       {"jaleco", "lomakai", PollThen(0x4000, 0xC700, LoadA(0xE000), boardtest::Z80WritesOut(OpnToneWrites(), 0, 1)),
        1500000.0},
       {"jaleco", "momoko", PollThen(0x8000, 0x8700, momoko_read, boardtest::Z80WritesStore(OpnToneWrites(), 0xA000, 0xA001)),
-       1250000.0, 3.0},
+       1250000.0},
       {"jaleco", "exerizer", PollThen(0x8000, 0x8700, LoadA(0xB000), boardtest::Z80WritesStore(OpnToneWrites(), 0xC000, 0xC001)),
        1789772.0},
       {"upl", "xxmissio", PollThen(0x4000, 0xF000, LoadA(0xE086), boardtest::Z80WritesStore(OpnToneWrites(), 0x8002, 0x8003)),
@@ -174,8 +171,8 @@ TEST_F(Jaleco2203Test, OtherBoardsPlayTheirToneThroughTheirMaps) {
     const std::vector<double> out = Render(1.0);
     const std::vector<double> tone(out.begin() + Rate() / 5, out.end());
     EXPECT_GT(sigtest::AcRms(tone), 100.0);
-    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 32768, 50.0, 0.0), boardtest::OpnToneHz(c.chip_clock),
-                c.tolerance);
+    const double hz = boardtest::OpnToneHz(c.chip_clock);
+    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 32768, 50.0, 0.0), hz, hz * 0.001);
   }
 }
 
@@ -288,7 +285,7 @@ TEST(Jaleco2203Catalogue, ButasanPlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "jaleco", .type = "butasan", .archive = "butasancat",
                                   .members = {{"prog.bin", PollingProgram(0xE000)}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(1500000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(1500000.0)});
 }
 
 }  // namespace

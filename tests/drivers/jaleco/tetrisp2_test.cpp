@@ -118,7 +118,7 @@ TEST(TetrisPlus2Catalogue, CodeKeysTheTone) {
       {.family = "jaleco", .type = "tetrisp2", .archive = "tetrisp2",
        .members = members,
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin"}}, .code = kToneCode},
-      {.hz = boardtest::kYmz280bSquareHz, .tolerance = 3.0});
+      {.hz = boardtest::kYmz280bSquareHz});
 }
 
 }  // namespace

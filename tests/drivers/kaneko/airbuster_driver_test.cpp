@@ -176,7 +176,7 @@ TEST(AirbusterCatalogue, NmiCodeKeysTheTone) {
     boardtest::ExpectCatalogueTone({.family = "kaneko", .type = c.type, .archive = "kanekoz80",
                                     .members = {{"sound.bin", NmiToneProgram(c.code_port)}},
                                     .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                   {.hz = hz, .tolerance = hz * 0.01});
+                                   {.hz = hz});
   }
 }
 

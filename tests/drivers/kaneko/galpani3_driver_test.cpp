@@ -173,7 +173,7 @@ TEST(GalsPanic3Catalogue, CodeKeysTheGamesTone) {
        .members = {{"even.bin", kanekotest::Lane(game, true)}, {"odd.bin", kanekotest::Lane(game, false)},
                    {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}}, .code = kToneCode},
-      {.hz = hz, .tolerance = hz * 0.01});
+      {.hz = hz});
 }
 
 }  // namespace

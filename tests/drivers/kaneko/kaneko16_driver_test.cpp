@@ -183,7 +183,7 @@ TEST(Kaneko16Catalogue, CodeStartsTheGamesPhrase) {
        .members = {{"even.bin", kanekotest::Lane(game, true)}, {"odd.bin", kanekotest::Lane(game, false)},
                    {"pcm1.bin", nmktest::PhraseBlock()}},
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = kToneCode},
-      {.hz = hz, .tolerance = hz * 0.01});
+      {.hz = hz});
 }
 
 }  // namespace

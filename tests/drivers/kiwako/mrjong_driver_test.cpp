@@ -166,7 +166,7 @@ TEST(MrJongCatalogue, RequestRoutineSetsTheTone) {
   boardtest::ExpectCatalogueTone({.family = "kiwako", .type = "mrjong", .archive = "mrjongcat",
                                   .members = {{"game.bin", GameProgram()}},
                                   .roms = {{"code", "game.bin"}}, .code = 0x21},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

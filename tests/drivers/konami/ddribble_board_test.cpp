@@ -137,7 +137,7 @@ TEST(DoubleDribbleCatalogue, TheToneCodePlaysTheYm2203Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "ddribble", .archive = "ddribble",
                                   .members = {{"prog.bin", Program()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3580000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(3580000.0)});
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST(GxMotherCatalogue, SystemGxPlaysTheSquareWave) {
   files.push_back({"pcm.bin", k054539test::SquarePcm()});
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "systemgx", .archive = "gxcat", .members = files,
                                   .roms = ProgramRoms("systemgx"), .code = 1},
-                                 {.hz = k054539test::kToneHz, .tolerance = 8.0});
+                                 {.hz = k054539test::kToneHz});
 }
 
 }  // namespace

@@ -445,7 +445,7 @@ TEST(HD6309BootBoardsCatalogue, FastLanePlaysThe007232Square) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "fastlane", .archive = "fastlane",
                                   .members = {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", SquareSample()}},
                                   .roms = {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}}, .code = kFastLaneTone},
-                                 {.hz = kFastLaneHz, .tolerance = 3.0});
+                                 {.hz = kFastLaneHz});
 }
 
 // Labyrinth Runner from the catalogue: the sound task's timer gives the NMI,
@@ -454,7 +454,7 @@ TEST(HD6309BootBoardsCatalogue, LabyrinthRunnerPlaysTheYm2203Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "labyrunr", .archive = "labyrunr",
                                   .members = {{"prog.bin", LabyrinthProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kLabyrinthTone},
-                                 {.hz = boardtest::OpnToneHz(kOpnClock), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(kOpnClock)});
 }
 
 TEST(HD6309BootBoardsList, DriverListNamesBothRowsWithTheirOptions) {

@@ -111,7 +111,7 @@ TEST(IronHorseCatalogue, TheToneCodePlaysTheYm2203Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "ironhors", .archive = "ironhors",
                                   .members = {{"prog.bin", Program()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kFmCode},
-                                 {.hz = boardtest::OpnToneHz(3072000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(3072000.0)});
 }
 
 }  // namespace

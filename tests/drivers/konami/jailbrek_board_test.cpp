@@ -181,7 +181,7 @@ TEST(JailBreakCatalogue, TheToneCodePlaysTheSn76489aTone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "jailbrek", .archive = "jailbrek",
                                   .members = {{"prog.bin", Program(false)}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 1536000.0 / (32.0 * kTonePeriod), .tolerance = 2.0});
+                                 {.hz = 1536000.0 / (32.0 * kTonePeriod)});
 }
 
 }  // namespace

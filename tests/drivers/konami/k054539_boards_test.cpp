@@ -299,7 +299,7 @@ TEST(K054539Catalogue, PolycommPlaysTheSquareWave) {
       {.family = "konami", .type = "polycomm", .archive = "polycommcat",
        .members = {{"prog.bin", k054539test::Program(0xE000, 0xF002)}, {"pcm.bin", k054539test::SquarePcm()}},
        .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 1},
-      {.hz = k054539test::kToneHz, .tolerance = 8.0});
+      {.hz = k054539test::kToneHz});
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST(ContraCatalogue, TheToneCodePlaysTheYm2151Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "contra", .archive = "contra",
                                   .members = {{"prog.bin", Program(kContra)}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3582071.0), .tolerance = 2.0});
+                                 {.hz = boardtest::OpmToneHz(3582071.0)});
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST(SurpriseAttackCatalogue, TheToneCodePlaysTheYm2151Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "surpatk", .archive = "surpatk",
                                   .members = {{"prog.bin", Program()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(TimePilotCatalogue, TheToneCodePlaysFromTheCatalogue) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "timeplt", .archive = "timeplt",
                                   .members = {{"prog.bin", TimePilotProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 1789772.0 / (16.0 * kTonePeriod), .tolerance = 2.0});
+                                 {.hz = 1789772.0 / (16.0 * kTonePeriod)});
 }
 
 }  // namespace

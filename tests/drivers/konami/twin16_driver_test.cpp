@@ -296,7 +296,7 @@ TEST(Twin16Catalogue, TheToneCodePlaysTheYm2151Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "twin16", .archive = "twin16cat",
                                   .members = {{"prog.bin", twin16test::Program()}},
                                   .roms = {{"code", "prog.bin"}}, .code = twin16test::kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

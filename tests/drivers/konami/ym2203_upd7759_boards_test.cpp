@@ -210,14 +210,14 @@ TEST(BladesOfSteelCatalogue, TheToneCodePlaysTheYm2203Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "bladestl", .archive = "bladestl",
                                   .members = {{"prog.bin", BladesProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(3579545.0)});
 }
 
 TEST(CombatSchoolCatalogue, TheToneCodePlaysTheYm2203Tone) {
   boardtest::ExpectCatalogueTone({.family = "konami", .type = "combatsc", .archive = "combatsc",
                                   .members = {{"prog.bin", CombatProgram(0xD000, 0xE000)}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3000000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(3000000.0)});
 }
 
 }  // namespace

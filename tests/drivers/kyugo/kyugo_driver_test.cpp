@@ -11,25 +11,14 @@
 #include "drivers/kyugo/kyugo_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/kyugo/kyugo_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
+using kyugotest::RepulseProgram;
+
 using boardtest::Image;
-
-constexpr uint16_t kTonePeriod = 0x100;
-
-// Repulse: the boot stores 5Ah into its own code space at 7000h, then waits
-// in IM 1; the 240 Hz interrupt reads the request byte at 0A023h and, for
-// 10h, writes an AY #1 tone through ports 00h/01h.
-std::vector<uint8_t> RepulseProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0xA8, 0x3E, 0x5A, 0x32, 0x00, 0x70, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xF5, 0x3A, 0x23, 0xA0});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::AyToneWrites(kTonePeriod), 0x00, 0x01)));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
 
 std::vector<uint8_t> IdleProgram() {
   Image p(0x100);
@@ -60,8 +49,7 @@ TEST_F(KyugoTest, RepulseRequestRunsAtOnceAndPlaysATone) {
   d->Play(0x10);
   const std::vector<double> out = Render(0.6);
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 100), 1536000.0 / (16 * kTonePeriod), 4.0);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);  // its pitch: tests/drivers/families/family_tone_test.cpp
   ASSERT_TRUE(d->Stop());
   EXPECT_EQ(d->GetRam()[0xA023], KyugoDriver::kStopCode);
 }

@@ -325,7 +325,7 @@ TEST(Metro7810Catalogue, TheCodeKeysEachBoardsTone) {
     boardtest::ExpectCatalogueTone({.family = "metro", .type = type, .archive = std::string(type) + "cat",
                                     .members = {{"prog.bin", ProgramFor(type)}},
                                     .roms = {{"code", "prog.bin", 0}}, .code = kToneCode},
-                                   {.hz = 440.0, .tolerance = 4.4});
+                                   {.hz = 440.0});
   }
 }
 

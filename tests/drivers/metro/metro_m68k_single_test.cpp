@@ -215,7 +215,7 @@ TEST(MetroCatalogue, DokyuseiRequestKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "metro", .type = "dokyusei", .archive = "dokyucat",
                                   .members = {{"even.bin", Half(program, 0)}, {"odd.bin", Half(program, 1)}},
                                   .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x21},
-                                 {.hz = 440.0, .tolerance = 4.4});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

@@ -12,24 +12,14 @@
 #include "drivers/midway/midway_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/midway/mcr_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
+using mcrtest::McrProgram;
+
 using boardtest::Image;
-
-constexpr uint16_t kTonePeriod = 0x100;
-
-// IM 1: the 1.28 ms interrupt drops its line by reading 0E000h, takes
-// request latch 1 and, for 10h, writes an AY #1 tone through 0A000h/0A002h.
-std::vector<uint8_t> McrProgram() {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0x00, 0x84, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xF5, 0x3A, 0x00, 0xE0, 0x3A, 0x01, 0x90});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0xA000, 0xA002)));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
 
 std::vector<uint8_t> Prom(uint8_t fill) { return std::vector<uint8_t>(McrDriver::kPromSize, fill); }
 
@@ -139,8 +129,7 @@ TEST_F(McrTest, ProgramPlaysAPsgTone) {
   ASSERT_TRUE(d->Play(0x10));
   const std::vector<double> out = Render(0.6);
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 100), 2000000.0 / (16 * kTonePeriod), 4.0);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);  // its pitch: tests/drivers/families/family_tone_test.cpp
 }
 
 TEST_F(McrTest, NoArchiveFailsOpen) {

@@ -107,7 +107,7 @@ TEST(DblWingsCatalogue, LatchedCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "mitchell", .type = "dblewing", .archive = "dblecat",
                                   .members = {{"sound.bin", LatchProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

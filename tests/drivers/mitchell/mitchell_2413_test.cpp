@@ -196,7 +196,7 @@ TEST(PangCatalogue, RequestKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "mitchell", .type = "pang", .archive = "pangcat",
                                   .members = {{"code.bin", PangProgram()}},
                                   .roms = {{"code", "code.bin"}}, .options = {{"subtype", 1}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

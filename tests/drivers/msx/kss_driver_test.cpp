@@ -360,6 +360,6 @@ TEST(KssCatalogue, SongFromTheTitleListPlaysTheSccTone) {
   boardtest::ExpectCatalogueTone({.family = "msx", .type = "kss", .archive = "ksscat",
                                   .members = {{"song.kss", ksstest::ToneFile()}},
                                   .roms = {{"code", "song.kss", 0}}, .code = 1, .play_ms = 1500},
-                                 {.hz = ksstest::kSccHz, .tolerance = ksstest::kSccHz * 0.006, .skip = 0.4,
+                                 {.hz = ksstest::kSccHz, .skip = 0.4,
                                   .fft = 32768});
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_log.h"
 #include "core/record_hooks.h"
 #include "core/s98_writer.h"
 #include "core/timer.h"
@@ -480,6 +481,37 @@ TEST_F(MsxTest, CartridgeSlotWithoutItsImageOrSccAnswers0xFF) {
   MsxDriver::WriteMemory(0x9800, 0x55);
   EXPECT_EQ(Read(0x9800), 0xFF);
   EXPECT_EQ(Read(0x8000), 0x12);
+}
+
+// clock_mul multiplies the Z80's work per step: outside 1..16 it is brought
+// inside with a line in the message log, so that a program that never idles
+// (here DI and a jump to itself) still renders.
+TEST_F(MsxTest, ClockMultiplierIsBoundedAndSaysSo) {
+  struct Case {
+    int option;
+    uint32_t used;
+    bool logged;
+  } cases[] = {{1, 1, false}, {3, 3, false}, {16, 16, false}, {0, 1, true}, {17, 16, true}, {-1, 16, true},
+               {0x7FFFFFFF, 16, true}};
+  std::vector<std::string> log;
+  ssSetMessageLog([&log](const std::string& text) { log.push_back(text); });
+  struct Unset {
+    ~Unset() { ssSetMessageLog(nullptr); }
+  } unset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    log.clear();
+    Load("generic", {0xF3, 0x18, 0xFE}, {}, {}, {{"clock_mul", c.option}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(d()->GetClockMul(), c.used);
+    ASSERT_EQ(log.size(), c.logged ? 1u : 0u);
+    if (c.logged) {
+      EXPECT_NE(log[0].find("clock_mul " + std::to_string(static_cast<uint32_t>(c.option))), std::string::npos);
+      EXPECT_NE(log[0].find(": " + std::to_string(c.used) + " is used"), std::string::npos);
+    }
+    EXPECT_EQ(Render(0.25).size(), static_cast<size_t>(0.25 * Rate()));
+    task().ChangeDriver(nullptr, nullptr);
+  }
 }
 
 TEST_F(MsxTest, RegistryRowAndFactory) {

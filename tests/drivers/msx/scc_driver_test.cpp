@@ -131,6 +131,6 @@ TEST(SccCatalogue, GameFromTheTitleListPlaysTheSccTone) {
   boardtest::ExpectCatalogueTone({.family = "msx", .type = "scc", .archive = "konamicat",
                                   .members = {{"game.rom", scctest::GameRom()}},
                                   .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500},
-                                 {.hz = scctest::kSccHz, .tolerance = scctest::kSccHz * 0.006, .skip = 0.4,
+                                 {.hz = scctest::kSccHz, .skip = 0.4,
                                   .fft = 32768});
 }

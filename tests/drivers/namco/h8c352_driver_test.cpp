@@ -158,7 +158,6 @@ TEST(H8C352Catalogue, System12ToneKeyedByTheRequestIsHeard) {
   t.code = kToneCode;
   boardtest::ToneCheck c;
   c.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kSystem12) / 2, kPitch, kPeriod);
-  c.tolerance = 8;
   boardtest::ExpectCatalogueTone(t, c);
 }
 

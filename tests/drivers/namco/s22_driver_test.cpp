@@ -212,7 +212,6 @@ TEST(S22Catalogue, ToneKeyedByTheRequestIsHeard) {
   t.code = kToneCode;
   boardtest::ToneCheck c;
   c.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kSystem22), kPitch, kPeriod);
-  c.tolerance = 8;
   boardtest::ExpectCatalogueTone(t, c);
 }
 

@@ -104,7 +104,7 @@ TEST(NamcoCatalogue, System1PlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "namco", .type = "system1", .archive = "s1cat",
                                   .members = {{"code.bin", System1Program(false)}},
                                   .roms = {{"code", "code.bin"}}, .code = kToneCode},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(NamcoCatalogue, System86PlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "namco", .type = "system86", .archive = "s86cat",
                                   .members = {{"code.bin", System86Program(0x2800)}},
                                   .roms = {{"code", "code.bin", 0x4000}}, .code = 0x01},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

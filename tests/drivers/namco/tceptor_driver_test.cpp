@@ -157,7 +157,7 @@ TEST(NamcoCatalogue, TceptorPlaysTheFmToneFromTheMailbox) {
       {.family = "namco", .type = "tceptor", .archive = "tccat",
        .members = {{"main.bin", MainProgram()}, {"sub.bin", SubRom()}, {"mcu.bin", McuProgram()}},
        .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x12},
-      {.hz = 440.0, .tolerance = 3.0});
+      {.hz = 440.0});
 }
 
 }  // namespace

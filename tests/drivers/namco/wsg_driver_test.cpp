@@ -208,7 +208,7 @@ TEST(NamcoCatalogue, Wsg6809PlaysTheWaveRomTone) {
   boardtest::ExpectCatalogueTone({.family = "namco", .type = "wsg6809", .archive = "w68cat",
                                   .members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
                                   .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST(NamcoCatalogue, WsgZ80PlaysTheWaveRomTone) {
   boardtest::ExpectCatalogueTone({.family = "namco", .type = "wsgz80", .archive = "wzcat",
                                   .members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
                                   .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

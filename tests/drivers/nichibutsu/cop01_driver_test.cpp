@@ -368,7 +368,7 @@ TEST(Cop01Catalogue, CodeKeysTheTone) {
     // of each other; each such step still renders a whole frame, so at
     // 44,100 Hz the samples come out about 3% slow.
     const double tolerance = c.hz * (c.samples ? 0.05 : 0.01);
-    boardtest::ExpectCatalogueTone(title, {.hz = c.hz, .tolerance = tolerance, .min_rms = 20.0});
+    boardtest::ExpectCatalogueTone(title, {.hz = c.hz, .min_rms = 20.0});
   }
 }
 

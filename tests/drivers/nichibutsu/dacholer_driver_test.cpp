@@ -126,7 +126,7 @@ TEST(DacholerCatalogue, NmiCodeKeysTheTone) {
   const double hz = DachokerDriver::kPsgClock / (16.0 * kPeriod);
   boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "dacholer", .archive = "dachocat",
                                   .members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = 0x12},
-                                 {.hz = hz, .tolerance = hz * 0.01, .min_rms = 20.0});
+                                 {.hz = hz, .min_rms = 20.0});
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST(FmDacCatalogue, PolledCodeKeysTheTone) {
     boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = c.type, .archive = "fmdaccat",
                                     .members = {{"sound.bin", PollingProgram(c.tone)}},
                                     .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                   {.hz = c.hz, .tolerance = c.hz * 0.01});
+                                   {.hz = c.hz});
   }
 }
 

@@ -109,7 +109,7 @@ TEST(MyVisionCatalogue, CodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "myvision", .archive = "mvcat",
                                   .members = {{"cart.bin", Cartridge(0xFFF205AC)}}, .roms = {{"code", "cart.bin"}},
                                   .code = 0x123, .play_ms = 1500},
-                                 {.hz = 1789772.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                 {.hz = 1789772.0 / (16 * kTonePeriod), .skip = 0.3, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

@@ -109,7 +109,7 @@ TEST(TripleWarsCatalogue, PolledCodeKeysTheTone) {
   const double hz = boardtest::OplToneHz(Nbmj8991Driver::kFmClock);
   boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "triplew1", .archive = "triplcat",
                                   .members = {{"sound.bin", p.bytes}}, .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

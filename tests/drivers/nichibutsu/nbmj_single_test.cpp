@@ -196,7 +196,7 @@ TEST(NbmjSingleOpl2Catalogue, RequestedCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "mjsikaku", .archive = "mjsikcat",
                                   .members = {{"main.bin", OplProgram(0x6B64C96A)}}, .roms = {{"code", "main.bin"}},
                                   .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 // ---- The AY-3-8910 games -----------------------------------------------
@@ -380,7 +380,7 @@ TEST(NbmjSinglePSGCatalogue, RequestedCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "mahjong", .archive = "nbmjcat",
                                   .members = {{"main.bin", PsgProgram(g)}}, .roms = {{"code", "main.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kPsgHz, .tolerance = kPsgHz * 0.01});
+                                 {.hz = kPsgHz});
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(NicsCatalogue, InterruptCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "nics", .type = "drgnbowl", .archive = "drgncat",
                                   .members = {{"sound.bin", InterruptProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST(PopEyeCatalogue, RequestBitKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "nintendo", .type = "popeye", .archive = "popcat",
                                   .members = {{"game.bin", Game()}}, .roms = {{"code", "game.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 TEST(PopEyeList, DriverListHasTheBoard) {

@@ -147,7 +147,7 @@ TEST(Nmk004Catalogue, PlaysTheToneFromTheTitleList) {
   boardtest::ExpectCatalogueTone({.family = "nmk", .type = "nmk004", .archive = "nmkcat",
                                   .members = {{"irom.bin", nmktest::Nmk004Program()}},
                                   .roms = {{"irom", "irom.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0), .tolerance = 3.0});
+                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
 }
 
 }  // namespace

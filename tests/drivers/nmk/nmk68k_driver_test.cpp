@@ -356,7 +356,7 @@ TEST(BombjackTwinCatalogue, NouryokuPlaysThePhraseUnderTheTecmoTag) {
                    {"odd.bin", game.Half(false, game.bytes.size() / 2)},
                    {"pcm1.bin", nmktest::PhraseBlock()}},
        .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10},
-      {.hz = 24242.0 / 16.0, .tolerance = 4.0, .lo_hz = 1000.0});
+      {.hz = 24242.0 / 16.0, .lo_hz = 1000.0});
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(ZodiackCatalogue, LatchedCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "orca", .type = "dogfight", .archive = "dogfcat",
                                   .members = {{"sound.bin", Program(0xE0)}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = ToneHz(1536000), .tolerance = ToneHz(1536000) * 0.01});
+                                 {.hz = ToneHz(1536000)});
 }
 
 }  // namespace

@@ -480,7 +480,7 @@ TEST(HesCatalogue, SongFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "pcengine", .type = "hes", .archive = "hescat",
                                   .members = {{"rip.hes", HesFile(DataBlock(), 0, kDataSize)}},
                                   .roms = {{"code", "rip.hes", 0}}, .code = 0x1A5, .play_ms = 1500},
-                                 {.hz = hz, .tolerance = hz * 0.006, .skip = 0.4, .fft = 32768});
+                                 {.hz = hz, .skip = 0.4, .fft = 32768});
 }
 
 }  // namespace

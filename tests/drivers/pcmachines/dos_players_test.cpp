@@ -408,7 +408,7 @@ TEST(DosPlayersCatalogue, ThePcAtDosTitleChosenInTheCatalogueKeysTheAdLib) {
                                   .members = AdLibMembers(),
                                   .roms = AdLibItems(),
                                   .code = 2},
-                                 {.hz = OplHz(5), .tolerance = 3.0, .skip = 0.3, .hi_hz = 4000});
+                                 {.hz = OplHz(5), .skip = 0.3, .hi_hz = 4000});
 }
 
 TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
@@ -427,7 +427,7 @@ TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
                                     .members = Members(c.address_port, c.data_port),
                                     .roms = Items(),
                                     .code = 2},
-                                   {.hz = OpnHz(5), .tolerance = 3.0, .skip = 0.3, .hi_hz = 4000});
+                                   {.hz = OpnHz(5), .skip = 0.3, .hi_hz = 4000});
   }
 }
 

@@ -91,7 +91,7 @@ TEST(PC88VACatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
   ASSERT_FALSE(Program().empty());
   boardtest::ExpectCatalogueTone(
       {.family = "pc88va", .type = "opn", .archive = "pc88vacat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OpnHz(5), .tolerance = 3.0, .hi_hz = 4000});
+      {.hz = OpnHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

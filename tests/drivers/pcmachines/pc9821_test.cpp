@@ -128,7 +128,7 @@ TEST(PC9821Catalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
   ASSERT_FALSE(Program().empty());
   boardtest::ExpectCatalogueTone(
       {.family = "pc9821", .type = "opna", .archive = "pc9821cat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OpnaHz(5), .tolerance = 3.0, .hi_hz = 4000});
+      {.hz = OpnaHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST(PC98VXCatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
        .members = {{"player.bin", program}, {"song1.bin", Song(kFnum, 4)}, {"song5.bin", Song(kFnum, 5)}},
        .roms = {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}},
        .code = 5},
-      {.hz = hz, .tolerance = 3.0, .hi_hz = 4000});
+      {.hz = hz, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(PCATCatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
   ASSERT_FALSE(Program().empty());
   boardtest::ExpectCatalogueTone(
       {.family = "pcat", .type = "adlib", .archive = "pcatcat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OplHz(5), .tolerance = 3.0, .hi_hz = 4000});
+      {.hz = OplHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

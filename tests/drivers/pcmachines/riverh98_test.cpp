@@ -337,7 +337,7 @@ TEST(RiverHillCatalogue, ChosenInTheCatalogueItPlaysTheSongsPitch) {
        .members = {{"game.bin", game}, {"song5.bin", Song(kFnum, kBlock, 0x55)}},
        .roms = {{"code", "game.bin", 0}, {"bgm", "song5.bin", 5}},
        .code = 5},
-      {.hz = OpnaHz(kFnum, kBlock), .tolerance = 3.0, .hi_hz = 4000});
+      {.hz = OpnaHz(kFnum, kBlock), .hi_hz = 4000});
 }
 
 // "drivers.xml" as "-list" writes it: the PC-9801VX boards under "pc98vx",

@@ -156,7 +156,7 @@ TEST(PsikyoCatalogue, GunbirdCodeFromTheTitleListKeysTheNote) {
   boardtest::ExpectCatalogueTone({.family = "psikyo", .type = "gunbird", .archive = "gunbcat",
                                   .members = {{"snd.bin", psikyotest::GunbirdProgram()}},
                                   .roms = {{"code", "snd.bin"}}, .code = 0x123},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ TEST(RaizingCatalogue, MahouPlaysTheToneAfterItsStopRun) {
   boardtest::ExpectCatalogueTone({.family = "raizing", .type = "mahou", .archive = "mahoucat",
                                   .members = {{"code.bin", MahouProgram()}},
                                   .roms = {{"code", "code.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3375000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3375000.0)});
 }
 
 }  // namespace

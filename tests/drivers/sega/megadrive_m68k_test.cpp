@@ -56,7 +56,7 @@ TEST(MegaDriveCatalogue, AburnerPlaysItsPsgToneFromTheCatalogue) {
   t.members = {{"aburner.bin", mdtest::AburnerCartridge()}};
   t.roms = {{"code", "aburner.bin"}};
   t.code = 1;
-  boardtest::ExpectCatalogueTone(t, {mdtest::ToneHz(), 3.0});
+  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
 }
 
 TEST_F(MegaDriveTest, AburnerBootsThroughItsPatchAndStopSilences) {

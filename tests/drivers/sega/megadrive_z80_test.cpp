@@ -77,7 +77,7 @@ TEST(MegaDriveZ80Catalogue, GenericProgramPlaysItsPsgToneFromTheCatalogue) {
   t.roms = {{"code", "cart.bin"}};
   t.options = GenericOptions();
   t.code = kToneCode;
-  boardtest::ExpectCatalogueTone(t, {mdtest::ToneHz(), 3.0});
+  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
 }
 
 // A per-title recipe the same way: "vampkill" takes its program from 0xEC500
@@ -92,7 +92,7 @@ TEST(MegaDriveZ80Catalogue, RecipeProgramPlaysItsPsgToneFromTheCatalogue) {
   t.members = {{"cart.bin", cart.bytes}};
   t.roms = {{"code", "cart.bin"}};
   t.code = kToneCode;
-  boardtest::ExpectCatalogueTone(t, {mdtest::ToneHz(), 3.0});
+  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
 }
 
 TEST_F(MegaDriveZ80Test, PlayKeysTheToneAndStopSilencesIt) {

@@ -1,7 +1,8 @@
 // A synthetic sound program for the Sega Model 2A and Model 3 boards, as
 // their ROMs are stored (the bytes of each 16-bit word exchanged). Its
 // vectors lead from the sound RAM into the ROM at 0x600000. It writes a
-// 32-sample 16-bit square wave into SCSP #0's sound RAM at 0x10000, sets up
+// 32-sample 16-bit square wave (half full scale unless told otherwise) into
+// SCSP #0's sound RAM at 0x10000, sets up
 // slot 0 on it (forward loop, octave -1, frequency number 0x200), then polls
 // the MIDI input: every byte that arrives is logged from 0x20000 on, 0xFF
 // keys the slot off and any other byte keys it on. The timer variant also
@@ -39,7 +40,8 @@ inline std::vector<uint8_t> SwapWords(std::vector<uint8_t> bytes) {
 // MOVE.W #value,(address).L
 inline void RegisterWord(x68ktest::Asm& a, uint32_t address, uint16_t value) { a.w({0x33FC, value}).l(address); }
 
-inline std::vector<uint8_t> Program(bool count_timers = false) {
+// `level`: the square's high half (the low half is its negative).
+inline std::vector<uint8_t> Program(bool count_timers = false, uint16_t level = 0x4000) {
   x68ktest::Asm a(0x400);
   a.org(0).l(0x0007FF00).l(kRomBase + 0x100);
   a.org(0x100);
@@ -49,9 +51,9 @@ inline std::vector<uint8_t> Program(bool count_timers = false) {
     a.w({0x46FC, 0x2000});                          // MOVE #2000h,SR
   }
   a.w({0x41F9}).l(kSample);  // LEA sample,A0
-  for (uint16_t level : {uint16_t(0x4000), uint16_t(0xC000)}) {
+  for (uint16_t half : {level, uint16_t(-level)}) {
     a.w({0x323C, kSampleLength / 2 - 1});  // MOVE.W #15,D1
-    a.w({0x30FC, level, 0x51C9, 0xFFFA});  // MOVE.W #level,(A0)+ / DBRA D1,*-4
+    a.w({0x30FC, half, 0x51C9, 0xFFFA});   // MOVE.W #half,(A0)+ / DBRA D1,*-4
   }
   RegisterWord(a, 0x100002, 0x0000);  // start address low (bits 16-19 in the key word)
   RegisterWord(a, 0x100004, 0);       // loop start

@@ -140,7 +140,7 @@ TEST(PicoCatalogue, CodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "pico", .archive = "picocat",
                                   .members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}}, .code = 0x0105,
                                   .play_ms = 1500},
-                                 {.hz = 3579545.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                 {.hz = 3579545.0 / (32 * kTonePeriod), .skip = 0.3, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

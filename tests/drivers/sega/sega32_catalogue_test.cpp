@@ -40,7 +40,7 @@ TEST(Sega32Catalogue, ToneThroughThePlayer) {
                                     .members = {{"main.bin", PollingProgram(c.code_address)}},
                                     .roms = {{"code", "main.bin"}},
                                     .code = kToneCode},
-                                   {.hz = segatest::Ym3438ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
+                                   {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0});
   }
 }
 

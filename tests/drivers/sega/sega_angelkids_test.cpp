@@ -119,7 +119,7 @@ TEST(AngelKidsCatalogue, PolledCommandKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "angelkds", .archive = "angelcat",
                                   .members = {{"sound.bin", PollingProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

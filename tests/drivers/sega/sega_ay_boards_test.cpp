@@ -185,14 +185,14 @@ TEST(Sega119Catalogue, PortCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "119", .archive = "s119cat",
                                   .members = {{"sound.bin", Program119()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = ToneHz(Sega119Driver::kPsgClock), .tolerance = ToneHz(Sega119Driver::kPsgClock) * 0.01});
+                                 {.hz = ToneHz(Sega119Driver::kPsgClock)});
 }
 
 TEST(CalorieCatalogue, LatchedCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "calorie", .archive = "calcat",
                                   .members = {{"sound.bin", ProgramCalorie()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = ToneHz(CalorieDriver::kPsgClock), .tolerance = ToneHz(CalorieDriver::kPsgClock) * 0.01});
+                                 {.hz = ToneHz(CalorieDriver::kPsgClock)});
 }
 
 }  // namespace

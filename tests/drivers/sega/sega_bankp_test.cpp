@@ -191,7 +191,7 @@ TEST(BankPanicCatalogue, CodeKeysTheToneOnBothBoards) {
     boardtest::ExpectCatalogueTone({.family = "sega", .type = g.subtype, .archive = std::string(g.subtype) + "cat",
                                     .members = {{"game.bin", Program(g)}}, .roms = {{"code", "game.bin"}},
                                     .code = kToneCode},
-                                   {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                   {.hz = kToneHz});
   }
 }
 

@@ -118,7 +118,7 @@ TEST(BingoCCatalogue, NmiCodeKeysTheTone) {
                                                           boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
                                                                                   0x00, 0x01))}},
        .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-      {.hz = hz, .tolerance = hz * 0.01});
+      {.hz = hz});
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST(SegaC2Catalogue, TonesThroughThePlayer) {
                                     .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}},
                                     .options = GameOptions(),
                                     .code = kToneCode},
-                                   {.hz = ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
+                                   {.hz = ToneHz(), .lo_hz = 200.0});
   }
 }
 

@@ -171,7 +171,7 @@ TEST(CongoCatalogue, TimerRoutineKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "congo", .archive = "congocat",
                                   .members = {{"sound.bin", CongoProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

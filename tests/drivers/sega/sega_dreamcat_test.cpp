@@ -131,7 +131,7 @@ TEST(DreamCatchCatalogue, CodeLoopsASampleInWaveMemory) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "dreamcat", .archive = "dreamcatcat",
                                   .members = {{"sound.bin", ToneProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

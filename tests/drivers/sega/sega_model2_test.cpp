@@ -291,7 +291,7 @@ TEST(Model2Catalogue, ToneThroughThePlayer) {
                                   .members = ProgramMembers(),
                                   .roms = ProgramRoms(),
                                   .code = kToneCode},
-                                 {.hz = segatest::Ym3438ToneHz(), .tolerance = 4.0, .skip = 0.2, .lo_hz = 200.0});
+                                 {.hz = segatest::Ym3438ToneHz(), .skip = 0.2, .lo_hz = 200.0});
 }
 
 }  // namespace

@@ -293,9 +293,11 @@ TEST_F(ScspBoardTest, TheKeyedSampleSoundsAtTheScspPitchUntilStop) {
     const std::vector<double> tone = Render(0.5);
     const std::vector<double> tail(tone.begin() + tone.size() / 2, tone.end());
     EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 8192, 100, 0), scsptest_board::ToneHz(), 4.0);
-    // The mix before its clip: the square wave at +-0x4000 heard as written;
-    // with its bytes exchanged it would be 256 times weaker.
-    EXPECT_GT(sigtest::AcRms(tail), 1.0e7) << "the sample heard high byte first";
+    // The mix sum: the square wave at +-0x4000 heard as written, at 1/32 of
+    // its level from the chip and eight times the title's 256 on the board
+    // (0x4000 / 32 x 2048 = 1,048,576); with its bytes exchanged it would be
+    // 256 times weaker.
+    EXPECT_NEAR(sigtest::AcRms(tail), 1048576.0, 0.05 * 1048576.0) << "the sample heard high byte first";
     board->Stop();
     Render(0.1);
     EXPECT_LT(boardtest::TailPeak(Render(0.1)), 1.0) << "silent after Stop";
@@ -316,10 +318,26 @@ TEST(ScspBoardPlayer, ToneThroughTheCatalogue) {
     t.code = 0x1234;
     boardtest::ToneCheck check;
     check.hz = scsptest_board::ToneHz();
-    check.tolerance = 4.0;
     check.min_rms = 1000.0;
     check.lo_hz = 100.0;
     boardtest::ExpectCatalogueTone(t, check);
+  }
+}
+
+// Slot 0 at full level on a full-scale square: the SCSP gives it 1/32 of
+// full scale (the headroom of its 32 slots), the boards eight times their
+// title level of 256 on top. It used to clip on nearly every sample.
+TEST(ScspBoardPlayer, OneSlotAtFullLevelStaysBelowFullScale) {
+  for (const char* subtype : {"model2a", "model3"}) {
+    SCOPED_TRACE(subtype);
+    boardtest::CatalogueTitle t;
+    t.family = "sega";
+    t.type = subtype;
+    t.archive = std::string("scspfull") + subtype;
+    t.members = {{"prog.bin", scsptest_board::Program(false, 0x7FFF)}};
+    t.roms = {{"code", "prog.bin", scsptest_board::kRomOffset}};
+    t.code = 0x1234;
+    boardtest::ExpectOneFullVoiceBelowFullScale(t, 32767.0 / 32 * 8);
   }
 }
 

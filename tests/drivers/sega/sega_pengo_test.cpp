@@ -159,7 +159,7 @@ TEST(PengoCatalogue, TuneStartSoundsTheGenerator) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "pengo", .archive = "pengocat",
                                   .members = {{"game.bin", GameProgram()}, {"wave.bin", WaveRom()}},
                                   .roms = {{"code", "game.bin"}, {"pcm", "wave.bin"}}, .code = 0x01},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST(S16ACatalogue, ToneCodeThroughThePlayer) {
   boardtest::ExpectCatalogueTone(
       {.family = "sega", .type = "system16a", .archive = "s16acat", .members = s16atest::Members(),
        .roms = {{"code", "main.bin"}, {"sub", "sub.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16atest::kToneCode},
-      {.hz = s16atest::ToneHz(), .tolerance = 5.0, .lo_hz = 200.0});
+      {.hz = s16atest::ToneHz(), .lo_hz = 200.0});
 }
 
 }  // namespace

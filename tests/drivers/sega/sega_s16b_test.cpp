@@ -156,7 +156,7 @@ TEST(S16BCatalogue, StreamThroughThePlayer) {
       {.family = "sega", .type = "system16b", .archive = "s16bcat",
        .members = {{"main.bin", s16btest::Z80Program()}, {"adpcm.bin", s16btest::SineStream(1000.0, 60)}},
        .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode},
-      {.hz = 1000.0, .tolerance = 5.0, .lo_hz = 200.0});
+      {.hz = 1000.0, .lo_hz = 200.0});
 }
 
 }  // namespace

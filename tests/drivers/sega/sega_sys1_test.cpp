@@ -195,7 +195,7 @@ TEST(SegaSys1Catalogue, NmiCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "system1", .archive = "sys1cat",
                                   .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = ToneHz(2000000), .tolerance = ToneHz(2000000) * 0.01});
+                                 {.hz = ToneHz(2000000)});
 }
 
 TEST(SegaPsgBoardsList, DriverListHasThePsgBoards) {

@@ -226,11 +226,11 @@ TEST(System18Catalogue, ToneAndWaveThroughThePlayer) {
   boardtest::ExpectCatalogueTone(
       {.family = "sega", .type = "system18", .archive = "system18", .members = Members(), .roms = kRoms,
        .code = kToneCode},
-      {.hz = ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
+      {.hz = ToneHz(), .lo_hz = 200.0});
   boardtest::ExpectCatalogueTone(
       {.family = "sega", .type = "system18", .archive = "system18", .members = Members(), .roms = kRoms,
        .code = kWaveCode},
-      {.hz = kWaveHz, .tolerance = 4.0, .lo_hz = 200.0});
+      {.hz = kWaveHz, .lo_hz = 200.0});
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST(System24Catalogue, SongThroughThePlayer) {
                                               {"stop_addr", kStopRoutine},
                                               {"irq_addr", kIrq}},
                                   .code = 0x01},
-                                 {.hz = boardtest::OpmToneHz(4000000.0), .tolerance = 5.0, .lo_hz = 200.0});
+                                 {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 200.0});
 }
 
 }  // namespace

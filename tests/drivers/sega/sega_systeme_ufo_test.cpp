@@ -294,7 +294,7 @@ TEST(SysEUfoCatalogue, TonesThroughThePlayer) {
                                   .members = {{"main.bin", SysEImage(0x9000, kGame6Crc)}},
                                   .roms = {{"code", "main.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kPsgHz, .tolerance = 4.0, .lo_hz = 100.0});
+                                 {.hz = kPsgHz, .lo_hz = 100.0});
   for (const char* subtype : {"newufo", "ufo21"})
     boardtest::ExpectCatalogueTone({.family = "sega",
                                     .type = subtype,
@@ -302,7 +302,7 @@ TEST(SysEUfoCatalogue, TonesThroughThePlayer) {
                                     .members = {{"main.bin", UfoProgram()}},
                                     .roms = {{"code", "main.bin"}},
                                     .code = kToneCode},
-                                   {.hz = segatest::Ym3438ToneHz(), .tolerance = 4.0, .lo_hz = 200.0});
+                                   {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0});
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(UfoCatcherCatalogue, PolledCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "ufocatch", .archive = "ufocat",
                                   .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -220,7 +220,7 @@ TEST(XBoardCatalogue, PcmToneThroughThePlayer) {
       {.family = "sega", .type = "aburner", .archive = "xbcat",
        .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
        .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode},
-      {.hz = xboardtest::ToneHz(), .tolerance = 5.0, .lo_hz = 100.0});
+      {.hz = xboardtest::ToneHz(), .lo_hz = 100.0});
 }
 
 }  // namespace

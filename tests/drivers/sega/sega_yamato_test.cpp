@@ -123,7 +123,7 @@ TEST(YamatoCatalogue, PolledCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "yamato", .archive = "yamacat",
                                   .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

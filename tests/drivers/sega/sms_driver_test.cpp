@@ -221,7 +221,7 @@ TEST(SmsCatalogue, CodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sega", .type = "sms", .archive = "smscat",
                                   .members = {{"cart.sms", Forged()}}, .roms = {{"code", "cart.sms"}},
                                   .code = 0x0105, .play_ms = 1500},
-                                 {.hz = 3579540.0 / (32 * kTonePeriod), .tolerance = 2.0, .skip = 0.3,
+                                 {.hz = 3579540.0 / (32 * kTonePeriod), .skip = 0.3,
                                   .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
   SMSDriver::SetTitles(SMSDriver::kMasterSystem, nullptr);
 }

@@ -253,7 +253,7 @@ TEST(RaidenCatalogue, RaidenPlaysTheOplTone) {
   boardtest::ExpectCatalogueTone({.family = "seibu", .type = "raiden", .archive = "raidencat",
                                   .members = {{"prog.bin", CommandProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = OplToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = OplToneHz(3579545.0)});
 }
 
 }  // namespace

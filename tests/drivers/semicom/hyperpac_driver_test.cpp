@@ -119,7 +119,7 @@ TEST(HyperpacCatalogue, PolledCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "semicom", .type = "hyperpac", .archive = "hyperpac",
                                   .members = {{"sound.bin", TonePoller()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

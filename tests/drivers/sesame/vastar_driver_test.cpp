@@ -68,7 +68,7 @@ TEST(VastarCatalogue, PolledCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "sesame", .type = "vastar", .archive = "vastar",
                                   .members = {{"sound.bin", TonePoller()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

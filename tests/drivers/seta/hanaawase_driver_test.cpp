@@ -91,7 +91,7 @@ TEST(HanaAwaseCatalogue, CodeReachesTheStartRoutine) {
   boardtest::ExpectCatalogueTone({.family = "seta", .type = "hanaawas", .archive = "hanaawas",
                                   .members = {{"sound.bin", Game()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST(SetaX1Catalogue, AtehateFromTheTitleListPlaysThePcmVoiceAtItsPitch) {
   boardtest::ExpectCatalogueTone(
       {.family = "athena", .type = "atehate", .archive = "atehate", .members = AtehateMembers(), .roms = kAtehateRoms,
        .code = 0x1FF},
-      {.hz = kToneHz, .tolerance = kToneHz * 0.02});
+      {.hz = kToneHz});
 }
 
 TEST_F(SetaBoard, BoardsWithoutARecordOpenAndTheirFixUpsRun) {

@@ -21,7 +21,7 @@ TEST(X68kPlayer, GenericImagePlaysTheToneFromTheCatalogue) {
                                   .members = {{"prog.bin", x68ktest::GenericProgram()}},
                                   .roms = {{"code", "prog.bin", 0}},
                                   .code = 1},
-                                 {.hz = boardtest::OpmToneHz(4000000), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(4000000)});
 }
 
 TEST(X68kPlayer, MdxSongPlaysThroughTheUsersMxdrv) {
@@ -37,7 +37,7 @@ TEST(X68kPlayer, MdxSongPlaysThroughTheUsersMxdrv) {
                                   .members = {{"song.mdx", x68ktest::Mdx("Song", "", body)}},
                                   .roms = {{"data", "song.mdx", 1}},
                                   .code = 1},
-                                 {.hz = boardtest::OpmToneHz(4000000), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(4000000)});
 }
 
 TEST(X68kPlayer, DriverListNamesBothPlayers) {

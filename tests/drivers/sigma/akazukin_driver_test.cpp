@@ -165,7 +165,7 @@ TEST(SigmaCatalogue, AkazukinCodeKeysTheAyTone) {
   boardtest::ExpectCatalogueTone({.family = "sigma", .type = "akazukin", .archive = "akazcat",
                                   .members = {{"sound.bin", ToneProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = AkazukinDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                 {.hz = AkazukinDriver::kPsgClock / (16.0 * kAyTonePeriod),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 

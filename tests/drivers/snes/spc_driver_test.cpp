@@ -372,7 +372,7 @@ TEST(SpcCatalogue, CodeFromTheTitleListPlaysItsSnapshot) {
       {.family = "snes", .type = "spc", .archive = "spccat",
        .members = {{"one.spc", Bytes(snesfake::Snapshot(kPitchOne))}, {"two.spc", Bytes(snesfake::Snapshot(kPitchTwo))}},
        .roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}}, .code = 2},
-      {.hz = hz, .tolerance = hz * 0.003, .lo_hz = 0});
+      {.hz = hz, .lo_hz = 0});
 }
 
 }  // namespace

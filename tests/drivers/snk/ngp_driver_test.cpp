@@ -154,7 +154,7 @@ TEST(NgpCatalogue, CodeFromTheTitleListPlaysItsImage) {
       {.family = "snk", .type = "ngp", .archive = "ngpcat",
        .members = {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}},
        .roms = {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}}, .code = 2, .play_ms = 1500},
-      {.hz = 3072000.0 / (32 * kPeriods[2]), .tolerance = 2.0, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
+      {.hz = 3072000.0 / (32 * kPeriods[2]), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

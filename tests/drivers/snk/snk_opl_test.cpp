@@ -100,7 +100,7 @@ TEST(SnkOplCatalogue, CodeSixteenKeysTheFirstChipsToneAndStopSilences) {
   boardtest::ExpectCatalogueTone({.family = "snk", .type = "3526x2", .archive = "snkdual",
                                   .members = {{"sound.bin", DualProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = OplToneHz(4000000.0), .tolerance = 2.0, .min_rms = 20.0, .fft = 32768,
+                                 {.hz = OplToneHz(4000000.0), .min_rms = 20.0, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

@@ -282,7 +282,7 @@ TEST(SnkPsgCatalogue, VanguardCodeKeysTheAyTone) {
   boardtest::ExpectCatalogueTone({.family = "snk", .type = "vangrd2", .archive = "vangcat",
                                   .members = {{"sound.bin", VanguardToneProgram()}}, .roms = {{"code", "sound.bin"}},
                                   .code = 0x10},
-                                 {.hz = MarvinsDriver::kPsgClock / (16.0 * kAyTonePeriod), .tolerance = 2.0,
+                                 {.hz = MarvinsDriver::kPsgClock / (16.0 * kAyTonePeriod),
                                   .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 

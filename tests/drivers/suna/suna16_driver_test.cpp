@@ -10,23 +10,12 @@
 #include "sound/fm/ym2151.h"
 #include "sound/fm/ym3526.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/suna/suna16_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
-// Sound program: copies the latch to `copy` for ever and keys the YM2151
-// tone (F800h/F801h) once it reads 10h.
-//   0000  DI / LD SP,F800h
-//   0004  LD A,(latch) / LD (copy),A / CP 10h / JR NZ,0004h /
-//         CALL 0100h / JR 0004h
-std::vector<uint8_t> Program(uint16_t latch, uint16_t copy) {
-  boardtest::Image p(0x10000);
-  p.emit({0xF3, 0x31, 0x00, 0xF8});
-  p.emit({0x3A, uint8_t(latch), uint8_t(latch >> 8), 0x32, uint8_t(copy), uint8_t(copy >> 8), 0xFE, 0x10, 0x20,
-          0xF6, 0xCD, 0x00, 0x01, 0x18, 0xF1});
-  p.at(0x0100).emit(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF800, 0xF801)).emit({0xC9});
-  return p.bytes;
-}
+using sunatest::Program;
 
 struct SunA16Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_suna); }
@@ -54,9 +43,7 @@ TEST_F(SunA16Test, LatchHoldsTheInitialCodeThenEachPlayedOne) {
   Render(0.1);
   EXPECT_EQ(cpumem_read8(0xF000), 0x10);
   const std::vector<double> tone = Render(0.5);
-  const double hz = boardtest::OpmToneHz(SunA16Driver::kOpmClock);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50.0), hz, hz * 0.01);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);  // its pitch: tests/drivers/families/family_tone_test.cpp
   ASSERT_TRUE(d->Stop());
   Render(0.1);
   EXPECT_EQ(cpumem_read8(0xF000), 0);

@@ -68,7 +68,7 @@ TEST(SunsoftCatalogue, IkkiRequestPlaysItsTone) {
   boardtest::ExpectCatalogueTone({.family = "sunsoft", .type = "ikki", .archive = "ikkicat",
                                   .members = {{"sound.bin", IkkiProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = 1},
-                                 {.hz = PsgToneHz(2000000.0), .tolerance = 3.0});
+                                 {.hz = PsgToneHz(2000000.0)});
 }
 
 // The levels arrive under the names the driver list gives them; the second

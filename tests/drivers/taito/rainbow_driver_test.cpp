@@ -254,7 +254,7 @@ TEST(RainbowCatalogue, CodeFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "rainbow", .archive = "rainbowcat",
                                   .members = {{"sound.bin", MailboxProgram().bytes}}, .roms = {{"code", "sound.bin", 0}},
                                   .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01, .skip = 0.4});
+                                 {.hz = hz, .skip = 0.4});
 }
 
 }  // namespace

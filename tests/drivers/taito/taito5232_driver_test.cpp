@@ -194,7 +194,7 @@ TEST(Taito5232Catalogue, FairylandLayoutPlaysTheYm2149Tone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "msm5232_ym1dac", .archive = "msmcat",
                                   .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
                                   .options = {{"ssg_mix", 256}}, .code = 0x21},
-                                 {.hz = 2000000.0 / (16.0 * 250), .tolerance = 3.0});
+                                 {.hz = 2000000.0 / (16.0 * 250)});
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ TEST(TaitoCatalogue, F2CodeFromTheTitleListPlaysTheTone) {
                                   .members = {{"snd.bin", taitotest::NmiProgram()}},
                                   .roms = {{"code", "snd.bin", 0}},
                                   .code = taitotest::kToneCode},
-                                 {.hz = neogeotest::FmHz(), .tolerance = 3.0, .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
+                                 {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,12 +309,14 @@ TEST_F(TaitoF3Test, EffectsProcessorAddsItsPathOnlyWhenRunning) {
   ASSERT_EQ(halted.size(), running.size());
   std::vector<double> wet(halted.size());
   for (size_t i = 0; i < wet.size(); ++i) wet[i] = running[i] - halted[i];
-  // The ESP hears its voice four bits down, so its path is a small part of
-  // the dry one, yet clearly there.
+  // Every output word of the chip carries its voices in one format, the
+  // pair that is heard and the groups the ESP hears alike: the program's
+  // copy is as loud as the dry voice (it used to be 16 times quieter), and
+  // nothing clips.
   const double dry = sigtest::AcRms(halted);
   EXPECT_GT(dry, 100.0);
-  EXPECT_GT(sigtest::AcRms(wet), dry / 100);
-  EXPECT_LT(sigtest::AcRms(wet), dry / 8);
+  EXPECT_NEAR(sigtest::AcRms(wet) / dry, 1.0, 0.05);
+  for (double v : running) EXPECT_LT(std::fabs(v), 32767.0 * 256);
 }
 
 // ---- The player's own path ------------------------------------------------------
@@ -323,7 +326,21 @@ TEST(TaitoF3Catalogue, StartMessageKeysTheSineAndStopSilences) {
   boardtest::ExpectCatalogueTone(
       {.family = "taito", .type = "f3system", .archive = "f3cat", .members = f3test::Members(), .roms = f3test::Items(),
        .code = 5},
-      {.hz = hz, .tolerance = hz * 0.01, .fft = 16384, .hi_hz = 3000});
+      {.hz = hz, .fft = 16384, .hi_hz = 3000});
+}
+
+// Voice 0 at full volume on a full-scale sine: the chip gives it 1/32 of
+// full scale (the headroom of its 32 voices) and the board's "es5505_mix"
+// 384/256 of that. It used to fill the output and clip on nearly every
+// sample.
+TEST(TaitoF3Catalogue, OneVoiceAtFullVolumeStaysBelowFullScale) {
+  boardtest::ExpectOneFullVoiceBelowFullScale({.family = "taito",
+                                               .type = "f3system",
+                                               .archive = "f3full",
+                                               .members = f3test::Members(f3test::Program(), 127),
+                                               .roms = f3test::Items(),
+                                               .code = 5},
+                                              32767.0 / 32 * 384 / 256);
 }
 
 TEST_F(TaitoF3Test, StopSilencesTheVoice) {

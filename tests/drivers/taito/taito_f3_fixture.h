@@ -103,16 +103,18 @@ inline Image Program() {
   return p;
 }
 
-// One byte per sample word: the sine's high bytes.
-inline std::vector<uint8_t> SinePcm(size_t size = 0x2000) {
+// One byte per sample word: the sine's high bytes, `amplitude` of 127.
+inline std::vector<uint8_t> SinePcm(size_t size = 0x2000, int amplitude = 100) {
   std::vector<uint8_t> rom(size);
   for (size_t i = 0; i < size; ++i)
-    rom[i] = uint8_t(int8_t(std::lround(100 * std::sin(2 * M_PI * double(i) / kPeriod))));
+    rom[i] = uint8_t(int8_t(std::lround(amplitude * std::sin(2 * M_PI * double(i) / kPeriod))));
   return rom;
 }
 
-inline std::vector<mirl_test::Member> Members(const Image& program = Program()) {
-  return {{"sub0.bin", program.Half(true, 0x800)}, {"sub1.bin", program.Half(false, 0x800)}, {"pcm.bin", SinePcm()}};
+inline std::vector<mirl_test::Member> Members(const Image& program = Program(), int amplitude = 100) {
+  return {{"sub0.bin", program.Half(true, 0x800)},
+          {"sub1.bin", program.Half(false, 0x800)},
+          {"pcm.bin", SinePcm(0x2000, amplitude)}};
 }
 
 inline std::vector<boardtest::Rom> Items() {

@@ -206,10 +206,17 @@ TEST_F(TaitoM68kTest, SpacegunVolumeRegistersAndChipWindow) {
     auto* d = Open<SpacegunDriver>(c.type, {{"even.bin", {0}}}, {{"code0", "even.bin"}});
     ASSERT_NE(d, nullptr);
     ssStereo2610* chip = d->GetChip();
-    cpumem_write8(c.volume, 0x1F);
-    EXPECT_EQ(chip->GetOutputLevel(0), 0x18);
-    cpumem_write16(c.volume, 0x1F);
-    EXPECT_EQ(chip->GetOutputLevel(0), 0x1F);
+    // A byte write of a level sets what a word write of it sets: a louder
+    // value is never quieter.
+    for (uint32_t level : {0x00u, 0x01u, 0x04u, 0x10u, 0x1Fu, 0xE4u}) {
+      cpumem_write8(c.volume, level);
+      EXPECT_EQ(chip->GetOutputLevel(0), int(level & 0x1F)) << "byte " << level;
+      cpumem_write8(c.volume + 3, level);
+      EXPECT_EQ(chip->GetOutputLevel(1), int(level & 0x1F)) << "byte " << level;
+      cpumem_write16(c.volume, 0x1F);
+      cpumem_write16(c.volume, level);
+      EXPECT_EQ(chip->GetOutputLevel(0), int(level & 0x1F)) << "word " << level;
+    }
     cpumem_write16(c.volume + 2, 0x05);
     EXPECT_EQ(chip->GetOutputLevel(1), 0x05);
     cpumem_write8(c.chip + 0x0, 0x07);  // register 7 of part 1

@@ -89,7 +89,7 @@ TEST(ArkanoidCatalogue, CodeKeysTheYm2149Tone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "arkanoid", .archive = "arkanoidcat",
                                   .members = {{"prog.bin", ArkanoidProgram()}}, .roms = {{"code", "prog.bin"}},
                                   .options = {{"psg_mix", 256}}, .code = 0x21},
-                                 {.hz = 1500000.0 / (16.0 * kTonePeriod), .tolerance = 3.0});
+                                 {.hz = 1500000.0 / (16.0 * kTonePeriod)});
 }
 
 // Chack'n Pop: 0000h jumps to the patched idle loop. RST 20h keeps A at

@@ -203,7 +203,7 @@ TEST(DarkMistCatalogue, CommandKeysTheYm2151Tone) {
   p.emit({0xC3, uint8_t(loop), uint8_t(loop >> 8)});
   boardtest::ExpectCatalogueTone({.family = "seibu", .type = "mustache", .archive = "mustachecat",
                                   .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = 0x21},
-                                 {.hz = boardtest::OpmToneHz(3579545.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

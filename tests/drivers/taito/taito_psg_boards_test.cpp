@@ -42,7 +42,7 @@ TEST(HalleysCometCatalogue, CodeKeysTheYm2149Tone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "halleysc", .archive = "halleyscat",
                                   .members = {{"prog.bin", HalleysProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 1500000.0 / (16.0 * kTonePeriod), .tolerance = 3.0});
+                                 {.hz = 1500000.0 / (16.0 * kTonePeriod)});
 }
 
 struct TaitoPsgTest : boardtest::BoardTest {

@@ -83,7 +83,7 @@ TEST(RoiCatalogue, CodeKeysTheSn76496Tone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "retofinv", .archive = "roicat",
                                   .members = {{"prog.bin", RoiProgram()}}, .roms = {{"code", "prog.bin"}},
                                   .code = 0x21},
-                                 {.hz = 3072000.0 / (32.0 * kSnPeriod), .tolerance = 3.0});
+                                 {.hz = 3072000.0 / (32.0 * kSnPeriod)});
 }
 
 // Monkey Mole Panic: the NMI handler reads port 02h, counts at 6000h and for
@@ -143,7 +143,7 @@ TEST(MmPanicCatalogue, CodeKeysTheYm2413Tone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "mmpanic", .archive = "mmpaniccat",
                                   .members = {{"prog.bin", MmPanicProgram()}}, .roms = {{"code", "prog.bin"}},
                                   .code = 0x21},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 // the board through the catalogue, and its rows in the driver list.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,65 +16,19 @@
 #include "sound/chips/zsg2.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/taito/zsg2_fixture.h"
 #include "tests/dsp/tms57002/harness.h"
+#include "tests/sound/chips/signal.h"
 #include "tests/support/driver_list.h"
 
 namespace {
 
-constexpr uint32_t kProgramAt = 0x080000;
-constexpr uint32_t kChipBus = 0x800000;
-constexpr int kToneCode = 0x12;
-// One period of the sample is eight blocks of four; the voice steps a
-// quarter block per chip frame at 25 MHz / 768.
-constexpr double kToneHz = 25000000.0 / 768.0 / 32.0;
-
-// The voice-0 registers the boot program writes: start 0, loop 1, end 9,
-// a quarter block per frame, send 0 at full gain, cutoff open.
-const std::vector<std::pair<int, uint16_t>> kVoiceWrites = {
-    {0, 0x0000}, {1, 0x0000}, {4, 0x3FFF}, {5, 0x0001}, {6, 0x0009},  {7, 0x0000},
-    {8, 0xFFFF}, {12, 0xFFFF}, {13, 0x0000}, {14, 0xFFFF}, {15, 0x1F80},
-};
-
-void Emit(std::vector<uint8_t>& p, std::initializer_list<uint8_t> bytes) { p.insert(p.end(), bytes); }
-
-// MOV imm16,D0 / MOV D0,(abs24).
-void EmitStore(std::vector<uint8_t>& p, uint32_t address, uint16_t value) {
-  Emit(p, {0xF8, uint8_t(value), uint8_t(value >> 8)});
-  Emit(p, {0xF4, 0x40, uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16)});
-}
-
-// The sound program, seen from 0x080000:
-//   080000  JMP 080100
-//   080008  the mailbox interrupt: key on voice 0, clear the IRQ0 request, RTI
-//   080100  set the stack, write voice 0's registers, enable group 8 (IRQ0)
-//           at level 1, IE with mask 7, BRA $
-std::vector<uint8_t> SoundProgram() {
-  std::vector<uint8_t> p(0x100, 0);
-  const uint8_t jmp[] = {0xFC, 0xFD, 0x00};
-  std::copy(std::begin(jmp), std::end(jmp), p.begin());
-  std::vector<uint8_t> handler;
-  EmitStore(handler, kChipBus + 2 * ssZSG2::kControlBase, 0x0001);
-  Emit(handler, {0x80, 0x00, 0xC4, 0x50, 0xFC, 0xEB});
-  std::copy(handler.begin(), handler.end(), p.begin() + 8);
-  Emit(p, {0xF4, 0x77, 0x00, 0x00, 0x41});
-  for (const auto& [reg, value] : kVoiceWrites) EmitStore(p, kChipBus + 2 * uint32_t(reg), value);
-  Emit(p, {0x85, 0x11, 0xC5, 0x51, 0xFC, 0xF7, 0x14, 0x00, 0x0F, 0xEA, 0xFE});
-  return p;
-}
-
-// Block 0 is the lead-in; blocks 1-8 one period of a sine (7-bit samples,
-// shift 4).
-std::vector<uint8_t> SinePcm() {
-  std::vector<uint8_t> rom(4 * 16, 0);
-  for (int b = 0; b < 8; ++b) {
-    uint32_t raw[4];
-    for (int i = 0; i < 4; ++i) raw[i] = uint32_t(std::lround(40 * std::sin(2 * M_PI * (4 * b + i) / 32))) & 0x7F;
-    const uint32_t w = (raw[0] << 8) | (raw[1] << 16) | (raw[2] << 24) | ((raw[3] & 0x40) << 9) |
-                       ((raw[3] & 0x20) << 18) | ((raw[3] & 0x10) << 27) | (raw[3] & 0xF) | (4 << 4);
-    for (int i = 0; i < 4; ++i) rom[4 * size_t(1 + b) + size_t(i)] = uint8_t(w >> (8 * i));
-  }
-  return rom;
-}
+using zsg2fixture::kChipBus;
+using zsg2fixture::kProgramAt;
+using zsg2fixture::kToneCode;
+using zsg2fixture::kToneHz;
+using zsg2fixture::SinePcm;
+using zsg2fixture::SoundProgram;
 
 struct TaitoZsg2Test : boardtest::BoardTest {
   TaitoZSG2Driver* StartAs(const std::string& type, const std::vector<boardtest::Rom>& roms,
@@ -84,6 +37,7 @@ struct TaitoZsg2Test : boardtest::BoardTest {
     MakeArchive("zsg2", {{"sound.bin", SoundProgram()},
                          {"low.bin", {0x11, 0x22, 0x33, 0x44}},
                          {"pcm.bin", SinePcm()},
+                         {"dspload.bin", SoundProgram(true)},
                          {"big.bin", std::vector<uint8_t>(0x100, 0x5A)},
                          {"writer.bin", {0x80, 0x55, 0xF4, 0x44, 0x00, 0x00, 0xC0, 0xEA, 0xF9}}});
     Entry("taito", type, "zsg2", roms, options);
@@ -174,6 +128,22 @@ TEST_F(TaitoZsg2Test, PortsLatchAndDriveTheDspLoadLines) {
   TaitoZSG2Driver::WritePort(1, 0x03);
   TaitoZSG2Driver::WritePort(1, 0x02);
   EXPECT_TRUE(dsp->CoreFlags & TMS57002::kProgramLoadMode);
+}
+
+// The sound program's own port writes (P1OUT of the MN10200) drive the
+// DSP's load lines: at boot it enters program load, sends ST0, ST1 and the
+// program through the host port and releases both lines.
+TEST_F(TaitoZsg2Test, SoundProgramLoadsTheDspThroughPort1) {
+  TaitoZSG2Driver* d = StartAs("zn", {{"code", "dspload.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}});
+  ASSERT_NE(d, nullptr);
+  const TMS57002* dsp = d->GetDsp();
+  EXPECT_EQ(TaitoZSG2Driver::ReadPort(1), 0x03) << "the last byte the program wrote to port 1";
+  EXPECT_FALSE(dsp->CoreFlags & (TMS57002::kProgramLoadMode | TMS57002::kCoefLoadMode));
+  const std::vector<uint32_t> words = zsg2fixture::DspWords();
+  EXPECT_EQ(dsp->ST0, words[0]);
+  EXPECT_EQ(dsp->ST1, words[1]);
+  for (size_t i = 2; i < words.size(); ++i) EXPECT_EQ(dsp->ProgramMemory[i - 2], words[i]) << i;
+  EXPECT_EQ(cpumem_read8(zsg2fixture::kPort1Out), 0x03) << "P1OUT reads its latch";
 }
 
 // A program loaded through port 1 and the host port sends input 0 to output
@@ -296,7 +266,29 @@ TEST(TaitoZsg2Catalogue, MailboxCodeKeysTheTone) {
                                   .members = {{"sound.bin", SoundProgram()}, {"pcm.bin", SinePcm()}},
                                   .roms = {{"code", "sound.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = kToneHz * 0.01});
+                                 {.hz = kToneHz});
+}
+
+// The DSP program the sound program loads through port 1 adds input 0 to
+// the mix: the left channel, half of outputs 0 and 2 without it, gains half
+// of the DSP's output 2, which carries input 0 (the voice's send): 3/4
+// against 1/2.
+TEST(TaitoZsg2Catalogue, DspLoadedThroughPort1RaisesTheLevel) {
+  double rms[2] = {};
+  for (const bool load : {false, true}) {
+    SCOPED_TRACE(load ? "the DSP loaded" : "no DSP program");
+    const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
+        {.family = "taito", .type = "zn", .archive = load ? "zndsp" : "zndry",
+         .members = {{"sound.bin", SoundProgram(load)}, {"pcm.bin", SinePcm()}},
+         .roms = {{"code", "sound.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}},
+         .code = kToneCode});
+    ASSERT_TRUE(p.opened) << p.error;
+    const std::vector<double> tone = p.From(0.2);
+    ASSERT_GE(tone.size(), 8192u);
+    rms[load] = sigtest::AcRms(tone);
+  }
+  ASSERT_GT(rms[0], 100.0);
+  EXPECT_NEAR(rms[1] / rms[0], 1.5, 0.02);
 }
 
 TEST(TaitoZsg2List, DriverListNamesBothSystems) {

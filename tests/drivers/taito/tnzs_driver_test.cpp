@@ -190,7 +190,7 @@ TEST(TnzsCatalogue, NewZealandStoryPlaysTheFmTone) {
   boardtest::ExpectCatalogueTone({.family = "taito", .type = "tnzs", .archive = "tnzscat",
                                   .members = {{"prog.bin", TnzsProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(3000000.0), .tolerance = 3.0});
+                                 {.hz = boardtest::OpnToneHz(3000000.0)});
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST(TatsumiCatalogue, RoundUp5CodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "tatsumi", .type = "roundup5", .archive = "roundup5",
                                   .members = {{"sound.bin", RoundUp5Program()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 TEST(TatsumiList, DriverListNamesTheBoards) {

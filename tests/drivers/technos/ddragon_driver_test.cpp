@@ -127,7 +127,7 @@ TEST(DoubleDragonCatalogue, TheToneCodePlaysA440) {
   boardtest::ExpectCatalogueTone({.family = "technos", .type = "ddragon", .archive = "ddragon",
                                   .members = {{"prog.bin", ToneProgram()}},
                                   .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 440.0, .tolerance = 3.0});
+                                 {.hz = 440.0});
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(TecmoCatalogue, GeminiFromTheTitleListKeysItsTone) {
                                   .members = {{"prog.bin", GeminiProgram()}},
                                   .roms = {{"code", "prog.bin", 0}},
                                   .code = kToneCode},
-                                 {.hz = kOplToneHz, .tolerance = kOplToneHz * 0.02});
+                                 {.hz = kOplToneHz});
 }
 
 }  // namespace

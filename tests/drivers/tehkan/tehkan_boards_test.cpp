@@ -335,7 +335,7 @@ TEST(StarforceCatalogue, TheCustomToneSoundsAtItsTimeConstant) {
   boardtest::ExpectCatalogueTone({.family = "tehkan", .type = "starforce", .archive = "starforc",
                                   .members = {{"prog.bin", TonerProgram(kTc)}, {"dac.bin", SquareWave()}},
                                   .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}},
-                                 {.hz = 125000.0 / (32 * kTc), .tolerance = 3.0, .min_rms = 50.0});
+                                 {.hz = 125000.0 / (32 * kTc), .min_rms = 50.0});
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(ToaplanCatalogue, FireSharkPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "fireshrk", .archive = "fireshrkcat",
                                   .members = {{"prog.bin", FireSharkProgram()}}, .roms = {{"code", "prog.bin"}},
                                   .code = kToneCode},
-                                 {.hz = kToneHz, .tolerance = 4.0});
+                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -185,11 +185,11 @@ TEST(ToaplanM68kCatalogue, CodeKeysTheGamesTone) {
   boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "truxton2", .archive = "truxton2",
                                   .members = {{"main.bin", TruxtonGame()}},
                                   .roms = {{"code", "main.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
   boardtest::ExpectCatalogueTone({.family = "hanafram", .type = "snowbros2", .archive = "snowbro2",
                                   .members = {{"main.bin", LowByteFirst(SnowBros2Game())}},
                                   .roms = {{"code", "main.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

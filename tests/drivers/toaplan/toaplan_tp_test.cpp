@@ -167,7 +167,7 @@ TEST(ToaplanTPCatalogue, CommandKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "tp", .archive = "tpcat",
                                   .members = {{"code.bin", Board0Program()}},
                                   .roms = {{"code", "code.bin"}}, .options = {{"subtype", 0}}, .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST(ToaplanZ80Catalogue, HandshakeThenCodeKeysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "generic", .archive = "fshark",
                                   .members = {{"sound.bin", GenericProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz, .tolerance = hz * 0.01});
+                                 {.hz = hz});
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(UniversalCatalogue, DoCastleMessageCodePlaysItsTone) {
   boardtest::ExpectCatalogueTone({.family = "universal", .type = "docastle", .archive = "docastlecat",
                                   .members = {{"sound.bin", MailboxProgram(0xA000, 0xE000)}},
                                   .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = kToneHz, .tolerance = 4.0});
+                                 {.hz = kToneHz});
 }
 
 struct UniversalTest : boardtest::BoardTest {

@@ -56,15 +56,12 @@ TEST_F(UplOpnTest, EachBoardPlaysItsFmToneFromItsLatch) {
     uint16_t stack, latch;
     uint8_t base;
     int32_t offset;  // of the code item
-    // Harrier's chip takes the engine of the setting, which lands this tone
-    // 2.5 Hz low; the others run the classic engine.
-    double tolerance = 1.5;
   };
   const Case cases[] = {
       {"ninjakid2", 0xC700, 0xE000, 0x00, 0},
       {"ninjakid2", 0xC700, 0xE000, 0x80, 0},
       {"robokid", 0xF000, 0xE000, 0x80, 0x1000},  // Robokid reads every item to 0
-      {"tharrier", 0xC700, 0xF000, 0x00, 0, 3.5},
+      {"tharrier", 0xC700, 0xF000, 0x00, 0},  // on the engine of the setting
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.base));
@@ -74,7 +71,8 @@ TEST_F(UplOpnTest, EachBoardPlaysItsFmToneFromItsLatch) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(task().GetDriver()->Play(0x110));
     EXPECT_EQ(cpumem_read8(c.latch), 0x10);
-    EXPECT_NEAR(TonePeak(1.0), boardtest::OpnToneHz(1500000.0), c.tolerance);
+    const double hz = boardtest::OpnToneHz(1500000.0);
+    EXPECT_NEAR(TonePeak(1.0), hz, hz * 0.001);
   }
 }
 

@@ -84,7 +84,7 @@ TEST(UplCatalogue, MouserLatchCodePlaysItsTone) {
   boardtest::ExpectCatalogueTone({.family = "upl", .type = "mouser", .archive = "mousercat",
                                   .members = {{"sound.bin", MouserProgram()}},
                                   .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = AyToneHz(2000000.0), .tolerance = 4.0});
+                                 {.hz = AyToneHz(2000000.0)});
 }
 
 TEST_F(UplTest, MouserNmiStaysHighUntilTheProgramLowersIt) {

@@ -222,7 +222,7 @@ TEST(VideoSystemOpnaCatalogue, SuperFormulaFinishesItsStartAndKeysItsTone) {
                                   .members = {{"snd.bin", p.bytes}},
                                   .roms = {{"code", "snd.bin", 0}},
                                   .code = 0x10},
-                                 {.hz = hz, .tolerance = hz * 0.02});
+                                 {.hz = hz});
 }
 
 }  // namespace

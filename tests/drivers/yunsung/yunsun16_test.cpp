@@ -12,21 +12,16 @@
 #include "drivers/yunsung/yunsung_family.h"
 #include "sound/chips/msm6295.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/yunsung/yunsun16_fixture.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
+using yunsungtest::kToneCode;
+using yunsungtest::ToneProgram;
+
 using boardtest::Image;
-
-constexpr uint8_t kToneCode = 0x10;
-
-// The NMI handler takes port 18h and keys the OPL sine through ports
-// 10h/11h for 10h. The stack sits in either game's RAM.
-std::vector<uint8_t> ToneProgram() {
-  return boardtest::Z80NmiProgram(0xE000, 0xE700, {0xDB, 0x18}, kToneCode,
-                                  boardtest::Z80WritesOut(toaplantest::OplToneWrites(), 0x10, 0x11));
-}
 
 struct YunsungTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_yunsung); }
@@ -55,9 +50,7 @@ TEST_F(YunsungTest, LatchPortTakesTheLowByteAndTheNmiKeysATone) {
   d->Play(kToneCode);
   const std::vector<double> out = Render(0.6);
   const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  const double hz = 512.0 * Yunsun16Driver::kOplClock / 72.0 / 65536.0;
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 100), hz, 4.0);
+  EXPECT_GT(sigtest::AcRms(tone), 100.0);  // its pitch: tests/drivers/families/family_tone_test.cpp
   ASSERT_TRUE(d->Stop());
   EXPECT_EQ(d->GetPorts()[0x18], 1);
 }

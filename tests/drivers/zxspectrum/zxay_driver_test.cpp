@@ -307,7 +307,7 @@ TEST(ZxayCatalogue, SongFromTheTitleListPlaysTheTone) {
   boardtest::ExpectCatalogueTone({.family = "zxspectrum", .type = "zxayemul", .archive = "aycat",
                                   .members = {{"song.ay", SampleFile()}}, .roms = {{"code", "song.ay"}}, .code = 2,
                                   .play_ms = 1500},
-                                 {.hz = 1773450.0 / (16 * kTonePeriod), .tolerance = 2.0, .skip = 0.3, .fft = 32768,
+                                 {.hz = 1773450.0 / (16 * kTonePeriod), .skip = 0.3, .fft = 32768,
                                   .lo_hz = 100, .hi_hz = 4000});
 }
 

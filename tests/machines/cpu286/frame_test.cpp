@@ -167,6 +167,22 @@ TEST(I286Frame, HltTakesEverySliceUntilAnInterrupt) {
   EXPECT_EQ(S.ip, 2);
 }
 
+// JMP $ (7 clocks) takes the rest of a slice in whole loops at once and
+// ends it as loops run one by one would: after slices adding up to B clocks
+// the count stands at ceil(B / 7) jumps, the overrun paid by the next slice.
+TEST(I286Frame, AJumpToItselfTakesTheSliceInWholeLoops) {
+  machine m;
+  m.code({0xEB, 0xFE});
+  int64_t budget = 0;
+  for (const int32_t slice : {7, 100, 1000, 70001, 3}) {
+    SCOPED_TRACE(slice);
+    budget += slice;
+    EXPECT_EQ(i286_execute(slice), slice);
+    EXPECT_EQ(i286_clocks64(), (budget + 6) / 7 * 7);
+    EXPECT_EQ(S.ip, 0);
+  }
+}
+
 TEST(I286Frame, PushedFlagsKeepBits12To15ClearAndOfAsBit11) {
   machine m;
   m.code(nops(4));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,12 +70,74 @@ TEST(LowPassFilter, InitRules) {
   EXPECT_EQ(buf[3], -2000);
 
   // A later call with a cutoff of 0 keeps coefficients, state and the flag.
-  const auto a1 = f.GetCoefficients(0).a1;
+  const double a1 = f.GetCoefficients(0).a1;
   f.Init(0, kRate, 0, 0);
   EXPECT_TRUE(f.IsEnabled());
   EXPECT_EQ(f.GetCoefficients(0).a1, a1);
   EXPECT_EQ(f.GetFormat(), 0);
+
+  // At or above half the rate the poles would sit on the unit circle: the
+  // filter passes every sample unchanged.
+  for (int cutoff : {kRate / 2, kRate / 2 + 1, kRate, 1 << 30}) {
+    ssLowPassFilter wide;
+    wide.Init(SS_OUTPUT_STEREO16, kRate, 8, cutoff);
+    EXPECT_TRUE(wide.IsEnabled()) << cutoff;
+    EXPECT_EQ(wide.GetActiveSections(), 0) << cutoff;
+    for (int32_t x : {0, 1, -1, 32767, -32768, 0x7FFFFFFF}) EXPECT_EQ(wide.FilterLeft(x), x) << cutoff;
+  }
 }
+
+// Level in dB of the left path's output against its input for a sine of
+// `hz` at `amplitude`, after the filter has settled; and the largest output
+// in the second and the fourth quarter second after the input has stopped.
+struct Sweep {
+  double level_db;
+  double ring, tail;
+};
+Sweep Measure(int sections, int cutoff, double amplitude, double hz = 1000) {
+  ssLowPassFilter f;
+  f.Init(SS_OUTPUT_STEREO32, kRate, sections, cutoff);
+  const double pi = 3.14159265358979323846;
+  double in2 = 0, out2 = 0, ring = 0, tail = 0;
+  const int settle = kRate / 2, measure = kRate / 4, quarter = kRate / 4;
+  for (int i = 0; i < settle + measure + 4 * quarter; ++i) {
+    const double x = i < settle + measure ? std::round(amplitude * std::sin(2 * pi * hz * i / kRate)) : 0.0;
+    const double y = f.FilterLeft(int32_t(x));
+    if (i >= settle && i < settle + measure) {
+      in2 += x * x;
+      out2 += y * y;
+    }
+    const int quiet = i - settle - measure;
+    if (quiet >= quarter && quiet < 2 * quarter) ring = std::max(ring, std::fabs(y));
+    if (quiet >= 3 * quarter) tail = std::max(tail, std::fabs(y));
+  }
+  return {out2 > 0 ? 10 * std::log10(out2 / in2) : -999.0, ring, tail};
+}
+
+TEST(LowPassFilter, EveryCornerAndOrderIsStableAndPassesWhatLiesBelowIt) {
+  // Corners up to the output rate, every order: a 1 kHz sine an octave or
+  // more below the corner comes out within 1 dB of its level, loud or quiet;
+  // nothing comes out louder than it went in, and after the tone the output
+  // dies away (what rings on, the sharpest cascades at their corner, decays
+  // and stays 60 dB down; nothing grows into noise).
+  const int corners[] = {100,   500,   1000,  1500,  2000,  3000,  4000,      6000,          8000, 11025,
+                         16000, 20000, 21000, 21750, 22000, 22049, kRate / 2, kRate / 2 + 1, 30000, kRate};
+  for (int cutoff : corners) {
+    for (int sections = 1; sections <= ssLowPassFilter::kMaxSections; ++sections) {
+      for (double amplitude : {30000.0, 100.0, double(1 << 28)}) {
+        const Sweep s = Measure(sections, cutoff, amplitude);
+        SCOPED_TRACE(::testing::Message() << cutoff << " Hz, " << sections << " sections, amplitude " << amplitude);
+        if (cutoff >= 2000) {
+          EXPECT_NEAR(s.level_db, 0.0, 1.0);
+        }
+        EXPECT_LT(s.level_db, 0.05);
+        EXPECT_LE(s.tail, 2 * s.ring + 0.5);  // sections ringing side by side beat
+        EXPECT_LE(s.tail, std::max(0.5, amplitude * 1e-3));
+      }
+    }
+  }
+}
+
 
 TEST(LowPassFilter, ApplyFollowsTheLayoutOfTheFormat) {
   // A step through a 1 kHz filter: the first output sample is far below the

@@ -292,15 +292,17 @@ TEST_F(ScspCore, DirectSendAndPanReachTheOutputs) {
   EXPECT_TRUE(Slot(0).active) << "and keeps playing";
 }
 
-TEST_F(ScspCore, OutputSaturatesBeyondEighteenBits) {
+// The sum of the slots leaves the core whole, in 16-bit units of one slot:
+// the front end gives the 32 slots their headroom.
+TEST_F(ScspCore, OutputCarriesTheWholeSumOfTheSlots) {
   for (int i = 0; i < 64; ++i) ram_[i] = 30000;
   for (int s = 0; s < 8; ++s) {
     SlotW(s, kMix, direct_mix(7));
     Play(s, 0, 1, 0, 64, kDirect);
   }
-  EXPECT_EQ(Render(1)[0], 0x7FFF);
+  EXPECT_EQ(Render(1)[0], 8 * 30000);
   for (int i = 0; i < 64; ++i) ram_[i] = uint16_t(-30000);
-  EXPECT_EQ(Render(1)[0], -0x8000);
+  EXPECT_EQ(Render(1)[0], -8 * 30000);
 }
 
 TEST_F(ScspCore, SourceSelectSilencesAndFreezesTheSlot) {

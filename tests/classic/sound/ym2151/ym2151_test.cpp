@@ -123,11 +123,13 @@ TEST(Ym2151Tables, FrequencyOctavesAndRepeatedEdges) {
   Chip chip = MakeChip();
   const uint32_t* f = chip->freq;
   for (int i = 0; i < 768; i += 97) {
-    uint32_t ref = f[768 + 2 * 768 + i];
-    EXPECT_EQ(ref & 63u, 0u);
-    EXPECT_EQ(f[768 + 768 + i], (ref >> 1) & ~63u);
-    EXPECT_EQ(f[768 + i], (ref >> 2) & ~63u);
-    EXPECT_EQ(f[768 + 7 * 768 + i], ref << 5);
+    // Each octave from 2 up doubles the one below (within the rounding of
+    // the step to the output rate); octaves 0 and 1 lose what a shift drops
+    // at the chip's own rate, so they are at most half the octave above.
+    for (int j = 2; j < 7; ++j)
+      EXPECT_NEAR(double(f[768 + (j + 1) * 768 + i]), 2.0 * f[768 + j * 768 + i], 2.0) << j;
+    EXPECT_LE(f[768 + 768 + i], f[768 + 2 * 768 + i] / 2 + 1);
+    EXPECT_LE(f[768 + i], f[768 + 768 + i] / 2 + 1);
     EXPECT_EQ(f[i], f[768]);                                // octave below: lowest note
     EXPECT_EQ(f[768 + 8 * 768 + 2 * i], f[768 + 8 * 768 - 1]);  // above: highest note
   }

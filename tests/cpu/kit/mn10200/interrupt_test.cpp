@@ -1,7 +1,8 @@
 // MN10200 interrupts as the Taito ZN board drives them: a pulsed line taken
 // once, a level line requesting while asserted, group enables and levels
 // against the PSW, IAGR, NMI, a handler that clears its request through the
-// on-chip byte functions, a nested execute call, and the 8-bit timers.
+// on-chip byte functions, a nested execute call, the 8-bit timers, and the
+// port registers.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -164,6 +165,43 @@ TEST(MN10200OnChip, RegistersWithoutBehaviourHoldWhatIsWritten) {
   mn10200_onchip_w(0x0E, 0x22);
   EXPECT_EQ(mn10200_onchip_r(0x0E), 0) << "IAGR is read-only";
   EXPECT_EQ(mn10200_onchip_r(0x400), 0);
+}
+
+// The ports through the program's own moves: a byte to P1OUT goes to port 1
+// of the environment and reads back as the latch; a word to P2OUT writes
+// ports 2 and 3; P4IN asks port 4; the direction register only holds.
+std::vector<kit_test::PortAccess> port_log;
+uint8_t record_port_read(uint16_t port) {
+  port_log.push_back({false, port, 0});
+  return static_cast<uint8_t>(0xA0 | port);
+}
+void record_port_write(uint16_t port, uint8_t value) { port_log.push_back({true, port, value}); }
+
+TEST(MN10200OnChip, PortRegistersReachThePortSpace) {
+  Machine m;
+  cpumem_set_port_read(&record_port_read);
+  cpumem_set_port_write(&record_port_write);
+  port_log.clear();
+  m.load(0x080000, {
+                       0x80, 0x02,              // MOV 2,D0
+                       0xC4, 0xC1, 0xFF,        // MOVB D0,(0xFFC1): P1OUT
+                       0xCE, 0xC1, 0xFF,        // MOVBU (0xFFC1),D2: the latch
+                       0xF8, 0x34, 0x12,        // MOV 0x1234,D0
+                       0xC0, 0xC2, 0xFF,        // MOV D0,(0xFFC2): P2OUT and P3OUT
+                       0xCD, 0xD4, 0xFF,        // MOVBU (0xFFD4),D1: P4IN
+                       0xC4, 0xE1, 0xFF,        // MOVB D0,(0xFFE1): P1DIR
+                       0xEA, 0xFE,              // BRA $
+                   });
+  m.run(60);
+  using kit_test::PortAccess;
+  EXPECT_EQ(port_log, (std::vector<PortAccess>{{true, 1, 0x02}, {true, 2, 0x34}, {true, 3, 0x12}, {false, 4, 0}}));
+  EXPECT_EQ(m.d(0), 0x1234u);
+  EXPECT_EQ(m.d(1), 0xA4u) << "P4IN as port 4 answered";
+  EXPECT_EQ(m.d(2), 0x02u) << "P1OUT read back";
+  EXPECT_EQ(mn10200_onchip_r(MN10200_PORT_OUT + 1), 0x02);
+  EXPECT_EQ(mn10200_onchip_r(0x3E1), 0x34) << "P1DIR holds";
+  cpumem_set_port_read(nullptr);
+  cpumem_set_port_write(nullptr);
 }
 
 }  // namespace

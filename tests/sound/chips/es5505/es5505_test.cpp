@@ -167,15 +167,17 @@ TEST(ES5505, PitchFollowsTheStep) {
     std::vector<double> x(left.begin(), left.end());
     const double expected = kClock / 512.0 * (step / 2048.0) / kPeriod;
     EXPECT_LT(std::abs(sigtest::Cents(sigtest::PeakFrequency(x, kRate, 16384), expected)), 5.0) << step;
-    EXPECT_GT(sigtest::AcRms(x), 5000) << "audible";
+    EXPECT_GT(sigtest::AcRms(x), 15) << "audible (a sine of 1000 at 1/32)";
   }
 }
 
 // ACT = 0 runs the chip at clock / 16, 22.7 chip samples per output sample:
 // far more than four per frame.
 // Constant samples of 1000 through the four wide-open low-pass poles settle
-// at 996; at full volume 996 x 32704 >> 11.
-constexpr int kSettled = 996 * 32704 >> 11;
+// at 996; at full volume the core adds 996 x 32704 >> 11, and the output word
+// gives it the headroom of the 32 voices (>> 9).
+constexpr int kSettledSum = 996 * 32704 >> 11;
+constexpr int kSettled = kSettledSum >> ssES550xChip::kWordShift;
 
 TEST(ES5505, HighestChipRateRendersLongBlocks) {
   Board b(std::vector<int16_t>(0x40000, 1000));
@@ -185,8 +187,8 @@ TEST(ES5505, HighestChipRateRendersLongBlocks) {
   std::vector<int32_t> left, right;
   b.Render(left, right, 8192);
   EXPECT_NEAR(b.chip->GetCore()->voices[0].position / 2048.0, 8192 * ratio, ratio + 1);
-  // Constant input: every frame carries it (about 16 x 1000 after the filter).
-  for (unsigned f = 100; f < left.size(); f += 511) EXPECT_NEAR(left[f], kSettled, 2) << f;
+  // Constant input: every frame carries it (1000 / 32 after the filter).
+  for (unsigned f = 100; f < left.size(); f += 511) EXPECT_NEAR(left[f], kSettled, 1) << f;
 }
 
 TEST(ES5505, EachObjectDrivesItsOwnCore) {
@@ -209,7 +211,7 @@ TEST(ES5505, EachObjectDrivesItsOwnCore) {
   b.Play(0, 0x800);
   std::vector<int32_t> left, right;
   b.Render(left, right, 2048);
-  EXPECT_GT(sigtest::AcRms(std::vector<double>(left.begin(), left.end())), 5000);
+  EXPECT_GT(sigtest::AcRms(std::vector<double>(left.begin(), left.end())), 15);
 
   Board c;  // takes the free instance 0 again
   EXPECT_EQ(c.chip->GetInstance(), 0);
@@ -246,10 +248,11 @@ TEST(ES5505, EffectsProcessorOutputIsAddedToTheOutput) {
   b.Play(0, 0x800, 0x1F00, 1);  // pair 1: serial inputs 0 and 1
   std::vector<int32_t> left, right;
   b.Render(left, right, 2000);
-  // The voice reaches pair 1 settled; the ESP gets it shifted right by 4.
+  // The voice reaches pair 1 settled; the ESP gets it in the same word as
+  // the pair that is heard.
   EXPECT_EQ(left[0], 0);
-  EXPECT_EQ(left[1999], kSettled >> 4);
-  EXPECT_EQ(right[1999], kSettled >> 4);
+  EXPECT_EQ(left[1999], kSettled);
+  EXPECT_EQ(right[1999], kSettled);
 
   // With the halt line set the ESP halts at its END, and the chip no longer
   // runs it, yet its outputs are still added.
@@ -259,8 +262,8 @@ TEST(ES5505, EffectsProcessorOutputIsAddedToTheOutput) {
   EXPECT_EQ(dsp.PC, 3) << "stopped after the END at 2";
   b.Play(0, 0, 0x1F00, 0);  // the voice moves to pair 0 and holds its sample
   b.Render(left, right, 400);
-  EXPECT_EQ(dsp.GetSerial(6), kSettled >> 4);
-  EXPECT_NEAR(left[399], kSettled + (kSettled >> 4), 2) << "outputs 6 and 7 are still added";
+  EXPECT_EQ(dsp.GetSerial(6), kSettled);
+  EXPECT_NEAR(left[399], 2 * kSettled, 1) << "outputs 6 and 7 are still added";
   EXPECT_EQ(right[399], left[399]);
 }
 
@@ -328,7 +331,7 @@ TEST(ES5506, MirrorAndDisplayFromByteWrites) {
   EXPECT_EQ(b.chip->GetRegisterAreaSize(), 512);
 }
 
-TEST(ES5506, OutputIsChannelZeroAndOneShiftedRightByThree) {
+TEST(ES5506, OutputIsChannelZeroAndOneWithTheHeadroomOfThirtyTwoVoices) {
   Board6 b;
   b.Write(15, 32);
   b.Write(2, 0xF00 << 11);
@@ -341,9 +344,9 @@ TEST(ES5506, OutputIsChannelZeroAndOneShiftedRightByThree) {
   void* outs[2] = {left.data(), right.data()};
   b.chip->Render(outs, 512, 2);
   // 2000 settles at 1996 through the four wide-open poles; at full volume
-  // (1996 x 32704 >> 11) >> 3.
-  EXPECT_EQ(left[511], (1996 * 32704 >> 11) >> 3);
-  EXPECT_EQ(right[511], (1996 * 32704 >> 11) >> 3);
+  // (1996 x 32704 >> 11) >> 9: 32 such voices together reach full scale.
+  EXPECT_EQ(left[511], (1996 * 32704 >> 11) >> 9);
+  EXPECT_EQ(right[511], (1996 * 32704 >> 11) >> 9);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class GA20 : public ::testing::Test {
   void SetUp() override { pcmtest::UseOutputRate(); }
 };
 
-std::unique_ptr<ssGA20> Make(const std::vector<uint8_t>& rom) {
+template <class Memory>
+std::unique_ptr<ssGA20> Make(const Memory& rom) {
   auto chip = std::make_unique<ssGA20>();
   chip->Init(3579545, rom.data(), rom.size());
   return chip;
@@ -170,12 +171,22 @@ TEST_F(GA20, VoicesMixAndMutedVoicesAdvance) {
   EXPECT_GT(chip->GetPosition(3), position);
 }
 
-TEST_F(GA20, RandomProgramsStayInsideTheRom) {
-  std::vector<uint8_t> rom(0x1000, 0x55);
-  auto chip = Make(rom);
-  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-    chip->Write(int(rng() & 0x3F), uint8_t(rng()));
-  });
+// Random writes: the same program plays the same samples, the four voices
+// stay within their full scale, and the ROM is read, never written. The ROM
+// spans the 20-bit address space, so that random start addresses play.
+TEST_F(GA20, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
+  pcmtest::GuardedMemory rom(0x100000, 0x55);
+  auto run = [&rom] {
+    auto chip = Make(rom);
+    return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+      chip->Write(int(rng() & 0x3F), uint8_t(rng()));
+    });
+  };
+  const pcmtest::RandomRun first = run(), second = run();
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_GT(first.peak, 0);
+  EXPECT_LE(first.peak, 4 * 32768);
+  EXPECT_TRUE(rom.Intact());
 }
 
 }  // namespace

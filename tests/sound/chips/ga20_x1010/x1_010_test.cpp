@@ -25,7 +25,8 @@ class X1_010 : public ::testing::Test {
   void SetUp() override { pcmtest::UseOutputRate(); }
 };
 
-std::unique_ptr<ssX1_010> Make(const std::vector<uint8_t>& rom, uint32_t address_xor = 0) {
+template <class Memory>
+std::unique_ptr<ssX1_010> Make(const Memory& rom, uint32_t address_xor = 0) {
   auto chip = std::make_unique<ssX1_010>();
   chip->Init(kClock, rom.data(), rom.size(), address_xor);
   return chip;
@@ -256,15 +257,25 @@ TEST_F(X1_010, DiagnosticTexts) {
     EXPECT_EQ(Diagnostics(*chip, c.address, c.data), c.text) << c.address << " " << int(c.data);
 }
 
-TEST_F(X1_010, RandomProgramsStayInsideRomAndRam) {
-  std::vector<uint8_t> rom(0x1000, 0x55);
-  auto chip = Make(rom, 0x1);
+// Random writes to the voices and the RAM: the same program plays the same
+// samples, the sixteen voices stay within their full scale, and the ROM is
+// read, never written.
+TEST_F(X1_010, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
+  pcmtest::GuardedMemory rom(0x1000, 0x55);
+  auto run = [&rom] {
+    auto chip = Make(rom, 0x1);
+    return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+      const uint32_t r = rng();
+      chip->Write((r & 1) ? (r >> 1) & 0x7F : (r >> 1), uint8_t(rng()));
+    });
+  };
   testing::internal::CaptureStderr();  // the writes set unknown bits
-  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-    const uint32_t r = rng();
-    chip->Write((r & 1) ? (r >> 1) & 0x7F : (r >> 1), uint8_t(rng()));
-  });
+  const pcmtest::RandomRun first = run(), second = run();
   testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_GT(first.peak, 0);
+  EXPECT_LE(first.peak, 16 * 32768);
+  EXPECT_TRUE(rom.Intact());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr int kChipRate = 48000;
 constexpr uint32_t kOneSample = 0x10000;
 constexpr int kControl = 0x22F;
 
-void Write24(ss054539& k, int reg, uint32_t v) {
+void WriteChip24(ss054539& k, int reg, uint32_t v) {
   for (int i = 0; i < 3; ++i) k.Write(reg + i, uint8_t(v >> (8 * i)));
 }
 
@@ -29,11 +29,11 @@ void Write24(ss054539& k, int reg, uint32_t v) {
 void SetChannel(ss054539& k, int c, uint32_t address, uint32_t pitch, uint8_t type = 0,
                 bool loop = false, uint32_t loop_address = 0) {
   const int b = 0x20 * c;
-  Write24(k, b + 0x00, pitch);
+  WriteChip24(k, b + 0x00, pitch);
   k.Write(b + 0x03, 0);
   k.Write(b + 0x05, 0x88);
-  Write24(k, b + 0x08, loop_address);
-  Write24(k, b + 0x0C, address);
+  WriteChip24(k, b + 0x08, loop_address);
+  WriteChip24(k, b + 0x0C, address);
   k.Write(0x200 + 2 * c, type);
   k.Write(0x201 + 2 * c, loop ? 1 : 0);
 }
@@ -44,7 +44,7 @@ class K054539 : public ::testing::Test {
     UseOutputRate(kChipRate);
     chip.Init(kChipRate, rom.data(), rom.size());
   }
-  void Write24(int reg, uint32_t v) { ::Write24(chip, reg, v); }
+  void Write24(int reg, uint32_t v) { WriteChip24(chip, reg, v); }
   void Channel(int c, uint32_t address, uint32_t pitch, uint8_t type = 0, bool loop = false,
                uint32_t loop_address = 0) {
     SetChannel(chip, c, address, pitch, type, loop, loop_address);

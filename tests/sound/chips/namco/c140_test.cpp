@@ -49,7 +49,8 @@ void Program(ssC140& chip, int v, const VoiceSetup& s, uint8_t mode) {
   chip.Write(r + 5, mode);
 }
 
-std::unique_ptr<ssC140> Make(int type, const std::vector<uint8_t>& memory,
+template <class Memory>
+std::unique_ptr<ssC140> Make(int type, const Memory& memory,
                              int base_rate = kOneToOneRate) {
   auto chip = std::make_unique<ssC140>(type);
   chip->Init(base_rate, memory.data(), memory.size());
@@ -356,13 +357,24 @@ TEST_F(C140, VolumeBytesShowPanAndLevels) {
   EXPECT_EQ(c.status, 0);  // not keyed: no key-on event
 }
 
-TEST_F(C140, RandomProgramsStayInsideTheImage) {
+// Random writes in every address layout: the same program plays the same
+// samples, the 24 voices stay within their full scale, and the image is
+// read, never written.
+TEST_F(C140, RandomProgramsRepeatStayInScaleAndLeaveTheImageAlone) {
   for (int type : {0, 1, 2, 3}) {
-    std::vector<uint8_t> mem(0x1000, 0x55);
-    auto chip = Make(type, mem);
-    pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-      chip->Write(rng() & 0x1FF, uint8_t(rng()));
-    });
+    SCOPED_TRACE(type);
+    pcmtest::GuardedMemory mem(0x1000, 0x55);
+    auto run = [&mem, type] {
+      auto chip = Make(type, mem);
+      return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+        chip->Write(rng() & 0x1FF, uint8_t(rng()));
+      });
+    };
+    const pcmtest::RandomRun first = run(), second = run();
+    EXPECT_EQ(first.hash, second.hash);
+    EXPECT_GT(first.peak, 0);
+    EXPECT_LE(first.peak, 24 * 32768);
+    EXPECT_TRUE(mem.Intact());
   }
 }
 

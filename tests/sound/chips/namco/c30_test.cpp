@@ -30,7 +30,8 @@ std::vector<uint8_t> WaveRam() {
   return ram;
 }
 
-std::unique_ptr<ssC30> Make(int type, uint32_t clock, const std::vector<uint8_t>& ram) {
+template <class Memory>
+std::unique_ptr<ssC30> Make(int type, uint32_t clock, const Memory& ram) {
   auto chip = std::make_unique<ssC30>(type);
   chip->Init(clock, ram.data(), ram.size());
   return chip;
@@ -271,20 +272,29 @@ TEST_F(C30, MutedToneHoldsAndWaveformsStayInsideTheRam) {
   EXPECT_EQ(chip->GetCounter(0), counter);
 }
 
-TEST_F(C30, RandomProgramsStayInsideTheWaveRam) {
-  std::vector<uint8_t> ram(40, 0x5A);
+// Random writes in every layout, some past its end: the same program plays
+// the same samples and the wave RAM it was given is read, never written.
+TEST_F(C30, RandomProgramsRepeatAndLeaveTheWaveRamAlone) {
   for (int type : {0, 1, 2, 3, 4}) {
-    auto chip = Make(type, 96000, ram);
-    pcmtest::RandomProgram(*chip, 300, [&](std::mt19937& rng) {
-      const int reg = int(rng() & 0x7F);  // some past each layout's end
-      const uint8_t data = uint8_t(rng());
-      switch (type) {
-        case ssC30::kC15: chip->WriteC15(reg, data); break;
-        case ssC30::kWsg: chip->WriteWsg(reg, data); break;
-        case ssC30::kWsgStereo: chip->WriteWsgStereo(reg, data); break;
-        default: chip->Write(reg, data); break;
-      }
-    });
+    SCOPED_TRACE(type);
+    pcmtest::GuardedMemory ram(40, 0x5A);
+    auto run = [&ram, type] {
+      auto chip = Make(type, 96000, ram);
+      return pcmtest::RandomProgram(*chip, 300, [&](std::mt19937& rng) {
+        const int reg = int(rng() & 0x7F);
+        const uint8_t data = uint8_t(rng());
+        switch (type) {
+          case ssC30::kC15: chip->WriteC15(reg, data); break;
+          case ssC30::kWsg: chip->WriteWsg(reg, data); break;
+          case ssC30::kWsgStereo: chip->WriteWsgStereo(reg, data); break;
+          default: chip->Write(reg, data); break;
+        }
+      });
+    };
+    const pcmtest::RandomRun first = run(), second = run();
+    EXPECT_EQ(first.hash, second.hash);
+    EXPECT_GT(first.peak, 0);
+    EXPECT_TRUE(ram.Intact());
   }
 }
 

@@ -40,7 +40,8 @@ void Program(ssC352& chip, int v, const VoiceSetup& s, uint16_t flags) {
   chip.Write(w + 3, flags);
 }
 
-std::unique_ptr<ssC352> Make(const std::vector<uint8_t>& rom) {
+template <class Memory>
+std::unique_ptr<ssC352> Make(const Memory& rom) {
   auto chip = std::make_unique<ssC352>();
   chip->Init(kClock, rom.data(), rom.size());
   return chip;
@@ -319,16 +320,26 @@ TEST_F(C352, ReadsAtAndPastTheRomEndGiveZero) {
   EXPECT_EQ(chip->GetChannelInfo(0)->status & 0x7F, 0);
 }
 
-TEST_F(C352, RandomProgramsStayInsideTheRom) {
-  std::vector<uint8_t> rom(0x1000, 0x55);
-  auto chip = Make(rom);
-  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-    const uint32_t r = rng();
-    if ((r & 15) == 0)
-      chip->Write(ssC352::kKeyTrigger, 0);
-    else
-      chip->Write((r >> 4) & 0xFF, uint16_t(rng()));
-  });
+// Random writes and key triggers: the same program plays the same samples,
+// the 32 voices stay within their full scale, and the ROM is read, never
+// written.
+TEST_F(C352, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
+  pcmtest::GuardedMemory rom(0x1000, 0x55);
+  auto run = [&rom] {
+    auto chip = Make(rom);
+    return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+      const uint32_t r = rng();
+      if ((r & 15) == 0)
+        chip->Write(ssC352::kKeyTrigger, 0);
+      else
+        chip->Write((r >> 4) & 0xFF, uint16_t(rng()));
+    });
+  };
+  const pcmtest::RandomRun first = run(), second = run();
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_GT(first.peak, 0);
+  EXPECT_LE(first.peak, 32 * 32768);
+  EXPECT_TRUE(rom.Intact());
 }
 
 }  // namespace

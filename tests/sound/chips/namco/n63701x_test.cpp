@@ -30,7 +30,8 @@ std::vector<uint8_t> Rom(const std::vector<uint8_t>& stream, int bank = 0) {
   return rom;
 }
 
-std::unique_ptr<ssN63701X> Make(int type, const std::vector<uint8_t>& rom) {
+template <class Memory>
+std::unique_ptr<ssN63701X> Make(int type, const Memory& rom) {
   auto chip = std::make_unique<ssN63701X>(type);
   chip->Init(kClock, rom.data(), rom.size());
   return chip;
@@ -124,13 +125,22 @@ TEST_F(N63701X, MutedVoiceAdvancesAndBanksPastTheImageReadZero) {
   EXPECT_EQ(chip->GetPosition(0), 200u);  // two bytes a step
 }
 
-TEST_F(N63701X, RandomProgramsStayInsideTheRom) {
-  std::vector<uint8_t> rom(0x100, 0x55);
+// Random triggers: the same program plays the same samples and the ROM is
+// read, never written.
+TEST_F(N63701X, RandomProgramsRepeatAndLeaveTheRomAlone) {
+  pcmtest::GuardedMemory rom(0x100, 0x55);
   rom[0x20] = 0x00;  // a silence mark among the bytes
-  auto chip = Make(0, rom);
-  pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-    chip->Write(rng() & 0x1FFF, uint8_t(rng()));
-  });
+  rom.Keep();
+  auto run = [&rom] {
+    auto chip = Make(0, rom);
+    return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+      chip->Write(rng() & 0x1FFF, uint8_t(rng()));
+    });
+  };
+  const pcmtest::RandomRun first = run(), second = run();
+  EXPECT_EQ(first.hash, second.hash);
+  EXPECT_GT(first.peak, 0);
+  EXPECT_TRUE(rom.Intact());
 }
 
 }  // namespace

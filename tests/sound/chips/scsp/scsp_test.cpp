@@ -2,6 +2,7 @@
 // size bit, the register pointer, and the two core instances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -53,15 +54,29 @@ struct Board {
 
 int16_t Word(const Board& b, int i) { return int16_t(b.ram[size_t(i)]); }
 
+// What the output makes of the core's sum: the 32 slots' headroom (one slot
+// at full level reaches 1/32 of full scale), saturated to 16 bits.
+int32_t Heard(int32_t sum) { return std::clamp(sum >> ssSCSP::kHeadroomShift, -32768, 32767); }
+
 TEST(SCSP, AtTheChipRateEachFrameIsOneChipSample) {
   Board b(44100);
   ASSERT_TRUE(b.ok);
   b.PlayRamp();
   const auto out = b.Render(200);
   for (int i = 0; i < 200; ++i) {
-    ASSERT_EQ(out[2 * size_t(i)], Word(b, i)) << i;
-    ASSERT_EQ(out[2 * size_t(i) + 1], Word(b, i)) << i;
+    ASSERT_EQ(out[2 * size_t(i)], Heard(Word(b, i))) << i;
+    ASSERT_EQ(out[2 * size_t(i) + 1], Heard(Word(b, i))) << i;
   }
+}
+
+TEST(SCSP, OneFullScaleSlotAtFullLevelIsAThirtySecondOfFullScale) {
+  Board b(44100);
+  ASSERT_TRUE(b.ok);
+  b.PlayRamp();
+  for (int i = 0; i < 4096; ++i) b.ram[size_t(i)] = uint16_t(i % 2 ? 0x8000 : 0x7FFF);
+  const auto out = b.Render(64);
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0x7FFF >> 5);
+  EXPECT_EQ(*std::min_element(out.begin(), out.end()), -0x8000 >> 5);
 }
 
 TEST(SCSP, AtHalfTheChipRateEachFrameAveragesTwoChipSamples) {
@@ -70,7 +85,7 @@ TEST(SCSP, AtHalfTheChipRateEachFrameAveragesTwoChipSamples) {
   const auto out = b.Render(100);
   for (int i = 0; i < 100; ++i) {
     const float mean = (float(Word(b, 2 * i)) + float(Word(b, 2 * i + 1))) / 2.0f;
-    ASSERT_EQ(out[2 * size_t(i)], int32_t(mean)) << i;
+    ASSERT_EQ(out[2 * size_t(i)], Heard(int32_t(mean))) << i;
   }
 }
 
@@ -177,7 +192,7 @@ TEST(SCSP, SecondInstancePlaysOnAfterTheFirstIsDeleted) {
   second.PlayRamp();
   first.reset();
   const auto out = second.Render(10);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * size_t(i)], Word(second, i)) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(out[2 * size_t(i)], Heard(Word(second, i))) << i;
   Board again(44100);
   EXPECT_EQ(again.chip->GetInstance(), 0) << "the freed instance is taken again";
 }
@@ -191,7 +206,7 @@ TEST(SCSP, InitAgainStartsAFreshCoreOnTheSameInstance) {
   EXPECT_EQ(b.chip->GetToken(), chip_token(CHIP_TYPE_SCSP, 0));
   EXPECT_FALSE(b.Core()->slots[0].active);
   b.PlayRamp();
-  EXPECT_EQ(b.Render(1)[0], Word(b, 0));
+  EXPECT_EQ(b.Render(1)[0], Heard(Word(b, 0)));
 }
 
 TEST(SCSP, MuteMaskReachesTheCore) {
@@ -231,17 +246,17 @@ TEST(SCSP, BigEndianRamIsReadHighByteFirst) {
   b.Write(0x06, 4);
   b.Write(0x00, 0x1820);  // 16-bit, forward loop over four words
   auto out = b.Render(8);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * size_t(i)], words[i % 4]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(out[2 * size_t(i)], Heard(words[i % 4])) << i;
 
   b.Write(0x00, 0x1000);  // key off
   b.Write(0x00, 0x1830);  // the same bytes as 8-bit samples, from the keyed start
   out = b.Render(8);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[2 * size_t(i)], int8_t(bytes[i]) * 256) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[2 * size_t(i)], Heard(int8_t(bytes[i]) * 256)) << i;
 
   b.chip->SetBigEndianRam(false);
   b.Write(0x00, 0x1000);
   b.Write(0x00, 0x1820);
-  EXPECT_EQ(b.Render(1)[0], int16_t(b.ram[0])) << "host order again";
+  EXPECT_EQ(b.Render(1)[0], Heard(int16_t(b.ram[0]))) << "host order again";
 }
 
 TEST(SCSP, MidiInputReachesInstanceZero) {

@@ -187,13 +187,14 @@ TEST_F(YM2151, FactoryPicksTheEngineAndNeverSubstitutes) {
 }
 
 TEST_F(YM2151, VolumeCarriesTheEngineGainForAnyOptionValue) {
-  // The mixer's level is 16 bits: larger products keep their low 16 bits.
+  // The mixer's level is 16 bits: larger products saturate at its edges
+  // (they used to keep their low 16 bits, so a loud level could be silence).
   struct Case {
     int engine, level, volume;
   } cases[] = {{SS_ENGINE_FMSYN, 208, 208},        {SS_ENGINE_EMU, 256, 576},
                {SS_ENGINE_EMU, 100, 225},       {SS_ENGINE_EMU, -100, -225},
-               {SS_ENGINE_EMU, 0x800000, 0},    {SS_ENGINE_EMU, INT32_MAX, -3},
-               {SS_ENGINE_EMU, INT32_MIN, 0},   {SS_ENGINE_FMSYN, 0x12345, 0x2345}};
+               {SS_ENGINE_EMU, 0x800000, 32767}, {SS_ENGINE_EMU, INT32_MAX, 32767},
+               {SS_ENGINE_EMU, INT32_MIN, -32768}, {SS_ENGINE_FMSYN, 0x12345, 32767}};
   for (const Case& c : cases) {
     std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine));
     chip->SetVolume(0, 0, c.level);

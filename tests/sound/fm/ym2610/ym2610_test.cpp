@@ -213,10 +213,14 @@ TEST(YM2610, PartVolumesAndMutesReachTheEngines) {
     auto chip = Make(engine, &roms);
     opnbtest::SineVoice(*chip, 0, 4, 1038);
     const double full = Energy(RenderMix(*chip, 8192));
+    // Operator 1 reaches the output one sample late: that sample was made
+    // before the mute.
     chip->SetMuteMask(1);
+    RenderMix(*chip, 1);
     EXPECT_LT(Energy(RenderMix(*chip, 8192)), full / 100) << EngineName(engine);
     chip->SetMuteMask(0);
     chip->SetPartVolume(0, -192);
+    RenderMix(*chip, 1);
     EXPECT_LT(Energy(RenderMix(*chip, 8192)), full / 100) << EngineName(engine);
     // ADPCM-B muted by its bit (13).
     auto b = Make(engine, &roms);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,10 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/temp_dir.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
-#include "tests/support/zip_writer.h"
+#include "tests/tools/render/render_run.h"
 
 namespace {
 
@@ -49,96 +49,17 @@ TEST(RenderTool, WritesTheToneOfCodeTenIntoAWav) {
   fs::remove(out);
 }
 
-// Every title that cannot play ends the render with status 1, its reason on
-// standard error and no WAV: the strict CPS-1 board, which fails its own
-// Open, and the lenient Karate Champ board, which opens without its files
-// and would play silence.
-TEST(RenderTool, ATitleThatCannotPlayIsAnErrorAndLeavesNoWav) {
-  TempDir dir;
-  const std::string code(256, '\0');
-  ASSERT_TRUE(write_zip(dir.file("kc.zip"), {{"code.bin", code}}));
-  ZipMember bad{"code.bin", code, 0};
-  bad.raw = true;
-  bad.raw_crc = crc_of(code) ^ 1;  // the data do not match the directory
-  bad.raw_size = code.size();
-  ASSERT_TRUE(write_zip(dir.file("kcbad.zip"), {bad}));
-  const std::string cps1 = " --dir " + std::string(MIRL_FIXTURES_DIR) + "/cps1 --family capcom";
-  const std::string kchamp = " --dir " + dir.dir() + " --family dataeast --type kchamp";
-  const struct {
-    std::string args;
-    const char* reason;
-  } cases[] = {
-      {cps1 + " --type cps1 --archive nosuch --rom code:0:sound.bin", "Archive open error: nosuch"},
-      {cps1 + " --type cps1 --archive cps1demo --rom code:0:missing.bin", "Archive not found: missing.bin"},
-      {cps1 + " --type nosuch --archive cps1demo --rom code:0:sound.bin", "no driver for capcom/nosuch"},
-      {kchamp + " --archive nosuch --rom code:0:code.bin", "Archive open error: nosuch"},
-      {kchamp + " --archive kc --rom code:0:missing.bin", "Archive not found: missing.bin"},
-      {kchamp + " --archive kcbad --rom code:0:code.bin", "File read error: code.bin"},
-  };
-  const std::string out = dir.file("out.wav");
-  const std::string err = dir.file("err.txt");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const std::string command = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render" + c.args +
-                                " --code 0x10 --seconds 1 --out " + out + " 2>" + err;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(dir.read("err.txt").find(c.reason), std::string::npos) << dir.read("err.txt");
-    EXPECT_FALSE(fs::exists(out));
-    fs::remove(out);
-  }
-}
-
 // The renderer as a child process: the demo title's tone for `seconds`
-// into out, optionally under a file size limit; stderr goes to a file.
-class RenderRun {
+// into out, optionally under a file size limit or into a descriptor.
+class RenderRun : public rendertest::RenderProcess {
  public:
   RenderRun(const std::string& out, double seconds, rlim_t file_limit = RLIM_INFINITY, int stdout_fd = -1)
-      : err_(fs::temp_directory_path() / ("mirl_render_err_" + std::to_string(::getpid()) + ".txt")) {
-    const std::string binary = std::string(MIRL_BINARY_DIR) + "/tools/render/mirl-render";
-    std::vector<std::string> args = {binary, "--dir", std::string(MIRL_FIXTURES_DIR) + "/cps1", "--archive", "cps1demo",
-                                     "--family", "capcom", "--type", "cps1", "--rom", "code:0:sound.bin",
-                                     "--rom", "pcm:0:phrases.bin", "--code", "0x10",
-                                     "--seconds", std::to_string(seconds), "--out", out};
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    if (file_limit != RLIM_INFINITY) {
-      rlimit limit{file_limit, file_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (stdout_fd >= 0) ::dup2(stdout_fd, 1);
-    const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) ::dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ~RenderRun() {
-    Wait();
-    fs::remove(err_);
-  }
-  pid_t pid() const { return pid_; }
-  // The wait status.
-  int Wait() {
-    if (pid_ > 0 && !waited_) {
-      ::waitpid(pid_, &status_, 0);
-      waited_ = true;
-    }
-    return status_;
-  }
-  std::string Errors() const {
-    std::ifstream in(err_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  fs::path err_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-  bool waited_ = false;
+      : rendertest::RenderProcess({.args = {"--dir", std::string(MIRL_FIXTURES_DIR) + "/cps1", "--archive",
+                                            "cps1demo", "--family", "capcom", "--type", "cps1", "--rom",
+                                            "code:0:sound.bin", "--rom", "pcm:0:phrases.bin", "--code", "0x10",
+                                            "--seconds", std::to_string(seconds), "--out", out},
+                                   .stdout_fd = stdout_fd,
+                                   .file_limit = file_limit}) {}
 };
 
 std::vector<uint8_t> ReadAll(const fs::path& p) {
@@ -191,8 +112,42 @@ TEST(RenderTool, StopSignalHalfWayLeavesACompleteWav) {
     ExpectCompleteWav(wav);
     EXPECT_GE(wav.size(), 44u + 16384u);
     EXPECT_LT(wav.size(), 44u + 600u * 4 * 44100);
+    // It says so, with the length the file holds.
+    char held[64];
+    std::snprintf(held, sizeof held, "%.3f s", (wav.size() - 44) / (4.0 * 44100));
+    const std::string said = std::string("mirl-render: stopped by ") + (signo == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "; " + out.string() + " holds the first " + held;
+    EXPECT_NE(run.Errors().find(said), std::string::npos) << run.Errors();
     fs::remove(out);
   }
+}
+
+// A render that cannot reach its next block (here: a write into a pipe that
+// nobody reads any more) still ends by the signal, soon, and says so.
+TEST(RenderTool, StopSignalEndsARenderStuckInAWrite) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  RenderRun run("/dev/stdout", 600, RLIM_INFINITY, fds[1]);
+  ::close(fds[1]);
+  // Some audio arrives; then the pipe is left to fill up (to less than one
+  // block of room), which blocks the renderer's next write.
+  std::vector<uint8_t> chunk(4096);
+  ASSERT_GT(::read(fds[0], chunk.data(), chunk.size()), 0);
+  const int capacity = ::fcntl(fds[0], F_GETPIPE_SZ);
+  int queued = 0;
+  const int full = capacity - 4096;
+  for (int i = 0; i < 6000 && queued < full; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::ioctl(fds[0], FIONREAD, &queued), 0);
+  }
+  ASSERT_GE(queued, full) << "the renderer did not fill the pipe";
+  ::kill(run.pid(), SIGTERM);
+  const bool ended = run.WaitUpTo(60000);
+  ::close(fds[0]);
+  ASSERT_TRUE(ended) << "the renderer did not end after SIGTERM";
+  const int status = run.Wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_NE(run.Errors().find("mirl-render: stopped by SIGTERM"), std::string::npos) << run.Errors();
 }
 
 // What a full disk leaves: an error message, status 1 and a WAV whose header

@@ -1,0 +1,175 @@
+// Every driver family's boards rendering 60 s of output through the sound
+// task, as mirl-render renders a title (1024-frame requests under the mixing
+// lock), each reported as a multiple of real time by the process's CPU time
+// (x_cpu) and by the clock (x_wall).
+//
+// A board is opened from its registration row with every file region the row
+// lists filled with zeros: each processor runs that as something harmless
+// (NOPs on most), its timers and interrupts run as they do under a real
+// program, and every chip renders. So the figure is the board's own cost,
+// comparable between boards and between builds, not that of one tune.
+//
+// By default one row per family runs (the first in the family's list, or the
+// one named in kRepresentative) plus the boards of kExtraRows; with
+// MIRL_BENCH_ALL_ROWS=1 every row runs. --benchmark_filter picks among them
+// ("BM_Board/taito/" for one family).
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/sound_task.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/families/driver_families.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
+#include "titles/driver_config.h"
+
+namespace {
+
+constexpr double kSeconds = 60.0;
+constexpr unsigned kBlock = 1024;
+constexpr const char* kArchive = "benchset";
+constexpr size_t kRegionBytes = 0x4000;
+
+// The board that stands for its family, where the first row is not the one
+// users meet most.
+struct Row {
+  const char* family;
+  const char* subtype;
+};
+constexpr Row kRepresentative[] = {
+    {"capcom", "cps1"}, {"konami", "twin16"}, {"sega", "system_multi"}, {"taito", "f3system"},
+};
+// Boards measured besides their family's representative: the ones known to
+// step often or to run heavy cores.
+constexpr Row kExtraRows[] = {
+    {"alpha", "68k2"},      {"metro", "dharma"},     {"nmk", "nmk004"},     {"snk", "meijinsn"},
+    {"technosoft", "magerror"}, {"x1", "opm"},        {"megadrive", "aburner"}, {"taito", "zn"},
+    {"msx", "kss"},         {"zxspectrum", "zxayemul"},
+};
+
+std::string MemberOf(const std::string& region) { return "region_" + region + ".bin"; }
+
+std::vector<std::string> RowRegions(const ssDriverTypeRecord& row) {
+  std::vector<std::string> names;
+  for (const ssDriverRegionSlot& slot : row.files)
+    if (slot.name) names.push_back(slot.name);
+  return names;
+}
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+// The user's folder: an ini whose data directory holds one archive with a
+// zero member for every region any row lists.
+mirl_test::UserSetup& User() {
+  static mirl_test::UserSetup* user = [] {
+    auto* u = new mirl_test::UserSetup;
+    std::set<std::string> regions;
+    for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords())
+      for (const auto& [subtype, row] : rows)
+        for (const std::string& region : RowRegions(*row)) regions.insert(region);
+    std::vector<ZipMember> members;
+    for (const std::string& region : regions) members.push_back({MemberOf(region), std::string(kRegionBytes, '\0')});
+    write_zip(u->file(std::string(kArchive) + ".zip"), members);
+    u->Config("data_dir", u->root()).UseAsProfile();
+    return u;
+  }();
+  return *user;
+}
+
+void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
+  User();
+  ssDriverConfig entry;
+  entry.driver = row->family;
+  entry.driverType = row->subtype;
+  entry.archive = kArchive;
+  entry.name = row->subtype;
+  for (const std::string& region : RowRegions(*row)) entry.roms.push_back({region, 0, 0, MemberOf(region)});
+
+  double cpu = 0, wall = 0, rendered = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ssSoundTask::DestroyInstance();
+    ssSoundTask& task = ssSoundTask::GetInstance();
+    task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
+    ssSoundDriver* driver = task.GetReadyDriver();
+    if (!driver) {
+      state.SkipWithError("the board does not open on zero-filled regions");
+      break;
+    }
+    const int rate = task.GetSettings().effective_sampling_rate();
+    state.ResumeTiming();
+    const double cpu_start = ProcessCpuSeconds();
+    const auto wall_start = std::chrono::steady_clock::now();
+    driver->Play(1);
+    uint64_t left = static_cast<uint64_t>(kSeconds * rate);
+    while (left > 0) {
+      const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
+      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+      task.Generate(n);
+      benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
+      left -= n;
+    }
+    cpu += ProcessCpuSeconds() - cpu_start;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    rendered += kSeconds;
+    state.PauseTiming();
+    task.ChangeDriver(nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  if (cpu > 0) state.counters["x_cpu"] = rendered / cpu;
+  if (wall > 0) state.counters["x_wall"] = rendered / wall;
+  ssSoundTask::DestroyInstance();
+}
+
+bool Listed(const Row* rows, size_t count, const std::string& family, const std::string& subtype) {
+  for (size_t i = 0; i < count; ++i)
+    if (family == rows[i].family && subtype == rows[i].subtype) return true;
+  return false;
+}
+
+void RegisterBoards() {
+  const char* all_env = std::getenv("MIRL_BENCH_ALL_ROWS");
+  const bool all = all_env && std::strcmp(all_env, "0") != 0;
+  for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
+    if (rows.empty()) continue;
+    // The family's representative: a named one when it has a row, else the first.
+    const ssDriverTypeRecord* first = rows.begin()->second;
+    for (const Row& r : kRepresentative)
+      if (family == r.family && rows.count(r.subtype)) first = rows.at(r.subtype);
+    for (const auto& [subtype, row] : rows) {
+      const bool chosen = all || row == first ||
+                          Listed(kExtraRows, std::size(kExtraRows), family, subtype);
+      if (!chosen) continue;
+      benchmark::RegisterBenchmark(("BM_Board/" + family + "/" + subtype).c_str(), BM_Board, row)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ssRegisterProgramDrivers();
+  RegisterBoards();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ssSoundTask::DestroyInstance();
+  return 0;
+}
