@@ -225,8 +225,9 @@ TEST_P(CatalogueRows, AMissingOrCutProgramIsNamed) {
       // did not shows its error there (another file of the user's may be
       // what stopped it).
       const std::string line = player.screen().TitleText();
-      if (player.task().GetReadyDriver())
+      if (player.task().GetReadyDriver()) {
         EXPECT_NE(line.find(t.member), std::string::npos) << "status line: " << line;
+      }
       // The lines this title added to the message log.
       std::string logged;
       for (int m = before; m != player.screen().MessageIndex();) {
