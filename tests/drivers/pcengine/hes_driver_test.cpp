@@ -390,6 +390,8 @@ TEST_F(HesTest, RunawayInitRunsAtTheConsolesSpeed) {
     seed = seed * 1103515245u + 12345u;
     b = static_cast<uint8_t>(seed >> 16);
   }
+  // Behind the signature, which the player checks before anything else.
+  std::copy_n("HESM", 4, noise.begin());
   const Case cases[] = {{"never returning init", NeverReturningRip(), 4 * 4},
                          {"random data", noise, 4 * (7 + 17 + 6 * 0xFFFF)}};
   for (const Case& c : cases) {
