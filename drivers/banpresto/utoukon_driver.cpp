@@ -69,7 +69,7 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &UtoukonDriver::AcknowledgeIrq);

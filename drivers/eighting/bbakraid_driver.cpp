@@ -86,7 +86,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, kProgramSize, false},
       {"pcm", samples_, kSampleSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &AckNone);
   MapMemory();

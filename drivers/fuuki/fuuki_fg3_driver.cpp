@@ -59,7 +59,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &FuukiFg3Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -86,7 +86,7 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
       {"adpcma", adpcm_a_.get(), kAdpcmASize, false},
       {"adpcmb", adpcm_b_.get(), kAdpcmBSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &BlazingTornadoDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -82,7 +82,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm_.get(), kPcmSize, true},
       {"pcm2", pcm2_.get(), kPcmSize, true},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);

@@ -78,7 +78,7 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &DiveBombDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

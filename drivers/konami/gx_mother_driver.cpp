@@ -121,7 +121,7 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
         {"code", staging.get(), kProgramSize, false},
         {"pcm", pcm_.get(), pcm_size_, false},
     };
-    if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+    ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
     LayOutProgram(staging.get());
   }
 

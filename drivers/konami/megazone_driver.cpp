@@ -82,7 +82,7 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"sub", sub_code_, sizeof(sub_code_), true},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   MapZ80();
   ssKonamiStartI8039(sub_, sub_code_, &MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);

@@ -68,7 +68,7 @@ class SccDriver : public ssSoundDriver {
 
  private:
   explicit SccDriver(int variant);
-  bool LoadCode(ssIfDriverConfig* config);
+  void LoadCode(ssIfDriverConfig* config);
   void MapLayout();
   void MapWindow();
   void WriteBoot();

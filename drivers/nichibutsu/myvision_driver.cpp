@@ -91,14 +91,10 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("AY-3-8910", "", "");
   }
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
-  const uint32_t crc = static_cast<uint32_t>(crc32(0L, memory_, kIdentifiedBytes));
-  const Title* title = FindTitle(crc);
-  if (!title) {
-    SetError(kErrorText, ssBoardUnsupportedCartridge(config, "code", crc));
-    return false;
-  }
+  const Title* title = FindTitle(static_cast<uint32_t>(crc32(0L, memory_, kIdentifiedBytes)));
+  if (!title) return false;  // the base text "Unknown driver error" stays
   sound_routine_ = title->sound_routine;
   std::memcpy(memory_ + kTitleBlock, title->block, sizeof(title->block));
 

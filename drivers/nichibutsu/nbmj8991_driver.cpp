@@ -85,7 +85,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   stop_code_ = Option(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   SelectPage(1);
 
   cpu_.Init(&z80_info, &Nbmj8991Driver::Acknowledge);

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -86,8 +85,6 @@ class HesDriver : public ssSoundDriver {
  private:
   HesDriver();
   bool LoadFile(ssIfDriverConfig* config);
-  // "Invalid file format: NAME" unless the image is a HES file.
-  bool CheckHeader(const std::string& name);
   void MoveDataBlock();
   void BuildBootBlock();
   void MapMemory(bool writable);

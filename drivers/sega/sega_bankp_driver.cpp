@@ -100,7 +100,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   for (int i = 0; i < kPsgCount; ++i) mixes[i] = Option(config, kMixOptions[i], kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &BankPanicDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -53,7 +53,7 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   }
   // The board plays whatever could be read; items go to their offset.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &CalorieDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -58,7 +58,7 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM3812", "", "");
   }
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &NextSpaceDriver::AcknowledgeIrq);

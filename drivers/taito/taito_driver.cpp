@@ -76,7 +76,7 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
   const int adpcmb_mix = option("adpcmb_mix", settings.ym2610_volume_adpcmb);
   stereo_ = option("stereo", 1) != 0;
 
-  if (!LoadImages(config, "adpcma", "adpcmb")) return false;
+  LoadImages(config, "adpcma", "adpcmb");
   StartZ80();
 
   InitChipSharingAdpcm();

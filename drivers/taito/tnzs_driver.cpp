@@ -104,7 +104,7 @@ bool TnzsDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2203", "", "");
   }
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 
   cpu_.Init(&z80_info, &TnzsDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -90,7 +90,7 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
       {"code", program_.get(), kProgramSize, false, false, ssBoardSpread::kAlternate, kLoadBuffer},
       {"adpcma", adpcm_.get(), kAdpcmSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   Patch();
 
   instance_ = this;

@@ -23,16 +23,15 @@ VsOpnaBoard::~VsOpnaBoard() {
   delete chip_;
 }
 
-bool VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack) {
+void VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack) {
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", adpcm_.get(), kAdpcmSize, false},
   };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   vector_ = kVector;
   cpu_.Init(&z80_info, ack);
   cpumem_set_bus16_be();
-  return true;
 }
 
 void VsOpnaBoard::ResetZ80() {
