@@ -55,6 +55,7 @@ class RaidenDriver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
+  bool CommandOutstanding() const { return irq_.CommandOutstanding(); }
   // The code image offset the 0x8000 window shows.
   uint32_t GetBankOffset() const { return bank_offset_; }
 

@@ -22,6 +22,8 @@ class SeibuFlagIrq {
   void EndCommand() { command_service_ = false; }
   void EndFm() { fm_service_ = false; }
   void Clear() { *this = SeibuFlagIrq(); }
+  // A command raised and not yet taken, or taken and not yet ended.
+  bool CommandOutstanding() const { return command_pending_ || command_service_; }
 
   // The acknowledge cycle: the vector of the source taken, 0 for none.
   int Acknowledge() {

@@ -238,7 +238,9 @@ TEST_F(RaidenTest, CommandInterruptKeysTheToneAndCodeZeroStopsIt) {
   const std::vector<double> tail(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 3), out.end());
   EXPECT_GT(sigtest::AcRms(tail), 100.0);
   EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), OplToneHz(3579545.0), 3.0);
-  EXPECT_EQ(d()->GetLine(0), 0);  // taken and served
+  // The command was taken and its service ended (the line itself may be
+  // the FM timer's at the moment the render stops).
+  EXPECT_FALSE(d()->CommandOutstanding());
   d()->Play(0x00);
   EXPECT_LT(boardtest::TailPeak(Render(1.0)), 50.0);
 }

@@ -165,10 +165,8 @@ TEST_F(OpnNmiTest, AshitaNoJoePortsBankAndNmi) {
 
   Render(0.1);
   const int nmis = cpumem_read8(0x6000) | cpumem_read8(0x6001) << 8;
-  // Half the 8 kHz ticks: 400, less where the sound task's steps of whole
-  // output frames stretch a tick (44.1 kHz: every sixth frame).
-  const double ticks = 0.1 / (std::ceil(1.25e-4 * Rate()) / Rate());
-  EXPECT_NEAR(nmis, ticks / 2, 3);
+  // Half the 8 kHz ticks of 0.1 s.
+  EXPECT_NEAR(nmis, 400, 3);
 }
 
 }  // namespace
