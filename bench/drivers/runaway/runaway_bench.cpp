@@ -11,7 +11,6 @@
 //   80286    PC-9801, clockmul 512 (CLI; JMP $)
 //   IA-32    PC/AT, clockmul 64 (CLI; JMP $)
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/board_render.h"
 #include "core/sound_task.h"
 #include "drivers/msx/msx_driver.h"
 #include "drivers/pcengine/hes_driver.h"
@@ -35,47 +35,9 @@ namespace {
 
 constexpr double kSeconds = 2.0;
 
-double thread_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
                    const std::function<ssSoundDriver*(ssDriverConfig*)>& create) {
-  double rendered = 0, spent = 0, cpu = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ssSoundTask::DestroyInstance();
-    ssSoundTask& task = ssSoundTask::GetInstance();
-    if (!task.ChangeDriver([&] { return create(&entry); }, &entry)) {
-      state.SkipWithError("the title did not open");
-      break;
-    }
-    ssSoundDriver* driver = task.GetDriver();
-    const int rate = task.GetSettings().effective_sampling_rate();
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = thread_cpu_seconds();
-    driver->Play(1);
-    unsigned left = static_cast<unsigned>(kSeconds * rate);
-    while (left > 0) {
-      const unsigned n = left < 1411 ? left : 1411;
-      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-      task.Generate(n);
-      benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
-      left -= n;
-    }
-    cpu += thread_cpu_seconds() - cpu_start;
-    spent += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rendered += kSeconds;
-    state.PauseTiming();
-    task.ChangeDriver(nullptr, nullptr);
-    state.ResumeTiming();
-  }
-  if (spent > 0) state.counters["x_realtime"] = rendered / spent;
-  if (cpu > 0) state.counters["x_realtime_cpu"] = rendered / cpu;
-  ssSoundTask::DestroyInstance();
+  mirl_bench::RenderBoard(state, entry, create, 1, kSeconds, {}, true);
 }
 
 // A title whose one "code" member is the program, loaded at `at`.
