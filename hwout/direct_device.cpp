@@ -1,6 +1,7 @@
 #include "hwout/direct_device.h"
 
 #include <atomic>
+#include <thread>
 
 namespace {
 std::atomic<ssIDirectDeviceManager*> manager{nullptr};
@@ -27,4 +28,8 @@ ssIDirectDevice* ssAcquireDirectDevice(int kind, uint32_t clock) {
 void ssReleaseDirectDevice(ssIDirectDevice* device) {
   ssIDirectDeviceManager* m = ssGetDirectDeviceManager();
   if (m && device) m->ReleaseDevice(device);
+}
+
+void ssYieldDuringUpload(size_t index) {
+  if (index % kUploadYieldBytes == kUploadYieldBytes - 1) std::this_thread::yield();
 }

@@ -4,6 +4,7 @@
 // the sound task installs the SCCI front (scci_devices.h) at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Chip kinds the chip classes ask the manager for (passed on unchanged to
@@ -86,3 +87,10 @@ ssIDirectDeviceManager* ssGetDirectDeviceManager();
 bool ssHasDirectDevice(int kind, uint32_t clock);
 ssIDirectDevice* ssAcquireDirectDevice(int kind, uint32_t clock);
 void ssReleaseDirectDevice(ssIDirectDevice* device);
+
+// Called after each byte of a long upload to a real chip's memory (ADPCM
+// samples, megabytes on some boards): gives the processor away once every
+// kUploadYieldBytes bytes, so that the stream senders and the window keep
+// running while the sound thread uploads, without a system call per byte.
+constexpr size_t kUploadYieldBytes = 1024;
+void ssYieldDuringUpload(size_t index);

@@ -124,7 +124,7 @@ void ssY8950::UploadAdpcmToRealChip(const uint8_t* data, uint32_t length) {
     if (task.IsQuitRequested()) return;
     task.SetProgress(int(i));
     SendDevice(kAdpcmData, data[i]);
-    std::this_thread::yield();
+    ssYieldDuringUpload(i);
   }
   SendDevice(kIrqControl, 0x80);
   SendDevice(kAdpcmControl, 0x00);

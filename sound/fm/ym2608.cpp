@@ -378,7 +378,7 @@ void ssYM2608::UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool e
     put(0x108, image[i]);
     put(0x110, 0x08);
     put(0x110, 0x00);
-    std::this_thread::yield();
+    ssYieldDuringUpload(i);
   }
   const int finish[][2] = {{0x110, 0x1B}, {0x110, 0x13}, {0x100, 0x00}, {0x110, 0x80},
                            {0x110, 0x00}, {0x100, 0x20}, {0x101, eight_bit ? 0xC2 : 0xC0}};

@@ -347,7 +347,7 @@ void ssYM2610::UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_leng
       if (task.IsQuitRequested()) return false;
       task.SetProgress(int(std::min<size_t>(i, INT32_MAX)));
       device->SetRegister(kMemoryData, rom[i]);
-      std::this_thread::yield();
+      ssYieldDuringUpload(i);
     }
     return true;
   };
