@@ -19,6 +19,7 @@
 #include "app/resources.h"
 #include "core/settings.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/message_box.h"
 #include "platform/profile.h"
 #include "platform/signals.h"
@@ -164,6 +165,7 @@ uint32_t quit_after_ms() {
 }  // namespace
 
 int mirl_main(int argc, const char* const* argv) {
+  plat::keep_freed_memory();
   // The player takes the termination signals itself (SDL would only queue a
   // quit event, which a modal box never reads).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -2,13 +2,17 @@
 // video and dummy audio drivers unless the caller chose others. Each test
 // program talks to a command block of its own (and so do the players it
 // starts), so neither a running player nor another test ever answers it.
+// They keep freed memory as the programs do.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/memory.h"
+
 int main(int argc, char** argv) {
+  plat::keep_freed_memory();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("MIRL_HUB_NAME", ("mirltest-" + std::to_string(getpid())).c_str(), 0);

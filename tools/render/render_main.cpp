@@ -43,6 +43,7 @@
 #include "core/wave_file.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "platform/memory.h"
 #include "platform/profile.h"
 #include "titles/rom_index/rom_index.h"
 #include "tools/render/item_check.h"
@@ -156,6 +157,7 @@ int Render(RenderOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::keep_freed_memory();
   RenderOptions options;
   if (!ParseRenderOptions(argc, argv, &options)) return 2;
   if (!options.ini.empty() && ::access(options.ini.c_str(), R_OK) != 0) {
