@@ -51,6 +51,7 @@ const ssDriverTypeRecord* ssDriverRegistry::FindRecord(const std::string& family
 void ssDriverRegistry::Clear() {
     factories_.clear();
     records_.clear();
+    ++generation_;
 }
 
 void ssRegisterDriverFamilies(const ssDriverFamily* table, size_t count, ssDriverRegistry& registry) {

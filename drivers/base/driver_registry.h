@@ -89,9 +89,14 @@ public:
 
     // Empties both tables (tests).
     void Clear();
+    // Counts the calls of Clear, so that a registration done once can tell
+    // whether the tables it filled are still there.
+    uint64_t Generation() const { return generation_; }
 
 private:
     ssDriverRegistry() = default;
+
+    uint64_t generation_ = 0;
 
     std::multimap<std::string, ssDriverFactory, ssDriverTagLess> factories_;
     RecordTable records_;

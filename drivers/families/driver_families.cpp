@@ -151,6 +151,11 @@ const ssDriverFamily kProgramFamilies[] = {
 }  // namespace
 
 void ssRegisterProgramDrivers() {
-    static std::once_flag once;
-    std::call_once(once, [] { ssRegisterDriverFamilies(kProgramFamilies, std::size(kProgramFamilies)); });
+    static std::mutex lock;
+    static uint64_t registered = ~uint64_t{0};  // the registry's generation last filled
+    std::lock_guard<std::mutex> guard(lock);
+    ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+    if (registry.Generation() == registered) return;
+    ssRegisterDriverFamilies(kProgramFamilies, std::size(kProgramFamilies), registry);
+    registered = registry.Generation();
 }

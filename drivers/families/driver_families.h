@@ -4,5 +4,6 @@
 // calls ssRegisterProgramDrivers once before start-up.
 #pragma once
 
-// Registers every family of the table, once; later calls do nothing.
+// Registers every family of the table, once; later calls do nothing until
+// the registry has been cleared (tests), when they register them again.
 void ssRegisterProgramDrivers();
