@@ -1,7 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 #   mirl_library(<name> SOURCES ... [DEPS ...])      static library, includes from the tree root
-#   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
+#   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s] [SHARDS n] [COST s] [OWN_PROGRAM])
+#   mirl_test_defines(<name> DEFS ...) / mirl_test_needs(<name> TARGETS ...)
 #   mirl_bench(<name> SOURCES ... [DEPS ...])
 #   mirl_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS ...])  libFuzzer program (clang only)
 #   mirl_whole(<target>) -> generator expression that links a static library whole
@@ -61,7 +62,7 @@ target_include_directories(mirl_test_signal PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_library(mirl_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/test_paths.cpp)
-target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal)
+target_link_libraries(mirl_test_main PUBLIC GTest::gtest mirl_test_signal PRIVATE mirl_platform)
 target_include_directories(mirl_test_main PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(mirl_test_main PRIVATE
   MIRL_TESTDATA_PATH="${MIRL_TESTDATA_DIR}"
@@ -92,21 +93,178 @@ target_compile_definitions(mirl_test_pch PRIVATE ${MIRL_TEST_DEFS})
 target_compile_options(mirl_test_pch PRIVATE ${MIRL_TEST_OPT})
 target_precompile_headers(mirl_test_pch PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
 
-# A test program is one ctest entry that runs all of its tests in one process
-# (a process start costs more than most tests), named after the program.
+# The tests of one area of the tree (tests/drivers, tests/sound, tests/cpu,
+# ...) are one program, test_<area>: a test program costs a link against the
+# large folder libraries, and each compiled unit of tests seconds of loading
+# GoogleTest's precompiled header, so the mirl_test calls of an area's
+# folders join one program, made once every list file has been read, whose
+# test files compile in a few large units (cmake/unity_tests.cmake). Each
+# call's SHARDS, COST and LABELS add up, the largest TIMEOUT holds;
+# mirl_test_defines and mirl_test_needs give a call's compile definitions and
+# build dependencies (a definition must mean the same for every call of the
+# area). A call with OWN_PROGRAM stays a program of its own under its own
+# name: the processor exercisers, which run for minutes and are picked out by
+# name, and programs that replace a library's function with a stand-in.
+#
+# A program is one ctest entry that runs all of its tests in one process (a
+# process start costs more than most tests), named after the program.
 # SHARDS n splits a long program into n entries that ctest runs side by side,
 # each taking its share of the tests through GoogleTest's sharding
 # (GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX): every test runs in exactly one of
 # them. COST (seconds) tells ctest to start the long ones first. TIMEOUT is
-# for the whole entry.
+# for each entry.
 function(mirl_test name)
-  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
-  # The program's test files (tests/.../*_test.cpp) compile as one unit
-  # (cmake/unity_tests.cmake) unless MIRL_UNITY is off or the program says
-  # NO_UNITY. A test file that opens a named namespace (one a header declares
-  # too, say) cannot be wrapped in a namespace of its own and compiles on its
-  # own, as does every other file the program lists (support code that
-  # defines what a header declares). The files are looked at when cmake runs.
+  cmake_parse_arguments(A "NO_UNITY;OWN_PROGRAM" "TIMEOUT;SHARDS;COST" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(A_OWN_PROGRAM OR A_NO_UNITY)
+    set(own ${name} SOURCES ${A_SOURCES} DEPS ${A_DEPS} LABELS ${A_LABELS})
+    foreach(key TIMEOUT SHARDS COST)
+      if(A_${key})
+        list(APPEND own ${key} ${A_${key}})
+      endif()
+    endforeach()
+    if(A_NO_UNITY)
+      list(APPEND own NO_UNITY)
+    endif()
+    mirl_test_program(${own})
+    set_property(GLOBAL PROPERTY MIRL_TEST_OWN_${name} ON)
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${folder}")
+  set(program test_${area})
+  get_property(programs GLOBAL PROPERTY MIRL_TEST_AREA_PROGRAMS)
+  if(NOT programs)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirl_finish_area_tests)
+  endif()
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY MIRL_TEST_AREA_PROGRAMS ${program})
+  endif()
+  set(sources)
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    list(APPEND sources ${path})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_SOURCES ${sources})
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_DEPS ${A_DEPS})
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_LABELS ${A_LABELS})
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  if(NOT A_COST)
+    set(A_COST 0)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 0)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_SHARDS ${A_SHARDS})
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_COSTS ${A_COST})
+  set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_TIMEOUTS ${A_TIMEOUT})
+  set_property(GLOBAL PROPERTY MIRL_TEST_PROGRAM_OF_${name} ${program})
+endfunction()
+
+# Compile definitions and build dependencies of a mirl_test call, on the
+# program it belongs to.
+function(mirl_test_defines name)
+  get_property(own GLOBAL PROPERTY MIRL_TEST_OWN_${name})
+  get_property(program GLOBAL PROPERTY MIRL_TEST_PROGRAM_OF_${name})
+  if(own)
+    target_compile_definitions(${name} PRIVATE ${ARGN})
+  elseif(program)
+    set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_DEFINES ${ARGN})
+  else()
+    message(FATAL_ERROR "mirl_test_defines: no test ${name}")
+  endif()
+endfunction()
+
+function(mirl_test_needs name)
+  get_property(own GLOBAL PROPERTY MIRL_TEST_OWN_${name})
+  get_property(program GLOBAL PROPERTY MIRL_TEST_PROGRAM_OF_${name})
+  if(own)
+    add_dependencies(${name} ${ARGN})
+  elseif(program)
+    set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_NEEDS ${ARGN})
+  else()
+    message(FATAL_ERROR "mirl_test_needs: no test ${name}")
+  endif()
+endfunction()
+
+# Run once every list file has been read: each area's program from the calls
+# it collected.
+function(mirl_finish_area_tests)
+  get_property(programs GLOBAL PROPERTY MIRL_TEST_AREA_PROGRAMS)
+  foreach(program IN LISTS programs)
+    foreach(key SOURCES DEPS LABELS SHARDS COSTS TIMEOUTS DEFINES NEEDS)
+      get_property(${key} GLOBAL PROPERTY MIRL_TEST_${program}_${key})
+    endforeach()
+    list(REMOVE_DUPLICATES SOURCES)
+    list(REMOVE_DUPLICATES DEPS)
+    list(REMOVE_DUPLICATES DEFINES)
+    # A definition may be given by several calls, but only with one value.
+    set(seen)
+    foreach(def IN LISTS DEFINES)
+      string(REGEX REPLACE "=.*" "" macro "${def}")
+      if(macro IN_LIST seen)
+        message(FATAL_ERROR "${program}: ${macro} is defined with two values")
+      endif()
+      list(APPEND seen ${macro})
+    endforeach()
+    set(shards 0)
+    foreach(n IN LISTS SHARDS)
+      math(EXPR shards "${shards} + ${n}")
+    endforeach()
+    set(cost 0)
+    foreach(n IN LISTS COSTS)
+      math(EXPR cost "${cost} + ${n}")
+    endforeach()
+    set(timeout 0)
+    foreach(n IN LISTS TIMEOUTS)
+      if(n GREATER timeout)
+        set(timeout ${n})
+      endif()
+    endforeach()
+    string(REGEX REPLACE "^test_" "" area ${program})
+    set(args ${program} SOURCES ${SOURCES} DEPS ${DEPS} SHARDS ${shards}
+      OUTPUT_DIR ${PROJECT_BINARY_DIR}/tests/${area})
+    if(LABELS)
+      list(REMOVE_DUPLICATES LABELS)
+      list(APPEND args LABELS ${LABELS})
+    endif()
+    if(cost GREATER 0)
+      list(APPEND args COST ${cost})
+    endif()
+    if(timeout GREATER 0)
+      list(APPEND args TIMEOUT ${timeout})
+    endif()
+    mirl_test_program(${args})
+    if(DEFINES)
+      target_compile_definitions(${program} PRIVATE ${DEFINES})
+    endif()
+    if(NEEDS)
+      list(REMOVE_DUPLICATES NEEDS)
+      add_dependencies(${program} ${NEEDS})
+    endif()
+  endforeach()
+endfunction()
+
+# One test program and its ctest entries, its binary in OUTPUT_DIR (the
+# calling folder's binary folder by default).
+#
+# The program's test files (tests/.../*_test.cpp) compile together, in units
+# of about MIRL_TEST_UNIT_LINES lines each (cmake/unity_tests.cmake), unless
+# MIRL_UNITY is off or the program says NO_UNITY. A test file that opens a
+# named namespace (one a header declares too, say) cannot be wrapped in a
+# namespace of its own and compiles on its own, as does every other file the
+# program lists (support code that defines what a header declares). The files
+# are looked at when cmake runs.
+#
+# Each entry runs in a working folder of its own: entries of one program run
+# side by side, and a test may leave files where it runs.
+set(MIRL_TEST_UNIT_LINES 6000 CACHE STRING "Lines of test files compiled as one unit")
+function(mirl_test_program name)
+  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST;OUTPUT_DIR" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_OUTPUT_DIR)
+    set(A_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   set(test_files)
   set(other_files)
   foreach(source IN LISTS A_SOURCES)
@@ -122,24 +280,45 @@ function(mirl_test name)
     if(wrappable)
       list(APPEND test_files ${path})
     else()
-      list(APPEND other_files ${source})
+      list(APPEND other_files ${path})
     endif()
   endforeach()
   list(LENGTH test_files count)
   if(MIRL_UNITY AND NOT A_NO_UNITY AND count GREATER 1)
-    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_unity.cpp)
-    add_custom_command(OUTPUT ${unit}
-      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${test_files}"
-        -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
-      DEPENDS ${test_files} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
-      VERBATIM)
+    # Units of whole files in the order given (a folder's files stay
+    # together), each closed once it holds MIRL_TEST_UNIT_LINES lines.
+    set(units)
+    set(batch)
+    set(lines 0)
+    list(APPEND test_files "")  # closes the last unit
+    foreach(path IN LISTS test_files)
+      if(path)
+        file(STRINGS ${path} text)
+        list(LENGTH text n)
+        list(APPEND batch ${path})
+        math(EXPR lines "${lines} + ${n}")
+      endif()
+      if(batch AND (NOT path OR lines GREATER_EQUAL MIRL_TEST_UNIT_LINES))
+        list(LENGTH units index)
+        set(unit ${A_OUTPUT_DIR}/${name}_unity${index}.cpp)
+        add_custom_command(OUTPUT ${unit}
+          COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${batch}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+          DEPENDS ${batch} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+          VERBATIM)
+        list(APPEND units ${unit})
+        set(batch)
+        set(lines 0)
+      endif()
+    endforeach()
     # The files come in as includes, so g++ takes their anonymous-namespace
     # fixtures for a header's and warns about each test class built on them.
-    set_source_files_properties(${unit} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
-    add_executable(${name} ${unit} ${other_files})
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    add_executable(${name} ${units} ${other_files})
   else()
     add_executable(${name} ${A_SOURCES})
   endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # SDL for the shared header's sake (a program that calls none of it loads
   # none of it: programs link only the shared libraries they use).
@@ -171,12 +350,16 @@ function(mirl_test name)
     list(APPEND props COST ${cost})
   endif()
   if(A_SHARDS EQUAL 1)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(dir ${A_OUTPUT_DIR}/${name}.run)
+    file(MAKE_DIRECTORY ${dir})
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${dir})
     set_tests_properties(${name} PROPERTIES ${props})
   else()
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set(dir ${A_OUTPUT_DIR}/${name}.run/${i})
+      file(MAKE_DIRECTORY ${dir})
+      add_test(NAME ${name}/${i} COMMAND ${name} WORKING_DIRECTORY ${dir})
       set_tests_properties(${name}/${i} PROPERTIES ${props}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()

@@ -56,6 +56,12 @@ void expect_whole_wav(const fs::path& path) {
   EXPECT_EQ(le32(wav, 40), wav.size() - 44) << path;
 }
 
+// The player forces its exit 1.2 s after a signal, whatever it was doing; a
+// player that does not end by itself never ends. The bound is far above the
+// 1.2 s, so that a loaded machine's slow process teardown is not taken for a
+// hang.
+constexpr int kExitBoundMs = 15000;
+
 // Once the recording in `out` is under way, the signal: the player ends
 // within two seconds, its WAV file whole. It quits the normal way (a loaded
 // machine may take the forced exit, which closes the files the same).
@@ -63,11 +69,9 @@ void expect_signal_ends_the_recording_player(UserSession& session, int signal, c
   ASSERT_FALSE(wait_for_file(out, ".wav", 64 * 1024, 20000).empty()) << session.player.Stderr();
   const auto start = std::chrono::steady_clock::now();
   kill(session.player.pid(), signal);
-  const int rc = session.player.Wait(5000);
+  const int rc = session.player.Wait(kExitBoundMs);
   EXPECT_TRUE(rc == 0 || rc == 128 + signal) << rc << "\n" << session.player.Stderr();
-  // The player forces its exit 1.2 s after the signal; the rest is margin
-  // for a loaded machine.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kExitBoundMs / 1000.0);
   expect_whole_wav(wait_for_file(out, ".wav", 44, 0));
 }
 

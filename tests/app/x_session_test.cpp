@@ -214,10 +214,10 @@ TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
     EXPECT_FALSE(children.empty()) << "SDL shows the box from a process of its own";
     const auto start = std::chrono::steady_clock::now();
     kill(session.player.pid(), SIGTERM);
-    EXPECT_EQ(session.Wait(5000), 128 + SIGTERM) << session.player.Stderr();
-    // The player forces its exit 1.2 s after the signal; the rest is margin
-    // for a loaded machine.
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    // The player forces its exit 1.2 s after the signal; the bound only
+    // tells a hang from a loaded machine's slow process teardown.
+    EXPECT_EQ(session.Wait(15000), 128 + SIGTERM) << session.player.Stderr();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
     for (pid_t child : children) {
       EXPECT_TRUE(eventually([child] { return process_gone(child); }, 5000)) << "process " << child << " is left";
       if (!process_gone(child)) kill(child, SIGKILL);

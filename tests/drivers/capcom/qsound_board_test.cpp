@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -182,8 +181,11 @@ TEST_F(QSoundBoardTest, PlayUnderLoadNeverTearsTheBlock) {
       n = n == 0x7F ? 0x20 : n + 1;
     }
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-  while (std::chrono::steady_clock::now() < until) Render(0.05);
+  // At least 0.6 s of audio, and on until the program has looped enough and
+  // the other thread has played enough, however slow the machine.
+  for (int step = 0; step < 12 || (step < 400 && (plays.load() <= 100 || Ram16(d->GetImage(), qsboard::kLoopCounter) <= 1000));
+       ++step)
+    Render(0.05);
   done = true;
   player.join();
   EXPECT_GT(plays.load(), 100);

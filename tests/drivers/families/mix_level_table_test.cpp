@@ -6,12 +6,18 @@
 // the mixer are compared: a value past the range gives the largest level, a
 // negative one (where the range starts at 0) silence, and nothing wraps.
 // The message log names each clamped option once, and no other.
+// Rows that repeat another row's record (the same driver class, regions and
+// options, as the Mega Drive's per-title rows do) are opened at their
+// defaults only, and must give the levels the first such row gave there: the
+// edges are the same code for all of them, and some of these drivers boot
+// their program for seconds of emulated time in every Open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -91,6 +97,17 @@ struct MixLevelTable : ::testing::TestWithParam<int> {
     ssSoundTask::DestroyInstance();
   }
 
+  // A row's record but for its subtype and titles, with the class of the
+  // driver it opened.
+  static std::string RecordShape(const std::string& family, const ssDriverTypeRecord& row, const char* driver_class) {
+    std::string shape = family + '|' + driver_class;
+    for (const ssDriverRegionSlot& slot : row.files)
+      if (slot.name) shape += std::string("|r:") + slot.name;
+    for (const ssDriverOptionSlot& slot : row.options)
+      if (slot.name) shape += std::string("|o:") + slot.name + '=' + std::to_string(slot.value);
+    return shape;
+  }
+
   static std::set<std::string> AllRegions() {
     std::set<std::string> names;
     for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords())
@@ -109,6 +126,7 @@ TEST_P(MixLevelTable, EveryLevelClampsToItsRangeAndSaysSoOnce) {
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   int row_index = 0, options_checked = 0;
+  std::map<std::string, Levels> first_levels;  // by record shape: the levels at the defaults
   for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
     for (const auto& [subtype, row] : rows) {
       if (row_index++ % kSlices != GetParam()) continue;
@@ -128,7 +146,9 @@ TEST_P(MixLevelTable, EveryLevelClampsToItsRangeAndSaysSoOnce) {
 
       Levels levels[kValues];
       bool opened[kValues] = {};
-      for (int v = 0; v < kValues; ++v) {
+      bool repeat = false;  // the record of an earlier row: known after the first open
+      for (int v : {kDefault, kMinusOne, kZero, kMax, kPastMax, kInt32Max}) {
+        if (repeat) break;
         SCOPED_TRACE(kValueNames[v]);
         AskedConfig entry;
         entry.driver = family;
@@ -149,6 +169,13 @@ TEST_P(MixLevelTable, EveryLevelClampsToItsRangeAndSaysSoOnce) {
           for (std::string& text : ssTakeMixLevelNotes()) log.push_back(std::move(text));
         }
         levels[v] = MixerLevels(task);
+        if (v == kDefault && driver) {
+          // A driver may still build another mix from its subtype: a row
+          // whose defaults differ from the first row of its shape is checked
+          // in full.
+          auto [first, added] = first_levels.try_emplace(RecordShape(family, *row, typeid(*driver).name()), levels[v]);
+          repeat = !added && first->second == levels[v];
+        }
         task.ChangeDriver(nullptr, nullptr);
         if (!opened[v]) continue;  // rows no factory opens are the record test's business
         for (const MixOption& o : options) {
@@ -161,7 +188,7 @@ TEST_P(MixLevelTable, EveryLevelClampsToItsRangeAndSaysSoOnce) {
         }
         options_checked += int(options.size());
       }
-      if (!opened[kDefault]) continue;
+      if (!opened[kDefault] || repeat) continue;
       EXPECT_EQ(levels[kPastMax], levels[kMax]) << "one past the largest level is not the largest";
       EXPECT_EQ(levels[kInt32Max], levels[kMax]) << "2^31 - 1 is not the largest level";
       if (all_from_zero) {

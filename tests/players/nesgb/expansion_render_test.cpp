@@ -230,8 +230,10 @@ TEST(NsfExpansionSong, HeaderBitsInstallOnlyTheNamedDevices) {
     NsfImage image;
     image.devices = uint8_t(devices);
     image.at(0x8000, nsftest::Writes({{0x9000, 0x5F}})).at(0x8080, {RTS});
+    // What an earlier song left there (a device not installed is not reset).
+    const uint8_t before = nsf_vrc6_pulse(0).regs[0];
     ASSERT_EQ(nsftest::Start(image), NSF_LOAD_OK);
-    EXPECT_EQ(nsf_vrc6_pulse(0).regs[0], devices ? 0x5F : 0) << devices;
+    EXPECT_EQ(nsf_vrc6_pulse(0).regs[0], devices ? 0x5F : before) << devices;
   }
 }
 
