@@ -2,6 +2,7 @@
 # Installs what mirl needs on Debian 12, builds it, and (unless told not to) starts the player.
 #   ./setup.sh            install, build, start the player
 #   ./setup.sh --no-run   install and build only (CI)
+#   MIRL_BUILD_TYPE=RelWithDebInfo ./setup.sh   the same build with debug information
 #   MIRL_BUILD_TYPE=Debug MIRL_SANITIZE=ON ./setup.sh --no-run   ASan+UBSan build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,7 +32,7 @@ run=1
 [ "${1:-}" = "--no-run" ] && run=0
 
 cmake -S . -B build -G Ninja \
-  -DCMAKE_BUILD_TYPE="${MIRL_BUILD_TYPE:-RelWithDebInfo}" \
+  -DCMAKE_BUILD_TYPE="${MIRL_BUILD_TYPE:-Release}" \
   -DMIRL_SANITIZE="${MIRL_SANITIZE:-OFF}"
 cmake --build build -j "$(nproc)"
 
