@@ -3,7 +3,7 @@
 #   mirl_library(<name> SOURCES ... [DEPS ...])      static library, includes from the tree root
 #   mirl_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s] [SHARDS n] [COST s] [OWN_PROGRAM])
 #   mirl_test_defines(<name> DEFS ...) / mirl_test_needs(<name> TARGETS ...)
-#   mirl_bench(<name> SOURCES ... [DEPS ...])
+#   mirl_bench(<name> SOURCES ... [DEPS ...] [OWN_PROGRAM])
 #   mirl_fuzzer(<name> SOURCES ... [DEPS ...] [SEEDS ...])  libFuzzer program (clang only)
 #   mirl_whole(<target>) -> generator expression that links a static library whole
 #                           (keeps driver registrations that nothing references)
@@ -148,7 +148,7 @@ function(mirl_test name)
   set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_DEPS ${A_DEPS})
   set_property(GLOBAL APPEND PROPERTY MIRL_TEST_${program}_LABELS ${A_LABELS})
   if(NOT A_SHARDS)
-    set(A_SHARDS 1)
+    set(A_SHARDS 0)  # a short file: a share of an entry (see below)
   endif()
   if(NOT A_COST)
     set(A_COST 0)
@@ -208,10 +208,18 @@ function(mirl_finish_area_tests)
       endif()
       list(APPEND seen ${macro})
     endforeach()
+    # Calls that ask for shards get them; the short files of the rest share
+    # an entry per MIRL_TEST_FILES_PER_SHARD of them, so that a process start
+    # is not paid for every file.
     set(shards 0)
+    set(short 0)
     foreach(n IN LISTS SHARDS)
+      if(n EQUAL 0)
+        math(EXPR short "${short} + 1")
+      endif()
       math(EXPR shards "${shards} + ${n}")
     endforeach()
+    math(EXPR shards "${shards} + (${short} + ${MIRL_TEST_FILES_PER_SHARD} - 1) / ${MIRL_TEST_FILES_PER_SHARD}")
     set(cost 0)
     foreach(n IN LISTS COSTS)
       math(EXPR cost "${cost} + ${n}")
@@ -260,63 +268,76 @@ endfunction()
 # Each entry runs in a working folder of its own: entries of one program run
 # side by side, and a test may leave files where it runs.
 set(MIRL_TEST_UNIT_LINES 6000 CACHE STRING "Lines of test files compiled as one unit")
-function(mirl_test_program name)
-  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST;OUTPUT_DIR" "SOURCES;DEPS;LABELS" ${ARGN})
-  if(NOT A_OUTPUT_DIR)
-    set(A_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
-  set(test_files)
+set(MIRL_TEST_FILES_PER_SHARD 4 CACHE STRING "Test files of an area without shards of their own that share one ctest entry")
+# An executable whose files under <prefix> matching <pattern> (that open no
+# named namespace) compile in units of about MIRL_TEST_UNIT_LINES lines
+# (cmake/unity_tests.cmake), each file in a namespace of its own; the other
+# files compile alone.
+function(mirl_unity_executable name out_dir prefix pattern)
+  set(unit_files)
   set(other_files)
-  foreach(source IN LISTS A_SOURCES)
+  foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
-    string(FIND "${path}" "${PROJECT_SOURCE_DIR}/tests/" at)
+    string(FIND "${path}" "${prefix}" at)
     set(wrappable OFF)
-    if(at EQUAL 0 AND path MATCHES "_test\\.cpp$")
+    if(at EQUAL 0 AND path MATCHES "${pattern}")
       file(STRINGS ${path} named REGEX "^[ \t]*namespace[ \t]+[A-Za-z_][A-Za-z_0-9:]*[ \t]*\\{")
       if(NOT named)
         set(wrappable ON)
       endif()
     endif()
     if(wrappable)
-      list(APPEND test_files ${path})
+      list(APPEND unit_files ${path})
     else()
       list(APPEND other_files ${path})
     endif()
   endforeach()
-  list(LENGTH test_files count)
-  if(MIRL_UNITY AND NOT A_NO_UNITY AND count GREATER 1)
-    # Units of whole files in the order given (a folder's files stay
-    # together), each closed once it holds MIRL_TEST_UNIT_LINES lines.
-    set(units)
-    set(batch)
-    set(lines 0)
-    list(APPEND test_files "")  # closes the last unit
-    foreach(path IN LISTS test_files)
-      if(path)
-        file(STRINGS ${path} text)
-        list(LENGTH text n)
-        list(APPEND batch ${path})
-        math(EXPR lines "${lines} + ${n}")
-      endif()
-      if(batch AND (NOT path OR lines GREATER_EQUAL MIRL_TEST_UNIT_LINES))
-        list(LENGTH units index)
-        set(unit ${A_OUTPUT_DIR}/${name}_unity${index}.cpp)
-        add_custom_command(OUTPUT ${unit}
-          COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${batch}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
-          DEPENDS ${batch} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
-          VERBATIM)
-        list(APPEND units ${unit})
-        set(batch)
-        set(lines 0)
-      endif()
-    endforeach()
-    # The files come in as includes, so g++ takes their anonymous-namespace
-    # fixtures for a header's and warns about each test class built on them.
-    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
-    add_executable(${name} ${units} ${other_files})
-  else()
+  list(LENGTH unit_files count)
+  if(NOT MIRL_UNITY OR count LESS 2)
+    add_executable(${name} ${ARGN})
+    return()
+  endif()
+  # Units of whole files in the order given (a folder's files stay
+  # together), each closed once it holds MIRL_TEST_UNIT_LINES lines.
+  set(units)
+  set(batch)
+  set(lines 0)
+  list(APPEND unit_files "")  # closes the last unit
+  foreach(path IN LISTS unit_files)
+    if(path)
+      file(STRINGS ${path} text)
+      list(LENGTH text n)
+      list(APPEND batch ${path})
+      math(EXPR lines "${lines} + ${n}")
+    endif()
+    if(batch AND (NOT path OR lines GREATER_EQUAL MIRL_TEST_UNIT_LINES))
+      list(LENGTH units index)
+      set(unit ${out_dir}/${name}_unity${index}.cpp)
+      add_custom_command(OUTPUT ${unit}
+        COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DOUT=${unit} "-DSOURCES=${batch}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+        DEPENDS ${batch} ${PROJECT_SOURCE_DIR}/cmake/unity_tests.cmake
+        VERBATIM)
+      list(APPEND units ${unit})
+      set(batch)
+      set(lines 0)
+    endif()
+  endforeach()
+  # The files come in as includes, so g++ takes their anonymous-namespace
+  # fixtures for a header's and warns about each class built on them.
+  set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  add_executable(${name} ${units} ${other_files})
+endfunction()
+
+function(mirl_test_program name)
+  cmake_parse_arguments(A "NO_UNITY" "TIMEOUT;SHARDS;COST;OUTPUT_DIR" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT A_OUTPUT_DIR)
+    set(A_OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(A_NO_UNITY)
     add_executable(${name} ${A_SOURCES})
+  else()
+    mirl_unity_executable(${name} ${A_OUTPUT_DIR} "${PROJECT_SOURCE_DIR}/tests/" "_test\\.cpp$" ${A_SOURCES})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -366,9 +387,50 @@ function(mirl_test_program name)
   endif()
 endfunction()
 
+# The benchmarks of one area (bench/drivers, bench/sound, ...) are one
+# program, bench_<area>, whose files compile in a few large units as the
+# tests' do; `bench_drivers --benchmark_filter=...` picks some. A call with
+# OWN_PROGRAM (a file with its own main, or one whose list file sets more on
+# its target) stays a program of its own under its name.
 function(mirl_bench name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  cmake_parse_arguments(A "OWN_PROGRAM" "" "SOURCES;DEPS" ${ARGN})
+  if(A_OWN_PROGRAM)
+    mirl_bench_program(${name} ${CMAKE_CURRENT_BINARY_DIR} ${A_SOURCES} DEPS ${A_DEPS})
+    return()
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/bench ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${folder}")
+  set(program bench_${area})
+  get_property(programs GLOBAL PROPERTY MIRL_BENCH_AREA_PROGRAMS)
+  if(NOT programs)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL mirl_finish_area_benches)
+  endif()
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY MIRL_BENCH_AREA_PROGRAMS ${program})
+  endif()
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY MIRL_BENCH_${program}_SOURCES ${path})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY MIRL_BENCH_${program}_DEPS ${A_DEPS})
+endfunction()
+
+function(mirl_finish_area_benches)
+  get_property(programs GLOBAL PROPERTY MIRL_BENCH_AREA_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_property(sources GLOBAL PROPERTY MIRL_BENCH_${program}_SOURCES)
+    get_property(deps GLOBAL PROPERTY MIRL_BENCH_${program}_DEPS)
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES deps)
+    string(REGEX REPLACE "^bench_" "" area ${program})
+    mirl_bench_program(${program} ${PROJECT_BINARY_DIR}/bench/${area} ${sources} DEPS ${deps})
+  endforeach()
+endfunction()
+
+function(mirl_bench_program name out_dir)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  mirl_unity_executable(${name} ${out_dir} "${PROJECT_SOURCE_DIR}/bench/" "\\.cpp$" ${A_UNPARSED_ARGUMENTS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${out_dir})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
   mirl_use_lib_pch(${name})
@@ -378,9 +440,11 @@ function(mirl_bench name)
   # Benchmarks build the tests' fixtures at full optimisation: the same false
   # reports of GCC before 13 as in the tests, and at -O3 one more of that
   # family: a short literal assigned to a std::string member is "maybe
-  # uninitialized" inside its own copy.
+  # uninitialized" inside its own copy, and a vector insert reads past its
+  # source ("stringop-overread").
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+      -Wno-maybe-uninitialized)
   endif()
 endfunction()
 

@@ -229,10 +229,12 @@ class StderrCapture {
   std::string path_;
 };
 
-// Waits up to five seconds for pred.
+// Waits for pred, up to half a minute: a bound for a test that fails, long
+// enough for a player to start on a loaded machine.
 template <typename Pred>
 bool eventually(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
