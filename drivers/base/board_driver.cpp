@@ -263,6 +263,10 @@ void ssBoardCpu::Exit() {
     if (exit_) exit_();
   }
   Leave();
+  // The next board starts as the program does, in slot 0: a processor
+  // without a slot of its own runs in whichever slot is selected, and the
+  // second processor of a board leaves slot 1 selected.
+  if (!running_cpu) cpumem_select_cpu(0);
   execute_ = nullptr;
   reset_ = nullptr;
   exit_ = nullptr;

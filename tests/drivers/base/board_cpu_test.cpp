@@ -223,6 +223,20 @@ TEST_F(BoardCpuState, TwoZ80sOnOneCoreRunTheirOwnProgramsOverUnevenSlices) {
   EXPECT_LE(pc_b, 7u);
 }
 
+// A board whose second processor ran last leaves slot 0 selected when it
+// closes: the next board's processor without a slot of its own maps and runs
+// there, where the board's own code reads it.
+TEST_F(BoardCpuState, ClosingATwoProcessorBoardSelectsSlotZeroAgain) {
+  Entry("twinz80", "", "none", {});
+  ASSERT_TRUE(Start());
+  Render(0.05);
+  TwinZ80Board::instance->a.Exit();
+  TwinZ80Board::instance->b.Exit();
+  EXPECT_EQ(cpumem_current_cpu(), 0);
+  ssSoundTask::DestroyInstance();
+  EXPECT_EQ(cpumem_current_cpu(), 0);
+}
+
 TEST_F(BoardCpuState, LineOfTheOtherProcessorSetInsideARunLeavesTheRunningOneAlone) {
   Entry("twinz80", "", "none", {}, {{"nmi", 1}});
   Start();
