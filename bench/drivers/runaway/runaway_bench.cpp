@@ -10,6 +10,7 @@
 //   HuC6280  HES rip, cpuclock 8 x 7.16 MHz (SEI; BRA $)
 //   80286    PC-9801, clockmul 512 (CLI; JMP $)
 //   IA-32    PC/AT, clockmul 64 (CLI; JMP $)
+//   V30      PC-88VA, clockmul 32 (CLI; JMP $)
 //   68000    Mega Drive, sub_divs 1, the Z80 at the 68000's master clock
 //            (MOVE #$2700,SR; BRA *, the Z80 released on DI; JR $)
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include "core/sound_task.h"
 #include "drivers/msx/msx_driver.h"
 #include "drivers/pcengine/hes_driver.h"
+#include "drivers/pcmachines/pc88va_driver.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
 #include "drivers/pcmachines/pcat_driver.h"
 #include "drivers/sega/megadrive_m68k_driver.h"
@@ -105,6 +107,16 @@ void BM_RunawayIa32PcAt(benchmark::State& state) {
   RenderRunaway(state, entry, [](ssDriverConfig* e) { return PCAT::Create(e); });
 }
 BENCHMARK(BM_RunawayIa32PcAt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RunawayV30Pc88va(benchmark::State& state) {
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  ssDriverConfig entry;
+  if (!CodeEntry(user, entry, "pc88va", "opn", {0xFA, 0xEB, 0xFE}, 0x600)) return state.SkipWithError("no archive");
+  entry.SetOption("clockmul", 32);
+  RenderRunaway(state, entry, [](ssDriverConfig* e) { return PC88VA::Create(e); });
+}
+BENCHMARK(BM_RunawayV30Pc88va)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Runaway68000MegaDrive(benchmark::State& state) {
   // Reset vectors, then: interrupts masked, the Z80's DI; JR $ put in its
