@@ -141,6 +141,15 @@ void on_termination_signal(int signal) {
   _exit(128 + signal);
 }
 
+// The X server went away (or closed the connection): nothing can be shown
+// any more. The recordings are closed whole and the player exits with 1 at
+// once, as a signal's forced exit does.
+void on_display_lost() {
+  std::fputs("mirl: the connection to the display was lost\n", stderr);
+  link_close_recordings_for_exit();
+  std::fflush(nullptr);
+}
+
 void set_quit_window(plat::Window* window) {
   std::lock_guard<std::mutex> lock(g_exit_mutex);
   g_quit_window = window;
@@ -178,6 +187,7 @@ int mirl_main(int argc, const char* const* argv) {
   {
     CMirlApp app;
     if (app.InitInstance(argc, argv)) {
+      plat::on_display_connection_lost(&on_display_lost);
       ssInputScript script;
       start_env_script(script, &app.frame()->window(), &link_titles_shown);
       set_quit_window(&app.frame()->window());

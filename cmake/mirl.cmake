@@ -522,10 +522,30 @@ endfunction()
 # them in a folder of their own). SEEDS are its seed folders, relative to
 # tests/fuzz. Every such program is listed with its seeds in
 # <build>/fuzz_targets.txt ("name seed,seed" a line), which tools/fuzz.sh
-# reads, so a new target is run without a second list to keep.
+# reads, so a new target is run without a second list to keep. A target with
+# seed folders is also built, by any compiler, as fuzz_replay_<name>, which
+# the test fuzz_replay_<name> runs over every input of those folders (the
+# seeds and the inputs that once failed).
 set(mirl_fuzzer_flags -fsanitize=fuzzer,address,undefined)
 function(mirl_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;SEEDS" ${ARGN})
+  if(A_SEEDS)
+    set(folders)
+    foreach(seed IN LISTS A_SEEDS)
+      list(APPEND folders ${PROJECT_SOURCE_DIR}/tests/fuzz/${seed})
+    endforeach()
+    add_executable(fuzz_replay_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp ${A_SOURCES})
+    target_include_directories(fuzz_replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    if(A_DEPS)
+      target_link_libraries(fuzz_replay_${name} PRIVATE ${A_DEPS})
+    endif()
+    add_test(NAME fuzz_replay_${name} COMMAND fuzz_replay_${name} ${folders})
+    set(timeout 300)
+    if(MIRL_TSAN OR MIRL_SANITIZE)
+      set(timeout 1200)
+    endif()
+    set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz_replay)
+  endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
     return()
   endif()

@@ -1,5 +1,6 @@
 #include "platform/signals.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -77,6 +78,32 @@ void stop_watching_termination_signals() {
   close(g_pipe[0]);
   close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;
+}
+
+namespace {
+void (*g_on_display_lost)() = nullptr;
+
+// Xlib's handler type, int (*)(Display*), with the display left opaque.
+extern "C" int display_io_error(void*) {
+  if (g_on_display_lost) g_on_display_lost();
+  _exit(1);
+}
+}  // namespace
+
+bool on_display_connection_lost(void (*on_lost)()) {
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  // SDL opens Xlib without making its names global: found through its own
+  // handle (which RTLD_NOLOAD only takes when it is loaded already).
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return false;
+  const auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  if (set) {
+    g_on_display_lost = on_lost;
+    set(&display_io_error);
+  }
+  dlclose(x11);  // the reference this call took: SDL keeps its own
+  return set != nullptr;
 }
 
 }  // namespace plat

@@ -20,4 +20,12 @@ int termination_signal_count();
 // The handlers go back to the defaults; the watching thread ends.
 void stop_watching_termination_signals();
 
+// When the connection to the X server is lost, Xlib calls its I/O error
+// handler and then exit(), whose handlers would destroy what other threads
+// still use and join threads that never return. Installs `on_lost` as that
+// handler where the program has loaded Xlib (SDL loads it with the first
+// window); the process ends with status 1 when on_lost returns. False where
+// there is no Xlib.
+bool on_display_connection_lost(void (*on_lost)());
+
 }  // namespace plat

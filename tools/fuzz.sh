@@ -2,7 +2,9 @@
 # Builds the libFuzzer targets with clang in a build folder of their own
 # (build-fuzz, the whole tree instrumented for coverage, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each for SECONDS (default 60) with a
-# five-second timeout per input, at most JOBS targets at once (default 3).
+# timeout per input of TIMEOUT seconds (default 5; more on a machine loaded
+# beyond its cores, where the clock runs away from the work), at most JOBS
+# targets at once (default 3).
 # Prints per target the executions, the coverage and any crash; a crashing
 # input is left as build-fuzz/findings/<target>/crash-*. Not part of CI.
 #
@@ -14,6 +16,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRL_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-3}
+timeout=${TIMEOUT:-5}
 # (clang nests fold expressions only 256 deep and evaluates a constant
 # expression in at most 2^20 steps by default; decoder and flag tables need more)
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fbracket-depth=1024 -fconstexpr-steps=100000000"
@@ -57,7 +60,7 @@ run() {
     [ -d "$root/tests/fuzz/$d" ] && dirs="$dirs $root/tests/fuzz/$d"
   done
   # shellcheck disable=SC2086
-  (cd "$work" && "$(locate "$name")" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  (cd "$work" && "$(locate "$name")" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$work/" $dirs >"$work/log" 2>&1) || true
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/log" | grep -o '[0-9]*$' | tail -1 || true)
   cov=$(grep -o 'cov: [0-9]*' "$work/log" | tail -1 | grep -o '[0-9]*' || true)

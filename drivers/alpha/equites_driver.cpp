@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
@@ -107,7 +108,8 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   sweep_timer_ = new ssTimer(kSweepTimerId);
   ssBoardArmTimer(*sweep_timer_, kSweepPeriod);
 
-  const int msm_clock = option("msm5232_clk", static_cast<int>(kMsmClock));
+  const int64_t msm_clock =
+      ssBoundOption("msm5232_clk", option("msm5232_clk", static_cast<int>(kMsmClock)), 1, kMaxMsmClock);
   const double capacitors[ssMSM5232::kChannels] = {kCapacitor, kCapacitor, kCapacitor, kCapacitor,
                                                    kCapacitor, kCapacitor, kCapacitor, kCapacitor};
   msm_ = new ssMSM5232();

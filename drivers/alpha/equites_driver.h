@@ -33,6 +33,9 @@ class EquitesDriver : public ssSoundDriver {
   static constexpr double kCpuClock = 3072000.0;
   static constexpr uint32_t kPsgClock = 1536000;
   static constexpr uint32_t kMsmClock = 1755428;
+  // `msm5232_clk` beyond this would have the MSM5232's noise generator step
+  // thousands of times per output frame; the sweep stays near the default.
+  static constexpr uint32_t kMaxMsmClock = 8 * kMsmClock;
   static constexpr int kSweepSteps = 9;
   static constexpr int kStopCode = 0x10;
 

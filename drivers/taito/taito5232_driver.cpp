@@ -98,7 +98,7 @@ constexpr uint8_t kSecondBootCode = 0xFF;
 // The volume stage: a level by the high nibble, a balance by the low one.
 constexpr int kLevel[16] = {0, 3, 5, 7, 11, 16, 22, 32, 43, 67, 98, 115, 145, 175, 216, 255};
 constexpr double kBalanceExponent[8] = {-0.5, -0.3625, -0.2, -0.1, -0.0625, -0.0375, -0.0175, -0.00625};
-constexpr std::array<double, 16> kBalance = [] {
+const std::array<double, 16> kBalance = [] {
   std::array<double, 16> t{};
   for (int i = 0; i < 16; ++i) t[i] = i < 8 ? std::pow(10.0, kBalanceExponent[i]) : 1.0;
   return t;
@@ -106,7 +106,7 @@ constexpr std::array<double, 16> kBalance = [] {
 // "msm5232_ym2": entry 15 - k is 10^-e(k).
 constexpr double kVolumeExponent[16] = {0,      0.075,   0.15625, 0.24375, 0.3375, 0.4375, 0.54375, 0.65625,
                                         0.775,  0.9,     1.03125, 1.16875, 1.3125, 1.4625, 1.61875, 1.78125};
-constexpr std::array<double, 16> kVolume = [] {
+const std::array<double, 16> kVolume = [] {
   std::array<double, 16> t{};
   for (int k = 0; k < 16; ++k) t[15 - k] = std::pow(10.0, -kVolumeExponent[k]);
   return t;

@@ -61,11 +61,14 @@ uint8_t channel(uint32_t pixel, uint32_t mask) {
 
 }  // namespace
 
-XDisplay::~XDisplay() {
+XDisplay::~XDisplay() { Stop(); }
+
+void XDisplay::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+  pid_ = -1;
 }
 
 std::string XDisplay::MissingTools() {

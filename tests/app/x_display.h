@@ -24,6 +24,8 @@ class XDisplay {
   // Starts a server with one screen of width x height at 24 bits; false
   // when it does not come up within a few seconds.
   bool Start(int width = 1024, int height = 768);
+  // Ends the server now, as a crashed or closed X session does.
+  void Stop();
   // "DISPLAY=:N", for the player's environment.
   std::string DisplayEnv() const { return "DISPLAY=:" + std::to_string(number_); }
   // The environment entries that make the player draw on this server.

@@ -226,6 +226,23 @@ TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
   }
 }
 
+// The X server ends under a running player (a session closed, a crashed
+// server): the player says so and exits with 1 by itself, without waiting
+// for threads that would never return, and leaves no process behind.
+TEST(XSession, ThePlayerExitsWhenTheDisplayGoes) {
+  XDisplay x;
+  SKIP_WITHOUT_X(x);
+  XPlayer p(x);
+  ASSERT_TRUE(p.Start());
+  ASSERT_FALSE(p.MainWindow().empty()) << p.session.player.Stderr();
+  const std::vector<pid_t> children = children_of(p.session.player.pid());
+  x.Stop();
+  EXPECT_EQ(p.session.Wait(30000), 1) << p.session.player.Stderr();
+  EXPECT_NE(p.session.player.Stderr().find("mirl: the connection to the display was lost"), std::string::npos)
+      << p.session.player.Stderr();
+  for (pid_t child : children) EXPECT_TRUE(eventually([child] { return process_gone(child); }, 5000)) << child;
+}
+
 TEST(XSession, KeysFromTheKeyboardPlayATitleWhoseJapaneseNameIsDrawnInItsGlyphs) {
   XDisplay x;
   SKIP_WITHOUT_X(x);

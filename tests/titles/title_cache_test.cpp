@@ -215,18 +215,38 @@ TEST_F(TitleCache, NameCacheRoundTripsAndAFailedLoadEmptiesTheNames) {
     index->Clear();
 }
 
-TEST_F(TitleCache, GzipLargerThanAChunkGrowsTheBufferByDoubling) {
+// Packed data grow the buffer one chunk at a time with what they unpack to,
+// never to a size a zstd frame's header merely declares.
+TEST_F(TitleCache, PackedDataGrowTheBufferByDoublingWithWhatTheyHold) {
     std::string data(1000, '\0');
     for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
     Write("plain", data);
-    gzip_copy(Path("plain"), Path("packed"));
+    gzip_copy(Path("plain"), Path("gzip"));
+    ASSERT_TRUE(cache_write_file(Path("zstd"), reinterpret_cast<const uint8_t*>(data.data()), data.size(), true));
+    // 64, 128, ... 1024; gzip's last read behind the 1000 bytes (an empty
+    // one) asks for a chunk more, zstd knows its end with the short one.
+    const struct {
+        const char* name;
+        size_t grown;
+    } forms[] = {{"gzip", 2048}, {"zstd", 1024}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        ssCacheFile file;
+        ASSERT_TRUE(file.Open(Path(form.name), "rb"));
+        std::vector<uint8_t> buffer;
+        ASSERT_EQ(file.ReadAll(buffer, 64), int64_t(data.size()));
+        EXPECT_EQ(std::memcmp(buffer.data(), data.data(), data.size()), 0);
+        EXPECT_EQ(buffer.size(), form.grown);
+    }
+    // A single-segment frame declaring 512 MiB that holds one 16-byte block
+    // (last, run of one byte): refused once the block is all it has.
+    const std::string lying("\x28\xB5\x2F\xFD\xA0\x00\x00\x00\x20\x83\x00\x00x", 13);
+    Write("lying", lying);
     ssCacheFile file;
-    ASSERT_TRUE(file.Open(Path("packed"), "rb"));
+    ASSERT_TRUE(file.Open(Path("lying"), "rb"));
     std::vector<uint8_t> buffer;
-    ASSERT_EQ(file.ReadAll(buffer, 64), int64_t(data.size()));
-    EXPECT_EQ(std::memcmp(buffer.data(), data.data(), data.size()), 0);
-    // 64, 128, ... 1024, and 2048 for the last (empty) read behind 1000 bytes.
-    EXPECT_EQ(buffer.size(), 2048u);
+    EXPECT_EQ(file.ReadAll(buffer, 64), -1);
+    EXPECT_LE(buffer.size(), 128u);
 }
 
 TEST_F(TitleCache, OpenModeSetsLevelTransparencyAndDirection) {

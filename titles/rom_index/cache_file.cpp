@@ -76,15 +76,42 @@ int64_t ssCacheFile::ReadAll(std::vector<uint8_t>& buffer, size_t chunk, const s
     }
 
     if (head[0] == 0x28 && head[1] == 0xB5 && head[2] == 0x2F && head[3] == 0xFD) {
-        std::vector<uint8_t> packed(static_cast<size_t>(size));
-        if (std::fread(packed.data(), 1, packed.size(), file_) != packed.size()) return -1;
-        const unsigned long long content = ZSTD_getFrameContentSize(packed.data(), packed.size());
-        if (content == ZSTD_CONTENTSIZE_UNKNOWN || content == ZSTD_CONTENTSIZE_ERROR) return -1;
-        if (content > uint64_t(kMaxData) || quitting()) return -1;
-        if (buffer.size() < content) buffer.resize(static_cast<size_t>(content));
-        const size_t n = ZSTD_decompress(buffer.data(), static_cast<size_t>(content), packed.data(), packed.size());
-        if (ZSTD_isError(n)) return -1;
-        return static_cast<int64_t>(content);
+        // Unpacked as a stream, the buffer growing with what the data give:
+        // the size a frame's header declares is outside input too, and a few
+        // bytes may declare a gigabyte.
+        ZSTD_DCtx* context = ZSTD_createDCtx();
+        if (!context) return -1;
+        std::vector<uint8_t> packed(ZSTD_DStreamInSize());
+        ZSTD_inBuffer in{packed.data(), 0, 0};
+        if (buffer.size() < chunk) buffer.resize(chunk);
+        int64_t total = 0;
+        size_t last = 1;  // the decoder's last answer: 0 when a frame has just ended
+        bool at_end = false, failed = false;
+        for (;;) {
+            if (in.pos == in.size && !at_end) {
+                const size_t got = std::fread(packed.data(), 1, packed.size(), file_);
+                at_end = got < packed.size();
+                in = {packed.data(), got, 0};
+                if (std::ferror(file_)) failed = true;
+            }
+            if (failed || total + int64_t(chunk) > kMaxData || quitting()) {
+                failed = true;
+                break;
+            }
+            while (buffer.size() < size_t(total) + chunk) buffer.resize(buffer.size() * 2);
+            ZSTD_outBuffer out{buffer.data() + total, chunk, 0};
+            last = ZSTD_decompressStream(context, &out, &in);
+            if (ZSTD_isError(last)) {
+                failed = true;
+                break;
+            }
+            total += int64_t(out.pos);
+            // All input taken and nothing more to give.
+            if (at_end && in.pos == in.size && out.pos < out.size) break;
+        }
+        ZSTD_freeDCtx(context);
+        // A cut frame (its end never reached) is as damaged as a bad one.
+        return failed || last != 0 ? -1 : total;
     }
 
     if (size > kMaxData) return -1;

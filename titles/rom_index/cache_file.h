@@ -23,8 +23,8 @@ public:
     void Close();
 
     // Reads the whole file into buffer (which may end up longer than the
-    // data): the number of data bytes, or -1. gzip data grow the buffer one
-    // chunk at a time, doubling it. Neither form may unpack to more than
+    // data): the number of data bytes, or -1. gzip and zstd data grow the
+    // buffer one chunk at a time, doubling it. Neither form may unpack to more than
     // kMaxData bytes: a cache file is outside input. A quit asked for
     // between two chunks gives -1.
     int64_t ReadAll(std::vector<uint8_t>& buffer, size_t chunk, const std::function<bool()>& quit = {});

@@ -274,6 +274,14 @@ inline void end_slice() {
 // Near transfers: in a 16-bit operation EIP keeps 16 bits.
 inline void jump_to(uint32_t target) { S.eip = D.op32 ? target : (target & 0xFFFF); }
 
+// After a near JMP: one that landed on its own first byte (JMP $) changes
+// nothing but the clock, and no interrupt can become due inside a slice, so
+// the rest of the slice passes in whole loops at once, ending it as loops
+// run one by one would (a remainder runs the jump once more).
+inline void loop_on_itself() {
+  if (S.eip == D.start && S.clocks_left > 0) S.clocks_left %= ia32_cycles::kJmpNear;
+}
+
 // The undefined-opcode fault (vector 6).
 inline void invalid_opcode() { raise(6, D.start); }
 

@@ -663,6 +663,7 @@ void execute(uint8_t op) {
       const uint32_t disp = D.op32 ? fetch32() : static_cast<uint32_t>(static_cast<int16_t>(fetch16()));
       charge(clk::kJmpNear);
       jump_to(S.eip + disp);
+      loop_on_itself();
       return;
     }
     case 0xEA: {
@@ -677,6 +678,7 @@ void execute(uint8_t op) {
       const auto disp = static_cast<int8_t>(fetch8());
       charge(clk::kJmpNear);
       jump_to(S.eip + static_cast<uint32_t>(static_cast<int32_t>(disp)));
+      loop_on_itself();
       return;
     }
     case 0xEC: case 0xED: case 0xEE: case 0xEF:

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "core/message_log.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/i8085/i8085.h"
 #include "drivers/alpha/alpha_family.h"
@@ -136,6 +138,38 @@ TEST_F(EquitesTest, ChipWritesAndClockSweep) {
   EXPECT_EQ(d()->GetSweepStep(), 1);
   d()->OnTimer(2);  // the pacing timer changes nothing
   EXPECT_EQ(d()->GetSweepStep(), 1);
+}
+
+// msm5232_clk sets how often the MSM5232's noise generator steps per output
+// frame: outside 1..8 times the board's clock it is brought inside with a
+// line in the message log, and the board still renders.
+TEST_F(EquitesTest, MsmClockIsBoundedAndSaysSo) {
+  struct Case {
+    int option;
+    uint32_t used;
+  } cases[] = {{1755428, EquitesDriver::kMsmClock},
+               {0, 1},
+               {-5, 1},
+               {0x7FFFFFFF, EquitesDriver::kMaxMsmClock}};
+  std::vector<std::string> log;
+  ssSetMessageLog([&log](const std::string& text) { log.push_back(text); });
+  struct Unset {
+    ~Unset() { ssSetMessageLog(nullptr); }
+  } unset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    log.clear();
+    task().ChangeDriver(nullptr, nullptr);
+    Entry("alpha", "equites", "equfix", {{"code", "sound.bin"}}, {{"msm5232_clk", c.option}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(d()->GetMsm()->GetClock(), c.used);
+    const bool bounded = c.used != static_cast<uint32_t>(c.option);
+    ASSERT_EQ(log.size(), bounded ? 1u : 0u);
+    if (bounded) {
+      EXPECT_NE(log[0].find("msm5232_clk " + std::to_string(c.option)), std::string::npos) << log[0];
+    }
+    EXPECT_EQ(Render(0.1).size(), static_cast<size_t>(0.1 * Rate()));
+  }
 }
 
 TEST(EquitesCatalogue, CodeFromTheTitleListKeysTheTone) {

@@ -84,6 +84,36 @@ TEST(IA32Frame, SlicesAccountAndCarryTheOverrun) {
   EXPECT_EQ(ia32_clocks(), 21);
 }
 
+// A near JMP to its own first byte (8 clocks) takes the rest of a slice in
+// whole loops at once and ends it as loops run one by one would: after
+// slices adding up to B clocks the count stands at ceil(B / 8) jumps, the
+// overrun paid by the next slice. A two-instruction loop is not touched.
+TEST(IA32Frame, AJumpToItselfTakesTheSliceInWholeLoops) {
+  const std::vector<std::vector<uint8_t>> jumps = {
+      {0xEB, 0xFE},                          // JMP SHORT $
+      {0xE9, 0xFD, 0xFF},                    // JMP NEAR $
+      {0x66, 0xE9, 0xFA, 0xFF, 0xFF, 0xFF},  // JMP NEAR $ with a 32-bit displacement
+  };
+  for (const auto& jump : jumps) {
+    SCOPED_TRACE(jump.size());
+    machine m;
+    m.code(jump);
+    int64_t budget = 0;
+    for (const int32_t slice : {8, 100, 1000, 80001, 3}) {
+      SCOPED_TRACE(slice);
+      budget += slice;
+      EXPECT_EQ(ia32_execute(slice), slice);
+      EXPECT_EQ(ia32_clocks64(), (budget + 7) / 8 * 8);
+      EXPECT_EQ(S.eip, 0u);
+    }
+  }
+  machine m;
+  m.code({0x90, 0xEB, 0xFD});  // NOP; JMP back to the NOP: 11 clocks a turn
+  EXPECT_EQ(ia32_execute(1100), 1100);
+  EXPECT_EQ(ia32_clocks64(), 1100);
+  EXPECT_EQ(S.eip, 0u);
+}
+
 TEST(IA32Frame, ResetStartsAtF000FFF0WithA20Off) {
   machine m;
   S.eax = 5;
