@@ -9,9 +9,11 @@
 // of the pages they cover into range dispatchers that walk the slot's sorted
 // range lists.
 //
-// The accessors below are inline: a plain page costs one shift, one mask and
-// one table load before the memory access; only pages with installed ranges
-// call a handler. Fetches never call handlers.
+// The accessors below are always inlined (an interpreter's instruction file
+// holds hundreds of handlers, past the point where the compiler stops
+// inlining on its own): a plain page costs one shift, one mask and one table
+// load before the memory access; only pages with installed ranges call a
+// handler. Fetches never call handlers.
 //
 // Word and dword accesses take all their bytes from the page of their first
 // byte (cores keep such accesses within a page, as aligned accesses are).
@@ -210,11 +212,11 @@ inline void cpumem_store32_le(uint8_t* p, uint32_t v) {
 
 // ---- Accesses of the cores (active slot) ----------------------------------------
 
-inline uint32_t cpumem_page_of(const cpumem_space* s, uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpumem_page_of(const cpumem_space* s, uint32_t address) {
   return (address >> s->page_shift) & CPUMEM_PAGE_MASK;
 }
 
-inline uint8_t cpumem_read8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t cpumem_read8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_read_handler h = s->read_handlers[CPUMEM_BYTE][page];
@@ -223,7 +225,7 @@ inline uint8_t cpumem_read8(uint32_t address) {
   return static_cast<uint8_t>(h(address));
 }
 
-inline uint16_t cpumem_read16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t cpumem_read16(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_read_handler h = s->read_handlers[CPUMEM_WORD][page];
@@ -233,7 +235,7 @@ inline uint16_t cpumem_read16(uint32_t address) {
   return static_cast<uint16_t>(h(address));
 }
 
-inline uint32_t cpumem_read32(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpumem_read32(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_read_handler h = s->read_handlers[CPUMEM_DWORD][page];
@@ -243,7 +245,7 @@ inline uint32_t cpumem_read32(uint32_t address) {
   return h(address);
 }
 
-inline void cpumem_write8(uint32_t address, uint8_t value) {
+[[gnu::always_inline]] inline void cpumem_write8(uint32_t address, uint8_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_write_handler h = s->write_handlers[CPUMEM_BYTE][page];
@@ -254,7 +256,7 @@ inline void cpumem_write8(uint32_t address, uint8_t value) {
   h(address, value);
 }
 
-inline void cpumem_write16(uint32_t address, uint16_t value) {
+[[gnu::always_inline]] inline void cpumem_write16(uint32_t address, uint16_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_write_handler h = s->write_handlers[CPUMEM_WORD][page];
@@ -270,7 +272,7 @@ inline void cpumem_write16(uint32_t address, uint16_t value) {
   h(address, value);
 }
 
-inline void cpumem_write32(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void cpumem_write32(uint32_t address, uint32_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
   const cpumem_write_handler h = s->write_handlers[CPUMEM_DWORD][page];
@@ -287,31 +289,31 @@ inline void cpumem_write32(uint32_t address, uint32_t value) {
 }
 
 // Opcode byte and big-endian opcode word (first byte high); operand byte.
-inline uint8_t cpumem_fetch_opcode8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t cpumem_fetch_opcode8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return s->opcode_pages[cpumem_page_of(s, address)][address & s->offset_mask];
 }
 
-inline uint16_t cpumem_fetch_opcode16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t cpumem_fetch_opcode16(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return cpumem_load16_be(s->opcode_pages[cpumem_page_of(s, address)] + (address & s->offset_mask));
 }
 
-inline uint8_t cpumem_fetch_arg8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t cpumem_fetch_arg8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return s->arg_pages[cpumem_page_of(s, address)][address & s->offset_mask];
 }
 
 // Ports: the number is taken modulo 65536; the handler when set, else the
 // port array.
-inline uint8_t cpumem_port_read(uint32_t port) {
+[[gnu::always_inline]] inline uint8_t cpumem_port_read(uint32_t port) {
   const cpumem_space* s = cpumem_active;
   const uint16_t p = static_cast<uint16_t>(port);
   if (s->port_read) return s->port_read(p);
   return s->ports[p];
 }
 
-inline void cpumem_port_write(uint32_t port, uint8_t value) {
+[[gnu::always_inline]] inline void cpumem_port_write(uint32_t port, uint8_t value) {
   cpumem_space* s = cpumem_active;
   const uint16_t p = static_cast<uint16_t>(port);
   if (s->port_write) {
