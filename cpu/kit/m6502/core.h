@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6502/alu.h"
@@ -45,26 +47,26 @@ inline constexpr uint16_t VECTOR_IRQ = 0xFFFE;  // IRQ and BRK
 
 // ---- Bus ----------------------------------------------------------------------
 
-inline uint8_t read(uint16_t address) { return cpumem_read8(address); }
-inline void write(uint16_t address, uint8_t value) { cpumem_write8(address, value); }
-inline uint16_t read16(uint16_t address) {
+[[gnu::always_inline]] inline uint8_t read(uint16_t address) { return cpumem_read8(address); }
+[[gnu::always_inline]] inline void write(uint16_t address, uint8_t value) { cpumem_write8(address, value); }
+[[gnu::always_inline]] inline uint16_t read16(uint16_t address) {
   return static_cast<uint16_t>(read(address) | (read(static_cast<uint16_t>(address + 1)) << 8));
 }
 // A pointer in zero page: the high byte wraps within the page.
-inline uint16_t read16_zp(uint8_t address) {
+[[gnu::always_inline]] inline uint16_t read16_zp(uint8_t address) {
   return static_cast<uint16_t>(read(address) | (read(static_cast<uint8_t>(address + 1)) << 8));
 }
 
 template <Variant V>
-inline uint8_t fetch_opcode() {
+[[gnu::always_inline]] inline uint8_t fetch_opcode() {
   return cpumem_fetch_opcode8(cpu<V>.pc++);
 }
 template <Variant V>
-inline uint8_t fetch_arg() {
+[[gnu::always_inline]] inline uint8_t fetch_arg() {
   return cpumem_fetch_arg8(cpu<V>.pc++);
 }
 template <Variant V>
-inline uint16_t fetch_arg16() {
+[[gnu::always_inline]] inline uint16_t fetch_arg16() {
   const uint8_t lo = fetch_arg<V>();
   return static_cast<uint16_t>(lo | (fetch_arg<V>() << 8));
 }
@@ -72,25 +74,42 @@ inline uint16_t fetch_arg16() {
 // ---- Stack (page 1) -------------------------------------------------------------
 
 template <Variant V>
-inline void push(uint8_t value) {
+[[gnu::always_inline]] inline void push(uint8_t value) {
   write(static_cast<uint16_t>(0x100 | cpu<V>.s--), value);
 }
 template <Variant V>
-inline uint8_t pull() {
+[[gnu::always_inline]] inline uint8_t pull() {
   return read(static_cast<uint16_t>(0x100 | ++cpu<V>.s));
 }
 template <Variant V>
-inline void push16(uint16_t value) {
+[[gnu::always_inline]] inline void push16(uint16_t value) {
   push<V>(static_cast<uint8_t>(value >> 8));
   push<V>(static_cast<uint8_t>(value));
 }
 template <Variant V>
-inline uint16_t pull16() {
+[[gnu::always_inline]] inline uint16_t pull16() {
   const uint8_t lo = pull<V>();
   return static_cast<uint16_t>(lo | (pull<V>() << 8));
 }
 
 // ---- Interrupts (m6502.cpp) ----------------------------------------------------
+
+// True when the execute loop has to look at more than the next opcode: an
+// IRQ line or request, a rising NMI edge, a stop or a wait. The five bytes
+// are tested as one load of the word that holds them (the NMI line's level
+// and P share it but do not count).
+inline constexpr uint64_t kServiceBytes = 0x00FF'FFFF'FF00'FF00;  // from P: irq_state, irq_latched .. waiting
+static_assert(offsetof(m6502_context, irq_state) == offsetof(m6502_context, p) + 1);
+static_assert(offsetof(m6502_context, irq_latched) == offsetof(m6502_context, p) + 3);
+static_assert(offsetof(m6502_context, nmi_pending) == offsetof(m6502_context, p) + 4);
+static_assert(offsetof(m6502_context, halted) == offsetof(m6502_context, p) + 5);
+static_assert(offsetof(m6502_context, waiting) == offsetof(m6502_context, p) + 6);
+template <Variant V>
+[[gnu::always_inline]] inline bool needs_service() {
+  uint64_t word;
+  std::memcpy(&word, &cpu<V>.p, sizeof word);
+  return (word & kServiceBytes) != 0;
+}
 
 // True when an IRQ request is present (latched or line active).
 template <Variant V>

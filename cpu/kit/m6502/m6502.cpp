@@ -38,7 +38,7 @@ int execute(int cycles) {
   const uint8_t* base_cycles = m6502_core::cycles<V>();
   left = cycles;
   do {
-    if (c.nmi_pending | c.irq_latched | c.irq_state | c.halted | c.waiting) [[unlikely]] {
+    if (needs_service<V>()) [[unlikely]] {
       // Stopped (JAM, STP) or asleep (WAI): the time passes with nothing run.
       if (c.halted) {
         left = 0;
