@@ -92,6 +92,11 @@ template <Variant V>
   return static_cast<uint16_t>(lo | (pull<V>() << 8));
 }
 
+// Runs instructions while cycles are left and nothing needs service, at
+// least one (decode.cpp).
+template <Variant V>
+void run_instructions();
+
 // ---- Interrupts (m6502.cpp) ----------------------------------------------------
 
 // True when the execute loop has to look at more than the next opcode: an
