@@ -294,9 +294,10 @@ void execute_main(uint8_t op) { dispatch_main(op); }
 void execute_one() { execute_main(begin_instruction()); }
 
 void run_instructions() {
+  const uint64_t mask = attention_mask();
   do {
     dispatch_main(begin_instruction());
-  } while (ctx.icount > 0 && !needs_attention());
+  } while (ctx.icount > 0 && !needs_attention(mask));
 }
 
 }  // namespace z80

@@ -76,27 +76,35 @@ inline constexpr int INT_ACK_WAIT = 2;
 
 // ---- The execute loop's fast path ----------------------------------------------
 
-// True when the next instruction cannot simply start: a halt, the window
-// after EI or a prefix, a raised INT line or latched request, or a pending
-// NMI. The five bytes are tested as one load of the word that holds them
-// (IFF1, IFF2 and the NMI line's level share it but do not count).
-inline constexpr uint64_t kAttentionBytes = 0xFFFF'00FF'FFFF'0000;  // from IFF1
+// What keeps the next instruction from simply starting: a halt, the window
+// after EI or a prefix, a pending NMI, or, while IFF1 is set, a raised INT
+// line or latched request. With IFF1 clear a request only waits, so the
+// mask then watches IFF1 itself instead (EI, RETN or a register write that
+// sets it). The bytes are tested in one load of the word that holds them
+// from IFF1 on (IFF2 and the NMI line's level do not count).
+inline constexpr uint64_t kIff1Byte = 0x0000'0000'0000'00FF;
+inline constexpr uint64_t kIrqBytes = 0xFF00'00FF'0000'0000;    // irq_state, irq_latched
+inline constexpr uint64_t kOtherBytes = 0x00FF'0000'FFFF'0000;  // halt, no_int, nmi_pending
 static_assert(offsetof(z80_context, halt) == offsetof(z80_context, iff1) + 2);
 static_assert(offsetof(z80_context, no_int) == offsetof(z80_context, iff1) + 3);
 static_assert(offsetof(z80_context, irq_state) == offsetof(z80_context, iff1) + 4);
 static_assert(offsetof(z80_context, nmi_pending) == offsetof(z80_context, iff1) + 6);
 static_assert(offsetof(z80_context, irq_latched) == offsetof(z80_context, iff1) + 7);
-[[gnu::always_inline]] inline bool needs_attention() {
+[[gnu::always_inline]] inline uint64_t attention_mask() {
+  return ctx.iff1 ? kOtherBytes | kIrqBytes : kOtherBytes | kIff1Byte;
+}
+[[gnu::always_inline]] inline bool needs_attention(uint64_t mask) {
   uint64_t word;
   std::memcpy(&word, &ctx.iff1, sizeof word);
-  return (word & kAttentionBytes) != 0;
+  return (word & mask) != 0;
 }
 
 // ---- Instruction groups (decode.cpp) -------------------------------------------
 
 void execute_one();  // one whole instruction from the current PC
 // Whole instructions while cycles are left and none needs the execute
-// loop's attention (needs_attention); at least one.
+// loop's attention (needs_attention with the mask of the first); at least
+// one.
 void run_instructions();
 void execute_main(uint8_t op);  // an unprefixed opcode already fetched and charged
 

@@ -271,7 +271,7 @@ int z80_execute(int cycles) {
   ctx.in_execute = 1;
   int shadow_overrun = 0;
   for (;;) {
-    if (ctx.icount > 0 && !z80::needs_attention()) [[likely]] {
+    if (ctx.icount > 0 && !z80::needs_attention(z80::attention_mask())) [[likely]] {
       z80::run_instructions();
       continue;
     }
