@@ -99,21 +99,37 @@ void run_instructions();
 
 // ---- Interrupts (m6502.cpp) ----------------------------------------------------
 
-// True when the execute loop has to look at more than the next opcode: an
-// IRQ line or request, a rising NMI edge, a stop or a wait. The five bytes
-// are tested as one load of the word that holds them (the NMI line's level
-// and P share it but do not count).
-inline constexpr uint64_t kServiceBytes = 0x00FF'FFFF'FF00'FF00;  // from P: irq_state, irq_latched .. waiting
+// What makes the execute loop look at more than the next opcode: a rising
+// NMI edge, a stop, a wait, or, while I is clear, an IRQ line or request.
+// With I set a request only waits, so the test then watches for I to clear
+// instead (CLI, PLP, RTI). The bytes are tested in one load of the word
+// that holds them from P on (the NMI line's level does not count): the test
+// is ((word ^ flip) & mask) != 0.
+inline constexpr uint64_t kFlagIByte = FLAG_I;
+inline constexpr uint64_t kIrqBytes = 0x0000'0000'FF00'FF00;    // irq_state, irq_latched
+inline constexpr uint64_t kOtherBytes = 0x00FF'FFFF'0000'0000;  // nmi_pending, halted, waiting
 static_assert(offsetof(m6502_context, irq_state) == offsetof(m6502_context, p) + 1);
 static_assert(offsetof(m6502_context, irq_latched) == offsetof(m6502_context, p) + 3);
 static_assert(offsetof(m6502_context, nmi_pending) == offsetof(m6502_context, p) + 4);
 static_assert(offsetof(m6502_context, halted) == offsetof(m6502_context, p) + 5);
 static_assert(offsetof(m6502_context, waiting) == offsetof(m6502_context, p) + 6);
+struct ServiceTest {
+  uint64_t flip, mask;
+};
 template <Variant V>
-[[gnu::always_inline]] inline bool needs_service() {
+[[gnu::always_inline]] inline ServiceTest service_test() {
+  if (cpu<V>.p & FLAG_I) return {kFlagIByte, kOtherBytes | kFlagIByte};
+  return {0, kOtherBytes | kIrqBytes};
+}
+template <Variant V>
+[[gnu::always_inline]] inline bool needs_service(ServiceTest t) {
   uint64_t word;
   std::memcpy(&word, &cpu<V>.p, sizeof word);
-  return (word & kServiceBytes) != 0;
+  return ((word ^ t.flip) & t.mask) != 0;
+}
+template <Variant V>
+[[gnu::always_inline]] inline bool needs_service() {
+  return needs_service<V>(service_test<V>());
 }
 
 // True when an IRQ request is present (latched or line active).

@@ -318,6 +318,7 @@ template <Variant V>
 [[gnu::flatten]] void run_instructions() {
   auto& c = cpu<V>;
   const uint8_t* base_cycles = cycles<V>();
+  const ServiceTest test = service_test<V>();
   do {
     // PC is stored after the opcode is read, which keeps the compiler from
     // merging the two stores into one that it has to assemble first.
@@ -327,7 +328,7 @@ template <Variant V>
     c.pc = static_cast<uint16_t>(pc + 1);
     icount<V> -= base_cycles[op];
     dispatch<V>(op);
-  } while (icount<V> > 0 && !needs_service<V>());
+  } while (icount<V> > 0 && !needs_service<V>(test));
 }
 
 template void run_instructions<Variant::Nmos>();
