@@ -316,24 +316,31 @@ inline int32_t pan_level(int64_t level, int32_t pan) {
   return pan == 100 ? int32_t(level) : int32_t(level * pan / 100);
 }
 
-// The sample loop. kSix: six pan outputs, else one mixed output; kNoise:
-// some channel has its noise enabled, so the noise divides samples into
-// intervals and gates the channels. Between events (a tone wrap, a noise
-// shift, an envelope step) every sample is the same, so such runs are
-// filled at once and the counters moved on by the run.
-template <bool kSix, bool kNoise>
+// The sample loop. kSix: six pan outputs, else one mixed output; kPanned:
+// some pan is not 100 %; kNoise: some channel has its noise enabled, so the
+// noise divides samples into intervals and gates the channels. Between
+// events (a tone wrap, a noise shift, an envelope step) every sample is the
+// same, so such runs are filled at once and the counters moved on by the
+// run.
+template <bool kSix, bool kPanned, bool kNoise>
 void render(ay8910_state* ay, int32_t** outputs, int samples) {
   constexpr int kBuffers = kSix ? 6 : 1;
   const uint8_t enable = ay->regs[kEnable];
   const uint32_t* vol_table = ay->vol_table;
   ToneLane tone[3];
   uint32_t vol[3];
-  bool env[3], muted[3], running[3];
+  bool env[3], running[3];
+  // All ones for a channel that sounds (not muted), which keeps its level;
+  // all ones for a channel whose noise is off, which then sounds the whole
+  // sample while its tone is high.
+  uint32_t live[3];
+  int32_t noise_off[3];
   for (int c = 0; c < 3; ++c) {
     tone[c] = {ay->count[c], ay->period[c], ay->out[c]};
     vol[c] = ay->vol[c];
     env[c] = ay->env[c] != 0;
-    muted[c] = (ay->mute_mask & (1 << c)) != 0;
+    live[c] = (ay->mute_mask & (1 << c)) ? 0 : ~0u;
+    noise_off[c] = (enable & (0x08 << c)) ? -1 : 0;
     // Disabled tones and channels with level register 0 were kept from
     // wrapping by the pre-pass.
     running[c] = !(enable & (1 << c)) && ay->regs[kLevelA + c] != 0;
@@ -353,14 +360,18 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
   auto put = [&](int i, const int64_t v[3]) {
     if constexpr (kSix) {
       for (int c = 0; c < 3; ++c) {
-        const int64_t level = muted[c] ? 0 : (v[c] * vol[c]) >> 15;
-        out[2 * c][i] = pan_level(level, pan[2 * c]);
-        out[2 * c + 1][i] = pan_level(level, pan[2 * c + 1]);
+        const int64_t level = (v[c] * (vol[c] & live[c])) >> 15;
+        if constexpr (kPanned) {
+          out[2 * c][i] = pan_level(level, pan[2 * c]);
+          out[2 * c + 1][i] = pan_level(level, pan[2 * c + 1]);
+        } else {
+          out[2 * c][i] = out[2 * c + 1][i] = int32_t(level);
+        }
       }
     } else {
       int64_t sum = 0;
       for (int c = 0; c < 3; ++c)
-        if (!muted[c]) sum += v[c] * vol[c];
+        sum += v[c] * (vol[c] & live[c]);
       out[0][i] = int32_t(std::min<int64_t>(sum / kStep, 65535));
     }
   };
@@ -381,10 +392,17 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
         for (int b = 0; b < kBuffers; ++b) std::fill(out[b] + i + 1, out[b] + i + run, out[b][i]);
         count_n -= run * kStep;
       } else {
+        // Through the run a channel with its tone high sounds the whole
+        // sample (noise off) or while the noise is high.
+        int32_t whole[3], gated[3];
+        for (int c = 0; c < 3; ++c) {
+          const int32_t high_tone = -int32_t(tone[c].out);
+          whole[c] = kStep & noise_off[c] & high_tone;
+          gated[c] = ~noise_off[c] & high_tone;
+        }
         for (int k = 0; k < run; ++k) {
           const int32_t high = noise_sample(out_n, rng, count_n, period_n);
-          for (int c = 0; c < 3; ++c)
-            v[c] = tone[c].out ? ((enable & (0x08 << c)) ? kStep : high) : 0;
+          for (int c = 0; c < 3; ++c) v[c] = whole[c] | (high & gated[c]);
           put(i + k, v);
         }
       }
@@ -457,10 +475,14 @@ void update_chunk(ay8910_state* ay, int32_t** outputs, int samples) {
   if (!noise) hold_counter(ay->count_n, span);
   if (samples == 0) return;
 
-  if (six)
-    noise ? render<true, true>(ay, outputs, samples) : render<true, false>(ay, outputs, samples);
+  bool panned = false;
+  for (int p : ay->pan) panned |= p != 100;
+  if (six && panned)
+    noise ? render<true, true, true>(ay, outputs, samples) : render<true, true, false>(ay, outputs, samples);
+  else if (six)
+    noise ? render<true, false, true>(ay, outputs, samples) : render<true, false, false>(ay, outputs, samples);
   else
-    noise ? render<false, true>(ay, outputs, samples) : render<false, false>(ay, outputs, samples);
+    noise ? render<false, false, true>(ay, outputs, samples) : render<false, false, false>(ay, outputs, samples);
 }
 
 }  // namespace

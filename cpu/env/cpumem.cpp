@@ -12,34 +12,12 @@ int active_slot = 0;
 // a word or dword access at the last offset of a 64 KB page inside the array.
 alignas(8) uint8_t unmapped[CPUMEM_UNMAPPED_SIZE + 4];
 
-struct plain_handlers {
-  cpumem_read_handler read[3];
-  cpumem_write_handler write[3];
-};
-
-constexpr plain_handlers plain_be{
-    {&cpumem_plain_read8, &cpumem_plain_read16_be, &cpumem_plain_read32_be},
-    {&cpumem_plain_write8, &cpumem_plain_write16_be, &cpumem_plain_write32_be}};
-constexpr plain_handlers plain_le{
-    {&cpumem_plain_read8, &cpumem_plain_read16_le, &cpumem_plain_read32_le},
-    {&cpumem_plain_write8, &cpumem_plain_write16_le, &cpumem_plain_write32_le}};
-constexpr plain_handlers range_be{
-    {&cpumem_range_read8, &cpumem_range_read16_be, &cpumem_range_read32_be},
-    {&cpumem_range_write8, &cpumem_range_write16_be, &cpumem_range_write32_be}};
-constexpr plain_handlers range_le{
-    {&cpumem_range_read8, &cpumem_range_read16_le, &cpumem_range_read32_le},
-    {&cpumem_range_write8, &cpumem_range_write16_le, &cpumem_range_write32_le}};
-
 void set_bus(int big_endian, int shift) {
   cpumem_space* s = cpumem_active;
   s->big_endian = big_endian;
   s->page_shift = shift;
   s->offset_mask = (1 << shift) - 1;
-  const plain_handlers& plain = big_endian ? plain_be : plain_le;
-  for (int w = 0; w < 3; ++w) {
-    std::fill(std::begin(s->read_handlers[w]), std::end(s->read_handlers[w]), plain.read[w]);
-    std::fill(std::begin(s->write_handlers[w]), std::end(s->write_handlers[w]), plain.write[w]);
-  }
+  std::memset(s->ranged, 0, sizeof(s->ranged));
   uint8_t* const block = unmapped;
   std::fill(std::begin(s->opcode_pages), std::end(s->opcode_pages), block);
   std::fill(std::begin(s->arg_pages), std::end(s->arg_pages), block);
@@ -85,15 +63,9 @@ void append_range(cpumem_range* list, uint32_t start, uint32_t end, int is_funct
 
 void install(cpumem_width width, bool write, uint32_t start, uint32_t end, int is_function, void* target) {
   cpumem_space* s = cpumem_active;
-  const plain_handlers& dispatch = s->big_endian ? range_be : range_le;
-  if (write) {
-    cpumem_write_handler h = dispatch.write[width];
-    for_pages(start, end, [&](uint32_t page) { s->write_handlers[width][page] = h; });
-  } else {
-    cpumem_read_handler h = dispatch.read[width];
-    for_pages(start, end, [&](uint32_t page) { s->read_handlers[width][page] = h; });
-  }
-  append_range(s->ranges[cpumem_list_index(width, write)], start, end, is_function, target);
+  const int list = cpumem_list_index(width, write);
+  for_pages(start, end, [&](uint32_t page) { s->ranged[list][page] = 1; });
+  append_range(s->ranges[list], start, end, is_function, target);
 }
 
 void install_all(bool write, uint32_t start, uint32_t end, int is_function, void* target) {

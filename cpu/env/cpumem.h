@@ -3,15 +3,18 @@
 // Two CPU slots, one active at a time; every access of a core goes to the
 // active slot. A slot splits an address into a page number (address >> page
 // shift, masked to 4096 pages) and an offset. Each page has a base pointer for
-// opcode fetches, operand fetches, data reads and data writes, and a byte,
-// word and dword handler for reads and writes. A bus function resets a slot to
-// plain page access over the shared unmapped block; installs turn the handlers
-// of the pages they cover into range dispatchers that walk the slot's sorted
-// range lists.
+// opcode fetches, operand fetches, data reads and data writes, and for each
+// width and direction either plain access or the range dispatcher. A bus
+// function resets a slot to plain page access over the shared unmapped block;
+// installs give the pages they cover the range dispatchers, which walk the
+// slot's sorted range lists. A page's dispatcher is one flag byte: the only
+// handlers a page ever has are these two.
 //
-// The accessors below are inline: a plain page costs one shift, one mask and
-// one table load before the memory access; only pages with installed ranges
-// call a handler. Fetches never call handlers.
+// The accessors below are always inlined (an interpreter's instruction file
+// holds hundreds of handlers, past the point where the compiler stops
+// inlining on its own): a plain page costs one shift, one mask, a flag test
+// and one table load before the memory access; only pages with installed
+// ranges call the dispatcher. Fetches never call handlers.
 //
 // Word and dword accesses take all their bytes from the page of their first
 // byte (cores keep such accesses within a page, as aligned accesses are).
@@ -59,8 +62,9 @@ struct cpumem_space {
   int big_endian;  // 1 big-endian, 0 little-endian
   int page_shift;
   int offset_mask;  // (1 << page_shift) - 1
-  cpumem_read_handler read_handlers[3][CPUMEM_PAGES];  // [width][page]
-  cpumem_write_handler write_handlers[3][CPUMEM_PAGES];
+  // 1 where the page's accesses of a width and direction go through the
+  // range dispatcher, 0 for plain page access; [cpumem_list_index][page].
+  uint8_t ranged[6][CPUMEM_PAGES];
   cpumem_port_read_handler port_read;  // null: the port array answers
   cpumem_port_write_handler port_write;
   cpumem_range ranges[6][CPUMEM_RANGES];  // [cpumem_list_index]
@@ -143,8 +147,8 @@ void cpumem_save_state(void* buffer);
 void cpumem_load_state(const void* buffer);
 
 // ---- Plain page access and range dispatchers ------------------------------------
-// The handlers the bus functions and installs put into the tables. The inline
-// accessors recognise the plain ones and access memory without a call.
+// Plain access of any page, and the range dispatchers that the inline
+// accessors call for the pages with installed ranges.
 uint32_t cpumem_plain_read8(uint32_t address);
 uint32_t cpumem_plain_read16_be(uint32_t address);
 uint32_t cpumem_plain_read16_le(uint32_t address);
@@ -210,108 +214,112 @@ inline void cpumem_store32_le(uint8_t* p, uint32_t v) {
 
 // ---- Accesses of the cores (active slot) ----------------------------------------
 
-inline uint32_t cpumem_page_of(const cpumem_space* s, uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpumem_page_of(const cpumem_space* s, uint32_t address) {
   return (address >> s->page_shift) & CPUMEM_PAGE_MASK;
 }
 
-inline uint8_t cpumem_read8(uint32_t address) {
+[[gnu::always_inline]] inline bool cpumem_ranged(const cpumem_space* s, cpumem_width width, bool write, uint32_t page) {
+  return s->ranged[cpumem_list_index(width, write)][page] != 0;
+}
+
+[[gnu::always_inline]] inline uint8_t cpumem_read8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_read_handler h = s->read_handlers[CPUMEM_BYTE][page];
-  if (h == &cpumem_plain_read8) [[likely]]
+  if (!cpumem_ranged(s, CPUMEM_BYTE, false, page)) [[likely]]
     return s->read_pages[page][address & s->offset_mask];
-  return static_cast<uint8_t>(h(address));
+  return static_cast<uint8_t>(cpumem_range_read8(address));
 }
 
-inline uint16_t cpumem_read16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t cpumem_read16(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_read_handler h = s->read_handlers[CPUMEM_WORD][page];
-  const uint8_t* p = s->read_pages[page] + (address & s->offset_mask);
-  if (h == &cpumem_plain_read16_be) [[likely]] return cpumem_load16_be(p);
-  if (h == &cpumem_plain_read16_le) [[likely]] return cpumem_load16_le(p);
-  return static_cast<uint16_t>(h(address));
+  if (!cpumem_ranged(s, CPUMEM_WORD, false, page)) [[likely]] {
+    const uint8_t* p = s->read_pages[page] + (address & s->offset_mask);
+    return s->big_endian ? cpumem_load16_be(p) : cpumem_load16_le(p);
+  }
+  return static_cast<uint16_t>(s->big_endian ? cpumem_range_read16_be(address) : cpumem_range_read16_le(address));
 }
 
-inline uint32_t cpumem_read32(uint32_t address) {
+[[gnu::always_inline]] inline uint32_t cpumem_read32(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_read_handler h = s->read_handlers[CPUMEM_DWORD][page];
-  const uint8_t* p = s->read_pages[page] + (address & s->offset_mask);
-  if (h == &cpumem_plain_read32_be) [[likely]] return cpumem_load32_be(p);
-  if (h == &cpumem_plain_read32_le) [[likely]] return cpumem_load32_le(p);
-  return h(address);
+  if (!cpumem_ranged(s, CPUMEM_DWORD, false, page)) [[likely]] {
+    const uint8_t* p = s->read_pages[page] + (address & s->offset_mask);
+    return s->big_endian ? cpumem_load32_be(p) : cpumem_load32_le(p);
+  }
+  return s->big_endian ? cpumem_range_read32_be(address) : cpumem_range_read32_le(address);
 }
 
-inline void cpumem_write8(uint32_t address, uint8_t value) {
+[[gnu::always_inline]] inline void cpumem_write8(uint32_t address, uint8_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_write_handler h = s->write_handlers[CPUMEM_BYTE][page];
-  if (h == &cpumem_plain_write8) [[likely]] {
+  if (!cpumem_ranged(s, CPUMEM_BYTE, true, page)) [[likely]] {
     s->write_pages[page][address & s->offset_mask] = value;
     return;
   }
-  h(address, value);
+  cpumem_range_write8(address, value);
 }
 
-inline void cpumem_write16(uint32_t address, uint16_t value) {
+[[gnu::always_inline]] inline void cpumem_write16(uint32_t address, uint16_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_write_handler h = s->write_handlers[CPUMEM_WORD][page];
-  uint8_t* p = s->write_pages[page] + (address & s->offset_mask);
-  if (h == &cpumem_plain_write16_be) [[likely]] {
-    cpumem_store16_be(p, value);
+  if (!cpumem_ranged(s, CPUMEM_WORD, true, page)) [[likely]] {
+    uint8_t* p = s->write_pages[page] + (address & s->offset_mask);
+    if (s->big_endian)
+      cpumem_store16_be(p, value);
+    else
+      cpumem_store16_le(p, value);
     return;
   }
-  if (h == &cpumem_plain_write16_le) [[likely]] {
-    cpumem_store16_le(p, value);
-    return;
-  }
-  h(address, value);
+  if (s->big_endian)
+    cpumem_range_write16_be(address, value);
+  else
+    cpumem_range_write16_le(address, value);
 }
 
-inline void cpumem_write32(uint32_t address, uint32_t value) {
+[[gnu::always_inline]] inline void cpumem_write32(uint32_t address, uint32_t value) {
   const cpumem_space* s = cpumem_active;
   const uint32_t page = cpumem_page_of(s, address);
-  const cpumem_write_handler h = s->write_handlers[CPUMEM_DWORD][page];
-  uint8_t* p = s->write_pages[page] + (address & s->offset_mask);
-  if (h == &cpumem_plain_write32_be) [[likely]] {
-    cpumem_store32_be(p, value);
+  if (!cpumem_ranged(s, CPUMEM_DWORD, true, page)) [[likely]] {
+    uint8_t* p = s->write_pages[page] + (address & s->offset_mask);
+    if (s->big_endian)
+      cpumem_store32_be(p, value);
+    else
+      cpumem_store32_le(p, value);
     return;
   }
-  if (h == &cpumem_plain_write32_le) [[likely]] {
-    cpumem_store32_le(p, value);
-    return;
-  }
-  h(address, value);
+  if (s->big_endian)
+    cpumem_range_write32_be(address, value);
+  else
+    cpumem_range_write32_le(address, value);
 }
 
 // Opcode byte and big-endian opcode word (first byte high); operand byte.
-inline uint8_t cpumem_fetch_opcode8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t cpumem_fetch_opcode8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return s->opcode_pages[cpumem_page_of(s, address)][address & s->offset_mask];
 }
 
-inline uint16_t cpumem_fetch_opcode16(uint32_t address) {
+[[gnu::always_inline]] inline uint16_t cpumem_fetch_opcode16(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return cpumem_load16_be(s->opcode_pages[cpumem_page_of(s, address)] + (address & s->offset_mask));
 }
 
-inline uint8_t cpumem_fetch_arg8(uint32_t address) {
+[[gnu::always_inline]] inline uint8_t cpumem_fetch_arg8(uint32_t address) {
   const cpumem_space* s = cpumem_active;
   return s->arg_pages[cpumem_page_of(s, address)][address & s->offset_mask];
 }
 
 // Ports: the number is taken modulo 65536; the handler when set, else the
 // port array.
-inline uint8_t cpumem_port_read(uint32_t port) {
+[[gnu::always_inline]] inline uint8_t cpumem_port_read(uint32_t port) {
   const cpumem_space* s = cpumem_active;
   const uint16_t p = static_cast<uint16_t>(port);
   if (s->port_read) return s->port_read(p);
   return s->ports[p];
 }
 
-inline void cpumem_port_write(uint32_t port, uint8_t value) {
+[[gnu::always_inline]] inline void cpumem_port_write(uint32_t port, uint8_t value) {
   cpumem_space* s = cpumem_active;
   const uint16_t p = static_cast<uint16_t>(port);
   if (s->port_write) {

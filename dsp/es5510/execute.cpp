@@ -113,11 +113,25 @@ uint32_t alu(uint8_t op, uint32_t a, uint32_t b, uint8_t& ccr) {
 
 inline int64_t signed24(uint32_t v) { return int32_t(v << 8) >> 8; }
 
+// Register reads and writes of a step: the general registers directly, the
+// internal ones through ReadRegister / WriteRegister.
+inline uint32_t read_register(const ES5510& e, uint8_t reg) {
+  return reg < ES5510::kRegisters ? e.GeneralRegisters[reg] : e.ReadRegister(reg);
+}
+inline void write_register(ES5510& e, uint8_t reg, uint32_t value) {
+  if (reg < ES5510::kRegisters)
+    e.GeneralRegisters[reg] = value & k24;
+  else
+    e.WriteRegister(reg, value);
+}
+
 }  // namespace
 
 uint32_t ES5510::DelayAddress(uint32_t o) const {
   const uint64_t ring = uint64_t(DelayLength) + MemIncrement;
-  const uint32_t a = uint32_t((uint64_t(DBASE) + o) % ring) & MemHighMask;
+  uint64_t x = uint64_t(DBASE) + o;
+  if (x >= ring) x %= ring;  // the division only where the sum passes the ring
+  const uint32_t a = uint32_t(x) & MemHighMask;
   // With fewer than four address bits dropped an address can reach past the
   // one million words: it wraps inside the memory.
   return (a >> MemShift) & (kDelayWords - 1);
@@ -191,13 +205,13 @@ void ES5510::Step(bool& ended) {
     MacSaturated = r < kMac48Min || r > kMac48Max;
     MacAccumulator = r;
     const uint32_t out = MacSaturated ? (r < 0 ? kMinValue : kMaxValue) : uint32_t(r >> 24) & k24;
-    if (Mul.kind != Dest::Queue) WriteRegister(Mul.dest, out);
+    if (Mul.kind != Dest::Queue) write_register(*this, Mul.dest, out);
     if (Mul.kind != Dest::Register) DelayOut.Push(int32_t(out));
   }
 
   // 7. Latch this instruction's multiplier.
-  Mul.c = route.mul_from_delay ? uint32_t(DelayIn) : ReadRegister(es5510::mac_c(w));
-  Mul.d = ReadRegister(es5510::mac_d(w));
+  Mul.c = route.mul_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::mac_c(w));
+  Mul.d = read_register(*this, es5510::mac_d(w));
   Mul.dest = es5510::mac_c(w);
   Mul.kind = route.mul_dest;
   Mul.accumulate = es5510::accumulate(w);
@@ -207,7 +221,7 @@ void ES5510::Step(bool& ended) {
   if (Alu.enabled) {
     uint8_t ccr = CCR;
     const uint32_t result = alu(Alu.op, Alu.a, Alu.b, ccr);
-    if (Alu.kind != Dest::Queue) WriteRegister(Alu.dest, result);
+    if (Alu.kind != Dest::Queue) write_register(*this, Alu.dest, result);
     if (Alu.kind != Dest::Register) DelayOut.Push(int32_t(result));
     if (Alu.update_ccr) CCR = ccr;
   }
@@ -232,10 +246,10 @@ void ES5510::Step(bool& ended) {
     if (RunState == kRunning) PC = 255;
     ended = true;
   } else if (is_two_operand(op)) {
-    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : ReadRegister(es5510::alu_a(w));
-    Alu.b = ReadRegister(es5510::alu_b(w));
+    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::alu_a(w));
+    Alu.b = read_register(*this, es5510::alu_b(w));
   } else {
-    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : ReadRegister(es5510::alu_b(w));
+    Alu.a = route.alu_from_delay ? uint32_t(DelayIn) : read_register(*this, es5510::alu_b(w));
     Alu.b = 0;
   }
 

@@ -153,8 +153,13 @@ class TMS57002 : public ssDriverInfoCPU {
   // ---- state --------------------------------------------------------------------------
   uint32_t ProgramMemory[kProgramWords] = {};  // 24 bits used
   uint8_t ExternalMemory[kExternalUnits] = {};  // a byte or a nibble per unit
+  // MAC and its values one and two cycles ago. The cycle loop copies each
+  // into the next: kept apart, the two copies stay two stores, which later
+  // loads of either can take their value from (one merged wider store makes
+  // the next cycle's loads wait for it).
+  int64_t MacDelay1 = 0;
   int64_t MAC = 0;
-  int64_t MacDelay2 = 0, MacDelay1 = 0;  // MAC two and one cycles ago
+  int64_t MacDelay2 = 0;
   uint32_t CoefficientMemory[256] = {};
   uint32_t DataMemory0[256] = {};  // 24-bit values in bits 23-0
   uint32_t DataMemory1[32] = {};

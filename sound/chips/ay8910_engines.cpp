@@ -100,8 +100,10 @@ void ssay8910_fmsyn::Write(int port, int data) {
 void ssay8910_fmsyn::Render(void** outputs, unsigned frames, unsigned) {
   if (IsSilentType()) return;
   auto* out = static_cast<int32_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), 0);
-  if (engine_) engine_->Mix(out, int(frames));
+  if (engine_)
+    engine_->Render(out, int(frames));
+  else
+    std::fill(out, out + 2 * size_t(frames), 0);
 }
 
 // ---- classic ----------------------------------------------------------------

@@ -255,6 +255,10 @@ namespace {
 struct Block {
   uint32_t env_counter, noise_counter, noise_register;
   uint32_t counter[3], edge[3];
+  // The tone periods and the noise shift's counter step (no register
+  // write comes during a block), held here so that the loop need not read
+  // them back from the chip after each output store.
+  uint32_t period[3], noise_decrement;
   int32_t channel_output[3];
   // Fixed for the block: 1 where the tone or the noise is disabled (that
   // gate always open), the channels on the envelope, the muted channels.
@@ -306,10 +310,11 @@ uint32_t noise_jump(uint32_t reg, uint32_t n) {
   return reg;
 }
 
-inline void noise_shift(const emupsg* psg, Block& b) {
-  if (b.noise_register & 1) b.noise_register ^= 0x24000;
-  b.noise_register >>= 1;
-  b.noise_counter -= psg->noise_period ? psg->noise_period : 2;
+// A noise shift; the counter drops by the noise period (2 for period 0).
+inline void noise_shift(uint32_t decrement, uint32_t& counter, uint32_t& reg) {
+  if (reg & 1) reg ^= 0x24000;
+  reg >>= 1;
+  counter -= decrement;
 }
 
 // The running outputs' inputs for the present edges, noise bit and levels.
@@ -323,25 +328,27 @@ inline void set_inputs(Block& b) {
 
 // n ticks of a noise no channel hears: its counter and register move, in
 // one jump over each run of shifts a period apart.
-void advance_noise(const emupsg* psg, Block& b, uint32_t n) {
+// Counter and register are passed apart from the block, which keeps the
+// block itself in registers.
+void advance_noise(const emupsg* psg, uint32_t& counter, uint32_t& reg, uint32_t n) {
   const uint32_t period = psg->noise_period ? psg->noise_period : 2;
   for (;;) {
-    const uint32_t k = ticks_to_bit(b.noise_counter, kNoiseStepBit);
+    const uint32_t k = ticks_to_bit(counter, kNoiseStepBit);
     if (k > n) break;
-    const bool at_step = b.noise_counter + k == kNoiseStepBit;
-    b.noise_counter += k;
-    noise_shift(psg, b);
+    const bool at_step = counter + k == kNoiseStepBit;
+    counter += k;
+    noise_shift(period, counter, reg);
     n -= k;
     if (at_step) {
       // A shift at exactly the step bit leaves the counter a period below
       // it: from here on a shift every period, the counter back where it
       // was after each.
       const uint32_t shifts = n / period;
-      b.noise_register = noise_jump(b.noise_register, shifts);
+      reg = noise_jump(reg, shifts);
       n -= shifts * period;
     }
   }
-  b.noise_counter += n;
+  counter += n;
 }
 
 // Adds the pending quiet ticks to the counters. A noise no channel hears
@@ -362,9 +369,17 @@ void catch_up(Block& b) {
 inline void quiet_ticks(Block& b, uint32_t q) {
   b.pending += q;
   const uint32_t settle = std::min(q, 16u);
+  const int32_t weight = (1 << settle) - 1;
   for (int c = 0; c < 3; ++c)
-    if (!b.muted[c])
-      b.channel_output[c] = (b.channel_output[c] + ((1 << settle) - 1) * b.input[c]) >> settle;
+    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + weight * b.input[c]) >> settle;
+}
+
+// Whether quiet ticks leave every running output as it is: x -> (x + (2^q
+// - 1) a) >> q keeps x for every q exactly when a - x is 0 or 1.
+inline bool is_settled(const Block& b) {
+  for (int c = 0; c < 3; ++c)
+    if (!b.muted[c] && uint32_t(b.input[c] - b.channel_output[c]) > 1) return false;
+  return true;
 }
 
 // One tick with its events, in emupsg_update's order.
@@ -381,12 +396,12 @@ void event_tick(emupsg* psg, Block& b) {
   if (!b.noise_heard)
     ++b.unheard_noise;
   else if (++b.noise_counter & kNoiseStepBit)
-    noise_shift(psg, b);
+    noise_shift(b.noise_decrement, b.noise_counter, b.noise_register);
   for (int c = 0; c < 3; ++c) {
     if (++b.counter[c] & kToneEdgeBit) {
-      if (psg->period[c] > 1) {
+      if (b.period[c] > 1) {
         b.edge[c] = !b.edge[c];
-        b.counter[c] -= psg->period[c];
+        b.counter[c] -= b.period[c];
       } else {
         b.edge[c] = 1;
       }
@@ -401,12 +416,12 @@ void event_tick(emupsg* psg, Block& b) {
 // change nothing and noise shifts no channel hears do not count. The
 // counters are up to date.
 template <bool kEnvelope>
-uint32_t ticks_to_event(const emupsg* psg, const Block& b) {
+[[gnu::always_inline]] inline uint32_t ticks_to_event(const Block& b) {
   uint32_t k = UINT32_MAX;
   if (kEnvelope) k = b.env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_counter;
   if (b.noise_heard) k = std::min(k, ticks_to_bit(b.noise_counter, kNoiseStepBit));
   for (int c = 0; c < 3; ++c)
-    if (psg->period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
+    if (b.period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
   return k;
 }
 
@@ -418,30 +433,54 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
   int32_t sum = psg->output;
   uint64_t total = 0;
   set_inputs(b);
-  uint32_t to_event = ticks_to_event<kEnvelope>(psg, b);
+  uint32_t to_event = ticks_to_event<kEnvelope>(b);
+  // A sample takes the ticks that bring the PSG time to the sample's end.
+  // From the second sample on the time starts below one tick, so that is
+  // the whole ticks per sample or one more; where no addition can wrap the
+  // count is taken at once instead of tick by tick.
+  const bool direct = psg_step <= 0x80000000u && uint64_t(real_step) + psg_step <= 0xFFFFFFFFu;
+  const uint32_t whole = direct ? real_step / psg_step : 0;
+  bool settled = false;
+  int32_t last = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t ticks = 0;
-    while (psg_time < real_step) {
-      psg_time += psg_step;
-      ++ticks;
+    if (direct && psg_time < psg_step) {
+      ticks = whole + (psg_time + whole * psg_step < real_step ? 1 : 0);
+      psg_time += ticks * psg_step;
+    } else {
+      while (psg_time < real_step) {
+        psg_time += psg_step;
+        ++ticks;
+      }
     }
     psg_time -= real_step;
     total += ticks;
+    if (ticks < to_event && settled) {
+      // No event and every running output settled: the sample repeats.
+      b.pending += ticks;
+      to_event -= ticks;
+      out[i] = last;
+      continue;
+    }
     while (ticks >= to_event) {
       if (to_event > 1) quiet_ticks(b, to_event - 1);
       event_tick<kEnvelope>(psg, b);
       ticks -= to_event;
-      to_event = ticks_to_event<kEnvelope>(psg, b);
+      to_event = ticks_to_event<kEnvelope>(b);
     }
     if (ticks) {
       quiet_ticks(b, ticks);
       to_event -= ticks;
     }
     sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
-    out[i] = int32_t(int64_t(sum) * gain / kOutputDivisor);
+    last = out[i] = int32_t(int64_t(sum) * gain / kOutputDivisor);
+    settled = is_settled(b);
   }
   catch_up<kEnvelope>(b);
-  advance_noise(psg, b, b.unheard_noise);
+  uint32_t noise_counter = b.noise_counter, noise_register = b.noise_register;
+  advance_noise(psg, noise_counter, noise_register, b.unheard_noise);
+  b.noise_counter = noise_counter;
+  b.noise_register = noise_register;
   if (!kEnvelope) {
     // A paused envelope stays paused until a register write; only its
     // counter moves. Each tick adds one and takes the period off while the
@@ -471,7 +510,9 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
   b.noise_register = psg->noise_register;
   b.noise_heard = false;
   b.pending = b.unheard_noise = 0;
+  b.noise_decrement = psg->noise_period ? psg->noise_period : 2;
   for (int c = 0; c < 3; ++c) {
+    b.period[c] = psg->period[c];
     b.counter[c] = psg->counter[c];
     b.edge[c] = psg->edge[c];
     b.channel_output[c] = psg->channel_output[c];

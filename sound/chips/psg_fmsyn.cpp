@@ -243,29 +243,33 @@ void ssFmsynPsg::ListEnvelope(int32_t* out, int subs, uint32_t& counter) const {
 namespace {
 
 // One channel's lanes for a call: the tone counters of the group's four
-// frames, their offsets at each sub-sample and their step per group, and
-// minus the channel's fixed level.
+// frames, their offsets at each sub-sample and their step per group, all
+// shifted left by 5 so that the tone bit (26) is the sign bit, and twice the
+// channel's fixed level.
 struct ChannelLanes {
   v4u tone;
   v4u sub_offset[4];
   v4u group_step;
-  v4i minus_level;
+  v4i twice_level;
 };
 
-// The sum of one channel's four sub-sample terms for a group. high is all
-// ones while the tone (bit 26) is high or the enabled noise is; the term is
-// +level when high and -level when low, so a channel with neither source
-// enabled stays at -level. The level is minus_level or, for a channel on
-// the envelope, minus the envelope level of each sub-sample.
+// A channel's sub-sample term is +level while the tone or the enabled noise
+// is high and -level while both are low (a channel with neither source stays
+// at -level). That is -level + (high AND 2 * level), so the call's -level
+// terms are summed once per group (the caller's base) and this returns the
+// sum of the four (high AND 2 * level) terms of a group. high is all ones
+// while high; the level is the fixed one or, for a channel on the envelope,
+// the envelope level of each sub-sample (twice_env).
 template <bool kTone, bool kNoise, bool kEnv>
-inline v4i channel_terms(ChannelLanes& ch, const v4i noise_high[4], const v4i minus_env[4]) {
+inline v4i channel_terms(ChannelLanes& ch, const v4i noise_high[4], const v4i twice_env[4]) {
   v4i sum = splat(0);
-  for (int s = 0; s < 4; ++s) {
-    v4i high = splat(0);
-    if constexpr (kTone) high = v4i((ch.tone + ch.sub_offset[s]) << 5) >> 31;
-    if constexpr (kNoise) high |= noise_high[s];
-    const v4i nl = kEnv ? minus_env[s] : ch.minus_level;
-    sum += (nl ^ high) - high;
+  if constexpr (kTone || kNoise) {
+    for (int s = 0; s < 4; ++s) {
+      v4i high = splat(0);
+      if constexpr (kTone) high = v4i(ch.tone + ch.sub_offset[s]) >> 31;
+      if constexpr (kNoise) high |= noise_high[s];
+      sum += high & (kEnv ? twice_env[s] : ch.twice_level);
+    }
   }
   if constexpr (kTone) ch.tone += ch.group_step;
   return sum;
@@ -273,39 +277,47 @@ inline v4i channel_terms(ChannelLanes& ch, const v4i noise_high[4], const v4i mi
 
 // Channel modes: bit 0 tone enabled, bit 1 noise enabled, bit 2 envelope.
 inline v4i channel_group(int mode, ChannelLanes& ch, const v4i noise_high[4],
-                         const v4i minus_env[4]) {
+                         const v4i twice_env[4]) {
   switch (mode) {
-    case 0: return channel_terms<false, false, false>(ch, noise_high, minus_env);
-    case 1: return channel_terms<true, false, false>(ch, noise_high, minus_env);
-    case 2: return channel_terms<false, true, false>(ch, noise_high, minus_env);
-    case 3: return channel_terms<true, true, false>(ch, noise_high, minus_env);
-    case 4: return channel_terms<false, false, true>(ch, noise_high, minus_env);
-    case 5: return channel_terms<true, false, true>(ch, noise_high, minus_env);
-    case 6: return channel_terms<false, true, true>(ch, noise_high, minus_env);
-    default: return channel_terms<true, true, true>(ch, noise_high, minus_env);
+    case 0: return channel_terms<false, false, false>(ch, noise_high, twice_env);
+    case 1: return channel_terms<true, false, false>(ch, noise_high, twice_env);
+    case 2: return channel_terms<false, true, false>(ch, noise_high, twice_env);
+    case 3: return channel_terms<true, true, false>(ch, noise_high, twice_env);
+    case 4: return channel_terms<false, false, true>(ch, noise_high, twice_env);
+    case 5: return channel_terms<true, false, true>(ch, noise_high, twice_env);
+    case 6: return channel_terms<false, true, true>(ch, noise_high, twice_env);
+    default: return channel_terms<true, true, true>(ch, noise_high, twice_env);
   }
 }
 
 }  // namespace
 
 // kEnvelope: some channel plays the envelope (the noise counter advances as
-// well); kNoise: some channel has its noise enabled. What only a register
-// write changes (each channel's mode, steps and level) is set up once per
-// call; the groups of four frames then run without a data-dependent branch.
-template <bool kEnvelope, bool kNoise>
+// well); kNoise: some channel has its noise enabled; kAdd: the output is
+// added to the buffer rather than stored. What only a register write changes
+// (each channel's mode, steps and level) is set up once per call; the groups
+// of four frames then run without a data-dependent branch.
+template <bool kEnvelope, bool kNoise, bool kAdd>
 void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
   const uint8_t mixer = regs_[7];
   ChannelLanes lanes[3];
   int mode[3];
+  int32_t fixed_base = 0;  // four sub-samples of -level of every channel off the envelope
+  int envelope_channels = 0;
   for (int c = 0; c < 3; ++c) {
     const bool tone_on = !(mixer & (1 << c)) && tone_step_[c] <= kToneStepLimit;
     const bool noise_on = !(mixer & (8 << c));
-    mode[c] = int(tone_on) | int(noise_on) << 1 | int(kEnvelope && UsesEnvelope(c)) << 2;
-    const uint32_t ts = tone_step_[c], tc = tone_counter_[c];
+    const bool on_envelope = kEnvelope && UsesEnvelope(c);
+    mode[c] = int(tone_on) | int(noise_on) << 1 | int(on_envelope) << 2;
+    const uint32_t ts = tone_step_[c] << 5, tc = tone_counter_[c] << 5;
     lanes[c].tone = v4u{tc, tc + 4 * ts, tc + 8 * ts, tc + 12 * ts};
     for (int s = 0; s < 4; ++s) lanes[c].sub_offset[s] = splat(uint32_t(s) * ts);
     lanes[c].group_step = splat(16 * ts);
-    lanes[c].minus_level = splat(-int32_t(output_level_[c]));
+    lanes[c].twice_level = splat(int32_t(2 * output_level_[c]));
+    if (on_envelope)
+      ++envelope_channels;
+    else
+      fixed_base -= 4 * int32_t(output_level_[c]);
   }
 
   alignas(16) int32_t noise_list[kBlock] = {};
@@ -316,28 +328,35 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
     if constexpr (kNoise) list_noise(noise_list, n, nc, noise_step_);
     if constexpr (kEnvelope) ListEnvelope(env_list, 4 * n, ec);
     for (int g = 0; 4 * g < n; ++g) {
-      v4i noise_high[4] = {}, minus_env[4] = {};
+      v4i noise_high[4] = {}, twice_env[4] = {};
+      v4i base = splat(fixed_base);
       if constexpr (kNoise) {
         const v4i noise = load4(noise_list + 4 * g);
         for (int s = 0; s < 4; ++s) noise_high[s] = (noise << s) >> 31;
       }
       if constexpr (kEnvelope) {
+        v4i minus_env[4];
         for (int i = 0; i < 4; ++i) minus_env[i] = load4(env_list + 16 * g + 4 * i);
         transpose(minus_env);
+        const v4i env_sum = minus_env[0] + minus_env[1] + minus_env[2] + minus_env[3];
+        for (int c = 0; c < envelope_channels; ++c) base += env_sum;
+        for (int s = 0; s < 4; ++s) twice_env[s] = -(minus_env[s] + minus_env[s]);
       }
-      const v4i sum = channel_group(mode[0], lanes[0], noise_high, minus_env) +
-                      channel_group(mode[1], lanes[1], noise_high, minus_env) +
-                      channel_group(mode[2], lanes[2], noise_high, minus_env);
+      const v4i sum = base + channel_group(mode[0], lanes[0], noise_high, twice_env) +
+                      channel_group(mode[1], lanes[1], noise_high, twice_env) +
+                      channel_group(mode[2], lanes[2], noise_high, twice_env);
       // The twelve terms over 4, truncated toward zero, to both words.
       const v4i q = (sum + ((sum >> 31) & 3)) >> 2;
       int32_t* out = buffer + 2 * (done + 4 * g);
       if (n - 4 * g >= 4) {
-        store4(out, load4(out) + __builtin_shufflevector(q, q, 0, 0, 1, 1));
-        store4(out + 4, load4(out + 4) + __builtin_shufflevector(q, q, 2, 2, 3, 3));
+        const v4i lo = __builtin_shufflevector(q, q, 0, 0, 1, 1);
+        const v4i hi = __builtin_shufflevector(q, q, 2, 2, 3, 3);
+        store4(out, kAdd ? load4(out) + lo : lo);
+        store4(out + 4, kAdd ? load4(out + 4) + hi : hi);
       } else {
         for (int i = 0; i < n - 4 * g; ++i) {
-          out[2 * i] += q[i];
-          out[2 * i + 1] += q[i];
+          out[2 * i] = kAdd ? out[2 * i] + q[i] : q[i];
+          out[2 * i + 1] = kAdd ? out[2 * i + 1] + q[i] : q[i];
         }
       }
     }
@@ -360,17 +379,24 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
   }
 }
 
-void ssFmsynPsg::Mix(int32_t* buffer, int frames) {
+template <bool kAdd>
+void ssFmsynPsg::Output(int32_t* buffer, int frames) {
   if (frames <= 0) return;
-  if (((regs_[8] | regs_[9] | regs_[10]) & 0x1F) == 0 && (~regs_[7] & 0x3F) == 0) return;
+  if (((regs_[8] | regs_[9] | regs_[10]) & 0x1F) == 0 && (~regs_[7] & 0x3F) == 0) {
+    if constexpr (!kAdd) std::fill(buffer, buffer + 2 * size_t(frames), 0);
+    return;
+  }
   const bool envelope = UsesEnvelope(0) || UsesEnvelope(1) || UsesEnvelope(2);
   const bool noise = (~regs_[7] & 0x38) != 0;
   if (envelope && noise)
-    MixLoop<true, true>(buffer, frames);
+    MixLoop<true, true, kAdd>(buffer, frames);
   else if (envelope)
-    MixLoop<true, false>(buffer, frames);
+    MixLoop<true, false, kAdd>(buffer, frames);
   else if (noise)
-    MixLoop<false, true>(buffer, frames);
+    MixLoop<false, true, kAdd>(buffer, frames);
   else
-    MixLoop<false, false>(buffer, frames);
+    MixLoop<false, false, kAdd>(buffer, frames);
 }
+
+void ssFmsynPsg::Mix(int32_t* buffer, int frames) { Output<true>(buffer, frames); }
+void ssFmsynPsg::Render(int32_t* buffer, int frames) { Output<false>(buffer, frames); }

@@ -7,9 +7,9 @@
 // the noise counter's bits 22-31 pick a noise-table word and bits 17-21 a
 // bit within it.
 //
-// Mix picks one of four render paths per call (envelope and noise lists or
-// not) and each channel's mode once per call, then renders four frames at a
-// time, one per 32-bit lane.
+// Mix and Render pick one of four render paths per call (envelope and noise
+// lists or not) and each channel's mode once per call, then render four
+// frames at a time, one per 32-bit lane.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ class ssFmsynPsg {
   void SetChannelMask(uint64_t mute_mask);
   // Adds the chip's output to both words of each interleaved stereo frame.
   void Mix(int32_t* buffer, int frames);
+  // Stores it there instead.
+  void Render(int32_t* buffer, int frames);
 
   uint8_t GetRegister(unsigned reg) const { return reg < 16 ? regs_[reg] : 0; }
   int GetLevel(int index) const { return level_table_[index & 31]; }
@@ -35,7 +37,9 @@ class ssFmsynPsg {
   void UpdateEnvelopeStep();
   void UpdateOutputLevel(int ch);
   void BuildEnvelopeTable();
-  template <bool kEnvelope, bool kNoise>
+  template <bool kAdd>
+  void Output(int32_t* buffer, int frames);
+  template <bool kEnvelope, bool kNoise, bool kAdd>
   void MixLoop(int32_t* buffer, int frames);
   // Minus the envelope level of each of `subs` sub-samples.
   void ListEnvelope(int32_t* out, int subs, uint32_t& counter) const;

@@ -7,7 +7,9 @@
 // lists filled with zeros: each processor runs that as something harmless
 // (NOPs on most), its timers and interrupts run as they do under a real
 // program, and every chip renders. So the figure is the board's own cost,
-// comparable between boards and between builds, not that of one tune.
+// comparable between boards and between builds, not that of one tune. The
+// players of file formats, which refuse zeros, get the tests' own files
+// instead (kFormatFiles).
 //
 // By default one row per family runs (the first in the family's list, or the
 // one named in kRepresentative) plus the boards of kExtraRows; with
@@ -19,6 +21,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -29,6 +34,7 @@
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -57,6 +63,29 @@ constexpr Row kExtraRows[] = {
     {"msx", "kss"},         {"zxspectrum", "zxayemul"},
 };
 
+// A row whose "code" region is a file of a format its player checks: the
+// file it reads there instead of zeros (from the tests' fixtures and seeds).
+std::vector<uint8_t> FileAt(const std::string& path) {
+  std::ifstream in(std::string(MIRL_FIXTURES_DIR) + "/../" + path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+struct FormatFile {
+  const char* family;
+  const char* subtype;
+  std::function<std::vector<uint8_t>()> bytes;
+};
+const FormatFile kFormatFiles[] = {
+    {"msx", "kss", [] { return ksstest::ToneFile(); }},
+    {"nes", "nez", [] { return FileAt("fuzz/nsf/corpus/pulse.nsf"); }},
+    {"gb", "gbs", [] { return FileAt("fuzz/gbs/corpus/tone.gbs"); }},
+};
+const FormatFile* FormatFileOf(const std::string& family, const std::string& subtype) {
+  for (const FormatFile& f : kFormatFiles)
+    if (family == f.family && subtype == f.subtype) return &f;
+  return nullptr;
+}
+std::string FormatMemberOf(const FormatFile& f) { return std::string(f.family) + "_" + f.subtype + ".bin"; }
+
 std::string MemberOf(const std::string& region) { return "region_" + region + ".bin"; }
 
 std::vector<std::string> RowRegions(const ssDriverTypeRecord& row) {
@@ -83,6 +112,10 @@ mirl_test::UserSetup& User() {
         for (const std::string& region : RowRegions(*row)) regions.insert(region);
     std::vector<ZipMember> members;
     for (const std::string& region : regions) members.push_back({MemberOf(region), std::string(kRegionBytes, '\0')});
+    for (const FormatFile& f : kFormatFiles) {
+      const std::vector<uint8_t> bytes = f.bytes();
+      members.push_back({FormatMemberOf(f), std::string(bytes.begin(), bytes.end())});
+    }
     write_zip(u->file(std::string(kArchive) + ".zip"), members);
     u->Config("data_dir", u->root()).UseAsProfile();
     return u;
@@ -97,7 +130,9 @@ void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
   entry.driverType = row->subtype;
   entry.archive = kArchive;
   entry.name = row->subtype;
-  for (const std::string& region : RowRegions(*row)) entry.roms.push_back({region, 0, 0, MemberOf(region)});
+  const FormatFile* format = FormatFileOf(row->family, row->subtype);
+  for (const std::string& region : RowRegions(*row))
+    entry.roms.push_back({region, 0, 0, format && region == "code" ? FormatMemberOf(*format) : MemberOf(region)});
 
   double cpu = 0, wall = 0, rendered = 0;
   for (auto _ : state) {

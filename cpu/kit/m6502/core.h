@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6502/alu.h"
@@ -45,26 +47,26 @@ inline constexpr uint16_t VECTOR_IRQ = 0xFFFE;  // IRQ and BRK
 
 // ---- Bus ----------------------------------------------------------------------
 
-inline uint8_t read(uint16_t address) { return cpumem_read8(address); }
-inline void write(uint16_t address, uint8_t value) { cpumem_write8(address, value); }
-inline uint16_t read16(uint16_t address) {
+[[gnu::always_inline]] inline uint8_t read(uint16_t address) { return cpumem_read8(address); }
+[[gnu::always_inline]] inline void write(uint16_t address, uint8_t value) { cpumem_write8(address, value); }
+[[gnu::always_inline]] inline uint16_t read16(uint16_t address) {
   return static_cast<uint16_t>(read(address) | (read(static_cast<uint16_t>(address + 1)) << 8));
 }
 // A pointer in zero page: the high byte wraps within the page.
-inline uint16_t read16_zp(uint8_t address) {
+[[gnu::always_inline]] inline uint16_t read16_zp(uint8_t address) {
   return static_cast<uint16_t>(read(address) | (read(static_cast<uint8_t>(address + 1)) << 8));
 }
 
 template <Variant V>
-inline uint8_t fetch_opcode() {
+[[gnu::always_inline]] inline uint8_t fetch_opcode() {
   return cpumem_fetch_opcode8(cpu<V>.pc++);
 }
 template <Variant V>
-inline uint8_t fetch_arg() {
+[[gnu::always_inline]] inline uint8_t fetch_arg() {
   return cpumem_fetch_arg8(cpu<V>.pc++);
 }
 template <Variant V>
-inline uint16_t fetch_arg16() {
+[[gnu::always_inline]] inline uint16_t fetch_arg16() {
   const uint8_t lo = fetch_arg<V>();
   return static_cast<uint16_t>(lo | (fetch_arg<V>() << 8));
 }
@@ -72,25 +74,63 @@ inline uint16_t fetch_arg16() {
 // ---- Stack (page 1) -------------------------------------------------------------
 
 template <Variant V>
-inline void push(uint8_t value) {
+[[gnu::always_inline]] inline void push(uint8_t value) {
   write(static_cast<uint16_t>(0x100 | cpu<V>.s--), value);
 }
 template <Variant V>
-inline uint8_t pull() {
+[[gnu::always_inline]] inline uint8_t pull() {
   return read(static_cast<uint16_t>(0x100 | ++cpu<V>.s));
 }
 template <Variant V>
-inline void push16(uint16_t value) {
+[[gnu::always_inline]] inline void push16(uint16_t value) {
   push<V>(static_cast<uint8_t>(value >> 8));
   push<V>(static_cast<uint8_t>(value));
 }
 template <Variant V>
-inline uint16_t pull16() {
+[[gnu::always_inline]] inline uint16_t pull16() {
   const uint8_t lo = pull<V>();
   return static_cast<uint16_t>(lo | (pull<V>() << 8));
 }
 
+// Runs instructions while cycles are left and nothing needs service, at
+// least one (decode.cpp).
+template <Variant V>
+void run_instructions();
+
 // ---- Interrupts (m6502.cpp) ----------------------------------------------------
+
+// What makes the execute loop look at more than the next opcode: a rising
+// NMI edge, a stop, a wait, or, while I is clear, an IRQ line or request.
+// With I set a request only waits, so the test then watches for I to clear
+// instead (CLI, PLP, RTI). The bytes are tested in one load of the word
+// that holds them from P on (the NMI line's level does not count): the test
+// is ((word ^ flip) & mask) != 0.
+inline constexpr uint64_t kFlagIByte = FLAG_I;
+inline constexpr uint64_t kIrqBytes = 0x0000'0000'FF00'FF00;    // irq_state, irq_latched
+inline constexpr uint64_t kOtherBytes = 0x00FF'FFFF'0000'0000;  // nmi_pending, halted, waiting
+static_assert(offsetof(m6502_context, irq_state) == offsetof(m6502_context, p) + 1);
+static_assert(offsetof(m6502_context, irq_latched) == offsetof(m6502_context, p) + 3);
+static_assert(offsetof(m6502_context, nmi_pending) == offsetof(m6502_context, p) + 4);
+static_assert(offsetof(m6502_context, halted) == offsetof(m6502_context, p) + 5);
+static_assert(offsetof(m6502_context, waiting) == offsetof(m6502_context, p) + 6);
+struct ServiceTest {
+  uint64_t flip, mask;
+};
+template <Variant V>
+[[gnu::always_inline]] inline ServiceTest service_test() {
+  if (cpu<V>.p & FLAG_I) return {kFlagIByte, kOtherBytes | kFlagIByte};
+  return {0, kOtherBytes | kIrqBytes};
+}
+template <Variant V>
+[[gnu::always_inline]] inline bool needs_service(ServiceTest t) {
+  uint64_t word;
+  std::memcpy(&word, &cpu<V>.p, sizeof word);
+  return ((word ^ t.flip) & t.mask) != 0;
+}
+template <Variant V>
+[[gnu::always_inline]] inline bool needs_service() {
+  return needs_service<V>(service_test<V>());
+}
 
 // True when an IRQ request is present (latched or line active).
 template <Variant V>

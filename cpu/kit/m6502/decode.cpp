@@ -276,9 +276,62 @@ constexpr Table make_cmos() {
 constexpr Table nmos_table = make_nmos();
 constexpr Table cmos_table = make_cmos();
 
+template <Variant V>
+constexpr const Table& table_of() {
+  if constexpr (V == Variant::Nmos) return nmos_table;
+  else return cmos_table;
+}
+
+// Every opcode a case that calls its handler as a constant, so that the
+// handlers are put in place inside the instruction loop (flattened below)
+// and an instruction costs one jump through the case table rather than a
+// call through the handler table.
+#define M6502_C4(M, b) M(b) M((b) + 1) M((b) + 2) M((b) + 3)
+#define M6502_C16(M, b) M6502_C4(M, b) M6502_C4(M, (b) + 4) M6502_C4(M, (b) + 8) M6502_C4(M, (b) + 12)
+#define M6502_C64(M, b) M6502_C16(M, b) M6502_C16(M, (b) + 16) M6502_C16(M, (b) + 32) M6502_C16(M, (b) + 48)
+#define M6502_CASE(n)                           \
+  case n: {                                     \
+    constexpr op_fn handler = table_of<V>()[n]; \
+    handler();                                  \
+    return;                                     \
+  }
+template <Variant V>
+inline void dispatch(uint8_t op) {
+  switch (op) {
+    M6502_C64(M6502_CASE, 0)
+    M6502_C64(M6502_CASE, 64)
+    M6502_C64(M6502_CASE, 128)
+    M6502_C64(M6502_CASE, 192)
+  }
+}
+#undef M6502_CASE
+#undef M6502_C64
+#undef M6502_C16
+#undef M6502_C4
+
 }  // namespace
 
 constinit const std::array<op_fn, 256> ops_nmos = nmos_table;
 constinit const std::array<op_fn, 256> ops_cmos = cmos_table;
+
+template <Variant V>
+[[gnu::flatten]] void run_instructions() {
+  auto& c = cpu<V>;
+  const uint8_t* base_cycles = cycles<V>();
+  const ServiceTest test = service_test<V>();
+  do {
+    // PC is stored after the opcode is read, which keeps the compiler from
+    // merging the two stores into one that it has to assemble first.
+    const uint16_t pc = c.pc;
+    c.prev_pc = pc;
+    const uint8_t op = cpumem_fetch_opcode8(pc);
+    c.pc = static_cast<uint16_t>(pc + 1);
+    icount<V> -= base_cycles[op];
+    dispatch<V>(op);
+  } while (icount<V> > 0 && !needs_service<V>(test));
+}
+
+template void run_instructions<Variant::Nmos>();
+template void run_instructions<Variant::Cmos>();
 
 }  // namespace m6502_core

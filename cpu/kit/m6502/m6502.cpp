@@ -34,11 +34,9 @@ template <Variant V>
 int execute(int cycles) {
   auto& c = cpu<V>;
   int32_t& left = icount<V>;
-  const op_fn* table = ops<V>();
-  const uint8_t* base_cycles = m6502_core::cycles<V>();
   left = cycles;
   do {
-    if (c.nmi_pending | c.irq_latched | c.irq_state | c.halted | c.waiting) [[unlikely]] {
+    if (needs_service<V>()) [[unlikely]] {
       // Stopped (JAM, STP) or asleep (WAI): the time passes with nothing run.
       if (c.halted) {
         left = 0;
@@ -50,10 +48,7 @@ int execute(int cycles) {
         break;
       }
     }
-    c.prev_pc = c.pc;
-    const uint8_t op = fetch_opcode<V>();
-    left -= base_cycles[op];
-    table[op]();
+    run_instructions<V>();
   } while (left > 0);
   return cycles - left;
 }

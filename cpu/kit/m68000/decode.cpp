@@ -135,13 +135,9 @@ const handler* opcode_table(int32_t model) {
   return model == M68K_MODEL_68000 ? table_000 : table_020;
 }
 
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
+operand decode_memory_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes) {
   if (timed) charge(c, ea_cycles[is_020(c)][sz == 4][mode_index(mode, reg)]);
   switch (mode) {
-    case 0:
-      return {EA_DREG, reg, 0};
-    case 1:
-      return {EA_AREG, reg, 0};
     case 2:
       return {EA_MEM, 0, c.a[reg]};
     case 3: {

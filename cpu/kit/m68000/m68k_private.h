@@ -286,7 +286,14 @@ struct operand {
 // updating (An)+ and -(An); charges the calculation time when `timed`.
 // `writes` marks an operand whose first access is a write (MOVE's
 // destination), for the status word of an address error.
-operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true, bool writes = false);
+// The register modes are taken in line; the others in decode.cpp.
+operand decode_memory_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed, bool writes);
+inline operand decode_ea(m68k_context& c, uint32_t mode, uint32_t reg, int sz, bool timed = true,
+                         bool writes = false) {
+  if (mode >= 2) return decode_memory_ea(c, mode, reg, sz, timed, writes);
+  if (timed) charge(c, ea_cycles[is_020(c)][sz == 4][mode]);
+  return {mode == 0 ? EA_DREG : EA_AREG, reg, 0};
+}
 // Address of a control mode (LEA, PEA, JMP, JSR, MOVEM, bit fields); untimed.
 uint32_t control_address(m68k_context& c, uint32_t mode, uint32_t reg);
 

@@ -103,6 +103,6 @@ inline int pending_group(const mn10200_context& c) {
 void accept_interrupt(mn10200_context& c, int group);
 void set_line(mn10200_context& c, int line, int state);
 void tick_timers(mn10200_context& c, int cycles);
-bool timers_running(const mn10200_context& c);
+inline bool timers_running(const mn10200_context& c) { return c.timers_on != 0; }
 
 }  // namespace mn10200

@@ -132,8 +132,6 @@ void onchip_reset(mn10200_context& c) {
   update_ready(c);
 }
 
-bool timers_running(const mn10200_context& c) { return c.timers_on != 0; }
-
 // Each count takes `divider` cycles; a count from 0 underflows, reloads the
 // base and raises the timer's request: a period of (base + 1) counts.
 void tick_timers(mn10200_context& c, int cycles) {

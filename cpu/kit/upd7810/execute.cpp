@@ -74,16 +74,20 @@ void Core::interrupt_to(uint16_t vector) {
   icount -= INTERRUPT_STATES;
 }
 
-// The unmasked requests as a bit set over kSources.
-unsigned Core::unmasked_requests() const {
-  uint16_t requests = c.irf;
-  if (c.lines[UPD7810_LINE_INT1]) requests |= 1u << IRF_F1;
-  if (c.lines[UPD7810_LINE_INT2]) requests |= 1u << IRF_F2;
-  const unsigned masks = c.sr[UPD7810_SR_MKL] | ((c.sr[UPD7810_SR_MKH] & 3u) << 8);
-  unsigned pending = 0;
+// The unmasked requests as a bit set over kSources. Source i has request
+// flag i + 1 and mask bit i, so the set is the flags shifted down by one
+// with the masks taken out.
+static_assert([] {
   for (size_t i = 0; i < std::size(kSources); ++i)
-    if ((requests & (1u << kSources[i].flag)) && !(masks & (1u << kSources[i].mask_bit))) pending |= 1u << i;
-  return pending;
+    if (kSources[i].flag != int(i) + 1 || kSources[i].mask_bit != int(i)) return false;
+  return true;
+}());
+unsigned Core::unmasked_requests() const {
+  unsigned requests = c.irf;
+  requests |= unsigned(c.lines[UPD7810_LINE_INT1] != 0) << IRF_F1;
+  requests |= unsigned(c.lines[UPD7810_LINE_INT2] != 0) << IRF_F2;
+  const unsigned masks = c.sr[UPD7810_SR_MKL] | ((c.sr[UPD7810_SR_MKH] & 3u) << 8);
+  return (requests >> 1) & ~masks & ((1u << std::size(kSources)) - 1);
 }
 
 // HALT ends on NMI or on any unmasked request (taken if interrupts are

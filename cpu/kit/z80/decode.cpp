@@ -130,9 +130,10 @@ void prefix_xy(z80_pair& xy) {
   execute_xy(op, xy);
 }
 
-}  // namespace
-
-void execute_main(uint8_t op) {
+// The unprefixed table. Inlined into the instruction loop below, so that
+// the registers an instruction needs are saved once per run of
+// instructions rather than once per instruction.
+[[gnu::always_inline]] inline void dispatch_main(uint8_t op) {
   switch (op) {
     case 0x00: return;
     case 0x01: ctx.bc.w = arg16(); return;
@@ -275,13 +276,28 @@ void execute_main(uint8_t op) {
   }
 }
 
-void execute_one() {
+// The start of every instruction: Q moves to the previous instruction's
+// slot, and the opcode is fetched and charged.
+[[gnu::always_inline]] inline uint8_t begin_instruction() {
   ctx.q_last = ctx.q;
   ctx.q = 0;
   ctx.prev_pc = ctx.pc.w;
   const uint8_t op = fetch_m1();
   charge(cycles[Z80_TABLE_OP][op]);
-  execute_main(op);
+  return op;
+}
+
+}  // namespace
+
+void execute_main(uint8_t op) { dispatch_main(op); }
+
+void execute_one() { execute_main(begin_instruction()); }
+
+void run_instructions() {
+  const uint64_t mask = attention_mask();
+  do {
+    dispatch_main(begin_instruction());
+  } while (ctx.icount > 0 && !needs_attention(mask));
 }
 
 }  // namespace z80

@@ -271,6 +271,10 @@ int z80_execute(int cycles) {
   ctx.in_execute = 1;
   int shadow_overrun = 0;
   for (;;) {
+    if (ctx.icount > 0 && !z80::needs_attention(z80::attention_mask())) [[likely]] {
+      z80::run_instructions();
+      continue;
+    }
     if (ctx.icount <= 0) {
       // The instruction after EI (or after a prefix) still runs in this call,
       // so that no call ends inside that window and a line raised between

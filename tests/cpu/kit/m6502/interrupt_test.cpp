@@ -36,6 +36,18 @@ TEST(M6502Irq, MaskedUntilCliThenTakenAfterOneMoreInstruction) {
   EXPECT_EQ(b.ram[0x12], 1) << "the instruction after CLI runs before the IRQ";
 }
 
+TEST(M6502Irq, MaskedUntilPlpClearsIThenTakenAfterOneMoreInstruction) {
+  Board6502 b(&m6502_info);
+  // A request waits through many instructions with I set; PLP of a status
+  // without I lets it in after one more instruction. LDA #0; PHA; INX x4;
+  // PLP; INX; INX; idle
+  idle_board(b, {0xA9, 0x00, 0x48, 0xE8, 0xE8, 0xE8, 0xE8, 0x28, 0xE8, 0xE8});
+  b.line(0, CPU_LINE_ASSERT);
+  b.execute(60);
+  EXPECT_GE(b.ram[0x10], 1);
+  EXPECT_EQ(b.ram[0x12], 5) << "the four INX before PLP and the one after it ran first";
+}
+
 TEST(M6502Irq, CliThenSeiStillLetsThePendingRequestIn) {
   Board6502 b(&m6502_info);
   // CLI; SEI; idle. The IRQ input is sampled before SEI sets I.

@@ -555,6 +555,28 @@ TEST_F(Z80, HeldLineIsTakenOnceAssertedLineAgainAfterReenable) {
   set_line(0, CPU_LINE_CLEAR);
 }
 
+TEST_F(Z80, RetnCopyingIff2TakesTheWaitingLineAfterIt) {
+  // IFF1 clear, IFF2 set, the line asserted: the NOPs run with the line
+  // waiting; RETN sets IFF1 from IFF2 and the interrupt comes before the
+  // instruction RETN returns to, within the same execute call.
+  b.load(0x100, {0x00, 0x00, 0x00, 0xED, 0x45});  // NOP x3; RETN
+  b.load(0x200, {0x00, 0x00});
+  b.load(0x38, {0x76});  // HALT
+  b.ram[0xEFFE] = 0x00;
+  b.ram[0xEFFF] = 0x02;  // RETN returns to 0200h
+  set_reg(Z80_PC, 0x100);
+  set_reg(Z80_SP, 0xEFFE);
+  set_reg(Z80_IM, 1);
+  set_reg(Z80_IFF2, 1);
+  set_line(0, CPU_LINE_ASSERT);
+  EXPECT_EQ(ack_calls, 0);
+  z80_execute(100);
+  EXPECT_EQ(ack_calls, 1);
+  EXPECT_EQ(stacked(b), 0x200);
+  EXPECT_EQ(reg(Z80_PC), 0x39);  // halted after the HALT at 0038h
+  set_line(0, CPU_LINE_CLEAR);
+}
+
 int pulsed_line = 0;
 
 TEST_F(Z80, LineRaisedByHandlerDuringExecuteIsTakenAfterThatInstruction) {
