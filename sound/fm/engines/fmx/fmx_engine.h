@@ -13,6 +13,8 @@
 // construction. No lock: the chip and its host call from one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "sound/fm/engines/fmx/fmx_opm_registers.h"
@@ -36,10 +38,20 @@ class fm_slot {
   // the operator is active (not in release at kSilentAttenuation or more).
   bool Prepare();
   // One FM sample: SSG-EG, envelope (every third counter value) and phase.
-  void Clock(uint32_t env_counter, int32_t lfo_raw_pm);
+  void Clock(uint32_t env_counter);
+  // Under pitch modulation, the phase step for a raw PM value.
+  void RefreshPmStep(int32_t lfo_raw_pm);
   // Signed volume at waveform position `phase` (modulation added), at most
-  // 8168 in magnitude.
-  int32_t ComputeVolume(uint32_t phase, uint32_t am_offset) const;
+  // 8168 in magnitude; 0 past kSilentAttenuation. `am_offset` counts only
+  // when the operator's AM is on.
+  int32_t ComputeVolume(uint32_t phase, uint32_t am_offset) const {
+    return VolumeAt(waveform_, power_, phase, level_ + (am_offset & am_mask_));
+  }
+  // The same at the operator's phase plus `modulation`, on the map's
+  // waveform and the power table (for the engine's output loop).
+  int32_t Volume(const uint16_t* wave, const uint16_t* power, uint32_t modulation, uint32_t am_offset) const {
+    return VolumeAt(wave, power, (phase_ >> 10) + modulation, level_ + (am_offset & am_mask_));
+  }
   // OPM noise in place of an operator: linear in the attenuation.
   int32_t ComputeNoiseVolume(uint32_t am_offset) const;
   // Sets or clears the live key-on bit of a kind.
@@ -60,35 +72,62 @@ class fm_slot {
   void SetEnvelope(uint32_t state, uint32_t attenuation) {
     state_ = state;
     attenuation_ = uint16_t(attenuation);
+    UpdateLevel();
   }
 
  private:
   void ClockKeyState(bool on);
-  void ClockSsgEg();
-  void ClockEnvelope(uint32_t env_counter);
-  void ClockPhase(int32_t lfo_raw_pm);
+  // True when the inversion or the attenuation may have changed.
+  bool ClockSsgEg();
+  // True when the envelope stepped.
+  bool ClockEnvelope(uint32_t env_counter);
+  // One envelope step at a rate, increment n (0-7) of its pattern.
+  void StepEnvelope(uint32_t rate, uint32_t n);
   // Attenuation after inversion, AM and total level (0-1023).
   uint32_t EffectiveAttenuation(uint32_t am_offset) const;
+  // Recomputes level_ after a change of the envelope, the inversion or the
+  // total level.
+  void UpdateLevel();
+  // The volume at a waveform position for an attenuation (0-1023 sounds;
+  // past 1023 the shift is 15 or more and the volume 0, as at 1023).
+  static int32_t VolumeAt(const uint16_t* wave, const uint16_t* power, uint32_t position, uint32_t attenuation) {
+    const uint32_t w = wave[position & 0x3FF];
+    const uint32_t x = attenuation * 4 + (w & 0x7FFF);
+    const int32_t v = int32_t(uint64_t(power[x & 0xFF]) >> (x >> 8));
+    // Bit 15 of the waveform is the sign: v or -v without a branch.
+    const int32_t sign = -int32_t(w >> 15);
+    return (v ^ sign) - sign;
+  }
 
-  uint32_t choffs_ = 0;
-  uint32_t opoffs_;
+  // What the output reads at every sample: the phase, the attenuation with
+  // inversion and total level (kMaxAttenuation when silent, unclamped
+  // otherwise), all ones when the operator's AM is on, and the tables.
   uint32_t phase_ = 0;
+  uint32_t step_ = 0;  // the cached step, or the step for the PM value now
+  uint32_t level_ = kMaxAttenuation;
+  uint32_t am_mask_ = 0;
+  const uint16_t* waveform_;
+  const uint16_t* power_;
+  // Envelope and key state.
   uint16_t attenuation_ = kMaxAttenuation;
+  uint8_t ssg_eg_ = 0;  // SSG-EG register (OPN), cached at prepare
   uint32_t state_ = EG_RELEASE;
   bool inverted_ = false;
   bool key_state_ = false;
   uint8_t keyon_live_ = 0;
+  uint32_t choffs_ = 0;
+  uint32_t opoffs_;
   slot_params cache_;
-  // The step computed for the last raw PM while pitch modulation is on (the
-  // PM value holds for many samples).
+  // Pitch modulation on (the cached step reads 1), and the raw PM value
+  // step_ was computed for.
+  bool pm_ = false;
   int32_t step_pm_ = 0;
-  uint32_t step_for_pm_ = 0;
   const fm_tables& tables_;
   R& regs_;
-  fm_engine_base<R>& owner_;
 };
 
-// One channel: four operators, feedback history, output.
+// One channel: four operators, feedback history, and the channel registers
+// the output reads, cached at prepare.
 template <class R>
 class fm_voice {
  public:
@@ -97,26 +136,79 @@ class fm_voice {
   void AssignOperators(fm_slot<R>* op1, fm_slot<R>* op2, fm_slot<R>* op3, fm_slot<R>* op4);
   void Reset();
   bool Prepare();
-  void Clock(uint32_t env_counter, int32_t lfo_raw_pm);
-  // Adds the channel's sample to the output pair, each operator shifted
-  // right by rshift and the sum clamped to -(clipmax + 1)..clipmax.
-  void Output(fm_output& out, uint32_t rshift, int32_t clipmax);
+  void Clock(uint32_t env_counter);
+  void RefreshPmSteps(int32_t lfo_raw_pm);
   // Bit n of keymask sets (else clears) the live key-on bit of the kind in
   // op(n+1).
   void KeyOnOff(uint32_t keymask, uint32_t kind);
 
+  // The sample in four steps, each operator's output modulating those after
+  // it as the algorithm connects them, on the map's waveform and the power
+  // table with the AM offset of the channel's AMS.
+  // Operator 1 with feedback (its output is the next sample's feedback).
+  int32_t ComputeOp1(const uint16_t* wave, const uint16_t* power, uint32_t am) {
+    const int32_t mod = feedback_shift_ ? (int32_t(feedback_[0]) + feedback_[1]) >> feedback_shift_ : 0;
+    const int32_t op1 = op_[0]->Volume(wave, power, uint32_t(mod), am);
+    feedback_in_ = int16_t(op1);
+    return op1;
+  }
+  int32_t ComputeOp2(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1) const {
+    return op_[1]->Volume(wave, power, uint32_t((op1 & op2_from_op1_) >> 1), am);
+  }
+  int32_t ComputeOp3(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1, int32_t op2) const {
+    const int32_t in = (op1 & op3_from_[0]) + (op2 & op3_from_[1]);
+    return op_[2]->Volume(wave, power, uint32_t(in >> 1), am);
+  }
+  // Operator 4 (or the OPM noise) and the carriers' sum: each operator
+  // shifted right by rshift, the sum clamped to -(clipmax + 1)..clipmax
+  // after each carrier.
+  int32_t ComputeOp4AndSum(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1, int32_t op2,
+                           int32_t op3, uint32_t rshift, int32_t clipmax) const {
+    int32_t op4;
+    if (R::HAS_NOISE && noise_) {
+      op4 = op_[3]->ComputeNoiseVolume(am);
+    } else {
+      const int32_t in = (op1 & op4_from_[0]) + (op2 & op4_from_[1]) + (op3 & op4_from_[2]);
+      op4 = op_[3]->Volume(wave, power, uint32_t(in >> 1), am);
+    }
+    int32_t result = op4 >> rshift;
+    const int32_t clipmin = -clipmax - 1;
+    if (carriers_ & 1) result = std::clamp(result + (op1 >> rshift), clipmin, clipmax);
+    if (carriers_ & 2) result = std::clamp(result + (op2 >> rshift), clipmin, clipmax);
+    if (carriers_ & 4) result = std::clamp(result + (op3 >> rshift), clipmin, clipmax);
+    return result;
+  }
+
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
   int16_t FeedbackInput() const { return feedback_in_; }
+  // From the registers at the last prepare: whether the channel reaches an
+  // output at all, the left (or only) and the right output.
+  bool Audible() const { return audible_; }
+  uint32_t Ams() const { return ams_; }
+  bool Left() const { return left_; }
+  bool Right() const { return right_; }
 
  private:
   uint32_t choffs_;
   int16_t feedback_[2] = {0, 0};  // older, newer
   int16_t feedback_in_ = 0;       // last output of op1
   fm_slot<R>* op_[4] = {};
+  // Cached at prepare: the feedback shift (0 for none), the AMS, the
+  // algorithm as masks of what modulates operators 2-4 (all ones or zero),
+  // the carriers (bit n: op n+1), the noise in op 4 and the outputs.
+  uint8_t feedback_shift_ = 0;
+  uint8_t ams_ = 0;
+  uint8_t carriers_ = 0;
+  bool noise_ = false;
+  bool audible_ = false;
+  bool left_ = false;
+  bool right_ = false;
+  int32_t op2_from_op1_ = 0;
+  int32_t op3_from_[2] = {};
+  int32_t op4_from_[3] = {};
   const fm_tables& tables_;
   R& regs_;
-  fm_engine_base<R>& owner_;
 };
 
 // The engine over a register map R.
@@ -146,6 +238,11 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t Clock(uint32_t chanmask);
   // Adds the channels of (active AND chanmask) to the output.
   void Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask);
+  // The sample of each channel of (active AND chanmask) that reaches an
+  // output, before the pan (Voice(ch).Left(), Right()), each operator
+  // shifted right by rshift and the sum clamped to -(clipmax + 1)..clipmax;
+  // returns the mask of the channels whose sample it set.
+  uint32_t ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax, uint32_t chanmask);
 
   void TimerExpired(uint32_t timer) override;
   void CheckInterrupts() override;
@@ -171,8 +268,8 @@ class fm_engine_base : public fmx_engine_callbacks {
   fmx_interface& Interface() { return intf_; }
   R& Regs() { return regs_; }
   const R& Regs() const { return regs_; }
-  fm_voice<R>& Voice(uint32_t ch) { return *voices_[ch]; }
-  fm_slot<R>& Slot(uint32_t op) { return *slots_[op]; }
+  fm_voice<R>& Voice(uint32_t ch) { return voices_[ch]; }
+  fm_slot<R>& Slot(uint32_t op) { return slots_[op]; }
 
  private:
   void StartTimer(uint32_t timer);
@@ -188,9 +285,19 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t active_channels_ = ALL_CHANNELS;
   uint32_t modified_channels_ = ALL_CHANNELS;
   uint32_t prepare_count_ = 0;
+  // The AM offset of this sample at each AMS.
+  uint32_t am_[4] = {};
+  const uint16_t* power_;
+  // The raw PM value and the channels the operators' steps were last
+  // refreshed for; stale after a prepare.
+  int32_t pm_value_ = 0;
+  uint32_t pm_channels_ = 0;
+  bool pm_stale_ = true;
   R regs_;
-  fm_voice<R>* voices_[CHANNELS] = {};
-  fm_slot<R>* slots_[OPERATORS] = {};
+  // The operators and channels in place (the channels point at their
+  // operators), built after the register map they read.
+  std::array<fm_slot<R>, OPERATORS> slots_;
+  std::array<fm_voice<R>, CHANNELS> voices_;
 };
 
 using opm_engine = fm_engine_base<opm_registers>;
