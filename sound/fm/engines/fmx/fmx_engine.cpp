@@ -3,6 +3,7 @@
 #include "sound/fm/engines/fmx/fmx_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace fmx {
@@ -12,7 +13,7 @@ namespace fmx {
 template <class R>
 fm_slot<R>::fm_slot(fm_engine_base<R>& owner, uint32_t opoffs)
     : waveform_(owner.Regs().Waveform()),
-      power_(tables().power),
+      volume_(tables().volume),
       opoffs_(opoffs),
       tables_(tables()),
       regs_(owner.Regs()) {}
@@ -23,6 +24,7 @@ void fm_slot<R>::Reset() {
   attenuation_ = kMaxAttenuation;
   state_ = EG_RELEASE;
   inverted_ = false;
+  ssg_active_ = false;
   key_state_ = false;
   keyon_live_ = 0;
   UpdateLevel();
@@ -60,6 +62,7 @@ bool fm_slot<R>::Prepare() {
   ClockKeyState(keyon_live_ != 0);
   // A CSM key-on lasts until the next prepare.
   keyon_live_ &= uint8_t(~(1u << KEYON_CSM));
+  ssg_active_ = R::FAMILY_OPN && ((ssg_eg_ & 0x08) || inverted_);
   UpdateLevel();
   return !(state_ == EG_RELEASE && attenuation_ >= kSilentAttenuation);
 }
@@ -89,8 +92,10 @@ template <class R>
 bool fm_slot<R>::ClockSsgEg() {
   const uint32_t ssg = ssg_eg_;
   if (!(ssg & 0x08)) {
+    // Off: an inversion left from before ends, and with it the clocking.
     const bool was_inverted = inverted_;
     inverted_ = false;
+    ssg_active_ = false;
     return was_inverted;
   }
   if (!(attenuation_ & 0x200)) return false;
@@ -112,23 +117,37 @@ bool fm_slot<R>::ClockSsgEg() {
   return true;
 }
 
+namespace {
+
+// A rate steps the attenuation when the envelope count (the counter / 4),
+// shifted left by a quarter of the rate, has its low 11 bits clear: when
+// the count AND this mask is 0.
+constexpr std::array<uint16_t, 64> make_step_masks() {
+  std::array<uint16_t, 64> m{};
+  for (uint32_t rate = 0; rate < 64; ++rate) m[rate] = uint16_t(rate >> 2 >= 11 ? 0 : 0x7FF >> (rate >> 2));
+  return m;
+}
+constexpr std::array<uint16_t, 64> kStepMask = make_step_masks();
+
+}  // namespace
+
 template <class R>
 inline bool fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
-  if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
-  if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
-
-  // The rate steps the attenuation when the counter, shifted left by a
-  // quarter of the rate, has its low 11 bits clear.
+  if (state_ <= EG_DECAY) {
+    if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
+    if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
+  }
   const uint32_t rate = cache_.eg_rate[state_];
-  const uint32_t shift = rate >> 2;
-  const uint32_t counter = (env_counter >> 2) << shift;
-  if (counter & 0x7FF) return false;
-  StepEnvelope(rate, (counter >> std::max(shift, 11u)) & 7);
+  if ((env_counter >> 2) & kStepMask[rate]) return false;
+  StepEnvelope(rate, env_counter >> 2);
   return true;
 }
 
 template <class R>
-void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t n) {
+void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t count) {
+  // Which of the rate's eight increments: three bits of the shifted count.
+  const uint32_t shift = rate >> 2;
+  const uint32_t n = ((count << shift) >> std::max(shift, 11u)) & 7;
   const uint32_t increment = (tables_.increments[rate] >> (4 * n)) & 0xF;
   if (state_ == EG_ATTACK) {
     // The attack falls towards 0 by 1/16 of the distance per step (plus
@@ -154,12 +173,11 @@ void fm_slot<R>::RefreshPmStep(int32_t lfo_raw_pm) {
 }
 
 template <class R>
-inline void fm_slot<R>::Clock(uint32_t env_counter) {
+inline void fm_slot<R>::Clock(bool envelope_step, uint32_t env_counter) {
   bool changed = false;
-  // Without SSG-EG the step only clears an inversion left from before.
   if constexpr (R::FAMILY_OPN)
-    if ((ssg_eg_ & 0x08) || inverted_) changed = ClockSsgEg();
-  if ((env_counter & 3) == 0) changed |= ClockEnvelope(env_counter);
+    if (ssg_active_) changed = ClockSsgEg();
+  if (envelope_step) changed |= ClockEnvelope(env_counter);
   phase_ += step_;
   if (changed) UpdateLevel();
 }
@@ -210,6 +228,7 @@ bool fm_voice<R>::Prepare() {
 
   const uint32_t fb = regs_.Feedback(choffs_);
   feedback_shift_ = uint8_t(fb ? 10 - fb : 0);
+  feedback_mask_ = fb ? -1 : 0;
   ams_ = uint8_t(regs_.Ams(choffs_));
   noise_ = R::HAS_NOISE && choffs_ == 7 && regs_.NoiseEnable();
   audible_ = regs_.OutputAny(choffs_);
@@ -228,15 +247,8 @@ bool fm_voice<R>::Prepare() {
   op4_from_[0] = mask(op4_source, 0);
   op4_from_[1] = mask(op4_source, 1);
   op4_from_[2] = mask(op4_source, 2);
-  carriers_ = uint8_t((alg >> 7) & 7);
+  for (uint32_t n = 0; n < 3; ++n) carrier_mask_[n] = mask(alg >> 7, n);
   return active;
-}
-
-template <class R>
-void fm_voice<R>::Clock(uint32_t env_counter) {
-  feedback_[0] = feedback_[1];
-  feedback_[1] = feedback_in_;
-  for (fm_slot<R>* op : op_) op->Clock(env_counter);
 }
 
 template <class R>
@@ -264,7 +276,7 @@ std::array<fm_voice<R>, sizeof...(Ch)> make_voices(fm_engine_base<R>& engine, st
 template <class R>
 fm_engine_base<R>::fm_engine_base(fmx_interface& intf)
     : intf_(intf),
-      power_(tables().power),
+      volume_(tables().volume),
       slots_(make_slots(*this, std::make_index_sequence<OPERATORS>())),
       voices_(make_voices(*this, std::make_index_sequence<CHANNELS>())) {
   intf_.SetEngine(this);
@@ -300,6 +312,18 @@ void fm_engine_base<R>::Write(uint16_t reg, uint8_t data) {
 }
 
 template <class R>
+template <bool kEnvelopeStep>
+void fm_engine_base<R>::ClockOperators(uint32_t chanmask) {
+  if (chanmask == ALL_CHANNELS) {
+    for (fm_slot<R>& op : slots_) op.Clock(kEnvelopeStep, env_counter_);
+    return;
+  }
+  for (uint32_t ch = 0; ch < CHANNELS; ++ch)
+    if ((chanmask >> ch) & 1)
+      for (int n = 0; n < 4; ++n) voices_[ch].Op(n)->Clock(kEnvelopeStep, env_counter_);
+}
+
+template <class R>
 uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
   ++total_clocks_;
 
@@ -331,60 +355,68 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
   }
 
   for (uint32_t ch = 0; ch < CHANNELS; ++ch)
-    if ((chanmask >> ch) & 1) voices_[ch].Clock(env_counter_);
+    if ((chanmask >> ch) & 1) voices_[ch].ShiftFeedback();
+  // The envelopes step at every third counter value.
+  if ((env_counter_ & 3) == 0)
+    ClockOperators<true>(chanmask);
+  else
+    ClockOperators<false>(chanmask);
 
   return env_counter_;
 }
 
 template <class R>
-uint32_t fm_engine_base<R>::ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax,
-                                            uint32_t chanmask) {
+void fm_engine_base<R>::ComputeLanes(Lanes& lanes, uint32_t chanmask) {
   chanmask &= active_channels_;
   const uint16_t* wave = regs_.Waveform();
-  const uint16_t* power = power_;
+  const uint16_t* volume = volume_;
   // Operator by operator across the channels: within a channel each
   // operator waits for the one before it, across channels nothing waits.
-  struct Lane {
-    fm_voice<R>* voice;
-    uint32_t channel;
-    uint32_t am;
-    int32_t op1, op2, op3;
-  };
-  Lane lanes[CHANNELS];
-  uint32_t n = 0, heard = 0;
+  uint32_t n = 0;
   for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
     if (!((chanmask >> ch) & 1)) continue;
     fm_voice<R>& v = voices_[ch];
     const uint32_t am = am_[v.Ams()];
     // Operator 1 runs for the feedback even when the channel is not heard.
-    const int32_t op1 = v.ComputeOp1(wave, power, am);
+    const int32_t op1 = v.ComputeOp1(wave, volume, am);
     if (!v.Audible()) continue;
-    lanes[n++] = Lane{&v, ch, am, op1, 0, 0};
-    heard |= 1u << ch;
+    lanes.voice[n] = &v;
+    lanes.channel[n] = ch;
+    lanes.am[n] = am;
+    lanes.op1[n++] = op1;
   }
-  for (uint32_t i = 0; i < n; ++i) {
-    Lane& l = lanes[i];
-    l.op2 = l.voice->ComputeOp2(wave, power, l.am, l.op1);
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    Lane& l = lanes[i];
-    l.op3 = l.voice->ComputeOp3(wave, power, l.am, l.op1, l.op2);
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    const Lane& l = lanes[i];
-    sample[l.channel] = l.voice->ComputeOp4AndSum(wave, power, l.am, l.op1, l.op2, l.op3, rshift, clipmax);
+  lanes.count = n;
+  for (uint32_t i = 0; i < n; ++i) lanes.op2[i] = lanes.voice[i]->ComputeOp2(wave, volume, lanes.am[i], lanes.op1[i]);
+  for (uint32_t i = 0; i < n; ++i)
+    lanes.op3[i] = lanes.voice[i]->ComputeOp3(wave, volume, lanes.am[i], lanes.op1[i], lanes.op2[i]);
+}
+
+template <class R>
+uint32_t fm_engine_base<R>::ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax,
+                                            uint32_t chanmask) {
+  Lanes lanes;
+  ComputeLanes(lanes, chanmask);
+  const uint16_t* wave = regs_.Waveform();
+  uint32_t heard = 0;
+  for (uint32_t i = 0; i < lanes.count; ++i) {
+    sample[lanes.channel[i]] = lanes.voice[i]->ComputeOp4AndSum(wave, volume_, lanes.am[i], lanes.op1[i],
+                                                                lanes.op2[i], lanes.op3[i], rshift, clipmax);
+    heard |= 1u << lanes.channel[i];
   }
   return heard;
 }
 
 template <class R>
 void fm_engine_base<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask) {
-  int32_t sample[CHANNELS];
-  const uint32_t heard = ComputeChannels(sample, rshift, clipmax, chanmask);
-  for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
-    if (!((heard >> ch) & 1)) continue;
-    if (voices_[ch].Left()) out.data[0] += sample[ch];
-    if (R::OUTPUTS > 1 && voices_[ch].Right()) out.data[1] += sample[ch];
+  Lanes lanes;
+  ComputeLanes(lanes, chanmask);
+  const uint16_t* wave = regs_.Waveform();
+  for (uint32_t i = 0; i < lanes.count; ++i) {
+    const fm_voice<R>& v = *lanes.voice[i];
+    const int32_t sample =
+        v.ComputeOp4AndSum(wave, volume_, lanes.am[i], lanes.op1[i], lanes.op2[i], lanes.op3[i], rshift, clipmax);
+    if (v.Left()) out.data[0] += sample;
+    if (R::OUTPUTS > 1 && v.Right()) out.data[1] += sample;
   }
 }
 

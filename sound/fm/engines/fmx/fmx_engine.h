@@ -37,20 +37,21 @@ class fm_slot {
   // Recomputes the cached parameters and clocks the key state; true when
   // the operator is active (not in release at kSilentAttenuation or more).
   bool Prepare();
-  // One FM sample: SSG-EG, envelope (every third counter value) and phase.
-  void Clock(uint32_t env_counter);
+  // One FM sample: SSG-EG, the envelope when it steps (every third counter
+  // value) and the phase.
+  void Clock(bool envelope_step, uint32_t env_counter);
   // Under pitch modulation, the phase step for a raw PM value.
   void RefreshPmStep(int32_t lfo_raw_pm);
   // Signed volume at waveform position `phase` (modulation added), at most
   // 8168 in magnitude; 0 past kSilentAttenuation. `am_offset` counts only
   // when the operator's AM is on.
   int32_t ComputeVolume(uint32_t phase, uint32_t am_offset) const {
-    return VolumeAt(waveform_, power_, phase, level_ + (am_offset & am_mask_));
+    return VolumeAt(waveform_, volume_, phase, level_ + (am_offset & am_mask_));
   }
   // The same at the operator's phase plus `modulation`, on the map's
-  // waveform and the power table (for the engine's output loop).
-  int32_t Volume(const uint16_t* wave, const uint16_t* power, uint32_t modulation, uint32_t am_offset) const {
-    return VolumeAt(wave, power, (phase_ >> 10) + modulation, level_ + (am_offset & am_mask_));
+  // waveform and the volume table (for the engine's output loop).
+  int32_t Volume(const uint16_t* wave, const uint16_t* volume, uint32_t modulation, uint32_t am_offset) const {
+    return VolumeAt(wave, volume, (phase_ >> 10) + modulation, level_ + (am_offset & am_mask_));
   }
   // OPM noise in place of an operator: linear in the attenuation.
   int32_t ComputeNoiseVolume(uint32_t am_offset) const;
@@ -81,19 +82,20 @@ class fm_slot {
   bool ClockSsgEg();
   // True when the envelope stepped.
   bool ClockEnvelope(uint32_t env_counter);
-  // One envelope step at a rate, increment n (0-7) of its pattern.
-  void StepEnvelope(uint32_t rate, uint32_t n);
+  // One envelope step at a rate and envelope count (the counter / 4).
+  void StepEnvelope(uint32_t rate, uint32_t count);
   // Attenuation after inversion, AM and total level (0-1023).
   uint32_t EffectiveAttenuation(uint32_t am_offset) const;
   // Recomputes level_ after a change of the envelope, the inversion or the
   // total level.
   void UpdateLevel();
-  // The volume at a waveform position for an attenuation (0-1023 sounds;
-  // past 1023 the shift is 15 or more and the volume 0, as at 1023).
-  static int32_t VolumeAt(const uint16_t* wave, const uint16_t* power, uint32_t position, uint32_t attenuation) {
+  // The volume at a waveform position for an attenuation, through the
+  // table of fm_tables::volume (attenuations past 1023 give 0 as 1023 does:
+  // the sum passes kInaudible).
+  static int32_t VolumeAt(const uint16_t* wave, const uint16_t* volume, uint32_t position, uint32_t attenuation) {
     const uint32_t w = wave[position & 0x3FF];
     const uint32_t x = attenuation * 4 + (w & 0x7FFF);
-    const int32_t v = int32_t(uint64_t(power[x & 0xFF]) >> (x >> 8));
+    const int32_t v = volume[x < fm_tables::kInaudible ? x : fm_tables::kInaudible];
     // Bit 15 of the waveform is the sign: v or -v without a branch.
     const int32_t sign = -int32_t(w >> 15);
     return (v ^ sign) - sign;
@@ -107,10 +109,11 @@ class fm_slot {
   uint32_t level_ = kMaxAttenuation;
   uint32_t am_mask_ = 0;
   const uint16_t* waveform_;
-  const uint16_t* power_;
+  const uint16_t* volume_;
   // Envelope and key state.
   uint16_t attenuation_ = kMaxAttenuation;
-  uint8_t ssg_eg_ = 0;  // SSG-EG register (OPN), cached at prepare
+  uint8_t ssg_eg_ = 0;       // SSG-EG register (OPN), cached at prepare
+  bool ssg_active_ = false;  // SSG-EG on, or an inversion still to end
   uint32_t state_ = EG_RELEASE;
   bool inverted_ = false;
   bool key_state_ = false;
@@ -136,46 +139,53 @@ class fm_voice {
   void AssignOperators(fm_slot<R>* op1, fm_slot<R>* op2, fm_slot<R>* op3, fm_slot<R>* op4);
   void Reset();
   bool Prepare();
-  void Clock(uint32_t env_counter);
+  // Moves the last output of op1 into the feedback history (each FM sample,
+  // before the operators clock).
+  void ShiftFeedback() {
+    feedback_[0] = feedback_[1];
+    feedback_[1] = feedback_in_;
+  }
   void RefreshPmSteps(int32_t lfo_raw_pm);
   // Bit n of keymask sets (else clears) the live key-on bit of the kind in
   // op(n+1).
   void KeyOnOff(uint32_t keymask, uint32_t kind);
 
   // The sample in four steps, each operator's output modulating those after
-  // it as the algorithm connects them, on the map's waveform and the power
+  // it as the algorithm connects them, on the map's waveform and the volume
   // table with the AM offset of the channel's AMS.
   // Operator 1 with feedback (its output is the next sample's feedback).
-  int32_t ComputeOp1(const uint16_t* wave, const uint16_t* power, uint32_t am) {
-    const int32_t mod = feedback_shift_ ? (int32_t(feedback_[0]) + feedback_[1]) >> feedback_shift_ : 0;
-    const int32_t op1 = op_[0]->Volume(wave, power, uint32_t(mod), am);
+  int32_t ComputeOp1(const uint16_t* wave, const uint16_t* volume, uint32_t am) {
+    const int32_t mod = ((int32_t(feedback_[0]) + feedback_[1]) >> feedback_shift_) & feedback_mask_;
+    const int32_t op1 = op_[0]->Volume(wave, volume, uint32_t(mod), am);
     feedback_in_ = int16_t(op1);
     return op1;
   }
-  int32_t ComputeOp2(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1) const {
-    return op_[1]->Volume(wave, power, uint32_t((op1 & op2_from_op1_) >> 1), am);
+  int32_t ComputeOp2(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1) const {
+    return op_[1]->Volume(wave, volume, uint32_t((op1 & op2_from_op1_) >> 1), am);
   }
-  int32_t ComputeOp3(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1, int32_t op2) const {
+  int32_t ComputeOp3(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1, int32_t op2) const {
     const int32_t in = (op1 & op3_from_[0]) + (op2 & op3_from_[1]);
-    return op_[2]->Volume(wave, power, uint32_t(in >> 1), am);
+    return op_[2]->Volume(wave, volume, uint32_t(in >> 1), am);
   }
   // Operator 4 (or the OPM noise) and the carriers' sum: each operator
   // shifted right by rshift, the sum clamped to -(clipmax + 1)..clipmax
-  // after each carrier.
-  int32_t ComputeOp4AndSum(const uint16_t* wave, const uint16_t* power, uint32_t am, int32_t op1, int32_t op2,
+  // after each carrier. Any one operator shifted fits the range (clipmax
+  // at least 8168 >> rshift), so that adding 0 for an operator that is no
+  // carrier leaves the sum as it is.
+  int32_t ComputeOp4AndSum(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1, int32_t op2,
                            int32_t op3, uint32_t rshift, int32_t clipmax) const {
     int32_t op4;
     if (R::HAS_NOISE && noise_) {
       op4 = op_[3]->ComputeNoiseVolume(am);
     } else {
       const int32_t in = (op1 & op4_from_[0]) + (op2 & op4_from_[1]) + (op3 & op4_from_[2]);
-      op4 = op_[3]->Volume(wave, power, uint32_t(in >> 1), am);
+      op4 = op_[3]->Volume(wave, volume, uint32_t(in >> 1), am);
     }
     int32_t result = op4 >> rshift;
     const int32_t clipmin = -clipmax - 1;
-    if (carriers_ & 1) result = std::clamp(result + (op1 >> rshift), clipmin, clipmax);
-    if (carriers_ & 2) result = std::clamp(result + (op2 >> rshift), clipmin, clipmax);
-    if (carriers_ & 4) result = std::clamp(result + (op3 >> rshift), clipmin, clipmax);
+    result = std::clamp(result + ((op1 >> rshift) & carrier_mask_[0]), clipmin, clipmax);
+    result = std::clamp(result + ((op2 >> rshift) & carrier_mask_[1]), clipmin, clipmax);
+    result = std::clamp(result + ((op3 >> rshift) & carrier_mask_[2]), clipmin, clipmax);
     return result;
   }
 
@@ -194,12 +204,14 @@ class fm_voice {
   int16_t feedback_[2] = {0, 0};  // older, newer
   int16_t feedback_in_ = 0;       // last output of op1
   fm_slot<R>* op_[4] = {};
-  // Cached at prepare: the feedback shift (0 for none), the AMS, the
-  // algorithm as masks of what modulates operators 2-4 (all ones or zero),
-  // the carriers (bit n: op n+1), the noise in op 4 and the outputs.
+  // Cached at prepare: the feedback shift and mask (0 for none), the AMS,
+  // the algorithm as masks (all ones or zero) of what modulates operators
+  // 2-4 and of the carriers among operators 1-3, the noise in op 4 and the
+  // outputs.
   uint8_t feedback_shift_ = 0;
+  int32_t feedback_mask_ = 0;
   uint8_t ams_ = 0;
-  uint8_t carriers_ = 0;
+  int32_t carrier_mask_[3] = {};
   bool noise_ = false;
   bool audible_ = false;
   bool left_ = false;
@@ -272,6 +284,20 @@ class fm_engine_base : public fmx_engine_callbacks {
   fm_slot<R>& Slot(uint32_t op) { return slots_[op]; }
 
  private:
+  // The channels being computed, operator by operator.
+  struct Lanes {
+    uint32_t count = 0;
+    fm_voice<R>* voice[CHANNELS];
+    uint32_t channel[CHANNELS];
+    uint32_t am[CHANNELS];
+    int32_t op1[CHANNELS], op2[CHANNELS], op3[CHANNELS];
+  };
+  // Operators 1-3 of the channels of (active AND chanmask) into lanes: op1
+  // of every one (the feedback), ops 2-3 of those that reach an output.
+  void ComputeLanes(Lanes& lanes, uint32_t chanmask);
+  // The operators of the channels of the mask, one FM sample.
+  template <bool kEnvelopeStep>
+  void ClockOperators(uint32_t chanmask);
   void StartTimer(uint32_t timer);
 
   fmx_interface& intf_;
@@ -287,7 +313,7 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t prepare_count_ = 0;
   // The AM offset of this sample at each AMS.
   uint32_t am_[4] = {};
-  const uint16_t* power_;
+  const uint16_t* volume_;
   // The raw PM value and the channels the operators' steps were last
   // refreshed for; stale after a prepare.
   int32_t pm_value_ = 0;

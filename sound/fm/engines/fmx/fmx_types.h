@@ -104,6 +104,11 @@ struct fm_tables {
   uint16_t sine[256];
   // 2^x for the fraction x (4 x 1024 x 2^((255 - i) / 256)).
   uint16_t power[256];
+  // The volume of a whole attenuation x (4.8 fixed point log2): power[x &
+  // 0xFF] >> (x >> 8); from kInaudible on, where the shift leaves nothing
+  // of any entry, 0.
+  static constexpr uint32_t kInaudible = 14 << 8;
+  uint16_t volume[kInaudible + 1];
   // Eight 4-bit envelope increments per rate, entry n in bits 4n..4n+3.
   uint32_t increments[64];
   // Detune increments by key code (0-31) and DT magnitude (0-3).
