@@ -365,59 +365,73 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
   return env_counter_;
 }
 
+namespace {
+
+// f(integral_constant<uint32_t, i>) for i = 0 .. n - 1: the channel loops of
+// the output, where each channel's operators sit at a fixed place.
+template <uint32_t N, class F>
+inline void for_each_index(F&& f) {
+  [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
+    (f(std::integral_constant<uint32_t, I>()), ...);
+  }(std::make_integer_sequence<uint32_t, N>());
+}
+
+}  // namespace
+
 template <class R>
-void fm_engine_base<R>::ComputeLanes(Lanes& lanes, uint32_t chanmask) {
+uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
   chanmask &= active_channels_;
   const uint16_t* wave = regs_.Waveform();
   const uint16_t* volume = volume_;
   // Operator by operator across the channels: within a channel each
   // operator waits for the one before it, across channels nothing waits.
-  uint32_t n = 0;
-  for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
-    if (!((chanmask >> ch) & 1)) continue;
+  uint32_t heard = 0;
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (!((chanmask >> ch) & 1)) return;
     fm_voice<R>& v = voices_[ch];
-    const uint32_t am = am_[v.Ams()];
+    ops.am[ch] = am_[v.Ams()];
     // Operator 1 runs for the feedback even when the channel is not heard.
-    const int32_t op1 = v.ComputeOp1(wave, volume, am);
-    if (!v.Audible()) continue;
-    lanes.voice[n] = &v;
-    lanes.channel[n] = ch;
-    lanes.am[n] = am;
-    lanes.op1[n++] = op1;
-  }
-  lanes.count = n;
-  for (uint32_t i = 0; i < n; ++i) lanes.op2[i] = lanes.voice[i]->ComputeOp2(wave, volume, lanes.am[i], lanes.op1[i]);
-  for (uint32_t i = 0; i < n; ++i)
-    lanes.op3[i] = lanes.voice[i]->ComputeOp3(wave, volume, lanes.am[i], lanes.op1[i], lanes.op2[i]);
+    ops.op1[ch] = v.ComputeOp1(ChannelSlot(ch, 0), wave, volume, ops.am[ch]);
+    if (v.Audible()) heard |= 1u << ch;
+  });
+  for_each_index<CHANNELS>([&](auto ch) {
+    if ((heard >> ch) & 1)
+      ops.op2[ch] = voices_[ch].ComputeOp2(ChannelSlot(ch, 1), wave, volume, ops.am[ch], ops.op1[ch]);
+  });
+  for_each_index<CHANNELS>([&](auto ch) {
+    if ((heard >> ch) & 1)
+      ops.op3[ch] = voices_[ch].ComputeOp3(ChannelSlot(ch, 2), wave, volume, ops.am[ch], ops.op1[ch], ops.op2[ch]);
+  });
+  return heard;
 }
 
 template <class R>
 uint32_t fm_engine_base<R>::ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax,
                                             uint32_t chanmask) {
-  Lanes lanes;
-  ComputeLanes(lanes, chanmask);
+  Ops ops;
+  const uint32_t heard = ComputeOps(ops, chanmask);
   const uint16_t* wave = regs_.Waveform();
-  uint32_t heard = 0;
-  for (uint32_t i = 0; i < lanes.count; ++i) {
-    sample[lanes.channel[i]] = lanes.voice[i]->ComputeOp4AndSum(wave, volume_, lanes.am[i], lanes.op1[i],
-                                                                lanes.op2[i], lanes.op3[i], rshift, clipmax);
-    heard |= 1u << lanes.channel[i];
-  }
+  for_each_index<CHANNELS>([&](auto ch) {
+    if ((heard >> ch) & 1)
+      sample[ch] = voices_[ch].ComputeOp4AndSum(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], ops.op1[ch],
+                                                ops.op2[ch], ops.op3[ch], rshift, clipmax);
+  });
   return heard;
 }
 
 template <class R>
 void fm_engine_base<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask) {
-  Lanes lanes;
-  ComputeLanes(lanes, chanmask);
+  Ops ops;
+  const uint32_t heard = ComputeOps(ops, chanmask);
   const uint16_t* wave = regs_.Waveform();
-  for (uint32_t i = 0; i < lanes.count; ++i) {
-    const fm_voice<R>& v = *lanes.voice[i];
-    const int32_t sample =
-        v.ComputeOp4AndSum(wave, volume_, lanes.am[i], lanes.op1[i], lanes.op2[i], lanes.op3[i], rshift, clipmax);
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (!((heard >> ch) & 1)) return;
+    const fm_voice<R>& v = voices_[ch];
+    const int32_t sample = v.ComputeOp4AndSum(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], ops.op1[ch],
+                                              ops.op2[ch], ops.op3[ch], rshift, clipmax);
     if (v.Left()) out.data[0] += sample;
     if (R::OUTPUTS > 1 && v.Right()) out.data[1] += sample;
-  }
+  });
 }
 
 template <class R>

@@ -152,34 +152,37 @@ class fm_voice {
 
   // The sample in four steps, each operator's output modulating those after
   // it as the algorithm connects them, on the map's waveform and the volume
-  // table with the AM offset of the channel's AMS.
+  // table with the AM offset of the channel's AMS; `op` is the channel's
+  // operator of the step (the engine names it by index).
   // Operator 1 with feedback (its output is the next sample's feedback).
-  int32_t ComputeOp1(const uint16_t* wave, const uint16_t* volume, uint32_t am) {
-    const int32_t mod = ((int32_t(feedback_[0]) + feedback_[1]) >> feedback_shift_) & feedback_mask_;
-    const int32_t op1 = op_[0]->Volume(wave, volume, uint32_t(mod), am);
-    feedback_in_ = int16_t(op1);
+  int32_t ComputeOp1(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am) {
+    const int32_t mod = ((feedback_[0] + feedback_[1]) >> feedback_shift_) & feedback_mask_;
+    const int32_t op1 = op.Volume(wave, volume, uint32_t(mod), am);
+    feedback_in_ = op1;
     return op1;
   }
-  int32_t ComputeOp2(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1) const {
-    return op_[1]->Volume(wave, volume, uint32_t((op1 & op2_from_op1_) >> 1), am);
+  int32_t ComputeOp2(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
+                     int32_t op1) const {
+    return op.Volume(wave, volume, uint32_t((op1 & op2_from_op1_) >> 1), am);
   }
-  int32_t ComputeOp3(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1, int32_t op2) const {
+  int32_t ComputeOp3(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1,
+                     int32_t op2) const {
     const int32_t in = (op1 & op3_from_[0]) + (op2 & op3_from_[1]);
-    return op_[2]->Volume(wave, volume, uint32_t(in >> 1), am);
+    return op.Volume(wave, volume, uint32_t(in >> 1), am);
   }
   // Operator 4 (or the OPM noise) and the carriers' sum: each operator
   // shifted right by rshift, the sum clamped to -(clipmax + 1)..clipmax
   // after each carrier. Any one operator shifted fits the range (clipmax
   // at least 8168 >> rshift), so that adding 0 for an operator that is no
   // carrier leaves the sum as it is.
-  int32_t ComputeOp4AndSum(const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1, int32_t op2,
-                           int32_t op3, uint32_t rshift, int32_t clipmax) const {
+  int32_t ComputeOp4AndSum(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
+                           int32_t op1, int32_t op2, int32_t op3, uint32_t rshift, int32_t clipmax) const {
     int32_t op4;
     if (R::HAS_NOISE && noise_) {
-      op4 = op_[3]->ComputeNoiseVolume(am);
+      op4 = op.ComputeNoiseVolume(am);
     } else {
       const int32_t in = (op1 & op4_from_[0]) + (op2 & op4_from_[1]) + (op3 & op4_from_[2]);
-      op4 = op_[3]->Volume(wave, volume, uint32_t(in >> 1), am);
+      op4 = op.Volume(wave, volume, uint32_t(in >> 1), am);
     }
     int32_t result = op4 >> rshift;
     const int32_t clipmin = -clipmax - 1;
@@ -191,7 +194,7 @@ class fm_voice {
 
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
-  int16_t FeedbackInput() const { return feedback_in_; }
+  int32_t FeedbackInput() const { return feedback_in_; }
   // From the registers at the last prepare: whether the channel reaches an
   // output at all, the left (or only) and the right output.
   bool Audible() const { return audible_; }
@@ -201,9 +204,12 @@ class fm_voice {
 
  private:
   uint32_t choffs_;
-  int16_t feedback_[2] = {0, 0};  // older, newer
-  int16_t feedback_in_ = 0;       // last output of op1
+  // The feedback: the last output of op1, and the two op1 sees (older,
+  // newer). 32 bits each and apart, so that no load of one spans the store
+  // of another.
+  int32_t feedback_in_ = 0;
   fm_slot<R>* op_[4] = {};
+  int32_t feedback_[2] = {0, 0};
   // Cached at prepare: the feedback shift and mask (0 for none), the AMS,
   // the algorithm as masks (all ones or zero) of what modulates operators
   // 2-4 and of the carriers among operators 1-3, the noise in op 4 and the
@@ -284,17 +290,17 @@ class fm_engine_base : public fmx_engine_callbacks {
   fm_slot<R>& Slot(uint32_t op) { return slots_[op]; }
 
  private:
-  // The channels being computed, operator by operator.
-  struct Lanes {
-    uint32_t count = 0;
-    fm_voice<R>* voice[CHANNELS];
-    uint32_t channel[CHANNELS];
+  // Operators 1-3 of each channel, and its AM offset.
+  struct Ops {
     uint32_t am[CHANNELS];
     int32_t op1[CHANNELS], op2[CHANNELS], op3[CHANNELS];
   };
-  // Operators 1-3 of the channels of (active AND chanmask) into lanes: op1
-  // of every one (the feedback), ops 2-3 of those that reach an output.
-  void ComputeLanes(Lanes& lanes, uint32_t chanmask);
+  // Operators 1-3 of the channels of (active AND chanmask) into ops: op1 of
+  // every one (the feedback), ops 2-3 of those that reach an output, whose
+  // mask it returns.
+  uint32_t ComputeOps(Ops& ops, uint32_t chanmask);
+  // Operator n (0-3) of channel ch.
+  fm_slot<R>& ChannelSlot(uint32_t ch, uint32_t n) { return slots_[R::ChannelOperator(ch, n)]; }
   // The operators of the channels of the mask, one FM sample.
   template <bool kEnvelopeStep>
   void ClockOperators(uint32_t chanmask);
