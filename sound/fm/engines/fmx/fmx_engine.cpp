@@ -192,10 +192,10 @@ uint32_t fm_slot<R>::EffectiveAttenuation(uint32_t am_offset) const {
 }
 
 template <class R>
-int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset) const {
+int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset, uint32_t noise) const {
   const uint32_t a = EffectiveAttenuation(am_offset);
   const int32_t n = a < 1024 ? int32_t(1023 - a) * 2 : 0;
-  return regs_.NoiseOutput() ? -n : n;
+  return noise ? -n : n;
 }
 
 // ---- channel ------------------------------------------------------------------
@@ -406,16 +406,30 @@ uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
 }
 
 template <class R>
+template <bool kClamp, class F>
+void fm_engine_base<R>::ComputeSums(const Ops& ops, uint32_t heard, uint32_t rshift, int32_t clipmax, F&& f) {
+  const uint16_t* wave = regs_.Waveform();
+  const uint32_t noise = regs_.NoiseOutput();
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (!((heard >> ch) & 1)) return;
+    // Only the OPM's channel 7 carries the noise.
+    constexpr bool kNoise = R::HAS_NOISE && ch == 7;
+    f(ch, voices_[ch].template ComputeOp4AndSum<kNoise, kClamp>(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], noise,
+                                                               ops.op1[ch], ops.op2[ch], ops.op3[ch], rshift,
+                                                               clipmax));
+  });
+}
+
+template <class R>
 uint32_t fm_engine_base<R>::ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax,
                                             uint32_t chanmask) {
   Ops ops;
   const uint32_t heard = ComputeOps(ops, chanmask);
-  const uint16_t* wave = regs_.Waveform();
-  for_each_index<CHANNELS>([&](auto ch) {
-    if ((heard >> ch) & 1)
-      sample[ch] = voices_[ch].ComputeOp4AndSum(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], ops.op1[ch],
-                                                ops.op2[ch], ops.op3[ch], rshift, clipmax);
-  });
+  const auto store = [&sample](uint32_t ch, int32_t v) { sample[ch] = v; };
+  if (fm_voice<R>::NeedsClamp(rshift, clipmax))
+    ComputeSums<true>(ops, heard, rshift, clipmax, store);
+  else
+    ComputeSums<false>(ops, heard, rshift, clipmax, store);
   return heard;
 }
 
@@ -423,15 +437,14 @@ template <class R>
 void fm_engine_base<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask) {
   Ops ops;
   const uint32_t heard = ComputeOps(ops, chanmask);
-  const uint16_t* wave = regs_.Waveform();
-  for_each_index<CHANNELS>([&](auto ch) {
-    if (!((heard >> ch) & 1)) return;
-    const fm_voice<R>& v = voices_[ch];
-    const int32_t sample = v.ComputeOp4AndSum(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], ops.op1[ch],
-                                              ops.op2[ch], ops.op3[ch], rshift, clipmax);
-    if (v.Left()) out.data[0] += sample;
-    if (R::OUTPUTS > 1 && v.Right()) out.data[1] += sample;
-  });
+  const auto add = [&](uint32_t ch, int32_t sample) {
+    if (voices_[ch].Left()) out.data[0] += sample;
+    if (R::OUTPUTS > 1 && voices_[ch].Right()) out.data[1] += sample;
+  };
+  if (fm_voice<R>::NeedsClamp(rshift, clipmax))
+    ComputeSums<true>(ops, heard, rshift, clipmax, add);
+  else
+    ComputeSums<false>(ops, heard, rshift, clipmax, add);
 }
 
 template <class R>

@@ -53,8 +53,9 @@ class fm_slot {
   int32_t Volume(const uint16_t* wave, const uint16_t* volume, uint32_t modulation, uint32_t am_offset) const {
     return VolumeAt(wave, volume, (phase_ >> 10) + modulation, level_ + (am_offset & am_mask_));
   }
-  // OPM noise in place of an operator: linear in the attenuation.
-  int32_t ComputeNoiseVolume(uint32_t am_offset) const;
+  // OPM noise in place of an operator: linear in the attenuation, negative
+  // while the noise output is 1.
+  int32_t ComputeNoiseVolume(uint32_t am_offset, uint32_t noise) const;
   // Sets or clears the live key-on bit of a kind.
   void KeyOnOff(bool on, uint32_t kind);
 
@@ -170,27 +171,37 @@ class fm_voice {
     const int32_t in = (op1 & op3_from_[0]) + (op2 & op3_from_[1]);
     return op.Volume(wave, volume, uint32_t(in >> 1), am);
   }
-  // Operator 4 (or the OPM noise) and the carriers' sum: each operator
-  // shifted right by rshift, the sum clamped to -(clipmax + 1)..clipmax
-  // after each carrier. Any one operator shifted fits the range (clipmax
-  // at least 8168 >> rshift), so that adding 0 for an operator that is no
-  // carrier leaves the sum as it is.
+  // Operator 4 (or, kNoise, the OPM noise when on) and the carriers' sum:
+  // each operator shifted right by rshift, the sum clamped (kClamp) to
+  // -(clipmax + 1)..clipmax after each carrier. Any one operator shifted
+  // fits the range (clipmax at least 8168 >> rshift), so that adding 0 for
+  // an operator that is no carrier leaves the sum as it is; and where four
+  // fit, no sum needs the clamp.
+  template <bool kNoise, bool kClamp>
   int32_t ComputeOp4AndSum(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
-                           int32_t op1, int32_t op2, int32_t op3, uint32_t rshift, int32_t clipmax) const {
+                           uint32_t noise, int32_t op1, int32_t op2, int32_t op3, uint32_t rshift,
+                           int32_t clipmax) const {
     int32_t op4;
-    if (R::HAS_NOISE && noise_) {
-      op4 = op.ComputeNoiseVolume(am);
+    if (kNoise && noise_) {
+      op4 = op.ComputeNoiseVolume(am, noise);
     } else {
       const int32_t in = (op1 & op4_from_[0]) + (op2 & op4_from_[1]) + (op3 & op4_from_[2]);
       op4 = op.Volume(wave, volume, uint32_t(in >> 1), am);
     }
     int32_t result = op4 >> rshift;
-    const int32_t clipmin = -clipmax - 1;
-    result = std::clamp(result + ((op1 >> rshift) & carrier_mask_[0]), clipmin, clipmax);
-    result = std::clamp(result + ((op2 >> rshift) & carrier_mask_[1]), clipmin, clipmax);
-    result = std::clamp(result + ((op3 >> rshift) & carrier_mask_[2]), clipmin, clipmax);
+    if constexpr (kClamp) {
+      const int32_t clipmin = -clipmax - 1;
+      result = std::clamp(result + ((op1 >> rshift) & carrier_mask_[0]), clipmin, clipmax);
+      result = std::clamp(result + ((op2 >> rshift) & carrier_mask_[1]), clipmin, clipmax);
+      result = std::clamp(result + ((op3 >> rshift) & carrier_mask_[2]), clipmin, clipmax);
+    } else {
+      result += ((op1 >> rshift) & carrier_mask_[0]) + ((op2 >> rshift) & carrier_mask_[1]) +
+                ((op3 >> rshift) & carrier_mask_[2]);
+    }
     return result;
   }
+  // Whether sums of four operators can pass the clip range.
+  static bool NeedsClamp(uint32_t rshift, int32_t clipmax) { return 4 * (kMaxVolume >> rshift) > clipmax; }
 
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
@@ -299,6 +310,9 @@ class fm_engine_base : public fmx_engine_callbacks {
   // every one (the feedback), ops 2-3 of those that reach an output, whose
   // mask it returns.
   uint32_t ComputeOps(Ops& ops, uint32_t chanmask);
+  // Operator 4 and the sums of the heard channels: f(ch, sample).
+  template <bool kClamp, class F>
+  void ComputeSums(const Ops& ops, uint32_t heard, uint32_t rshift, int32_t clipmax, F&& f);
   // Operator n (0-3) of channel ch.
   fm_slot<R>& ChannelSlot(uint32_t ch, uint32_t n) { return slots_[R::ChannelOperator(ch, n)]; }
   // The operators of the channels of the mask, one FM sample.

@@ -116,6 +116,21 @@ void ym2203::Generate(output_data* frames, uint32_t count)
     m_decimator.Resample(frames, count);
 }
 
+uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+{
+    uint32_t n = 0;
+    while (frames > 0 && n < max_runs) {
+        const uint32_t into = m_decimator.Index() % m_outputs_per_fm_sample;
+        if (into == 0)
+            clock_fm();
+        fm_run<output_data>& r = runs[n++];
+        r.value.data[0] = m_last_fm;
+        r.count = m_decimator.ResampleRun(r.value, std::min(frames, m_outputs_per_fm_sample - into));
+        frames -= r.count;
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------- YM2608
 
 namespace {

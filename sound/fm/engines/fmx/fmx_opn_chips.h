@@ -39,6 +39,8 @@ public:
     void Write(uint32_t port, uint8_t data);
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count);
+    // The same frames as runs of equal frames (ss_fmx.h).
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames);
 
     // Bits 0-2: FM channels.
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
@@ -162,6 +164,24 @@ protected:
         m_decimator.Resample(frames, count);
     }
 
+    // The same as runs: each run lasts until the next FM or SSG sample.
+    uint32_t generate_runs(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames,
+                           uint32_t frames_per_fm_sample)
+    {
+        uint32_t n = 0;
+        while (frames > 0 && n < max_runs) {
+            const uint32_t into = m_decimator.Index() % frames_per_fm_sample;
+            if (into == 0)
+                chip().clock_fm_and_adpcm();
+            fm_run<output_data>& r = runs[n++];
+            r.value.data[0] = m_last[0];
+            r.value.data[1] = m_last[1];
+            r.count = m_decimator.ResampleRun(r.value, std::min(frames, frames_per_fm_sample - into));
+            frames -= r.count;
+        }
+        return n;
+    }
+
     fmx_interface& m_intf;
     uint16_t m_address = 0; // bit 8: upper bank
     fm_engine m_fm;
@@ -187,6 +207,10 @@ public:
     // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count) { generate(frames, count, m_outputs_per_fm_sample); }
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+    {
+        return generate_runs(runs, max_runs, frames, m_outputs_per_fm_sample);
+    }
 
     uint8_t IrqEnable() const { return m_irq_enable; }
     uint8_t FlagControl() const { return m_flag_control; }
@@ -220,6 +244,10 @@ public:
     // Ports 0 status, 1 data, 2 end-of-sample status, 3 nothing.
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count) { generate(frames, count, kFramesPerFmSample); }
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+    {
+        return generate_runs(runs, max_runs, frames, kFramesPerFmSample);
+    }
 
     uint8_t FmChannelMask() const { return m_fm_mask; }
     uint8_t EndOfSampleStatus() const { return m_eos_status; }

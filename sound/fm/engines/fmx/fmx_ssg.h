@@ -3,6 +3,7 @@
 // plus the decimator that brings the SSG rate to the chip's output rate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 
@@ -21,11 +22,22 @@ public:
     void Write(uint32_t reg, uint8_t data);
     // One SSG sample: advance tone, noise and envelope counters.
     void Clock();
+    // n samples at once, the same as n calls of Clock().
+    void Advance(uint32_t n);
+    // The samples from now until the first that may change the output (at
+    // least 1; UINT32_MAX when none can): a tone that is heard flips, the
+    // noise that is heard steps, the envelope that is heard moves, or (the
+    // next sample) a register changed since the last Output.
+    uint32_t ClocksToChange() const;
     // The three channel amplitudes (0..16382) for the current state.
     void Output(int32_t (&out)[OUTPUTS]) const;
 
     // Bit n enables channel n's output (the chips mute SSG channels here).
-    void SetOutputMask(uint32_t mask) { m_output_mask = mask & 7; }
+    void SetOutputMask(uint32_t mask)
+    {
+        m_output_mask = mask & 7;
+        m_changed = true;
+    }
     uint32_t OutputMask() const { return m_output_mask; }
 
     // Register file, for register views.
@@ -34,6 +46,11 @@ public:
 private:
     uint32_t tone_period(uint32_t ch) const;
     uint32_t envelope_volume() const;
+    // The noise steps every noise_period() samples once its counter is
+    // past the start, the envelope every envelope_period().
+    uint32_t noise_period() const;
+    uint32_t envelope_period() const;
+    bool envelope_finished() const;
 
     fmx_interface& m_intf;
     uint8_t m_regs[16] {};
@@ -44,6 +61,8 @@ private:
     uint32_t m_env_count = 0;
     uint32_t m_env_step = 0;
     uint32_t m_output_mask = 7;
+    // A register or the mask changed since the last Output.
+    mutable bool m_changed = true;
 };
 
 // Brings the SSG to the chip's output-frame rate: 1, 2 or 4 output frames
@@ -79,6 +98,40 @@ public:
             frames[i].data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
             ++m_index;
         }
+    }
+
+    // A run instead: the SSG part of the frame at the running index into
+    // `frame` (clocking the SSG if a sample starts there) and how many
+    // frames from there, at most max, hold it; the index moves past them.
+    template <typename Frame>
+    uint32_t ResampleRun(Frame& frame, uint32_t max)
+    {
+        const uint32_t phase = m_index & m_clock_mask;
+        if (phase == 0) {
+            m_psg.Clock();
+            m_psg.Output(m_last);
+        }
+        if constexpr (std::size(Frame {}.data) >= 4) {
+            if (!m_mixed) {
+                frame.data[1] = m_last[0];
+                frame.data[2] = m_last[1];
+                frame.data[3] = m_last[2];
+            } else {
+                frame.data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
+            }
+        } else {
+            frame.data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
+        }
+        // The output holds until the SSG sample that may change it: the
+        // samples before it in the run are clocked at once.
+        const uint32_t ratio = m_clock_mask + 1;
+        const uint32_t first = ratio - phase; // frames to the next SSG sample
+        const uint64_t holds = first + uint64_t(m_psg.ClocksToChange() - 1) * ratio;
+        const uint32_t n = uint32_t(std::min<uint64_t>(max, holds));
+        if (n > first)
+            m_psg.Advance((n - 1 - first) / ratio + 1);
+        m_index += n;
+        return n;
     }
 
     uint32_t Index() const { return m_index; }

@@ -69,6 +69,14 @@ struct fm_frame {
 // The engine's output pair (left, right; the YM2203 uses data[0] only).
 using fm_output = fm_frame<2>;
 
+// `count` equal output frames in a row (chips whose frames hold for several
+// frames make them as runs).
+template <class Frame>
+struct fm_run {
+  Frame value;
+  uint32_t count;
+};
+
 // Envelope states.
 enum envelope_state : uint32_t {
   EG_ATTACK = 1,
@@ -80,6 +88,9 @@ enum envelope_state : uint32_t {
 
 // Key-on kinds: the live key-on bit is 1 << kind.
 enum keyon_kind : uint32_t { KEYON_NORMAL = 0, KEYON_CSM = 2 };
+
+// The largest volume of one operator (at attenuation 0).
+constexpr int32_t kMaxVolume = 8168;
 
 // Attenuations: 10 bits, 0 loudest, 1023 silent, steps of 3/32 dB.
 constexpr uint32_t kMaxAttenuation = 0x3FF;

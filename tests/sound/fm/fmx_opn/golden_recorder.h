@@ -1,8 +1,10 @@
 // Hash of the frames an fmx chip renders inside its ssFMX host, taken the
-// ways the adaptors take them: straight from the chip's Generate, or frame
-// by frame through the host (the busy-time ring first).
+// ways the adaptors take them: straight from the chip's Generate, frame by
+// frame through the host (the busy-time ring first), or as the runs of
+// equal frames a render takes from the host.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +34,21 @@ public:
             Frame f;
             host_.NextFrame(f);
             hash_.AddFrame(f);
+        }
+    }
+    // count frames as a render takes them: runs of equal frames, the ring's
+    // first.
+    void Runs(uint32_t count)
+    {
+        typename Host::Frames frames(host_, count);
+        for (uint32_t done = 0; done < count;) {
+            const int32_t* value;
+            const uint32_t n = frames.Take(count - done, value);
+            Frame f;
+            std::copy(value, value + Frame::kCount, f.data);
+            for (uint32_t i = 0; i < n; ++i)
+                hash_.AddFrame(f);
+            done += n;
         }
     }
     // A value read from the chip (a status byte).

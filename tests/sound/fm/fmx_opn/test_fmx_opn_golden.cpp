@@ -60,14 +60,20 @@ void play_ssg(Host& host, Recorder& out, uint32_t frames)
     out.Generate(frames);
     for (uint8_t shape : {0x00, 0x04, 0x08, 0x09, 0x0B, 0x0C, 0x0D, 0x0F}) {
         reg(host, 13, shape);
-        out.Generate(frames / 2);
+        out.Runs(frames / 2);
     }
     // Zero periods everywhere, every source mixed.
     const uint8_t zeros[][2] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {6, 0}, {7, 0x00}, {10, 0x10},
                                 {11, 0}, {12, 0}, {13, 0x0A}};
     for (const auto& w : zeros)
         reg(host, w[0], w[1]);
-    out.Generate(frames / 2);
+    out.Runs(frames / 2);
+    // Levels changed every few frames, between SSG samples as often as at
+    // them.
+    for (uint32_t i = 0; i < 300; ++i) {
+        reg(host, uint16_t(8 + i % 3), uint8_t(i % 16));
+        out.Runs(7 + i % 4);
+    }
     // Noise only on A and C, C on the envelope, B silent.
     const uint8_t noise[][2] = {{6, 0x1F}, {7, 0x15}, {8, 0x0C}, {9, 0x00}, {10, 0x10},
                                 {11, 0x07}, {13, 0x0C}};
@@ -126,7 +132,11 @@ void play_ring(Host& host, Recorder& out, uint32_t channels, uint32_t fm_sample)
         reg(host, 8, uint8_t(i & 15));
         if (i % 9 == 0)
             key(host, ch, uint8_t(i & 15));
-        out.Next(i % 3 == 0 ? 5 * fm_sample : 7);
+        // The ring's frames and new ones, frame by frame or as runs.
+        if (i % 2)
+            out.Runs(i % 3 == 0 ? 5 * fm_sample : 7);
+        else
+            out.Next(i % 3 == 0 ? 5 * fm_sample : 7);
     }
     for (uint32_t ch = 0; ch < channels; ++ch)
         key(host, ch, 0x00);
@@ -141,7 +151,8 @@ void play_prescales(Host& host, Recorder& out)
 {
     for (uint8_t address : {0x2E, 0x2F, 0x2D}) {
         host.FmxChip().WriteAddress(address);
-        out.Generate(4000);
+        out.Runs(3001);
+        out.Generate(999);
     }
 }
 
@@ -157,12 +168,12 @@ TEST(OpnGolden, Ym2203RecipeRendersAsRecorded)
     for (uint32_t masks : {0x52u, 0x25u, 0x3Fu}) {
         host->FmxChip().SetOutputMask(masks & 7);
         host->FmxChip().SetSsgOutputMask(masks >> 3);
-        out.Generate(3000);
+        out.Runs(3000);
     }
     play_prescales(*host, out);
     out.Add(host->FmxChip().Read(0));
     play_ring(*host, out, 3, kFmSample);
-    EXPECT_EQ(out.Hash(), 0xC36ED72F2FB8819Full) << std::hex << "got 0x" << out.Hash();
+    EXPECT_EQ(out.Hash(), 0xDDA60B1CC06574A7ull) << std::hex << "got 0x" << out.Hash();
 }
 
 TEST(OpnGolden, Ym2608RecipeRendersAsRecorded)
@@ -219,7 +230,7 @@ TEST(OpnGolden, Ym2608RecipeRendersAsRecorded)
     reg(*host, 0x100, 0x01);
     out.Generate(100 * kFmSample);
     out.Add(host->FmxChip().Read(2));
-    EXPECT_EQ(out.Hash(), 0xFB19D30467283C24ull) << std::hex << "got 0x" << out.Hash();
+    EXPECT_EQ(out.Hash(), 0x43BF907D3F1C663Dull) << std::hex << "got 0x" << out.Hash();
 }
 
 // The YM2610 (channels 2, 3, 5, 6) and the YM2610B (all six): FM, SSG,
@@ -258,7 +269,10 @@ uint64_t ym2610_recipe(uint8_t fm_channels)
     for (const auto& w : adpcm_b)
         reg(*host, w[0], w[1]);
     for (int i = 0; i < 8; ++i) {
-        out.Generate(700 * kFmSample + uint32_t(i));
+        if (i % 2)
+            out.Runs(700 * kFmSample + uint32_t(i));
+        else
+            out.Generate(700 * kFmSample + uint32_t(i));
         out.Add(host->FmxChip().Read(2));
         if (i == 3)
             reg(*host, 0x1C, 0x3F);
@@ -286,8 +300,8 @@ TEST(OpnGolden, Ym2610RecipesRenderAsRecorded)
         uint8_t channels;
         uint64_t hash;
     } cases[] = {
-        {fmx::ym2610::CHANNELS_YM2610, 0xD7154183D439B03Eull},
-        {fmx::ym2610::CHANNELS_YM2610B, 0xE196A0C413F34443ull},
+        {fmx::ym2610::CHANNELS_YM2610, 0x2FD0516118731DBDull},
+        {fmx::ym2610::CHANNELS_YM2610B, 0x17390C634B09834Eull},
     };
     for (const auto& c : cases) {
         const uint64_t hash = ym2610_recipe(c.channels);
