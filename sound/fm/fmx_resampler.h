@@ -54,7 +54,7 @@ class ssFmxResampler {
     int64_t remaining = int32_t(output_time_ - chip_time_);
     if (remaining > 0) {
       // The samples that start before the frame ends.
-      uint32_t need = uint32_t((uint64_t(remaining) + step_ - 1) / step_);
+      uint32_t need = 1 + (uint32_t(remaining) - 1) / step_;
       while (need > 0) {
         const int32_t* value;
         const uint32_t n = source.Take(need, value);

@@ -38,7 +38,8 @@ psg_unit::psg_unit(fmx_interface& intf) : m_intf(intf) {}
 
 void psg_unit::Reset()
 {
-    m_changed = true;
+    m_quiet = 0;
+    m_pending = 0;
     for (auto& r : m_regs)
         r = 0;
     for (uint32_t ch = 0; ch < 3; ++ch) {
@@ -57,8 +58,26 @@ uint32_t psg_unit::tone_period(uint32_t ch) const
     return period == 0 ? 1 : period;
 }
 
+void psg_unit::ClockAndOutput(int32_t (&out)[OUTPUTS])
+{
+    Clock();
+    Output(out);
+    m_quiet = clocks_to_change() - 1;
+}
+
+void psg_unit::SkipQuiet(uint32_t n)
+{
+    m_quiet -= n;
+    m_pending += n;
+    // Counted now and then, so that no later look waits on a long count.
+    if (m_pending >= 0x10000)
+        flush();
+}
+
 void psg_unit::Clock()
 {
+    flush();
+    m_quiet = 0;
     for (uint32_t ch = 0; ch < 3; ++ch) {
         if (++m_tone_count[ch] >= tone_period(ch)) {
             m_tone_state[ch] ^= 1;
@@ -151,10 +170,8 @@ void psg_unit::Advance(uint32_t n)
     }
 }
 
-uint32_t psg_unit::ClocksToChange() const
+uint32_t psg_unit::clocks_to_change() const
 {
-    if (m_changed)
-        return 1;
     const uint8_t mixer = m_regs[kMixer];
     bool noise_heard = false, envelope_heard = false;
     uint32_t samples = UINT32_MAX;
@@ -194,7 +211,6 @@ uint32_t psg_unit::envelope_volume() const
 
 void psg_unit::Output(int32_t (&out)[OUTPUTS]) const
 {
-    m_changed = false;
     uint32_t env = envelope_volume();
     uint8_t mixer = m_regs[kMixer];
     bool noise = m_noise_state & 1;
@@ -229,8 +245,9 @@ uint8_t psg_unit::Read(uint32_t reg)
 void psg_unit::Write(uint32_t reg, uint8_t data)
 {
     reg &= 0x0F;
+    flush();
+    m_quiet = 0;
     m_regs[reg] = data;
-    m_changed = true;
     uint8_t mixer = m_regs[kMixer];
     if (reg == kEnvShape)
         m_env_step = 0;

@@ -22,21 +22,24 @@ public:
     void Write(uint32_t reg, uint8_t data);
     // One SSG sample: advance tone, noise and envelope counters.
     void Clock();
-    // n samples at once, the same as n calls of Clock().
-    void Advance(uint32_t n);
-    // The samples from now until the first that may change the output (at
-    // least 1; UINT32_MAX when none can): a tone that is heard flips, the
-    // noise that is heard steps, the envelope that is heard moves, or (the
-    // next sample) a register changed since the last Output.
-    uint32_t ClocksToChange() const;
     // The three channel amplitudes (0..16382) for the current state.
     void Output(int32_t (&out)[OUTPUTS]) const;
+
+    // Samples in runs: Clock and Output, and then the count of the samples
+    // after it that leave the output as it is (Quiet). Such samples may be
+    // skipped (SkipQuiet): their counting is kept back and done at once
+    // before anything looks at the counters.
+    void ClockAndOutput(int32_t (&out)[OUTPUTS]);
+    uint32_t Quiet() const { return m_quiet; }
+    void SkipQuiet(uint32_t n);
+    // n samples at once, the same as n calls of Clock().
+    void Advance(uint32_t n);
 
     // Bit n enables channel n's output (the chips mute SSG channels here).
     void SetOutputMask(uint32_t mask)
     {
         m_output_mask = mask & 7;
-        m_changed = true;
+        m_quiet = 0;
     }
     uint32_t OutputMask() const { return m_output_mask; }
 
@@ -51,6 +54,18 @@ private:
     uint32_t noise_period() const;
     uint32_t envelope_period() const;
     bool envelope_finished() const;
+    // The samples from now until the first that may change the output (at
+    // least 1; UINT32_MAX when none can): a tone that is heard flips, the
+    // noise that is heard steps, or the envelope that is heard moves.
+    uint32_t clocks_to_change() const;
+    // Counts the samples skipped so far.
+    void flush()
+    {
+        if (m_pending != 0) {
+            Advance(m_pending);
+            m_pending = 0;
+        }
+    }
 
     fmx_interface& m_intf;
     uint8_t m_regs[16] {};
@@ -61,8 +76,10 @@ private:
     uint32_t m_env_count = 0;
     uint32_t m_env_step = 0;
     uint32_t m_output_mask = 7;
-    // A register or the mask changed since the last Output.
-    mutable bool m_changed = true;
+    // Samples from now that leave the output as it is, and samples skipped
+    // and not yet counted.
+    uint32_t m_quiet = 0;
+    uint32_t m_pending = 0;
 };
 
 // Brings the SSG to the chip's output-frame rate: 1, 2 or 4 output frames
@@ -108,8 +125,10 @@ public:
     {
         const uint32_t phase = m_index & m_clock_mask;
         if (phase == 0) {
-            m_psg.Clock();
-            m_psg.Output(m_last);
+            if (m_psg.Quiet() > 0)
+                m_psg.SkipQuiet(1);
+            else
+                m_psg.ClockAndOutput(m_last);
         }
         if constexpr (std::size(Frame {}.data) >= 4) {
             if (!m_mixed) {
@@ -122,14 +141,14 @@ public:
         } else {
             frame.data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
         }
-        // The output holds until the SSG sample that may change it: the
-        // samples before it in the run are clocked at once.
+        // The output holds over the quiet SSG samples: those in the run
+        // are skipped at once.
         const uint32_t ratio = m_clock_mask + 1;
         const uint32_t first = ratio - phase; // frames to the next SSG sample
-        const uint64_t holds = first + uint64_t(m_psg.ClocksToChange() - 1) * ratio;
+        const uint64_t holds = first + uint64_t(m_psg.Quiet()) * ratio;
         const uint32_t n = uint32_t(std::min<uint64_t>(max, holds));
         if (n > first)
-            m_psg.Advance((n - 1 - first) / ratio + 1);
+            m_psg.SkipQuiet((n - 1 - first) / ratio + 1);
         m_index += n;
         return n;
     }
