@@ -387,7 +387,7 @@ uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
   // operator waits for the one before it, across channels nothing waits.
   uint32_t heard = 0;
   for_each_index<CHANNELS>([&](auto ch) {
-    if (!((chanmask >> ch) & 1)) return;
+    if (!(chanmask & (1u << ch))) return;
     fm_voice<R>& v = voices_[ch];
     ops.am[ch] = am_[v.Ams()];
     // Operator 1 runs for the feedback even when the channel is not heard.
@@ -395,11 +395,11 @@ uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
     if (v.Audible()) heard |= 1u << ch;
   });
   for_each_index<CHANNELS>([&](auto ch) {
-    if ((heard >> ch) & 1)
+    if (heard & (1u << ch))
       ops.op2[ch] = voices_[ch].ComputeOp2(ChannelSlot(ch, 1), wave, volume, ops.am[ch], ops.op1[ch]);
   });
   for_each_index<CHANNELS>([&](auto ch) {
-    if ((heard >> ch) & 1)
+    if (heard & (1u << ch))
       ops.op3[ch] = voices_[ch].ComputeOp3(ChannelSlot(ch, 2), wave, volume, ops.am[ch], ops.op1[ch], ops.op2[ch]);
   });
   return heard;
@@ -411,7 +411,7 @@ void fm_engine_base<R>::ComputeSums(const Ops& ops, uint32_t heard, uint32_t rsh
   const uint16_t* wave = regs_.Waveform();
   const uint32_t noise = regs_.NoiseOutput();
   for_each_index<CHANNELS>([&](auto ch) {
-    if (!((heard >> ch) & 1)) return;
+    if (!(heard & (1u << ch))) return;
     // Only the OPM's channel 7 carries the noise.
     constexpr bool kNoise = R::HAS_NOISE && ch == 7;
     f(ch, voices_[ch].template ComputeOp4AndSum<kNoise, kClamp>(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], noise,

@@ -94,11 +94,12 @@ class fm_slot {
   // table of fm_tables::volume (attenuations past 1023 give 0 as 1023 does:
   // the sum passes kInaudible).
   static int32_t VolumeAt(const uint16_t* wave, const uint16_t* volume, uint32_t position, uint32_t attenuation) {
-    const uint32_t w = wave[position & 0x3FF];
-    const uint32_t x = attenuation * 4 + (w & 0x7FFF);
+    // Bit 15 of the waveform is the sign: read signed, it gives 0 or -1 for
+    // v or -v without a branch.
+    const int32_t w = int16_t(wave[position & 0x3FF]);
+    const uint32_t x = attenuation * 4 + uint32_t(w & 0x7FFF);
     const int32_t v = volume[x < fm_tables::kInaudible ? x : fm_tables::kInaudible];
-    // Bit 15 of the waveform is the sign: v or -v without a branch.
-    const int32_t sign = -int32_t(w >> 15);
+    const int32_t sign = w >> 15;
     return (v ^ sign) - sign;
   }
 
@@ -178,7 +179,7 @@ class fm_voice {
   // an operator that is no carrier leaves the sum as it is; and where four
   // fit, no sum needs the clamp.
   template <bool kNoise, bool kClamp>
-  int32_t ComputeOp4AndSum(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
+  [[gnu::always_inline]] int32_t ComputeOp4AndSum(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
                            uint32_t noise, int32_t op1, int32_t op2, int32_t op3, uint32_t rshift,
                            int32_t clipmax) const {
     int32_t op4;
