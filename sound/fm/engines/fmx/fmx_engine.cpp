@@ -27,6 +27,7 @@ void fm_slot<R>::Reset() {
   ssg_active_ = false;
   key_state_ = false;
   keyon_live_ = 0;
+  envelope_changed_ = true;
   UpdateLevel();
 }
 
@@ -63,6 +64,7 @@ bool fm_slot<R>::Prepare() {
   // A CSM key-on lasts until the next prepare.
   keyon_live_ &= uint8_t(~(1u << KEYON_CSM));
   ssg_active_ = R::FAMILY_OPN && ((ssg_eg_ & 0x08) || inverted_);
+  envelope_changed_ = true;
   UpdateLevel();
   return !(state_ == EG_RELEASE && attenuation_ >= kSilentAttenuation);
 }
@@ -114,6 +116,7 @@ bool fm_slot<R>::ClockSsgEg() {
     if (!(mode & 2)) phase_ = 0;
   }
   if (state_ == EG_RELEASE) attenuation_ = 0x3FF;
+  envelope_changed_ = true;
   return true;
 }
 
@@ -133,18 +136,26 @@ constexpr std::array<uint16_t, 64> kStepMask = make_step_masks();
 
 template <class R>
 inline bool fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
-  if (state_ <= EG_DECAY) {
-    if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
-    if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
+  // The state moves on from attack at 0 and from decay at the sustain
+  // level: looked at again only after the level, the state or the rates
+  // changed, as nothing else moves it.
+  if (envelope_changed_) {
+    if (state_ <= EG_DECAY) {
+      if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
+      if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
+    }
+    rate_ = cache_.eg_rate[state_];
+    step_mask_ = kStepMask[rate_];
+    envelope_changed_ = false;
   }
-  const uint32_t rate = cache_.eg_rate[state_];
-  if ((env_counter >> 2) & kStepMask[rate]) return false;
-  StepEnvelope(rate, env_counter >> 2);
+  if ((env_counter >> 2) & step_mask_) return false;
+  StepEnvelope(rate_, env_counter >> 2);
   return true;
 }
 
 template <class R>
 void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t count) {
+  envelope_changed_ = true;
   // Which of the rate's eight increments: three bits of the shifted count.
   const uint32_t shift = rate >> 2;
   const uint32_t n = ((count << shift) >> std::max(shift, 11u)) & 7;

@@ -74,6 +74,7 @@ class fm_slot {
   void SetEnvelope(uint32_t state, uint32_t attenuation) {
     state_ = state;
     attenuation_ = uint16_t(attenuation);
+    envelope_changed_ = true;
     UpdateLevel();
   }
 
@@ -117,6 +118,11 @@ class fm_slot {
   uint8_t ssg_eg_ = 0;       // SSG-EG register (OPN), cached at prepare
   bool ssg_active_ = false;  // SSG-EG on, or an inversion still to end
   uint32_t state_ = EG_RELEASE;
+  // The rate of the state and its step mask, refreshed at the envelope's
+  // next step after the level, the state or the rates changed.
+  bool envelope_changed_ = true;
+  uint8_t rate_ = 0;
+  uint16_t step_mask_ = 0;
   bool inverted_ = false;
   bool key_state_ = false;
   uint8_t keyon_live_ = 0;
