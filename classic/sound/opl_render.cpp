@@ -38,6 +38,15 @@ inline int32_t carrier(const opl_chip_state* chip, const opl_slot_state* c, int3
   return opl_level(c, env, (c->phase >> 16) + uint32_t(input));
 }
 
+// A channel whose two slots are silent (their envelopes alone at the quiet
+// level) and whose modulator has nothing left to give: computing it would
+// change nothing.
+inline bool channel_idle(const opl_channel_state* ch) {
+  const opl_slot_state& m = ch->slots[0];
+  return m.mod_out[0] == 0 && m.mod_out[1] == 0 && m.attenuation >= OPL_ENV_QUIET &&
+         ch->slots[1].attenuation >= OPL_ENV_QUIET;
+}
+
 inline void calc_channel(opl_chip_state* chip, opl_channel_state* ch) {
   chip->mod_input = 0;
   opl_slot_state* m = &ch->slots[0];
@@ -99,35 +108,73 @@ void opl_calc_rhythm(opl_chip_state* chip) {
 
 // ---- advance -------------------------------------------------------------------
 
-void opl_advance(opl_chip_state* chip) {
+// A slot that is off and not keyed has no envelope to step and nothing to
+// sound, and starts again from phase 0 when keyed, so its phase need not
+// move either; but the rhythm voices of channels 6-8 read the phases of
+// slots that are off, so those always move. The channels that move: those
+// with a slot that is on or keyed.
+uint32_t moving_channels(const opl_chip_state* chip) {
+  static_assert(OPL_EG_OFF == 0);
+  uint32_t moving = 0;
+  for (int c = 0; c < 9; ++c) {
+    const opl_slot_state* s = chip->channels[c].slots;
+    if ((s[0].env_state | s[1].env_state) != 0 || (s[0].key_sources | s[1].key_sources) != 0) moving |= 1u << c;
+  }
+  return moving;
+}
+
+// The envelopes (at the envelope clock), the phases and the noise, one
+// sample on; `moving` from moving_channels. True when a slot went off.
+bool opl_advance(opl_chip_state* chip, uint32_t moving) {
+  bool went_off = false;
   chip->env_clock += chip->env_clock_step;
   while (chip->env_clock >= chip->env_clock_period) {
     chip->env_clock -= chip->env_clock_period;
     const uint32_t ticks = ++chip->env_ticks;
-    for (opl_channel_state& ch : chip->channels)
-      for (opl_slot_state& s : ch.slots) opl_common::envelope_tick(&s, ticks);
+    for (uint32_t m = moving; m != 0; m &= m - 1)
+      for (opl_slot_state& s : chip->channels[__builtin_ctz(m)].slots)
+        if (s.env_state != OPL_EG_OFF) {
+          opl_common::envelope_tick(&s, ticks);
+          went_off |= s.env_state == OPL_EG_OFF;
+        }
   }
-
-  for (opl_channel_state& ch : chip->channels)
-    for (opl_slot_state& s : ch.slots) opl_common::phase_step(chip, &ch, &s);
+  for (uint32_t m = moving | 0x1C0; m != 0; m &= m - 1) {
+    const int c = __builtin_ctz(m);
+    opl_channel_state& ch = chip->channels[c];
+    for (opl_slot_state& s : ch.slots)
+      if (c >= 6 || s.env_state != OPL_EG_OFF || s.key_sources != 0) opl_common::phase_step(chip, &ch, &s);
+  }
   opl_common::noise_step(chip);
+  return went_off;
 }
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
-// One frame's FM part into chip->output.
+// One frame's FM part into chip->output. A channel that does not move
+// (moving_channels) is computed until it is idle, which it then stays while
+// it does not move: `idle` keeps those found.
 template <bool Rhythm>
-inline void calc_fm(opl_chip_state* chip) {
+inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& idle) {
   const uint32_t mute = chip->mute_mask;
   const int melodic = Rhythm ? 6 : 9;
-  for (int c = 0; c < melodic; ++c)
-    if (!((mute >> c) & 1)) calc_channel(chip, &chip->channels[c]);
+  for (int c = 0; c < melodic; ++c) {
+    if (((mute | idle) >> c) & 1) continue;
+    opl_channel_state* ch = &chip->channels[c];
+    if (!((moving >> c) & 1) && channel_idle(ch)) {
+      idle |= 1u << c;
+      continue;
+    }
+    calc_channel(chip, ch);
+  }
   if (Rhythm) opl_calc_rhythm(chip);
 }
 
 template <bool Rhythm, bool Adpcm>
 void render(opl_chip_state* chip, int32_t* buffer, int frames) {
   deltat_state* dt = chip->delta_t;
+  // What moves changes between calls (writes, timers) and when a slot goes
+  // off.
+  uint32_t moving = moving_channels(chip), idle = 0;
   for (int i = 0; i < frames; ++i) {
     chip->output = 0;
     opl_common::lfo_step(chip);
@@ -135,11 +182,11 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
       chip->delta_t_output[0] = 0;
       if (dt->portstate & 0x80) deltat_adpcm_calc(dt);
     }
-    calc_fm<Rhythm>(chip);
+    calc_fm<Rhythm>(chip, moving, idle);
     int32_t out = chip->output;
     if (Adpcm && !(chip->mute_mask & OPL_MUTE_ADPCM)) out += chip->delta_t_output[0] >> 11;
     buffer[i] = clamp16(out);
-    opl_advance(chip);
+    if (opl_advance(chip, moving)) moving = moving_channels(chip);
   }
 }
 
