@@ -9,11 +9,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/chip_writes.h"
 #include "tests/sound/fm/fmx_opn/golden_recipes.h"
 #include "tests/sound/fm/fmx_opn/golden_recorder.h"
 
@@ -26,17 +26,7 @@ constexpr uint32_t kAllOutputs = 0x3F | (1u << 9) | (0x3Fu << 10);
 template <class Host>
 void reg(Host& host, uint16_t r, uint8_t data)
 {
-    auto& chip = host.FmxChip();
-    if constexpr (std::is_same_v<std::decay_t<decltype(chip)>, fmx::ym2203>) {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    } else if (r & 0x100) {
-        chip.WriteAddressHi(uint8_t(r));
-        chip.WriteDataHi(data);
-    } else {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    }
+    fmx_test::reg(host.FmxChip(), r, data);
 }
 
 template <class Host>
