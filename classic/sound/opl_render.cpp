@@ -108,60 +108,73 @@ void opl_calc_rhythm(opl_chip_state* chip) {
 
 // ---- advance -------------------------------------------------------------------
 
-// A slot that is off and not keyed has no envelope to step and nothing to
-// sound, and starts again from phase 0 when keyed, so its phase need not
-// move either; but the rhythm voices of channels 6-8 read the phases of
-// slots that are off, so those always move. The channels that move: those
-// with a slot that is on or keyed.
-uint32_t moving_channels(const opl_chip_state* chip) {
+// The slots the render steps, found again after a write (between renders) or
+// when a slot goes off. A slot that is off and not keyed has no envelope to
+// step and nothing to sound, and starts again from phase 0 when keyed, so
+// its phase need not move; but the rhythm voices read the phases of the
+// channel 7 modulator (hi-hat) and channel 8 carrier (top cymbal) whether
+// those are on or not, so those two always move. A channel with a slot on
+// or keyed moves.
+struct Moving {
+  uint32_t channels = 0;  // bit c: channel c moves
+  int envelopes = 0, phases = 0;
+  opl_slot_state* envelope[18];                // slots on
+  opl_slot_state* phase[18];                   // slots whose phase moves
+  const opl_channel_state* phase_channel[18];  // and their channels
+};
+
+void find_moving(opl_chip_state* chip, Moving& m) {
   static_assert(OPL_EG_OFF == 0);
-  uint32_t moving = 0;
+  m.channels = 0;
+  m.envelopes = m.phases = 0;
   for (int c = 0; c < 9; ++c) {
-    const opl_slot_state* s = chip->channels[c].slots;
-    if ((s[0].env_state | s[1].env_state) != 0 || (s[0].key_sources | s[1].key_sources) != 0) moving |= 1u << c;
+    opl_channel_state& ch = chip->channels[c];
+    for (int k = 0; k < 2; ++k) {
+      opl_slot_state& s = ch.slots[k];
+      const bool on = s.env_state != OPL_EG_OFF;
+      const bool keyed = s.key_sources != 0;
+      if (on || keyed) m.channels |= 1u << c;
+      if (on) m.envelope[m.envelopes++] = &s;
+      if (on || keyed || (c == 7 && k == 0) || (c == 8 && k == 1)) {
+        m.phase[m.phases] = &s;
+        m.phase_channel[m.phases++] = &ch;
+      }
+    }
   }
-  return moving;
 }
 
 // The envelopes (at the envelope clock), the phases and the noise, one
-// sample on; `moving` from moving_channels. True when a slot went off.
-bool opl_advance(opl_chip_state* chip, uint32_t moving) {
+// sample on. True when a slot went off.
+inline bool opl_advance(opl_chip_state* chip, const Moving& m) {
   bool went_off = false;
   chip->env_clock += chip->env_clock_step;
   while (chip->env_clock >= chip->env_clock_period) {
     chip->env_clock -= chip->env_clock_period;
     const uint32_t ticks = ++chip->env_ticks;
-    for (uint32_t m = moving; m != 0; m &= m - 1)
-      for (opl_slot_state& s : chip->channels[__builtin_ctz(m)].slots)
-        if (s.env_state != OPL_EG_OFF) {
-          opl_common::envelope_tick(&s, ticks);
-          went_off |= s.env_state == OPL_EG_OFF;
-        }
+    for (int i = 0; i < m.envelopes; ++i) {
+      opl_slot_state* s = m.envelope[i];
+      opl_common::envelope_tick(s, ticks);
+      went_off |= s->env_state == OPL_EG_OFF;
+    }
   }
-  for (uint32_t m = moving | 0x1C0; m != 0; m &= m - 1) {
-    const int c = __builtin_ctz(m);
-    opl_channel_state& ch = chip->channels[c];
-    for (opl_slot_state& s : ch.slots)
-      if (c >= 6 || s.env_state != OPL_EG_OFF || s.key_sources != 0) opl_common::phase_step(chip, &ch, &s);
-  }
+  for (int i = 0; i < m.phases; ++i) opl_common::phase_step(chip, m.phase_channel[i], m.phase[i]);
   opl_common::noise_step(chip);
   return went_off;
 }
 
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
-// One frame's FM part into chip->output. A channel that does not move
-// (moving_channels) is computed until it is idle, which it then stays while
-// it does not move: `idle` keeps those found.
+// One frame's FM part into chip->output, over the channels of `computed`
+// (the melodic channels not muted). A channel that does not move is
+// computed until it is idle, which it then stays while it does not move:
+// it leaves `computed`.
 template <bool Rhythm>
-inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& idle) {
-  const uint32_t mute = chip->mute_mask;
-  const int melodic = Rhythm ? 6 : 9;
-  for (int c = 0; c < melodic; ++c) {
-    if (((mute | idle) >> c) & 1) continue;
+inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& computed) {
+  for (uint32_t m = computed; m != 0; m &= m - 1) {
+    const int c = __builtin_ctz(m);
     opl_channel_state* ch = &chip->channels[c];
     if (!((moving >> c) & 1) && channel_idle(ch)) {
-      idle |= 1u << c;
+      computed &= ~(1u << c);
       continue;
     }
     calc_channel(chip, ch);
@@ -172,9 +185,9 @@ inline void calc_fm(opl_chip_state* chip, uint32_t moving, uint32_t& idle) {
 template <bool Rhythm, bool Adpcm>
 void render(opl_chip_state* chip, int32_t* buffer, int frames) {
   deltat_state* dt = chip->delta_t;
-  // What moves changes between calls (writes, timers) and when a slot goes
-  // off.
-  uint32_t moving = moving_channels(chip), idle = 0;
+  Moving moving;
+  find_moving(chip, moving);
+  uint32_t computed = (Rhythm ? 0x3Fu : 0x1FFu) & ~chip->mute_mask;
   for (int i = 0; i < frames; ++i) {
     chip->output = 0;
     opl_common::lfo_step(chip);
@@ -182,11 +195,11 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
       chip->delta_t_output[0] = 0;
       if (dt->portstate & 0x80) deltat_adpcm_calc(dt);
     }
-    calc_fm<Rhythm>(chip, moving, idle);
+    calc_fm<Rhythm>(chip, moving.channels, computed);
     int32_t out = chip->output;
     if (Adpcm && !(chip->mute_mask & OPL_MUTE_ADPCM)) out += chip->delta_t_output[0] >> 11;
     buffer[i] = clamp16(out);
-    if (opl_advance(chip, moving)) moving = moving_channels(chip);
+    if (opl_advance(chip, moving)) find_moving(chip, moving);
   }
 }
 
