@@ -109,7 +109,7 @@ void ym2203::Generate(output_data* frames, uint32_t count)
 {
     uint32_t index = m_decimator.Index();
     for (uint32_t i = 0; i < count; ++i) {
-        if ((index + i) % m_outputs_per_fm_sample == 0)
+        if (frames_into_fm_sample(index + i, m_outputs_per_fm_sample) == 0)
             clock_fm();
         frames[i].data[0] = m_last_fm;
     }
@@ -120,7 +120,7 @@ uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint
 {
     uint32_t n = 0;
     while (frames > 0 && n < max_runs) {
-        const uint32_t into = m_decimator.Index() % m_outputs_per_fm_sample;
+        const uint32_t into = frames_into_fm_sample(m_decimator.Index(), m_outputs_per_fm_sample);
         if (into == 0)
             clock_fm();
         fm_run<output_data>& r = runs[n++];

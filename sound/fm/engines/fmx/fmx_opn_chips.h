@@ -22,6 +22,18 @@
 
 namespace fmx {
 
+// The frames of a running index past the start of its FM sample: index %
+// per, the division by a constant for each count the prescales give.
+inline uint32_t frames_into_fm_sample(uint32_t index, uint32_t per)
+{
+    switch (per) {
+    case 6: return index % 6;
+    case 9: return index % 9;
+    case 18: return index % 18;
+    default: return index % per;
+    }
+}
+
 class ym2203 {
 public:
     using fm_engine = opn_engine;
@@ -156,7 +168,7 @@ protected:
     {
         uint32_t index = m_decimator.Index();
         for (uint32_t i = 0; i < count; ++i) {
-            if ((index + i) % frames_per_fm_sample == 0)
+            if (frames_into_fm_sample(index + i, frames_per_fm_sample) == 0)
                 chip().clock_fm_and_adpcm();
             frames[i].data[0] = m_last[0];
             frames[i].data[1] = m_last[1];
@@ -170,7 +182,7 @@ protected:
     {
         uint32_t n = 0;
         while (frames > 0 && n < max_runs) {
-            const uint32_t into = m_decimator.Index() % frames_per_fm_sample;
+            const uint32_t into = frames_into_fm_sample(m_decimator.Index(), frames_per_fm_sample);
             if (into == 0)
                 chip().clock_fm_and_adpcm();
             fm_run<output_data>& r = runs[n++];

@@ -148,13 +148,15 @@ public:
         const uint64_t holds = first + uint64_t(m_psg.Quiet()) * ratio;
         const uint32_t n = uint32_t(std::min<uint64_t>(max, holds));
         if (n > first)
-            m_psg.SkipQuiet((n - 1 - first) / ratio + 1);
+            m_psg.SkipQuiet(((n - 1 - first) >> ratio_shift()) + 1);
         m_index += n;
         return n;
     }
 
     uint32_t Index() const { return m_index; }
     uint32_t Ratio() const { return m_clock_mask + 1; }
+    // log2 of the ratio (1, 2 or 4).
+    uint32_t ratio_shift() const { return m_clock_mask == 3 ? 2 : m_clock_mask; }
     bool Mixed() const { return m_mixed; }
 
 private:
