@@ -3,7 +3,8 @@
 // when the recipes were recorded: nine voices of both connections with
 // feedback, key scaling, vibrato and tremolo at both depths, the YM3812's
 // waveforms, percussive tones, key-offs down to silence, the rhythm mode's
-// five voices, mute masks and idle stretches, at the usual clock and rate.
+// five voices together and each alone from silence, mute masks and idle
+// stretches, at the usual clock and rate.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -86,6 +87,51 @@ uint64_t Recipe(uint8_t type) {
   Voice(core, 3);
   out.Render(6000);
   return out.Hash();
+}
+
+// The rhythm voices one at a time from silence: the snare and hi-hat take
+// wave positions from the phases of the hi-hat and top cymbal slots, which
+// move whether those slots sound or not.
+uint64_t RhythmAloneRecipe(uint8_t type) {
+  Core core(type);
+  Recorder out(core);
+  core.W(0x01, 0x20);  // waveform select enable (YM3812)
+  for (int c : {6, 7, 8}) {
+    const int m = ModOffset(c);
+    for (int k = 0; k < 2; ++k) {
+      core.W(0x20 + m + 3 * k, 0x20 | (c + k) % 4);
+      core.W(0x40 + m + 3 * k, 0x04 * k + c);
+      core.W(0x60 + m + 3 * k, 0xF4);
+      core.W(0x80 + m + 3 * k, 0x27 + k);
+      core.W(0xE0 + m + 3 * k, (c + 2 * k) % 4);
+    }
+    core.W(0xC0 + c, 0x02);
+    core.SetFrequency(c, 3 + c % 3, 0x151 + 0x47 * c, false);
+  }
+  out.Render(777);
+  // Each voice alone, then all released to silence before the next.
+  for (int voice : {0x08, 0x01, 0x02, 0x04, 0x10, 0x08 | 0x02}) {
+    core.W(0xBD, 0x20 | voice);
+    out.Render(2500);
+    core.W(0xBD, 0x20);
+    for (int i = 0; i < 4; ++i) out.Render(1500);
+  }
+  return out.Hash();
+}
+
+TEST(OplGolden, RhythmVoicesAloneRenderAsRecorded) {
+  const struct {
+    uint8_t type;
+    const char* name;
+    uint64_t hash;
+  } cases[] = {
+      {OPL_TYPE_YM3526, "YM3526", 0x8B1DF9242E7C181Eull},
+      {OPL_TYPE_YM3812, "YM3812", 0xF74AAC97E1BDBCF2ull},
+  };
+  for (const auto& c : cases) {
+    const uint64_t hash = RhythmAloneRecipe(c.type);
+    EXPECT_EQ(hash, c.hash) << c.name << std::hex << ": got 0x" << hash;
+  }
 }
 
 TEST(OplGolden, RecipesRenderAsRecorded) {
