@@ -162,6 +162,24 @@ inline bool opl_advance(opl_chip_state* chip, const Moving& m) {
   return went_off;
 }
 
+// The same for every slot, in fixed loops: cheaper than the lists when most
+// slots move. Stepping a slot at rest changes nothing that is heard.
+inline void opl_advance_all(opl_chip_state* chip) {
+  chip->env_clock += chip->env_clock_step;
+  while (chip->env_clock >= chip->env_clock_period) {
+    chip->env_clock -= chip->env_clock_period;
+    const uint32_t ticks = ++chip->env_ticks;
+    for (opl_channel_state& ch : chip->channels)
+      for (opl_slot_state& s : ch.slots) opl_common::envelope_tick(&s, ticks);
+  }
+  for (opl_channel_state& ch : chip->channels)
+    for (opl_slot_state& s : ch.slots) opl_common::phase_step(chip, &ch, &s);
+  opl_common::noise_step(chip);
+}
+
+// From this many slots whose phases move, all are stepped.
+constexpr int kAllSlotsFrom = 12;
+
 inline int32_t clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
 // One frame's FM part into chip->output, over the channels of `computed`
@@ -188,7 +206,7 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
   Moving moving;
   find_moving(chip, moving);
   uint32_t computed = (Rhythm ? 0x3Fu : 0x1FFu) & ~chip->mute_mask;
-  for (int i = 0; i < frames; ++i) {
+  const auto frame = [&](int i) {
     chip->output = 0;
     opl_common::lfo_step(chip);
     if (Adpcm) {
@@ -199,6 +217,19 @@ void render(opl_chip_state* chip, int32_t* buffer, int frames) {
     int32_t out = chip->output;
     if (Adpcm && !(chip->mute_mask & OPL_MUTE_ADPCM)) out += chip->delta_t_output[0] >> 11;
     buffer[i] = clamp16(out);
+  };
+  int i = 0;
+  if (moving.phases >= kAllSlotsFrom) {
+    // Slots that go off on the way stay in `moving`: their channels are
+    // computed to the end, as they would be with no list at all.
+    for (; i < frames; ++i) {
+      frame(i);
+      opl_advance_all(chip);
+    }
+    return;
+  }
+  for (; i < frames; ++i) {
+    frame(i);
     if (opl_advance(chip, moving)) find_moving(chip, moving);
   }
 }
