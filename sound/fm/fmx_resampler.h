@@ -1,11 +1,12 @@
 // What the fmx adaptors share: the step from the chip's sample rate to the
-// output rate, and the OPN adaptors' register writes and FM+SSG mix.
+// output rate, the render loop over the host's frames, and the OPN adaptors'
+// register writes and FM+SSG mix.
 //
 // Time runs in 16.16 units, 65536 per output frame; each chip sample lasts
 // `step` units (output rate x 65536 / chip rate). Without interpolation an
 // output frame holds the newest chip sample of its period (sample and hold);
 // with it, the chip samples are averaged over the period by the part of it
-// each covers (area average).
+// each covers (area average). A run of equal chip samples adds as one.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 template <int N>
 class ssFmxResampler {
  public:
+  // The largest render in one go: the positions' difference stays well
+  // inside 31 bits.
+  static constexpr unsigned kMaxFrames = 8192;
+
   void Start(uint32_t output_rate, uint32_t chip_rate) {
     step_ = chip_rate ? uint32_t(uint64_t(output_rate) * 65536 / chip_rate) : 65536;
     if (step_ == 0) step_ = 1;
@@ -24,48 +29,54 @@ class ssFmxResampler {
   void SetInterpolation(bool on) { interpolation_ = on; }
   bool Interpolation() const { return interpolation_; }
   uint32_t Step() const { return step_; }
-
-  // One output frame into s from a host of chip frames: host.NextFrame
-  // (frame&) gives the next frame, whose data holds the N values.
-  template <class Host>
-  void NextFrom(int64_t (&s)[N], Host& host) {
-    Next(s, [&host](int32_t* sample) {
-      typename Host::frame f;
-      host.NextFrame(f);
-      std::copy(std::begin(f.data), std::end(f.data), sample);
-    });
+  // Positions, for tests: both move by the same amount.
+  uint32_t ChipTime() const { return chip_time_; }
+  uint32_t OutputTime() const { return output_time_; }
+  void OffsetTimes(uint32_t offset) {
+    chip_time_ += offset;
+    output_time_ += offset;
   }
 
-  // One output frame into s; fetch(int32_t* sample) loads the next chip
-  // sample (N values).
-  template <class Fetch>
-  void Next(int64_t (&s)[N], Fetch&& fetch) {
-    if (!interpolation_) {
-      output_time_ += 65536;
-      while (int32_t(output_time_ - chip_time_) > 0) Advance(fetch);
-      for (int k = 0; k < N; ++k) s[k] = current_[k];
-      return;
-    }
-    const int64_t w = std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536);
+  // The chip samples the next `frames` (at most kMaxFrames) output frames
+  // take.
+  uint32_t ChipFramesFor(unsigned frames) const {
+    const int32_t ahead = int32_t(output_time_ + uint32_t(frames) * 65536u - chip_time_);
+    return ahead > 0 ? uint32_t((uint64_t(uint32_t(ahead)) + step_ - 1) / step_) : 0;
+  }
+
+  // One output frame into s from a source of chip samples:
+  // source.Take(max, value) gives up to max samples equal to value[0..N).
+  template <class Source>
+  void Next(int64_t (&s)[N], Source& source) {
+    const int64_t w = interpolation_ ? std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536) : 0;
     for (int k = 0; k < N; ++k) s[k] = w * current_[k];
     output_time_ += 65536;
     int64_t remaining = int32_t(output_time_ - chip_time_);
-    while (remaining > 0) {
-      Advance(fetch);
-      const int64_t part = std::min<int64_t>(step_, remaining);
-      for (int k = 0; k < N; ++k) s[k] += part * current_[k];
-      remaining -= step_;
+    if (remaining > 0) {
+      // The samples that start before the frame ends.
+      uint32_t need = 1 + (uint32_t(remaining) - 1) / step_;
+      while (need > 0) {
+        const int32_t* value;
+        const uint32_t n = source.Take(need, value);
+        std::copy(value, value + N, current_);
+        const int64_t span = int64_t(n) * step_;
+        if (interpolation_) {
+          const int64_t part = std::min(span, remaining);
+          for (int k = 0; k < N; ++k) s[k] += part * current_[k];
+          remaining -= span;
+        }
+        chip_time_ += uint32_t(span);
+        need -= n;
+      }
     }
-    for (int k = 0; k < N; ++k) s[k] /= 65536;
+    if (interpolation_) {
+      for (int k = 0; k < N; ++k) s[k] /= 65536;
+    } else {
+      for (int k = 0; k < N; ++k) s[k] = current_[k];
+    }
   }
 
  private:
-  template <class Fetch>
-  void Advance(Fetch& fetch) {
-    fetch(current_);
-    chip_time_ += step_;
-  }
-
   bool interpolation_ = true;
   uint32_t step_ = 65536;
   uint32_t chip_time_ = 0;    // compared only by difference
@@ -73,18 +84,32 @@ class ssFmxResampler {
   int32_t current_[N] = {};
 };
 
+// Renders `frames` output frames of a host's chip: emit(i, s) stores output
+// frame i from its N resampled values.
+template <int N, class Host, class Emit>
+void ssFmxRender(ssFmxResampler<N>& resampler, Host& host, unsigned frames, Emit&& emit) {
+  for (unsigned done = 0; done < frames;) {
+    const unsigned n = std::min(frames - done, ssFmxResampler<N>::kMaxFrames);
+    typename Host::Frames source(host, resampler.ChipFramesFor(n));
+    for (unsigned i = 0; i < n; ++i) {
+      int64_t s[N];
+      resampler.Next(s, source);
+      emit(done + i, s);
+    }
+    done += n;
+  }
+}
+
 // Output frames of a host whose chip frames are left, right and SSG (the
 // OPN adaptors with an SSG in the core): each side = (side x fm_gain + SSG x
 // ssg_gain) / 4096, truncating, unclipped, as 32-bit pairs.
 template <class Host>
 void ssFmxRenderFmAndSsg(ssFmxResampler<3>& resampler, Host& host, int32_t* out, unsigned frames,
                          int64_t fm_gain, int64_t ssg_gain) {
-  for (unsigned i = 0; i < frames; ++i) {
-    int64_t s[3];
-    resampler.NextFrom(s, host);
+  ssFmxRender(resampler, host, frames, [&](unsigned i, const int64_t (&s)[3]) {
     out[2 * i] = int32_t((s[0] * fm_gain + s[2] * ssg_gain) / 4096);
     out[2 * i + 1] = int32_t((s[1] * fm_gain + s[2] * ssg_gain) / 4096);
-  }
+  });
 }
 
 // A register write (0x000-0x1FF) of the OPN adaptors whose core plays the

@@ -6,6 +6,7 @@
 
 #include "sound/fm/engines/fmx/fmx_ym2151.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "sound/fm/fmx_resampler.h"
 #include "sound/fm/ym2151.h"
 
 class ssym2151_fmx : public ssYM2151, public ssFMX<fmx::ym2151, 0> {
@@ -23,28 +24,18 @@ class ssym2151_fmx : public ssYM2151, public ssFMX<fmx::ym2151, 0> {
 
   // Resampler state, for tests.
   uint32_t GetNativeRate() const { return native_rate_; }
-  uint32_t GetStep() const { return step_; }
-  uint32_t GetNativePosition() const { return native_pos_; }
-  uint32_t GetOutputPosition() const { return output_pos_; }
-  bool GetInterpolation() const { return interpolation_; }
-  void SetInterpolation(bool on) { interpolation_ = on; }
+  uint32_t GetStep() const { return resampler_.Step(); }
+  uint32_t GetNativePosition() const { return resampler_.ChipTime(); }
+  uint32_t GetOutputPosition() const { return resampler_.OutputTime(); }
+  bool GetInterpolation() const { return resampler_.Interpolation(); }
+  void SetInterpolation(bool on) { resampler_.SetInterpolation(on); }
   // Moves both positions by the same amount (tests of the wrap-around).
-  void OffsetPositions(uint32_t offset) {
-    native_pos_ += offset;
-    output_pos_ += offset;
-  }
+  void OffsetPositions(uint32_t offset) { resampler_.OffsetTimes(offset); }
 
  private:
-  void Fetch();
-
   uint32_t clock_ = 0;
   uint32_t output_rate_ = 0;
   uint32_t native_rate_ = 0;
-  bool interpolation_ = true;
-  // In 1/65536 output samples, modulo 2^32, compared only by difference.
-  uint32_t native_pos_ = 0;
-  uint32_t output_pos_ = 0;
-  uint32_t step_ = 65536;
-  // The last native sample.
-  int32_t last_[2] = {0, 0};
+  // Native samples: left, right.
+  ssFmxResampler<2> resampler_;
 };

@@ -75,11 +75,9 @@ void ssym2203_fmx::Render(void** outputs, unsigned frames, unsigned output_count
   if (output_count < 1 || !outputs[0]) return;
   auto* out = static_cast<int32_t*>(outputs[0]);
   const int64_t fm_gain = fm_gain_, ssg_gain = ssg_gain_;
-  for (unsigned i = 0; i < frames; ++i) {
-    int64_t s[4];
-    resampler_.NextFrom(s, *this);
+  ssFmxRender(resampler_, *this, frames, [&](unsigned i, const int64_t (&s)[4]) {
     const int32_t v = int32_t((s[0] * fm_gain + ((s[1] + s[2] + s[3]) * ssg_gain * 2) / 3) / 4096);
     out[2 * i] = v;
     out[2 * i + 1] = v;
-  }
+  });
 }

@@ -63,10 +63,8 @@ void ssym2612_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 void ssym2612_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;
   auto* out = static_cast<int32_t*>(outputs[0]);
-  for (unsigned i = 0; i < frames; ++i) {
-    int64_t s[2];
-    resampler_.NextFrom(s, *this);
+  ssFmxRender(resampler_, *this, frames, [out](unsigned i, const int64_t (&s)[2]) {
     out[2 * i] = int32_t(s[0] * kUnityGain / 4096);
     out[2 * i + 1] = int32_t(s[1] * kUnityGain / 4096);
-  }
+  });
 }

@@ -2,7 +2,8 @@
 // line, keying a YM2203 tone from its console text on each select)
 // rendering 60 s of output, reported as a multiple of real time, on the
 // PC-9801 (argument 0), the PC-88VA (1), the PC-9821 (2) and, keying the
-// AdLib's YM3812, the PC/AT (3).
+// AdLib's YM3812, the PC/AT (3); by wall time and by the rendering
+// thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -58,7 +59,7 @@ void BM_DosPlayerRender60s(benchmark::State& state) {
   entry.roms.push_back({"conin", 1, 0, machine.key()});
   entry.roms.push_back({"shell", 0, 0, "tone"});
   state.SetLabel(std::string(machine.family) + "/" + machine.type);
-  mirl_bench::RenderBoard60s(state, entry, machine.create, 1);
+  mirl_bench::RenderBoard(state, entry, machine.create, 1, 60.0, {}, true);
 }
 BENCHMARK(BM_DosPlayerRender60s)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -50,4 +50,29 @@ void BM_OplBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_OplBlock)->Arg(0)->Arg(1);
 
+// One sustained voice, the others silent, rendered 16 frames at a time (a
+// board that steps 3000 times a second at 48 kHz).
+void BM_OplOneVoiceInSlices(benchmark::State& state) {
+  opl_chip_state* chip = ym3812_init(3579545, 48000);
+  Write(chip, 0x20, 0x21);
+  Write(chip, 0x23, 0x21);
+  Write(chip, 0x40, 0x3F);
+  Write(chip, 0x43, 0x00);
+  Write(chip, 0x60, 0xF0);
+  Write(chip, 0x63, 0xF0);
+  Write(chip, 0x80, 0x0F);
+  Write(chip, 0x83, 0x0F);
+  Write(chip, 0xC0, 0x01);
+  Write(chip, 0xA0, 0x41);
+  Write(chip, 0xB0, 0x20 | (5 << 2) | 2);
+  std::vector<int32_t> out(16);
+  for (auto _ : state) {
+    ym3526_update(chip, out.data(), int(out.size()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(out.size()));
+  opl_destroy(chip);
+}
+BENCHMARK(BM_OplOneVoiceInSlices);
+
 }  // namespace

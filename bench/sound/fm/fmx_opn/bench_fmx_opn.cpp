@@ -8,23 +8,11 @@
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/chip_writes.h"
 
 namespace {
 
-template <class Chip>
-void reg(Chip& chip, uint16_t r, uint8_t data)
-{
-    if constexpr (std::is_same_v<Chip, fmx::ym2203>) {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    } else if (r & 0x100) {
-        chip.WriteAddressHi(uint8_t(r));
-        chip.WriteDataHi(data);
-    } else {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    }
-}
+using fmx_test::reg;
 
 template <class Chip>
 void key_all(Chip& chip, uint32_t channels)

@@ -3,6 +3,8 @@
 #include "sound/fm/engines/fmx/fmx_engine.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace fmx {
 
@@ -10,7 +12,11 @@ namespace fmx {
 
 template <class R>
 fm_slot<R>::fm_slot(fm_engine_base<R>& owner, uint32_t opoffs)
-    : opoffs_(opoffs), tables_(tables()), regs_(owner.Regs()), owner_(owner) {}
+    : waveform_(owner.Regs().Waveform()),
+      volume_(tables().volume),
+      opoffs_(opoffs),
+      tables_(tables()),
+      regs_(owner.Regs()) {}
 
 template <class R>
 void fm_slot<R>::Reset() {
@@ -18,8 +24,22 @@ void fm_slot<R>::Reset() {
   attenuation_ = kMaxAttenuation;
   state_ = EG_RELEASE;
   inverted_ = false;
+  ssg_active_ = false;
   key_state_ = false;
   keyon_live_ = 0;
+  envelope_changed_ = true;
+  UpdateLevel();
+}
+
+template <class R>
+void fm_slot<R>::UpdateLevel() {
+  if (attenuation_ > kSilentAttenuation) {
+    level_ = kMaxAttenuation;
+    return;
+  }
+  uint32_t a = attenuation_;
+  if (R::FAMILY_OPN && inverted_) a = (0x200 - a) & 0x3FF;
+  level_ = a + cache_.total_level;
 }
 
 template <class R>
@@ -31,13 +51,21 @@ void fm_slot<R>::KeyOnOff(bool on, uint32_t kind) {
 template <class R>
 bool fm_slot<R>::Prepare() {
   regs_.CacheOperatorData(choffs_, opoffs_, cache_);
-  if (cache_.phase_step == 1) {
+  pm_ = cache_.phase_step == 1;
+  if (pm_) {
     step_pm_ = 0;
-    step_for_pm_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, 0);
+    step_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, 0);
+  } else {
+    step_ = cache_.phase_step;
   }
+  am_mask_ = regs_.AmEnable(opoffs_) ? ~0u : 0u;
+  ssg_eg_ = uint8_t(regs_.SsgEg(opoffs_));
   ClockKeyState(keyon_live_ != 0);
   // A CSM key-on lasts until the next prepare.
   keyon_live_ &= uint8_t(~(1u << KEYON_CSM));
+  ssg_active_ = R::FAMILY_OPN && ((ssg_eg_ & 0x08) || inverted_);
+  envelope_changed_ = true;
+  UpdateLevel();
   return !(state_ == EG_RELEASE && attenuation_ >= kSilentAttenuation);
 }
 
@@ -48,10 +76,7 @@ void fm_slot<R>::ClockKeyState(bool on) {
   if (on) {
     if (state_ == EG_ATTACK) return;
     state_ = EG_ATTACK;
-    if constexpr (R::FAMILY_OPN) {
-      const uint32_t ssg = regs_.SsgEg(opoffs_);
-      inverted_ = (ssg & 0x0C) == 0x0C;
-    }
+    if constexpr (R::FAMILY_OPN) inverted_ = (ssg_eg_ & 0x0C) == 0x0C;
     phase_ = 0;
     if (cache_.eg_rate[EG_ATTACK] >= 62) attenuation_ = 0;
   } else if (state_ < EG_RELEASE) {
@@ -66,13 +91,16 @@ void fm_slot<R>::ClockKeyState(bool on) {
 }
 
 template <class R>
-void fm_slot<R>::ClockSsgEg() {
-  const uint32_t ssg = regs_.SsgEg(opoffs_);
+bool fm_slot<R>::ClockSsgEg() {
+  const uint32_t ssg = ssg_eg_;
   if (!(ssg & 0x08)) {
+    // Off: an inversion left from before ends, and with it the clocking.
+    const bool was_inverted = inverted_;
     inverted_ = false;
-    return;
+    ssg_active_ = false;
+    return was_inverted;
   }
-  if (!(attenuation_ & 0x200)) return;
+  if (!(attenuation_ & 0x200)) return false;
   const uint32_t mode = ssg & 7;
   if (mode & 1) {
     // Hold: keep the end level of the first cycle.
@@ -88,20 +116,50 @@ void fm_slot<R>::ClockSsgEg() {
     if (!(mode & 2)) phase_ = 0;
   }
   if (state_ == EG_RELEASE) attenuation_ = 0x3FF;
+  envelope_changed_ = true;
+  return true;
+}
+
+namespace {
+
+// A rate steps the attenuation when the envelope count (the counter / 4),
+// shifted left by a quarter of the rate, has its low 11 bits clear: when
+// the count AND this mask is 0.
+constexpr std::array<uint16_t, 64> make_step_masks() {
+  std::array<uint16_t, 64> m{};
+  for (uint32_t rate = 0; rate < 64; ++rate) m[rate] = uint16_t(rate >> 2 >= 11 ? 0 : 0x7FF >> (rate >> 2));
+  return m;
+}
+constexpr std::array<uint16_t, 64> kStepMask = make_step_masks();
+
+}  // namespace
+
+template <class R>
+inline bool fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
+  // The state moves on from attack at 0 and from decay at the sustain
+  // level: looked at again only after the level, the state or the rates
+  // changed, as nothing else moves it.
+  if (envelope_changed_) {
+    if (state_ <= EG_DECAY) {
+      if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
+      if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
+    }
+    rate_ = cache_.eg_rate[state_];
+    step_mask_ = kStepMask[rate_];
+    envelope_changed_ = false;
+  }
+  if ((env_counter >> 2) & step_mask_) return false;
+  StepEnvelope(rate_, env_counter >> 2);
+  return true;
 }
 
 template <class R>
-void fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
-  if (state_ == EG_ATTACK && attenuation_ == 0) state_ = EG_DECAY;
-  if (state_ == EG_DECAY && attenuation_ >= cache_.sustain_level) state_ = EG_SUSTAIN;
-
-  const uint32_t rate = cache_.eg_rate[state_];
+void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t count) {
+  envelope_changed_ = true;
+  // Which of the rate's eight increments: three bits of the shifted count.
   const uint32_t shift = rate >> 2;
-  const uint32_t counter = (env_counter >> 2) << shift;
-  if (counter & 0x7FF) return;
-  const uint32_t n = (counter >> std::max(shift, 11u)) & 7;
+  const uint32_t n = ((count << shift) >> std::max(shift, 11u)) & 7;
   const uint32_t increment = (tables_.increments[rate] >> (4 * n)) & 0xF;
-
   if (state_ == EG_ATTACK) {
     // The attack falls towards 0 by 1/16 of the distance per step (plus
     // one); rates 62 and 63 start at 0 and never step.
@@ -109,7 +167,7 @@ void fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
     return;
   }
   uint32_t att = attenuation_;
-  if (R::FAMILY_OPN && (regs_.SsgEg(opoffs_) & 0x08)) {
+  if (R::FAMILY_OPN && (ssg_eg_ & 0x08)) {
     // SSG-EG runs four times as fast and stops at the half-way mark.
     if (att < 0x200) att += 4 * increment;
   } else {
@@ -119,56 +177,43 @@ void fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
 }
 
 template <class R>
-void fm_slot<R>::ClockPhase(int32_t lfo_raw_pm) {
-  uint32_t step = cache_.phase_step;
-  if (step == 1) {
-    if (lfo_raw_pm != step_pm_) {
-      step_pm_ = lfo_raw_pm;
-      step_for_pm_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, lfo_raw_pm);
-    }
-    step = step_for_pm_;
-  }
-  phase_ += step;
+void fm_slot<R>::RefreshPmStep(int32_t lfo_raw_pm) {
+  if (!pm_ || lfo_raw_pm == step_pm_) return;
+  step_pm_ = lfo_raw_pm;
+  step_ = regs_.ComputePhaseStep(choffs_, opoffs_, cache_, lfo_raw_pm);
 }
 
 template <class R>
-void fm_slot<R>::Clock(uint32_t env_counter, int32_t lfo_raw_pm) {
-  if constexpr (R::FAMILY_OPN) ClockSsgEg();
-  if ((env_counter & 3) == 0) ClockEnvelope(env_counter);
-  ClockPhase(lfo_raw_pm);
+inline void fm_slot<R>::Clock(bool envelope_step, uint32_t env_counter) {
+  bool changed = false;
+  if constexpr (R::FAMILY_OPN)
+    if (ssg_active_) changed = ClockSsgEg();
+  if (envelope_step) changed |= ClockEnvelope(env_counter);
+  phase_ += step_;
+  if (changed) UpdateLevel();
 }
 
 template <class R>
 uint32_t fm_slot<R>::EffectiveAttenuation(uint32_t am_offset) const {
   uint32_t a = attenuation_;
   if (R::FAMILY_OPN && inverted_) a = (0x200 - a) & 0x3FF;
-  if (regs_.AmEnable(opoffs_)) a += am_offset;
+  a += am_offset & am_mask_;
   a += cache_.total_level;
   return std::min(a, kMaxAttenuation);
 }
 
 template <class R>
-inline int32_t fm_slot<R>::ComputeVolume(uint32_t phase, uint32_t am_offset) const {
-  if (attenuation_ > kSilentAttenuation) return 0;
-  const uint32_t a = EffectiveAttenuation(am_offset);
-  const uint16_t w = cache_.waveform[phase & 0x3FF];
-  const uint32_t x = a * 4 + (w & 0x7FFF);
-  const uint32_t v = uint32_t(tables_.power[x & 0xFF]) >> (x >> 8);
-  return (w & 0x8000) ? -int32_t(v) : int32_t(v);
-}
-
-template <class R>
-int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset) const {
+int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset, uint32_t noise) const {
   const uint32_t a = EffectiveAttenuation(am_offset);
   const int32_t n = a < 1024 ? int32_t(1023 - a) * 2 : 0;
-  return regs_.NoiseOutput() ? -n : n;
+  return noise ? -n : n;
 }
 
 // ---- channel ------------------------------------------------------------------
 
 template <class R>
 fm_voice<R>::fm_voice(fm_engine_base<R>& owner, uint32_t choffs)
-    : choffs_(choffs), tables_(tables()), regs_(owner.Regs()), owner_(owner) {}
+    : choffs_(choffs), tables_(tables()), regs_(owner.Regs()) {}
 
 template <class R>
 void fm_voice<R>::AssignOperators(fm_slot<R>* op1, fm_slot<R>* op2, fm_slot<R>* op3, fm_slot<R>* op4) {
@@ -191,73 +236,69 @@ template <class R>
 bool fm_voice<R>::Prepare() {
   bool active = false;
   for (fm_slot<R>* op : op_) active |= op->Prepare();
+
+  const uint32_t fb = regs_.Feedback(choffs_);
+  feedback_shift_ = uint8_t(fb ? 10 - fb : 0);
+  feedback_mask_ = fb ? -1 : 0;
+  ams_ = uint8_t(regs_.Ams(choffs_));
+  noise_ = R::HAS_NOISE && choffs_ == 7 && regs_.NoiseEnable();
+  audible_ = regs_.OutputAny(choffs_);
+  left_ = regs_.Output0(choffs_);
+  right_ = R::OUTPUTS > 1 && regs_.Output1(choffs_);
+  const uint32_t alg = tables_.algorithms[regs_.Algorithm(choffs_)];
+  // Operator n's output (bit n - 1) in the sum an algorithm word's source
+  // code names (fmx_types.h).
+  static constexpr uint8_t kSourceOperators[8] = {0, 1, 2, 4, 0, 1 | 2, 1 | 4, 2 | 4};
+  const uint32_t op3_source = kSourceOperators[(alg >> 1) & 7];
+  const uint32_t op4_source = kSourceOperators[(alg >> 4) & 7];
+  const auto mask = [](uint32_t source, uint32_t op) { return ((source >> op) & 1) ? -1 : 0; };
+  op2_from_op1_ = mask(alg, 0);
+  op3_from_[0] = mask(op3_source, 0);
+  op3_from_[1] = mask(op3_source, 1);
+  op4_from_[0] = mask(op4_source, 0);
+  op4_from_[1] = mask(op4_source, 1);
+  op4_from_[2] = mask(op4_source, 2);
+  for (uint32_t n = 0; n < 3; ++n) carrier_mask_[n] = mask(alg >> 7, n);
   return active;
 }
 
 template <class R>
-void fm_voice<R>::Clock(uint32_t env_counter, int32_t lfo_raw_pm) {
-  feedback_[0] = feedback_[1];
-  feedback_[1] = feedback_in_;
-  for (fm_slot<R>* op : op_) op->Clock(env_counter, lfo_raw_pm);
-}
-
-template <class R>
-void fm_voice<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax) {
-  const uint32_t am = regs_.LfoAmOffset(choffs_);
-
-  const uint32_t fb = regs_.Feedback(choffs_);
-  const int32_t mod = fb ? (int32_t(feedback_[0]) + feedback_[1]) >> (10 - fb) : 0;
-  const int32_t op1 = op_[0]->ComputeVolume(op_[0]->Phase() + uint32_t(mod), am);
-  feedback_in_ = int16_t(op1);
-
-  if (!regs_.OutputAny(choffs_)) return;
-
-  const uint32_t alg = tables_.algorithms[regs_.Algorithm(choffs_)];
-  int32_t values[8];
-  values[0] = 0;
-  values[1] = op1;
-  values[2] = op_[1]->ComputeVolume(op_[1]->Phase() + uint32_t(values[alg & 1] >> 1), am);
-  values[5] = values[1] + values[2];
-  values[3] = op_[2]->ComputeVolume(op_[2]->Phase() + uint32_t(values[(alg >> 1) & 7] >> 1), am);
-  values[6] = values[1] + values[3];
-  values[7] = values[2] + values[3];
-  int32_t op4;
-  if (R::HAS_NOISE && choffs_ == 7 && regs_.NoiseEnable())
-    op4 = op_[3]->ComputeNoiseVolume(am);
-  else
-    op4 = op_[3]->ComputeVolume(op_[3]->Phase() + uint32_t(values[(alg >> 4) & 7] >> 1), am);
-
-  int32_t result = op4 >> rshift;
-  const int32_t clipmin = -clipmax - 1;
-  for (int n = 0; n < 3; ++n)
-    if (alg & (0x80u << n)) result = std::clamp(result + (values[n + 1] >> rshift), clipmin, clipmax);
-
-  if (R::OUTPUTS == 1) {
-    out.data[0] += result;
-    return;
-  }
-  if (regs_.Output0(choffs_)) out.data[0] += result;
-  if (regs_.Output1(choffs_)) out.data[1] += result;
+void fm_voice<R>::RefreshPmSteps(int32_t lfo_raw_pm) {
+  for (fm_slot<R>* op : op_) op->RefreshPmStep(lfo_raw_pm);
 }
 
 // ---- engine -------------------------------------------------------------------
 
+namespace {
+
+// The operators and channels of an engine, built in place.
+template <class R, size_t... Op>
+std::array<fm_slot<R>, sizeof...(Op)> make_slots(fm_engine_base<R>& engine, std::index_sequence<Op...>) {
+  return {fm_slot<R>(engine, R::OperatorOffset(Op))...};
+}
+
+template <class R, size_t... Ch>
+std::array<fm_voice<R>, sizeof...(Ch)> make_voices(fm_engine_base<R>& engine, std::index_sequence<Ch...>) {
+  return {fm_voice<R>(engine, R::ChannelOffset(Ch))...};
+}
+
+}  // namespace
+
 template <class R>
-fm_engine_base<R>::fm_engine_base(fmx_interface& intf) : intf_(intf) {
+fm_engine_base<R>::fm_engine_base(fmx_interface& intf)
+    : intf_(intf),
+      volume_(tables().volume),
+      slots_(make_slots(*this, std::make_index_sequence<OPERATORS>())),
+      voices_(make_voices(*this, std::make_index_sequence<CHANNELS>())) {
   intf_.SetEngine(this);
-  for (uint32_t op = 0; op < OPERATORS; ++op) slots_[op] = new fm_slot<R>(*this, R::OperatorOffset(op));
-  for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
-    voices_[ch] = new fm_voice<R>(*this, R::ChannelOffset(ch));
-    voices_[ch]->AssignOperators(slots_[R::ChannelOperator(ch, 0)], slots_[R::ChannelOperator(ch, 1)],
-                                 slots_[R::ChannelOperator(ch, 2)], slots_[R::ChannelOperator(ch, 3)]);
-  }
+  for (uint32_t ch = 0; ch < CHANNELS; ++ch)
+    voices_[ch].AssignOperators(&slots_[R::ChannelOperator(ch, 0)], &slots_[R::ChannelOperator(ch, 1)],
+                                &slots_[R::ChannelOperator(ch, 2)], &slots_[R::ChannelOperator(ch, 3)]);
 }
 
 template <class R>
 fm_engine_base<R>::~fm_engine_base() {
   if (intf_.GetEngine() == this) intf_.SetEngine(nullptr);
-  for (auto* v : voices_) delete v;
-  for (auto* s : slots_) delete s;
 }
 
 template <class R>
@@ -266,8 +307,8 @@ void fm_engine_base<R>::Reset() {
   intf_.SyncCheckInterrupts();
   regs_.Reset();
   intf_.SyncModeWrite(0);
-  for (auto* v : voices_) v->Reset();
-  for (auto* s : slots_) s->Reset();
+  for (auto& v : voices_) v.Reset();
+  for (auto& s : slots_) s.Reset();
 }
 
 template <class R>
@@ -278,7 +319,19 @@ void fm_engine_base<R>::Write(uint16_t reg, uint8_t data) {
   }
   modified_channels_ = ALL_CHANNELS;
   uint32_t channel = 0, keymask = 0;
-  if (regs_.Write(reg, data, channel, keymask)) voices_[channel]->KeyOnOff(keymask, KEYON_NORMAL);
+  if (regs_.Write(reg, data, channel, keymask)) voices_[channel].KeyOnOff(keymask, KEYON_NORMAL);
+}
+
+template <class R>
+template <bool kEnvelopeStep>
+void fm_engine_base<R>::ClockOperators(uint32_t chanmask) {
+  if (chanmask == ALL_CHANNELS) {
+    for (fm_slot<R>& op : slots_) op.Clock(kEnvelopeStep, env_counter_);
+    return;
+  }
+  for (uint32_t ch = 0; ch < CHANNELS; ++ch)
+    if ((chanmask >> ch) & 1)
+      for (int n = 0; n < 4; ++n) voices_[ch].Op(n)->Clock(kEnvelopeStep, env_counter_);
 }
 
 template <class R>
@@ -289,10 +342,11 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
     uint32_t active = 0;
     for (uint32_t ch = 0; ch < CHANNELS; ++ch)
       if ((chanmask >> ch) & 1)
-        if (voices_[ch]->Prepare()) active |= 1u << ch;
+        if (voices_[ch].Prepare()) active |= 1u << ch;
     active_channels_ = active;
     modified_channels_ = 0;
     prepare_count_ = 0;
+    pm_stale_ = true;
   }
 
   // The envelope sub-count runs 0, 1, 2.
@@ -300,18 +354,108 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
   if ((env_counter_ & 3) == 3) ++env_counter_;
 
   const int32_t lfo_raw_pm = regs_.ClockNoiseAndLfo();
+  for (uint32_t ams = 0; ams < 4; ++ams) am_[ams] = R::AmOffset(regs_.LfoAm(), ams);
+  // The steps of the operators under pitch modulation follow the PM value,
+  // which holds for many samples.
+  if (lfo_raw_pm != pm_value_ || chanmask != pm_channels_ || pm_stale_) {
+    for (uint32_t ch = 0; ch < CHANNELS; ++ch)
+      if ((chanmask >> ch) & 1) voices_[ch].RefreshPmSteps(lfo_raw_pm);
+    pm_value_ = lfo_raw_pm;
+    pm_channels_ = chanmask;
+    pm_stale_ = false;
+  }
 
   for (uint32_t ch = 0; ch < CHANNELS; ++ch)
-    if ((chanmask >> ch) & 1) voices_[ch]->Clock(env_counter_, lfo_raw_pm);
+    if ((chanmask >> ch) & 1) voices_[ch].ShiftFeedback();
+  // The envelopes step at every third counter value.
+  if ((env_counter_ & 3) == 0)
+    ClockOperators<true>(chanmask);
+  else
+    ClockOperators<false>(chanmask);
 
   return env_counter_;
 }
 
+namespace {
+
+// f(integral_constant<uint32_t, i>) for i = 0 .. n - 1: the channel loops of
+// the output, where each channel's operators sit at a fixed place.
+template <uint32_t N, class F>
+inline void for_each_index(F&& f) {
+  [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
+    (f(std::integral_constant<uint32_t, I>()), ...);
+  }(std::make_integer_sequence<uint32_t, N>());
+}
+
+}  // namespace
+
+template <class R>
+uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
+  chanmask &= active_channels_;
+  const uint16_t* wave = regs_.Waveform();
+  const uint16_t* volume = volume_;
+  // Operator by operator across the channels: within a channel each
+  // operator waits for the one before it, across channels nothing waits.
+  uint32_t heard = 0;
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (!(chanmask & (1u << ch))) return;
+    fm_voice<R>& v = voices_[ch];
+    ops.am[ch] = am_[v.Ams()];
+    // Operator 1 runs for the feedback even when the channel is not heard.
+    ops.op1[ch] = v.ComputeOp1(ChannelSlot(ch, 0), wave, volume, ops.am[ch]);
+    if (v.Audible()) heard |= 1u << ch;
+  });
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (heard & (1u << ch))
+      ops.op2[ch] = voices_[ch].ComputeOp2(ChannelSlot(ch, 1), wave, volume, ops.am[ch], ops.op1[ch]);
+  });
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (heard & (1u << ch))
+      ops.op3[ch] = voices_[ch].ComputeOp3(ChannelSlot(ch, 2), wave, volume, ops.am[ch], ops.op1[ch], ops.op2[ch]);
+  });
+  return heard;
+}
+
+template <class R>
+template <bool kClamp, class F>
+void fm_engine_base<R>::ComputeSums(const Ops& ops, uint32_t heard, uint32_t rshift, int32_t clipmax, F&& f) {
+  const uint16_t* wave = regs_.Waveform();
+  const uint32_t noise = regs_.NoiseOutput();
+  for_each_index<CHANNELS>([&](auto ch) {
+    if (!(heard & (1u << ch))) return;
+    // Only the OPM's channel 7 carries the noise.
+    constexpr bool kNoise = R::HAS_NOISE && ch == 7;
+    f(ch, voices_[ch].template ComputeOp4AndSum<kNoise, kClamp>(ChannelSlot(ch, 3), wave, volume_, ops.am[ch], noise,
+                                                               ops.op1[ch], ops.op2[ch], ops.op3[ch], rshift,
+                                                               clipmax));
+  });
+}
+
+template <class R>
+uint32_t fm_engine_base<R>::ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax,
+                                            uint32_t chanmask) {
+  Ops ops;
+  const uint32_t heard = ComputeOps(ops, chanmask);
+  const auto store = [&sample](uint32_t ch, int32_t v) { sample[ch] = v; };
+  if (fm_voice<R>::NeedsClamp(rshift, clipmax))
+    ComputeSums<true>(ops, heard, rshift, clipmax, store);
+  else
+    ComputeSums<false>(ops, heard, rshift, clipmax, store);
+  return heard;
+}
+
 template <class R>
 void fm_engine_base<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask) {
-  chanmask &= active_channels_;
-  for (uint32_t ch = 0; ch < CHANNELS; ++ch)
-    if ((chanmask >> ch) & 1) voices_[ch]->Output(out, rshift, clipmax);
+  Ops ops;
+  const uint32_t heard = ComputeOps(ops, chanmask);
+  const auto add = [&](uint32_t ch, int32_t sample) {
+    if (voices_[ch].Left()) out.data[0] += sample;
+    if (R::OUTPUTS > 1 && voices_[ch].Right()) out.data[1] += sample;
+  };
+  if (fm_voice<R>::NeedsClamp(rshift, clipmax))
+    ComputeSums<true>(ops, heard, rshift, clipmax, add);
+  else
+    ComputeSums<false>(ops, heard, rshift, clipmax, add);
 }
 
 template <class R>
@@ -368,9 +512,9 @@ void fm_engine_base<R>::TimerExpired(uint32_t timer) {
     // CSM: timer A keys on every channel (OPM) or the third channel (OPN).
     if (regs_.Csm()) {
       if constexpr (R::FAMILY_OPN) {
-        voices_[2]->KeyOnOff(0xF, KEYON_CSM);
+        voices_[2].KeyOnOff(0xF, KEYON_CSM);
       } else {
-        for (auto* v : voices_) v->KeyOnOff(0xF, KEYON_CSM);
+        for (auto& v : voices_) v.KeyOnOff(0xF, KEYON_CSM);
       }
       modified_channels_ = ALL_CHANNELS;
     }

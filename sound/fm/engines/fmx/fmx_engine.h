@@ -13,6 +13,8 @@
 // construction. No lock: the chip and its host call from one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "sound/fm/engines/fmx/fmx_opm_registers.h"
@@ -35,13 +37,25 @@ class fm_slot {
   // Recomputes the cached parameters and clocks the key state; true when
   // the operator is active (not in release at kSilentAttenuation or more).
   bool Prepare();
-  // One FM sample: SSG-EG, envelope (every third counter value) and phase.
-  void Clock(uint32_t env_counter, int32_t lfo_raw_pm);
+  // One FM sample: SSG-EG, the envelope when it steps (every third counter
+  // value) and the phase.
+  void Clock(bool envelope_step, uint32_t env_counter);
+  // Under pitch modulation, the phase step for a raw PM value.
+  void RefreshPmStep(int32_t lfo_raw_pm);
   // Signed volume at waveform position `phase` (modulation added), at most
-  // 8168 in magnitude.
-  int32_t ComputeVolume(uint32_t phase, uint32_t am_offset) const;
-  // OPM noise in place of an operator: linear in the attenuation.
-  int32_t ComputeNoiseVolume(uint32_t am_offset) const;
+  // 8168 in magnitude; 0 past kSilentAttenuation. `am_offset` counts only
+  // when the operator's AM is on.
+  int32_t ComputeVolume(uint32_t phase, uint32_t am_offset) const {
+    return VolumeAt(waveform_, volume_, phase, level_ + (am_offset & am_mask_));
+  }
+  // The same at the operator's phase plus `modulation`, on the map's
+  // waveform and the volume table (for the engine's output loop).
+  int32_t Volume(const uint16_t* wave, const uint16_t* volume, uint32_t modulation, uint32_t am_offset) const {
+    return VolumeAt(wave, volume, (phase_ >> 10) + modulation, level_ + (am_offset & am_mask_));
+  }
+  // OPM noise in place of an operator: linear in the attenuation, negative
+  // while the noise output is 1.
+  int32_t ComputeNoiseVolume(uint32_t am_offset, uint32_t noise) const;
   // Sets or clears the live key-on bit of a kind.
   void KeyOnOff(bool on, uint32_t kind);
 
@@ -60,35 +74,71 @@ class fm_slot {
   void SetEnvelope(uint32_t state, uint32_t attenuation) {
     state_ = state;
     attenuation_ = uint16_t(attenuation);
+    envelope_changed_ = true;
+    UpdateLevel();
   }
 
  private:
   void ClockKeyState(bool on);
-  void ClockSsgEg();
-  void ClockEnvelope(uint32_t env_counter);
-  void ClockPhase(int32_t lfo_raw_pm);
+  // True when the inversion or the attenuation may have changed.
+  bool ClockSsgEg();
+  // True when the envelope stepped.
+  bool ClockEnvelope(uint32_t env_counter);
+  // One envelope step at a rate and envelope count (the counter / 4).
+  void StepEnvelope(uint32_t rate, uint32_t count);
   // Attenuation after inversion, AM and total level (0-1023).
   uint32_t EffectiveAttenuation(uint32_t am_offset) const;
+  // Recomputes level_ after a change of the envelope, the inversion or the
+  // total level.
+  void UpdateLevel();
+  // The volume at a waveform position for an attenuation, through the
+  // table of fm_tables::volume (attenuations past 1023 give 0 as 1023 does:
+  // the sum passes kInaudible).
+  static int32_t VolumeAt(const uint16_t* wave, const uint16_t* volume, uint32_t position, uint32_t attenuation) {
+    // Bit 15 of the waveform is the sign: read signed, it gives 0 or -1 for
+    // v or -v without a branch.
+    const int32_t w = int16_t(wave[position & 0x3FF]);
+    const uint32_t x = attenuation * 4 + uint32_t(w & 0x7FFF);
+    const int32_t v = volume[x < fm_tables::kInaudible ? x : fm_tables::kInaudible];
+    const int32_t sign = w >> 15;
+    return (v ^ sign) - sign;
+  }
 
-  uint32_t choffs_ = 0;
-  uint32_t opoffs_;
+  // What the output reads at every sample: the phase, the attenuation with
+  // inversion and total level (kMaxAttenuation when silent, unclamped
+  // otherwise), all ones when the operator's AM is on, and the tables.
   uint32_t phase_ = 0;
+  uint32_t step_ = 0;  // the cached step, or the step for the PM value now
+  uint32_t level_ = kMaxAttenuation;
+  uint32_t am_mask_ = 0;
+  const uint16_t* waveform_;
+  const uint16_t* volume_;
+  // Envelope and key state.
   uint16_t attenuation_ = kMaxAttenuation;
+  uint8_t ssg_eg_ = 0;       // SSG-EG register (OPN), cached at prepare
+  bool ssg_active_ = false;  // SSG-EG on, or an inversion still to end
   uint32_t state_ = EG_RELEASE;
+  // The rate of the state and its step mask, refreshed at the envelope's
+  // next step after the level, the state or the rates changed.
+  bool envelope_changed_ = true;
+  uint8_t rate_ = 0;
+  uint16_t step_mask_ = 0;
   bool inverted_ = false;
   bool key_state_ = false;
   uint8_t keyon_live_ = 0;
+  uint32_t choffs_ = 0;
+  uint32_t opoffs_;
   slot_params cache_;
-  // The step computed for the last raw PM while pitch modulation is on (the
-  // PM value holds for many samples).
+  // Pitch modulation on (the cached step reads 1), and the raw PM value
+  // step_ was computed for.
+  bool pm_ = false;
   int32_t step_pm_ = 0;
-  uint32_t step_for_pm_ = 0;
   const fm_tables& tables_;
   R& regs_;
-  fm_engine_base<R>& owner_;
 };
 
-// One channel: four operators, feedback history, output.
+// One channel: four operators, feedback history, and the channel registers
+// the output reads, cached at prepare.
 template <class R>
 class fm_voice {
  public:
@@ -97,26 +147,104 @@ class fm_voice {
   void AssignOperators(fm_slot<R>* op1, fm_slot<R>* op2, fm_slot<R>* op3, fm_slot<R>* op4);
   void Reset();
   bool Prepare();
-  void Clock(uint32_t env_counter, int32_t lfo_raw_pm);
-  // Adds the channel's sample to the output pair, each operator shifted
-  // right by rshift and the sum clamped to -(clipmax + 1)..clipmax.
-  void Output(fm_output& out, uint32_t rshift, int32_t clipmax);
+  // Moves the last output of op1 into the feedback history (each FM sample,
+  // before the operators clock).
+  void ShiftFeedback() {
+    feedback_[0] = feedback_[1];
+    feedback_[1] = feedback_in_;
+  }
+  void RefreshPmSteps(int32_t lfo_raw_pm);
   // Bit n of keymask sets (else clears) the live key-on bit of the kind in
   // op(n+1).
   void KeyOnOff(uint32_t keymask, uint32_t kind);
 
+  // The sample in four steps, each operator's output modulating those after
+  // it as the algorithm connects them, on the map's waveform and the volume
+  // table with the AM offset of the channel's AMS; `op` is the channel's
+  // operator of the step (the engine names it by index).
+  // Operator 1 with feedback (its output is the next sample's feedback).
+  int32_t ComputeOp1(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am) {
+    const int32_t mod = ((feedback_[0] + feedback_[1]) >> feedback_shift_) & feedback_mask_;
+    const int32_t op1 = op.Volume(wave, volume, uint32_t(mod), am);
+    feedback_in_ = op1;
+    return op1;
+  }
+  int32_t ComputeOp2(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
+                     int32_t op1) const {
+    return op.Volume(wave, volume, uint32_t((op1 & op2_from_op1_) >> 1), am);
+  }
+  int32_t ComputeOp3(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am, int32_t op1,
+                     int32_t op2) const {
+    const int32_t in = (op1 & op3_from_[0]) + (op2 & op3_from_[1]);
+    return op.Volume(wave, volume, uint32_t(in >> 1), am);
+  }
+  // Operator 4 (or, kNoise, the OPM noise when on) and the carriers' sum:
+  // each operator shifted right by rshift, the sum clamped (kClamp) to
+  // -(clipmax + 1)..clipmax after each carrier. Any one operator shifted
+  // fits the range (clipmax at least 8168 >> rshift), so that adding 0 for
+  // an operator that is no carrier leaves the sum as it is; and where four
+  // fit, no sum needs the clamp.
+  template <bool kNoise, bool kClamp>
+  [[gnu::always_inline]] int32_t ComputeOp4AndSum(const fm_slot<R>& op, const uint16_t* wave, const uint16_t* volume, uint32_t am,
+                           uint32_t noise, int32_t op1, int32_t op2, int32_t op3, uint32_t rshift,
+                           int32_t clipmax) const {
+    int32_t op4;
+    if (kNoise && noise_) {
+      op4 = op.ComputeNoiseVolume(am, noise);
+    } else {
+      const int32_t in = (op1 & op4_from_[0]) + (op2 & op4_from_[1]) + (op3 & op4_from_[2]);
+      op4 = op.Volume(wave, volume, uint32_t(in >> 1), am);
+    }
+    int32_t result = op4 >> rshift;
+    if constexpr (kClamp) {
+      const int32_t clipmin = -clipmax - 1;
+      result = std::clamp(result + ((op1 >> rshift) & carrier_mask_[0]), clipmin, clipmax);
+      result = std::clamp(result + ((op2 >> rshift) & carrier_mask_[1]), clipmin, clipmax);
+      result = std::clamp(result + ((op3 >> rshift) & carrier_mask_[2]), clipmin, clipmax);
+    } else {
+      result += ((op1 >> rshift) & carrier_mask_[0]) + ((op2 >> rshift) & carrier_mask_[1]) +
+                ((op3 >> rshift) & carrier_mask_[2]);
+    }
+    return result;
+  }
+  // Whether sums of four operators can pass the clip range.
+  static bool NeedsClamp(uint32_t rshift, int32_t clipmax) { return 4 * (kMaxVolume >> rshift) > clipmax; }
+
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
-  int16_t FeedbackInput() const { return feedback_in_; }
+  int32_t FeedbackInput() const { return feedback_in_; }
+  // From the registers at the last prepare: whether the channel reaches an
+  // output at all, the left (or only) and the right output.
+  bool Audible() const { return audible_; }
+  uint32_t Ams() const { return ams_; }
+  bool Left() const { return left_; }
+  bool Right() const { return right_; }
 
  private:
   uint32_t choffs_;
-  int16_t feedback_[2] = {0, 0};  // older, newer
-  int16_t feedback_in_ = 0;       // last output of op1
+  // The feedback: the last output of op1, and the two op1 sees (older,
+  // newer). 32 bits each and apart, so that no load of one spans the store
+  // of another.
+  int32_t feedback_in_ = 0;
   fm_slot<R>* op_[4] = {};
+  int32_t feedback_[2] = {0, 0};
+  // Cached at prepare: the feedback shift and mask (0 for none), the AMS,
+  // the algorithm as masks (all ones or zero) of what modulates operators
+  // 2-4 and of the carriers among operators 1-3, the noise in op 4 and the
+  // outputs.
+  uint8_t feedback_shift_ = 0;
+  int32_t feedback_mask_ = 0;
+  uint8_t ams_ = 0;
+  int32_t carrier_mask_[3] = {};
+  bool noise_ = false;
+  bool audible_ = false;
+  bool left_ = false;
+  bool right_ = false;
+  int32_t op2_from_op1_ = 0;
+  int32_t op3_from_[2] = {};
+  int32_t op4_from_[3] = {};
   const fm_tables& tables_;
   R& regs_;
-  fm_engine_base<R>& owner_;
 };
 
 // The engine over a register map R.
@@ -146,6 +274,11 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t Clock(uint32_t chanmask);
   // Adds the channels of (active AND chanmask) to the output.
   void Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask);
+  // The sample of each channel of (active AND chanmask) that reaches an
+  // output, before the pan (Voice(ch).Left(), Right()), each operator
+  // shifted right by rshift and the sum clamped to -(clipmax + 1)..clipmax;
+  // returns the mask of the channels whose sample it set.
+  uint32_t ComputeChannels(int32_t (&sample)[CHANNELS], uint32_t rshift, int32_t clipmax, uint32_t chanmask);
 
   void TimerExpired(uint32_t timer) override;
   void CheckInterrupts() override;
@@ -171,10 +304,27 @@ class fm_engine_base : public fmx_engine_callbacks {
   fmx_interface& Interface() { return intf_; }
   R& Regs() { return regs_; }
   const R& Regs() const { return regs_; }
-  fm_voice<R>& Voice(uint32_t ch) { return *voices_[ch]; }
-  fm_slot<R>& Slot(uint32_t op) { return *slots_[op]; }
+  fm_voice<R>& Voice(uint32_t ch) { return voices_[ch]; }
+  fm_slot<R>& Slot(uint32_t op) { return slots_[op]; }
 
  private:
+  // Operators 1-3 of each channel, and its AM offset.
+  struct Ops {
+    uint32_t am[CHANNELS];
+    int32_t op1[CHANNELS], op2[CHANNELS], op3[CHANNELS];
+  };
+  // Operators 1-3 of the channels of (active AND chanmask) into ops: op1 of
+  // every one (the feedback), ops 2-3 of those that reach an output, whose
+  // mask it returns.
+  uint32_t ComputeOps(Ops& ops, uint32_t chanmask);
+  // Operator 4 and the sums of the heard channels: f(ch, sample).
+  template <bool kClamp, class F>
+  void ComputeSums(const Ops& ops, uint32_t heard, uint32_t rshift, int32_t clipmax, F&& f);
+  // Operator n (0-3) of channel ch.
+  fm_slot<R>& ChannelSlot(uint32_t ch, uint32_t n) { return slots_[R::ChannelOperator(ch, n)]; }
+  // The operators of the channels of the mask, one FM sample.
+  template <bool kEnvelopeStep>
+  void ClockOperators(uint32_t chanmask);
   void StartTimer(uint32_t timer);
 
   fmx_interface& intf_;
@@ -188,9 +338,19 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t active_channels_ = ALL_CHANNELS;
   uint32_t modified_channels_ = ALL_CHANNELS;
   uint32_t prepare_count_ = 0;
+  // The AM offset of this sample at each AMS.
+  uint32_t am_[4] = {};
+  const uint16_t* volume_;
+  // The raw PM value and the channels the operators' steps were last
+  // refreshed for; stale after a prepare.
+  int32_t pm_value_ = 0;
+  uint32_t pm_channels_ = 0;
+  bool pm_stale_ = true;
   R regs_;
-  fm_voice<R>* voices_[CHANNELS] = {};
-  fm_slot<R>* slots_[OPERATORS] = {};
+  // The operators and channels in place (the channels point at their
+  // operators), built after the register map they read.
+  std::array<fm_slot<R>, OPERATORS> slots_;
+  std::array<fm_voice<R>, CHANNELS> voices_;
 };
 
 using opm_engine = fm_engine_base<opm_registers>;

@@ -54,11 +54,11 @@ class opm_registers {
   void CacheOperatorData(uint32_t choffs, uint32_t opoffs, slot_params& cache) const;
   uint32_t ComputePhaseStep(uint32_t choffs, uint32_t opoffs, const slot_params& cache,
                             int32_t lfo_raw_pm) const;
-  // AM attenuation of the channel: the LFO AM value << (AMS - 1), 0 for AMS 0.
-  uint32_t LfoAmOffset(uint32_t choffs) const {
-    const uint32_t ams = Ams(choffs);
-    return ams == 0 ? 0 : uint32_t(lfo_am_) << (ams - 1);
-  }
+  // AM attenuation of an LFO AM value at a sensitivity: the value << (AMS -
+  // 1), 0 for AMS 0.
+  static uint32_t AmOffset(uint32_t lfo_am, uint32_t ams) { return ams == 0 ? 0 : lfo_am << (ams - 1); }
+  // AM attenuation of the channel now.
+  uint32_t LfoAmOffset(uint32_t choffs) const { return AmOffset(lfo_am_, Ams(choffs)); }
 
   // Raw register byte.
   uint8_t Reg(uint16_t index) const { return regs_[index & 0xFF]; }

@@ -109,11 +109,26 @@ void ym2203::Generate(output_data* frames, uint32_t count)
 {
     uint32_t index = m_decimator.Index();
     for (uint32_t i = 0; i < count; ++i) {
-        if ((index + i) % m_outputs_per_fm_sample == 0)
+        if (frames_into_fm_sample(index + i, m_outputs_per_fm_sample) == 0)
             clock_fm();
         frames[i].data[0] = m_last_fm;
     }
     m_decimator.Resample(frames, count);
+}
+
+uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+{
+    uint32_t n = 0;
+    while (frames > 0 && n < max_runs) {
+        const uint32_t into = frames_into_fm_sample(m_decimator.Index(), m_outputs_per_fm_sample);
+        if (into == 0)
+            clock_fm();
+        fm_run<output_data>& r = runs[n++];
+        r.value.data[0] = m_last_fm;
+        r.count = m_decimator.ResampleRun(r.value, std::min(frames, m_outputs_per_fm_sample - into));
+        frames -= r.count;
+    }
+    return n;
 }
 
 // ---------------------------------------------------------------- YM2608
@@ -424,15 +439,13 @@ void ym2612::Generate(output_data* frames, uint32_t count)
         m_fm.Clock(fm_engine::ALL_CHANNELS);
         // Each of the FM slots goes through the DAC's crossover on its own;
         // a silent slot gives the crossover's offset.
-        const uint32_t sounding = fm_mask & m_fm.ActiveChannels();
+        int32_t sample[fm_engine::CHANNELS];
+        const uint32_t heard = m_fm.ComputeChannels(sample, 5, 256, fm_mask);
         int32_t left = dac_left, right = dac_right;
         for (uint32_t ch = 0; ch < fm_channels; ++ch) {
-            fm_output out;
-            out.Clear();
-            if ((sounding >> ch) & 1)
-                m_fm.Voice(ch).Output(out, 5, 256);
-            left += crossover(out.data[0]);
-            right += crossover(out.data[1]);
+            const bool on = (heard >> ch) & 1;
+            left += crossover(on && m_fm.Voice(ch).Left() ? sample[ch] : 0);
+            right += crossover(on && m_fm.Voice(ch).Right() ? sample[ch] : 0);
         }
         // Six 9-bit channels (at most 6 x 260) fill the 16-bit range.
         frames[i].data[0] = left * 8192 / 390;

@@ -22,6 +22,18 @@
 
 namespace fmx {
 
+// The frames of a running index past the start of its FM sample: index %
+// per, the division by a constant for each count the prescales give.
+inline uint32_t frames_into_fm_sample(uint32_t index, uint32_t per)
+{
+    switch (per) {
+    case 6: return index % 6;
+    case 9: return index % 9;
+    case 18: return index % 18;
+    default: return index % per;
+    }
+}
+
 class ym2203 {
 public:
     using fm_engine = opn_engine;
@@ -39,6 +51,8 @@ public:
     void Write(uint32_t port, uint8_t data);
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count);
+    // The same frames as runs of equal frames (ss_fmx.h).
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames);
 
     // Bits 0-2: FM channels.
     void SetOutputMask(uint32_t mask) { m_output_mask = mask; }
@@ -154,12 +168,30 @@ protected:
     {
         uint32_t index = m_decimator.Index();
         for (uint32_t i = 0; i < count; ++i) {
-            if ((index + i) % frames_per_fm_sample == 0)
+            if (frames_into_fm_sample(index + i, frames_per_fm_sample) == 0)
                 chip().clock_fm_and_adpcm();
             frames[i].data[0] = m_last[0];
             frames[i].data[1] = m_last[1];
         }
         m_decimator.Resample(frames, count);
+    }
+
+    // The same as runs: each run lasts until the next FM or SSG sample.
+    uint32_t generate_runs(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames,
+                           uint32_t frames_per_fm_sample)
+    {
+        uint32_t n = 0;
+        while (frames > 0 && n < max_runs) {
+            const uint32_t into = frames_into_fm_sample(m_decimator.Index(), frames_per_fm_sample);
+            if (into == 0)
+                chip().clock_fm_and_adpcm();
+            fm_run<output_data>& r = runs[n++];
+            r.value.data[0] = m_last[0];
+            r.value.data[1] = m_last[1];
+            r.count = m_decimator.ResampleRun(r.value, std::min(frames, frames_per_fm_sample - into));
+            frames -= r.count;
+        }
+        return n;
     }
 
     fmx_interface& m_intf;
@@ -187,6 +219,10 @@ public:
     // Ports 0 lower status, 1 lower data, 2 upper status, 3 upper data.
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count) { generate(frames, count, m_outputs_per_fm_sample); }
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+    {
+        return generate_runs(runs, max_runs, frames, m_outputs_per_fm_sample);
+    }
 
     uint8_t IrqEnable() const { return m_irq_enable; }
     uint8_t FlagControl() const { return m_flag_control; }
@@ -220,6 +256,10 @@ public:
     // Ports 0 status, 1 data, 2 end-of-sample status, 3 nothing.
     uint8_t Read(uint32_t port);
     void Generate(output_data* frames, uint32_t count) { generate(frames, count, kFramesPerFmSample); }
+    uint32_t GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
+    {
+        return generate_runs(runs, max_runs, frames, kFramesPerFmSample);
+    }
 
     uint8_t FmChannelMask() const { return m_fm_mask; }
     uint8_t EndOfSampleStatus() const { return m_eos_status; }

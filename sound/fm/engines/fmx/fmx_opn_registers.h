@@ -61,12 +61,14 @@ class opn_registers_base {
   void CacheOperatorData(uint32_t choffs, uint32_t opoffs, slot_params& cache) const;
   uint32_t ComputePhaseStep(uint32_t choffs, uint32_t opoffs, const slot_params& cache,
                             int32_t lfo_raw_pm) const;
-  // AM attenuation of the channel: the LFO AM value x 2, x 1, / 4 or 0 for
-  // AMS 3, 2, 1, 0 (none on the YM2203).
-  uint32_t LfoAmOffset(uint32_t choffs) const {
+  // AM attenuation of an LFO AM value at a sensitivity: the value x 2, x 1,
+  // / 4 or 0 for AMS 3, 2, 1, 0 (none on the YM2203).
+  static uint32_t AmOffset(uint32_t lfo_am, uint32_t ams) {
     if constexpr (!OPNA) return 0;
-    return (uint32_t(lfo_am_) * 2) >> ((1u << (Ams(choffs) ^ 3)) - 1);
+    return (lfo_am * 2) >> ((1u << (ams ^ 3)) - 1);
   }
+  // AM attenuation of the channel now.
+  uint32_t LfoAmOffset(uint32_t choffs) const { return AmOffset(lfo_am_, Ams(choffs)); }
 
   uint8_t Reg(uint16_t index) const { return regs_[index % REGISTERS]; }
   uint32_t Algorithm(uint32_t choffs) const { return regs_[0xB0 + choffs] & 7; }

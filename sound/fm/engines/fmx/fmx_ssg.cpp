@@ -1,5 +1,8 @@
 #include "sound/fm/engines/fmx/fmx_ssg.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "sound/fm/engines/fmx/fmx_engine.h"
 
 namespace fmx {
@@ -35,6 +38,8 @@ psg_unit::psg_unit(fmx_interface& intf) : m_intf(intf) {}
 
 void psg_unit::Reset()
 {
+    m_quiet = 0;
+    m_pending = 0;
     for (auto& r : m_regs)
         r = 0;
     for (uint32_t ch = 0; ch < 3; ++ch) {
@@ -53,8 +58,26 @@ uint32_t psg_unit::tone_period(uint32_t ch) const
     return period == 0 ? 1 : period;
 }
 
+void psg_unit::ClockAndOutput(int32_t (&out)[OUTPUTS])
+{
+    Clock();
+    Output(out);
+    m_quiet = clocks_to_change() - 1;
+}
+
+void psg_unit::SkipQuiet(uint32_t n)
+{
+    m_quiet -= n;
+    m_pending += n;
+    // Counted now and then, so that no later look waits on a long count.
+    if (m_pending >= 0x10000)
+        flush();
+}
+
 void psg_unit::Clock()
 {
+    flush();
+    m_quiet = 0;
     for (uint32_t ch = 0; ch < 3; ++ch) {
         if (++m_tone_count[ch] >= tone_period(ch)) {
             m_tone_state[ch] ^= 1;
@@ -78,6 +101,101 @@ void psg_unit::Clock()
         if (m_env_step >= kEnvFinished && ((shape & kShapeHold) || !(shape & kShapeContinue)))
             m_env_step = kEnvFinished;
     }
+}
+
+uint32_t psg_unit::noise_period() const
+{
+    // The counter steps the noise once (count >> 1) reaches the period and
+    // the count is not 1: every 2 x period samples, every 2 at period 0.
+    return std::max(2u * (m_regs[6] & 0x1Fu), 2u);
+}
+
+uint32_t psg_unit::envelope_period() const
+{
+    return std::max(uint32_t(m_regs[11] | (m_regs[12] << 8)), 1u);
+}
+
+bool psg_unit::envelope_finished() const
+{
+    uint8_t shape = m_regs[kEnvShape];
+    return m_env_step >= kEnvFinished && ((shape & kShapeHold) || !(shape & kShapeContinue));
+}
+
+namespace {
+
+// Events of a counter that fires at sample `first` (1 or more) from now and
+// every `period` after: how many in n samples, and the counter after them.
+struct CounterRun {
+    uint32_t events;
+    bool fired;
+    uint32_t after; // samples since the last event, when fired
+};
+
+CounterRun run_counter(uint32_t first, uint32_t period, uint32_t n)
+{
+    if (n < first)
+        return {0, false, 0};
+    return {1 + (n - first) / period, true, (n - first) % period};
+}
+
+} // namespace
+
+void psg_unit::Advance(uint32_t n)
+{
+    if (n == 0)
+        return;
+    for (uint32_t ch = 0; ch < 3; ++ch) {
+        const uint32_t period = tone_period(ch);
+        const uint32_t count = m_tone_count[ch];
+        const CounterRun r = run_counter(count < period ? period - count : 1, period, n);
+        m_tone_count[ch] = r.fired ? r.after : count + n;
+        m_tone_state[ch] ^= r.events & 1;
+    }
+
+    const uint32_t noise = noise_period();
+    const CounterRun rn = run_counter(m_noise_count < noise ? noise - m_noise_count : 1, noise, n);
+    m_noise_count = rn.fired ? rn.after : m_noise_count + n;
+    for (uint32_t i = 0; i < rn.events; ++i)
+        m_noise_state = (m_noise_state >> 1) ^ (((m_noise_state ^ (m_noise_state >> 3)) & 1) << 16);
+
+    const uint32_t env = envelope_period();
+    const CounterRun re = run_counter(m_env_count < env ? env - m_env_count : 1, env, n);
+    m_env_count = re.fired ? re.after : m_env_count + n;
+    if (re.events) {
+        uint8_t shape = m_regs[kEnvShape];
+        if ((shape & kShapeHold) || !(shape & kShapeContinue))
+            m_env_step = std::min(m_env_step + re.events, kEnvFinished);
+        else
+            m_env_step += re.events;
+    }
+}
+
+uint32_t psg_unit::clocks_to_change() const
+{
+    const uint8_t mixer = m_regs[kMixer];
+    bool noise_heard = false, envelope_heard = false;
+    uint32_t samples = UINT32_MAX;
+    for (uint32_t ch = 0; ch < 3; ++ch) {
+        const uint8_t amp = m_regs[8 + ch];
+        // Silent whatever the sources do.
+        if (!((m_output_mask >> ch) & 1) || amp == 0)
+            continue;
+        if (!((mixer >> ch) & 1)) {
+            const uint32_t period = tone_period(ch);
+            samples = std::min(samples, m_tone_count[ch] < period ? period - m_tone_count[ch] : 1);
+        }
+        noise_heard |= !((mixer >> (ch + 3)) & 1);
+        envelope_heard |= (amp & 0x10) != 0;
+    }
+    if (noise_heard) {
+        const uint32_t noise = noise_period();
+        samples = std::min(samples, m_noise_count < noise ? noise - m_noise_count : 1);
+    }
+    if (envelope_heard && !envelope_finished()) {
+        const uint32_t env = envelope_period();
+        samples = std::min(samples, m_env_count < env ? env - m_env_count : 1);
+    }
+    return samples;
 }
 
 uint32_t psg_unit::envelope_volume() const
@@ -127,6 +245,8 @@ uint8_t psg_unit::Read(uint32_t reg)
 void psg_unit::Write(uint32_t reg, uint8_t data)
 {
     reg &= 0x0F;
+    flush();
+    m_quiet = 0;
     m_regs[reg] = data;
     uint8_t mixer = m_regs[kMixer];
     if (reg == kEnvShape)

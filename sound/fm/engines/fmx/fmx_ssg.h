@@ -3,6 +3,7 @@
 // plus the decimator that brings the SSG rate to the chip's output rate.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 
@@ -24,8 +25,22 @@ public:
     // The three channel amplitudes (0..16382) for the current state.
     void Output(int32_t (&out)[OUTPUTS]) const;
 
+    // Samples in runs: Clock and Output, and then the count of the samples
+    // after it that leave the output as it is (Quiet). Such samples may be
+    // skipped (SkipQuiet): their counting is kept back and done at once
+    // before anything looks at the counters.
+    void ClockAndOutput(int32_t (&out)[OUTPUTS]);
+    uint32_t Quiet() const { return m_quiet; }
+    void SkipQuiet(uint32_t n);
+    // n samples at once, the same as n calls of Clock().
+    void Advance(uint32_t n);
+
     // Bit n enables channel n's output (the chips mute SSG channels here).
-    void SetOutputMask(uint32_t mask) { m_output_mask = mask & 7; }
+    void SetOutputMask(uint32_t mask)
+    {
+        m_output_mask = mask & 7;
+        m_quiet = 0;
+    }
     uint32_t OutputMask() const { return m_output_mask; }
 
     // Register file, for register views.
@@ -34,6 +49,23 @@ public:
 private:
     uint32_t tone_period(uint32_t ch) const;
     uint32_t envelope_volume() const;
+    // The noise steps every noise_period() samples once its counter is
+    // past the start, the envelope every envelope_period().
+    uint32_t noise_period() const;
+    uint32_t envelope_period() const;
+    bool envelope_finished() const;
+    // The samples from now until the first that may change the output (at
+    // least 1; UINT32_MAX when none can): a tone that is heard flips, the
+    // noise that is heard steps, or the envelope that is heard moves.
+    uint32_t clocks_to_change() const;
+    // Counts the samples skipped so far.
+    void flush()
+    {
+        if (m_pending != 0) {
+            Advance(m_pending);
+            m_pending = 0;
+        }
+    }
 
     fmx_interface& m_intf;
     uint8_t m_regs[16] {};
@@ -44,6 +76,10 @@ private:
     uint32_t m_env_count = 0;
     uint32_t m_env_step = 0;
     uint32_t m_output_mask = 7;
+    // Samples from now that leave the output as it is, and samples skipped
+    // and not yet counted.
+    uint32_t m_quiet = 0;
+    uint32_t m_pending = 0;
 };
 
 // Brings the SSG to the chip's output-frame rate: 1, 2 or 4 output frames
@@ -81,8 +117,46 @@ public:
         }
     }
 
+    // A run instead: the SSG part of the frame at the running index into
+    // `frame` (clocking the SSG if a sample starts there) and how many
+    // frames from there, at most max, hold it; the index moves past them.
+    template <typename Frame>
+    uint32_t ResampleRun(Frame& frame, uint32_t max)
+    {
+        const uint32_t phase = m_index & m_clock_mask;
+        if (phase == 0) {
+            if (m_psg.Quiet() > 0)
+                m_psg.SkipQuiet(1);
+            else
+                m_psg.ClockAndOutput(m_last);
+        }
+        if constexpr (std::size(Frame {}.data) >= 4) {
+            if (!m_mixed) {
+                frame.data[1] = m_last[0];
+                frame.data[2] = m_last[1];
+                frame.data[3] = m_last[2];
+            } else {
+                frame.data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
+            }
+        } else {
+            frame.data[2] = (m_last[0] + m_last[1] + m_last[2]) * 2 / 3;
+        }
+        // The output holds over the quiet SSG samples: those in the run
+        // are skipped at once.
+        const uint32_t ratio = m_clock_mask + 1;
+        const uint32_t first = ratio - phase; // frames to the next SSG sample
+        const uint64_t holds = first + uint64_t(m_psg.Quiet()) * ratio;
+        const uint32_t n = uint32_t(std::min<uint64_t>(max, holds));
+        if (n > first)
+            m_psg.SkipQuiet(((n - 1 - first) >> ratio_shift()) + 1);
+        m_index += n;
+        return n;
+    }
+
     uint32_t Index() const { return m_index; }
     uint32_t Ratio() const { return m_clock_mask + 1; }
+    // log2 of the ratio (1, 2 or 4).
+    uint32_t ratio_shift() const { return m_clock_mask == 3 ? 2 : m_clock_mask; }
     bool Mixed() const { return m_mixed; }
 
 private:

@@ -43,6 +43,7 @@ fm_tables build_tables() {
   }
   for (int i = 0; i < 256; ++i)
     t.power[i] = uint16_t(4 * std::lround(1024.0 * std::exp2((255 - i) / 256.0)));
+  for (uint32_t x = 0; x <= fm_tables::kInaudible; ++x) t.volume[x] = uint16_t(t.power[x & 0xFF] >> (x >> 8));
   for (int r = 0; r < 64; ++r) {
     if (r < 2)
       t.increments[r] = 0;

@@ -69,6 +69,14 @@ struct fm_frame {
 // The engine's output pair (left, right; the YM2203 uses data[0] only).
 using fm_output = fm_frame<2>;
 
+// `count` equal output frames in a row (chips whose frames hold for several
+// frames make them as runs).
+template <class Frame>
+struct fm_run {
+  Frame value;
+  uint32_t count;
+};
+
 // Envelope states.
 enum envelope_state : uint32_t {
   EG_ATTACK = 1,
@@ -80,6 +88,9 @@ enum envelope_state : uint32_t {
 
 // Key-on kinds: the live key-on bit is 1 << kind.
 enum keyon_kind : uint32_t { KEYON_NORMAL = 0, KEYON_CSM = 2 };
+
+// The largest volume of one operator (at attenuation 0).
+constexpr int32_t kMaxVolume = 8168;
 
 // Attenuations: 10 bits, 0 loudest, 1023 silent, steps of 3/32 dB.
 constexpr uint32_t kMaxAttenuation = 0x3FF;
@@ -104,6 +115,11 @@ struct fm_tables {
   uint16_t sine[256];
   // 2^x for the fraction x (4 x 1024 x 2^((255 - i) / 256)).
   uint16_t power[256];
+  // The volume of a whole attenuation x (4.8 fixed point log2): power[x &
+  // 0xFF] >> (x >> 8); from kInaudible on, where the shift leaves nothing
+  // of any entry, 0.
+  static constexpr uint32_t kInaudible = 14 << 8;
+  uint16_t volume[kInaudible + 1];
   // Eight 4-bit envelope increments per rate, entry n in bits 4n..4n+3.
   uint32_t increments[64];
   // Detune increments by key code (0-31) and DT magnitude (0-3).

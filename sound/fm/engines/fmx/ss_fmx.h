@@ -6,13 +6,17 @@
 //
 // The chip class provides: a constructor (fmx_interface&, extra args...),
 // Reset, Generate(output_data*, count), RenderPeriod() (input clocks per
-// output frame) and the frame type output_data.
+// output frame) and the frame type output_data; a chip whose frames repeat
+// (an FM sample over several SSG-rate frames) may also provide
+// GenerateRuns(fm_run<output_data>*, max_runs, frames), which makes up to
+// `frames` frames as at most max_runs runs and returns the runs it wrote.
 //
 // When the ring is full, writes stop rendering ahead: no unread frame is
 // overwritten, and the frames the later writes would have spanned are made
 // by Render directly, as without the ring.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -115,6 +119,55 @@ class ssFMX : public fmx::fmx_interface {
   }
   // Drops the ring's frames (reset of the adaptor).
   void ClearRing() { read_ = write_ = 0; overrun_reported_ = false; }
+
+  // The frames a render takes, as NextFrame would give them one by one: the
+  // ring's first, then the chip's, made in batches of runs of equal frames.
+  // Made for a count of frames: the chip makes no frame past it.
+  class Frames {
+   public:
+    Frames(ssFMX& host, uint32_t count) : host_(host), left_(count) {}
+    // Up to max (at least 1) frames, all equal to *value; returns how many.
+    uint32_t Take(uint32_t max, const int32_t*& value) {
+      if (at_ == runs_) Refill();
+      fmx::fm_run<frame>& r = run_[at_];
+      value = r.value.data;
+      const uint32_t n = std::min(max, r.count);
+      r.count -= n;
+      if (r.count == 0) ++at_;
+      return n;
+    }
+
+   private:
+    static constexpr uint32_t kRuns = 256;
+    void Refill() {
+      at_ = runs_ = 0;
+      while (host_.write_ != host_.read_ && runs_ < kRuns && left_ > 0) {
+        host_.NextFrame(run_[runs_].value);
+        run_[runs_++].count = 1;
+        --left_;
+      }
+      if (runs_ > 0) return;
+      // Past the frames counted (the caller's miscount): one frame at a time.
+      const uint32_t want = std::max(left_, 1u);
+      uint32_t made = 0;
+      if constexpr (requires { host_.chip_.GenerateRuns(run_, kRuns, want); }) {
+        runs_ = host_.chip_.GenerateRuns(run_, kRuns, want);
+        for (uint32_t i = 0; i < runs_; ++i) made += run_[i].count;
+      } else {
+        frame frames[kRuns];
+        made = std::min(want, kRuns);
+        host_.chip_.Generate(frames, made);
+        for (uint32_t i = 0; i < made; ++i) run_[i] = {frames[i], 1};
+        runs_ = made;
+      }
+      left_ -= std::min(left_, made);
+    }
+
+    ssFMX& host_;
+    uint32_t left_;
+    uint32_t at_ = 0, runs_ = 0;
+    fmx::fm_run<frame> run_[kRuns];
+  };
 
  protected:
   Chip chip_;

@@ -8,6 +8,7 @@
 #include "sound/fm/engines/fmx/fmx_dac.h"
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/chip_writes.h"
 #include "tests/support/adpcma_encoder.h"
 #include "tests/support/deltat_encoder.h"
 #include "tests/sound/fm/fmx_opn/fake_host.h"
@@ -16,20 +17,7 @@ namespace {
 
 using fmx_test::FakeHost;
 
-template <class Chip>
-void reg(Chip& chip, uint16_t r, uint8_t data)
-{
-    if constexpr (std::is_same_v<Chip, fmx::ym2203>) {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    } else if (r & 0x100) {
-        chip.WriteAddressHi(uint8_t(r));
-        chip.WriteDataHi(data);
-    } else {
-        chip.WriteAddress(uint8_t(r));
-        chip.WriteData(data);
-    }
-}
+using fmx_test::reg;
 
 // A loud voice: algorithm 7 (four carriers), every operator at full level,
 // instant attack, no decay, then key on.

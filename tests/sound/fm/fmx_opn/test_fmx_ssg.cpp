@@ -249,3 +249,98 @@ TEST(SsgDecimator, MixedModeWritesTwoThirdsOfTheSum)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- runs
+
+// Register settings for the run tests: tone, noise and envelope periods at
+// their edges (0, 1 and long ones), one-shot and repeating shapes, sources
+// heard and not.
+struct RunCase {
+    uint8_t regs[14];
+};
+constexpr RunCase kRunCases[] = {
+    {{0x23, 0x01, 0x45, 0x00, 0xE7, 0x02, 0x07, 0x2D, 0x0F, 0x10, 0x09, 0x30, 0x00, 0x0E}},
+    {{0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x10, 0x10, 0x10, 0x00, 0x00, 0x0A}},
+    {{0x05, 0x00, 0x07, 0x00, 0x0B, 0x00, 0x01, 0x38, 0x0F, 0x0A, 0x00, 0x01, 0x00, 0x00}},
+    {{0xFF, 0x0F, 0x10, 0x00, 0x03, 0x00, 0x1F, 0x07, 0x10, 0x00, 0x0C, 0x40, 0x01, 0x09}},
+    {{0x40, 0x00, 0x41, 0x00, 0x42, 0x00, 0x11, 0x3F, 0x10, 0x10, 0x10, 0x03, 0x00, 0x0C}},
+};
+
+void write_all(psg_unit& ssg, const RunCase& c)
+{
+    for (uint32_t r = 0; r < 14; ++r)
+        ssg.Write(r, c.regs[r]);
+}
+
+// n samples at once leave the counters where n single samples leave them:
+// the outputs after further single samples agree, from several starting
+// points, over counts around the periods.
+TEST(SsgRuns, AdvanceCountsLikeSingleSamples)
+{
+    fmx_test::FakeHost host;
+    for (const RunCase& c : kRunCases) {
+        for (uint32_t start : {0u, 1u, 37u, 500u}) {
+            for (uint32_t n : {1u, 2u, 3u, 31u, 64u, 65u, 1000u, 70000u}) {
+                psg_unit a(host), b(host);
+                a.Reset();
+                b.Reset();
+                write_all(a, c);
+                write_all(b, c);
+                for (uint32_t i = 0; i < start; ++i) {
+                    a.Clock();
+                    b.Clock();
+                }
+                for (uint32_t i = 0; i < n; ++i)
+                    a.Clock();
+                b.Advance(n);
+                for (uint32_t i = 0; i < 2000; ++i) {
+                    a.Clock();
+                    b.Clock();
+                    int32_t oa[3], ob[3];
+                    a.Output(oa);
+                    b.Output(ob);
+                    ASSERT_TRUE(oa[0] == ob[0] && oa[1] == ob[1] && oa[2] == ob[2])
+                        << "case " << (&c - kRunCases) << " start " << start << " n " << n << " at " << i;
+                }
+            }
+        }
+    }
+}
+
+// The samples counted as quiet leave the output as it is, and skipping
+// them gives what clocking them one by one gives.
+TEST(SsgRuns, QuietSamplesKeepTheOutput)
+{
+    fmx_test::FakeHost host;
+    for (const RunCase& c : kRunCases) {
+        psg_unit runs(host), single(host);
+        runs.Reset();
+        single.Reset();
+        write_all(runs, c);
+        write_all(single, c);
+        int32_t held[3], o[3];
+        uint32_t quiet = 0;
+        for (uint32_t i = 0; i < 20000; ++i) {
+            single.Clock();
+            single.Output(o);
+            if (quiet > 0) {
+                runs.SkipQuiet(1);
+                --quiet;
+                ASSERT_TRUE(o[0] == held[0] && o[1] == held[1] && o[2] == held[2])
+                    << "case " << (&c - kRunCases) << " at " << i;
+            } else {
+                runs.ClockAndOutput(held);
+                quiet = runs.Quiet();
+                ASSERT_TRUE(o[0] == held[0] && o[1] == held[1] && o[2] == held[2])
+                    << "case " << (&c - kRunCases) << " at " << i;
+            }
+            // A write ends the quiet samples at once.
+            if (i % 4999 == 4998) {
+                single.Write(8, uint8_t(i & 15));
+                runs.Write(8, uint8_t(i & 15));
+                EXPECT_EQ(runs.Quiet(), 0u);
+                quiet = 0;
+            }
+        }
+    }
+}

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
 #include "sound/fm/engines/fmx/ss_fmx.h"
+#include "tests/sound/fm/fmx_opn/golden_recorder.h"
 
 namespace {
 
@@ -54,51 +54,10 @@ void key(Host& host, uint32_t ch, uint8_t slots)
     reg(host, 0x28, uint8_t(slots << 4 | (ch % 3) | ((ch / 3) << 2)));
 }
 
-uint64_t fnv1a(uint64_t h, uint32_t word)
-{
-    for (int i = 0; i < 4; ++i) {
-        h ^= (word >> (8 * i)) & 0xFF;
-        h *= 0x100000001B3ull;
-    }
-    return h;
-}
-
-class Recorder {
-public:
-    explicit Recorder(Host& host) : host_(host) {}
-    // Frames straight from the chip.
-    void generate(uint32_t count)
-    {
-        std::vector<fmx::ym2612::output_data> frames(count);
-        host_.FmxChip().Generate(frames.data(), count);
-        for (auto& f : frames)
-            add(f);
-    }
-    // Frames as the adaptor takes them: the ring first, then new ones.
-    void next(uint32_t count)
-    {
-        for (uint32_t i = 0; i < count; ++i) {
-            fmx::ym2612::output_data f;
-            host_.NextFrame(f);
-            add(f);
-        }
-    }
-    uint64_t hash() const { return hash_; }
-
-private:
-    void add(const fmx::ym2612::output_data& f)
-    {
-        hash_ = fnv1a(hash_, uint32_t(f.data[0]));
-        hash_ = fnv1a(hash_, uint32_t(f.data[1]));
-    }
-    Host& host_;
-    uint64_t hash_ = 0xCBF29CE484222325ull;
-};
-
 TEST(Ym2612Golden, RecipeRendersAsRecorded)
 {
     auto host = std::make_unique<Host>();
-    Recorder out(*host);
+    fmx_test::GoldenRecorder<Host> out(*host);
     host->SetRenderOnWrite(false);
     const uint8_t pans[6] = {0xC0, 0x80, 0x40, 0xC0, 0x00, 0xC0};
     for (uint32_t ch = 0; ch < 6; ++ch)
@@ -106,30 +65,30 @@ TEST(Ym2612Golden, RecipeRendersAsRecorded)
     for (uint32_t ch = 0; ch < 6; ++ch)
         key(*host, ch, 0x0F);
     for (uint32_t n : {1u, 7u, 333u, 1024u})
-        out.generate(n);
+        out.Generate(n);
     // LFO on, then a different rate.
     reg(*host, 0x22, 0x0B);
-    out.generate(3000);
+    out.Generate(3000);
     reg(*host, 0x22, 0x0E);
-    out.generate(2000);
+    out.Generate(2000);
     // Key-off of some voices, mute masks, key-on again.
     key(*host, 1, 0x00);
     key(*host, 4, 0x05);
-    out.generate(1500);
+    out.Generate(1500);
     for (uint32_t mask : {0x3Eu, 0x15u, 0x3Fu}) {
         host->FmxChip().SetOutputMask(mask);
-        out.generate(700);
+        out.Generate(700);
     }
     key(*host, 1, 0x0F);
     key(*host, 4, 0x0F);
-    out.generate(1200);
+    out.Generate(1200);
     // Channel 3 special mode with per-operator frequencies.
     reg(*host, 0x27, 0x40);
     for (uint16_t r : {0xAD, 0xAE, 0xAC}) {
         reg(*host, r, uint8_t(0x10 + (r & 3)));
         reg(*host, uint16_t(r - 4), uint8_t(0x80 + 0x11 * (r & 3)));
     }
-    out.generate(2000);
+    out.Generate(2000);
     reg(*host, 0x27, 0x00);
     // The DAC on channel 6 with changing data and its low bit, writes
     // rendering their busy time into the ring.
@@ -139,19 +98,19 @@ TEST(Ym2612Golden, RecipeRendersAsRecorded)
         reg(*host, 0x2A, uint8_t(i * 37));
         if (i % 5 == 0)
             reg(*host, 0x2C, uint8_t((i & 1) << 3));
-        out.next(3);
+        out.Next(3);
     }
     host->FmxChip().SetOutputMask(0x1F);
-    out.generate(500);
+    out.Generate(500);
     host->FmxChip().SetOutputMask(0x3F);
     reg(*host, 0x1B6, 0x40);
-    out.generate(500);
+    out.Generate(500);
     reg(*host, 0x2B, 0x00);
     // Release of every voice.
     for (uint32_t ch = 0; ch < 6; ++ch)
         key(*host, ch, 0x00);
-    out.next(4000);
-    EXPECT_EQ(out.hash(), 0x16F5C82B35CEA288ull) << std::hex << "got 0x" << out.hash();
+    out.Next(4000);
+    EXPECT_EQ(out.Hash(), 0x16F5C82B35CEA288ull) << std::hex << "got 0x" << out.Hash();
 }
 
 } // namespace
