@@ -1,0 +1,35 @@
+// Tone rows of the boards in drivers/alpha to drivers/fuuki.
+#include "tests/drivers/atlus/hebereke_fixture.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+
+namespace tonetable {
+
+namespace {
+
+boardtest::CatalogueTitle HeberekeBoard() {
+  return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
+          .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+}
+
+}  // namespace
+
+std::vector<Row> RowsAToF() {
+  return {
+      // The Hebereke board's YM3438 under both its families.
+      {"atlus", "heberpop", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      {"visco", "blocken", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      // The code comes with an NMI and is read at port 01h; the YM3812 is at
+      // ports 02h and 03h.
+      {"deniam", "deniam16b",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::OplToneWrites(), 2, 3))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+  };
+}
+
+}  // namespace tonetable
