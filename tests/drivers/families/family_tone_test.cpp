@@ -56,9 +56,10 @@ struct Elsewhere {
   const char* test;
 };
 constexpr Elsewhere kElsewhere[] = {
+    {"atlus", "atlus/ohmygod_driver_test.cpp"},
+    {"taito", "taito/taito_main_board_test.cpp"},
     {"alpha", "alpha/alpha68k_kyros_test.cpp"},
     {"atari", "atari/jedi_driver_test.cpp"},
-    {"atlus", "atlus/blazeon_driver_test.cpp"},
     {"banpresto", "banpresto/airgallet_driver_test.cpp"},
     {"bootleg", "bootleg/masao_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
@@ -119,7 +120,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"snes", "snes/spc_driver_test.cpp"},
     {"snk", "snk/ngp_driver_test.cpp"},
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
-    {"taito", "taito/rainbow_driver_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
     {"technosoft", "technosoft/hyperduel_driver_test.cpp"},

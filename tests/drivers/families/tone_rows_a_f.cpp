@@ -1,4 +1,5 @@
 // Tone rows of the boards in drivers/alpha to drivers/fuuki.
+#include "tests/drivers/atlus/blazeon_fixture.h"
 #include "tests/drivers/atlus/hebereke_fixture.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
@@ -6,6 +7,11 @@
 namespace tonetable {
 
 namespace {
+
+boardtest::CatalogueTitle BlazeOnBoard() {
+  return {.members = {{"sound.bin", atlustest::Program()}, {"pcm.bin", atlustest::Pcm()}},
+          .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10};
+}
 
 boardtest::CatalogueTitle HeberekeBoard() {
   return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
@@ -16,6 +22,16 @@ boardtest::CatalogueTitle HeberekeBoard() {
 
 std::vector<Row> RowsAToF() {
   return {
+      // Blaze On's NMI with the code at port 06h, with and without Wing
+      // Force's MSM6295; Power Instinct polls E000h.
+      {"atlus", "blazeon", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "wingforc", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "pwrinst1",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01)));
+       },
+       {.hz = 1500000.0 / 32 / 0x40}},
       // The Hebereke board's YM3438 under both its families.
       {"atlus", "heberpop", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
       {"visco", "blocken", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
