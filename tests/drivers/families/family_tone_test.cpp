@@ -82,7 +82,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"k1soft", "semicom/hyperpac_driver_test.cpp"},
     {"kaneko", "kaneko/airbuster_driver_test.cpp"},
     {"kiwako", "kiwako/mrjong_driver_test.cpp"},
-    {"konami", "konami/ddribble_board_test.cpp"},
     {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
     {"metro", "metro/metro7810_test.cpp"},
@@ -133,6 +132,52 @@ constexpr Elsewhere kElsewhere[] = {
     {"x1", "sharp/x1_driver_test.cpp"},
     {"x68k", "sharp/x68k_player_test.cpp"},
 };
+// Subtypes of the families not in kElsewhere whose boards have no tone
+// program yet: their board tests (the files named, below tests/drivers/)
+// check latches, maps and timing without listening. An entry goes once a
+// row plays its path.
+struct Unplayed {
+  const char* family;
+  const char* subtype;
+  const char* test;
+};
+constexpr Unplayed kUnplayed[] = {
+    {"konami", "gx400", "konami/gx400_board_test.cpp"},
+    {"konami", "mikie", "konami/timer_boards_test.cpp"},
+    {"konami", "gyruss", "konami/gyruss_board_test.cpp"},
+    {"konami", "hexion", "konami/boot_loop_boards_test.cpp"},
+    {"konami", "gticlub", "konami/hornet_board_test.cpp"},
+    {"konami", "hornet", "konami/hornet_board_test.cpp"},
+    {"konami", "bottom9", "konami/two_007232_boards_test.cpp"},
+    {"konami", "spy", "konami/two_007232_boards_test.cpp"},
+    {"konami", "cuebrick", "konami/cuebrick_board_test.cpp"},
+    {"konami", "divebomb", "konami/boot_loop_boards_test.cpp"},
+    {"konami", "hotchase", "konami/k007232_boards_test.cpp"},
+    {"konami", "megazone", "konami/timer_boards_test.cpp"},
+    {"konami", "glfgreat", "konami/parodius_board_test.cpp"},
+    {"konami", "053260", "konami/parodius_board_test.cpp"},
+    {"konami", "hcastle", "konami/opl_boards_test.cpp"},
+    {"konami", "ajax", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "flakattack", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "gradius3", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "scontra", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "mainevt", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "overdrive", "konami/opl_boards_test.cpp"},
+    {"konami", "weclemans", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "hyperspt", "konami/timer_boards_test.cpp"},
+    {"konami", "sbasketb", "konami/timer_boards_test.cpp"},
+    {"konami", "trackfld", "konami/timer_boards_test.cpp"},
+    {"konami", "rollerg", "konami/opl_boards_test.cpp"},
+    {"konami", "fuusenpn", "konami/tsururin_board_test.cpp"},
+    {"konami", "mariorou", "konami/tsururin_board_test.cpp"},
+    {"konami", "shuriboy", "konami/tsururin_board_test.cpp"},
+    {"konami", "slimekun", "konami/tsururin_board_test.cpp"},
+    {"konami", "tsupenta", "konami/tsururin_board_test.cpp"},
+    {"konami", "tsururinkun", "konami/tsururin_board_test.cpp"},
+    {"konami", "chqflag", "konami/two_007232_boards_test.cpp"},
+    {"konami", "crimfght", "konami/k007232_boards_test.cpp"},
+};
+
 bool PlayedElsewhere(const std::string& family) {
   return std::any_of(std::begin(kElsewhere), std::end(kElsewhere),
                      [&family](const Elsewhere& e) { return family == e.family; });
@@ -285,6 +330,15 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
   }
   ssSoundTask::DestroyInstance();
 
+  std::map<std::pair<std::string, std::string>, const Unplayed*> unplayed;
+  for (const Unplayed& u : kUnplayed) {
+    EXPECT_TRUE(registry.FindRecord(u.family, u.subtype)) << u.family << "/" << u.subtype << ": no such subtype";
+    EXPECT_FALSE(excepted.count({u.family, u.subtype})) << u.family << "/" << u.subtype << ": unplayed and excepted";
+    EXPECT_FALSE(PlayedElsewhere(u.family)) << u.family << "/" << u.subtype << ": its family is played elsewhere";
+    EXPECT_TRUE(unplayed.insert({{u.family, u.subtype}, &u}).second) << u.family << "/" << u.subtype << " twice";
+    EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + u.test))
+        << u.family << "/" << u.subtype << ": " << u.test;
+  }
   for (const Elsewhere& e : kElsewhere)
     EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + e.test))
         << e.family << ": " << e.test;
@@ -297,10 +351,14 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
       family_has_row |= has_row;
       for (const std::string& s : subtypes) {
         const bool exception = excepted.count({family, s}) > 0;
+        const bool pending = unplayed.count({family, s}) > 0;
         if (has_row && exception)
           ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
                         << "), so its exception can go";
-        if (!has_row && !exception)
+        if (has_row && pending)
+          ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
+                        << "), so its entry in kUnplayed can go";
+        if (!has_row && !exception && !pending)
           ADD_FAILURE() << family << "/" << s << " (" << path.Text() << ") has neither a row nor an exception";
       }
     }
