@@ -77,15 +77,9 @@ constexpr Elsewhere kElsewhere[] = {
     {"fm77av", "fm7/fm7_driver_test.cpp"},
     {"fuuki", "fuuki/fuuki_driver_test.cpp"},
     {"gb", "nintendo/nsf_headless_test.cpp"},
-    {"irem", "irem/irem_m72_test.cpp"},
-    {"jaleco", "jaleco/jaleco_driver_test.cpp"},
     {"k1soft", "semicom/hyperpac_driver_test.cpp"},
-    {"kaneko", "kaneko/airbuster_driver_test.cpp"},
-    {"kiwako", "kiwako/mrjong_driver_test.cpp"},
     {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
-    {"metro", "metro/metro7810_test.cpp"},
-    {"mitchell", "mitchell/dblwings_driver_test.cpp"},
     {"msx", "msx/kss_driver_test.cpp"},
     {"mucom88", "pc88/pc88_player_test.cpp"},
     {"mucomfm", "fm7/fm7_driver_test.cpp"},
@@ -132,16 +126,19 @@ constexpr Elsewhere kElsewhere[] = {
     {"x1", "sharp/x1_driver_test.cpp"},
     {"x68k", "sharp/x68k_player_test.cpp"},
 };
-// Subtypes of the families not in kElsewhere whose boards have no tone
-// program yet: their board tests (the files named, below tests/drivers/)
-// check latches, maps and timing without listening. An entry goes once a
-// row plays its path.
+// Subtypes of the families not in kElsewhere that no row plays yet: their
+// board tests (the files named, below tests/drivers/) check latches, maps
+// and timing, some render a tone through the sound task, but none plays
+// them as the player does. An entry goes once a row plays its path.
 struct Unplayed {
   const char* family;
   const char* subtype;
   const char* test;
 };
 constexpr Unplayed kUnplayed[] = {
+    {"irem", "m62", "irem/irem_m62_m63_test.cpp"},
+    {"irem", "m63", "irem/irem_m62_m63_test.cpp"},
+    {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
     {"konami", "mikie", "konami/timer_boards_test.cpp"},
     {"konami", "gyruss", "konami/gyruss_board_test.cpp"},

@@ -8,6 +8,7 @@
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
@@ -124,6 +125,10 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "main.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(3375000.0)}},
+      // X-X Mission's board is the Jaleco YM2203 board's kin
+      // (tests/drivers/jaleco).
+      {"upl", "xxmissio", [] { return Z80Title(jaleco2203test::XxMissionProgram()); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
       // The YM2610 board polls port 86h, which clears as it is read.
       {"yubis", "hexaprs",
        [] {
