@@ -60,13 +60,11 @@ constexpr Elsewhere kElsewhere[] = {
     {"taito", "taito/taito_main_board_test.cpp"},
     {"alpha", "alpha/alpha68k_kyros_test.cpp"},
     {"atari", "atari/jedi_driver_test.cpp"},
-    {"banpresto", "banpresto/airgallet_driver_test.cpp"},
-    {"bootleg", "bootleg/masao_driver_test.cpp"},
+    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
     {"casio", "casio/pv2000_driver_test.cpp"},
     {"cave", "cave/cave68k_driver_test.cpp"},
     {"dataeast", "dataeast/burgertime_driver_test.cpp"},
-    {"dooyong", "dooyong/dooyong_driver_test.cpp"},
     {"dynax", "dynax/dynax_opll_test.cpp"},
     {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
     {"eighting", "eighting/bbakraid_driver_test.cpp"},
@@ -136,6 +134,7 @@ struct Unplayed {
   const char* test;
 };
 constexpr Unplayed kUnplayed[] = {
+    {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
     {"irem", "m62", "irem/irem_m62_m63_test.cpp"},
     {"irem", "m63", "irem/irem_m62_m63_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
