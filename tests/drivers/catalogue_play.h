@@ -142,8 +142,17 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(const std::vector<Catalog
   user.temp.write("mirl.xml", list);
   // These plays listen and look at nothing: the player draws with SDL's
   // software renderer (as the screen benchmark does), a fraction of the
-  // offscreen GL renderer's cost, unless the caller chose one.
-  setenv("SDL_RENDER_DRIVER", "software", 0);
+  // offscreen GL renderer's cost, unless the caller chose one. The
+  // environment is left as it was found.
+  struct SoftwareRenderer {
+    const bool chosen = getenv("SDL_RENDER_DRIVER") != nullptr;
+    SoftwareRenderer() {
+      if (!chosen) setenv("SDL_RENDER_DRIVER", "software", 1);
+    }
+    ~SoftwareRenderer() {
+      if (!chosen) unsetenv("SDL_RENDER_DRIVER");
+    }
+  } renderer;
   user.Config("title_file", user.file("mirl.xml"))
       .Config("data_dir", user.file("roms"))
       .Config("wave_dir", user.file("wav"))

@@ -6,7 +6,9 @@
 // for every sound path: the coverage test opens each registered subtype and
 // sorts them by what the opened board has (its driver class, processors and
 // chips). A path with no row needs an entry in the exception table saying
-// why it cannot sound here; a subtype registered with neither fails.
+// why it cannot sound here, or, until a row plays it, one in the table of
+// subtypes not yet played; a subtype registered with none fails. Families
+// whose rows are still played by their own board tests are named apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -234,6 +236,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
       }
     }
     std::map<std::string, boardtest::CataloguePlay> out;
+    ssRegisterProgramDrivers();  // another test of the program may have cleared the registry
     for (const Sitting& s : sittings) {
       std::vector<boardtest::CataloguePlay> plays = boardtest::PlayThroughCatalogue(s.titles);
       for (size_t i = 0; i < s.names.size(); ++i) out[s.names[i]] = std::move(plays[i]);
