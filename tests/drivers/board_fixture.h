@@ -187,6 +187,42 @@ inline std::vector<uint8_t> Z80NmiProgram(size_t size, uint16_t stack, const std
   return p.bytes;
 }
 
+// A Z80 program of `size` bytes that idles with interrupts on (DI / LD
+// SP,stack / IM 1 / EI / JR $) and whose interrupt handler (0038h; 0066h
+// for the NMI when `nmi`) runs `ack` (the board's acknowledge, if any),
+// takes the code into A with `read` and, when it is `code`, calls `body`,
+// kept as a subroutine at 0100h (of any length); then returns with EI /
+// RETI (RETN).
+inline std::vector<uint8_t> Z80HandlerProgram(size_t size, uint16_t stack, bool nmi, const std::vector<uint8_t>& read,
+                                              uint8_t code, const std::vector<uint8_t>& body,
+                                              const std::vector<uint8_t>& ack = {}) {
+  Image p(size);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0xED, 0x56});
+  if (!nmi) p.emit({0xFB});
+  p.emit({0x18, 0xFE});
+  p.at(nmi ? 0x0066 : 0x0038).emit({0xF5}).emit(ack).emit(read);
+  p.emit({0xFE, code, 0x20, 0x03, 0xCD, 0x00, 0x01, 0xF1});
+  if (nmi)
+    p.emit({0xED, 0x45});
+  else
+    p.emit({0xFB, 0xED, 0x4D});
+  p.at(0x0100).emit(body).emit({0xC9});
+  return p.bytes;
+}
+
+// A Z80 program of `size` bytes that polls for the code (DI / LD SP,stack /
+// JP 0100h; 0100: loop: `read` takes it into A / CP code / JR NZ,loop),
+// then runs `body` and idles (JR $). An NMI returns at once (RETN at
+// 0066h).
+inline std::vector<uint8_t> Z80PollProgram(size_t size, uint16_t stack, const std::vector<uint8_t>& read,
+                                           uint8_t code, const std::vector<uint8_t>& body) {
+  Image p(size);
+  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8), 0xC3, 0x00, 0x01});
+  p.at(0x0066).emit({0xED, 0x45});
+  p.at(0x0100).emit(read).emit({0xFE, code, 0x20, uint8_t(-int(read.size() + 4))}).emit(body).emit({0x18, 0xFE});
+  return p.bytes;
+}
+
 // n bytes of a pattern that differs at every offset of a few kilobytes:
 // where a copy landed, and from where, shows in any byte.
 inline std::vector<uint8_t> Pattern(size_t n, uint8_t salt) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +71,7 @@ struct CataloguePlay {
   std::string recording;      // the recording's file name (no folder)
   uint32_t rate = 0;          // its sampling rate
   std::vector<double> left;   // its left channel, from the code's start
+  std::vector<std::string> problems;  // what went wrong on the way, if anything
 
   // Where the sound starts (SoundOnset).
   size_t Onset() const { return SoundOnset(left); }
@@ -82,43 +84,75 @@ struct CataloguePlay {
   }
 };
 
-// The title-list file of one title, as a user writes it.
-inline std::string CatalogueTitleList(const CatalogueTitle& t) {
-  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n<game>\n";
-  list += "  <name>Fixture " + t.family + " " + t.type + "</name>\n";
-  list += "  <driver type=\"" + t.type + "\">" + t.family + "</driver>\n";
-  list += "  <romlist archive=\"" + t.archive + "\">\n";
+// One <game> of a title list, as a user writes it; `name` is the title's
+// name in the list.
+inline std::string CatalogueGame(const CatalogueTitle& t, const std::string& name) {
+  std::string game = "<game>\n  <name>" + name + "</name>\n";
+  game += "  <driver type=\"" + t.type + "\">" + t.family + "</driver>\n";
+  game += "  <romlist archive=\"" + t.archive + "\">\n";
   for (const Rom& r : t.roms) {
     char offset[16];
     std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(r.offset));
-    list += "    <rom type=\"" + r.region + "\" offset=\"0x" + offset + "\">" + r.file + "</rom>\n";
+    game += "    <rom type=\"" + r.region + "\" offset=\"0x" + offset + "\">" + r.file + "</rom>\n";
   }
-  list += "  </romlist>\n";
+  game += "  </romlist>\n";
   if (!t.options.empty()) {
-    list += "  <options>\n";
-    for (const auto& [name, value] : t.options)
-      list += "    <option name=\"" + name + "\" value=\"" + std::to_string(value) + "\"/>\n";
-    list += "  </options>\n";
+    game += "  <options>\n";
+    for (const auto& [option, value] : t.options)
+      game += "    <option name=\"" + option + "\" value=\"" + std::to_string(value) + "\"/>\n";
+    game += "  </options>\n";
   }
   char code[16];
   std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(t.code));
-  list += "  <titlelist>\n    <title code=\"0x" + std::string(code) + "\">Fixture code</title>\n  </titlelist>\n";
-  list += "</game>\n</gamelist>\n";
-  return list;
+  game += "  <titlelist>\n    <title code=\"0x" + std::string(code) + "\">Fixture code</title>\n  </titlelist>\n";
+  game += "</game>\n";
+  return game;
 }
 
-// Writes the set-up, starts the player, and plays the title's code from the
-// catalogue: Return on "- all -", Return on the title, "Wav Output" on,
-// Return on the code, then the stop key once `play_ms` have passed.
-inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
-  CataloguePlay out;
+// The title-list file of one title.
+inline std::string CatalogueTitleList(const CatalogueTitle& t) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n" +
+         CatalogueGame(t, "Fixture " + t.family + " " + t.type) + "</gamelist>\n";
+}
+
+// Writes the set-up, starts the player once, and plays each title's code from
+// the catalogue in turn, as a user plays one title after another: Return on
+// "- all -", then for each title Return on it, "Wav Output" on (once), Return
+// on the code, the stop key once `play_ms` have passed, Backspace back to the
+// list and Down to the next. The titles are listed in their order (their
+// names carry it); each needs an archive of its own.
+inline std::vector<CataloguePlay> PlayThroughCatalogue(const std::vector<CatalogueTitle>& titles) {
+  std::vector<CataloguePlay> out(titles.size());
   mirl_test::UserSetup user;
   user.temp.mkdir("roms");
   user.temp.mkdir("wav");
-  EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + t.archive + ".zip"), t.members));
-  for (const auto& [name, members] : t.extra_archives)
-    EXPECT_TRUE(mirl_test::WriteZip(user.file("roms/" + name + ".zip"), members));
-  user.temp.write("mirl.xml", CatalogueTitleList(t));
+  std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gamelist>\n";
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const CatalogueTitle& t = titles[i];
+    if (!mirl_test::WriteZip(user.file("roms/" + t.archive + ".zip"), t.members))
+      out[i].problems.push_back("the archive could not be written");
+    for (const auto& [name, members] : t.extra_archives)
+      if (!mirl_test::WriteZip(user.file("roms/" + name + ".zip"), members))
+        out[i].problems.push_back("archive " + name + " could not be written");
+    char order[24];
+    std::snprintf(order, sizeof order, "%04zu", i);
+    list += CatalogueGame(t, "Fixture " + std::string(order) + " " + t.family + " " + t.type);
+  }
+  list += "</gamelist>\n";
+  user.temp.write("mirl.xml", list);
+  // These plays listen and look at nothing: the player draws with SDL's
+  // software renderer (as the screen benchmark does), a fraction of the
+  // offscreen GL renderer's cost, unless the caller chose one. The
+  // environment is left as it was found.
+  struct SoftwareRenderer {
+    const bool chosen = getenv("SDL_RENDER_DRIVER") != nullptr;
+    SoftwareRenderer() {
+      if (!chosen) setenv("SDL_RENDER_DRIVER", "software", 1);
+    }
+    ~SoftwareRenderer() {
+      if (!chosen) unsetenv("SDL_RENDER_DRIVER");
+    }
+  } renderer;
   user.Config("title_file", user.file("mirl.xml"))
       .Config("data_dir", user.file("roms"))
       .Config("wave_dir", user.file("wav"))
@@ -126,50 +160,72 @@ inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
   ssSoundTask::DestroyInstance();
   {
     mirl_test::HeadlessPlayer player(user.WriteIni());
-    EXPECT_TRUE(player.started());
     if (!player.started() || !player.WaitForTitles()) {
-      ADD_FAILURE() << "the title list was not shown";
+      for (CataloguePlay& p : out) p.problems.push_back(player.started() ? "the title list was not shown" : "the player did not start");
       return out;
     }
     player.Key(SDLK_RETURN);  // "- all -"
-    player.Key(SDLK_RETURN);  // the title
-    out.opened = player.task().GetReadyDriver() != nullptr;
-    if (!out.opened) {
-      out.error = player.task().GetDriverErrorText();
-      return out;
+    bool recording_on = false;
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const CatalogueTitle& t = titles[i];
+      std::vector<std::string>& problems = out[i].problems;
+      if (i > 0) {
+        player.Key(SDLK_BACKSPACE);  // back to the list
+        player.Key(SDLK_DOWN);
+      }
+      player.Key(SDLK_RETURN);  // the title
+      out[i].opened = player.task().GetReadyDriver() != nullptr;
+      if (!out[i].opened) {
+        out[i].error = player.task().GetDriverErrorText();
+        continue;
+      }
+      // A deferred start finishes on the sound thread; the screen takes keys
+      // again once it has.
+      if (!player.RunUntil([&player] { return player.task().IsPlaying(); }, 10000))
+        problems.push_back("the sound task did not start playing");
+      player.Run(20);
+      if (!recording_on) player.app().frame()->OnCommand(app::kCmdWavOutput);
+      recording_on = true;
+      player.Key(SDLK_RETURN);  // the code
+      // Wait for the audio, not the clock: until the recording holds the
+      // time played (at 44,100 Hz or more), however loaded the machine is.
+      const uint64_t want = static_cast<uint64_t>(t.play_ms) * 44100 / 1000 * ssWaveFile::kFrameBytes;
+      if (!player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
+        problems.push_back("the recording did not reach " + std::to_string(t.play_ms) + " ms");
+      // And the time played after the sound started (the file holds what
+      // was written so far).
+      const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
+      if (!player.RunUntil([&player, want_frames] {
+            const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
+            return so_far.left.size() >= SoundOnset(so_far.left) + want_frames;
+          }))
+        problems.push_back("the recording did not hold " + std::to_string(t.play_ms) + " ms after its sound started");
+      out[i].recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
+      player.Key(SDLK_p);  // stop: the recording closes
+      player.Run(50);
     }
-    // A deferred start finishes on the sound thread; the screen takes keys
-    // again once it has.
-    EXPECT_TRUE(player.RunUntil([&player] { return player.task().IsPlaying(); }, 10000));
-    player.Run(20);
-    player.app().frame()->OnCommand(app::kCmdWavOutput);
-    player.Key(SDLK_RETURN);  // the code
-    // Wait for the audio, not the clock: until the recording holds the time
-    // played (at 44,100 Hz or more), however loaded the machine is.
-    const uint64_t want = static_cast<uint64_t>(t.play_ms) * 44100 / 1000 * ssWaveFile::kFrameBytes;
-    EXPECT_TRUE(
-        player.RunUntil([&player, want] { return player.task().GetWaveRecorder().File().DataBytes() >= want; }))
-        << "the recording did not reach " << t.play_ms << " ms";
-    // And the time played after the sound started (the file holds what was
-    // written so far).
-    const size_t want_frames = static_cast<size_t>(t.play_ms) * 44100 / 1000;
-    EXPECT_TRUE(player.RunUntil([&player, want_frames] {
-      const mirl_test::WavFile so_far = mirl_test::read_wav(player.task().GetWaveRecorder().CurrentName());
-      return so_far.left.size() >= SoundOnset(so_far.left) + want_frames;
-    })) << "the recording did not hold " << t.play_ms << " ms after its sound started";
-    out.recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
-    player.Key(SDLK_p);  // stop: the recording closes
-    player.Run(50);
   }
-  const std::string expected = std::filesystem::path(ssWaveFile::MakeName(user.file("wav"), t.archive, t.code))
-                                   .filename()
-                                   .string();
-  EXPECT_EQ(out.recording, expected);
-  const mirl_test::WavFile wav = mirl_test::read_wav(user.file("wav/" + expected));
-  out.rate = wav.rate;
-  out.left = wav.left;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    if (!out[i].opened) continue;
+    const CatalogueTitle& t = titles[i];
+    const std::string expected =
+        std::filesystem::path(ssWaveFile::MakeName(user.file("wav"), t.archive, t.code)).filename().string();
+    if (out[i].recording != expected)
+      out[i].problems.push_back("recorded as \"" + out[i].recording + "\", not \"" + expected + "\"");
+    const mirl_test::WavFile wav = mirl_test::read_wav(user.file("wav/" + expected));
+    out[i].rate = wav.rate;
+    out[i].left = wav.left;
+  }
   ssSoundTask::DestroyInstance();
   return out;
+}
+
+// Plays one title's code from the catalogue (the list above of one title);
+// what went wrong on the way fails the test.
+inline CataloguePlay PlayThroughCatalogue(const CatalogueTitle& t) {
+  CataloguePlay p = std::move(PlayThroughCatalogue(std::vector<CatalogueTitle>{t}).front());
+  for (const std::string& problem : p.problems) ADD_FAILURE() << problem;
+  return p;
 }
 
 // What a tone check listens for: the pitch within 0.1 % of `hz` (the
@@ -186,14 +242,20 @@ struct ToneCheck {
   double hi_hz = 0.0;
 };
 
-// Plays the title from the catalogue and checks the tone that comes out.
-inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
-  const CataloguePlay p = PlayThroughCatalogue(t);
+// The tone of a recording played from the catalogue.
+inline void ExpectTone(const CataloguePlay& p, const ToneCheck& c) {
+  for (const std::string& problem : p.problems) ADD_FAILURE() << problem;
   ASSERT_TRUE(p.opened) << p.error;
   const std::vector<double> tone = p.From(c.skip);
   ASSERT_GE(tone.size(), c.fft / 2) << "recorded " << p.left.size() << " frames";
   EXPECT_GT(sigtest::AcRms(tone), c.min_rms);
   EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, c.fft, c.lo_hz, c.hi_hz), c.hz, c.hz * kTonePitchError);
+}
+
+// Plays the title from the catalogue and checks the tone that comes out.
+inline void ExpectCatalogueTone(const CatalogueTitle& t, const ToneCheck& c) {
+  const CataloguePlay p = PlayThroughCatalogue(std::vector<CatalogueTitle>{t}).front();
+  ExpectTone(p, c);
 }
 
 // One voice of a full-scale sample at full volume, played from the

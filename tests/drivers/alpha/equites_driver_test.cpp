@@ -172,12 +172,4 @@ TEST_F(EquitesTest, MsmClockIsBoundedAndSaysSo) {
   }
 }
 
-TEST(EquitesCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "alpha", .type = "equites", .archive = "equcat",
-                                  .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x12},
-                                 {.hz = EquitesDriver::kPsgClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
-}
-
 }  // namespace

@@ -245,13 +245,4 @@ TEST_F(JsaTest, Jsa1FixtureSoundsEveryChip) {
   EXPECT_EQ(d()->GetTms()->ReadStatus() & 0x80, 0x80);  // talking
 }
 
-// The board as the player reaches it: for code 10h the NMI keys a YM2151
-// tone.
-TEST(JsaCatalogue, CodeFromTheTitleListKeysTheYm2151) {
-  boardtest::ExpectCatalogueTone({.family = "atari", .type = "jsa1", .archive = "jsacat",
-                                  .members = {{"code.bin", jsatest::ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
-                                  .code = 0x10},
-                                 {.hz = boardtest::OpmToneHz(3579545.0)});
-}
-
 }  // namespace

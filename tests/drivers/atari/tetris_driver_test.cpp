@@ -7,30 +7,11 @@
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/atari/tetris_fixture.h"
 
 namespace {
 
-constexpr uint16_t kInits = 0x20, kUpdates = 0x21, kStartedWith = 0x22, kStarts = 0x23;
-constexpr uint8_t kDivider = 71;
-
-// A synthetic game: its sound init, update and start at the addresses the
-// player calls (start keeps A and, for 10h, keys a POKEY tone), and an IRQ
-// routine that saves the registers and ends in the player's code.
-std::vector<uint8_t> Game() {
-  boardtest::Image p(0x10000);
-  p.at(AtariTetrisDriver::kSoundInit).emit({0xE6, kInits, 0x60});
-  p.at(AtariTetrisDriver::kSoundUpdate).emit({0xE6, kUpdates, 0x60});
-  std::vector<std::pair<uint16_t, uint8_t>> stores;
-  for (const auto& [reg, value] : m6502test::PokeyToneWrites(kDivider)) stores.push_back({uint16_t(0x2800 + reg), value});
-  const std::vector<uint8_t> tone = m6502test::Stores(stores);
-  p.at(AtariTetrisDriver::kSoundStart)
-      .emit({0x85, kStartedWith, 0xE6, kStarts, 0xC9, 0x10, 0xD0, uint8_t(tone.size())})
-      .emit(tone)
-      .emit({0x60});
-  p.at(0x5000).emit({0x48, 0x8A, 0x48, 0x98, 0x48, 0x4C, 0x13, 0xD7});
-  p.at(0xFFFA).word_le(0x5000).word_le(AtariTetrisDriver::kMainLoop).word_le(0x5000);
-  return p.bytes;
-}
+using namespace tetristest;
 
 struct TetrisTest : boardtest::BoardTest {
   void SetUp() override {
@@ -102,13 +83,6 @@ TEST_F(TetrisTest, PokeysByAddressBit4) {
     EXPECT_NE(regs[1 - c.pokey][c.reg], value);
   }
   EXPECT_EQ(tetris_read(0x3000), 0u);
-}
-
-TEST(TetrisCatalogue, CodeFromTheTitleListStartsTheGamesSound) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "atari", .type = "tetris", .archive = "tetcat", .members = {{"game.bin", Game()}},
-       .roms = {{"code", "game.bin", 0}}, .code = 0x10},
-      {.hz = m6502test::PokeyToneHz(1789772.0, kDivider), .min_rms = 20.0});
 }
 
 }  // namespace

@@ -150,24 +150,3 @@ TEST_F(PowerInstinctTest, FactoryAnswersOnlyItsSubtypes) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Power Instinct from the catalogue: the program polls 0xE000 and starts an
-// SSG tone on channel A for code 0x10 (period 0x40: 1.5 MHz / (32 x 64), the
-// YM2203's SSG tone at clock / (32 x period)).
-TEST(PowerInstinctCatalogue, ToneCodePlaysTheSsgTone) {
-  Image p(0x10000);
-  // DI / LD SP,0EFF0h / poll: LD A,(0E000h) / CP 10h / JR NZ,poll
-  p.emit({0xF3, 0x31, 0xF0, 0xEF, 0x3A, 0x00, 0xE0, 0xFE, 0x10, 0x20, 0xF9});
-  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01));
-  p.emit({0x18, 0xFE});
-  boardtest::ExpectCatalogueTone({.family = "atlus", .type = "pwrinst1", .archive = "pwrcat",
-                                  .members = {{"prog.bin", p.bytes}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 1500000.0 / 32 / 0x40});
-}
-
-}  // namespace

@@ -219,22 +219,3 @@ TEST_F(AirGalletTest, MazingerLogsItsYm2203WritesUntilStop) {
 
 }  // namespace
 
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Mazinger Z from the catalogue: the NMI handler starts an SSG tone on
-// channel A for code 0x10 (period 0x40 at 4 MHz: 4 MHz / (32 x 64)).
-TEST(AirGalletCatalogue, MazingerToneCodePlaysTheSsgTone) {
-  Image p(0x10000);
-  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
-  std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51);
-  // NMI: PUSH AF / IN A,(30h) / CP 10h / JR NZ,done / the writes / done: POP AF / RETN
-  p.at(0x0066).emit({0xF5, 0xDB, 0x30}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xF1, 0xED, 0x45});
-  boardtest::ExpectCatalogueTone({.family = "banpresto", .type = "mazinger", .archive = "mazcat",
-                                  .members = {{"prog.bin", p.bytes}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 4000000.0 / 32 / 0x40});
-}
-
-}  // namespace

@@ -166,16 +166,6 @@ TEST_F(DecoHu6280Test, NoArchiveStillOpens) {
   Render(0.05);  // a program of zeros runs without harm
 }
 
-// Super Burger Time from the catalogue: code 0x10 keys the YM2151 tone,
-// heard at its pitch for the 3.58 MHz clock.
-TEST(DecoHu6280Catalogue, CodeKeysTheYm2151Tone) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "dataeast", .type = "supbtime", .archive = "supbtime",
-       .members = {{"sound.bin", decohutest::Program(3)}}, .roms = {{"code", "sound.bin"}},
-       .code = decohutest::kToneCode},
-      {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0});
-}
-
 // The stop code keys the tone off: silence once the release has passed.
 TEST_F(DecoHu6280Test, StopSilencesTheTone) {
   Open("supbtime");

@@ -233,11 +233,4 @@ TEST_F(KarnovTest, BoardsAndTheirChips) {
   EXPECT_FALSE(Start());
 }
 
-TEST(KarnovCatalogue, CodeFromTheTitleListKeysTheYm2203) {
-  boardtest::ExpectCatalogueTone({.family = "dataeast", .type = "karnov", .archive = "karnovcat",
-                                  .members = {{"sound.bin", KarnovProgram()}}, .roms = {{"code", "sound.bin", 0}},
-                                  .code = 0x10},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
-}
-
 }  // namespace

@@ -13,39 +13,11 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/opn_tone.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/drivers/dooyong/dooyong_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-constexpr uint8_t kToneCode = 0x10;
-
-// A board's sound program in miniature: it polls the latch at `latch` and
-// for code 0x10 makes the chip writes `writes` through `chip`/`chip` + 1
-// once (the FM tone on YM2203 #1 by default), then waits for another code.
-std::vector<uint8_t> PollingProgram(uint16_t latch, uint16_t chip, uint16_t stack,
-                                    const std::vector<std::pair<uint8_t, uint8_t>>& writes =
-                                        capcomtest::OpnToneWrites()) {
-  Image p(0x8000);
-  const uint8_t lo = uint8_t(latch), hi = uint8_t(latch >> 8);
-  // DI / LD SP,stack
-  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
-  // 0004 poll: LD A,(latch) / CP 10h / JR NZ,poll / CALL 0100h
-  p.emit({0x3A, lo, hi, 0xFE, kToneCode, 0x20, 0xF9, 0xCD, 0x00, 0x01});
-  // 000E wait: LD A,(latch) / CP 10h / JR Z,wait / JR poll
-  p.emit({0x3A, lo, hi, 0xFE, kToneCode, 0x28, 0xF9, 0x18, 0xED});
-  p.at(0x0100).emit(boardtest::Z80WritesStore(writes, chip, uint16_t(chip + 1))).emit({0xC9});
-  return p.bytes;
-}
-
-// DI, then NOPs to a jump back: every slice ends on a 4-cycle boundary, so
-// the cycles an Update asks for show in the cycles run.
-std::vector<uint8_t> NopSlide() {
-  Image p(0x8000);
-  p.emit({0xF3});
-  p.at(0x7FFD).emit({0xC3, 0x01, 0x00});
-  return p.bytes;
-}
+using namespace dooyongtest;
 
 struct DooyongTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_dooyong); }
@@ -110,20 +82,6 @@ TEST_F(DooyongTest, ChipPortsFollowTheAddress) {
   EXPECT_EQ(DooyongDriver::HandlerRead(0xF80A), d()->GetOki()->ReadStatus());
 }
 
-// The YM2151 boards: the program polls 0xF800 and keys the YM2151 tone
-// (0xF808/0xF809), whose pitch shows each board's clock.
-TEST_F(DooyongTest, Ym2151BoardsPlayTheToneAtTheirClock) {
-  const std::pair<const char*, double> cases[] = {{"bluehawk", 3579545.0}, {"superx", 4000000.0}};
-  for (const auto& [type, clock] : cases) {
-    ASSERT_TRUE(StartAs(type, PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites()))) << type;
-    d()->Play(kToneCode);
-    const std::vector<double> out = Render(0.6);
-    const std::vector<double> tail(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 3), out.end());
-    EXPECT_GT(sigtest::AcRms(tail), 100.0) << type;
-    EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), boardtest::OpmToneHz(clock), 3.0) << type;
-  }
-}
-
 TEST_F(DooyongTest, LastDayStartsFromTheSecondHalfWhenTheFirstIsBlank) {
   std::vector<uint8_t> image(0x10000, 0xFF);
   // Run as it is, the first half takes RST 38h into DI / JR $.
@@ -184,17 +142,3 @@ TEST_F(DooyongTest, TwoFlagsDriveTheInterruptLine) {
 
 }  // namespace
 
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Gulf Storm from the catalogue: the program polls 0xC800 and keys the FM
-// tone on YM2203 #1 at 1.5 MHz.
-TEST(DooyongCatalogue, GulfStormPlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "dooyong", .type = "gulfstrm", .archive = "gulfcat",
-                                  .members = {{"prog.bin", PollingProgram(0xC800, 0xF000, 0xC7F0)}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
-}
-
-}  // namespace

@@ -1,268 +1,372 @@
-// Every registered family listens: each one is played through the
-// catalogue here (a title list naming a fixture archive built by the board
-// tests' own builders, opened and played as the player does) and its tone
-// held to 0.1 % of its register pitch above a level floor, or the exception
-// table says where and how its tone is checked instead. A family added to
-// the registry without either fails the coverage test.
+// Every registered board listens. Each row of the table is a title played
+// through the catalogue (a title list naming a fixture archive built by the
+// board tests' own builders, opened and played with the keys as the player
+// does); its tone is held to 0.1 % of the frequency its registers give,
+// above a level floor. Rows stand for every family and, within a family,
+// for every sound path: the coverage test opens each registered subtype and
+// sorts them by what the opened board has (its driver class, processors and
+// chips). A path with no row needs an entry in the exception table saying
+// why it cannot sound here, or, until a row plays it, one in the table of
+// subtypes not yet played; a subtype registered with none fails. Families
+// whose rows are still played by their own board tests are named apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
+#include "core/sound_chip.h"
+#include "core/sound_task.h"
+#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/deniam/deniam16b_driver.h"
+#include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
-#include "drivers/hotb/sshanghai_driver.h"
-#include "drivers/midway/mcr_driver.h"
-#include "drivers/suna/suna16_driver.h"
-#include "drivers/yubis/yubis_hexa_driver.h"
-#include "drivers/yunsung/yunsun16_driver.h"
-#include "tests/drivers/catalogue_play.h"
-#include "tests/drivers/hotb/sshanghai_fixture.h"
-#include "tests/drivers/human/blazing_tornado_fixture.h"
-#include "tests/drivers/kyugo/kyugo_fixture.h"
-#include "tests/drivers/midway/mcr_fixture.h"
-#include "tests/drivers/snk/neogeo_fixture.h"
-#include "tests/drivers/suna/suna16_fixture.h"
-#include "tests/drivers/yunsung/yunsun16_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/support/user_setup.h"
+#include "tests/support/zip_writer.h"
+#include "titles/driver_config.h"
 
 namespace {
 
-// One title of the table: the fixture as a title list gives it and the tone
-// its code keys. A function, so that building the fixtures waits for the
-// row that plays them.
-struct Row {
-  const char* name;
-  std::function<boardtest::CatalogueTitle()> title;
-  double hz;
-};
+using tonetable::Row;
+using tonetable::RowName;
 
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
-
-// Z80: DI / loop: IN A,(port) / CP code / JR NZ,loop / [body] / JR $ (a
-// body of any length).
-std::vector<uint8_t> PollingProgram(uint8_t port, uint8_t code, const std::vector<uint8_t>& body) {
-  boardtest::Image p(0x1000);
-  p.emit({0xF3, 0xDB, port, 0xFE, code, 0x20, 0xFA}).emit(body).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-const std::vector<Row>& Rows() {
-  static const std::vector<Row> rows = {
-      {"kyugo_repulse",
-       [] {
-         return boardtest::CatalogueTitle{.family = "kyugo", .type = "repulse", .archive = "repulse",
-                                          .members = {{"prog.bin", kyugotest::RepulseProgram()}},
-                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10, .play_ms = 1000};
-       },
-       1536000.0 / (16 * kyugotest::kTonePeriod)},
-      {"midway_mcr",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "midway", .type = "mcr", .archive = "mcr",
-             .members = {{"prog.bin", mcrtest::McrProgram()},
-                         {"prom.bin", std::vector<uint8_t>(McrDriver::kPromSize, 0)}},
-             .roms = {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}}, .code = 0x10, .play_ms = 1000};
-       },
-       2000000.0 / (16 * mcrtest::kTonePeriod)},
-      {"hotb_sshangha",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "hotb", .type = "sshangha", .archive = "sshangha",
-             .members = {{"snd.bin", sshtest::Program()}, {"pcm.bin", boardtest::Pattern(0x100, 2)}},
-             .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin", 0x10}}, .code = 0x110, .play_ms = 1000};
-       },
-       boardtest::OpnToneHz(SshanghaiDriver::kOpnClock)},
-      {"human_blzntrnd",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "human", .type = "blzntrnd", .archive = "blzntrnd",
-             .members = {{"snd.bin", bttest::Program()}, {"a.bin", boardtest::Pattern(0x1000, 4)}},
-             .roms = {{"code", "snd.bin", 0x300}, {"adpcma", "a.bin", 0x20}, {"adpcmb", "a.bin"}}, .code = 0x121,
-             .play_ms = 1000};
-       },
-       neogeotest::FmHz()},
-      {"suna_suna16",
-       [] {
-         return boardtest::CatalogueTitle{.family = "suna", .type = "suna16", .archive = "suna16",
-                                          .members = {{"snd.bin", sunatest::Program(0xFC00, 0xF000)}},
-                                          .roms = {{"code", "snd.bin"}}, .code = 0x110, .play_ms = 1000};
-       },
-       boardtest::OpmToneHz(SunA16Driver::kOpmClock)},
-      // The code comes with an NMI and is read at port 01h; the YM3812 is at
-      // ports 02h and 03h.
-      {"deniam_deniam16b",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "deniam", .type = "deniam16b", .archive = "deniam16b",
-             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
-                                                              boardtest::Z80WritesOut(boardtest::OplToneWrites(), 2, 3))}},
-             .roms = {{"code", "snd.bin"}}, .code = 0x10, .play_ms = 1000};
-       },
-       boardtest::OplToneHz(4166666.0)},
-      // The YM2610 board polls port 86h, which clears as it is read.
-      {"yubis_hexaprs",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "yubis", .type = "hexaprs", .archive = "hexaprs",
-             .members = {{"snd.bin", PollingProgram(0x86, 0x10,
-                                                    boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0, 1))}},
-             .roms = {{"code", "snd.bin"}}, .code = 0x10, .play_ms = 1000};
-       },
-       neogeotest::FmHz() * YubisHexaDriver::kOpnbClock / 8000000.0},
-      // The YMZ280B board takes the code with an NMI from port 04h.
-      {"yubis_hexaprsz",
-       [] {
-         return boardtest::CatalogueTitle{
-             .family = "yubis", .type = "hexaprsz", .archive = "hexaprsz",
-             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x9000, {0xDB, 0x04}, 0x10,
-                                                              boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0, 1))},
-                         {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
-             .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10, .play_ms = 1000};
-       },
-       boardtest::kYmz280bSquareHz},
-      {"yunsung_nmg5",
-       [] {
-         return boardtest::CatalogueTitle{.family = "yunsung", .type = "nmg5", .archive = "nmg5",
-                                          .members = {{"prog.bin", yunsungtest::ToneProgram()}},
-                                          .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode,
-                                          .play_ms = 1000};
-       },
-       boardtest::OplToneHz(Yunsun16Driver::kOplClock)},
-  };
-  return rows;
-}
-
-// Where a family's tone is checked when it has no row here.
-enum Why {
-  kOwnCatalogueTest,  // its board tests play it through the catalogue (the file named)
-  kRendersOnly,       // its board test renders it through the sound task and checks the tone there
-  kSharedBoard,       // a tag of a board that the file named plays through the catalogue under another tag
-};
+// A subtype whose sound path cannot be played here, and why.
 struct Exception {
   const char* family;
-  Why why;
-  const char* test;  // below tests/drivers/
+  const char* subtype;
+  const char* why;
 };
+constexpr const char* kNoFactory =
+    "no factory opens the record, so a title bound to it gets no driver (see the record truth test)";
 constexpr Exception kExceptions[] = {
-    {"allumer", kSharedBoard, "seta/seta_x1_driver_test.cpp"},
-    {"alpha", kOwnCatalogueTest, "alpha/alpha68k_kyros_test.cpp"},
-    {"atari", kOwnCatalogueTest, "atari/jedi_driver_test.cpp"},
-    {"athena", kOwnCatalogueTest, "seta/seta_x1_driver_test.cpp"},
-    {"atlus", kOwnCatalogueTest, "atlus/blazeon_driver_test.cpp"},
-    {"banpresto", kOwnCatalogueTest, "banpresto/airgallet_driver_test.cpp"},
-    {"bootleg", kOwnCatalogueTest, "bootleg/masao_driver_test.cpp"},
-    {"capcom", kOwnCatalogueTest, "capcom/capcom_opn2_driver_test.cpp"},
-    {"casio", kOwnCatalogueTest, "casio/pv2000_driver_test.cpp"},
-    {"cave", kOwnCatalogueTest, "cave/cave68k_driver_test.cpp"},
-    {"dataeast", kOwnCatalogueTest, "dataeast/burgertime_driver_test.cpp"},
-    {"dooyong", kOwnCatalogueTest, "dooyong/dooyong_driver_test.cpp"},
-    {"dynax", kOwnCatalogueTest, "dynax/dynax_opll_test.cpp"},
-    {"easttechnology", kOwnCatalogueTest, "easttechnology/gigandes_driver_test.cpp"},
-    {"eighting", kOwnCatalogueTest, "eighting/bbakraid_driver_test.cpp"},
-    {"excellentsystem", kOwnCatalogueTest, "excellentsystem/aquarium_driver_test.cpp"},
-    {"f2system", kOwnCatalogueTest, "f2system/crospang_driver_test.cpp"},
-    {"face", kOwnCatalogueTest, "face/sandscorpion_driver_test.cpp"},
-    {"fm7", kRendersOnly, "fm7/fm7_driver_test.cpp"},
-    {"fm77av", kRendersOnly, "fm7/fm7_driver_test.cpp"},
-    {"fuuki", kOwnCatalogueTest, "fuuki/fuuki_driver_test.cpp"},
-    {"gb", kOwnCatalogueTest, "nintendo/nsf_headless_test.cpp"},
-    {"hanafram", kOwnCatalogueTest, "toaplan/toaplan_m68k_test.cpp"},
-    {"irem", kOwnCatalogueTest, "irem/irem_m72_test.cpp"},
-    {"jaleco", kOwnCatalogueTest, "jaleco/jaleco_driver_test.cpp"},
-    {"k1soft", kOwnCatalogueTest, "semicom/hyperpac_driver_test.cpp"},
-    {"kaneko", kOwnCatalogueTest, "kaneko/airbuster_driver_test.cpp"},
-    {"kiwako", kOwnCatalogueTest, "kiwako/mrjong_driver_test.cpp"},
-    {"konami", kOwnCatalogueTest, "konami/ddribble_board_test.cpp"},
-    {"maboroshi", kSharedBoard, "seta/seta_x1_driver_test.cpp"},
-    {"marble", kOwnCatalogueTest, "banpresto/airgallet_driver_test.cpp"},
-    {"megadrive", kOwnCatalogueTest, "sega/megadrive_m68k_test.cpp"},
-    {"metro", kOwnCatalogueTest, "metro/metro7810_test.cpp"},
-    {"mitchell", kOwnCatalogueTest, "mitchell/dblwings_driver_test.cpp"},
-    {"msx", kOwnCatalogueTest, "msx/kss_driver_test.cpp"},
-    {"mucom88", kOwnCatalogueTest, "pc88/pc88_player_test.cpp"},
-    {"mucomfm", kRendersOnly, "fm7/fm7_driver_test.cpp"},
-    {"namco", kOwnCatalogueTest, "namco/h8c352_driver_test.cpp"},
-    {"neogeo", kOwnCatalogueTest, "snk/neogeo_driver_test.cpp"},
-    {"nes", kOwnCatalogueTest, "nintendo/nsf_headless_test.cpp"},
-    {"nichibutsu", kOwnCatalogueTest, "nichibutsu/cop01_driver_test.cpp"},
-    {"nics", kOwnCatalogueTest, "nics/nics_driver_test.cpp"},
-    {"nintendo", kOwnCatalogueTest, "nintendo/popeye_test.cpp"},
-    {"nmk", kOwnCatalogueTest, "nmk/nmk004_driver_test.cpp"},
-    {"orca", kOwnCatalogueTest, "orca/zodiack_driver_test.cpp"},
-    {"pc80sr", kOwnCatalogueTest, "pc88/pc88_player_test.cpp"},
-    {"pc88", kOwnCatalogueTest, "pc88/pc88_player_test.cpp"},
-    {"pc88va", kOwnCatalogueTest, "pcmachines/pc88va_test.cpp"},
-    {"pc88vados", kOwnCatalogueTest, "pcmachines/dos_players_test.cpp"},
-    {"pc98", kOwnCatalogueTest, "pcmachines/pc98vx_test.cpp"},
-    {"pc9821", kOwnCatalogueTest, "pcmachines/pc9821_test.cpp"},
-    {"pc9821dos", kOwnCatalogueTest, "pcmachines/dos_players_test.cpp"},
-    {"pc98dos", kOwnCatalogueTest, "pcmachines/dos_players_test.cpp"},
-    {"pc98vx", kOwnCatalogueTest, "pcmachines/pc98vx_test.cpp"},
-    {"pcat", kOwnCatalogueTest, "pcmachines/dos_players_test.cpp"},
-    {"pcatdos", kOwnCatalogueTest, "pcmachines/dos_players_test.cpp"},
-    {"pcengine", kOwnCatalogueTest, "pcengine/hes_driver_test.cpp"},
-    {"psikyo", kOwnCatalogueTest, "psikyo/psikyo_driver_test.cpp"},
-    {"raizing", kOwnCatalogueTest, "raizing/raizing_driver_test.cpp"},
-    {"sanritsu", kOwnCatalogueTest, "sanritsu/jantotsu_test.cpp"},
-    {"sega", kOwnCatalogueTest, "sega/pico_driver_test.cpp"},
-    {"seibu", kOwnCatalogueTest, "seibu/raiden_driver_test.cpp"},
-    {"semicom", kOwnCatalogueTest, "semicom/hyperpac_driver_test.cpp"},
-    {"sesame", kOwnCatalogueTest, "sesame/vastar_driver_test.cpp"},
-    {"seta", kOwnCatalogueTest, "seta/hanaawase_driver_test.cpp"},
-    {"sigma", kOwnCatalogueTest, "sigma/akazukin_driver_test.cpp"},
-    {"snes", kOwnCatalogueTest, "snes/spc_driver_test.cpp"},
-    {"snk", kOwnCatalogueTest, "snk/ngp_driver_test.cpp"},
-    {"success", kRendersOnly, "seibu/deadang_driver_test.cpp"},
-    {"sunsoft", kOwnCatalogueTest, "sunsoft/sunsoft_test.cpp"},
-    {"tad", kOwnCatalogueTest, "seibu/raiden_driver_test.cpp"},
-    {"taito", kOwnCatalogueTest, "taito/rainbow_driver_test.cpp"},
-    {"tatsumi", kOwnCatalogueTest, "tatsumi/tatsumi_boards_test.cpp"},
-    {"technos", kOwnCatalogueTest, "technos/ddragon_driver_test.cpp"},
-    {"technosoft", kRendersOnly, "technosoft/hyperduel_driver_test.cpp"},
-    {"tecmo", kOwnCatalogueTest, "tecmo/tecmo_z80_test.cpp"},
-    {"tehkan", kOwnCatalogueTest, "tehkan/tehkan_boards_test.cpp"},
-    {"toaplan", kOwnCatalogueTest, "toaplan/toaplan_boards_test.cpp"},
-    {"universal", kOwnCatalogueTest, "universal/universal_test.cpp"},
-    {"upl", kOwnCatalogueTest, "upl/upl_psg_test.cpp"},
-    {"videosystem", kOwnCatalogueTest, "videosystem/videosystem_opna_test.cpp"},
-    {"visco", kSharedBoard, "seta/seta_x1_driver_test.cpp"},
-    {"wintechno", kOwnCatalogueTest, "face/sandscorpion_driver_test.cpp"},
-    {"woodplace", kOwnCatalogueTest, "dataeast/karnov_driver_test.cpp"},
-    {"x1", kRendersOnly, "sharp/x1_driver_test.cpp"},
-    {"x68k", kOwnCatalogueTest, "sharp/x68k_player_test.cpp"},
-    {"yangcheng", kSharedBoard, "seta/seta_x1_driver_test.cpp"},
+    {"dynax", "mymyster", kNoFactory},  {"dynax", "mymyuniv", kNoFactory},    {"dynax", "mymyornt", kNoFactory},
+    {"dynax", "mymyorn2", kNoFactory},  {"megadrive", "god", kNoFactory},     {"megadrive", "davidbaske", kNoFactory},
+    {"megadrive", "incetorx", kNoFactory}, {"pc98dos", "amd", kNoFactory},    {"pc98vx", "amd", kNoFactory},
 };
+
+// Families whose tone rows are still played by their board tests (the file
+// named, below tests/drivers/), until they move here.
+struct Elsewhere {
+  const char* family;
+  const char* test;
+};
+constexpr Elsewhere kElsewhere[] = {
+    {"atlus", "atlus/ohmygod_driver_test.cpp"},
+    {"taito", "taito/taito_main_board_test.cpp"},
+    {"alpha", "alpha/alpha68k_kyros_test.cpp"},
+    {"atari", "atari/jedi_driver_test.cpp"},
+    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
+    {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
+    {"casio", "casio/pv2000_driver_test.cpp"},
+    {"cave", "cave/cave68k_driver_test.cpp"},
+    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
+    {"dynax", "dynax/dynax_opll_test.cpp"},
+    {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
+    {"eighting", "eighting/bbakraid_driver_test.cpp"},
+    {"excellentsystem", "excellentsystem/aquarium_driver_test.cpp"},
+    {"f2system", "f2system/crospang_driver_test.cpp"},
+    {"face", "face/sandscorpion_driver_test.cpp"},
+    {"fm7", "fm7/fm7_driver_test.cpp"},
+    {"fm77av", "fm7/fm7_driver_test.cpp"},
+    {"fuuki", "fuuki/fuuki_driver_test.cpp"},
+    {"gb", "nintendo/nsf_headless_test.cpp"},
+    {"k1soft", "semicom/hyperpac_driver_test.cpp"},
+    {"marble", "banpresto/airgallet_driver_test.cpp"},
+    {"megadrive", "sega/megadrive_m68k_test.cpp"},
+    {"msx", "msx/kss_driver_test.cpp"},
+    {"mucom88", "pc88/pc88_player_test.cpp"},
+    {"mucomfm", "fm7/fm7_driver_test.cpp"},
+    {"namco", "namco/h8c352_driver_test.cpp"},
+    {"neogeo", "snk/neogeo_driver_test.cpp"},
+    {"nes", "nintendo/nsf_headless_test.cpp"},
+    {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},
+    {"nics", "nics/nics_driver_test.cpp"},
+    {"nintendo", "nintendo/popeye_test.cpp"},
+    {"nmk", "nmk/nmk004_driver_test.cpp"},
+    {"orca", "orca/zodiack_driver_test.cpp"},
+    {"pc80sr", "pc88/pc88_player_test.cpp"},
+    {"pc88", "pc88/pc88_player_test.cpp"},
+    {"pc88va", "pcmachines/pc88va_test.cpp"},
+    {"pc88vados", "pcmachines/dos_players_test.cpp"},
+    {"pc98", "pcmachines/pc98vx_test.cpp"},
+    {"pc9821", "pcmachines/pc9821_test.cpp"},
+    {"pc9821dos", "pcmachines/dos_players_test.cpp"},
+    {"pc98dos", "pcmachines/dos_players_test.cpp"},
+    {"pc98vx", "pcmachines/pc98vx_test.cpp"},
+    {"pcat", "pcmachines/dos_players_test.cpp"},
+    {"pcatdos", "pcmachines/dos_players_test.cpp"},
+    {"pcengine", "pcengine/hes_driver_test.cpp"},
+    {"psikyo", "psikyo/psikyo_driver_test.cpp"},
+    {"raizing", "raizing/raizing_driver_test.cpp"},
+    {"sanritsu", "sanritsu/jantotsu_test.cpp"},
+    {"sega", "sega/pico_driver_test.cpp"},
+    {"semicom", "semicom/hyperpac_driver_test.cpp"},
+    {"sesame", "sesame/vastar_driver_test.cpp"},
+    {"sigma", "sigma/akazukin_driver_test.cpp"},
+    {"snes", "snes/spc_driver_test.cpp"},
+    {"snk", "snk/ngp_driver_test.cpp"},
+    {"sunsoft", "sunsoft/sunsoft_test.cpp"},
+    {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
+    {"technos", "technos/ddragon_driver_test.cpp"},
+    {"technosoft", "technosoft/hyperduel_driver_test.cpp"},
+    {"tecmo", "tecmo/tecmo_z80_test.cpp"},
+    {"tehkan", "tehkan/tehkan_boards_test.cpp"},
+    {"universal", "universal/universal_test.cpp"},
+    {"upl", "upl/upl_psg_test.cpp"},
+    {"videosystem", "videosystem/videosystem_opna_test.cpp"},
+    {"wintechno", "face/sandscorpion_driver_test.cpp"},
+    {"woodplace", "dataeast/karnov_driver_test.cpp"},
+    {"x1", "sharp/x1_driver_test.cpp"},
+    {"x68k", "sharp/x68k_player_test.cpp"},
+};
+// Subtypes of the families not in kElsewhere that no row plays yet: their
+// board tests (the files named, below tests/drivers/) check latches, maps
+// and timing, some render a tone through the sound task, but none plays
+// them as the player does. An entry goes once a row plays its path.
+struct Unplayed {
+  const char* family;
+  const char* subtype;
+  const char* test;
+};
+constexpr Unplayed kUnplayed[] = {
+    {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
+    {"irem", "m62", "irem/irem_m62_m63_test.cpp"},
+    {"irem", "m63", "irem/irem_m62_m63_test.cpp"},
+    {"irem", "m92", "irem/irem_m92_test.cpp"},
+    {"konami", "gx400", "konami/gx400_board_test.cpp"},
+    {"konami", "mikie", "konami/timer_boards_test.cpp"},
+    {"konami", "gyruss", "konami/gyruss_board_test.cpp"},
+    {"konami", "hexion", "konami/boot_loop_boards_test.cpp"},
+    {"konami", "gticlub", "konami/hornet_board_test.cpp"},
+    {"konami", "hornet", "konami/hornet_board_test.cpp"},
+    {"konami", "bottom9", "konami/two_007232_boards_test.cpp"},
+    {"konami", "spy", "konami/two_007232_boards_test.cpp"},
+    {"konami", "cuebrick", "konami/cuebrick_board_test.cpp"},
+    {"konami", "divebomb", "konami/boot_loop_boards_test.cpp"},
+    {"konami", "hotchase", "konami/k007232_boards_test.cpp"},
+    {"konami", "megazone", "konami/timer_boards_test.cpp"},
+    {"konami", "glfgreat", "konami/parodius_board_test.cpp"},
+    {"konami", "053260", "konami/parodius_board_test.cpp"},
+    {"konami", "hcastle", "konami/opl_boards_test.cpp"},
+    {"konami", "ajax", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "flakattack", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "gradius3", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "scontra", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "mainevt", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "overdrive", "konami/opl_boards_test.cpp"},
+    {"konami", "weclemans", "konami/konami_z80_boards_test.cpp"},
+    {"konami", "hyperspt", "konami/timer_boards_test.cpp"},
+    {"konami", "sbasketb", "konami/timer_boards_test.cpp"},
+    {"konami", "trackfld", "konami/timer_boards_test.cpp"},
+    {"konami", "rollerg", "konami/opl_boards_test.cpp"},
+    {"konami", "fuusenpn", "konami/tsururin_board_test.cpp"},
+    {"konami", "mariorou", "konami/tsururin_board_test.cpp"},
+    {"konami", "shuriboy", "konami/tsururin_board_test.cpp"},
+    {"konami", "slimekun", "konami/tsururin_board_test.cpp"},
+    {"konami", "tsupenta", "konami/tsururin_board_test.cpp"},
+    {"konami", "tsururinkun", "konami/tsururin_board_test.cpp"},
+    {"konami", "chqflag", "konami/two_007232_boards_test.cpp"},
+    {"konami", "crimfght", "konami/k007232_boards_test.cpp"},
+};
+
+bool PlayedElsewhere(const std::string& family) {
+  return std::any_of(std::begin(kElsewhere), std::end(kElsewhere),
+                     [&family](const Elsewhere& e) { return family == e.family; });
+}
+
+const Row* FindRow(const std::string& name) {
+  for (const Row& r : tonetable::Rows())
+    if (RowName(r) == name) return &r;
+  return nullptr;
+}
+
+constexpr const char* kSuite = "Table/FamilyTone";
+
+// The recordings of every row this run plays (the filter and the shard pick
+// them), made in one sitting at the first row: the player starts once and
+// plays the titles one after another, as a user does. Rows whose other
+// archives (a DSP program, say) share a name but not the contents go to a
+// sitting of their own.
+const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
+  static const std::map<std::string, boardtest::CataloguePlay> played = [] {
+    struct Sitting {
+      std::vector<std::string> names;
+      std::vector<boardtest::CatalogueTitle> titles;
+      std::map<std::string, std::vector<boardtest::Member>> extra;
+      bool Takes(const boardtest::CatalogueTitle& t) const {
+        for (const auto& [name, members] : t.extra_archives) {
+          const auto it = extra.find(name);
+          if (it == extra.end()) continue;
+          if (it->second.size() != members.size()) return false;
+          for (size_t i = 0; i < members.size(); ++i)
+            if (it->second[i].name != members[i].name || it->second[i].data != members[i].data) return false;
+        }
+        return true;
+      }
+    };
+    std::vector<Sitting> sittings;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+      const ::testing::TestSuite* suite = unit.GetTestSuite(i);
+      if (std::string(suite->name()) != kSuite) continue;
+      for (int j = 0; j < suite->total_test_count(); ++j) {
+        const ::testing::TestInfo* info = suite->GetTestInfo(j);
+        if (!info->should_run()) continue;
+        const std::string test = info->name();
+        const std::string name = test.substr(test.find('/') + 1);
+        const Row* row = FindRow(name);
+        if (!row) continue;
+        boardtest::CatalogueTitle t = row->fixture();
+        t.family = row->family;
+        t.type = row->type;
+        t.archive = name;  // every title of a sitting has an archive of its own
+        t.play_ms = row->play_ms;
+        auto at = std::find_if(sittings.begin(), sittings.end(), [&t](const Sitting& s) { return s.Takes(t); });
+        if (at == sittings.end()) at = sittings.insert(sittings.end(), Sitting{});
+        for (const auto& [extra, members] : t.extra_archives) at->extra[extra] = members;
+        at->names.push_back(name);
+        at->titles.push_back(std::move(t));
+      }
+    }
+    std::map<std::string, boardtest::CataloguePlay> out;
+    ssRegisterProgramDrivers();  // another test of the program may have cleared the registry
+    for (const Sitting& s : sittings) {
+      std::vector<boardtest::CataloguePlay> plays = boardtest::PlayThroughCatalogue(s.titles);
+      for (size_t i = 0; i < s.names.size(); ++i) out[s.names[i]] = std::move(plays[i]);
+    }
+    return out;
+  }();
+  return played;
+}
 
 class FamilyTone : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
-  ssRegisterProgramDrivers();
-  const Row& row = GetParam();
-  boardtest::ExpectCatalogueTone(row.title(), {.hz = row.hz, .skip = 0.2});
+  const std::string name = RowName(GetParam());
+  const auto& recordings = Recordings();
+  const auto it = recordings.find(name);
+  ASSERT_NE(it, recordings.end()) << name << " was not played";
+  boardtest::ExpectTone(it->second, GetParam().tone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FamilyTone, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FamilyTone, ::testing::ValuesIn(tonetable::Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
 
-TEST(FamilyToneTable, EveryRegisteredFamilyHasARowOrAnException) {
+// What an opened board has, as the coverage test sorts subtypes: the driver
+// class, the processors the driver panel names and the kinds of chip in the
+// mixer (two of one kind are one path).
+struct SoundPath {
+  std::string driver;
+  std::string cpus;
+  std::set<std::string> chips;
+  bool operator<(const SoundPath& o) const {
+    return std::tie(driver, cpus, chips) < std::tie(o.driver, o.cpus, o.chips);
+  }
+  std::string Text() const {
+    std::string text = driver + " / " + (cpus.empty() ? "-" : cpus) + " /";
+    for (const std::string& c : chips) text += " " + c;
+    return text;
+  }
+};
+
+TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
+  mirl_test::UserSetup user;
+  ssSoundTask::DestroyInstance();
+  user.Config("data_dir", user.root()).Config("snesapu_dll", SNESAPU_FAKE_PATH).UseAsProfile();
   ssRegisterProgramDrivers();
-  std::set<std::string> covered;
-  for (const Row& r : Rows()) covered.insert(r.title().family);
+  ssDriverRegistry& registry = ssDriverRegistry::GetInstance();
+
+  std::set<std::pair<std::string, std::string>> rows;
+  for (const Row& r : tonetable::Rows()) {
+    EXPECT_TRUE(registry.FindRecord(r.family, r.type)) << RowName(r) << ": no such registered subtype";
+    rows.insert({r.family, r.type});
+  }
+  std::set<std::string> names;
+  for (const Row& r : tonetable::Rows()) EXPECT_TRUE(names.insert(RowName(r)).second) << RowName(r) << " twice";
+  std::map<std::pair<std::string, std::string>, const Exception*> excepted;
   for (const Exception& e : kExceptions) {
-    EXPECT_TRUE(covered.insert(e.family).second) << e.family << " has a row and an exception";
+    EXPECT_TRUE(registry.FindRecord(e.family, e.subtype)) << e.family << "/" << e.subtype << ": no such subtype";
+    EXPECT_FALSE(rows.count({e.family, e.subtype})) << e.family << "/" << e.subtype << " has a row and an exception";
+    EXPECT_TRUE(excepted.insert({{e.family, e.subtype}, &e}).second) << e.family << "/" << e.subtype << " twice";
+  }
+
+  // Every region any row lists, zeros, as the record truth test opens them.
+  std::set<std::string> regions;
+  for (const auto& [family, subtypes] : registry.GetRecords())
+    for (const auto& [subtype, record] : subtypes)
+      for (const ssDriverRegionSlot& slot : record->files)
+        if (slot.name) regions.insert(slot.name);
+  std::vector<ZipMember> members;
+  for (const std::string& region : regions) members.push_back({"region_" + region + ".bin", std::string(0x4000, '\0')});
+  ASSERT_TRUE(write_zip(user.file("pathprobe.zip"), members));
+
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  // family -> path -> its subtypes
+  std::map<std::string, std::map<SoundPath, std::vector<std::string>>> paths;
+  for (const auto& [family, subtypes] : registry.GetRecords()) {
+    for (const auto& [subtype, record] : subtypes) {
+      ssDriverConfig entry;
+      entry.driver = family;
+      entry.driverType = subtype;
+      entry.archive = "pathprobe";
+      entry.name = subtype;
+      for (const std::string& region : regions) entry.roms.push_back({region, 0, 0, "region_" + region + ".bin"});
+      task.ChangeDriver([&entry] { return ssDriverRegistry::GetInstance().CreateDriver(&entry); }, &entry);
+      SoundPath path;
+      if (ssSoundDriver* driver = task.GetDriver()) path.driver = typeid(*driver).name();
+      path.cpus = task.GetDriverInfo()->GetCpuText();
+      for (int n = 0; ssSoundChip* chip = task.GetChip(n); ++n) path.chips.insert(chip->GetName());
+      task.ChangeDriver(nullptr, nullptr);
+      paths[family][path].push_back(subtype);
+    }
+  }
+  ssSoundTask::DestroyInstance();
+
+  std::map<std::pair<std::string, std::string>, const Unplayed*> unplayed;
+  for (const Unplayed& u : kUnplayed) {
+    EXPECT_TRUE(registry.FindRecord(u.family, u.subtype)) << u.family << "/" << u.subtype << ": no such subtype";
+    EXPECT_FALSE(excepted.count({u.family, u.subtype})) << u.family << "/" << u.subtype << ": unplayed and excepted";
+    EXPECT_FALSE(PlayedElsewhere(u.family)) << u.family << "/" << u.subtype << ": its family is played elsewhere";
+    EXPECT_TRUE(unplayed.insert({{u.family, u.subtype}, &u}).second) << u.family << "/" << u.subtype << " twice";
+    EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + u.test))
+        << u.family << "/" << u.subtype << ": " << u.test;
+  }
+  for (const Elsewhere& e : kElsewhere)
     EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + e.test))
         << e.family << ": " << e.test;
+  for (const auto& [family, by_path] : paths) {
+    if (PlayedElsewhere(family)) continue;
+    bool family_has_row = false;
+    for (const auto& [path, subtypes] : by_path) {
+      const bool has_row = std::any_of(subtypes.begin(), subtypes.end(),
+                                       [&](const std::string& s) { return rows.count({family, s}) > 0; });
+      family_has_row |= has_row;
+      for (const std::string& s : subtypes) {
+        const bool exception = excepted.count({family, s}) > 0;
+        const bool pending = unplayed.count({family, s}) > 0;
+        if (has_row && exception)
+          ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
+                        << "), so its exception can go";
+        if (has_row && pending)
+          ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
+                        << "), so its entry in kUnplayed can go";
+        if (!has_row && !exception && !pending)
+          ADD_FAILURE() << family << "/" << s << " (" << path.Text() << ") has neither a row nor an exception";
+      }
+    }
+    const bool all_excepted = std::all_of(by_path.begin(), by_path.end(), [&](const auto& p) {
+      return std::all_of(p.second.begin(), p.second.end(),
+                         [&](const std::string& s) { return excepted.count({family, s}) > 0; });
+    });
+    EXPECT_TRUE(family_has_row || all_excepted) << family << " has no row";
   }
-  std::set<std::string> registered;
-  for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
-    registered.insert(family);
-    EXPECT_TRUE(covered.count(family)) << family << " has neither a row nor an exception";
-  }
-  for (const std::string& family : covered) EXPECT_TRUE(registered.count(family)) << family << " is not registered";
 }
 
 }  // namespace

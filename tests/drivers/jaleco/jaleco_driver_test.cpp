@@ -92,11 +92,6 @@ TEST_F(JalecoTest, CiscoHeatBoardsPollTheirOwnLatchAddress) {
     Render(0.02);
     EXPECT_EQ(d->GetChips().opm->GetRegister(0x08), 0x00);
   }
-  ASSERT_TRUE(driver<CiscoHeatDriver>()->Play(0x10));
-  Render(0.05);
-  const std::vector<double> tone = Render(1.0);
-  const double hz = boardtest::OpmToneHz(jaleco::kOpmClock);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate()), hz, hz * 0.01);
 }
 
 TEST_F(JalecoTest, LatchBytesComeInOppositeOrders) {
@@ -226,19 +221,6 @@ TEST_F(JalecoTest, CodeSizeFillsOnlyWhatItsHalvesCover) {
   }
   EXPECT_EQ(Megasys1Driver::ClampCodeSize(0x20001), 0x20000);
   EXPECT_EQ(Megasys1Driver::ClampCodeSize(-1), 0);
-}
-
-// The Mega System 1 board as the player reaches it: from the catalogue, with
-// its code chosen on the screen. The sample ROMs hold a quiet phrase, so the
-// tone alone is heard.
-TEST(JalecoCatalogue, MegaSystem1CodeFromTheTitleListPlaysTheTone) {
-  std::vector<mirl_test::Member> members = jalecotest::Members(jalecotest::Program(0x40000), 0x10000);
-  for (mirl_test::Member& m : members)
-    if (m.name == "pcm1.bin" || m.name == "pcm2.bin") std::fill(m.data.begin() + 0x400, m.data.begin() + 0x4000, 0x80);
-  const double hz = boardtest::OpmToneHz(jaleco::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "jaleco", .type = "megasys1", .archive = "jalecocat", .members = members,
-                                  .roms = jalecotest::Items(0x10000), .code = 0x10},
-                                 {.hz = hz, .fft = 32768, .hi_hz = 2000});
 }
 
 }  // namespace

@@ -20,23 +20,11 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-// A sound program in miniature: it polls `latch`; code 0x10 keys the YM2203
-// tone through ports 0x00/0x01 (base 0) or 0x80/0x81 (base 0x80), then idles.
-std::vector<uint8_t> PollingProgram(uint16_t latch, uint8_t base = 0x00) {
-  Image p(0x8000);
-  // DI / LD SP,C700h
-  p.emit({0xF3, 0x31, 0x00, 0xC7});
-  // 0004 poll: LD A,(latch) / CP 10h / JR NZ poll
-  p.emit({0x3A, uint8_t(latch), uint8_t(latch >> 8), 0xFE, 0x10, 0x20, 0xF9});
-  p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), base, uint8_t(base + 1)));
-  p.emit({0x18, 0xFE});  // JR $
-  return p.bytes;
-}
+using namespace jaleco2203test;
 
 struct Jaleco2203Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_jaleco); }
@@ -123,57 +111,6 @@ TEST_F(Jaleco2203Test, CyclesAndInterruptLine) {
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_ASSERT);
   d->OnTimer(kBoardFmIrqRelease);
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
-}
-
-// A program of `size` bytes that sets the stack, polls with `read` (which
-// leaves the code in A) until it is 0x10, then runs `tone` and idles.
-std::vector<uint8_t> PollThen(size_t size, uint16_t stack, const std::vector<uint8_t>& read,
-                              const std::vector<uint8_t>& tone) {
-  Image p(size);
-  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
-  p.emit(read);
-  p.emit({0xFE, 0x10, 0x20, uint8_t(-int(read.size() + 4))});
-  p.emit(tone);
-  p.emit({0x18, 0xFE});
-  return p.bytes;
-}
-std::vector<uint8_t> LoadA(uint16_t address) { return {0x3A, uint8_t(address), uint8_t(address >> 8)}; }
-
-// The other boards' maps: each program finds the code where its board puts
-// it and reaches its chip where the board wires it, at the board's clock.
-TEST_F(Jaleco2203Test, OtherBoardsPlayTheirToneThroughTheirMaps) {
-  using boardtest::OpnToneWrites;
-  // Momoko 120%: the code is on the second chip's SSG port A (register 14).
-  std::vector<uint8_t> momoko_read = {0x3E, 0x0E, 0x32, 0x00, 0xC0, 0x3A, 0x01, 0xC0};
-  struct Case {
-    const char* family;
-    const char* type;
-    std::vector<uint8_t> program;
-    double chip_clock;  // Momoko's chips take the engine of the setting, the others the classic one
-  };
-  const std::vector<Case> cases = {
-      {"jaleco", "lomakai", PollThen(0x4000, 0xC700, LoadA(0xE000), boardtest::Z80WritesOut(OpnToneWrites(), 0, 1)),
-       1500000.0},
-      {"jaleco", "momoko", PollThen(0x8000, 0x8700, momoko_read, boardtest::Z80WritesStore(OpnToneWrites(), 0xA000, 0xA001)),
-       1250000.0},
-      {"jaleco", "exerizer", PollThen(0x8000, 0x8700, LoadA(0xB000), boardtest::Z80WritesStore(OpnToneWrites(), 0xC000, 0xC001)),
-       1789772.0},
-      {"upl", "xxmissio", PollThen(0x4000, 0xF000, LoadA(0xE086), boardtest::Z80WritesStore(OpnToneWrites(), 0x8002, 0x8003)),
-       1500000.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    Restart();
-    MakeArchive("j2203fix", {{"prog.bin", c.program}});
-    Entry(c.family, c.type, "j2203fix", {{"code", "prog.bin"}});
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(task().GetDriver()->Play(0x10));
-    const std::vector<double> out = Render(1.0);
-    const std::vector<double> tone(out.begin() + Rate() / 5, out.end());
-    EXPECT_GT(sigtest::AcRms(tone), 100.0);
-    const double hz = boardtest::OpnToneHz(c.chip_clock);
-    EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 32768, 50.0, 0.0), hz, hz * 0.001);
-  }
 }
 
 TEST_F(Jaleco2203Test, MakaiDensetsuPortsAndLine) {
@@ -278,14 +215,6 @@ TEST_F(Jaleco2203Test, XXMissionBanksRequestsAndAnswers) {
   for (uint16_t a : {0x8004, 0x8006, 0xA003, 0xAFFF}) EXPECT_EQ(cpumem_read8(a), 0xFF) << a;
   d->OnTimer(XXMissionDriver::kTickId);
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);  // a pulse
-}
-
-// Butasan from the catalogue: code 0x10 keys the tone at 1.5 MHz.
-TEST(Jaleco2203Catalogue, ButasanPlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "jaleco", .type = "butasan", .archive = "butasancat",
-                                  .members = {{"prog.bin", PollingProgram(0xE000)}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(1500000.0)});
 }
 
 }  // namespace

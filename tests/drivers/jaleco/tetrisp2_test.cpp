@@ -9,41 +9,11 @@
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sharp/x68k_fixture.h"
 #include "tests/support/crc_forge.h"
+#include "tests/drivers/jaleco/tetrisp2_fixture.h"
 
 namespace {
 
-using x68ktest::Asm;
-
-constexpr uint8_t kToneCode = 0x10;
-constexpr uint32_t kStarts = 0x100000, kCommands = 0x100002, kUpdates = 0x100004;
-
-// A game as far as the driver's command loop reaches it: the reset goes to
-// the loop at 0x2492; the sound start (0x1D67A) counts in 0x100000, the
-// command routine (0x1D74A) in 0x100002 and, for code 0x10, calls the
-// YMZ280B tone; the second routine (0x1D28C) counts in 0x100004; level 2
-// returns at once.
-std::vector<uint8_t> Game() {
-  Asm a(0x20000);
-  a.org(0).l(0x200000).l(0x2492);
-  a.vector(26, 0x400);
-  a.org(0x400).w({0x4E73});
-  a.org(0x1D67A).count(kStarts).w({0x4E75});
-  a.org(0x1D74A).count(kCommands).w({0x0C41, kToneCode}).branch(0x6600, "skip");  // CMPI.W #$10,D1 / BNE
-  a.w({0x4EB9}).l(0x1E000);
-  a.label("skip").w({0x4E75});
-  a.org(0x1D28C).count(kUpdates).w({0x4E75});
-  a.org(0x1E000);
-  for (const auto& [reg, value] : boardtest::Ymz280bToneWrites()) a.move_b(reg, 0x800001).move_b(value, 0x800003);
-  a.w({0x4E75});
-  return a.Build();
-}
-
-// The program as its two byte-lane files.
-std::vector<mirl_test::Member> Lanes(const std::vector<uint8_t>& image) {
-  boardtest::Image p(image.size());
-  p.bytes = image;
-  return {{"even.bin", p.Half(true, image.size() / 2)}, {"odd.bin", p.Half(false, image.size() / 2)}};
-}
+using namespace tetrisp2test;
 
 struct TetrisPlus2Test : boardtest::BoardTest {
   void Open(uint32_t odd_crc = 0) {
@@ -107,18 +77,6 @@ TEST_F(TetrisPlus2Test, LanesInterleaveAndAWrongCrcStoresNothing) {
   Open(0x12345678);
   EXPECT_EQ(d()->GetCode()[0x1D67A], 0x52);
   EXPECT_EQ(d()->GetCode()[0x1D67B], 0x00);
-}
-
-// The board as the player reaches it: the code chosen from the catalogue
-// reaches the game's command routine, which keys the YMZ280B tone.
-TEST(TetrisPlus2Catalogue, CodeKeysTheTone) {
-  std::vector<mirl_test::Member> members = Lanes(Game());
-  members.push_back({"pcm.bin", boardtest::Ymz280bSquarePcm()});
-  boardtest::ExpectCatalogueTone(
-      {.family = "jaleco", .type = "tetrisp2", .archive = "tetrisp2",
-       .members = members,
-       .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin"}}, .code = kToneCode},
-      {.hz = boardtest::kYmz280bSquareHz});
 }
 
 }  // namespace

@@ -9,26 +9,11 @@
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/kaneko/airbuster_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-constexpr uint8_t kToneCode = 0x10;
-constexpr uint16_t kToneRoutine = 0x0100;
-
-// The sound program: DI / LD SP,0FFF0h / JR $; the NMI handler reads the
-// board's code port and, for the tone code, calls the YM2203 tone (ports
-// 2/3) at 0100h; RETN.
-std::vector<uint8_t> NmiToneProgram(uint8_t code_port) {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
-  p.at(0x0066).emit({0xDB, code_port});
-  p.emit(boardtest::Z80IfA(kToneCode, {0xCD, uint8_t(kToneRoutine), uint8_t(kToneRoutine >> 8)}));
-  p.emit({0xED, 0x45});
-  p.at(kToneRoutine).emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03)).emit({0xC9});
-  return p.bytes;
-}
+using namespace airbustertest;
 
 struct AirbusterTest : boardtest::BoardTest {
   void Open(const std::string& type, std::vector<boardtest::Rom> roms,
@@ -161,23 +146,6 @@ TEST_F(AirbusterTest, FmTimersDriveTheIrq) {
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_CLEAR);
   d()->OnTimer(4);
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_CLEAR);
-}
-
-// The boards as the player reaches them: the NMI handler reads the code
-// from the board's own port and keys the YM2203 tone.
-TEST(AirbusterCatalogue, NmiCodeKeysTheTone) {
-  const double hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock);
-  struct Case {
-    const char* type;
-    uint8_t code_port;
-  };
-  for (const Case& c : {Case{"airbuster", 6}, Case{"djboy", 4}, Case{"hvyunit", 4}}) {
-    SCOPED_TRACE(c.type);
-    boardtest::ExpectCatalogueTone({.family = "kaneko", .type = c.type, .archive = "kanekoz80",
-                                    .members = {{"sound.bin", NmiToneProgram(c.code_port)}},
-                                    .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                   {.hz = hz});
-  }
 }
 
 }  // namespace

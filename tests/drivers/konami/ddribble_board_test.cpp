@@ -11,31 +11,15 @@
 #include "drivers/konami/konami_family.h"
 #include "sound/chips/vlm5030.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 
 namespace {
 
+using konamitest::DoubleDribbleProgram;
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x24;
+constexpr uint8_t kToneCode = konamitest::kDdribbleToneCode;
 constexpr uint16_t kLastCode = 0x0010;
-
-// Polls the low request flag at 0x0001, keeps the code at 0x0010 and keys
-// the YM2203 tone (0x1000/0x1001) for the tone code.
-std::vector<uint8_t> Program() {
-  Image p(0x10000);
-  std::vector<uint8_t> body;
-  for (const auto& [reg, value] : boardtest::OpnToneWrites())
-    body.insert(body.end(), {0x86, reg, 0xB7, 0x10, 0x00, 0x86, value, 0xB7, 0x10, 0x01});
-  p.at(0x8000).emit({0x10, 0xCE, 0x07, 0x00});  // LDS #$0700
-  p.emit({0xB6, 0x00, 0x01, 0x27, 0xFB,          // loop: LDA $0001 / BEQ loop
-          0x7F, 0x00, 0x01,                      // CLR $0001
-          0xB6, 0x00, 0x00, 0xB7, 0x00, 0x10,    // LDA $0000 / STA $0010
-          0x81, kToneCode, 0x27, 0x03,           // CMPA #tone / BEQ +3
-          0x7E, 0x80, 0x04});                    // JMP loop
-  p.emit(body).emit({0x7E, 0x80, 0x04});
-  p.at(0xFFFE).emit({0x80, 0x00});
-  return p.bytes;
-}
 
 // 128 KB of speech data whose 64 KB halves differ.
 std::vector<uint8_t> SpeechRom() {
@@ -49,7 +33,7 @@ struct DoubleDribbleTest : boardtest::BoardTest {
   DoubleDribbleDriver* Open() {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("ddribble", {{"prog.bin", Program()}, {"speech.bin", SpeechRom()}});
+    MakeArchive("ddribble", {{"prog.bin", DoubleDribbleProgram()}, {"speech.bin", SpeechRom()}});
     Entry("konami", "ddribble", "ddribble", {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
     if (!Start()) return nullptr;
     return driver<DoubleDribbleDriver>();
@@ -124,20 +108,6 @@ TEST_F(DoubleDribbleTest, PortABit3PicksTheSecondSpeechHalf) {
     EXPECT_EQ(d->GetSpeechBase(), base) << int(v);
     EXPECT_EQ(seen(), std::vector<uint8_t>(rom.begin() + long(base), rom.begin() + long(base) + 16)) << int(v);
   }
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Double Dribble from the catalogue: its YM2203 runs at 3.58 MHz.
-TEST(DoubleDribbleCatalogue, TheToneCodePlaysTheYm2203Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "ddribble", .archive = "ddribble",
-                                  .members = {{"prog.bin", Program()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3580000.0)});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "dsp/tms57002/tms57002.h"
 #include "sound/chips/k054539.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/drivers/konami/k054539_fixture.h"
 #include "tests/dsp/tms57002/harness.h"
 
@@ -22,56 +23,14 @@ namespace {
 
 using boardtest::Image;
 
-constexpr uint32_t kChip1 = 0x200000;
-constexpr uint32_t kPlayCount = 0x100000, kTimerCount = 0x100002;
-constexpr uint32_t kCommand8 = 0x400010;
-constexpr uint32_t kDspData = 0x300001, kDspControl = 0x500001;
-
-void MoveByte(Image& p, uint8_t value, uint32_t address) { p.words({0x13FC, value}).long_be(address); }
-
-// The sound program: interrupts on, then BRA *. Level 1 counts at 0x100000
-// and, when command register 8 holds a code, keys 054539 #1's channel 0 on
-// the square wave of the 054539 fixture (code 0 keys it off); level 2
-// counts at 0x100002. Big-endian, as the 68000 sees it.
-Image SoundProgram() {
-  Image p(0x1000);
-  p.long_be(0x10FF00).long_be(0x400);
-  p.at(0x64).long_be(0x600);
-  p.at(0x68).long_be(0x800);
-  p.at(0x400).words({0x46FC, 0x2000, 0x60FE});  // MOVE #$2000,SR / BRA *
-  p.at(0x600).words({0x5279}).long_be(kPlayCount);  // ADDQ.W #1,(count).L
-  p.words({0x4A39}).long_be(kCommand8);              // TST.B (command 8).L
-  const size_t branch = p.pc;
-  p.words({0x6700, 0});  // BEQ.W off (patched)
-  const std::pair<uint16_t, uint8_t> key_on[] = {
-      {0x22F, 0x01}, {0x000, 0x00}, {0x001, 0x00}, {0x002, 0x01}, {0x003, 0x00}, {0x004, 0x00},
-      {0x005, 0x88}, {0x008, 0x00}, {0x009, 0x00}, {0x00A, 0x00}, {0x00C, 0x00}, {0x00D, 0x00},
-      {0x00E, 0x00}, {0x200, 0x00}, {0x201, 0x01}, {0x214, 0x01}};
-  for (const auto& [reg, value] : key_on) MoveByte(p, value, kChip1 + 2u * reg);
-  p.words({0x4E73});  // RTE
-  const size_t off = p.pc;
-  MoveByte(p, 0x01, kChip1 + 2u * 0x215);
-  p.words({0x4E73});
-  const uint16_t disp = static_cast<uint16_t>(off - (branch + 2));
-  p.bytes[branch + 2] = uint8_t(disp >> 8);
-  p.bytes[branch + 3] = uint8_t(disp);
-  p.at(0x800).words({0x5279}).long_be(kTimerCount).words({0x4E73});
-  return p;
-}
-
-// The program as each board's files hold it.
-std::vector<boardtest::Member> ProgramFiles(const std::string& type) {
-  const Image p = SoundProgram();
-  if (type == "systemgx") return {{"even.bin", p.Half(true, p.bytes.size() / 2)}, {"odd.bin", p.Half(false, p.bytes.size() / 2)}};
-  std::vector<uint8_t> swapped = p.bytes;
-  for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-  return {{"prog.bin", swapped}};
-}
-
-std::vector<boardtest::Rom> ProgramRoms(const std::string& type) {
-  if (type == "systemgx") return {{"code", "even.bin", 0}, {"code", "odd.bin", 0x20000}, {"pcm", "pcm.bin", 0}};
-  return {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}};
-}
+using konamitest::kChip1;
+using konamitest::kCommand8;
+using konamitest::kDspControl;
+using konamitest::kDspData;
+using konamitest::kPlayCount;
+using konamitest::kTimerCount;
+using konamitest::ProgramFiles;
+using konamitest::ProgramRoms;
 
 struct GxMotherTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
@@ -228,20 +187,6 @@ TEST_F(GxMotherTest, FactoryAnswersOnlyItsSubtypes) {
     ASSERT_NE(made, nullptr) << type;
     delete made;
   }
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(GxMotherCatalogue, SystemGxPlaysTheSquareWave) {
-  std::vector<boardtest::Member> files = ProgramFiles("systemgx");
-  files.push_back({"pcm.bin", k054539test::SquarePcm()});
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "systemgx", .archive = "gxcat", .members = files,
-                                  .roms = ProgramRoms("systemgx"), .code = 1},
-                                 {.hz = k054539test::kToneHz});
 }
 
 }  // namespace

@@ -13,29 +13,26 @@
 #include "sound/chips/k007232.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/support/driver_list.h"
 
 namespace {
 
+using konamitest::LabyrinthProgram;
+using konamitest::FastLaneSquareSample;
+using konamitest::FastLaneProgram;
+using konamitest::HD6309StoreBytes;
 using boardtest::Image;
 
 std::vector<uint8_t> Bytes(const uint8_t* at, size_t n) { return std::vector<uint8_t>(at, at + n); }
 
-// HD6309 code: LDA #value / STA address for each write.
-std::vector<uint8_t> StoreBytes(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
-  std::vector<uint8_t> code;
-  for (const auto& [address, value] : writes)
-    code.insert(code.end(), {0x86, value, 0xB7, uint8_t(address >> 8), uint8_t(address)});
-  return code;
-}
-
 // ---- Fast Lane --------------------------------------------------------------
 
-constexpr uint8_t kFastLaneTone = 0x05;
-constexpr uint16_t kPitch = 0x180;
-constexpr size_t kSquare = 16;  // samples per period of the looped square
+constexpr uint8_t kFastLaneTone = konamitest::kFastLaneTone;
+constexpr uint16_t kPitch = konamitest::kFastLanePitch;
+constexpr size_t kSquare = konamitest::kFastLaneSquare;
 // The 007232's sample rate at a pitch: 893454.4 / (512 - pitch) a second.
-constexpr double kFastLaneHz = 64.0 * 15600.0 * 0.89488625 / (512 - kPitch) / kSquare;
+constexpr double kFastLaneHz = konamitest::kFastLaneHz;
 
 // Marks of the synthetic program in the work image.
 constexpr uint16_t kNmiCount = 0x1001;
@@ -45,61 +42,10 @@ constexpr uint16_t kWindowBefore = 0x1006;  // 0x4000 before and after the
 constexpr uint16_t kWindowAfter = 0x1007;   // start routine's bank select
 constexpr uint16_t kInitMark = 0x33D3;
 
-// A synthetic Fast Lane program: the reset lands where the boot program
-// goes, the IRQ where its IRQ routine goes. The start routine (0xC77C)
-// marks 0x33D2/0x33D3, selects bank 0x10 from the instruction that ends at
-// 0x8621, then ends three slices before it returns. The sound entry
-// (0xC740, whose LDX operand the driver rewrites) keeps X and the code and
-// keys a 007232 #1 square for the tone code; the NMI counts.
-std::vector<uint8_t> FastLaneProgram() {
-  Image p(FastLaneDriver::kProgramSize);
-  const std::vector<uint8_t> banks = boardtest::Pattern(0x10000, 0x5B);
-  p.at(0x10000).emit(banks);
-  p.at(0xC77C).emit({0xB6, 0x40, 0x00, 0xB7, 0x10, 0x06,  // LDA $4000 / STA $1006
-                     0x86, 0x77, 0xB7, 0x33, 0xD2,        // LDA #$77 / STA $33D2
-                     0xB7, 0x33, 0xD3,                    // STA $33D3
-                     0xBD, 0x86, 0x1C,                    // JSR $861C
-                     0xB6, 0x40, 0x00, 0xB7, 0x10, 0x07,  // LDA $4000 / STA $1007
-                     0xC6, 0x03,                          // LDB #3
-                     0xB7, 0x0F, 0x00,                    // loop: STA $0F00
-                     0x5A, 0x26, 0xFA,                    // DECB / BNE loop
-                     0x39});                              // RTS
-  p.at(0x861C).emit({0x86, 0x10, 0xB7, 0x0C, 0x00, 0x39});  // LDA #$10 / STA $0C00 / RTS
-  p.at(0xC740).emit({0x12, 0x12, 0x12, 0x8E, 0x00, 0x00, 0x7E, 0xA0, 0x00});  // NOPs / LDX #0 / JMP $A000
-  p.at(0xC750).emit(boardtest::Pattern(44, 0xC5));
-  const std::vector<uint8_t> tone = StoreBytes({{0x0D0D, 0xFF},  // register 12: both volumes 15
-                                                {0x0D0C, 0x01},  // 13: channel A loops
-                                                {0x0D01, uint8_t(kPitch)},
-                                                {0x0D00, uint8_t(kPitch >> 8)},
-                                                {0x0D03, 0x00},
-                                                {0x0D02, 0x00},
-                                                {0x0D05, 0x00},
-                                                {0x0D04, 0x00}});  // 5: key on
-  p.at(0xA000).emit({0xBF, 0x10, 0x04,         // STX $1004
-                     0xB6, 0x33, 0x21,         // LDA $3321
-                     0xB7, 0x10, 0x02,         // STA $1002
-                     0x81, kFastLaneTone,      // CMPA #tone
-                     0x26, uint8_t(tone.size())});  // BNE rts
-  p.emit(tone).emit({0x39});
-  p.at(0x9000).emit({0x7C, 0x10, 0x01, 0x3B});  // INC $1001 / RTI
-  p.at(0xFFF8).emit({0x8C, 0xEC});
-  p.at(0xFFFC).emit({0x90, 0x00});
-  p.at(0xFFFE).emit({0x84, 0x5D});
-  return p.bytes;
-}
-
-// 007232 #1's sample: a square of 16 samples a period, then the end mark.
-std::vector<uint8_t> SquareSample() {
-  std::vector<uint8_t> pcm(0x1001);
-  for (size_t i = 0; i + 1 < pcm.size(); ++i) pcm[i] = (i % kSquare) < kSquare / 2 ? 0x70 : 0x10;
-  pcm.back() = 0x80;
-  return pcm;
-}
-
 struct FastLaneTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   FastLaneDriver* Open() {
-    MakeArchive("fastlane", {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", SquareSample()}});
+    MakeArchive("fastlane", {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", FastLaneSquareSample()}});
     Entry("konami", "fastlane", "fastlane", {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}});
     if (!Start()) return nullptr;
     return driver<FastLaneDriver>();
@@ -273,41 +219,9 @@ TEST_F(FastLaneTest, WithoutFilesThePatchesAreStillWritten) {
 
 // ---- Labyrinth Runner -----------------------------------------------------------
 
-constexpr uint8_t kLabyrinthTone = 0x31;
-constexpr double kOpnClock = 3000000.0;
+constexpr uint8_t kLabyrinthTone = konamitest::kLabyrinthTone;
+constexpr double kOpnClock = konamitest::kLabyrinthOpnClock;
 constexpr uint16_t kStartMark = 0x1000;
-
-// A synthetic Labyrinth Runner program: every bank a pattern; the sound
-// bank (offset 0x1C000, seen at 0x4000) starts with a routine that marks
-// 0x1000 and tries a store into its own window; the NMI handler counts,
-// takes a pending request (flag 0x1E1D, code 0x1E1E) and calls a YM2203 #1
-// FM tone for the tone code.
-std::vector<uint8_t> LabyrinthProgram() {
-  Image p(LabyrinthRunnerDriver::kProgramSize);
-  p.emit(boardtest::Pattern(p.bytes.size(), 0x3D));
-  p.at(0x1C000).emit({0x86, 0x55, 0xB7, 0x10, 0x00,  // LDA #$55 / STA $1000
-                      0xB7, 0x40, 0x10,              // STA $4010 (the window takes no writes)
-                      0x39});                        // RTS
-  p.at(0x9000).emit({0x7C, 0x10, 0x01,               // INC $1001
-                     0xB6, 0x1E, 0x1D,               // LDA $1E1D
-                     0x27, 0x10,                     // BEQ rti
-                     0x7F, 0x1E, 0x1D,               // CLR $1E1D
-                     0xB6, 0x1E, 0x1E,               // LDA $1E1E
-                     0xB7, 0x10, 0x02,               // STA $1002
-                     0x81, kLabyrinthTone,           // CMPA #tone
-                     0x26, 0x03,                     // BNE rti
-                     0xBD, 0xA0, 0x00,               // JSR $A000
-                     0x3B});                         // rti: RTI
-  std::vector<uint8_t> tone;
-  for (const auto& [reg, value] : boardtest::OpnToneWrites()) {
-    const std::vector<uint8_t> pair = StoreBytes({{0x0801, reg}, {0x0800, value}});
-    tone.insert(tone.end(), pair.begin(), pair.end());
-  }
-  p.at(0xA000).emit(tone).emit({0x39});
-  p.at(0xFFFC).emit({0x90, 0x00});
-  p.at(0xFFFE).emit({0x80, 0x00});
-  return p.bytes;
-}
 
 struct LabyrinthRunnerTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
@@ -438,24 +352,6 @@ TEST_F(LabyrinthRunnerTest, WithoutFilesTheBootProgramIsStillWritten) {
 #include "tests/drivers/catalogue_play.h"
 
 namespace {
-
-// Fast Lane from the catalogue: the code raises the IRQ, the rewritten IRQ
-// routine calls the sound entry, which loops a square on 007232 #1.
-TEST(HD6309BootBoardsCatalogue, FastLanePlaysThe007232Square) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "fastlane", .archive = "fastlane",
-                                  .members = {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", SquareSample()}},
-                                  .roms = {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}}, .code = kFastLaneTone},
-                                 {.hz = kFastLaneHz});
-}
-
-// Labyrinth Runner from the catalogue: the sound task's timer gives the NMI,
-// which takes the request and keys YM2203 #1.
-TEST(HD6309BootBoardsCatalogue, LabyrinthRunnerPlaysTheYm2203Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "labyrunr", .archive = "labyrunr",
-                                  .members = {{"prog.bin", LabyrinthProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kLabyrinthTone},
-                                 {.hz = boardtest::OpnToneHz(kOpnClock)});
-}
 
 TEST(HD6309BootBoardsList, DriverListNamesBothRowsWithTheirOptions) {
   mirl_test::UserSetup user;

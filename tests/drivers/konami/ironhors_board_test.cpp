@@ -11,39 +11,24 @@
 #include "drivers/konami/konami_family.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 
 namespace {
 
+using konamitest::IronHorseProgram;
 using boardtest::Image;
 
-constexpr uint8_t kFmCode = 0x31;
-constexpr uint8_t kSsgCode = 0x32;
-constexpr uint16_t kLastCode = 0x4010;
-constexpr uint16_t kEntries = 0x4011;
-
-// IM 1 with INT enabled; the handler counts, reads the latch into 0x4010 and
-// keys the YM2203 FM tone or an SSG tone (ports 0/1) for their codes.
-std::vector<uint8_t> Program() {
-  Image p(0x4000);
-  p.at(0x0000).emit({0xF3, 0x31, 0x00, 0x44, 0xED, 0x56, 0xFB, 0x18, 0xFE});  // DI / LD SP / IM 1 / EI / JR $
-  p.at(0x0038).emit({0x21, uint8_t(kEntries), uint8_t(kEntries >> 8), 0x34,  // LD HL,count / INC (HL)
-                     0x3A, 0x00, 0x80,                                     // LD A,(8000h)
-                     0x32, uint8_t(kLastCode), uint8_t(kLastCode >> 8)});  // LD (last),A
-  p.emit(boardtest::Z80IfA(kSsgCode, boardtest::Z80WritesOut(boardtest::AyToneWrites(0x80), 0x00, 0x01)));
-  // The FM writes are longer than a relative jump: CP / JP NZ,end.
-  const std::vector<uint8_t> fm = boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01);
-  const auto end = static_cast<uint16_t>(p.pc + 3 + 2 + 3 + fm.size());
-  p.emit({0x3A, uint8_t(kLastCode), uint8_t(kLastCode >> 8), 0xFE, kFmCode, 0xC2, uint8_t(end), uint8_t(end >> 8)});
-  p.emit(fm).emit({0xFB, 0xED, 0x4D});  // end: EI / RETI
-  return p.bytes;
-}
+constexpr uint8_t kFmCode = konamitest::kIronHorseFmCode;
+constexpr uint8_t kSsgCode = konamitest::kIronHorseSsgCode;
+constexpr uint16_t kLastCode = konamitest::kIronHorseLastCode;
+constexpr uint16_t kEntries = konamitest::kIronHorseEntries;
 
 struct IronHorseTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   IronHorseDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("ironhors", {{"prog.bin", Program()}});
+    MakeArchive("ironhors", {{"prog.bin", IronHorseProgram()}});
     Entry("konami", "ironhors", "ironhors", {{"code", "prog.bin"}}, options);
     if (!Start()) return nullptr;
     return driver<IronHorseDriver>();
@@ -98,20 +83,6 @@ TEST_F(IronHorseTest, TheSsgOptionLowersTheSsgByHalfDecibels) {
   const double listed = peak(-10);
   ASSERT_GT(loud, 100.0);
   EXPECT_NEAR(20.0 * std::log10(listed / loud), -5.0, 0.5);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Iron Horse from the catalogue: its YM2203 runs at 3.072 MHz.
-TEST(IronHorseCatalogue, TheToneCodePlaysTheYm2203Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "ironhors", .archive = "ironhors",
-                                  .members = {{"prog.bin", Program()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kFmCode},
-                                 {.hz = boardtest::OpnToneHz(3072000.0)});
 }
 
 }  // namespace

@@ -9,45 +9,18 @@
 #include "drivers/konami/jailbrek_driver.h"
 #include "drivers/konami/konami_family.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 
 namespace {
 
+using konamitest::JailBreakProgram;
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x21;
-constexpr uint16_t kTonePeriod = 64;  // 1536000 / (32 x 64) = 750 Hz
+constexpr uint8_t kToneCode = konamitest::kJailBreakToneCode;
+constexpr uint16_t kTonePeriod = konamitest::kJailBreakTonePeriod;
 constexpr uint16_t kStartMark = 0x1000;  // the start routine's mark
 constexpr uint16_t kNmiCount = 0x1001;
 constexpr uint16_t kLastCode = 0x1002;
-
-// A synthetic game program: the reset lands where the boot program goes; two
-// start routines mark 0x1000 with the low byte of their address; the NMI
-// handler counts, takes a pending request (flag 0x16CB, code 0x16CA) and
-// keys an SN76489A tone for the tone code.
-std::vector<uint8_t> Program(bool second_version) {
-  Image p(0x10000);
-  if (second_version) {
-    p.at(0x805B).emit({0xB4});
-    p.at(0x808F).emit({0x80});
-  }
-  p.at(0xAFA5).emit({0x86, 0xA5, 0xB7, 0x10, 0x00, 0x39});  // LDA #$A5 / STA $1000 / RTS
-  p.at(0xAFB1).emit({0x86, 0xB1, 0xB7, 0x10, 0x00, 0x39});  // LDA #$B1 / STA $1000 / RTS
-  std::vector<uint8_t> tone;
-  for (uint8_t b : boardtest::Sn76489ToneBytes(kTonePeriod)) tone.insert(tone.end(), {0x86, b, 0xB7, 0x31, 0x00});
-  const auto skip = static_cast<uint8_t>(3 + 3 + 2 + 2 + tone.size());  // from after the BEQ to the RTI
-  p.at(0x9000).emit({0x7C, 0x10, 0x01,                // INC $1001
-                     0xB6, 0x16, 0xCB,                // LDA $16CB
-                     0x27, skip,                      // BEQ rti
-                     0x7F, 0x16, 0xCB,                // CLR $16CB
-                     0xB6, 0x16, 0xCA,                // LDA $16CA
-                     0xB7, 0x10, 0x02,                // STA $1002
-                     0x81, kToneCode,                 // CMPA #tone
-                     0x26, uint8_t(tone.size())});    // BNE rti
-  p.emit(tone).emit({0x3B});                          // rti: RTI
-  p.at(0xFFFC).emit({0x90, 0x00});
-  p.at(0xFFFE).emit({0x81, 0xA6});
-  return p.bytes;
-}
 
 // 16 KB of speech data whose halves differ.
 std::vector<uint8_t> SpeechRom() {
@@ -61,7 +34,7 @@ struct JailBreakTest : boardtest::BoardTest {
   JailBreakDriver* Open(bool second_version) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("jailbrek", {{"prog.bin", Program(second_version)}, {"speech.bin", SpeechRom()}});
+    MakeArchive("jailbrek", {{"prog.bin", JailBreakProgram(second_version)}, {"speech.bin", SpeechRom()}});
     Entry("konami", "jailbrek", "jailbrek", {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
     if (!Start()) return nullptr;
     return driver<JailBreakDriver>();
@@ -167,21 +140,6 @@ TEST_F(JailBreakTest, WithoutFilesTheBootProgramIsStillWritten) {
   EXPECT_EQ(d->GetImage()[0x81A6], 0x86);
   EXPECT_EQ(d->GetImage()[0x81BC], 0xFB);
   EXPECT_EQ(d->GetImage()[0x8000], 0);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Jail Break from the catalogue: the sound task's timer gives the NMI, which
-// takes the request and keys the SN76489A.
-TEST(JailBreakCatalogue, TheToneCodePlaysTheSn76489aTone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "jailbrek", .archive = "jailbrek",
-                                  .members = {{"prog.bin", Program(false)}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 1536000.0 / (32.0 * kTonePeriod)});
 }
 
 }  // namespace

@@ -288,18 +288,3 @@ TEST_F(K054539BoardTest, FactoriesAnswerTheirSubtypes) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// From the catalogue: the polycomm handler keys the square wave for code 1.
-TEST(K054539Catalogue, PolycommPlaysTheSquareWave) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "konami", .type = "polycomm", .archive = "polycommcat",
-       .members = {{"prog.bin", k054539test::Program(0xE000, 0xF002)}, {"pcm.bin", k054539test::SquarePcm()}},
-       .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 1},
-      {.hz = k054539test::kToneHz});
-}
-
-}  // namespace

@@ -13,34 +13,24 @@
 #include "drivers/konami/kontest_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
+// Where the program counts its starts and its NMIs.
 constexpr uint16_t kStarts = 0xE000;
 constexpr uint16_t kNmis = 0xE001;
 
-// Counts its starts at 0xE000 and idles; the routine at 0x3000 counts its
-// calls at 0xE001 and keys channel 0 of both chips (period 0x100 on the
-// left chip, 0x80 on the right one).
-std::vector<uint8_t> TestBoardProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0xF0, 0x21, 0x00, 0xE0, 0x34, 0x18, 0xFE});
-  p.at(0x0066).emit({0x76, 0x76, 0x76, 0x76, 0x76});  // overwritten by the driver
-  p.at(0x3000).emit({0x21, 0x01, 0xE0, 0x34});       // LD HL,E001h / INC (HL)
-  for (uint8_t b : {0x80, 0x10, 0x90}) p.emit({0x3E, b, 0xD3, 0x00});
-  for (uint8_t b : {0x80, 0x08, 0x90}) p.emit({0x3E, b, 0xD3, 0x04});
-  p.emit({0xC9});  // RET
-  return p.bytes;
-}
+using konamitest::KonamiTestBoardProgram;
 
 struct KonamiTestBoard : boardtest::BoardTest {
   KonamiTestDriver* d = nullptr;
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("kontest", {{"prog.bin", TestBoardProgram()}});
+    MakeArchive("kontest", {{"prog.bin", KonamiTestBoardProgram()}});
     Entry("konami", "kontest", "kontest", {{"code", "prog.bin"}});
     ASSERT_TRUE(Start());
     d = driver<KonamiTestDriver>();

@@ -295,32 +295,3 @@ TEST_F(MainProgramTest, PingPongWithoutItsArchiveFailsToOpen) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// From the catalogue: the sound task's timers give the interrupts that take
-// the request, and the tone comes out at the chip's clock.
-TEST(MainProgramCatalogue, YieArTone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "yiear", .archive = "yiear",
-                                  .members = {{"prog.bin", YieArProgram(0x06)}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kYieArTone},
-                                 {.hz = YieArDriver::kPsgClock / (32.0 * kTonePeriod)});
-}
-
-TEST(MainProgramCatalogue, PingPongTone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "pingpong", .archive = "pingpong",
-                                  .members = {{"prog.bin", PingPongProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x80 | kPingPongTone},
-                                 {.hz = PingPongDriver::kPsgClock / (32.0 * kTonePeriod)});
-}
-
-TEST(MainProgramCatalogue, ShaolinsToneOnTheSecondChip) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "shaolins", .archive = "shaolins",
-                                  .members = {{"prog.bin", ShaolinsProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kShaolinsTone},
-                                 {.hz = ShaolinsDriver::kPsg2Clock / (32.0 * kShaolinsTonePeriod)});
-}
-
-}  // namespace

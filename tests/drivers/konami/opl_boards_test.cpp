@@ -18,6 +18,7 @@
 #include "drivers/konami/rollerg_driver.h"
 #include "sound/chips/k053260.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -27,13 +28,7 @@ using boardtest::Image;
 using boardtest::OplToneHz;
 using boardtest::OplToneWrites;
 
-// DI / LD SP,87F0h / [writes to the chip at `chip`] / JR $
-std::vector<uint8_t> ToneProgram(uint16_t chip) {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0x87}).emit(boardtest::Z80WritesStore(OplToneWrites(), chip, uint16_t(chip + 1)));
-  p.emit({0x18, 0xFE});
-  return p.bytes;
-}
+std::vector<uint8_t> ToneProgram(uint16_t chip) { return konamitest::OplToneProgram(chip); }
 
 std::vector<uint8_t> IdleProgram() {
   Image p(0x8000);

@@ -16,36 +16,19 @@
 #include "drivers/konami/konami_family.h"
 #include "drivers/konami/surpatk_driver.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 
 namespace {
 
-constexpr uint16_t kResetAddress = 0x9000;
-constexpr uint16_t kLastCode = 0x0010;  // where the test's sound entry keeps A
-constexpr uint8_t kToneCode = 0x12;
+using konamitest::SurpriseAttackProgram;
 
-// The program ROM: the reset vector, an RTS as the sound set-up in bank
-// 0x1B, and at `entry` a sound entry that stores the code it is given and
-// keys the YM2151 tone (LDA #reg / STA $5FD0 / LDA #value / STA $5FD1).
-std::vector<uint8_t> Program(uint16_t entry = 0xE235, uint16_t version = 0) {
-  std::vector<uint8_t> rom(SurpriseAttackDriver::kRomSize, 0);
-  auto image = [&](uint16_t a) -> uint8_t& { return rom[0x38000 + (a - 0x8000)]; };
-  image(0xFFFE) = kResetAddress >> 8;
-  image(0xFFFF) = kResetAddress & 0xFF;
-  image(0x8588) = version & 0xFF;
-  image(0x8589) = version >> 8;
-  rom[0x1B * 0x2000] = 0x8F;  // RTS
-  std::vector<uint8_t> code = {0x3A, 0x07, kLastCode >> 8, kLastCode & 0xFF};
-  for (auto [reg, value] : boardtest::OpmToneWrites()) {
-    code.insert(code.end(), {0x10, reg, 0x3A, 0x07, 0x5F, 0xD0, 0x10, value, 0x3A, 0x07, 0x5F, 0xD1});
-  }
-  code.push_back(0x8F);
-  std::memcpy(&image(entry), code.data(), code.size());
-  return rom;
-}
+constexpr uint16_t kResetAddress = konamitest::kSurpriseAttackResetAddress;
+constexpr uint16_t kLastCode = konamitest::kSurpriseAttackLastCode;
+constexpr uint8_t kToneCode = konamitest::kSurpriseAttackToneCode;
 
 struct SurpriseAttackTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
-  SurpriseAttackDriver* Open(std::vector<uint8_t> rom = Program()) {
+  SurpriseAttackDriver* Open(std::vector<uint8_t> rom = SurpriseAttackProgram()) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
     MakeArchive("surpatk", {{"prog.bin", rom}});
@@ -113,7 +96,7 @@ TEST_F(SurpriseAttackTest, TheVersionWordPicksTheSoundEntry) {
   };
   for (const Case& c : {Case{0x121C, 0xE1C0}, Case{0x5F36, 0xE1BD}, Case{0x0000, 0xE235}, Case{0x121D, 0xE235}}) {
     SCOPED_TRACE(c.version);
-    SurpriseAttackDriver* d = Open(Program(c.entry, c.version));
+    SurpriseAttackDriver* d = Open(SurpriseAttackProgram(c.entry, c.version));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetImage()[kResetAddress + 31], c.entry >> 8);
     EXPECT_EQ(d->GetImage()[kResetAddress + 32], c.entry & 0xFF);
@@ -124,7 +107,7 @@ TEST_F(SurpriseAttackTest, TheVersionWordPicksTheSoundEntry) {
 }
 
 TEST_F(SurpriseAttackTest, TheLinesByteSelectsTheWindowBank) {
-  std::vector<uint8_t> rom = Program();
+  std::vector<uint8_t> rom = SurpriseAttackProgram();
   for (size_t i = 0; i < 0x38000; i += 0x2000) rom[i] = static_cast<uint8_t>(0x40 + i / 0x2000);
   rom[0x1B * 0x2000] = 0x8F;
   SurpriseAttackDriver* d = Open(rom);
@@ -189,19 +172,6 @@ TEST_F(SurpriseAttackTest, TheRegisterViewListsTheKonamiRegisters) {
   EXPECT_EQ(values[12], static_cast<uint32_t>(d->GetCpu().GetRegister(KONAMI_PC)));
   EXPECT_EQ(values[10], 0x5900u);  // S as the loop's LDS left it
   EXPECT_EQ(values[1], 0xDEADBEEFu);   // odd rows are not written
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(SurpriseAttackCatalogue, TheToneCodePlaysTheYm2151Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "surpatk", .archive = "surpatk",
-                                  .members = {{"prog.bin", Program()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

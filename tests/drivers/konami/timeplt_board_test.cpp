@@ -14,30 +14,16 @@
 #include "drivers/konami/timeplt_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
+using konamitest::TimePilotProgram;
 using boardtest::Image;
 
-constexpr uint16_t kTonePeriod = 0x100;
-constexpr uint8_t kToneCode = 0x10;
-
-// A sound program in the Time Pilot shape: it idles in interrupt mode 1;
-// the handler selects AY #0 register 14 at 0x5000, reads the code at
-// 0x4000, keys a tone on AY #0 for 0x10 and mutes channel A for 0.
-std::vector<uint8_t> TimePilotProgram() {
-  Image p(0x2000);
-  // DI / LD SP,3400h / IM 1 / EI / JR $
-  p.emit({0xF3, 0x31, 0x00, 0x34, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  // 0038: PUSH AF / PUSH BC / LD A,0Eh / LD (5000h),A / LD A,(4000h) / LD B,A
-  p.at(0x0038).emit({0xF5, 0xC5, 0x3E, 0x0E, 0x32, 0x00, 0x50, 0x3A, 0x00, 0x40, 0x47});
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0x5000, 0x4000)));
-  p.emit({0x78});  // LD A,B
-  p.emit(boardtest::Z80IfA(0x00, boardtest::Z80WritesStore({{8, 0x00}}, 0x5000, 0x4000)));
-  p.emit({0xC1, 0xF1, 0xFB, 0xED, 0x4D});  // POP BC / POP AF / EI / RETI
-  return p.bytes;
-}
+constexpr uint16_t kTonePeriod = konamitest::kTimePilotTonePeriod;
+constexpr uint8_t kToneCode = konamitest::kTimePilotToneCode;
 
 struct TimePilotTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
@@ -178,19 +164,6 @@ TEST_F(TimePilotTest, ScrambleCodeOnTheSecondPsg) {
   EXPECT_EQ(cpumem_port_read(0x20), 0x0A);
   cpumem_port_write(0x07, 0x5A);  // an unclaimed port keeps its byte
   EXPECT_EQ(cpumem_port_read(0x07), 0x5A);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(TimePilotCatalogue, TheToneCodePlaysFromTheCatalogue) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "timeplt", .archive = "timeplt",
-                                  .members = {{"prog.bin", TimePilotProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 1789772.0 / (16.0 * kTonePeriod)});
 }
 
 }  // namespace

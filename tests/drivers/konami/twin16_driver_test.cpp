@@ -286,17 +286,3 @@ TEST_F(Twin16Test, FactoryAnswersTheSevenSubtypesOnly) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Twin16 from the catalogue: the handler keys the YM2151 tone for 0x12.
-TEST(Twin16Catalogue, TheToneCodePlaysTheYm2151Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "twin16", .archive = "twin16cat",
-                                  .members = {{"prog.bin", twin16test::Program()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = twin16test::kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3579545.0)});
-}
-
-}  // namespace

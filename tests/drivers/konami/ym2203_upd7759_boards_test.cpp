@@ -16,36 +16,20 @@
 #include "sound/chips/upd7759.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
 
 namespace {
 
+using konamitest::CombatProgram;
+using konamitest::BladesProgram;
+using konamitest::M6809OpnWrites;
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
-
-// 6809 code writing each (register, value) pair to the YM2203 at
-// 0x1000/0x1001: LDA #reg / STA $1000 / LDA #value / STA $1001.
-std::vector<uint8_t> M6809OpnWrites(const std::vector<std::pair<uint8_t, uint8_t>>& writes) {
-  std::vector<uint8_t> code;
-  for (const auto& [reg, value] : writes) code.insert(code.end(), {0x86, reg, 0xB7, 0x10, 0x00, 0x86, value, 0xB7, 0x10, 0x01});
-  return code;
-}
+constexpr uint8_t kToneCode = konamitest::kBladesToneCode;
 
 // Blades of Steel: the program sets its IRQ mask and idles; the IRQ handler
 // counts at 0x0900, and for the tone code at 0x6000 keys the YM2203 tone.
-constexpr uint16_t kIrqCount = 0x0900;
-std::vector<uint8_t> BladesProgram() {
-  Image p(0x10000);
-  p.at(0x8000).emit({0x10, 0xCE, 0x08, 0x00, 0x1A, 0x10, 0x20, 0xFE});  // LDS #$0800 / ORCC #$10 / BRA *
-  const std::vector<uint8_t> body = M6809OpnWrites(boardtest::OpnToneWrites());
-  const uint16_t done = static_cast<uint16_t>(0x8100 + 3 + 3 + 2 + 2 + 3 + body.size());
-  p.at(0x8100).emit({0x7C, 0x09, 0x00, 0xB6, 0x60, 0x00, 0x81, kToneCode, 0x27, 0x03, 0x7E, uint8_t(done >> 8),
-                     uint8_t(done)});  // INC $0900 / LDA $6000 / CMPA / BEQ +3 / JMP done
-  p.emit(body).emit({0x3B});  // RTI
-  p.at(0xFFF8).emit({0x81, 0x00});
-  p.at(0xFFFE).emit({0x80, 0x00});
-  return p.bytes;
-}
+constexpr uint16_t kIrqCount = konamitest::kBladesIrqCount;
 
 struct YM2203BoardTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
@@ -107,18 +91,6 @@ TEST_F(YM2203BoardTest, BladesMapAndSsgPortsReachTheUpd7759) {
   EXPECT_EQ(d->GetImage()[0x1001], 0x28);  // the write also lands in the image
   cpumem_write8(0x1001, 0xC7);
   EXPECT_EQ(d->GetUpd()->GetBank(), 0u);
-}
-
-// Combat School: IM 1 and idle; the 0x38 handler reads the code through
-// `read` and keys the YM2203 tone at `opn` for the tone code.
-std::vector<uint8_t> CombatProgram(uint16_t read, uint16_t opn) {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0x87, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  const std::vector<uint8_t> body = boardtest::Z80WritesStore(boardtest::OpnToneWrites(), opn, opn + 1);
-  const uint16_t done = static_cast<uint16_t>(0x38 + 3 + 2 + 3 + body.size());
-  p.at(0x38).emit({0x3A, uint8_t(read), uint8_t(read >> 8), 0xFE, kToneCode, 0xC2, uint8_t(done), uint8_t(done >> 8)});
-  p.emit(body).emit({0xFB, 0xED, 0x4D});  // EI / RETI
-  return p.bytes;
 }
 
 TEST_F(YM2203BoardTest, CombatSchoolCodePageReleasesTheLine) {
@@ -196,28 +168,6 @@ TEST_F(YM2203BoardTest, CombatSchoolBootlegTimerPulsesTheLine) {
   d->OnTimer(CombatSchoolDriver::kOpnTimerA);
   d->Update(1.0 / 5150, 0);
   EXPECT_EQ(uint8_t(d->GetImage()[0x8100] - before), 10);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// From the catalogue: a "bladestl" fixture folder, its code played by the
-// sound task, the YM2203 tone at 3.579545 MHz heard.
-TEST(BladesOfSteelCatalogue, TheToneCodePlaysTheYm2203Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "bladestl", .archive = "bladestl",
-                                  .members = {{"prog.bin", BladesProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3579545.0)});
-}
-
-TEST(CombatSchoolCatalogue, TheToneCodePlaysTheYm2203Tone) {
-  boardtest::ExpectCatalogueTone({.family = "konami", .type = "combatsc", .archive = "combatsc",
-                                  .members = {{"prog.bin", CombatProgram(0xD000, 0xE000)}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpnToneHz(3000000.0)});
 }
 
 }  // namespace

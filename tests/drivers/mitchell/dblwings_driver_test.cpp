@@ -9,26 +9,11 @@
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/mitchell/dblwings_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-using Wings = DblWingsDriver;
-
-constexpr uint8_t kToneCode = 0x21;
-
-// The sound program in miniature: it idles with interrupts on; its IM 1
-// handler takes the latch and keys the YM2151 tone for the tone code.
-//   0000  DI / LD SP,87F0h / IM 1 / EI / JR $
-//   0038  PUSH AF / LD A,(0C000h) / [CP 21h / JR NZ / the tone] / POP AF / EI / RETI
-std::vector<uint8_t> LatchProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0x87, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x38).emit({0xF5, 0x3A, 0x00, 0xC0});
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001)));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
+using namespace dblwingstest;
 
 struct DblWingsTest : boardtest::BoardTest {
   void SetUp() override {
@@ -98,16 +83,6 @@ TEST_F(DblWingsTest, UpdateRoundsToWholeCycles) {
   EXPECT_EQ(d()->GetCpu().ElapsedCycles(), before);
   d()->Update(0.5 / Wings::kCpuClock, 44100.0);
   EXPECT_GT(d()->GetCpu().ElapsedCycles(), before);
-}
-
-// The board as the player reaches it: the request interrupts the program,
-// whose handler reads the latch and keys the tone.
-TEST(DblWingsCatalogue, LatchedCodeKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(3580000.0);
-  boardtest::ExpectCatalogueTone({.family = "mitchell", .type = "dblewing", .archive = "dblecat",
-                                  .members = {{"sound.bin", LatchProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

@@ -246,16 +246,3 @@ TEST_F(RaidenTest, CommandInterruptKeysTheToneAndCodeZeroStopsIt) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(RaidenCatalogue, RaidenPlaysTheOplTone) {
-  boardtest::ExpectCatalogueTone({.family = "seibu", .type = "raiden", .archive = "raidencat",
-                                  .members = {{"prog.bin", CommandProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = OplToneHz(3579545.0)});
-}
-
-}  // namespace

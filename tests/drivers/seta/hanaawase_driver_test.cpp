@@ -6,35 +6,16 @@
 #include "drivers/seta/seta_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/seta/hanaawase_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-constexpr uint8_t kToneCode = 3;
-constexpr uint16_t kPeriod = 200;
-constexpr double kToneHz = 1536000.0 / (16.0 * kPeriod);
-
-// The game as far as the driver's command loop reaches it: the start jumps
-// to the loop at 2782h, the interrupt's sound routine (1193h) returns, and
-// the start/stop routine at 145Ch keys the AY tone for a table entry
-// (HL not 0) or silences it (HL = 0).
-std::vector<uint8_t> Game() {
-  Image p(0x8000);
-  p.emit({0xC3, 0x82, 0x27});
-  p.at(0x1193).emit({0xC9});
-  std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kPeriod), 0x10, 0x11);
-  tone.push_back(0xC9);
-  const std::vector<uint8_t> off = boardtest::Z80WritesOut({{8, 0}}, 0x10, 0x11);
-  p.at(0x145C).emit({0x7C, 0xB5, 0x28, static_cast<uint8_t>(tone.size())}).emit(tone).emit(off).emit({0xC9});
-  return p.bytes;
-}
+using setatest::HanaAwaseGame;
 
 struct HanaAwaseTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_seta);
-    MakeArchive("hanaawas", {{"sound.bin", Game()}});
+    MakeArchive("hanaawas", {{"sound.bin", HanaAwaseGame()}});
     Entry("seta", "hanaawas", "hanaawas", {{"code", "sound.bin"}});
     ASSERT_TRUE(Start());
     ASSERT_NE(d(), nullptr);
@@ -83,15 +64,6 @@ TEST_F(HanaAwaseTest, MissingArchiveFailsTheStart) {
   SetUpBoard(&ssRegisterFamily_seta);
   Entry("seta", "hanaawas", "absent", {{"code", "sound.bin"}});
   EXPECT_FALSE(Start());
-}
-
-// The board as the player reaches it: the code chosen from the catalogue
-// reaches the game's start routine through the driver's loop.
-TEST(HanaAwaseCatalogue, CodeReachesTheStartRoutine) {
-  boardtest::ExpectCatalogueTone({.family = "seta", .type = "hanaawas", .archive = "hanaawas",
-                                  .members = {{"sound.bin", Game()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = kToneHz});
 }
 
 }  // namespace

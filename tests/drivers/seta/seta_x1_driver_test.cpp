@@ -12,7 +12,6 @@
 #include "drivers/seta/seta_x1_driver.h"
 #include "drivers/seta/tmp68301.h"
 #include "sound/chips/x1_010.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/seta/atehate_fixture.h"
 
 namespace {
@@ -22,7 +21,6 @@ using boardtest::Rom;
 
 using setatest::AtehateMembers;
 using setatest::kFrequency;
-using setatest::kToneHz;
 const std::vector<Rom>& kAtehateRoms = setatest::AtehateRoms();
 
 uint16_t WordAt(const uint8_t* p, uint32_t a) { return uint16_t(p[a] << 8 | p[a + 1]); }
@@ -78,13 +76,6 @@ TEST_F(SetaBoard, AtehatePlaysTheCodeThroughTheCommandRoutineAndStopsWithCodeZer
   Render(0.05);
   EXPECT_FALSE(d()->GetChip()->IsPlaying(0));
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "ATHENA NO HATENA");
-}
-
-TEST(SetaX1Catalogue, AtehateFromTheTitleListPlaysThePcmVoiceAtItsPitch) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "athena", .type = "atehate", .archive = "atehate", .members = AtehateMembers(), .roms = kAtehateRoms,
-       .code = 0x1FF},
-      {.hz = kToneHz});
 }
 
 TEST_F(SetaBoard, BoardsWithoutARecordOpenAndTheirFixUpsRun) {

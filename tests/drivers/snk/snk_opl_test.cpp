@@ -22,7 +22,6 @@
 #include "sound/fm/ym3526.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -95,14 +94,6 @@ TEST(SnkStatusLine, StandsWhileATimerOrCommandBitRemains) {
 }
 
 // ---- The dual-chip board ----------------------------------------------------
-
-TEST(SnkOplCatalogue, CodeSixteenKeysTheFirstChipsToneAndStopSilences) {
-  boardtest::ExpectCatalogueTone({.family = "snk", .type = "3526x2", .archive = "snkdual",
-                                  .members = {{"sound.bin", DualProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = OplToneHz(4000000.0), .min_rms = 20.0, .fft = 32768,
-                                  .lo_hz = 100, .hi_hz = 4000});
-}
 
 struct SnkOplTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_snk); }

@@ -15,7 +15,6 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/snkwave.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -259,31 +258,6 @@ TEST_F(SnkPsgTest, MarvinsWithoutAnArchiveFailsOpenWithTheInitialText) {
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
   EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
-}
-
-// Through the player: the Vanguard II program keys an AY tone for code
-// 10h (its interrupt reads the latch; code 3 leads every command).
-//   0000  DI / LD SP,0E800h / IM 1 / EI / JR $
-//   0038  JP 0100h
-//   0100  LD A,(4000h) / CP 10h / JR NZ,done / AY 1 tone writes / done: EI / RETI
-constexpr uint16_t kAyTonePeriod = 284;  // 2,000,000 / (16 x 284) = 440.1 Hz
-
-std::vector<uint8_t> VanguardToneProgram() {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0x00, 0xE8, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  const std::vector<uint8_t> tone = boardtest::Z80WritesStore(boardtest::AyToneWrites(kAyTonePeriod), 0x8000, 0x8001);
-  p.at(0x0038).emit({0xC3, 0x00, 0x01});
-  p.at(0x0100).emit({0x3A, 0x00, 0x40}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xFB, 0xED, 0x4D});
-  p.at(0x0066).emit({0xED, 0x45});
-  return p.bytes;
-}
-
-TEST(SnkPsgCatalogue, VanguardCodeKeysTheAyTone) {
-  boardtest::ExpectCatalogueTone({.family = "snk", .type = "vangrd2", .archive = "vangcat",
-                                  .members = {{"sound.bin", VanguardToneProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = MarvinsDriver::kPsgClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -18,29 +18,13 @@
 #include "sound/fm/ym2203.h"
 #include "sound/fm/ym3526.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-std::vector<uint8_t> Le(uint16_t w) { return {uint8_t(w), uint8_t(w >> 8)}; }
-
-// The NMI copies the latch to 0x8100 and counts at 0x8101; the main loop
-// keys the YM2203 tone (and, where `opl` is non-zero, writes YM3526
-// register 0x01 with 0x20) when 0x8100 holds 0x10, then clears it.
-std::vector<uint8_t> LatchProgram(uint16_t latch, uint16_t opn, uint16_t opl) {
-  Image p(0x10000);
-  p.emit({0xF3, 0x31, 0x00, 0x8F});  // DI / LD SP,8F00h
-  // 0004 loop: LD A,(8100h) / CP 10h / JP Z,0100h / JR loop
-  p.emit({0x3A, 0x00, 0x81, 0xFE, 0x10, 0xCA, 0x00, 0x01, 0x18, 0xF6});
-  // 0066: PUSH AF / LD A,(latch) / LD (8100h),A / LD A,(8101h) / INC A / LD (8101h),A / POP AF / RETN
-  p.at(0x0066).emit({0xF5, 0x3A}).emit(Le(latch)).emit({0x32, 0x00, 0x81, 0x3A, 0x01, 0x81, 0x3C, 0x32, 0x01, 0x81});
-  p.emit({0xF1, 0xED, 0x45});
-  p.at(0x0100).emit(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), opn, opn + 1));
-  if (opl) p.emit(boardtest::Z80WritesStore({{0x01, 0x20}}, opl, opl + 1));
-  p.emit({0xAF, 0x32, 0x00, 0x81, 0xC3, 0x04, 0x00});
-  return p.bytes;
-}
+using taitotest::LatchProgram;
 
 struct BubbleBobbleTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }

@@ -15,28 +15,15 @@
 #include "sound/chips/dac.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-std::vector<uint8_t> Le(uint16_t w) { return {uint8_t(w), uint8_t(w >> 8)}; }
+using taitotest::Le;
 
-// A program polling `command` for 0x10, which keys the YM2203 tone at
-// `chip`/`chip` + 1 and clears the byte; the IM 1 interrupt counts at
-// `counter`.
-std::vector<uint8_t> PollingProgram(uint16_t command, uint16_t chip, uint16_t stack, uint16_t counter) {
-  Image p(0x10000);
-  p.emit({0xF3, 0x31}).emit(Le(stack)).emit({0xED, 0x56, 0xFB});  // DI / LD SP / IM 1 / EI
-  // 0007 poll: LD A,(command) / CP 10h / JP Z,0100h / JR poll
-  p.emit({0x3A}).emit(Le(command)).emit({0xFE, 0x10, 0xCA, 0x00, 0x01, 0x18, 0xF6});
-  // 0038: PUSH AF / LD A,(counter) / INC A / LD (counter),A / POP AF / EI / RETI
-  p.at(0x0038).emit({0xF5, 0x3A}).emit(Le(counter)).emit({0x3C, 0x32}).emit(Le(counter));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  p.at(0x0100).emit(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), chip, chip + 1));
-  p.emit({0xAF, 0x32}).emit(Le(command)).emit({0xC3, 0x07, 0x00});
-  return p.bytes;
-}
+using taitotest::PollingProgram;
 
 struct KikikaiTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
@@ -78,26 +65,7 @@ TEST_F(KikikaiTest, BootPlayAndTheSixtyHertzPulse) {
   }
 }
 
-// Kabuki Z's program in miniature: the IM 1 handler takes the code from port
-// 2 into `latch`; the main loop keys the tone through ports 0/1 for 0x10.
-// Timer A runs with its interrupt enabled; the NMI handler counts at
-// `latch` + 1 and resets the timer's flag.
-std::vector<uint8_t> PortProgram(uint16_t latch, uint16_t stack) {
-  Image p(0x20000);
-  p.emit({0xF3, 0x31}).emit(Le(stack)).emit({0xED, 0x56});  // DI / LD SP / IM 1
-  p.emit(boardtest::Z80WritesOut({{0x24, 0xFF}, {0x25, 0x00}, {0x27, 0x05}}, 0, 1)).emit({0xFB});
-  const uint16_t poll = static_cast<uint16_t>(p.pc);
-  p.emit({0x3A}).emit(Le(latch)).emit({0xFE, 0x10, 0xCA, 0x00, 0x02, 0x18, 0xF6});
-  // 0038: PUSH AF / IN A,(02h) / LD (latch),A / POP AF / EI / RETI
-  p.at(0x0038).emit({0xF5, 0xDB, 0x02, 0x32}).emit(Le(latch)).emit({0xF1, 0xFB, 0xED, 0x4D});
-  // 0066: PUSH AF / LD A,(latch+1) / INC A / LD (latch+1),A / the flag reset / POP AF / RETN
-  p.at(0x0066).emit({0xF5, 0x3A}).emit(Le(latch + 1)).emit({0x3C, 0x32}).emit(Le(latch + 1));
-  p.emit(boardtest::Z80WritesOut({{0x27, 0x15}}, 0, 1)).emit({0xF1, 0xED, 0x45});
-  p.at(0x0200).emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0, 1));
-  p.emit({0xAF, 0x32}).emit(Le(latch)).emit({0xC3}).emit(Le(poll));
-  for (int bank = 0; bank < 8; ++bank) p.at(0x8000 + bank * 0x2000 + 0x1FF0).emit({uint8_t(0xD0 + bank)});
-  return p.bytes;
-}
+using taitotest::PortProgram;
 
 TEST_F(KikikaiTest, KabukiZTakesTheCodeFromItsPortAndTimesItselfByTheNmi) {
   struct Case {

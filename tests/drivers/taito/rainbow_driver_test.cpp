@@ -19,7 +19,6 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -245,16 +244,6 @@ TEST_F(RainbowLogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
   EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));   // KC
   EXPECT_TRUE(contains({0x00, 0x08, 0x78}));   // key on
   EXPECT_FALSE(contains({0x00, 0x08, 0x00}));  // key off came after the close
-}
-
-// The board as the player reaches it: from the catalogue, with its code
-// chosen on the screen.
-TEST(RainbowCatalogue, CodeFromTheTitleListPlaysTheTone) {
-  const double hz = boardtest::OpmToneHz(RainbowIslandsDriver::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "rainbow", .archive = "rainbowcat",
-                                  .members = {{"sound.bin", MailboxProgram().bytes}}, .roms = {{"code", "sound.bin", 0}},
-                                  .code = 0x10},
-                                 {.hz = hz, .skip = 0.4});
 }
 
 }  // namespace

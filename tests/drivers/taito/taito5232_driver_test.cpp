@@ -16,7 +16,6 @@
 #include "sound/chips/dac.h"
 #include "sound/chips/msm5232.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -181,20 +180,6 @@ TEST_F(Taito5232Test, LevelOptionsFollowTheLayout) {
     EXPECT_EQ(d->GetLatch(), uint8_t(c.stop));
     ssSoundTask::DestroyInstance();
   }
-}
-
-// "msm5232_ym1dac" from the catalogue: code 21h keys the YM2149's tone A.
-TEST(Taito5232Catalogue, FairylandLayoutPlaysTheYm2149Tone) {
-  Image p(0xC000);
-  p.emit({0xF3, 0x31, 0x00, 0xC8, 0x18, 0xFE});
-  p.at(0x0066)
-      .emit({0xF5, 0x3A, 0x00, 0xD8})
-      .emit(boardtest::Z80IfA(0x21, boardtest::Z80WritesStore(boardtest::AyToneWrites(250), 0xC800, 0xC801)))
-      .emit({0xF1, 0xED, 0x45});
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "msm5232_ym1dac", .archive = "msmcat",
-                                  .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
-                                  .options = {{"ssg_mix", 256}}, .code = 0x21},
-                                 {.hz = 2000000.0 / (16.0 * 250)});
 }
 
 }  // namespace

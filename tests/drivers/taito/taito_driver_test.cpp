@@ -16,7 +16,6 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2610.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/taito/taito_opnb_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -320,16 +319,6 @@ TEST_F(TaitoBoardTest, RendererPlaysTheF2Tone) {
   ASSERT_GE(left.size(), 16384u);
   EXPECT_GT(sigtest::AcRms(left), 100.0);
   EXPECT_NEAR(sigtest::PeakFrequency(left, rate, 16384, 300, 600), neogeotest::FmHz(), 3.0);
-}
-
-// The F2 board as the player reaches it: from the catalogue, with its code
-// chosen on the screen; the sound thread runs the deferred start.
-TEST(TaitoCatalogue, F2CodeFromTheTitleListPlaysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "f2system", .archive = "taitof2cat",
-                                  .members = {{"snd.bin", taitotest::NmiProgram()}},
-                                  .roms = {{"code", "snd.bin", 0}},
-                                  .code = taitotest::kToneCode},
-                                 {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
 }
 
 }  // namespace

@@ -321,14 +321,6 @@ TEST_F(TaitoF3Test, EffectsProcessorAddsItsPathOnlyWhenRunning) {
 
 // ---- The player's own path ------------------------------------------------------
 
-TEST(TaitoF3Catalogue, StartMessageKeysTheSineAndStopSilences) {
-  const double hz = f3test::kToneHz;
-  boardtest::ExpectCatalogueTone(
-      {.family = "taito", .type = "f3system", .archive = "f3cat", .members = f3test::Members(), .roms = f3test::Items(),
-       .code = 5},
-      {.hz = hz, .fft = 16384, .hi_hz = 3000});
-}
-
 // Voice 0 at full volume on a full-scale sine: the chip gives it 1/32 of
 // full scale (the headroom of its 32 voices) and the board's "es5505_mix"
 // 384/256 of that. It used to fill the output and clip on nearly every

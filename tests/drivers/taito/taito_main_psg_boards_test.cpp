@@ -15,7 +15,7 @@
 #include "drivers/taito/tinkle2_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
@@ -33,21 +33,8 @@ struct MainPsgTest : boardtest::BoardTest {
   }
 };
 
-constexpr uint16_t kTonePeriod = 150;
 
-// Arkanoid: 0000h sets IM 1 and jumps to the patched start; the sound routine 67AEh keeps
-// A at C000h, counts at C001h and keys the YM2149's tone A for 21h; the
-// interrupt routine 6792h counts at C002h.
-std::vector<uint8_t> ArkanoidProgram() {
-  Image p(0xC000);
-  p.emit({0xED, 0x56, 0xC3, 0xA7, 0x17});
-  p.at(0x6792).emit({0x21, 0x02, 0xC0, 0x34, 0xC9});
-  p.at(0x67AE)
-      .emit({0x32, 0x00, 0xC0, 0x21, 0x01, 0xC0, 0x34})
-      .emit(boardtest::Z80IfA(0x21, boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0xD000, 0xD001)))
-      .emit({0xC9});
-  return p.bytes;
-}
+using taitotest::ArkanoidProgram;
 
 TEST_F(MainPsgTest, ArkanoidMailboxLoop) {
   ArkanoidDriver* d = Open<ArkanoidDriver>("arkanoid", ArkanoidProgram());
@@ -83,13 +70,6 @@ TEST_F(MainPsgTest, ArkanoidMailboxLoop) {
   EXPECT_GT(d->GetData()[0xC002], 20);  // the 60 Hz interrupt reaches 6792h
   ASSERT_TRUE(d->Stop());
   EXPECT_EQ(d->GetData()[ArkanoidDriver::kMailbox], 0);
-}
-
-TEST(ArkanoidCatalogue, CodeKeysTheYm2149Tone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "arkanoid", .archive = "arkanoidcat",
-                                  .members = {{"prog.bin", ArkanoidProgram()}}, .roms = {{"code", "prog.bin"}},
-                                  .options = {{"psg_mix", 256}}, .code = 0x21},
-                                 {.hz = 1500000.0 / (16.0 * kTonePeriod)});
 }
 
 // Chack'n Pop: 0000h jumps to the patched idle loop. RST 20h keeps A at

@@ -18,7 +18,6 @@
 #include "sound/fm/y8950.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -187,23 +186,6 @@ TEST_F(OpmOplTest, CyberTankChipsSidesAndAdpcmMemory) {
 TEST_F(OpmOplTest, CyberTankWithoutItsArchiveDoesNotOpen) {
   Entry("taito", "cybertnk", "nosuch", {{"code", "p.bin"}});
   EXPECT_FALSE(Start());
-}
-
-// Dark Mist from the catalogue: the program answers the boot's command, then
-// keys the YM2151 tone when the next command's low byte is 21h.
-TEST(DarkMistCatalogue, CommandKeysTheYm2151Tone) {
-  Image p(0x2000);
-  // Poll port 20h; on a command read 4023h, acknowledge through port 13h.
-  p.emit({0xF3, 0x31, 0x00, 0x28});
-  const size_t loop = p.pc;
-  p.emit({0xDB, 0x20, 0xB7, 0x28, 0xFB, 0x3A, 0x23, 0x40, 0xD3, 0x13});
-  std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01);
-  p.emit({0xFE, 0x21, 0xC2, uint8_t(p.pc + 5 + body.size()), uint8_t((p.pc + 5 + body.size()) >> 8)});
-  p.emit(body);
-  p.emit({0xC3, uint8_t(loop), uint8_t(loop >> 8)});
-  boardtest::ExpectCatalogueTone({.family = "seibu", .type = "mustache", .archive = "mustachecat",
-                                  .members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}}, .code = 0x21},
-                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

@@ -15,35 +15,14 @@
 #include "drivers/taito/taitosj_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint16_t kTonePeriod = 200;
 
-// Halley's Comet: the NMI handler reads the latch at 5000h and for 10h keys
-// YM2149 #0's tone A through 4800h/4801h. With `irq`, line 0 counts at 4000h
-// (IM 1, the handler re-enables at once, so it counts while the line is
-// held); without, interrupts stay off.
-std::vector<uint8_t> HalleysProgram(bool irq = true) {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0x00, 0x48, 0xED, 0x56, uint8_t(irq ? 0xFB : 0x00), 0x18, 0xFE});
-  p.at(0x0038).emit({0xF5, 0x3A, 0x00, 0x40, 0x3C, 0x32, 0x00, 0x40, 0xF1, 0xFB, 0xED, 0x4D});
-  p.at(0x0066)
-      .emit({0xF5, 0x3A, 0x00, 0x50})
-      .emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), 0x4800, 0x4801)))
-      .emit({0xF1, 0xED, 0x45});
-  return p.bytes;
-}
-
-TEST(HalleysCometCatalogue, CodeKeysTheYm2149Tone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "halleysc", .archive = "halleyscat",
-                                  .members = {{"prog.bin", HalleysProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = 1500000.0 / (16.0 * kTonePeriod)});
-}
+using taitotest::HalleysProgram;
 
 struct TaitoPsgTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }

@@ -15,7 +15,7 @@
 #include "sound/chips/sn76496.h"
 #include "sound/fm/ym2413.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
@@ -33,20 +33,7 @@ struct SnOpllTest : boardtest::BoardTest {
   }
 };
 
-constexpr uint16_t kSnPeriod = 200;
-
-// Return of the Invaders: IM 1; the IRQ handler reads the latch at 4000h and
-// keys SN76496 #1's tone 0 for 21h; the NMI counts at 2000h.
-std::vector<uint8_t> RoiProgram() {
-  Image p(0x2000);
-  p.emit({0xF3, 0x31, 0x00, 0x28, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  const std::vector<uint8_t> tone = {0x3E, uint8_t(0x80 | (kSnPeriod & 0x0F)), 0x32, 0x00, 0x80,
-                                     0x3E, uint8_t(kSnPeriod >> 4),            0x32, 0x00, 0x80,
-                                     0x3E, 0x90,                               0x32, 0x00, 0x80};
-  p.at(0x0038).emit({0xF5, 0x3A, 0x00, 0x40}).emit(boardtest::Z80IfA(0x21, tone)).emit({0xF1, 0xFB, 0xED, 0x4D});
-  p.at(0x0066).emit({0xF5, 0x3A, 0x00, 0x20, 0x3C, 0x32, 0x00, 0x20, 0xF1, 0xED, 0x45});
-  return p.bytes;
-}
+using taitotest::RoiProgram;
 
 TEST_F(SnOpllTest, RoiVectorLatchAndChips) {
   ROIDriver* d = Open<ROIDriver>("retofinv", RoiProgram(), {{"dcsg1_mix", 100}, {"dcsg2_mix", 120}});
@@ -79,24 +66,7 @@ TEST_F(SnOpllTest, RoiVectorLatchAndChips) {
   EXPECT_NEAR(cpumem_read8(0x2000), 61, 2);
 }
 
-TEST(RoiCatalogue, CodeKeysTheSn76496Tone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "retofinv", .archive = "roicat",
-                                  .members = {{"prog.bin", RoiProgram()}}, .roms = {{"code", "prog.bin"}},
-                                  .code = 0x21},
-                                 {.hz = 3072000.0 / (32.0 * kSnPeriod)});
-}
-
-// Monkey Mole Panic: the NMI handler reads port 02h, counts at 6000h and for
-// 21h keys the YM2413's tone through ports 08h/09h.
-std::vector<uint8_t> MmPanicProgram() {
-  Image p(0x6000);
-  p.emit({0xF3, 0x31, 0x00, 0x66, 0x18, 0xFE});
-  p.at(0x0066)
-      .emit({0xF5, 0x21, 0x00, 0x60, 0x34, 0xDB, 0x02})
-      .emit(boardtest::Z80IfA(0x21, boardtest::Z80WritesOut(boardtest::OpllToneWrites(), 0x08, 0x09)))
-      .emit({0xF1, 0xED, 0x45});
-  return p.bytes;
-}
+using taitotest::MmPanicProgram;
 
 TEST_F(SnOpllTest, MmPanicPortsNmiAndUpdate) {
   MmPanicDriver* d = Open<MmPanicDriver>("mmpanic", MmPanicProgram());
@@ -137,13 +107,6 @@ TEST_F(SnOpllTest, FunkyFighterIsTheSameBoard) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "FF FIGHTER");
   EXPECT_EQ(d->GetOpll()->GetVolume(0, 0), 200);
   EXPECT_EQ(d->GetPsg()->GetVolume(0, 0), 90);
-}
-
-TEST(MmPanicCatalogue, CodeKeysTheYm2413Tone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "mmpanic", .archive = "mmpaniccat",
-                                  .members = {{"prog.bin", MmPanicProgram()}}, .roms = {{"code", "prog.bin"}},
-                                  .code = 0x21},
-                                 {.hz = 440.0});
 }
 
 }  // namespace

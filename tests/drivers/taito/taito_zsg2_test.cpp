@@ -26,7 +26,6 @@ namespace {
 using zsg2fixture::kChipBus;
 using zsg2fixture::kProgramAt;
 using zsg2fixture::kToneCode;
-using zsg2fixture::kToneHz;
 using zsg2fixture::SinePcm;
 using zsg2fixture::SoundProgram;
 
@@ -256,17 +255,6 @@ TEST_F(TaitoZsg2Test, FilesAndPcmSizeAreBounded) {
     }
     ssSoundTask::DestroyInstance();
   }
-}
-
-// The board as the player reaches it: the catalogue's code goes to the
-// mailbox, the program keys the voice, and the tone comes out through the
-// DSP's group.
-TEST(TaitoZsg2Catalogue, MailboxCodeKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "zn", .archive = "zncat",
-                                  .members = {{"sound.bin", SoundProgram()}, {"pcm.bin", SinePcm()}},
-                                  .roms = {{"code", "sound.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}},
-                                  .code = kToneCode},
-                                 {.hz = kToneHz});
 }
 
 // The DSP program the sound program loads through port 1 adds input 0 to

@@ -12,32 +12,13 @@
 #include "drivers/taito/tnzs_driver.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/taito/taito_z80_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-// The sound program in miniature: it polls 0xEF10; code 0x10 keys the
-// YM2203 tone at 0xB000/0xB001 and clears the byte. The 60 Hz interrupt
-// counts at 0xE800 and releases line 0 through 0xD000. From 0x0200 on it
-// logs every non-zero value that appears at 0xEC09 to 0xE900 on (Insector
-// X's hand-shake). Bank markers 0xC0 + bank at 0x9FF0 of each bank.
-std::vector<uint8_t> TnzsProgram() {
-  Image p(0x10000);
-  // DI / LD SP,F000h / IM 1 / LD HL,E900h / EI
-  p.emit({0xF3, 0x31, 0x00, 0xF0, 0xED, 0x56, 0x21, 0x00, 0xE9, 0xFB});
-  // 000A poll: LD A,(EF10h) / CP 10h / JP Z,0100h / LD A,(EC09h) / OR A / JR Z poll
-  p.emit({0x3A, 0x10, 0xEF, 0xFE, 0x10, 0xCA, 0x00, 0x01, 0x3A, 0x09, 0xEC, 0xB7, 0x28, 0xF2});
-  // LD (HL),A / INC HL / wait: LD A,(EC09h) / OR A / JR NZ wait / JR poll
-  p.emit({0x77, 0x23, 0x3A, 0x09, 0xEC, 0xB7, 0x20, 0xFA, 0x18, 0xE8});
-  // 0038: PUSH AF / LD A,(E800h) / INC A / LD (E800h),A / LD (D000h),A / POP AF / EI / RETI
-  p.at(0x0038).emit({0xF5, 0x3A, 0x00, 0xE8, 0x3C, 0x32, 0x00, 0xE8, 0x32, 0x00, 0xD0, 0xF1, 0xFB, 0xED, 0x4D});
-  // 0100: the tone / XOR A / LD (EF10h),A / JP poll
-  p.at(0x0100).emit(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0xB000, 0xB001));
-  p.emit({0xAF, 0x32, 0x10, 0xEF, 0xC3, 0x0A, 0x00});
-  for (int bank = 0; bank < 4; ++bank) p.at(0x8000 + bank * 0x2000 + 0x1FF0).emit({uint8_t(0xC0 + bank)});
-  return p.bytes;
-}
+using taitotest::TnzsProgram;
 
 struct TnzsTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
@@ -176,21 +157,6 @@ TEST_F(TnzsTest, PlayedCodeKeysTheToneAndIsCleared) {
   Render(0.1);
   EXPECT_EQ(d->GetRam()[0xEF10], 0);
   EXPECT_EQ(d->GetOpn()->GetRegister(0xA4), 0x2C);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// The NewZealand Story from the catalogue: code 0x10 keys the YM2203 tone at
-// 3 MHz.
-TEST(TnzsCatalogue, NewZealandStoryPlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "taito", .type = "tnzs", .archive = "tnzscat",
-                                  .members = {{"prog.bin", TnzsProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(3000000.0)});
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "sound/chips/msm5205.h"
 #include "sound/fm/opl_chip.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -141,16 +140,6 @@ TEST_F(TecmoTest, GeminiMapsAndPortsOfBothBoards) {
   EXPECT_EQ(r->GetPcmEnd(), 0x400u);
   cpumem_write8(0x4010, 0x77);
   EXPECT_EQ(cpumem_read8(0x4010), 0x77);
-}
-
-TEST(TecmoCatalogue, GeminiFromTheTitleListKeysItsTone) {
-  boardtest::ExpectCatalogueTone({.family = "tecmo",
-                                  .type = "gemini",
-                                  .archive = "gemini",
-                                  .members = {{"prog.bin", GeminiProgram()}},
-                                  .roms = {{"code", "prog.bin", 0}},
-                                  .code = kToneCode},
-                                 {.hz = kOplToneHz});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The Toaplan Z180 boards: the code ports and pending flags of each YM3812
 // board, the chip's ports, the timer line, the clocks, the Ghox start
-// handshake and shared RAM; and Fire Shark's tone through the catalogue.
+// handshake and shared RAM.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,10 +19,7 @@
 namespace {
 
 using boardtest::Image;
-using toaplantest::FireSharkProgram;
 using toaplantest::kStopCode;
-using toaplantest::kToneCode;
-using toaplantest::kToneHz;
 
 // Ghox: the start byte at C001h is copied to FE00h at once and to FE01h
 // in a loop. A program of the board's image size.
@@ -169,20 +166,6 @@ TEST_F(ToaplanTest, FactoriesAnswerOnlyTheirSubtypes) {
   }
   Entry("toaplanx", "fireshrk", "toafix", {{"code", "sound.bin"}});
   EXPECT_EQ(Toaplan1Driver::Create(entry), nullptr);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// From the catalogue: code 10h keys the tone at the YM3812's 3.5 MHz.
-TEST(ToaplanCatalogue, FireSharkPlaysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "fireshrk", .archive = "fireshrkcat",
-                                  .members = {{"prog.bin", FireSharkProgram()}}, .roms = {{"code", "prog.bin"}},
-                                  .code = kToneCode},
-                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -33,6 +33,23 @@ inline std::vector<uint8_t> FireSharkProgram() {
   return p.bytes;
 }
 
+// The generic board's program: DI / LD SP,0FFF0h; it waits for 0xAA at
+// 8001h and marks RAM 9000h with 1 when it sees it; then it polls 8000h,
+// clears it, keys the tone for 10h or keys it off for 254.
+inline std::vector<uint8_t> GenericProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0xF0, 0xFF});
+  p.emit({0x3A, 0x01, 0x80, 0xFE, 0xAA, 0x20, 0xF9});  // wait: LD A,(8001h) / CP 0AAh / JR NZ,wait
+  p.emit({0x3E, 0x01, 0x32, 0x00, 0x90});              // LD A,1 / LD (9000h),A
+  const size_t loop = p.pc;
+  p.emit({0x3A, 0x00, 0x80, 0xB7, 0x28, 0xFA});        // loop: LD A,(8000h) / OR A / JR Z,loop
+  p.emit({0x47, 0xAF, 0x32, 0x00, 0x80, 0x78});        // LD B,A / XOR A / LD (8000h),A / LD A,B
+  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesOut(OplToneWrites(), 0x00, 0x01)));
+  p.emit({0x78}).emit(boardtest::Z80IfA(kStopCode, boardtest::Z80WritesOut({{0xB0, 0x12}}, 0x00, 0x01)));
+  p.emit({0x18, static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(p.pc + 2))});
+  return p.bytes;
+}
+
 // The TP boards: V25 code in the 68000 ROM.
 // The board keeps its 68000 ROM with the bytes of every word swapped.
 inline std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {

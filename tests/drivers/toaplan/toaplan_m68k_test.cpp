@@ -10,65 +10,16 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
-#include "tests/drivers/sharp/x68k_fixture.h"
+#include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 
 namespace {
 
-using x68ktest::Asm;
+using toaplantest::Asm;
+using toaplantest::LowByteFirst;
+using toaplantest::SnowBros2Game;
+using toaplantest::TruxtonGame;
 
-constexpr uint8_t kToneCode = 0x10;
-constexpr uint32_t kStack = 0x0010FFF0;
-
-// Every 16-bit word of `image` low byte first, as a dump of a ROM pair
-// gives it.
-std::vector<uint8_t> LowByteFirst(std::vector<uint8_t> image) {
-  for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
-  return image;
-}
-
-// Truxton 2's game as far as the driver's program reaches it: the sound
-// start at 0x2799E returns; the sound tick at 0x279F0 counts in 0x108300;
-// the command routine at 0x27B6E logs each value it finds at 0x108000 (from
-// 0x108200 on, the next slot's offset in 0x108102) and, for code 0x10,
-// calls the YM2151 tone at 0x27C00.
-std::vector<uint8_t> TruxtonGame() {
-  Asm a(0x28000);
-  a.org(0).l(kStack);
-  a.org(0x2799E).w({0x4E75});
-  a.org(0x279F0).count(0x108300).w({0x4E75});
-  a.org(0x27B6E).w({0x3039}).l(0x108000);  // MOVE.W $108000,D0
-  a.move_l_a(0, 0x108200);
-  a.w({0x3239}).l(0x108102);               // MOVE.W $108102,D1
-  a.w({0x3180, 0x1000, 0x5441});           // MOVE.W D0,(0,A0,D1.W) / ADDQ.W #2,D1
-  a.w({0x33C1}).l(0x108102);               // MOVE.W D1,$108102
-  a.w({0x0C40, kToneCode}).branch(0x6600, "done");
-  a.w({0x4EB9}).l(0x27C00);  // JSR the tone
-  a.label("done").w({0x4E75});
-  a.org(0x27C00);
-  for (const auto& [reg, value] : boardtest::OpmToneWrites()) a.move_b(reg, 0x700015).move_b(value, 0x700017);
-  a.w({0x4E75});
-  return a.Build();
-}
-
-// Snow Bros 2's game: the reset goes straight to the driver's start at
-// 0x7D6, level 4 to its interrupt routine at 0x40C; the bank table at
-// 0x3BE38 is zero; the sound routine at 0x215CA calls the YM2151 tone (at
-// 0x21700, through 0x500000) when the mailbox holds 6, 0x10, and clears the
-// mailbox's first byte.
-std::vector<uint8_t> SnowBros2Game() {
-  Asm a(0x40000);
-  a.org(0).l(kStack).l(0x7D6);
-  a.vector(28, 0x40C);
-  a.org(0x215CA).w({0x0C79, 0x0610}).l(0x108000).branch(0x6600, "done");  // CMPI.W #$0610,$108000 / BNE
-  a.w({0x4EB9}).l(0x21700);   // JSR the tone
-  a.w({0x4239}).l(0x108000);  // CLR.B $108000
-  a.label("done").w({0x4E75});
-  a.org(0x21700);
-  for (const auto& [reg, value] : boardtest::OpmToneWrites()) a.move_b(reg, 0x500001).move_b(value, 0x500003);
-  a.w({0x4E75});
-  return a.Build();
-}
+constexpr uint32_t kStack = toaplantest::kM68kStack;
 
 struct ToaplanM68kTest : boardtest::BoardTest {
   void Open(const std::string& family, const std::string& type, const std::vector<uint8_t>& code,
@@ -176,20 +127,6 @@ TEST_F(ToaplanM68kTest, EnmaDaioMailboxAndAddresses) {
   EXPECT_EQ(d->GetWork()[0x4000], 6);
   EXPECT_EQ(d->GetWork()[0x4001], 0x21);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "ENMA DAIO");
-}
-
-// Both boards as the player reaches them: the code chosen from the
-// catalogue reaches the game's own command or sound routine.
-TEST(ToaplanM68kCatalogue, CodeKeysTheGamesTone) {
-  const double hz = boardtest::OpmToneHz(3375000.0);
-  boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "truxton2", .archive = "truxton2",
-                                  .members = {{"main.bin", TruxtonGame()}},
-                                  .roms = {{"code", "main.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
-  boardtest::ExpectCatalogueTone({.family = "hanafram", .type = "snowbros2", .archive = "snowbro2",
-                                  .members = {{"main.bin", LowByteFirst(SnowBros2Game())}},
-                                  .roms = {{"code", "main.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

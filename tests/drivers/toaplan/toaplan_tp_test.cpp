@@ -11,13 +11,11 @@
 #include "drivers/toaplan/toaplan_family.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 
 namespace {
 
 using boardtest::Image;
-
 
 using toaplantest::Board0Program;
 using toaplantest::Idle;
@@ -158,16 +156,6 @@ TEST_F(ToaplanTPTest, ChipNamesFollowTheBoard) {
   ASSERT_NE(Open(Board0Program(), 0), nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetChipName(1), "MSM6295");
   EXPECT_EQ(task().GetMixerEntryCount(), 2u);
-}
-
-// The player's own path: the catalogue's title, its code played, and the
-// YM2151 tone the V25 program keys at the board's 3.375 MHz.
-TEST(ToaplanTPCatalogue, CommandKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(ToaplanTPDriver::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "tp", .archive = "tpcat",
-                                  .members = {{"code.bin", Board0Program()}},
-                                  .roms = {{"code", "code.bin"}}, .options = {{"subtype", 0}}, .code = 0x10},
-                                 {.hz = hz});
 }
 
 }  // namespace

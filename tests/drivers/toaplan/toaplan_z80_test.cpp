@@ -16,7 +16,6 @@
 #include "drivers/toaplan/wardner_driver.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 
 namespace {
@@ -26,22 +25,7 @@ using toaplantest::kStopCode;
 using toaplantest::kToneCode;
 using toaplantest::OplToneWrites;
 
-// The generic board's program: DI / LD SP,0FFF0h; it waits for 0xAA at
-// 8001h and marks RAM 9000h with 1 when it sees it; then it polls 8000h,
-// clears it, keys the tone for 10h or keys it off for 254.
-std::vector<uint8_t> GenericProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0xFF});
-  p.emit({0x3A, 0x01, 0x80, 0xFE, 0xAA, 0x20, 0xF9});  // wait: LD A,(8001h) / CP 0AAh / JR NZ,wait
-  p.emit({0x3E, 0x01, 0x32, 0x00, 0x90});              // LD A,1 / LD (9000h),A
-  const size_t loop = p.pc;
-  p.emit({0x3A, 0x00, 0x80, 0xB7, 0x28, 0xFA});        // loop: LD A,(8000h) / OR A / JR Z,loop
-  p.emit({0x47, 0xAF, 0x32, 0x00, 0x80, 0x78});        // LD B,A / XOR A / LD (8000h),A / LD A,B
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesOut(OplToneWrites(), 0x00, 0x01)));
-  p.emit({0x78}).emit(boardtest::Z80IfA(kStopCode, boardtest::Z80WritesOut({{0xB0, 0x12}}, 0x00, 0x01)));
-  p.emit({0x18, static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(p.pc + 2))});
-  return p.bytes;
-}
+using toaplantest::GenericProgram;
 
 struct ToaplanZ80Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<uint8_t>& code) {
@@ -182,16 +166,6 @@ TEST_F(ToaplanZ80Test, TigerHeliNmiRateAndReadOnlyWindows) {
   EXPECT_EQ(SlapFightDriver::ReadHandler(0xA091), 0x38u);
   EXPECT_EQ(d->GetImage()[0xA092], 0x38);
   EXPECT_EQ(SlapFightDriver::ReadHandler(0xA000), 0xFFu);
-}
-
-// The generic board as the player reaches it: the program waits for the
-// handshake, then takes the code chosen from the catalogue.
-TEST(ToaplanZ80Catalogue, HandshakeThenCodeKeysTheTone) {
-  const double hz = boardtest::OplToneHz(3500000.0);
-  boardtest::ExpectCatalogueTone({.family = "toaplan", .type = "generic", .archive = "fshark",
-                                  .members = {{"sound.bin", GenericProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

@@ -273,8 +273,9 @@ TEST_F(C30, MutedToneHoldsAndWaveformsStayInsideTheRam) {
 }
 
 // Random writes in every layout, some past its end: the same program plays
-// the same samples and the wave RAM it was given is read, never written.
-TEST_F(C30, RandomProgramsRepeatAndLeaveTheWaveRamAlone) {
+// the same samples, within what the voices can reach, and the wave RAM it
+// was given is read, never written.
+TEST_F(C30, RandomProgramsRepeatStayInScaleAndLeaveTheWaveRamAlone) {
   for (int type : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(type);
     pcmtest::GuardedMemory ram(40, 0x5A);
@@ -294,6 +295,9 @@ TEST_F(C30, RandomProgramsRepeatAndLeaveTheWaveRamAlone) {
     const pcmtest::RandomRun first = run(), second = run();
     EXPECT_EQ(first.hash, second.hash);
     EXPECT_GT(first.peak, 0);
+    // Each voice adds at most a 4-bit step of 16 at volume 15 a side.
+    const int voices = type == ssC30::kWsg ? 3 : 8;
+    EXPECT_LE(first.peak, voices * 128 * 15);
     EXPECT_TRUE(ram.Intact());
   }
 }

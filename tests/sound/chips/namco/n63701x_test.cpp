@@ -126,21 +126,28 @@ TEST_F(N63701X, MutedVoiceAdvancesAndBanksPastTheImageReadZero) {
 }
 
 // Random triggers: the same program plays the same samples and the ROM is
-// read, never written.
-TEST_F(N63701X, RandomProgramsRepeatAndLeaveTheRomAlone) {
+// read, never written. One voice stays within its loudest step, 127 at the
+// top volume; two add up in 16 bits, as the chip does.
+TEST_F(N63701X, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
   pcmtest::GuardedMemory rom(0x100, 0x55);
   rom[0x20] = 0x00;  // a silence mark among the bytes
   rom.Keep();
-  auto run = [&rom] {
-    auto chip = Make(0, rom);
-    return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
-      chip->Write(rng() & 0x1FFF, uint8_t(rng()));
-    });
-  };
-  const pcmtest::RandomRun first = run(), second = run();
-  EXPECT_EQ(first.hash, second.hash);
-  EXPECT_GT(first.peak, 0);
-  EXPECT_TRUE(rom.Intact());
+  for (int type : {0, 1}) {
+    SCOPED_TRACE(type);
+    auto run = [&rom, type] {
+      auto chip = Make(type, rom);
+      return pcmtest::RandomProgram(*chip, 400, [&](std::mt19937& rng) {
+        chip->Write(rng() & 0x1FFF, uint8_t(rng()));
+      });
+    };
+    const pcmtest::RandomRun first = run(), second = run();
+    EXPECT_EQ(first.hash, second.hash);
+    EXPECT_GT(first.peak, 0);
+    if (type == 1) {
+      EXPECT_LE(first.peak, 127 * ssN63701X::kVolume[3]);
+    }
+    EXPECT_TRUE(rom.Intact());
+  }
 }
 
 }  // namespace

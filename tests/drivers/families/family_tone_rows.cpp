@@ -1,0 +1,17 @@
+#include "tests/drivers/families/family_tone_rows.h"
+
+namespace tonetable {
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> all;
+    for (std::vector<Row> (*group)() : {&RowsAToF, &RowsGToM, &RowsKonami, &RowsNToS, &RowsSega, &RowsTaito, &RowsTToZ}) {
+      std::vector<Row> part = group();
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }();
+  return rows;
+}
+
+}  // namespace tonetable

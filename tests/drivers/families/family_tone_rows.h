@@ -1,0 +1,56 @@
+// The rows of the family tone table: for each, the registered family and
+// subtype, the fixture its title is played from (the archive's members, file
+// items, options and the code; the family, subtype and archive name come
+// from the row) and the tone its registers give.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/drivers/catalogue_play.h"
+
+namespace tonetable {
+
+struct Row {
+  const char* family;
+  const char* type;
+  std::function<boardtest::CatalogueTitle()> fixture;
+  boardtest::ToneCheck tone;
+  // Tells two rows of one subtype apart (another code, another chip).
+  const char* variant = "";
+  // How long the code plays before the stop key.
+  int play_ms = 1000;
+};
+
+// The fixture of a board whose program is its only member (a "code" item),
+// played with `code`.
+inline boardtest::CatalogueTitle Z80Title(const std::vector<uint8_t>& program, int code = 0x10) {
+  return {.members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = code};
+}
+
+// The row's test name: family_subtype, and _variant when it has one.
+inline std::string RowName(const Row& r) {
+  std::string name = std::string(r.family) + "_" + r.type;
+  if (r.variant[0]) name += std::string("_") + r.variant;
+  return name;
+}
+inline void PrintTo(const Row& r, std::ostream* os) { *os << RowName(r); }
+
+// Every row, in the order the table plays them.
+const std::vector<Row>& Rows();
+
+// The rows by the folder of the board's driver, one file each group
+// (tone_rows_*.cpp): a board registered under several families has its rows
+// together.
+std::vector<Row> RowsAToF();
+std::vector<Row> RowsGToM();
+std::vector<Row> RowsKonami();
+std::vector<Row> RowsNToS();
+std::vector<Row> RowsSega();
+std::vector<Row> RowsTaito();
+std::vector<Row> RowsTToZ();
+
+}  // namespace tonetable

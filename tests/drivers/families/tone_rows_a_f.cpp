@@ -1,0 +1,146 @@
+// Tone rows of the boards in drivers/alpha to drivers/fuuki.
+#include "drivers/alpha/equites_driver.h"
+#include "tests/drivers/alpha/equites_fixture.h"
+#include "tests/drivers/atari/jsa_fixture.h"
+#include "tests/drivers/atari/m6502_program.h"
+#include "tests/drivers/atari/tetris_fixture.h"
+#include "tests/drivers/atlus/blazeon_fixture.h"
+#include "tests/drivers/atlus/hebereke_fixture.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/bootleg/masao_fixture.h"
+#include "tests/drivers/bootleg/ribootleg_fixture.h"
+#include "tests/drivers/dataeast/decohu6280_fixture.h"
+#include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/dooyong/dooyong_fixture.h"
+#include "tests/drivers/dooyong/gundealr_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+
+namespace tonetable {
+
+namespace {
+
+boardtest::CatalogueTitle BlazeOnBoard() {
+  return {.members = {{"sound.bin", atlustest::Program()}, {"pcm.bin", atlustest::Pcm()}},
+          .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin", 0x1234}}, .code = 0x10};
+}
+
+boardtest::CatalogueTitle HeberekeBoard() {
+  return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
+          .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+}
+
+}  // namespace
+
+std::vector<Row> RowsAToF() {
+  return {
+      {"alpha", "equites", [] { return Z80Title(equitestest::Program(), equitestest::kToneCode); },
+       {.hz = EquitesDriver::kPsgClock / (16.0 * equitestest::kAyTonePeriod), .min_rms = 20.0, .fft = 32768,
+        .lo_hz = 100, .hi_hz = 4000}},
+      {"atari", "jsa1",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jsatest::ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // Tetris's game starts its sound on the POKEY for the code.
+      {"atari", "tetris",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", tetristest::Game()}},
+                                          .roms = {{"code", "game.bin", 0}}, .code = 0x10};
+       },
+       {.hz = m6502test::PokeyToneHz(1789772.0, tetristest::kDivider), .min_rms = 20.0}},
+      // Mazinger's NMI takes the code from port 30h and keys the SSG.
+      {"banpresto", "mazinger",
+       [] {
+         boardtest::Image p(0x10000);
+         p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x18, 0xFE});
+         const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x50, 0x51);
+         p.at(0x0066).emit({0xF5, 0xDB, 0x30}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xF1, 0xED, 0x45});
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", p.bytes}}, .roms = {{"code", "prog.bin"}},
+                                          .code = 0x10};
+       },
+       {.hz = 4000000.0 / 32 / 0x40}},
+      // The Combat School bootleg's code comes at A000h, its YM2203 at
+      // 9000h (tests/drivers/konami).
+      {"bootleg", "combatscb",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", konamitest::CombatProgram(0xA000, 0x9000)}},
+                                          .roms = {{"code", "prog.bin"}}, .code = konamitest::kBladesToneCode};
+       },
+       {.hz = boardtest::OpnToneHz(3000000.0)}},
+      {"bootleg", "masao",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", masaotest::MasaoProgram()}},
+                                          .roms = {{"code", "prog.bin"}}, .code = masaotest::kToneCode};
+       },
+       {.hz = MasaoDriver::kAyClock / (16.0 * masaotest::kAyPeriod)}},
+      {"bootleg", "ribl",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", ribootlegtest::JumpingProgram()}},
+                                          .roms = {{"code", "prog.bin"}}, .code = ribootlegtest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(3000000.0)}},
+      {"dataeast", "karnov",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"sound.bin", karnovtest::KarnovProgram()}},
+                                          .roms = {{"code", "sound.bin", 0}}, .code = 0x10};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      {"dataeast", "supbtime", [] { return Z80Title(decohutest::Program(3), decohutest::kToneCode); },
+       {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
+      // The YM2151 boards poll F800h and key the tone at F808h, at each
+      // board's clock.
+      {"dooyong", "bluehawk",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites())}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"dooyong", "superx",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", dooyongtest::PollingProgram(0xF800, 0xF808, 0xF7F0, boardtest::OpmToneWrites())}},
+             .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"dooyong", "gulfstrm",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", dooyongtest::PollingProgram(0xC800, 0xF000, 0xC7F0)}},
+                                          .roms = {{"code", "prog.bin"}}, .code = dooyongtest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      {"dooyong", "gundealr",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", gundealrtest::GunDealerProgram()}},
+                                          .roms = {{"code", "prog.bin"}}, .code = gundealrtest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      // Blaze On's NMI with the code at port 06h, with and without Wing
+      // Force's MSM6295; Power Instinct polls E000h.
+      {"atlus", "blazeon", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "wingforc", &BlazeOnBoard, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"atlus", "pwrinst1",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x10000, 0xEFF0, {0x3A, 0x00, 0xE0}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(0x40), 0x00, 0x01)));
+       },
+       {.hz = 1500000.0 / 32 / 0x40}},
+      // The Hebereke board's YM3438 under both its families.
+      {"atlus", "heberpop", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      {"visco", "blocken", &HeberekeBoard, {.hz = neogeotest::FmHz()}},
+      // The code comes with an NMI and is read at port 01h; the YM3812 is at
+      // ports 02h and 03h.
+      {"deniam", "deniam16b",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x0000, {0xDB, 0x01}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::OplToneWrites(), 2, 3))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+  };
+}
+
+}  // namespace tonetable

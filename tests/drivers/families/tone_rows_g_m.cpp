@@ -1,0 +1,198 @@
+// Tone rows of the boards in drivers/hotb to drivers/msx (but Konami).
+#include "drivers/hotb/sshanghai_driver.h"
+#include "drivers/jaleco/jaleco_sound_bus.h"
+#include "drivers/kaneko/airbuster_driver.h"
+#include "drivers/kaneko/galpani3_driver.h"
+#include "drivers/kaneko/kaneko16_driver.h"
+#include "drivers/midway/mcr_driver.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/hotb/sshanghai_fixture.h"
+#include "tests/drivers/human/blazing_tornado_fixture.h"
+#include "tests/drivers/irem/irem_m72_fixture.h"
+#include "tests/drivers/jaleco/jaleco_fixture.h"
+#include "tests/drivers/jaleco/jaleco_psg_fixture.h"
+#include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
+#include "tests/drivers/jaleco/tetrisp2_fixture.h"
+#include "tests/drivers/kaneko/airbuster_fixture.h"
+#include "tests/drivers/kaneko/galpani3_fixture.h"
+#include "tests/drivers/kaneko/kaneko16_fixture.h"
+#include "tests/drivers/kiwako/mrjong_fixture.h"
+#include "tests/drivers/kyugo/kyugo_fixture.h"
+#include "tests/drivers/metro/metro7810_fixture.h"
+#include "tests/drivers/metro/metro_m68k_fixture.h"
+#include "tests/drivers/midway/mcr_fixture.h"
+#include "tests/drivers/mitchell/dblwings_fixture.h"
+#include "tests/drivers/mitchell/mitchell_2413_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+
+namespace tonetable {
+
+namespace {
+
+// A 68000 program laid out in the even and odd byte files the boards read.
+boardtest::CatalogueTitle M68kLanes(const std::vector<uint8_t>& game, std::vector<boardtest::Member> more,
+                                    std::vector<boardtest::Rom> more_roms, int code) {
+  std::vector<boardtest::Member> members = {{"even.bin", kanekotest::Lane(game, true)},
+                                            {"odd.bin", kanekotest::Lane(game, false)}};
+  members.insert(members.end(), more.begin(), more.end());
+  std::vector<boardtest::Rom> roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}};
+  roms.insert(roms.end(), more_roms.begin(), more_roms.end());
+  return {.members = members, .roms = roms, .code = code};
+}
+
+// The Jaleco 68000 boards' game polls `latch` and keys the YM2151 with its
+// OKI phrase for code 10h; the sample banks hold silence past their tables.
+boardtest::CatalogueTitle JalecoGame(uint32_t latch, size_t half) {
+  std::vector<mirl_test::Member> members = jalecotest::Members(jalecotest::Program(latch), half);
+  for (mirl_test::Member& m : members)
+    if (m.name == "pcm1.bin" || m.name == "pcm2.bin") std::fill(m.data.begin() + 0x400, m.data.begin() + 0x4000, 0x80);
+  return {.members = members, .roms = jalecotest::Items(half), .code = 0x10};
+}
+
+}  // namespace
+
+std::vector<Row> RowsGToM() {
+  return {
+      {"hotb", "sshangha",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", sshtest::Program()}, {"pcm.bin", boardtest::Pattern(0x100, 2)}},
+             .roms = {{"code", "snd.bin", 0x4000}, {"pcm", "pcm.bin", 0x10}}, .code = 0x110};
+       },
+       {.hz = boardtest::OpnToneHz(SshanghaiDriver::kOpnClock), .skip = 0.2}},
+      {"human", "blzntrnd",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", bttest::Program()}, {"a.bin", boardtest::Pattern(0x1000, 4)}},
+             .roms = {{"code", "snd.bin", 0x300}, {"adpcma", "a.bin", 0x20}, {"adpcmb", "a.bin"}}, .code = 0x121};
+       },
+       {.hz = neogeotest::FmHz(), .skip = 0.2}},
+      // The code handler of the R-Type program keys the YM2151 at A4.
+      {"irem", "rtype",
+       [] { return Z80Title(iremm72test::ToneProgram()); }, {.hz = 440.0}},
+      {"jaleco", "megasys1", [] { return JalecoGame(0x40000, 0x10000); },
+       {.hz = boardtest::OpmToneHz(jaleco::kOpmClock), .fft = 32768, .hi_hz = 2000}},
+      // Cisco Heat polls its latch at 60004h.
+      {"jaleco", "cischeat", [] { return JalecoGame(0x60004, 0x20000); },
+       {.hz = boardtest::OpmToneHz(jaleco::kOpmClock), .fft = 32768, .hi_hz = 2000}},
+      {"jaleco", "butasan",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", jaleco2203test::PollingProgram(0xE000)}},
+                                          .roms = {{"code", "prog.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"jaleco", "exerizer", [] { return Z80Title(jaleco2203test::ExerizerProgram()); },
+       {.hz = boardtest::OpnToneHz(1789772.0)}},
+      {"jaleco", "lomakai", [] { return Z80Title(jaleco2203test::MakaiDensetsuProgram()); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"jaleco", "momoko", [] { return Z80Title(jaleco2203test::MomokoProgram()); },
+       {.hz = boardtest::OpnToneHz(1250000.0)}},
+      // The PSG boards: Blue Print takes the code through PSG 1's port B
+      // and keys PSG 2, Field Combat polls 6000h and keys its second
+      // YM2149, City Connection's 6809 reads both SSG ports, Ginga
+      // Ninkyoden's NMI keys the AY-3-8910.
+      {"jaleco", "blueprnt", [] { return Z80Title(jalecopsgtest::BluePrintProgram(), 0x110); },
+       {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      {"jaleco", "fcombat", [] { return Z80Title(jalecopsgtest::FieldCombatProgram()); },
+       {.hz = 1664000.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      {"jaleco", "citycon",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", jalecopsgtest::CityConnectionProgram()}},
+                                          .roms = {{"code", "prog.bin", 0x8000}}, .code = 0x0210};
+       },
+       {.hz = 1250000.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      {"jaleco", "ginganin", [] { return Z80Title(jalecopsgtest::GinganinProgram()); },
+       {.hz = 1789772.0 / (16.0 * jalecopsgtest::kTonePeriod)}},
+      {"jaleco", "tetrisp2",
+       [] {
+         std::vector<mirl_test::Member> members = tetrisp2test::Lanes(tetrisp2test::Game());
+         members.push_back({"pcm.bin", boardtest::Ymz280bSquarePcm()});
+         return boardtest::CatalogueTitle{
+             .members = members, .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin"}},
+             .code = tetrisp2test::kToneCode};
+       },
+       {.hz = boardtest::kYmz280bSquareHz}},
+      // The Z80 boards take the code with an NMI, from port 06h on Air
+      // Buster and 04h on the others.
+      {"kaneko", "airbuster",
+       [] { return Z80Title(airbustertest::NmiToneProgram(6), airbustertest::kToneCode); },
+       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
+      {"kaneko", "djboy",
+       [] { return Z80Title(airbustertest::NmiToneProgram(4), airbustertest::kToneCode); },
+       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
+      {"kaneko", "hvyunit",
+       [] { return Z80Title(airbustertest::NmiToneProgram(4), airbustertest::kToneCode); },
+       {.hz = boardtest::OpnToneHz(AirbusterDriver::kOpnClock)}},
+      // Blood Warrior's game starts its phrase on the OKI for the code.
+      {"kaneko", "bloodwar",
+       [] {
+         return M68kLanes(kaneko16test::Game(), {{"pcm1.bin", nmktest::PhraseBlock()}}, {{"pcm1", "pcm1.bin", 0}},
+                          kaneko16test::kToneCode);
+       },
+       {.hz = Kaneko16Driver::kOkiRate / 16.0}},
+      {"kaneko", "galpani3",
+       [] {
+         return M68kLanes(galpani3test::Game(), {{"pcm.bin", boardtest::Ymz280bSquarePcm()}}, {{"pcm", "pcm.bin", 0}},
+                          galpani3test::kToneCode);
+       },
+       {.hz = boardtest::kYmz280bSquareHz * GalsPanic3Driver::kChipClock / 16934400.0}},
+      // The request routine the board calls sets the tone on SN76489 #1.
+      {"kiwako", "mrjong",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", mrjongtest::GameProgram()}},
+                                          .roms = {{"code", "game.bin"}}, .code = 0x21};
+       },
+       {.hz = mrjongtest::kToneHz}},
+      {"metro", "dokyusei",
+       [] {
+         const std::vector<uint8_t> program = metrom68ktest::DokyuseiProgram();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", metrom68ktest::Half(program, 0)}, {"odd.bin", metrom68ktest::Half(program, 1)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x21};
+       },
+       {.hz = 440.0}},
+      {"metro", "daitorid",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", metro7810test::ProgramFor("daitorid")}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = metro7810test::kToneCode};
+       },
+       {.hz = 440.0}},
+      {"metro", "dharma",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", metro7810test::ProgramFor("dharma")}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = metro7810test::kToneCode};
+       },
+       {.hz = 440.0}},
+      {"mitchell", "dblewing",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"sound.bin", dblwingstest::LatchProgram()}},
+                                          .roms = {{"code", "sound.bin"}}, .code = dblwingstest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(3580000.0)}},
+      // Pang's YM2413 runs at 4 MHz.
+      {"mitchell", "pang",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", pangtest::PangProgram()}},
+                                          .roms = {{"code", "code.bin"}}, .options = {{"subtype", 1}},
+                                          .code = pangtest::kToneCode};
+       },
+       {.hz = 440.0 * 4000000.0 / 3579545.0}},
+      {"kyugo", "repulse",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", kyugotest::RepulseProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 1536000.0 / (16 * kyugotest::kTonePeriod), .skip = 0.2}},
+      {"midway", "mcr",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", mcrtest::McrProgram()},
+                         {"prom.bin", std::vector<uint8_t>(McrDriver::kPromSize, 0)}},
+             .roms = {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 2000000.0 / (16 * mcrtest::kTonePeriod), .skip = 0.2}},
+  };
+}
+
+}  // namespace tonetable

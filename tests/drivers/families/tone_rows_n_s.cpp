@@ -1,0 +1,254 @@
+// Tone rows of the boards in drivers/namco to drivers/sunsoft (but Sega).
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "drivers/suna/suna16_driver.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/seibu/seibu_program.h"
+#include "tests/drivers/seta/atehate_fixture.h"
+#include "tests/drivers/seta/hanaawase_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/suna/suna16_fixture.h"
+
+namespace tonetable {
+
+namespace {
+
+// The Seibu sound system in miniature (tests/drivers/seibu/seibu_program.h):
+// the command interrupt reads both latches and keys the tone on the FM chip
+// at 4008h/4009h for code 10h.
+boardtest::CatalogueTitle SeibuSound(const seibutest::Writes& tone, int code = seibutest::kToneCode) {
+  return {.members = {{"sound.bin", seibutest::CommandProgram(tone, {}, 0x4001, 0x4002)}},
+          .roms = {{"code", "sound.bin"}}, .code = code};
+}
+
+// A Seta X1-010 board: the driver patches the game's idle loop, its vertical
+// blank and the command page (level 5, the code in D0), whose routine calls
+// the game's sound routines. Here every vector but reset leads to an RTE at
+// 400h, the routines the patches call at start-up return at once, and the
+// routines the command page calls key voice 0 on the square wave of
+// tests/drivers/seta/atehate_fixture.h (block 0 to 16, frequency 8). A board
+// whose command page only leaves the code in RAM for the vertical blank
+// (Eight Forces) has the blank's vector lead to its patched handler, whose
+// routine keys the voice once when the code is there.
+struct SetaX1Board {
+  uint32_t idle;                  // the patched idle loop, where reset starts
+  uint32_t stack;                 // the top of work RAM
+  uint32_t x1_base;               // the X1-010's window
+  std::vector<uint32_t> returns;  // routines the start-up patches call
+  std::vector<uint32_t> keys;     // routines the command page calls
+  uint32_t blank_vector = 0;      // Eight Forces: the vertical blank's vector and handler
+  uint32_t blank_handler = 0;
+  uint32_t mailbox = 0;           // where its command page leaves the code
+};
+boardtest::CatalogueTitle SetaX1Title(const SetaX1Board& b) {
+  uint32_t top = 0x1000;
+  for (uint32_t a : b.returns) top = std::max(top, a + 0x100);
+  for (uint32_t a : b.keys) top = std::max(top, a + 0x100);
+  const size_t size = (top + 0xFFF) & ~size_t(0xFFF);
+  boardtest::Image p(size);
+  p.at(0).long_be(b.stack).long_be(b.idle);
+  for (uint32_t v = 8; v < 0x400; v += 4) p.at(v).long_be(0x400);
+  if (b.blank_vector) p.at(b.blank_vector).long_be(b.blank_handler);
+  p.at(0x400).words({0x4E73});  // RTE
+  auto key = [&b](boardtest::Image& at) {
+    auto reg = [&b](int r) { return b.x1_base + uint32_t(2 * r); };  // voice 0
+    for (const auto& [r, value] : std::vector<std::pair<int, uint16_t>>{
+             {0, 0}, {1, 0xFF}, {2, setatest::kFrequency}, {4, 0}, {5, 0xF0}, {0, 1}})
+      at.words({0x33FC, value}).long_be(reg(r));  // MOVE.W #value,reg
+  };
+  for (uint32_t a : b.returns) p.at(a).words({0x4E75});  // RTS
+  for (uint32_t a : b.keys) {
+    p.at(a);
+    if (b.mailbox) {
+      // TST.W mailbox / BEQ.W out / CLR.W mailbox
+      p.words({0x4A79}).long_be(b.mailbox).words({0x6700, 0x0000});
+      const size_t branch = p.pc - 2;
+      p.words({0x4279}).long_be(b.mailbox);
+      key(p);
+      const size_t out = p.pc;
+      p.bytes[branch] = uint8_t((out - branch) >> 8);
+      p.bytes[branch + 1] = uint8_t(out - branch);
+    } else {
+      key(p);
+    }
+    p.words({0x4E75});
+  }
+  return {.members = {{"even.bin", p.Half(true, size / 2)}, {"odd.bin", p.Half(false, size / 2)},
+                      {"pcm.bin", setatest::SquarePcm()}},
+          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}},
+          .code = 0x10};
+}
+// The X1-010's pitch: the frequency register steps clock / 8192 samples a
+// second through the 32-sample square.
+constexpr double SetaX1Hz(double clock) { return setatest::kFrequency * clock / 8192.0 / 32.0; }
+
+// The SNK dual-OPL board: the interrupt clears the status at F800h and takes
+// the code at E000h; the tone goes to the chip whose address port is
+// `chip` (E800h or F000h, its data port 400h above).
+boardtest::CatalogueTitle SnkOplBoard(uint16_t chip) {
+  return Z80Title(boardtest::Z80HandlerProgram(0xC000, 0xD000, false, {0x3A, 0x00, 0xE0}, 0x10,
+                                               boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip,
+                                                                         uint16_t(chip + 0x400)),
+                                               {0xAF, 0x32, 0x00, 0xF8}));
+}
+
+}  // namespace
+
+std::vector<Row> RowsNToS() {
+  return {
+      // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
+      // Sengoku Mahjong latches the code's high byte first.
+      {"seibu", "raiden", [] { return SeibuSound(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"seibu", "raiden2", [] { return SeibuSound(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"seibu", "deadang", [] { return SeibuSound(boardtest::OpnToneWrites()); },
+       {.hz = boardtest::OpnToneHz(3579545.0)}},
+      {"seibu", "popnrun", [] { return SeibuSound(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"banpresto", "godzilla", [] { return SeibuSound(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"tad", "toki", [] { return SeibuSound(boardtest::OplToneWrites()); },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"tad", "cabal", [] { return SeibuSound(boardtest::OpmToneWrites()); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"sigma", "sengokmj", [] { return SeibuSound(boardtest::OplToneWrites(), 0x1000); },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"success", "kothello", [] { return SeibuSound(boardtest::OpnToneWrites()); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      // Wiz: the 240 Hz NMI reads the latch at 3000h; AY #0 at 5000h/5001h.
+      {"seibu", "wiz",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x2000, 0x23F0, {0x3A, 0x00, 0x30}, 0x10,
+                                                                boardtest::Z80WritesStore(boardtest::AyToneWrites(0x100),
+                                                                                          0x5000, 0x5001))}},
+             .roms = {{"code", "sound.bin"}}, .code = 0x10};
+       },
+       {.hz = 1500000.0 / (16 * 0x100)}},
+      {"seta", "hanaawas",
+       [] { return Z80Title(setatest::HanaAwaseGame(), setatest::kHanaAwaseToneCode); },
+       {.hz = setatest::kHanaAwaseToneHz}},
+      // The Seta X1-010 boards of every family, on the 68000 and the
+      // TMP68301.
+      {"athena", "atehate",
+       [] {
+         return boardtest::CatalogueTitle{.members = setatest::AtehateMembers(), .roms = setatest::AtehateRoms(),
+                                          .code = 0x1FF};
+       },
+       {.hz = setatest::kToneHz}},
+      {"seta", "metafox", [] { return SetaX1Title({0x766, 0x1000000, 0x100000, {}, {0x831A}}); },
+       {.hz = SetaX1Hz(16000000.0)}},
+      {"allumer", "rezon", [] { return SetaX1Title({0x664, 0x400000, 0xC00000, {}, {0x5FE0}}); },
+       {.hz = SetaX1Hz(16000000.0)}},
+      {"banpresto", "neobattl", [] { return SetaX1Title({0xF2, 0x400000, 0xC00000, {0x26C6}, {0x26E8, 0x29B4}}); },
+       {.hz = SetaX1Hz(16000000.0)}},
+      {"banpresto", "grdians", [] { return SetaX1Title({0x278, 0x400000, 0xB00000, {0x138030}, {0x1380D2}}); },
+       {.hz = SetaX1Hz(16265235.0)}},
+      {"maboroshi", "mj4simai", [] { return SetaX1Title({0x254, 0x400000, 0xB00000, {0xCA64}, {0xCEEC}}); },
+       {.hz = SetaX1Hz(16666666.0)}},
+      {"namco", "myangel",
+       [] { return SetaX1Title({0x2CC4, 0x400000, 0xB00000, {0x1E0000, 0x1E01F6}, {0x1E003C}}); },
+       {.hz = SetaX1Hz(16666666.0)}},
+      {"tecmo", "eightfrc",
+       [] {
+         return SetaX1Title({0x408, 0x400000, 0xC00000, {0x478}, {0x5D00}, 0x68, 0xAD0, 0x20AD5E});
+       },
+       {.hz = SetaX1Hz(16000000.0)}},
+      {"visco", "blockcar", [] { return SetaX1Title({0x420, 0x1000000, 0xA00000, {}, {0xF4A}}); },
+       {.hz = SetaX1Hz(16000000.0)}},
+      {"yangcheng", "wrofaero", [] { return SetaX1Title({0x5F8, 0x400000, 0xC00000, {}, {0x4D42, 0x4CD4}}); },
+       {.hz = SetaX1Hz(16000000.0)}},
+      // SNK: the dual-OPL board (its status at F800h cleared by the handler,
+      // the code at E000h) on each of its chips, T.A.N.K, ASO (the
+      // handler acknowledges at F004h and F006h), the NMI boards and their
+      // PSG, OPL and OPNB/OPNA chips.
+      {"snk", "3526x2", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "3526_8950", [] { return SnkOplBoard(0xF000); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "tdfever2", [] { return SnkOplBoard(0xF000); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "fitegolf", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "chopper", [] { return SnkOplBoard(0xE800); }, {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "tnk3",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xA0}, 0x10,
+                                                      boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xE000,
+                                                                                0xE001)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "aso",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0xD000, 0xD000, false, {0x3A, 0x00, 0xD0}, 0x10,
+             boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xF000, 0xF001),
+             {0x3A, 0x04, 0xF0, 0x3A, 0x06, 0xF0}));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      // HAL21's NMI stands until the program reads C000h.
+      {"snk", "hal21",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x4000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
+                                                      boardtest::Z80WritesStore(boardtest::AyToneWrites(284), 0xE000,
+                                                                                0xE001),
+                                                      {0x3A, 0x00, 0xC0}));
+       },
+       {.hz = 2000000.0 / (16 * 284)}},
+      {"snk", "mainsnk",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0x3A, 0x00, 0xA0}, 0x10,
+                                                      boardtest::Z80WritesStore(boardtest::AyToneWrites(284), 0xE000,
+                                                                                0xE001)));
+       },
+       {.hz = 2000000.0 / (16 * 284)}},
+      {"snk", "vangrd2",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x4000, 0xE800, false, {0x3A, 0x00, 0x40}, 0x10,
+                                                      boardtest::Z80WritesStore(boardtest::AyToneWrites(284), 0x8000,
+                                                                                0x8001)));
+       },
+       {.hz = 2000000.0 / (16 * 284)}},
+      {"snk", "3812",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0xF800, true, {0x3A, 0x00, 0xF8}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x20)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "tnextspc",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0xF800, true, {0x3A, 0x00, 0xF8}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x20)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"snk", "bbusters",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x1000, 0xF800, true, {0x3A, 0x00, 0xF8}, 0x10,
+                                                      boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = neogeotest::FmHz()}},
+      {"snk", "mechatt",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x1000, 0xF800, true, {0x3A, 0x00, 0xF8}, 0x10,
+                                                      boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = neogeotest::FmHz()}},
+      // Best of Best polls F800h; its YM3526 at C000h/C001h.
+      {"suna", "bestbest",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xE800, {0x3A, 0x00, 0xF8}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xC000,
+                                                                             0xC001)));
+       },
+       {.hz = boardtest::OplToneHz(3000000.0)}},
+      {"suna", "suna16",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"snd.bin", sunatest::Program(0xFC00, 0xF000)}},
+                                          .roms = {{"code", "snd.bin"}}, .code = 0x110};
+       },
+       {.hz = boardtest::OpmToneHz(SunA16Driver::kOpmClock), .skip = 0.2}},
+  };
+}
+
+}  // namespace tonetable

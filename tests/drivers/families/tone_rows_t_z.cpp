@@ -1,0 +1,160 @@
+// Tone rows of the boards in drivers/tatsumi to drivers/zxspectrum.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "drivers/yubis/yubis_hexa_driver.h"
+#include "drivers/yunsung/yunsun16_driver.h"
+#include "drivers/toaplan/toaplan_tp_driver.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/tecmo/tecmo_fixture.h"
+#include "tests/drivers/toaplan/toaplan_fixture.h"
+#include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
+#include "tests/drivers/yunsung/yunsun16_fixture.h"
+
+namespace tonetable {
+
+namespace {
+
+// The Tecmo boards take the code with an NMI (tests/drivers/tecmo): read
+// from `latch`, the tone written through `chip` and the port after it.
+boardtest::CatalogueTitle TecmoNmi(uint16_t latch, uint16_t stack, const std::vector<std::pair<uint8_t, uint8_t>>& tone,
+                                   uint16_t chip) {
+  return Z80Title(boardtest::Z80HandlerProgram(0x8000, stack, true, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                               boardtest::Z80WritesStore(tone, chip, uint16_t(chip + 1))));
+}
+
+// Ghox's Z180 polls the shared byte at C000h, then banks the YM2151 (at
+// 8000Eh) into its bank area (CBAR F8h: 8000h-EFFFh; BBR 78h: logical 8000h
+// is 80000h) and keys the tone there.
+std::vector<uint8_t> GhoxProgram() {
+  std::vector<uint8_t> body = {0x3E, 0x78, 0xED, 0x39, 0x39};  // LD A,78h / OUT0 (39h),A
+  const std::vector<uint8_t> tone = boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x800E, 0x800F);
+  body.insert(body.end(), tone.begin(), tone.end());
+  boardtest::Image p(0x4000);
+  // DI / LD SP,0FFF0h / LD A,0F8h / OUT0 (3Ah),A, then the poll.
+  p.emit({0xF3, 0x31, 0xF0, 0xFF, 0x3E, 0xF8, 0xED, 0x39, 0x3A});
+  const size_t loop = p.pc;
+  p.emit({0x3A, 0x00, 0xC0, 0xFE, 0x10, 0x20, uint8_t(int(loop) - int(p.pc + 7))});
+  p.emit(body).emit({0x18, 0xFE});
+  return p.bytes;
+}
+
+}  // namespace
+
+std::vector<Row> RowsTToZ() {
+  return {
+      // Tecmo: the NMI boards, their latches and chips.
+      {"tecmo", "gemini",
+       [] { return Z80Title(tecmotest::GeminiProgram()); }, {.hz = tecmotest::kOplToneHz}},
+      {"tecmo", "rygar", [] { return TecmoNmi(0xC000, 0x4800, boardtest::OplToneWrites(), 0x8000); },
+       {.hz = tecmotest::kOplToneHz}},
+      {"tecmo", "gaiden", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OpnToneWrites(), 0xF810); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      {"tecmo", "spbactn", [] { return TecmoNmi(0xFC20, 0xF800, boardtest::OplToneWrites(), 0xF810); },
+       {.hz = tecmotest::kOplToneHz}},
+      {"tecmo", "tecmo16", [] { return TecmoNmi(0xFC08, 0xF800, boardtest::OpmToneWrites(), 0xFC04); },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"tecmo", "tbowl", [] { return TecmoNmi(0xE010, 0xC800, boardtest::OplToneWrites(), 0xD000); },
+       {.hz = tecmotest::kOplToneHz}},
+      {"tecmo", "wc90", [] { return TecmoNmi(0xFC10, 0xF800, neogeotest::FmToneWrites(), 0xF800); },
+       {.hz = neogeotest::FmHz()}},
+      {"tecmo", "solomon",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x4800, true, {0x3A, 0x00, 0x80}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::AyToneWrites(213), 0x10, 0x11)));
+       },
+       {.hz = 1500000.0 / (16 * 213)}},
+      {"tecmo", "tecmosys",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", tecmotest::TecmoSysProgram()}, {"ymz.bin", boardtest::Ymz280bSquarePcm()}},
+             .roms = {{"code", "prog.bin", 0}, {"pcm", "ymz.bin", 0}}, .code = tecmotest::kToneCode};
+       },
+       {.hz = 512.0 * 14318180.0 / 288.0 / 65536.0}},
+      // Toaplan: the Z80, Z180, V25 and 68000 boards.
+      {"toaplan", "generic", [] { return Z80Title(toaplantest::GenericProgram()); },
+       {.hz = boardtest::OplToneHz(3500000.0)}},
+      {"toaplan", "fireshrk", [] { return Z80Title(toaplantest::FireSharkProgram()); }, {.hz = toaplantest::kToneHz}},
+      {"toaplan", "ghox", [] { return Z80Title(GhoxProgram()); }, {.hz = boardtest::OpmToneHz(3375000.0)}},
+      {"toaplan", "wardner",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xD000, {0x3A, 0x00, 0xC0}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OplToneHz(3500000.0)}},
+      {"toaplan", "snowbros",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x8800, true, {0xDB, 0x04}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x02, 0x03)));
+       },
+       {.hz = boardtest::OplToneHz(3000000.0)}},
+      {"toaplan", "slapfght",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0xD000, {0x3A, 0x00, 0xC8}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::AyToneWrites(213), 0xA080,
+                                                                             0xA082)));
+       },
+       {.hz = 1500000.0 / (16 * 213)}},
+      {"toaplan", "tp",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", toaplantest::Board0Program()}},
+                                          .roms = {{"code", "code.bin"}}, .options = {{"subtype", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(ToaplanTPDriver::kOpmClock)}},
+      {"toaplan", "truxton2",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", toaplantest::TruxtonGame()}},
+                                          .roms = {{"code", "main.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3375000.0)}},
+      {"hanafram", "snowbros2",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", toaplantest::LowByteFirst(toaplantest::SnowBros2Game())}},
+             .roms = {{"code", "main.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3375000.0)}},
+      {"toaplan", "enmadaio",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", toaplantest::LowByteFirst(toaplantest::MailboxBoardGame(toaplantest::kEnmaDaio))}},
+             .roms = {{"code", "main.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3375000.0)}},
+      // X-X Mission's board is the Jaleco YM2203 board's kin
+      // (tests/drivers/jaleco).
+      {"upl", "xxmissio", [] { return Z80Title(jaleco2203test::XxMissionProgram()); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // The YM2610 board polls port 86h, which clears as it is read.
+      {"yubis", "hexaprs",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80PollProgram(0x1000, 0x9000, {0xDB, 0x86}, 0x10,
+                                                                   boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0, 1))}},
+             .roms = {{"code", "snd.bin"}}, .code = 0x10};
+       },
+       {.hz = neogeotest::FmHz() * YubisHexaDriver::kOpnbClock / 8000000.0, .skip = 0.2}},
+      // The YMZ280B board takes the code with an NMI from port 04h.
+      {"yubis", "hexaprsz",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x1000, 0x9000, {0xDB, 0x04}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::Ymz280bToneWrites(), 0, 1))},
+                         {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+             .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::kYmz280bSquareHz, .skip = 0.2}},
+      {"yunsung", "nmg5",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", yunsungtest::ToneProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode};
+       },
+       {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2}},
+  };
+}
+
+}  // namespace tonetable
