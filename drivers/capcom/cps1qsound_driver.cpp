@@ -100,7 +100,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
   chip_->Attach(&cpu_, &qsound_lock_);
   if (!chip_->Init(cps_qsound::kDspClock, pcm_, sizeof(pcm_))) {
-    SetError(kErrorFileOpen, "qsound.zip");
+    SetError(kErrorText, chip_->LoadError());
     return false;
   }
   chip_->SetVolume(0, 0, pcm_mix);

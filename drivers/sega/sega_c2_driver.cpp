@@ -163,7 +163,7 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
        2 * kStagingSize - 1},  // room for the staging buffer's bytes at 0, 2, 4 ...
       {"pcm", samples_.data(), samples_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, samples_.empty() ? 1 : 2, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, samples_.empty() ? 1 : 2, ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
