@@ -164,14 +164,25 @@ int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::stri
         return 0;
     case hub::kCode:
         return PlayCode(block.code, reason);
-    case hub::kFile: {
+    case hub::kFile:
         // The screen rewrites the file entry that the UI thread draws: under
-        // its draw lock, which the hook takes after the mixing lock.
-        std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
-        if (!hooks.screen_open_file) return 1;
-        *reason = hooks.screen_open_file(field_text(block.file_name));
-        return reason->empty() ? 1 : 0;
-    }
+        // its draw lock, which the hook takes after the mixing lock. The
+        // server starts before the screen does; a file sent in between waits
+        // for it (5 s at most).
+        for (int waited = 0;; ++waited) {
+            {
+                std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+                if (hooks.screen_open_file) {
+                    *reason = hooks.screen_open_file(field_text(block.file_name));
+                    return reason->empty() ? 1 : 0;
+                }
+            }
+            if (waited == 500 || ssSoundTask::IsStoppingCommandServer()) {
+                *reason = "the player has no screen to open the file on";
+                return 0;
+            }
+            plat::sleep_ms(10);
+        }
     default:
         break;
     }

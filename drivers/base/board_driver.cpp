@@ -10,6 +10,7 @@
 
 #include "archive/unzip.h"
 #include "cpu/env/cpumem.h"
+#include "drivers/base/option_defaults.h"
 #include "drivers/base/sound_driver.h"
 #include "titles/driver_config.h"
 
@@ -102,19 +103,12 @@ void ssBoardWarnMember(ssSoundDriver& driver, const ssRomEntry& item, int32_t go
   if (!problem.empty()) driver.AddWarning(kind, problem);
 }
 
-namespace {
-std::string RangeText(const char* name, int32_t value, int32_t lo, int32_t hi) {
-  return std::string(name) + "=" + std::to_string(value) + " is out of range (" + std::to_string(lo) + " to " +
-         std::to_string(hi) + ")";
-}
-}  // namespace
-
 int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
                       int32_t hi) {
   const int32_t value = config ? config->GetOption(name, def) : def;
   if (value >= lo && value <= hi) return value;
   const int32_t used = value < lo ? lo : hi;
-  driver.AddWarning(ssSoundDriver::kErrorText, RangeText(name, value, lo, hi) + ": " + std::to_string(used) + " is used");
+  driver.AddWarning(ssSoundDriver::kErrorText, ssOptionClampText(name, value, lo, hi, used));
   return used;
 }
 
@@ -122,7 +116,7 @@ bool ssBoardOptionInRange(ssSoundDriver& driver, ssIfDriverConfig* config, const
                           int32_t lo, int32_t hi, int32_t* value) {
   const int32_t v = config ? config->GetOption(name, def) : def;
   if (v < lo || v > hi) {
-    driver.SetError(ssSoundDriver::kErrorText, RangeText(name, v, lo, hi));
+    driver.SetError(ssSoundDriver::kErrorText, ssOptionRangeText(name, v, lo, hi));
     return false;
   }
   *value = v;
@@ -197,8 +191,10 @@ bool ssBoardLoadReport::ProgramLoaded() {
 
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style, int missing_kind) {
-  // A board without its program plays nothing: a title that lists no item
-  // of the program's regions does not open.
+  // A board whose listed program gave nothing plays nothing: when every
+  // item of the program's regions is missing, empty or outside its region,
+  // Open fails with the first one's reason. A title that lists none runs
+  // what the board has without it (a BIOS, or no program at all).
   bool has_code_region = false;
   const char* code_name = "code";
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
@@ -212,11 +208,13 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
   }
   ssBoardLoadReport report(driver, code_name);
   auto zip = std::make_unique<ssUnZip>();
-  if (!report.OpenArchives(config, *zip, has_code_region)) return false;
+  if (!report.OpenArchives(config, *zip, false)) return false;
+  bool program_listed = false;
   for (const ssRomEntry& item : entry->roms) {
     const ssBoardRegion* region = FindRegion(regions, count, item);
     if (!region || !region->base) continue;
     const bool code = IsCodeRegion(*region);
+    program_listed = program_listed || code;
     // The offset comes from the title list: nothing lands outside the region.
     const size_t offset = region->ignore_offset ? 0 : static_cast<size_t>(static_cast<uint32_t>(item.offset));
     if ((item.offset < 0 && !region->ignore_offset) || offset >= region->size) {
@@ -245,7 +243,7 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
     report.Note(item, got, alternate ? (limit + 1) / 2 : limit, code);
   }
   zip->Close();
-  return !has_code_region || report.ProgramLoaded();
+  return !has_code_region || !program_listed || report.ProgramLoaded();
 }
 
 // ---- Processor state ---------------------------------------------------------

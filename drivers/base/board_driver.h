@@ -41,10 +41,10 @@ void ssBoardSetSubtypeProbe(ssBoardSubtypeProbe probe);
 // ---- File phase of Open ----------------------------------------------------
 
 // How Open reports what the archive set cannot give. Whatever the style, an
-// archive list that opens nothing fails Open with kind 3 and the list, a
-// title that lists no item of a "code" region fails it, and so does a
-// "code" region that nothing was read into (with the reason of its first
-// item); every member that is missing, unreadable, empty or cut inside a ROM
+// archive list that opens nothing fails Open with kind 3 and the list, and
+// so does a "code" region whose listed items put nothing into it (with the
+// reason of the first; a title that lists none runs the board without it);
+// every member that is missing, unreadable, empty or cut inside a ROM
 // page, and every item whose offset lies outside its region, is named in the
 // driver's warnings ("Archive not found: NAME", "File read error: NAME (N of
 // M bytes)"), which the screen shows once the board plays.
@@ -96,8 +96,8 @@ struct ssBoardRegion {
   // whose `from_offset` the item's offset reaches takes it.
   size_t from_offset = 0;
   // The board's program: regions named "code" and those marked so, taken
-  // together. A title that lists no item of them, or whose items put no byte
-  // into any of them, does not open.
+  // together. A title whose items of them put no byte into any of them does
+  // not open.
   bool program = false;
 };
 
@@ -167,12 +167,12 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 // ---- Options of Open -------------------------------------------------------
 
 // Option `name` of the title (`def` when it sets none) held to lo..hi: a
-// value outside is clamped, and the driver's warnings say so ("NAME=V is
-// out of range (LO to HI): X is used").
+// value outside is clamped, and the driver's warnings say so ("Option
+// NAME=V is outside LO..HI; X is used").
 int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
                       int32_t hi);
 // The same for an option no value outside lo..hi can stand in for: false,
-// with the error "NAME=V is out of range (LO to HI)", when it lies outside;
+// with the error "Option NAME=V is outside LO..HI", when it lies outside;
 // `value` receives it otherwise.
 bool ssBoardOptionInRange(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def,
                           int32_t lo, int32_t hi, int32_t* value);

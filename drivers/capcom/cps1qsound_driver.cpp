@@ -71,6 +71,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
+  if (!cps_qsound::ListsCode(*this, config)) return false;
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict,
                           kErrorFileOpen))
     return false;

@@ -108,6 +108,7 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
       {"simm2", simm_b_, sizeof(simm_b_), true},
   };
   const bool simm = variant_ == kCps2Simm;
+  if (!cps_qsound::ListsCode(*this, config)) return false;
   if (!ssBoardLoadRegions(*this, config, simm ? simm_regions : rom_regions,
                           simm ? std::size(simm_regions) : std::size(rom_regions), ssBoardErrorStyle::kStrict))
     return false;

@@ -99,7 +99,10 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = option("pcm_mix", kPcmMix);
   // The rows' "msm6295freq"; title lists written for the older name
   // "6295freq" still set it.
-  const int oki_rate = option("msm6295freq", option("6295freq", static_cast<int>(board.oki_rate)));
+  // Heavy Unit has no MSM6295 and reads neither.
+  const int oki_rate = board.oki_rate == 0
+                           ? 0
+                           : option("msm6295freq", option("6295freq", static_cast<int>(board.oki_rate)));
 
   // Program items land at the start of the program whatever their offset.
   const ssBoardRegion regions[] = {

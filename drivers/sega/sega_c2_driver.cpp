@@ -143,7 +143,8 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   const int fm_mix = option("fm_mix", 304);
   const int ssg_mix = option("ssg_mix", 160);
   const int pcm_mix = option("pcm_mix", 224);
-  const int pcm_size = std::max(option("pcm_size", 0), 0);
+  // The bank register's six bits reach 64 banks of 128 KB.
+  const int pcm_size = ssBoardOption(*this, config, "pcm_size", 0, 0, static_cast<int32_t>(64 * kBankSize));
   code_addr_ = static_cast<uint32_t>(option("code_addr", 0));
   irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
   init_addr_ = static_cast<uint32_t>(option("init_addr", 0));

@@ -159,6 +159,10 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
                        &image_length_};
   region.program = true;  // the disk holds the sound program
   if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kQuiet)) return false;
+  if (image_length_ == 0) {
+    SetError(kErrorText, "No \"disk\" file in the title's ROM list");
+    return false;
+  }
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();

@@ -360,8 +360,8 @@ TEST_F(BoardLoader, WhatIsMissingOrShortIsNamed) {
        {"File read error: four.bin (4 of 512 bytes)"}},
       {"an item outside its region", {{"code", 0, 0, "page.bin"}, {"data", -2, 0, "four.bin"}}, "items", true, "",
        {"four.bin: offset -2 lies outside region \"data\""}},
-      {"no program listed", {{"data", 0, 0, "page.bin"}}, "items", false,
-       "No \"code\" file in the title's ROM list", {}},
+      {"no program listed: the board runs what it has without one", {{"data", 0, 0, "page.bin"}}, "items", true, "",
+       {}},
       {"the program missing", {{"code", 0, 0, "none.bin"}, {"data", 0, 0, "page.bin"}}, "items", false,
        "Archive not found: none.bin", {}},
       {"the program empty", {{"code", 0, 0, "empty.bin"}}, "items", false,
@@ -404,8 +404,7 @@ TEST_F(BoardLoader, AMarkedRegionIsTheProgram) {
   entry.roms = {{"sub1", 0, 0, "page.bin"}};
   EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
   entry.roms = {};
-  EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
-  EXPECT_EQ(driver.GetErrorText(), "No \"sub0\" file in the title's ROM list");
+  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
 }
 
 // Options held to what the board addresses: clamped with a warning, or
@@ -420,13 +419,13 @@ TEST(BoardOptions, OutOfRangeIsClampedOrRefusedAndSaidSo) {
   EXPECT_EQ(ssBoardOption(driver, &entry, "big", 16, 0, 100), 100);
   EXPECT_EQ(ssBoardOption(driver, &entry, "fine", 16, 0, 100), 7);
   EXPECT_EQ(ssBoardOption(driver, &entry, "unset", 16, 0, 100), 16);
-  EXPECT_EQ(driver.GetWarnings(), (std::vector<std::string>{"size=-1 is out of range (0 to 100): 0 is used",
-                                                            "big=2147483647 is out of range (0 to 100): 100 is used"}));
+  EXPECT_EQ(driver.GetWarnings(), (std::vector<std::string>{"Option size=-1 is outside 0..100; 0 is used",
+                                                            "Option big=2147483647 is outside 0..100; 100 is used"}));
   int32_t value = 0;
   EXPECT_TRUE(ssBoardOptionInRange(driver, &entry, "fine", 16, 0, 100, &value));
   EXPECT_EQ(value, 7);
   EXPECT_FALSE(ssBoardOptionInRange(driver, &entry, "big", 16, 0, 100, &value));
-  EXPECT_EQ(driver.GetErrorText(), "big=2147483647 is out of range (0 to 100)");
+  EXPECT_EQ(driver.GetErrorText(), "Option big=2147483647 is outside 0..100");
 }
 
 }  // namespace
