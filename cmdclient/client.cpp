@@ -1,6 +1,8 @@
 // mirlctl's run: attach to the command library, post the command on an
 // executor thread, detach and report.
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "cmdclient/client.h"
@@ -41,6 +43,13 @@ struct Session {
     return kSuccess;
   }
   int32_t Result() const { return table ? table->GetResult() : 0; }
+  // Why the player did not carry the command out (empty when it does not say).
+  std::string ResultText() {
+    auto text = library.function<HubGetResultTextFn>("GetResultText");
+    char buffer[hub::kTextSize] = {};
+    if (!table || !text || !text(buffer, static_cast<int32_t>(sizeof buffer))) return {};
+    return std::string(buffer, strnlen(buffer, sizeof buffer));
+  }
   void Detach() {
     if (table) table->CloseClient();
     table = nullptr;
@@ -125,8 +134,13 @@ int run(int argc, const char* const* argv) {
     executor.join();
   }
   const int32_t result = session.Result();
+  std::string text = report_text(report, result);
+  if (report == kSuccess && result == 0) {
+    const std::string why = session.ResultText();
+    if (!why.empty()) text += "\n\n" + why;
+  }
   session.Detach();
-  show(report_text(report, result), report != kSuccess || result == 0);
+  show(text, report != kSuccess || result == 0);
   return exit_status(report, result);
 }
 

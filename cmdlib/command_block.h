@@ -136,6 +136,10 @@ using HubInitializeServerFn = int32_t (*)(void** out);
 // out: receives the client table, or null when another client holds the
 // block (the answer is 1 then too).
 using HubInitializeClientFn = int32_t (*)(void** out);
+// Beside the client table: why the last command failed, as the player wrote
+// it into the block's text field, copied into out (size bytes, ended by a
+// 0); the answer is 1, or 0 without a block.
+using HubGetResultTextFn = int32_t (*)(char* out, int32_t size);
 }
 
 // The server's two functions, in this order; published in the block's last

@@ -1,5 +1,6 @@
 // The client's entry point InitializeClient and the seventeen functions of
 // the client table.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -144,6 +145,17 @@ void hub_fill_client_table(ClientTable& table) {
            &RequestText,  &RequestChipRegisters, &RequestChipRegisterSize, &RequestCode, &RequestStop,
            &RequestLoad,  &RequestReset,         &RequestCommand,          &CloseClient, &GetResult,
            &RequestFile,  &RequestVolume};
+}
+
+extern "C" int32_t GetResultText(char* out, int32_t size) {
+  CommandBlock* block = hub_process().block;
+  if (!out || size <= 0) return 0;
+  out[0] = '\0';
+  if (!block) return 0;
+  const size_t length = strnlen(block->text_out, std::min<size_t>(hub::kTextSize, static_cast<size_t>(size) - 1));
+  std::memcpy(out, block->text_out, length);
+  out[length] = '\0';
+  return 1;
 }
 
 extern "C" int32_t InitializeClient(void** out) {

@@ -1,5 +1,7 @@
 #include "core/message_log.h"
 
+#include "drivers/base/option_defaults.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -33,7 +35,6 @@ void ssSetMessageLog(std::function<void(const std::string& text)> log) {
 int64_t ssBoundOption(const char* name, int64_t value, int64_t low, int64_t high) {
   const int64_t bounded = std::clamp(value, low, high);
   if (bounded != value)
-    ssLogMessage(std::string(name) + " " + std::to_string(value) + " is out of range " + std::to_string(low) + "-" +
-                 std::to_string(high) + ": " + std::to_string(bounded) + " is used");
+    ssLogMessage(ssOptionClampText(name, value, low, high, bounded));
   return bounded;
 }

@@ -14,6 +14,6 @@ void ssLogMessage(const std::string& text);
 void ssSetMessageLog(std::function<void(const std::string& text)> log);
 
 // An option's value brought into low..high; outside it, a message-log line
-// names the option, the value and the one used ("clock_mul 0 is out of
-// range 1-16: 1 is used").
+// names the option, the value and the one used ("Option clock_mul=0 is
+// outside 1..16; 1 is used").
 int64_t ssBoundOption(const char* name, int64_t value, int64_t low, int64_t high);

@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/sound_task.h"
 #include "core/wave_file.h"
+#include "drivers/base/sound_driver.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -39,22 +40,27 @@ std::string stem(const std::string& path) {
 
 }  // namespace
 
-bool ssSoundTask::OpenFile(ssDriverConfig* entry) {
+bool ssSoundTask::OpenFile(ssDriverConfig* entry, std::string* error, bool* selected) {
+    if (selected) *selected = false;
     if (!entry) return false;
     const std::string ext = lower_extension(entry->archive);
-    if (ext.empty()) return false;
     std::shared_ptr<ssIfDriverConfig> binding;
-    {
+    if (!ext.empty()) {
         std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
         binding = binding_lookup_ ? binding_lookup_(ext) : GetCatalogue().FindBinding(ext);
     }
-    if (!binding) return false;
+    if (!binding) {
+        if (error) *error = ssSoundDriver::ErrorText(ssSoundDriver::kErrorUnsupported, file_part(entry->archive));
+        return false;
+    }
 
     // Under the mixing lock, so no slice runs the old driver while the entry
     // it may have been opened from is rebound.
     std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
     entry->BindTo(std::move(binding));
+    if (selected) *selected = true;
     const bool started = OpenDriver(entry);
     wave_->SetBaseName(stem(entry->archive));
+    if (!started && error) *error = GetDriverErrorText();
     return started;
 }

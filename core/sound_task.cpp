@@ -283,6 +283,11 @@ std::string ssSoundTask::GetDriverErrorText() {
 }
 
 void ssSoundTask::ResetPlayTime() { elapsed_ = 0.0; }
+std::vector<std::string> ssSoundTask::GetDriverWarnings() {
+    std::lock_guard<plat::CriticalSection> guard(mixing_lock_);
+    return driver_ ? driver_->GetWarnings() : std::vector<std::string>();
+}
+
 double ssSoundTask::GetPlayTime() { return elapsed_.load(); }
 
 void ssSoundTask::SetHooks(ssSoundTaskHooks hooks) {

@@ -63,11 +63,14 @@ struct ssSoundTaskHooks {
     std::function<void(int mode)> screen_mode;
     std::function<void(const std::string& text, int done, int total)> screen_progress;
     // Command server (on its thread, inside the mixing lock): show a title
-    // entry as the playing one, set the scrolling title line, and open a
-    // file as a dropped one (the screen takes its draw lock for that).
+    // entry as the playing one, set the scrolling title line, add a line to
+    // the message log, and open a file as a dropped one (the screen takes its
+    // draw lock for that; the answer is the error shown, empty when the file
+    // opened).
     std::function<void(ssIfFolder* node, ssDriverConfig* entry)> screen_show;
     std::function<void(const std::string& text)> screen_title;
-    std::function<void(const std::string& path)> screen_open_file;
+    std::function<void(const std::string& text)> screen_message;
+    std::function<std::string(const std::string& path)> screen_open_file;
     // Real-hardware streams (ROMEO/GIMIC and MIDI): the latency of the block
     // about to be rendered (seconds, each stream's own), the emulated time
     // each generation step covered, the wake-up of the sender after a step,
@@ -159,6 +162,9 @@ public:
     // asks for the driver here, so it never calls into one without chips.
     ssSoundDriver* GetReadyDriver() { return driver_ready_.load() ? driver_ : nullptr; }
     std::string GetDriverErrorText();
+    // What the current driver opened without (missing or short members,
+    // options it clamped): empty when there is no driver or nothing to say.
+    std::vector<std::string> GetDriverWarnings();
     void SetTotalMix(int gain) { total_mix_.store(gain, std::memory_order_relaxed); }
     int GetTotalMix() const { return total_mix_.load(std::memory_order_relaxed); }
     void ResetPlayTime();
@@ -209,8 +215,11 @@ public:
     bool OpenDriver(ssIfDriverConfig* entry);
     // Binds a file entry (its archive is the path) to the binding of its
     // lower-cased extension and opens it; false with nothing changed when the
-    // extension has no binding.
-    bool OpenFile(ssDriverConfig* entry);
+    // extension has no binding. `error`, when given, receives why it did not
+    // open: "Unsupported file type: NAME" for an extension no binding names,
+    // else the driver's error text; `selected`, whether a driver was made
+    // for it (the current driver is then the file's, opened or not).
+    bool OpenFile(ssDriverConfig* entry, std::string* error = nullptr, bool* selected = nullptr);
     // The entry of the last OpenDriver with a non-null entry.
     ssIfDriverConfig* GetCurrentTitle() { return current_title_; }
     // Replaces the catalogue's bindings as the source of an extension's

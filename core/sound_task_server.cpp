@@ -90,43 +90,99 @@ void ssSoundTaskServer::Stop(bool loop_running) {
     mutex_.release();
 }
 
+namespace {
+
+// How a failed command is named in the message log.
+std::string command_name(const CommandBlock& block, int32_t command) {
+    char number[32];
+    switch (command) {
+    case hub::kTitle:
+        return "title \"" + field_text(block.title) + "\" in \"" + field_text(block.major) + "/" +
+               field_text(block.sub) + "\"";
+    case hub::kOverride: return "override";
+    case hub::kRelease: return "release";
+    case hub::kList: return "list " + field_text(block.file_name);
+    case hub::kChipRegisters:
+    case hub::kChipRegisterSize:
+        std::snprintf(number, sizeof number, "registers of chip %d", static_cast<int>(block.chip_index));
+        return number;
+    case hub::kCode:
+        std::snprintf(number, sizeof number, "code 0x%02X", static_cast<unsigned>(block.code));
+        return number;
+    case hub::kStop: return "stop";
+    case hub::kFile: return "file " + field_text(block.file_name);
+    case hub::kVolume:
+        std::snprintf(number, sizeof number, "volume %d", static_cast<int>(block.volume));
+        return number;
+    default:
+        std::snprintf(number, sizeof number, "command %d", static_cast<int>(command));
+        return number;
+    }
+}
+
+}  // namespace
+
 void ssSoundTaskServer::Execute(CommandBlock& block) {
     const int32_t command = command_load(block);
+    if (command == hub::kIdle || command == hub::kTerminate) return;
+    // The queries are not served: nothing failed, nothing to say.
+    if (command == hub::kValue || command == hub::kText) {
+        block.result = 0;
+        return;
+    }
+    // The reason of a failure goes back in the text field, which no served
+    // command uses otherwise, and into the message log.
+    block.text_out[0] = '\0';
+    std::string reason;
+    block.result = Carry(block, command, &reason);
+    if (block.result != 0) return;
+    if (reason.empty()) reason = "not carried out";
+    const size_t length = std::min(reason.size(), sizeof block.text_out - 1);
+    std::memcpy(block.text_out, reason.data(), length);
+    block.text_out[length] = '\0';
+    std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+    ssSoundTaskHooks& hooks = task_.GetHooks();
+    if (hooks.screen_message) hooks.screen_message("Command failed: " + command_name(block, command) + ": " + reason);
+}
+
+int32_t ssSoundTaskServer::Carry(CommandBlock& block, int32_t command, std::string* reason) {
     ssSoundTaskHooks& hooks = task_.GetHooks();
     switch (command) {
-    case hub::kIdle:
-    case hub::kTerminate:
-        return;
     case hub::kTitle:
         WaitForTitles();
-        block.result = SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub));
-        return;
+        return SelectTitle(field_text(block.title), field_text(block.major), field_text(block.sub), reason) ? 1 : 0;
     case hub::kOverride:
     case hub::kRelease: {
         std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
         if (hooks.screen_mode) hooks.screen_mode(command == hub::kOverride ? kModeRemote : kModeSelector);
-        block.result = 1;
-        return;
+        return 1;
     }
     case hub::kList:
         WaitForTitles();
-        block.result = WriteList(field_text(block.file_name));
-        return;
-    case hub::kValue:
-    case hub::kText:
-        block.result = 0;
-        return;
+        if (WriteList(field_text(block.file_name))) return 1;
+        *reason = "the title list could not be written";
+        return 0;
     case hub::kCode:
-        block.result = PlayCode(block.code);
-        return;
-    case hub::kFile: {
+        return PlayCode(block.code, reason);
+    case hub::kFile:
         // The screen rewrites the file entry that the UI thread draws: under
-        // its draw lock, which the hook takes after the mixing lock.
-        std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
-        if (hooks.screen_open_file) hooks.screen_open_file(field_text(block.file_name));
-        block.result = 1;
-        return;
-    }
+        // its draw lock, which the hook takes after the mixing lock. The
+        // server starts before the screen does; a file sent in between waits
+        // for it (5 s at most).
+        for (int waited = 0;; ++waited) {
+            {
+                std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
+                if (hooks.screen_open_file) {
+                    *reason = hooks.screen_open_file(field_text(block.file_name));
+                    return reason->empty() ? 1 : 0;
+                }
+            }
+            if (waited == 500 || ssSoundTask::IsStoppingCommandServer()) {
+                *reason = "the player has no screen to open the file on";
+                return 0;
+            }
+            plat::sleep_ms(10);
+        }
     default:
         break;
     }
@@ -137,31 +193,29 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
     ssSoundDriver* driver = task_.GetReadyDriver();
     if (!driver) {
-        block.result = 0;
-        return;
+        *reason = NoDriverReason();
+        return 0;
     }
     switch (command) {
     case hub::kChipRegisters: {
         std::memset(block.register_data, 0, sizeof block.register_data);
         if (ssSoundChip* chip = task_.GetChip(block.chip_index))
             chip->DumpRegisters(block.register_data, static_cast<int>(sizeof block.register_data), 0);
-        block.result = 1;
-        return;
+        return 1;
     }
     case hub::kChipRegisterSize: {
         ssSoundChip* chip = task_.GetChip(block.chip_index);
         block.register_size = chip ? chip->GetRegisterAreaSize() : 0;
-        block.result = 1;
-        return;
+        return 1;
     }
     case hub::kStop:
         task_.GetWaveRecorder().SetWaveOutput(false, -1);
-        block.result = driver->Stop() ? 1 : 0;
-        return;
+        if (driver->Stop()) return 1;
+        *reason = driver->GetErrorText();
+        return 0;
     case hub::kVolume:
         task_.SetTotalMix(block.volume);
-        block.result = 1;
-        return;
+        return 1;
     default: {
         // The data pointer is an address in the client's own process: the
         // load record is read from this process's mapping of the block, and
@@ -172,10 +226,17 @@ void ssSoundTaskServer::Execute(CommandBlock& block) {
             data = &block.load;
             size = std::min<unsigned>(size, sizeof block.load);
         }
-        block.result = driver->Command(command, data, size) ? 1 : 0;
-        return;
+        if (driver->Command(command, data, size)) return 1;
+        *reason = "the driver does not take it";
+        return 0;
     }
     }
+}
+
+std::string ssSoundTaskServer::NoDriverReason() {
+    // Under the mixing lock: a driver whose Open failed still holds its text.
+    ssSoundDriver* failed = task_.GetDriver();
+    return failed ? failed->GetErrorText() : std::string("no title is playing");
 }
 
 void ssSoundTaskServer::WaitForTitles() {
@@ -187,11 +248,15 @@ void ssSoundTaskServer::WaitForTitles() {
     catalogue.WaitReload(kTitleWaitMs);
 }
 
-bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string& major, const std::string& sub) {
+bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string& major, const std::string& sub,
+                                    std::string* reason) {
     // Held while walking: a reload that swaps the catalogue meanwhile frees
     // none of these nodes.
     std::shared_ptr<ssFolder> tree = task_.GetFolderTree();
-    if (!tree) return false;
+    if (!tree) {
+        if (reason) *reason = "no title list is loaded";
+        return false;
+    }
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
     ssSoundTaskHooks& hooks = task_.GetHooks();
     for (int i = 0; i < tree->GetCount(); ++i) {
@@ -207,7 +272,10 @@ bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string&
                 if (hooks.screen_active) hooks.screen_active(false);
                 const bool started = task_.OpenDriver(entry);
                 if (hooks.screen_active) hooks.screen_active(true);
-                if (!started) continue;
+                if (!started) {
+                    if (reason) *reason = task_.GetDriverErrorText();
+                    continue;
+                }
                 node->SetParent(tree.get());
                 selected_tree_ = tree;
                 if (hooks.screen_show) hooks.screen_show(node, dynamic_cast<ssDriverConfig*>(node));
@@ -215,6 +283,7 @@ bool ssSoundTaskServer::SelectTitle(const std::string& title, const std::string&
             }
         }
     }
+    if (reason && reason->empty()) *reason = "no such title";
     return false;
 }
 
@@ -251,10 +320,13 @@ bool ssSoundTaskServer::WriteList(const std::string& file_name) {
     return std::fclose(file) == 0 && written;
 }
 
-int ssSoundTaskServer::PlayCode(int code) {
+int ssSoundTaskServer::PlayCode(int code, std::string* reason) {
     std::lock_guard<plat::CriticalSection> guard(task_.GetMixingLock());
     ssSoundDriver* driver = task_.GetReadyDriver();
-    if (!driver) return 0;
+    if (!driver) {
+        if (reason) *reason = NoDriverReason();
+        return 0;
+    }
     if (ssIfDriverConfig* title = task_.GetCurrentTitle()) {
         std::string text = title->GetName() + " :: ";
         if (auto* entry = dynamic_cast<ssDriverConfig*>(title)) {
@@ -271,6 +343,7 @@ int ssSoundTaskServer::PlayCode(int code) {
     // A code the driver cannot start: its reason replaces the title line.
     ssSoundTaskHooks& hooks = task_.GetHooks();
     if (hooks.screen_title) hooks.screen_title(driver->GetErrorText());
+    if (reason) *reason = driver->GetErrorText();
     return 0;
 }
 

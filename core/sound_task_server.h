@@ -49,7 +49,9 @@ public:
     void Stop(bool loop_running = true);
 
     // Carries out the command in the block and writes its result (the
-    // command word itself is left to the loop).
+    // command word itself is left to the loop). A command that fails has its
+    // reason written into the block's text field (text_out) for the client
+    // and, as "Command failed: WHAT: REASON", into the message log.
     void Execute(CommandBlock& block);
 
     // The command handlers.
@@ -58,13 +60,21 @@ public:
     // Commands that walk the title tree wait for a reload that is loading
     // it, and just after start-up for the first one to begin.
     void WaitForTitles();
-    bool SelectTitle(const std::string& title, const std::string& major, const std::string& sub);
+    // `reason`, when given, receives why none started.
+    bool SelectTitle(const std::string& title, const std::string& major, const std::string& sub,
+                     std::string* reason = nullptr);
     // Writes the shown tree's titles and codes to file_name.
     bool WriteList(const std::string& file_name);
-    // Plays code on the current driver; its Play result, 0 without driver.
-    int PlayCode(int code);
+    // Plays code on the current driver; its Play result, 0 without driver
+    // (`reason`, when given, then receives why).
+    int PlayCode(int code, std::string* reason = nullptr);
 
 private:
+    // One command; its result, with the reason of a 0.
+    int32_t Carry(CommandBlock& block, int32_t command, std::string* reason);
+    // Why a command needing a driver found none (under the mixing lock).
+    std::string NoDriverReason();
+
     using TerminateFn = int32_t (*)();
     using WaitFn = int32_t (*)();
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "core/fft.h"
 #include "core/settings.h"
@@ -228,6 +229,24 @@ void ssScreen::ShowDriverError(const std::string& text) {
   AddMessage(text);
 }
 
+void ssScreen::ShowDriverWarnings(bool failed) {
+  if (!task_) return;
+  const std::vector<std::string> warnings = task_->GetDriverWarnings();
+  if (warnings.empty()) return;
+  std::string line;
+  for (const std::string& warning : warnings) {
+    if (!line.empty()) line += " / ";
+    line += warning;
+    AddMessage(warning);
+  }
+  if (!failed) SetTitleText(line);
+}
+
+void ssScreen::ShowFailedDriver(const std::string& error) {
+  ShowDriverWarnings(true);
+  ShowDriverError(error);
+}
+
 namespace {
 std::string progress_text(const std::string& label, int done, int total, int percent) {
   char buf[256];
@@ -299,25 +318,31 @@ void ssScreen::RefreshRegisterPages() {
 }
 
 void ssScreen::ShowFolder(ssIfFolder* node, ssDriverConfig* entry) {
-  // The catalogue that holds node stays alive while it is shown; the one it
-  // replaces goes only once no frame lists its folders.
-  std::lock_guard<plat::CriticalSection> guard(draw_lock_);
-  if (task_) tree_ = task_->GetFolderTree();
-  current_ = node;
-  top_row_ = cursor_row_ = 0;
-  channel_cursor_ = first_channel_ = 0;
-  playing_ = entry;
-  ResetView();
-  RefreshRegisterPages();
-  if (entry) SetTitleText(entry->name);
-  redraw_ = kRedrawAll;
+  {
+    // The catalogue that holds node stays alive while it is shown; the one it
+    // replaces goes only once no frame lists its folders.
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    if (task_) tree_ = task_->GetFolderTree();
+    current_ = node;
+    top_row_ = cursor_row_ = 0;
+    channel_cursor_ = first_channel_ = 0;
+    playing_ = entry;
+    ResetView();
+    RefreshRegisterPages();
+    if (entry) SetTitleText(entry->name);
+    redraw_ = kRedrawAll;
+  }
+  // A title entry shown as the playing one has just been opened.
+  if (entry) ShowDriverWarnings();
 }
 
-void ssScreen::OpenFile(const std::string& path) {
+std::string ssScreen::OpenFile(const std::string& path) {
   file_entry_->archive = path;
   file_entry_->ClearTitles();
   SetActive(false);
-  if (task_ && task_->OpenFile(file_entry_.get())) {
+  std::string error;
+  bool selected = false;
+  if (task_ && task_->OpenFile(file_entry_.get(), &error, &selected)) {
     ssDriverConfig* entry = file_entry_.get();
     playing_ = entry;
     if (current_ != entry) {
@@ -334,12 +359,18 @@ void ssScreen::OpenFile(const std::string& path) {
     channel_select_ = false;
     const size_t slash = path.find_last_of("/\\");
     SetTitleText(entry->name.empty() ? path.substr(slash == std::string::npos ? 0 : slash + 1) : entry->name);
+    ShowDriverWarnings();
   } else {
-    const std::string error = task_ ? task_->GetDriverErrorText() : std::string();
-    ShowDriverError(error.empty() ? "- Invalid driver -" : error);
+    if (error.empty()) error = "- Invalid driver -";
+    // What the old driver passed over is not this file's.
+    if (selected)
+      ShowFailedDriver(error);
+    else
+      ShowDriverError(error);
     ResetView();
   }
   SetActive(true);
+  return error;
 }
 
 void ssScreen::ReloadSkin(const std::string& folder) {

@@ -105,9 +105,20 @@ class ssScreen {
   // A driver that did not open or did not start its code: the reason on the
   // status line and, so that it stays to be read, in the message log.
   void ShowDriverError(const std::string& text);
+  // A driver that opened without something it asked for (a member missing
+  // or short, an option clamped): the texts on the status line and each in
+  // the message log. Nothing when it has nothing to say. With `failed` (its
+  // Open failed, and the status line holds the error) only in the message
+  // log, before the error. Takes the mixing lock: never called with the draw
+  // lock held unless the mixing lock is held already.
+  void ShowDriverWarnings(bool failed = false);
+  // A driver that did not open: what it passed over, then its error.
+  void ShowFailedDriver(const std::string& error);
   void BeginProgress(const std::string& label, int total);
   void SetProgress(int done);
-  void OpenFile(const std::string& path);
+  // Opens a file as a dropped one; the error shown when it did not open
+  // (empty when it did).
+  std::string OpenFile(const std::string& path);
   // Held by a frame while it copies and draws the screen's state; another
   // thread that rewrites that state (the command server) takes it, after the
   // sound task's mixing lock.

@@ -402,8 +402,9 @@ int ssScreen::FolderKey(int key) {
         RefreshRegisterPages();
         first_channel_ = 0;
         SetTitleText(child->GetName());
+        ShowDriverWarnings();
       } else {
-        ShowDriverError(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
+        ShowFailedDriver(task_ ? task_->GetDriverErrorText() : std::string("- Invalid driver -"));
         ResetView();
         // With no driver to play them the codes are not offered.
         if (ssDriverConfig* entry = title_entry(child)) entry->ClearTitles();

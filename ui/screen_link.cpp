@@ -114,6 +114,7 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
     ssSetMessageLog([s](const std::string& text) { s->AddMessage(text); });
     hooks.screen_show = [s](ssIfFolder* node, ssDriverConfig* entry) { s->ShowFolder(node, entry); };
     hooks.screen_title = [s](const std::string& text) { s->SetTitleText(text); };
+    hooks.screen_message = [s](const std::string& text) { s->AddMessage(text); };
     // A recording stopped by a full disk: on the status line and in the
     // message log, from the window's thread (the sound thread meets it
     // inside the mixing lock).
@@ -127,7 +128,7 @@ ssFrameScreen* ssStartScreen(plat::Window* window, ssSoundTask& task) {
     hooks.screen_open_file = [s, &task](const std::string& path) {
       std::lock_guard<plat::CriticalSection> mixing(task.GetMixingLock());
       std::lock_guard<plat::CriticalSection> draw(s->DrawLock());
-      s->OpenFile(path);
+      return s->OpenFile(path);
     };
   }
   InstallCatalogueHooks(window, task, g_screen.get());

@@ -91,7 +91,7 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = option("pcm_mix", kPcmMix);
   // The "pcm" items are not the sound processor's: only the code is read.
   const ssBoardRegion regions[] = {{"code", code_.get(), kCodeSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Alpha68kDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

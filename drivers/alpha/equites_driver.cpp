@@ -85,7 +85,7 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle("EQUITES");
   }
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&i8085_info, &EquitesDriver::IrqAck);
   MapMemory();

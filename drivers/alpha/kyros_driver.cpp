@@ -118,7 +118,7 @@ bool KyrosDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames(b.chip_names[0], b.chip_names[1], b.chip_names[2]);
   }
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &KyrosDriver::AcknowledgeIrq);
   MapBoard();

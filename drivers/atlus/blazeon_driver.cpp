@@ -74,7 +74,8 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, wing_force ? std::size(regions) : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, wing_force ? std::size(regions) : 1, ssBoardErrorStyle::kLenient))
+    return false;
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();

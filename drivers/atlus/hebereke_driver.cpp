@@ -95,7 +95,7 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
       {"code", image_.get(), kImageSize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (variant_ == kBlocken) BuildBlockenBanks();
 
   cpu_.Init(&z80_info, &HeberekeDriver::AcknowledgeIrq);

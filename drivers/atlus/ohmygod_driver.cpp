@@ -119,7 +119,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
       {"code", main_, sizeof(main_), false, true},
       {"pcm", bank_area_, sizeof(bank_area_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(window_, bank_area_, sizeof(window_));
 
   if (info) info->SetTitle(variant_ == kNaname ? "NANAME DE MAGIC!" : "OH MY GOD!");

@@ -164,10 +164,10 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", samples_[0] + kWindowSize, kSampleRomSize, false},
   };
-  if (board.oki_count == 2)
-    ssBoardLoadRegions(*this, config, two_chips, std::size(two_chips), ssBoardErrorStyle::kLenient);
-  else
-    ssBoardLoadRegions(*this, config, one_chip, std::size(one_chip), ssBoardErrorStyle::kLenient);
+  const bool loaded = board.oki_count == 2
+                          ? ssBoardLoadRegions(*this, config, two_chips, std::size(two_chips), ssBoardErrorStyle::kLenient)
+                          : ssBoardLoadRegions(*this, config, one_chip, std::size(one_chip), ssBoardErrorStyle::kLenient);
+  if (!loaded) return false;
 
   cpu_.Init(&z80_info, &cpu_irq_ack_ff);
   cpumem_set_bus16_be();

@@ -89,7 +89,7 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm1_, sizeof(pcm1_), false},
       {"pcm2", pcm2_, sizeof(pcm2_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Macross2Driver::AcknowledgeIrq);

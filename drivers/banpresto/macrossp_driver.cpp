@@ -70,7 +70,7 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
       {"pcm0", samples_.data(), kSampleSize, false, false, ssBoardSpread::kAlternate, 2 * kItemLimit},
       {"pcm1", samples_.data() + 1, kSampleSize - 1, false, false, ssBoardSpread::kAlternate, 2 * kItemLimit},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();

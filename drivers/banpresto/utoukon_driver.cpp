@@ -69,7 +69,7 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &UtoukonDriver::AcknowledgeIrq);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "archive/unzip.h"
 #include "cpu/env/cpumem.h"
+#include "drivers/base/option_defaults.h"
 #include "drivers/base/sound_driver.h"
 #include "titles/driver_config.h"
 
@@ -67,50 +69,181 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
   return words;
 }
 
-bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
-                        size_t count, ssBoardErrorStyle style, int missing_kind) {
-  const bool strict = style == ssBoardErrorStyle::kStrict || style == ssBoardErrorStyle::kStrictGoOn ||
-                      style == ssBoardErrorStyle::kStrictArchive;
-  // Only title entries carry an archive list and file items.
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) {
-    if (strict) driver.SetError(ssSoundDriver::kErrorArchiveOpen, std::string());
-    return style == ssBoardErrorStyle::kLenient;
+namespace {
+
+// A whole ROM image is a number of 256-byte pages: a member that fills less
+// than its room and ends inside a page was cut short (a smaller ROM of whole
+// pages cannot be told from a cut one, and is not reported).
+constexpr size_t kRomPage = 256;
+
+// The region whose image the board cannot run without: "code".
+bool IsCodeRegion(const ssBoardRegion& region) {
+  return region.program || (region.name && std::strcmp(region.name, "code") == 0);
+}
+
+}  // namespace
+
+// What became of one item: its text when it is reported, empty when it read
+// whole. `got` is ReadFile's answer for `room` bytes of room.
+std::string ssBoardMemberProblem(const ssRomEntry& item, int32_t got, size_t room, int* kind) {
+  if (got == -1) {
+    *kind = ssSoundDriver::kErrorArchiveNotFound;
+    return item.file;
   }
-  auto zip = std::make_unique<ssUnZip>();
-  if (!zip->Open(entry->archive)) {
-    if (strict) {
-      driver.SetError(ssSoundDriver::kErrorArchiveOpen, entry->archive);
+  *kind = ssSoundDriver::kErrorFileRead;
+  if (got < 0) return item.file;
+  const size_t n = static_cast<size_t>(got);
+  if (n >= room || (n != 0 && n % kRomPage == 0)) return {};
+  return item.file + " (" + std::to_string(n) + " of " + std::to_string(room) + " bytes)";
+}
+
+void ssBoardWarnMember(ssSoundDriver& driver, const ssRomEntry& item, int32_t got, size_t room) {
+  int kind = ssSoundDriver::kErrorNone;
+  const std::string problem = ssBoardMemberProblem(item, got, room, &kind);
+  if (!problem.empty()) driver.AddWarning(kind, problem);
+}
+
+int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
+                      int32_t hi) {
+  const int32_t value = config ? config->GetOption(name, def) : def;
+  if (value >= lo && value <= hi) return value;
+  const int32_t used = value < lo ? lo : hi;
+  driver.AddWarning(ssSoundDriver::kErrorText, ssOptionClampText(name, value, lo, hi, used));
+  return used;
+}
+
+bool ssBoardOptionInRange(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def,
+                          int32_t lo, int32_t hi, int32_t* value) {
+  const int32_t v = config ? config->GetOption(name, def) : def;
+  if (v < lo || v > hi) {
+    driver.SetError(ssSoundDriver::kErrorText, ssOptionRangeText(name, v, lo, hi));
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+std::string ssBoardUnsupportedCartridge(ssIfDriverConfig* config, const char* region, uint32_t crc) {
+  std::string name;
+  if (auto* entry = dynamic_cast<ssDriverConfig*>(config))
+    for (const ssRomEntry& item : entry->roms)
+      if (item.type == region) name = item.file;
+  char text[48];
+  std::snprintf(text, sizeof text, " (CRC-32 %08X)", static_cast<unsigned>(crc));
+  return "Unsupported cartridge: " + name + text;
+}
+
+// ---- What the items gave --------------------------------------------------------
+
+ssBoardLoadReport::ssBoardLoadReport(ssSoundDriver& driver, const char* program) : driver_(driver), program_(program) {}
+
+bool ssBoardLoadReport::OpenArchives(ssIfDriverConfig* config, ssUnZip& zip, bool needs_program) {
+  // Only title entries carry an archive list and file items.
+  entry_ = dynamic_cast<ssDriverConfig*>(config);
+  if (!entry_) {
+    driver_.SetError(ssSoundDriver::kErrorArchiveOpen, std::string());
+    return false;
+  }
+  if (needs_program) {
+    bool listed = false;
+    for (const ssRomEntry& item : entry_->roms) listed = listed || item.type == program_;
+    if (!listed) {
+      driver_.SetError(ssSoundDriver::kErrorText, "No \"" + program_ + "\" file in the title's ROM list");
       return false;
     }
-    if (style == ssBoardErrorStyle::kQuiet) return false;
   }
+  if (!zip.Open(entry_->archive)) {
+    driver_.SetError(ssSoundDriver::kErrorArchiveOpen, entry_->archive);
+    return false;
+  }
+  return true;
+}
+
+void ssBoardLoadReport::Note(const ssRomEntry& item, int32_t got, size_t room, bool program) {
+  if (program && got > 0) program_loaded_ = true;
+  int kind = ssSoundDriver::kErrorNone;
+  const std::string problem = ssBoardMemberProblem(item, got, room, &kind);
+  if (problem.empty()) return;
+  Problem(program, kind, problem);
+}
+
+void ssBoardLoadReport::NoteOutside(const ssRomEntry& item, const std::string& region, bool program) {
+  Problem(program, ssSoundDriver::kErrorText,
+          item.file + ": offset " + std::to_string(item.offset) + " lies outside region \"" + region + "\"");
+}
+
+void ssBoardLoadReport::Problem(bool program, int kind, const std::string& detail) {
+  if (program && program_kind_ == ssSoundDriver::kErrorNone) {
+    program_kind_ = kind;
+    program_detail_ = detail;
+  }
+  driver_.AddWarning(kind, detail);
+}
+
+bool ssBoardLoadReport::ProgramLoaded() {
+  if (program_loaded_) return true;
+  if (program_kind_ == ssSoundDriver::kErrorNone)
+    driver_.SetError(ssSoundDriver::kErrorText, "No \"" + program_ + "\" file in the title's ROM list");
+  else
+    driver_.SetError(program_kind_, program_detail_);
+  return false;
+}
+
+bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
+                        size_t count, ssBoardErrorStyle style, int missing_kind) {
+  // A board whose listed program gave nothing plays nothing: when every
+  // item of the program's regions is missing, empty or outside its region,
+  // Open fails with the first one's reason. A title that lists none runs
+  // what the board has without it (a BIOS, or no program at all).
+  bool has_code_region = false;
+  const char* code_name = "code";
+  auto* entry = dynamic_cast<ssDriverConfig*>(config);
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsCodeRegion(regions[i]) || !regions[i].base) continue;
+    if (!has_code_region) code_name = regions[i].name;
+    if (entry)
+      for (const ssRomEntry& item : entry->roms)
+        if (item.type == regions[i].name) code_name = regions[i].name;
+    has_code_region = true;
+  }
+  ssBoardLoadReport report(driver, code_name);
+  auto zip = std::make_unique<ssUnZip>();
+  if (!report.OpenArchives(config, *zip, false)) return false;
+  bool program_listed = false;
   for (const ssRomEntry& item : entry->roms) {
     const ssBoardRegion* region = FindRegion(regions, count, item);
     if (!region || !region->base) continue;
+    const bool code = IsCodeRegion(*region);
+    program_listed = program_listed || code;
     // The offset comes from the title list: nothing lands outside the region.
     const size_t offset = region->ignore_offset ? 0 : static_cast<size_t>(static_cast<uint32_t>(item.offset));
-    if (item.offset < 0 && !region->ignore_offset) continue;
-    if (offset >= region->size) continue;
+    if ((item.offset < 0 && !region->ignore_offset) || offset >= region->size) {
+      report.NoteOutside(item, region->name, code);
+      continue;
+    }
     size_t limit = region->size - offset;
     if (region->item_limit != 0 && region->item_limit < limit) limit = region->item_limit;
-    const int32_t got = region->spread == ssBoardSpread::kAlternate
-                            ? ReadAlternate(*zip, item, region->base + offset, limit)
-                            : zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
+    const bool alternate = region->spread == ssBoardSpread::kAlternate;
+    const int32_t got = alternate ? ReadAlternate(*zip, item, region->base + offset, limit)
+                                  : zip->ReadFile(item.file, region->base + offset, limit, 0, item.crc32);
     if (got > 0 && region->loaded) *region->loaded = static_cast<size_t>(got);
     if (got > 0 && region->swap_words) {
       uint8_t* p = region->base + offset;
       for (int32_t i = 0; i + 1 < got; i += 2) std::swap(p[i], p[i + 1]);
     }
-    if (got < 0 && style == ssBoardErrorStyle::kStrictGoOn) driver.SetError(missing_kind, item.file);
-    if (got < 0 && style == ssBoardErrorStyle::kStrict) {
-      driver.SetError(missing_kind, item.file);
-      zip->Close();
-      return false;
+    if (got < 0 && (style == ssBoardErrorStyle::kStrict || style == ssBoardErrorStyle::kStrictGoOn)) {
+      int kind = ssSoundDriver::kErrorNone;
+      const std::string problem = ssBoardMemberProblem(item, got, limit, &kind);
+      driver.SetError(got == -1 ? missing_kind : kind, item.file);
+      if (style == ssBoardErrorStyle::kStrict) {
+        zip->Close();
+        return false;
+      }
     }
+    report.Note(item, got, alternate ? (limit + 1) / 2 : limit, code);
   }
   zip->Close();
-  return true;
+  return !has_code_region || !program_listed || report.ProgramLoaded();
 }
 
 // ---- Processor state ---------------------------------------------------------

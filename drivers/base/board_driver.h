@@ -15,11 +15,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cpu/env/cpu_info.h"
 
+class ssDriverConfig;
 class ssIfDriverConfig;
 class ssSoundDriver;
+class ssUnZip;
+struct ssRomEntry;
 
 // ---- Factory ---------------------------------------------------------------
 
@@ -36,17 +40,24 @@ void ssBoardSetSubtypeProbe(ssBoardSubtypeProbe probe);
 
 // ---- File phase of Open ----------------------------------------------------
 
-// How Open reports what the archive set cannot give.
+// How Open reports what the archive set cannot give. Whatever the style, an
+// archive list that opens nothing fails Open with kind 3 and the list, and
+// so does a "code" region whose listed items put nothing into it (with the
+// reason of the first; a title that lists none runs the board without it);
+// every member that is missing, unreadable, empty or cut inside a ROM
+// page, and every item whose offset lies outside its region, is named in the
+// driver's warnings ("Archive not found: NAME", "File read error: NAME (N of
+// M bytes)"), which the screen shows once the board plays.
 enum class ssBoardErrorStyle {
-  kStrict,   // kind 3 for the archive list, kind 4 for a member; Open fails
-  // Kind 3 for the archive list (Open fails); a member that cannot be read
-  // records kind 4 and the other items are still read.
+  kStrict,   // a member that cannot be read fails Open (kind 4, or 2 when unreadable)
+  // A member that cannot be read also sets the error (kind 4) and the other
+  // items are still read.
   kStrictGoOn,
-  // Kind 3 for the archive list (Open fails); members that cannot be read
-  // are passed over without an error.
+  // Members that cannot be read are passed over (the three styles below
+  // differ only in how their boards were once described).
   kStrictArchive,
-  kQuiet,    // no archive: Open fails with the error left as it was
-  kLenient,  // every result ignored; memory keeps its construction fill
+  kQuiet,
+  kLenient,  // memory a member does not reach keeps its construction fill
 };
 
 // Where an item's bytes go in its region.
@@ -84,17 +95,67 @@ struct ssBoardRegion {
   // same name (one ROM set loaded two ways by address); the first region
   // whose `from_offset` the item's offset reaches takes it.
   size_t from_offset = 0;
+  // The board's program: regions named "code" and those marked so, taken
+  // together. A title whose items of them put no byte into any of them does
+  // not open.
+  bool program = false;
 };
 
 // Opens the title's archive list and reads every file item of a known
 // region into it, in list order, never past the region's end: an item whose
 // offset lies outside the region reads nothing. Items of other regions are
-// skipped. False when Open must fail under `style` (the error then set).
+// skipped. False when Open must fail (the error then set; see
+// ssBoardErrorStyle).
 // A strict board that reports an unreadable member with another error kind
 // than 4 ("Archive not found: ") passes it as `missing_kind`; the file name
 // is the detail either way.
 bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const ssBoardRegion* regions,
                         size_t count, ssBoardErrorStyle style, int missing_kind = 4);
+
+// What the items of a driver that reads them itself gave, said as
+// ssBoardLoadRegions says it: each item noted is named in the driver's
+// warnings when it is missing, unreadable, empty or cut inside a ROM page,
+// or lies outside its region; the items of the program decide whether Open
+// can go on.
+class ssBoardLoadReport {
+ public:
+  // `program`: the name of the region the board's program comes from.
+  ssBoardLoadReport(ssSoundDriver& driver, const char* program = "code");
+  // Checks the configuration is a title entry, that it lists an item of the
+  // program when `needs_program`, and opens its archive list into `zip`:
+  // false with the error set (kind 3 and the list, or the missing program).
+  bool OpenArchives(ssIfDriverConfig* config, ssUnZip& zip, bool needs_program = true);
+  // One item read: `got` is ReadFile's answer for `room` bytes of room.
+  void Note(const ssRomEntry& item, int32_t got, size_t room, bool program = false);
+  // One item whose offset lies outside `region`.
+  void NoteOutside(const ssRomEntry& item, const std::string& region, bool program = false);
+  // True when some item of the program gave bytes; otherwise false with the
+  // first program item's reason as the error.
+  bool ProgramLoaded();
+
+ private:
+  void Problem(bool program, int kind, const std::string& detail);
+
+  ssSoundDriver& driver_;
+  std::string program_;
+  ssDriverConfig* entry_ = nullptr;
+  bool program_loaded_ = false;
+  int program_kind_ = 0;
+  std::string program_detail_;
+};
+
+// Names a member that a driver reads itself (not through
+// ssBoardLoadRegions) in its warnings when it is missing, unreadable, empty
+// or cut inside a ROM page: `got` is what ReadFile answered for `room` bytes
+// of room.
+void ssBoardWarnMember(ssSoundDriver& driver, const ssRomEntry& item, int32_t got, size_t room);
+// The detail of that report and its error kind (4 missing, 2 unreadable,
+// empty or cut); empty when the member read whole.
+std::string ssBoardMemberProblem(const ssRomEntry& item, int32_t got, size_t room, int* kind);
+
+// "Unsupported cartridge: NAME (CRC-32 XXXXXXXX)" for a cartridge a player
+// does not recognise: NAME is the title's last item of `region`.
+std::string ssBoardUnsupportedCartridge(ssIfDriverConfig* config, const char* region, uint32_t crc);
 
 // Two halves into one image: dst[2i] = staging[i] and dst[2i + 1] =
 // staging[half + i] for i below `half`, as far as both buffers reach (a
@@ -102,6 +163,19 @@ bool ssBoardLoadRegions(ssSoundDriver& driver, ssIfDriverConfig* config, const s
 // number of words written.
 size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* staging, size_t staging_size,
                                size_t half);
+
+// ---- Options of Open -------------------------------------------------------
+
+// Option `name` of the title (`def` when it sets none) held to lo..hi: a
+// value outside is clamped, and the driver's warnings say so ("Option
+// NAME=V is outside LO..HI; X is used").
+int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
+                      int32_t hi);
+// The same for an option no value outside lo..hi can stand in for: false,
+// with the error "Option NAME=V is outside LO..HI", when it lies outside;
+// `value` receives it otherwise.
+bool ssBoardOptionInRange(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def,
+                          int32_t lo, int32_t hi, int32_t* value);
 
 // ---- Sound processor -------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/option_defaults.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -30,8 +31,7 @@ void note_clamp(const ssIfDriverConfig& entry, const std::string& name, int32_t 
     Notes& n = notes();
     std::lock_guard<std::mutex> guard(n.mutex);
     if (!n.noted.insert({entry.GetDriver() + "/" + entry.GetDriverType(), name}).second) return;
-    n.texts.push_back("Option " + name + "=" + std::to_string(value) + " is outside " + std::to_string(range.min) +
-                      ".." + std::to_string(range.max) + "; " + std::to_string(used) + " is used");
+    n.texts.push_back(ssOptionClampText(name, value, range.min, range.max, used));
 }
 
 }  // namespace

@@ -24,3 +24,12 @@ int32_t config_option_or_record(const ssIfDriverConfig& config, const std::strin
     if (low != INT32_MIN || config.GetOption(name, INT32_MAX) == INT32_MIN) return low;
     return config_record_default(config, name, fallback, registry);
 }
+
+std::string ssOptionRangeText(const std::string& name, int64_t value, int64_t low, int64_t high) {
+    return "Option " + name + "=" + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+           std::to_string(high);
+}
+
+std::string ssOptionClampText(const std::string& name, int64_t value, int64_t low, int64_t high, int64_t used) {
+    return ssOptionRangeText(name, value, low, high) + "; " + std::to_string(used) + " is used";
+}

@@ -19,3 +19,9 @@ int32_t config_record_default(const ssIfDriverConfig& config, const std::string&
 // (else `fallback`).
 int32_t config_option_or_record(const ssIfDriverConfig& config, const std::string& name, int32_t fallback,
                                 const ssDriverRegistry* registry = nullptr);
+
+// How every layer says that an option's value lies outside what it can
+// take: "Option NAME=V is outside LO..HI", and for a value brought into the
+// range "...; USED is used".
+std::string ssOptionRangeText(const std::string& name, int64_t value, int64_t low, int64_t high);
+std::string ssOptionClampText(const std::string& name, int64_t value, int64_t low, int64_t high, int64_t used);

@@ -13,21 +13,24 @@ bool ssSoundDriver::StepVariable(double, double*) { return true; }
 bool ssSoundDriver::UsesVariableStep() { return false; }
 void ssSoundDriver::FilterOutput(int, void**, unsigned) {}
 
-void ssSoundDriver::SetError(int kind, std::string detail) {
-    std::string text;
+std::string ssSoundDriver::ErrorText(int kind, const std::string& detail) {
     switch (kind) {
-    case kErrorNone: break;
-    case kErrorFileOpen: text = "File open error: " + detail; break;
-    case kErrorFileRead: text = "File read error: " + detail; break;
-    case kErrorArchiveOpen: text = "Archive open error: " + detail; break;
-    case kErrorArchiveNotFound: text = "Archive not found: " + detail; break;
-    case kErrorInvalidFormat: text = "Invalid file format: " + detail; break;
-    case kErrorUnsupported: text = "Unsupported file type: " + detail; break;
-    case kErrorMemory: text = "Memory error"; break;
-    case kErrorDllLoad: text = "Dll load error: " + detail; break;
-    case kErrorText: text = std::move(detail); break;
-    default: text = "Unknown error kind"; break;
+    case kErrorNone: return {};
+    case kErrorFileOpen: return "File open error: " + detail;
+    case kErrorFileRead: return "File read error: " + detail;
+    case kErrorArchiveOpen: return "Archive open error: " + detail;
+    case kErrorArchiveNotFound: return "Archive not found: " + detail;
+    case kErrorInvalidFormat: return "Invalid file format: " + detail;
+    case kErrorUnsupported: return "Unsupported file type: " + detail;
+    case kErrorMemory: return "Memory error";
+    case kErrorDllLoad: return "Dll load error: " + detail;
+    case kErrorText: return detail;
+    default: return "Unknown error kind";
     }
+}
+
+void ssSoundDriver::SetError(int kind, std::string detail) {
+    std::string text = ErrorText(kind, detail);
     std::lock_guard<std::mutex> guard(error_mutex_);
     error_kind_ = kind;
     error_text_ = std::move(text);
@@ -41,4 +44,18 @@ int ssSoundDriver::GetErrorKind() const {
 std::string ssSoundDriver::GetErrorText() const {
     std::lock_guard<std::mutex> guard(error_mutex_);
     return error_text_;
+}
+
+void ssSoundDriver::AddWarning(int kind, const std::string& detail) {
+    std::string text = ErrorText(kind, detail);
+    if (text.empty()) return;
+    std::lock_guard<std::mutex> guard(error_mutex_);
+    for (const std::string& noted : warnings_)
+        if (noted == text) return;
+    warnings_.push_back(std::move(text));
+}
+
+std::vector<std::string> ssSoundDriver::GetWarnings() const {
+    std::lock_guard<std::mutex> guard(error_mutex_);
+    return warnings_;
 }

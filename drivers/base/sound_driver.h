@@ -12,6 +12,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/sync.h"
 
@@ -70,6 +71,15 @@ public:
     int GetErrorKind() const;
     // A copy of the text the screen shows for the driver.
     std::string GetErrorText() const;
+    // The text SetError gives for a kind and detail.
+    static std::string ErrorText(int kind, const std::string& detail);
+
+    // What Open passed over and still played without (a member missing or
+    // short, an option out of range and clamped): each a text of the
+    // ErrorKind table, shown on the status line and in the message log once
+    // the driver has opened. A text already noted is not noted twice.
+    void AddWarning(int kind, const std::string& detail);
+    std::vector<std::string> GetWarnings() const;
 
     // The driver's re-entrant lock.
     plat::CriticalSection& GetLock() { return lock_; }
@@ -90,6 +100,7 @@ private:
     mutable std::mutex error_mutex_;  // the screen reads the text from its thread
     int error_kind_ = 0;
     std::string error_text_ = "Unknown driver error";
+    std::vector<std::string> warnings_;
 };
 
 // The creation rule of a driver class: one live driver of the class at a

@@ -64,7 +64,7 @@ bool MasaoDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("AY-3-8910", "", "");
   }
   const ssBoardRegion regions[] = {{"code", rom_, sizeof(rom_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MasaoDriver::AcknowledgeIrq);

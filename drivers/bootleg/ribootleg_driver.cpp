@@ -70,7 +70,7 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
   const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &RIBootlegDriver::AcknowledgeIrq);

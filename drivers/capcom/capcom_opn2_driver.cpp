@@ -89,7 +89,7 @@ bool CapcomDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   const Board& board = GetBoard();
   stop_code_ = board.stop_code;

@@ -71,6 +71,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
+  if (!cps_qsound::ListsCode(*this, config)) return false;
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict,
                           kErrorFileOpen))
     return false;
@@ -100,7 +101,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
   chip_->Attach(&cpu_, &qsound_lock_);
   if (!chip_->Init(cps_qsound::kDspClock, pcm_, sizeof(pcm_))) {
-    SetError(kErrorFileOpen, "qsound.zip");
+    SetError(kErrorText, chip_->LoadError());
     return false;
   }
   chip_->SetVolume(0, 0, pcm_mix);

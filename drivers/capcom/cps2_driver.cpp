@@ -108,6 +108,7 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
       {"simm2", simm_b_, sizeof(simm_b_), true},
   };
   const bool simm = variant_ == kCps2Simm;
+  if (!cps_qsound::ListsCode(*this, config)) return false;
   if (!ssBoardLoadRegions(*this, config, simm ? simm_regions : rom_regions,
                           simm ? std::size(simm_regions) : std::size(rom_regions), ssBoardErrorStyle::kStrict))
     return false;
@@ -142,7 +143,7 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
   chip_->Attach(&cpu_, &qsound_lock_);
   if (!chip_->Init(cps_qsound::kDspClock, pcm_, sizeof(pcm_))) {
-    SetError(kErrorFileOpen, "qsound.zip");
+    SetError(kErrorText, chip_->LoadError());
     return false;
   }
   chip_->SetVolume(0, 0, pcm_mix);

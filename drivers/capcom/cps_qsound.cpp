@@ -4,6 +4,8 @@
 
 #include "cpu/env/cpumem.h"
 #include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+#include "titles/driver_config.h"
 
 void ssCps1QSound::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!outputs || output_count < 1 || !outputs[0]) return;
@@ -65,6 +67,14 @@ int WriteBus(uint8_t* image, ssQSound& chip, uint16_t address, uint8_t value) {
 void MapBank(const uint8_t* bank) {
   cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, bank);
   cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, bank);
+}
+
+bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config) {
+  if (auto* entry = dynamic_cast<ssDriverConfig*>(config))
+    for (const ssRomEntry& item : entry->roms)
+      if (item.type == "code") return true;
+  driver.SetError(ssSoundDriver::kErrorText, "No \"code\" file in the title's ROM list");
+  return false;
 }
 
 }  // namespace cps_qsound

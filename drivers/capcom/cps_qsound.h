@@ -21,6 +21,8 @@
 #include "sound/chips/qsound.h"
 
 class ssBoardCpu;
+class ssIfDriverConfig;
+class ssSoundDriver;
 
 class ssCps1QSound : public ssQSound {
  public:
@@ -84,5 +86,8 @@ uint8_t ReadBus(const uint8_t* image, const ssQSound& chip, uint16_t address);
 int WriteBus(uint8_t* image, ssQSound& chip, uint16_t address, uint8_t value);
 // Maps the bank window for fetch and read to `bank`'s 16 KB.
 void MapBank(const uint8_t* bank);
+// False, with the error set, for a title that lists no "code" item: the
+// Z80 has no program of its own to run.
+bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config);
 
 }  // namespace cps_qsound

@@ -96,7 +96,7 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &ExedexesDriver::AcknowledgeIrq);

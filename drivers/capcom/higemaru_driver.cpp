@@ -105,7 +105,7 @@ bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &HigeMaruDriver::AcknowledgeIrq);

@@ -108,7 +108,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, kCodeSize, false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MadGearDriver::AcknowledgeIrq);

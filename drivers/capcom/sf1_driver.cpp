@@ -135,7 +135,7 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), true},
       {"code2", code2_, sizeof(code2_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Sf1Driver::AcknowledgeIrq);

@@ -66,7 +66,7 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   // The sound ROM sits at the top of the address space whatever the item's
   // offset says.
   const ssBoardRegion regions[] = {{"code", image_ + kRomStart, kImageSize - kRomStart, true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   for (int32_t& state : line_state_) state = CPU_LINE_CLEAR;
   cpu_.Init(&m6809_info, &SonsonDriver::AcknowledgeIrq);

@@ -92,7 +92,7 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // The Japanese version, with its voice samples.
   if (const auto* entry = dynamic_cast<const ssDriverConfig*>(config)) {
     for (const ssRomEntry& item : entry->roms) {

@@ -165,7 +165,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YMZ280B", "", "");
   }
   const int mix = config ? config->GetOption("pcm_mix", kDefaultMix) : kDefaultMix;
-  LoadFiles(config);
+  if (!LoadFiles(config)) return false;
 
   cpu_.Init(&m68000_info, nullptr);  // autovectored
   InstallLoop();
@@ -184,7 +184,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
 // an item's byte i at main[offset + 2i], so offset 0 gives the even (high)
 // bytes and 1 the odd ones; any other offset is kept inside main memory.
 // The word-swapped boards read one image from the start whatever its offset.
-void Cave68kDriver::LoadFiles(ssIfDriverConfig* config) {
+bool Cave68kDriver::LoadFiles(ssIfDriverConfig* config) {
   ssBoardRegion code{"code", main_, kMainSize, false};
   if (SwapsWords(subtype_)) {
     code.ignore_offset = true;
@@ -195,7 +195,7 @@ void Cave68kDriver::LoadFiles(ssIfDriverConfig* config) {
     code.item_limit = 2 * kLoadSize;  // destination bytes: 512 KB of the item
   }
   const ssBoardRegion regions[] = {code, {"pcm", samples_, kSampleSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  return ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 }
 
 void Cave68kDriver::InstallLoop() {

@@ -73,7 +73,7 @@ class Cave68kDriver : public ssSoundDriver {
 
  private:
   explicit Cave68kDriver(int subtype);
-  void LoadFiles(ssIfDriverConfig* config);
+  bool LoadFiles(ssIfDriverConfig* config);
   void InstallLoop();
   void MapMemory();
   uint32_t ReadCause(uint32_t address);

@@ -117,7 +117,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
       {"pcm1", rom_[0], kRomSize, false},
       {"pcm2", rom_[1], kRomSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   if (info) info->SetTitle("DONPACHI");
   InstallRoutines();

@@ -83,7 +83,7 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   }
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&h6280_info, &battlera_irq_ack);
   cpumem_set_bus21_be();

@@ -133,7 +133,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", sample_rom_, sizeof(sample_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, oki_ ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, oki_ ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   cpu_clock_ = m.clock;
   latch_address_ = m.latch;

@@ -92,7 +92,7 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
 
   // Items go to their offset and stop at the end of the 64 KB image.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();

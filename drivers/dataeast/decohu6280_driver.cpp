@@ -124,7 +124,7 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm_[0].data(), pcm_[0].size(), false},
       {"pcm2", pcm_[1].data(), pcm_[1].size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, oki_[1] ? 3 : 2, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, oki_[1] ? 3 : 2, ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   cpumem_set_bus21_be();

@@ -98,7 +98,7 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
 
   // Items go to their offset and stop at the end of the 64 KB image.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &KchampDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -92,7 +92,7 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_.data(), pcm_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&h6280_info, &stub_return_zero<int, int>);
   cpumem_set_bus21_be();

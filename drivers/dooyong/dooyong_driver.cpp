@@ -129,7 +129,7 @@ bool DooyongDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm_, sizeof(pcm_), false},
   };
   const size_t region_count = kBoards[variant_ - 1].opm ? std::size(regions) : 1;
-  ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kLenient)) return false;
   // A Last Day program image whose first half is blank starts from its
   // second half.
   if (variant_ == kLastDay && code_[0] == 0xFF) std::memcpy(code_, code_ + 0x8000, 0x8000);

@@ -63,7 +63,7 @@ bool GigandesDriver::Open(ssIfDriverConfig* config) {
   const int adpcma_mix = option("adpcma_mix", 0);
   const int adpcmb_mix = option("adpcmb_mix", 0);
 
-  LoadImages(config, "adpcma", "adpcmb");
+  if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();
 
   chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_);

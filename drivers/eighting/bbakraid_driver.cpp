@@ -86,7 +86,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, kProgramSize, false},
       {"pcm", samples_, kSampleSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &AckNone);
   MapMemory();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "archive/unzip.h"
 #include "core/s98_writer.h"
@@ -94,9 +96,12 @@ bool FM7Driver::ReadOptions(ssIfDriverConfig* config) {
   init_pc_ = static_cast<uint16_t>(option("init_pc", 0));
   // The song table's sizes come from the title: negative ones and an area
   // beyond the limit are refused rather than wrapped.
-  if (size < 0 || file < 0 || num < 0) {
-    SetError(kErrorText, "Invalid option: negative music data size or count");
-    return false;
+  const std::pair<const char*, int32_t> counted[] = {{"mdata_size", size}, {"mfile_size", file}, {"mdata_num", num}};
+  for (const auto& [name, value] : counted) {
+    if (value < 0) {
+      SetError(kErrorText, "Invalid option: " + std::string(name) + "=" + std::to_string(value) + " is negative");
+      return false;
+    }
   }
   mdata_addr_ = static_cast<uint16_t>(addr);
   mdata_size_ = static_cast<uint16_t>(size);

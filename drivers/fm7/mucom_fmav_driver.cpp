@@ -104,16 +104,19 @@ MucomFMAVDriver::~MucomFMAVDriver() {
   instance_ = nullptr;
 }
 
-void MucomFMAVDriver::LoadItems(ssIfDriverConfig* config, const std::string& archives) {
+bool MucomFMAVDriver::LoadItems(ssIfDriverConfig* config) {
   ssUnZip zip;
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry || !zip.Open(archives)) return;
-  for (const ssRomEntry& item : entry->roms) {
+  ssBoardLoadReport report(*this);
+  if (!report.OpenArchives(config, zip)) return false;
+  for (const ssRomEntry& item : static_cast<ssDriverConfig*>(config)->roms) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     uint8_t* target = nullptr;
     size_t room = 0;
     if (item.type == "code") {
-      if (n >= 0x10000) continue;
+      if (n >= 0x10000) {
+        report.NoteOutside(item, "code", true);
+        continue;
+      }
       target = ram_.get() + n;
       room = 0x10000 - n;
     } else if (item.type == "prog") {
@@ -128,11 +131,14 @@ void MucomFMAVDriver::LoadItems(ssIfDriverConfig* config, const std::string& arc
     } else {
       continue;
     }
-    // Each file whole, cut at the end of its area; failures are ignored.
+    // Each file whole, cut at the end of its area. The files have no fixed
+    // size: one that gave bytes is whole.
     const int32_t size = zip.GetFileSize(item.file, 0);
-    if (size > 0) zip.ReadFile(item.file, target, room, size, 0);
+    const int32_t got = size > 0 ? zip.ReadFile(item.file, target, room, size, 0) : size;
+    report.Note(item, got, got > 0 ? static_cast<size_t>(got) : room, item.type == "code");
   }
   zip.Close();
+  return report.ProgramLoaded();
 }
 
 void MucomFMAVDriver::InitCpu() {
@@ -165,7 +171,7 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   const std::string archives = entry ? entry->archive : std::string();
-  LoadItems(config, archives);
+  if (!LoadItems(config)) return false;
   InitCpu();
 
   if (psg_) {

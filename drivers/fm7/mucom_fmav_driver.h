@@ -65,7 +65,7 @@ class MucomFMAVDriver : public ssSoundDriver {
 
  private:
   explicit MucomFMAVDriver(Form form);
-  void LoadItems(ssIfDriverConfig* config, const std::string& archives);
+  bool LoadItems(ssIfDriverConfig* config);
   void InitCpu();
   void Pulse();
   uint8_t Read(uint16_t address);

@@ -75,7 +75,7 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", samples_.get() + kWindowSize, kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // The bank latch starts at 0: the window shows the first bank until the
   // program picks one.
   CopySampleBank(0);

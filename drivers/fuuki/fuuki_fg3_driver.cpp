@@ -59,7 +59,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &FuukiFg3Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -70,7 +70,7 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &SshanghaiDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

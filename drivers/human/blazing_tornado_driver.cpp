@@ -86,7 +86,7 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
       {"adpcma", adpcm_a_.get(), kAdpcmASize, false},
       {"adpcmb", adpcm_b_.get(), kAdpcmBSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &BlazingTornadoDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

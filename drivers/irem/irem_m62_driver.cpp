@@ -77,7 +77,7 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
 
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&m6803_info, &ReturnZero);
   cpumem_set_bus16_be();

@@ -27,7 +27,7 @@ const ssDriverTypeRecord kRecords[] = {
         kTag,
         "m72",
         {"IREM M-72 SYSTEM"},
-        {{"code", "program code", {"offset means even(0) or odd(1)"}}},
+        {{"code", "program code", {"offset means even(0) or odd(1)"}}, {"pcm", "sample data"}},
         {
             {"opm_mix", 192, "YM2151 mixing level"},
             {"transfer", 1, "if 1, transrate image from main to sub", {"if 0, use program code as sound CPU directly"}},
@@ -40,7 +40,7 @@ const ssDriverTypeRecord kRecords[] = {
         kTag,
         "rtype",
         {"R-TYPE"},
-        {{"code", "program code"}},
+        {{"code", "program code"}, {"pcm", "sample data"}},
         {
             {"opm_mix", 192, "YM2151 mixing level"},
         },
@@ -84,40 +84,45 @@ IremM72Driver::~IremM72Driver() {
   instance_ = nullptr;
 }
 
-void IremM72Driver::LoadImages(ssIfDriverConfig* config, int transfer, int z80_offset, int z80_size) {
+bool IremM72Driver::LoadImages(ssIfDriverConfig* config, int transfer, int z80_offset, int z80_size) {
   // The two program ROMs: the even bytes of the main program's words and the
   // odd ones. An item's offset only says which half it fills.
   std::vector<uint8_t> halves(2 * kHalfSize, 0);
-  if (auto* entry = dynamic_cast<ssDriverConfig*>(config)) {
-    auto zip = std::make_unique<ssUnZip>();
-    zip->Open(entry->archive);
-    for (const ssRomEntry& item : entry->roms) {
-      if (item.type == "code") {
-        uint8_t* half = halves.data() + ((item.offset & 1) ? kHalfSize : 0);
-        zip->ReadFile(item.file, half, kHalfSize, 0, item.crc32);
-      } else if (item.type == "pcm") {
-        if (item.offset < 0 || item.offset >= kPcmSize) continue;
-        zip->ReadFile(item.file, pcm_ + item.offset, static_cast<size_t>(kPcmSize - item.offset), 0, item.crc32);
+  ssBoardLoadReport report(*this);
+  auto zip = std::make_unique<ssUnZip>();
+  if (!report.OpenArchives(config, *zip)) return false;
+  for (const ssRomEntry& item : static_cast<ssDriverConfig*>(config)->roms) {
+    if (item.type == "code") {
+      uint8_t* half = halves.data() + ((item.offset & 1) ? kHalfSize : 0);
+      report.Note(item, zip->ReadFile(item.file, half, kHalfSize, 0, item.crc32), kHalfSize, true);
+    } else if (item.type == "pcm") {
+      if (item.offset < 0 || item.offset >= kPcmSize) {
+        report.NoteOutside(item, "pcm");
+        continue;
       }
+      const size_t room = static_cast<size_t>(kPcmSize - item.offset);
+      report.Note(item, zip->ReadFile(item.file, pcm_ + item.offset, room, 0, item.crc32), room);
     }
-    zip->Close();
   }
+  zip->Close();
+  if (!report.ProgramLoaded()) return false;
 
   if (variant_ == kRType || transfer == 0) {
     std::copy_n(halves.begin(), kMemorySize, memory_);
-    return;
+    return true;
   }
   // The main program's copy: Z80 byte 2i from the even half, 2i + 1 from the
   // odd one. The title's offset and size are bounded by both ROMs and by the
   // Z80's memory.
   const int start = z80_offset / 2;
   int count = z80_size / 2;
-  if (start < 0 || start >= kHalfSize || count <= 0) return;
+  if (start < 0 || start >= kHalfSize || count <= 0) return true;
   count = std::min({count, kHalfSize - start, kMemorySize / 2});
   for (int i = 0; i < count; ++i) {
     memory_[2 * i] = halves[static_cast<size_t>(start + i)];
     memory_[2 * i + 1] = halves[static_cast<size_t>(kHalfSize + start + i)];
   }
+  return true;
 }
 
 bool IremM72Driver::Open(ssIfDriverConfig* config) {
@@ -132,13 +137,14 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
   // R-Type's program has a ROM of its own: the copy's options do not apply.
   const bool copies = variant_ == kM72;
   const int transfer = copies ? option("transfer", 1) : 0;
-  const int z80_offset = copies ? option("z80_offset", 0) : 0;
-  const int z80_size = copies ? option("z80_size", 65536) : 0;
+  // The copy's window lies inside the ROMs' words and the Z80's memory.
+  const int z80_offset = copies ? ssBoardOption(*this, config, "z80_offset", 0, 0, 2 * kHalfSize - 2) : 0;
+  const int z80_size = copies ? ssBoardOption(*this, config, "z80_size", 65536, 2, kMemorySize) : 0;
   const int opm_mix = option("opm_mix", kOpmMix);
   const int startup_cd = option("startup_cd", -1);
   const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
 
-  LoadImages(config, transfer, z80_offset, z80_size);
+  if (!LoadImages(config, transfer, z80_offset, z80_size)) return false;
 
   cpu_.Init(&z80_info, &IremM72Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -63,7 +63,7 @@ class IremM72Driver : public ssSoundDriver {
 
  private:
   explicit IremM72Driver(int variant);
-  void LoadImages(ssIfDriverConfig* config, int transfer, int z80_offset, int z80_size);
+  bool LoadImages(ssIfDriverConfig* config, int transfer, int z80_offset, int z80_size);
   // Every change of the vector byte goes through here: the Z80's line 0 is
   // asserted while any source is pending (the byte is not 0xFF).
   void SetVector(uint8_t vector);

@@ -87,7 +87,7 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   };
   regions[0].spread = ssBoardSpread::kAlternate;
   regions[0].item_limit = 2 * kItemBytes;
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpumem_set_bus20_le();
   cpu_.InitWithAck(&v30_info, &IremM92Driver::AcknowledgeIrq);

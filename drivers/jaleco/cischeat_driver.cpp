@@ -78,7 +78,7 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("YM2151", "MSM6295 x2", "");
   }
-  jaleco::LoadImages(*this, config, code_, jaleco::kCodeSize / 2, pcm_[0], pcm_[1]);
+  if (!jaleco::LoadImages(*this, config, code_, jaleco::kCodeSize / 2, pcm_[0], pcm_[1])) return false;
 
   if (info) info->SetTitle(GetBoard().title);
   if (variant_ == kBigrun) {

@@ -66,7 +66,7 @@ ExerizerDriver::~ExerizerDriver() {
 bool ExerizerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &ExerizerDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

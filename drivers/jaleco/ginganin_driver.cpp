@@ -83,7 +83,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   const int opl_mix = option("opl_mix", kOplMix);
   const int psg_mix = option("psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}, {"pcm", adpcm_, sizeof(adpcm_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &GinganinDriver::AcknowledgeIrq);

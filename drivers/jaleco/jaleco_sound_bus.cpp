@@ -12,7 +12,7 @@
 
 namespace jaleco {
 
-void LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
+bool LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
                 uint8_t* pcm2) {
   if (half > kCodeSize / 2) half = kCodeSize / 2;
   std::vector<uint8_t> staging(2 * half);
@@ -23,8 +23,9 @@ void LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, 
   };
   regions[0].item_limit = half;  // an even-half item never runs into the odd half
   if (half == 0) regions[0].base = nullptr;  // nothing to load the program into
-  ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssBoardInterleaveHalves(code, kCodeSize, staging.data(), staging.size(), half);
+  return true;
 }
 
 void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint8_t* work) {

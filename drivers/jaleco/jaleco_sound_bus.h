@@ -26,7 +26,7 @@ inline constexpr int kPcmMix = 77;
 // offset: 0 the even bytes, `half` the odd bytes; at most `half` bytes each,
 // never past the buffer) and interleaves it into `code`; "pcm1" and "pcm2"
 // go to their sample ROM at their offset. `half` is at most kCodeSize / 2.
-void LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
+bool LoadImages(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t half, uint8_t* pcm1,
                 uint8_t* pcm2);
 
 // The handlers of the I/O window 0x40000-0xCFFFF, one per access width.

@@ -47,7 +47,7 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   }
   const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &MakaiDensetsuDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

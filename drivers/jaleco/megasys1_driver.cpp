@@ -81,7 +81,7 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   }
   const int code_size =
       ClampCodeSize(config ? config->GetOption("code_size", kDefaultCodeSize) : kDefaultCodeSize);
-  jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1]);
+  if (!jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1])) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   jaleco::MapBoard(code_, 0x1FFFF, 

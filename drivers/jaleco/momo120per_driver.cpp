@@ -75,7 +75,7 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Momo120PerDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

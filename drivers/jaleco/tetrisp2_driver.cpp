@@ -19,10 +19,9 @@ constexpr const char* kSubtypes[] = {"tetrisp2"};
 constexpr int kPcmMix = 256;
 constexpr uint32_t kYmzClock = 16934400;
 
-// The row names the level "pcm"; Open reads it as "pcm_mix".
 const ssDriverTypeRecord kRecords[] = {
     {kTag, "tetrisp2", {"TETRIS PLUS 2"}, {{"code", "program code"}, {"pcm", "PCM data"}},
-     {{"pcm", kPcmMix, "YMZ280B mixing level"}}},
+     {{"pcm_mix", kPcmMix, "YMZ280B mixing level"}}},
     {},
 };
 
@@ -67,7 +66,8 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("YMZ280B", "", "");
   }
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  // Title lists written when the row named the level "pcm" still set it.
+  const int pcm_mix = config ? config->GetOption("pcm_mix", config->GetOption("pcm", kPcmMix)) : kPcmMix;
 
   // The program is kept as two byte lanes: an item's byte i lands at its
   // offset + 2i (offsets 0 and 1 give the lanes), never past the region.
@@ -75,7 +75,7 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.data(), code_.size(), false, false, ssBoardSpread::kAlternate},
       {"pcm", pcm_.data(), pcm_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(code_.data() + kPatchAddress, kPatch, sizeof(kPatch));
 
   cpu_.InitWithAck(&m68000_info, nullptr);

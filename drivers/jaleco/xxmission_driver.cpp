@@ -60,7 +60,7 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2203 x2", "", "");
   }
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}, {"code2", banks_, sizeof(banks_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &XXMissionDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

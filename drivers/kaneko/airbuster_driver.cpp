@@ -97,9 +97,12 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
-  // The board reads its sample rate as "6295freq"; the rows list it as
-  // "msm6295freq", which changes nothing.
-  const int oki_rate = option("6295freq", static_cast<int>(board.oki_rate));
+  // The rows' "msm6295freq"; title lists written for the older name
+  // "6295freq" still set it.
+  // Heavy Unit has no MSM6295 and reads neither.
+  const int oki_rate = board.oki_rate == 0
+                           ? 0
+                           : option("msm6295freq", option("6295freq", static_cast<int>(board.oki_rate)));
 
   // Program items land at the start of the program whatever their offset.
   const ssBoardRegion regions[] = {
@@ -107,7 +110,7 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm1_, sizeof(pcm1_), false},
       {"pcm2", pcm2_, sizeof(pcm2_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &AirbusterDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

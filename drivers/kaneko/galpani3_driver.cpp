@@ -25,7 +25,7 @@ const ssDriverTypeRecord kRecords[] = {
      "galpani3",
      {"GALS PANIC 3"},
      {{"code", "program code"}, {"pcm", "PCM data"}},
-     {{"pcm", kPcmMix, "YMZ280B mixing level"}}},
+     {{"pcm_mix", kPcmMix, "YMZ280B mixing level"}}},
     {},
 };
 
@@ -81,15 +81,14 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
     info->SetChipNames("YMZ280B", "", "");
   }
-  // The board reads its level as "pcm_mix"; the row lists it as "pcm",
-  // which changes nothing.
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
+  // Title lists written when the row named the level "pcm" still set it.
+  const int pcm_mix = config ? config->GetOption("pcm_mix", config->GetOption("pcm", kPcmMix)) : kPcmMix;
 
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false, false, ssBoardSpread::kAlternate, 2 * kFileLimit},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   kaneko::PutWords(code_ + kBootPatchAt, kBootPatch, std::size(kBootPatch));
   kaneko::PutWords(code_ + kReturnPatchAt, &kRts, 1);

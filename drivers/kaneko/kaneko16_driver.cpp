@@ -25,7 +25,7 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "bloodwar",
      {"BLOOD WARRIOR"},
-     {{"code", "main memory"}, {"pcm", "PCM data"}},
+     {{"code", "main memory"}, {"pcm1", "PCM data (first MSM6295)"}, {"pcm2", "PCM data (second MSM6295)"}},
      {{"pcm_mix", kPcmMix, "PCM mixing level"}}},
     {},
 };
@@ -105,7 +105,7 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm1_, sizeof(pcm1_), false},
       {"pcm2", pcm2_, sizeof(pcm2_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (info) info->SetTitle("BLOOD WARRIOR");
 
   ArrangeBanks();

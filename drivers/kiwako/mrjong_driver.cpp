@@ -83,7 +83,7 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
   }
   const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &mrjong_irq_ack);
   cpumem_set_bus16_be();

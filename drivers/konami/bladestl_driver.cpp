@@ -76,7 +76,7 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &BladesOfSteelDriver::AcknowledgeIrq);

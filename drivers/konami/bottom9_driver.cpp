@@ -97,7 +97,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm1_.get(), kPcmSize, false},
       {"pcm2", pcm2_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);

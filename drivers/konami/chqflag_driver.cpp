@@ -82,7 +82,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm_.get(), kPcmSize, true},
       {"pcm2", pcm2_.get(), kPcmSize, true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);

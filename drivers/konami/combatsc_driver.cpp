@@ -98,7 +98,7 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &CombatSchoolDriver::AcknowledgeIrq);

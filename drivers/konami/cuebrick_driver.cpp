@@ -64,11 +64,11 @@ CueBrickDriver::~CueBrickDriver() {
 
 // Each code item over every second byte from its offset (0: the even
 // bytes, 1: the odd ones); at most 64 KB of an item are used.
-void CueBrickDriver::LoadProgram(ssIfDriverConfig* config) {
+bool CueBrickDriver::LoadProgram(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {
       {"code", program_.get(), kProgramSize, false, false, ssBoardSpread::kAlternate, 2 * kItemLimit},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  return ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 }
 
 bool CueBrickDriver::Open(ssIfDriverConfig* config) {
@@ -81,7 +81,7 @@ bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
-  LoadProgram(config);
+  if (!LoadProgram(config)) return false;
 
   // Autovectored, the level kept up after it is taken: only the YM2151's
   // flag reset (OnTimer 3) drops it.

@@ -50,7 +50,7 @@ class CueBrickDriver : public ssSoundDriver {
   static uint32_t IoRead(uint32_t address);
   static void IoWrite(uint32_t address, uint32_t value);
   static int AcknowledgeAutovector(int line);
-  void LoadProgram(ssIfDriverConfig* config);
+  bool LoadProgram(ssIfDriverConfig* config);
 
   bool opened_ = false;
   ssBoardCpu cpu_;

@@ -68,7 +68,7 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", speech_rom_, sizeof(speech_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &DoubleDribbleDriver::AcknowledgeIrq);

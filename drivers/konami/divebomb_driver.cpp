@@ -78,7 +78,7 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &DiveBombDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

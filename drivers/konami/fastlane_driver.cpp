@@ -112,7 +112,7 @@ bool FastLaneDriver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm1_.get(), kPcm1Size, false},
       {"pcm2", pcm2_.get(), kPcm2Size, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &FastLaneDriver::AcknowledgeIrq);

@@ -84,7 +84,7 @@ bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
   const int psg1_mix = circus ? option("psg1_mix", kCircusPsgMix) : 0;
   const int psg2_mix = circus ? option("psg2_mix", kCircusPsgMix) : 0;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &GreenBeretDriver::AcknowledgeIrq);

@@ -76,27 +76,30 @@ Gx400Driver::~Gx400Driver() {
 
 // The code and wave tables through the usual regions; each bubble item into
 // the half that bit 0 of its offset names, from the half's start.
-void Gx400Driver::LoadFiles(ssIfDriverConfig* config) {
+bool Gx400Driver::LoadFiles(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"wave0", wave_rom_[0], kWaveSize, true},
       {"wave1", wave_rom_[1], kWaveSize, true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return;
+  if (!entry) return true;
   auto zip = std::make_unique<ssUnZip>();
   zip->Open(entry->archive);
   for (const ssRomEntry& item : entry->roms) {
     if (item.type != "bubble") continue;
     uint8_t* half = bubble_halves_.get() + ((item.offset & 1) ? kBubbleHalf : 0);
-    if (zip->ReadFile(item.file, half, kBubbleHalf, 0, item.crc32) > 0) bubble_loaded_ = true;
+    const int32_t got = zip->ReadFile(item.file, half, kBubbleHalf, 0, item.crc32);
+    ssBoardWarnMember(*this, item, got, kBubbleHalf);
+    if (got > 0) bubble_loaded_ = true;
   }
   zip->Close();
   for (size_t m = 0; m < kBubbleHalf; ++m) {
     bubble_[2 * m] = bubble_halves_[m];
     bubble_[2 * m + 1] = bubble_halves_[kBubbleHalf + m];
   }
+  return true;
 }
 
 bool Gx400Driver::Open(ssIfDriverConfig* config) {
@@ -113,7 +116,7 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
     info->SetTitle(bubble_system_ ? "BUBBLE SYSTEM" : "GX400");
     info->SetChipNames("AY-3-8910 x2", "0005289", bubble_system_ ? "VLM5030" : "");
   }
-  LoadFiles(config);
+  if (!LoadFiles(config)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Gx400Driver::AcknowledgeIrq);

@@ -70,7 +70,7 @@ class Gx400Driver : public ssSoundDriver {
   static void WaveControl0(uint8_t value);
   static void WaveControl1(uint8_t value);
   static int AcknowledgeIrq(int line);
-  void LoadFiles(ssIfDriverConfig* config);
+  bool LoadFiles(ssIfDriverConfig* config);
   void MapMemory();
   void MoveBubble();
 

@@ -121,7 +121,7 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
         {"code", staging.get(), kProgramSize, false},
         {"pcm", pcm_.get(), pcm_size_, false},
     };
-    ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+    if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
     LayOutProgram(staging.get());
   }
 

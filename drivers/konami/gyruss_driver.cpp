@@ -91,7 +91,7 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"sub", sub_code_, sizeof(sub_code_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   MapZ80();
   ssKonamiStartI8039(sub_, sub_code_, &GyrussDriver::SubPortRead, &GyrussDriver::SubPortWrite);

@@ -83,7 +83,7 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
       {"code", program_.get(), kProgramSize, false},
       {"pcm", pcm_.get(), pcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // The program files hold little-endian words.
   for (size_t i = 0; i + 1 < kProgramSize; i += 2) std::swap(program_[i], program_[i + 1]);
 

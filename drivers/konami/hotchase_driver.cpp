@@ -70,7 +70,7 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
       {"pcm2", pcm_[1].get(), kPcmSizes[1], false},
       {"pcm3", pcm_[2].get(), kPcmSizes[2], false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &HotChaseDriver::AcknowledgeIrq);

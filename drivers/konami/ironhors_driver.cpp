@@ -63,7 +63,7 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", kSsgMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetTitle("IRON HORSE");

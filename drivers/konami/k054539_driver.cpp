@@ -81,7 +81,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), pcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &K054539Driver::AcknowledgeIrq);

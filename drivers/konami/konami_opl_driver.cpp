@@ -104,7 +104,7 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, castle ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, castle ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &KonamiOPLDriver::AcknowledgeIrq);

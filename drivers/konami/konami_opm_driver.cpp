@@ -118,7 +118,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm_.get(), pcm_size_, false},
       {"pcm2", pcm2_.get(), pcm2_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, pcm2_ ? 3 : 2, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, pcm2_ ? 3 : 2, ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &KonamiOPMDriver::AcknowledgeIrq);

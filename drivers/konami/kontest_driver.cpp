@@ -66,7 +66,7 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   }
   const int sn_mix = config ? config->GetOption("sn_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &KonamiTestDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

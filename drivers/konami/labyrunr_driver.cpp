@@ -75,7 +75,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &LabyrinthRunnerDriver::AcknowledgeIrq);

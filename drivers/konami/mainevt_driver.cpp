@@ -76,7 +76,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
       {"pcm", pcm_.get(), kPcmSize, false},
       {"pcm2", pcm2_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);

@@ -82,7 +82,7 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"sub", sub_code_, sizeof(sub_code_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   MapZ80();
   ssKonamiStartI8039(sub_, sub_code_, &MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);

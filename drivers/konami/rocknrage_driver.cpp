@@ -79,7 +79,7 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", speech_, sizeof(speech_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &RocknRageDriver::AcknowledgeIrq);

@@ -81,7 +81,7 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   const int psg2_mix = option("ssg2_mix", kPsgMix);
 
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &ShaolinsDriver::AcknowledgeIrq);

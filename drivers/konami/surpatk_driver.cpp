@@ -111,7 +111,7 @@ bool SurpriseAttackDriver::Open(ssIfDriverConfig* config) {
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   const ssBoardRegion regions[] = {{"code", rom_.get(), kRomSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&konami_info, &SurpriseAttackDriver::AcknowledgeIrq);

@@ -154,7 +154,7 @@ bool TimePilotDriver::Open(ssIfDriverConfig* config) {
   const int psg1_mix = option("psg1_mix", kPsgMix);
   const int psg2_mix = option("psg2_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TimePilotDriver::AcknowledgeIrq);

@@ -74,7 +74,7 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);

@@ -152,7 +152,7 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   for (const Patch& p : kPatches)
     if (p.variant == variant_) std::copy(p.bytes.begin(), p.bytes.end(), image_ + p.address);
 

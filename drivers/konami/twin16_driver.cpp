@@ -180,7 +180,7 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
   if (pcm_region_) regions[count++] = {"pcm", pcm_region_.get(), pcm_size_, false};
   if (pcm2_region_) regions[count++] = {"pcm2", pcm2_region_.get(), pcm2_size_, false};
   if (pcm3_region_) regions[count++] = {"pcm3", pcm3_region_.get(), pcm3_size_, false};
-  ssBoardLoadRegions(*this, config, regions, count, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, count, ssBoardErrorStyle::kLenient)) return false;
   if (variant_ == kTmnt) DecodeTmntRom();
 
   vector_ = kVectorFF;

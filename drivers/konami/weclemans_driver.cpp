@@ -79,7 +79,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), true},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &WecLeMansDriver::AcknowledgeIrq);

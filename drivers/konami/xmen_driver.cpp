@@ -76,7 +76,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), pcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &XmenDriver::AcknowledgeIrq);

@@ -101,7 +101,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
        std::min(static_cast<size_t>(code_size > 0 ? code_size : 0), kCodeSize)},
   };
   // A code_size of 0 or less reads no code at all (a limit of 0 would not bound it).
-  ssBoardLoadRegions(*this, config, regions, code_size > 0 ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, code_size > 0 ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&upd7810_info, stub_return_zero, &kCpuConfig);
   cpumem_set_bus16_be();

@@ -67,7 +67,7 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kMemorySize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &dblwings_irq_ack);
   cpumem_set_bus16_be();

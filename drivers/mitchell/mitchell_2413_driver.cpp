@@ -146,7 +146,7 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   // A game number outside the table runs the program as loaded.
   if (game_ >= 0 && game_ < static_cast<int>(std::size(kGames))) {

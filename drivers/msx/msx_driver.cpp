@@ -190,7 +190,10 @@ bool MsxDriver::BuildMachine() {
   const uint64_t bgm_size = uint64_t(mfile_size_) * mdata_num_ + mdata_size_;
   const uint64_t voice_size = uint64_t(vfile_size_) * vdata_num_ + vdata_size_;
   if (bgm_size > kStoreLimit || voice_size > kStoreLimit || mdata_num_ > kStoreLimit || vdata_num_ > kStoreLimit) {
-    SetError(kErrorMemory, std::string());
+    const bool bgm = bgm_size > kStoreLimit || mdata_num_ > kStoreLimit;
+    SetError(kErrorText, std::string("Invalid option: ") +
+                             (bgm ? "mfile_size x mdata_num + mdata_size" : "vfile_size x vdata_num + vdata_size") +
+                             " is too large (or negative)");
     return false;
   }
   bgm_ = Filled(static_cast<size_t>(bgm_size), 0);

@@ -147,18 +147,21 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kSccPlus) scc_ = new ss051649(ss051649::kType052539);
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  mapadr_ = option("mapadr", 0x6000);
-  mapofs_ = option("mapofs", 0x10000);
-  init_adr_ = option("init_adr", 0);
-  cmd_adr_ = option("cmd_adr", 0x6000);
-  irq_adr_ = option("irq_adr", 0x6422);
+  // The window's start lies below 0xC000 and its ROM offset inside the ROM;
+  // the routines are Z80 addresses.
+  mapadr_ = ssBoardOption(*this, config, "mapadr", 0x6000, 0, 0xBFFF);
+  mapofs_ = ssBoardOption(*this, config, "mapofs", 0x10000, 0, static_cast<int32_t>(kRomSize) - 0x100);
+  init_adr_ = ssBoardOption(*this, config, "init_adr", 0, 0, 0xFFFF);
+  cmd_adr_ = ssBoardOption(*this, config, "cmd_adr", 0x6000, 0, 0xFFFF);
+  irq_adr_ = ssBoardOption(*this, config, "irq_adr", 0x6422, 0, 0xFFFF);
   const int psg_mix = option("psg_mix", 100);
   const int scc_mix = option("scc_mix", 133);
-  sub_type_ = option("sub_type", sub_type_);
+  // Layouts 0 to 3 exist; another plays nothing.
+  if (!ssBoardOptionInRange(*this, config, "sub_type", sub_type_, 0, 3, &sub_type_)) return false;
   const int use_classic_ssg = option("use_classic_ssg", 1);
   force_tone_ = option("force_tone", force_tone_);
 
-  LoadCode(config);
+  if (!LoadCode(config)) return false;
 
   cpu_.Init(&z80_info, &SccDriver::AcknowledgeIrq);
   cpu_ready_ = true;
@@ -197,17 +200,9 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
 
 // Each "code" item whole at its offset, cut at the buffer's end. A missing
 // archive or item leaves the buffer as it was.
-void SccDriver::LoadCode(ssIfDriverConfig* config) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return;
-  ssUnZip zip;
-  if (!zip.Open(entry->archive)) return;
-  for (const ssRomEntry& item : entry->roms) {
-    const uint32_t offset = static_cast<uint32_t>(item.offset);
-    if (item.type != "code" || offset >= kRomSize) continue;
-    zip.ReadFile(item.file, rom_.get() + offset, kRomSize - offset, 0, item.crc32);
-  }
-  zip.Close();
+bool SccDriver::LoadCode(ssIfDriverConfig* config) {
+  const ssBoardRegion region{"code", rom_.get(), kRomSize, false};
+  return ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kLenient);
 }
 
 // The window mapadr-0xBFFF at ROM offset mapofs, when it lies inside both.

@@ -68,7 +68,7 @@ class SccDriver : public ssSoundDriver {
 
  private:
   explicit SccDriver(int variant);
-  void LoadCode(ssIfDriverConfig* config);
+  bool LoadCode(ssIfDriverConfig* config);
   void MapLayout();
   void MapWindow();
   void WriteBoot();

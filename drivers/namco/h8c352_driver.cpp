@@ -94,7 +94,7 @@ bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), size_t(pcm_size_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // System 12's program is kept with its words low byte first.
   if (variant_ == kSystem12)
     for (int i = 0; i < kCodeSize; i += 2) std::swap(code_[i], code_[i + 1]);

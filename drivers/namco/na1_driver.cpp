@@ -168,7 +168,7 @@ bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   scheme_ = config ? config->GetOption("subtype", 0) : 0;
-  LoadFiles(config);
+  if (!LoadFiles(config)) return false;
 
   cpu_clear_context(&m37710_info);
   icount_ = cpu_get_info(&m37710_info, CPU_INFO_CYCLE_COUNTER).icount;
@@ -196,16 +196,17 @@ bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
 // at offset o lands at (o XOR 1) + 2i. Each is staged whole (at most 2 MB)
 // and spread from o; one swap of every byte pair then moves each byte to
 // its lane, as (o + 2i) XOR 1 = (o XOR 1) + 2i.
-void NamcoNA1Driver::LoadFiles(ssIfDriverConfig* config) {
+bool NamcoNA1Driver::LoadFiles(ssIfDriverConfig* config) {
   ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", samples_.get(), kSampleSize, false},
   };
   regions[1].spread = ssBoardSpread::kAlternate;
   regions[1].item_limit = 2 * size_t(kStagingSize);
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   uint8_t* s = samples_.get();
   for (uint32_t i = 0; i < kSampleSize; i += 2) std::swap(s[i], s[i + 1]);
+  return true;
 }
 
 void NamcoNA1Driver::BuildMap() {

@@ -66,7 +66,7 @@ class NamcoNA1Driver : public ssSoundDriver {
 
  private:
   NamcoNA1Driver();
-  void LoadFiles(ssIfDriverConfig* config);
+  bool LoadFiles(ssIfDriverConfig* config);
   void BuildMap();
   void FirstPlay();
   void CopyForSong(uint8_t n);

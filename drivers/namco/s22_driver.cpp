@@ -97,7 +97,7 @@ bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), size_t(pcm_size_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_clear_context(&m37710_info);
   icount_ = cpu_get_info(&m37710_info, CPU_INFO_CYCLE_COUNTER).icount;

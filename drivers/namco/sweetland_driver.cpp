@@ -68,7 +68,7 @@ bool SweetLandDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &SweetLandDriver::Acknowledge);
   cpumem_set_bus16_be();

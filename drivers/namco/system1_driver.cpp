@@ -63,7 +63,7 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2151", "C30", "");
   }
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (config) stop_code_ = static_cast<uint8_t>(config->GetOption("stop", stop_code_));
 
   cpu_.ForgetLines();

@@ -90,7 +90,7 @@ bool System2Driver::Open(ssIfDriverConfig* config) {
     pcm_mix = config->GetOption("pcm_mix", pcm_mix);
   }
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}, {"pcm", pcm_rom_, sizeof(pcm_rom_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &System2Driver::Acknowledge);

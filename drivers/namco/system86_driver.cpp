@@ -75,7 +75,7 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   if (config) opm_address_ = static_cast<uint16_t>(config->GetOption("opmaddr", opm_address_));
   // A code item lands at the address its offset names.
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}, {"pcm", pcm_, sizeof(pcm_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&hd63701_info, &System86Driver::Acknowledge);
   cpumem_set_bus16_be();

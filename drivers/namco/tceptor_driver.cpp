@@ -87,7 +87,7 @@ bool TceptorDriver::Open(ssIfDriverConfig* config) {
   const int opm_mix = option("opm_mix"), c30_mix = option("c30_mix"), dac_mix = option("dac_mix");
   const ssBoardRegion regions[] = {
       {"main", main_, sizeof(main_), false}, {"sub", sub_, sizeof(sub_), false}, {"mcu", mcu_, sizeof(mcu_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   MapMain();
   MapMcu();

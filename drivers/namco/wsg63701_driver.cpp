@@ -63,7 +63,7 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   if (config) seq_type_ = config->GetOption("seq_type", 0);
   // The wave data lives in the program's own memory: "pcm" items are not read.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&hd63701_info, &WSG63701Driver::Acknowledge);
   cpumem_set_bus16_be();

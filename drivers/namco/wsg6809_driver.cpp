@@ -67,7 +67,7 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   handshake_ = 0;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false},
                                    {"pcm", wave_rom_, sizeof(wave_rom_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // Two 4-bit samples a byte, the even one in the high nibble.
   for (int n = 0; n < kWaveSize / 2; ++n)
     wave_rom_[n] = static_cast<uint8_t>((wave_rom_[2 * n] << 4) | (wave_rom_[2 * n + 1] & 0x0F));

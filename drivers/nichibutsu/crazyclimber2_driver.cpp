@@ -79,7 +79,7 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   const int dac_mix = Option(config, "dac_mix", kDacMix);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   const uint16_t ram = kRamStart[variant_];
   vector_ = 0xFF;

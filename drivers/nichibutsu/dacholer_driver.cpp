@@ -99,7 +99,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   const bool dacholer = variant_ == kDacholer;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DachokerDriver::Acknowledge);

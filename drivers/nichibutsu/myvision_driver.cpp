@@ -91,10 +91,14 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("AY-3-8910", "", "");
   }
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  const Title* title = FindTitle(static_cast<uint32_t>(crc32(0L, memory_, kIdentifiedBytes)));
-  if (!title) return false;  // the base text "Unknown driver error" stays
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, memory_, kIdentifiedBytes));
+  const Title* title = FindTitle(crc);
+  if (!title) {
+    SetError(kErrorText, ssBoardUnsupportedCartridge(config, "code", crc));
+    return false;
+  }
   sound_routine_ = title->sound_routine;
   std::memcpy(memory_ + kTitleBlock, title->block, sizeof(title->block));
 

@@ -85,7 +85,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   stop_code_ = Option(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   SelectPage(1);
 
   cpu_.Init(&z80_info, &Nbmj8991Driver::Acknowledge);

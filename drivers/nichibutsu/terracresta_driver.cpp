@@ -82,7 +82,7 @@ bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
   stop_code_ = Option(config, "stop", stop_code_);
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TerraCrestaDriver::Acknowledge);

@@ -73,12 +73,6 @@ std::string base_name(const std::string& path) {
 }
 
 // What a format error names: the file's path, or the title.
-std::string error_detail(ssIfDriverConfig* config) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (entry && entry->IsFile()) return entry->archive;
-  return config ? config->GetName() : std::string();
-}
-
 int option(ssIfDriverConfig* config, const char* name, int def) {
   return config ? config->GetOption(name, def) : def;
 }
@@ -133,8 +127,14 @@ bool NSFDriver::LoadImage(ssIfDriverConfig* config) {
   std::memset(image_.get(), 0, kImageCapacity);
   image_size_ = 0;
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return true;  // no title entry: an empty image, refused below
-  if (entry->IsFile()) return variant_ == kNez ? LoadNezFile(entry->archive) : LoadRawFile(entry->archive);
+  if (!entry) {
+    SetError(kErrorArchiveOpen, std::string());
+    return false;
+  }
+  if (entry->IsFile()) {
+    source_ = entry->archive;
+    return variant_ == kNez ? LoadNezFile(entry->archive) : LoadRawFile(entry->archive);
+  }
   return LoadFromArchives(entry);
 }
 
@@ -169,6 +169,12 @@ bool NSFDriver::LoadRawFile(const std::string& path) {
 }
 
 bool NSFDriver::LoadFromArchives(ssDriverConfig* entry) {
+  bool listed = false;
+  for (const ssRomEntry& item : entry->roms) listed = listed || item.type == kCodeRegion;
+  if (!listed) {
+    SetError(kErrorText, std::string("No \"") + kCodeRegion + "\" file in the title's ROM list");
+    return false;
+  }
   ssUnzipNEZ zip;
   if (!zip.Open(entry->archive)) {
     SetError(kErrorArchiveOpen, entry->archive);
@@ -178,10 +184,11 @@ bool NSFDriver::LoadFromArchives(ssDriverConfig* entry) {
     if (item.type != kCodeRegion) continue;
     const int32_t got = zip.ReadFile(item.file, image_.get(), kImageCapacity, 0, 0);
     if (got < 0) {
-      SetError(kErrorArchiveNotFound, item.file);
+      SetError(got == -1 ? kErrorArchiveNotFound : kErrorFileRead, item.file);
       return false;
     }
     image_size_ = static_cast<uint32_t>(got);
+    source_ = item.file;
   }
   zip.Close();
   return true;
@@ -194,7 +201,10 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kRP2A03, driver_cpu::kNone);
   }
   const uint8_t* image = image_.get();
-  if (!starts_with(image, image_size_, "NESM")) return false;  // the initial error text stands
+  if (!starts_with(image, image_size_, "NESM")) {
+    SetError(kErrorInvalidFormat, source_);
+    return false;
+  }
 
   nes_ = new ssNESAPU();
   int n163 = option(config, "n163realmode", 1);
@@ -208,7 +218,7 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
     // A malformed image behind a right signature: no silent title.
     delete nes_;
     nes_ = nullptr;
-    SetError(kErrorInvalidFormat, error_detail(config));
+    SetError(kErrorInvalidFormat, source_);
     return false;
   }
   const int apu = option(config, "apu_mix", kDefaultMix);
@@ -230,14 +240,17 @@ bool NSFDriver::OpenGb(ssIfDriverConfig* config) {
     info->SetChipNames("DMG APU", "", "");
   }
   const uint8_t* image = image_.get();
-  if (!starts_with(image, image_size_, "GBS") && !starts_with(image, image_size_, "GBRF")) return false;
+  if (!starts_with(image, image_size_, "GBS") && !starts_with(image, image_size_, "GBRF")) {
+    SetError(kErrorInvalidFormat, source_);
+    return false;
+  }
 
   dmg_ = new ssDMG();
   dmg_->SetSpeedSource([&task] { return task.GetSpeed(); });
   if (!dmg_->Init(image, image_size_, task.GetSettings().effective_sampling_rate())) {
     delete dmg_;
     dmg_ = nullptr;
-    SetError(kErrorInvalidFormat, error_detail(config));
+    SetError(kErrorInvalidFormat, source_);
     return false;
   }
   dmg_->SetMixVolume(10, 0);

@@ -69,5 +69,7 @@ class NSFDriver : public ssSoundDriver {
   ssTimer* timer_ = nullptr;
   int variant_ = 0;
   uint32_t image_size_ = kImageCapacity;
+  // The member or file the image came from, as errors name it.
+  std::string source_;
   std::unique_ptr<uint8_t[]> image_;
 };

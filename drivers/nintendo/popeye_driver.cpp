@@ -103,7 +103,7 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = Option(config, "psg_mix", kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &PopEyeDriver::AcknowledgeIrq);

@@ -155,7 +155,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
 
-  LoadCode(config);
+  if (!LoadCode(config)) return false;
 
   if (info) info->SetTitle(board.title);
   if (variant_ == kQuizpani) {
@@ -198,20 +198,19 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
 // Each program item is one byte lane of the 16-bit ROM (offset 0 the even
 // bytes, 1 the odd ones), except Quiz Panicuru's image below 0x200000: a
 // whole program stored low byte first.
-void BombjackTwinDriver::LoadCode(ssIfDriverConfig* config) {
+bool BombjackTwinDriver::LoadCode(ssIfDriverConfig* config) {
   ssBoardRegion lanes = {"code", main_, sizeof(main_), false};
   lanes.spread = ssBoardSpread::kAlternate;
   ssBoardRegion pcm1 = {"pcm1", pcm_[0], kPcmSize, false};
   ssBoardRegion pcm2 = {"pcm2", pcm_[1], kPcmSize, false};
   if (variant_ != kQuizpani) {
     const ssBoardRegion regions[] = {lanes, pcm1, pcm2};
-    ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
-    return;
+    return ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
   }
   lanes.from_offset = kUpperProgram;
   ssBoardRegion image = {"code", main_, sizeof(main_), false, true};
   const ssBoardRegion regions[] = {lanes, image, pcm1};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  return ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 }
 
 void BombjackTwinDriver::PatchProgram() {

@@ -63,7 +63,7 @@ class BombjackTwinDriver : public ssSoundDriver {
 
  private:
   explicit BombjackTwinDriver(int variant);
-  void LoadCode(ssIfDriverConfig* config);
+  bool LoadCode(ssIfDriverConfig* config);
   void PatchProgram();
   void MapBoard();
   void SelectBank(int chip, int section, int data);

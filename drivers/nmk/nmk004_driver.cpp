@@ -29,7 +29,8 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "nmk004",
      {"NMK004"},
-     {{"irom", "internal ROM"}, {"code", "program code"}},
+     {{"irom", "internal ROM"}, {"code", "program code"}, {"pcm1", "first MSM6295's samples"},
+      {"pcm2", "second MSM6295's samples"}},
      {{"opn_mix", kOpnMix, "YM2203 (FM) mixing level"},
       {"ssg_mix", kSsgMix, "YM2203 (SSG) mixing level"},
       {"pcm_mix", kPcmMix, "MSM6295 mixing level"},
@@ -100,7 +101,7 @@ bool Nmk004Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm_[0], kPcmSize, true},
       {"pcm2", pcm_[1], kPcmSize, true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   for (int n = 0; n < 2; ++n) std::memcpy(view_[n], pcm_[n], kViewSize);
 
   // The on-chip timers run on the emulated-time service: it starts before

@@ -91,7 +91,7 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm_[0], kPcmSize, false},
       {"pcm2", pcm_[1], kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &ThunderDragon2Driver::AcknowledgeIrq);

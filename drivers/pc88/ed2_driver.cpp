@@ -56,15 +56,13 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
   const int gain_fm = opt("romeo_ym2608_gain_fm", s.romeo_ym2608_gain_fm);
   const int gain_rhythm = opt("romeo_ym2608_gain_rhythm", s.romeo_ym2608_gain_rhythm);
 
-  bool opened = false;
-  pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
+  const bool loaded = pc88::ReadEachItem(*this, config, [&](ssUnZip& zip, const ssRomEntry& item) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kSongSize);
-    else if (item.type == "bgm")
-      songs_.Load(zip, item.file, n);
-    return 0;  // failures are ignored
+    if (item.type == "code") return pc88::ReadToRam(zip, item.file, z80_.ram.get(), n, kSongSize);
+    if (item.type == "bgm") return pc88::ReadToSlot(songs_, zip, item.file, n);
+    return pc88::ItemRead{};
   });
+  if (!loaded) return false;
   if (form_ == kSorcerianVA) {
     z80_.ram[0xBFFD] = 0xFF;
     z80_.ram[0xBFFE] = 0;

@@ -102,17 +102,15 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = pc88::Option(config, "ssg_mix", -3), showfm3ex = pc88::Option(config, "showfm3ex", 0);
   const int gain = pc88::Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
-  bool opened = false;
-  pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
+  const bool loaded = pc88::ReadEachItem(*this, config, [&](ssUnZip& zip, const ssRomEntry& item) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
-    else if (item.type == "prog" && (form_ == kYs || form_ == kYs2))  // the forms that assemble parts
-      programs_.Load(zip, item.file, n);
-    else if (item.type == "bgm")
-      songs_.Load(zip, item.file, n);
-    return 0;  // failures are ignored
+    if (item.type == "code") return pc88::ReadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
+    if (item.type == "prog" && (form_ == kYs || form_ == kYs2))  // the forms that assemble parts
+      return pc88::ReadToSlot(programs_, zip, item.file, n);
+    if (item.type == "bgm") return pc88::ReadToSlot(songs_, zip, item.file, n);
+    return pc88::ItemRead{};
   });
+  if (!loaded) return false;
   // The generic form keeps its first song in the program's own memory.
   if (form_ == kGeneric && !songs_.Has(0)) {
     std::copy(z80_.ram.get() + 0x6800, z80_.ram.get() + 0x8800, songs_.Slot(0));

@@ -119,17 +119,15 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = pc88::Option(config, "ssg_mix", -3);
   const int gain = pc88::Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
-  bool opened = false;
-  pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
+  const bool loaded = pc88::ReadEachItem(*this, config, [&](ssUnZip& zip, const ssRomEntry& item) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
-    else if (item.type == "prog")
-      parts_.Load(zip, item.file, n);
-    else if (item.type == "bgm" && form_ == kXanadu2)  // the one game with song files
-      songs_.Load(zip, item.file, n);
-    return 0;  // failures are ignored
+    if (item.type == "code") return pc88::ReadToRam(zip, item.file, z80_.ram.get(), n, kCodeLimit);
+    if (item.type == "prog") return pc88::ReadToSlot(parts_, zip, item.file, n);
+    if (item.type == "bgm" && form_ == kXanadu2)  // the one game with song files
+      return pc88::ReadToSlot(songs_, zip, item.file, n);
+    return pc88::ItemRead{};
   });
+  if (!loaded) return false;
 
   z80_.Start(&OldFalcomDriver::Acknowledge, &OldFalcomDriver::PortRead,
                  &OldFalcomDriver::PortWrite, kStart);

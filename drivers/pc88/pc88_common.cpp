@@ -176,6 +176,39 @@ S98Writer* OpenOpnLog(int tick_id, ssIfDriverConfig* config) {
   return log;
 }
 
+bool ReadEachItem(ssSoundDriver& driver, ssIfDriverConfig* config,
+                  const std::function<ItemRead(ssUnZip&, const ssRomEntry&)>& each) {
+  ssBoardLoadReport report(driver);
+  ssUnZip zip;
+  // A title that lists no "code" item plays the player's own program.
+  if (!report.OpenArchives(config, zip, false)) return false;
+  bool program_listed = false;
+  for (const ssRomEntry& item : static_cast<ssDriverConfig*>(config)->roms) {
+    const ItemRead read = each(zip, item);
+    if (read.got == kNotRead) continue;
+    // Memory images and song files have no fixed size: a member that gave
+    // bytes is whole.
+    const bool program = item.type == "code";
+    program_listed = program_listed || program;
+    if (read.room == 0)
+      report.NoteOutside(item, item.type, program);
+    else
+      report.Note(item, read.got, read.got > 0 ? static_cast<size_t>(read.got) : read.room, program);
+  }
+  zip.Close();
+  return !program_listed || report.ProgramLoaded();
+}
+
+ItemRead ReadToRam(ssUnZip& zip, const std::string& file, uint8_t* ram, uint32_t offset, size_t limit) {
+  if (offset >= kRamSize) return {0, 0};
+  return {LoadToRam(zip, file, ram, offset, limit), std::min<size_t>(limit, kRamSize - offset)};
+}
+
+ItemRead ReadToSlot(Slots& slots, ssUnZip& zip, const std::string& file, size_t n) {
+  if (n >= slots.Count()) return {0, 0};
+  return {slots.Load(zip, file, n), slots.SlotSize()};
+}
+
 int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,
                     const std::function<int32_t(ssUnZip&, const ssRomEntry&)>& each) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);

@@ -9,6 +9,7 @@
 // followed.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,25 @@ void MapFlatRam(uint8_t* ram, uint8_t (*port_read)(uint16_t), void (*port_write)
 // walk and is returned. `opened` tells whether any archive opened.
 int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,
                     const std::function<int32_t(ssUnZip&, const ssRomEntry&)>& each);
+
+// The file phase of the players that read what they can. The archives are
+// opened (kind 3 and the list when none opens) and the items walked; `each`
+// answers what ReadFile gave for an item it read and the room it had, or
+// nothing (`got` kNotRead) for an item it passed over (room 0: an offset
+// outside its area). A member missing, unreadable or empty is named in the
+// driver's warnings. False, with the error set, when the archives do not open, the
+// title lists no "code" item, or no "code" item gave a byte.
+inline constexpr int32_t kNotRead = INT32_MIN;
+struct ItemRead {
+  int32_t got = kNotRead;
+  size_t room = 0;
+};
+bool ReadEachItem(ssSoundDriver& driver, ssIfDriverConfig* config,
+                  const std::function<ItemRead(ssUnZip&, const ssRomEntry&)>& each);
+// LoadToRam with the room it had.
+ItemRead ReadToRam(ssUnZip& zip, const std::string& file, uint8_t* ram, uint32_t offset, size_t limit);
+// Slots::Load with the room it had.
+ItemRead ReadToSlot(Slots& slots, ssUnZip& zip, const std::string& file, size_t n);
 
 // The title's archive list (empty without an entry).
 std::string ArchiveList(ssIfDriverConfig* config);

@@ -57,7 +57,7 @@ SchemeDriver::~SchemeDriver() {
 // A sample's start and end (in 4-byte units) come from the program's table;
 // an entry whose end lies before its start loads the 3 bytes the rule gives
 // for an empty range, and nothing reaches past the ADPCM memory.
-void SchemeDriver::LoadSample(ssUnZip& zip, const std::string& file, uint32_t index) {
+pc88::ItemRead SchemeDriver::LoadSample(ssUnZip& zip, const std::string& file, uint32_t index) {
   adpcm_loaded_ = true;
   uint32_t table = 0, stride = 0;
   if (form_ == kScheme) {
@@ -67,16 +67,16 @@ void SchemeDriver::LoadSample(ssUnZip& zip, const std::string& file, uint32_t in
     table = kForm2Tables[subtype_];
     stride = 8;
   } else {
-    return;  // no sample table for other subtype values
+    return {};  // no sample table for other subtype values
   }
-  if (index > 0xFFFF) return;
+  if (index > 0xFFFF) return {0, 0};
   const uint32_t at = table + stride * index;
   const uint32_t start = pc88::Word(z80_.ram.get(), at);
   const uint32_t end = pc88::Word(z80_.ram.get(), at + 2);
   const size_t first = size_t(start) * 4;
-  if (first >= kAdpcmSize) return;
-  const size_t length = (end >= start ? size_t(end - start) * 4 : 0) + 3;
-  zip.ReadFile(file, adpcm_.get() + first, std::min(length, kAdpcmSize - first), 0, 0);
+  if (first >= kAdpcmSize) return {0, 0};
+  const size_t length = std::min((end >= start ? size_t(end - start) * 4 : 0) + 3, kAdpcmSize - first);
+  return {zip.ReadFile(file, adpcm_.get() + first, length, 0, 0), length};
 }
 
 bool SchemeDriver::Open(ssIfDriverConfig* config) {
@@ -94,17 +94,14 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   const int gain_fm = opt("romeo_ym2608_gain_fm", s.romeo_ym2608_gain_fm);
   const int gain_rhythm = opt("romeo_ym2608_gain_rhythm", s.romeo_ym2608_gain_rhythm);
 
-  bool opened = false;
-  pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
+  const bool loaded = pc88::ReadEachItem(*this, config, [&](ssUnZip& zip, const ssRomEntry& item) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "code")
-      pc88::LoadToRam(zip, item.file, z80_.ram.get(), n, pc88::kRamSize);
-    else if (item.type == "bgm")
-      songs_.Load(zip, item.file, n);
-    else if (item.type == "adpcm")
-      LoadSample(zip, item.file, n);
-    return 0;  // failures are ignored
+    if (item.type == "code") return pc88::ReadToRam(zip, item.file, z80_.ram.get(), n, pc88::kRamSize);
+    if (item.type == "bgm") return pc88::ReadToSlot(songs_, zip, item.file, n);
+    if (item.type == "adpcm") return LoadSample(zip, item.file, n);
+    return pc88::ItemRead{};
   });
+  if (!loaded) return false;
 
   z80_.Start(&SchemeDriver::Acknowledge, &SchemeDriver::PortRead, &SchemeDriver::PortWrite,
                  form_ == kScheme ? 0x9000 : 0x5800);

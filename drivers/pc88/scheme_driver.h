@@ -55,7 +55,7 @@ class SchemeDriver : public ssSoundDriver {
 
  private:
   explicit SchemeDriver(int form);
-  void LoadSample(ssUnZip& zip, const std::string& file, uint32_t index);
+  pc88::ItemRead LoadSample(ssUnZip& zip, const std::string& file, uint32_t index);
   void RequestSong(uint8_t n);
 
   static SchemeDriver* instance_;

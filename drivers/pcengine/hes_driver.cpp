@@ -165,11 +165,15 @@ bool HesDriver::Open(ssIfDriverConfig* config) {
 
 bool HesDriver::LoadFile(ssIfDriverConfig* config) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return true;  // no title entry: an empty image
+  if (!entry) {
+    SetError(kErrorArchiveOpen, std::string());
+    return false;
+  }
   if (entry->IsFile()) {
     const std::string& path = entry->archive;
     const size_t slash = path.find_last_of("/\\");
     std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string file_name = base;
     const size_t dot = base.rfind('.');
     if (dot != std::string::npos) base.resize(dot);
     entry->name = "[HES] " + base;
@@ -181,6 +185,7 @@ bool HesDriver::LoadFile(ssIfDriverConfig* config) {
     const int32_t got = file.Read(image_, kImageSize, -1, 0);
     image_size_ = got > 0 ? static_cast<uint32_t>(got) : 0;
     file.Close();
+    if (!CheckHeader(file_name)) return false;
     char name[16];
     for (int code = 0; code < kCodes; ++code) {
       std::snprintf(name, sizeof(name), "SOUND CODE %02x", code);
@@ -188,24 +193,39 @@ bool HesDriver::LoadFile(ssIfDriverConfig* config) {
     }
     return true;
   }
+  const ssRomEntry* code = nullptr;
+  for (const ssRomEntry& item : entry->roms)
+    if (item.type == "code") code = &item;
+  if (!code) {
+    SetError(kErrorText, "No \"code\" file in the title's ROM list");
+    return false;
+  }
   auto zip = std::make_unique<ssUnZip>();
   if (!zip->Open(entry->archive)) {
     SetError(kErrorArchiveOpen, entry->archive);
     return false;
   }
-  for (const ssRomEntry& item : entry->roms) {
-    if (item.type != "code") continue;
-    // The HES data always start at the image's first byte.
-    const int32_t got = zip->ReadFile(item.file, image_, kImageSize, 0, 0);
-    if (got < 1) {
-      zip->Close();
-      SetError(kErrorArchiveNotFound, item.file);
-      return false;
-    }
-    image_size_ = std::min(static_cast<uint32_t>(got), kImageSize);
-  }
+  // The HES data always start at the image's first byte; the last code
+  // item is the one played.
+  const int32_t got = zip->ReadFile(code->file, image_, kImageSize, 0, 0);
   zip->Close();
-  return true;
+  if (got == -1) {
+    SetError(kErrorArchiveNotFound, code->file);
+    return false;
+  }
+  if (got < 0) {
+    SetError(kErrorFileRead, code->file);
+    return false;
+  }
+  image_size_ = std::min(static_cast<uint32_t>(got), kImageSize);
+  return CheckHeader(code->file);
+}
+
+// A HES file begins with "HESM" and holds at least its 0x20-byte header.
+bool HesDriver::CheckHeader(const std::string& name) {
+  const bool valid = image_size_ >= kHeaderSize && std::memcmp(image_, "HESM", 4) == 0;
+  if (!valid) SetError(kErrorInvalidFormat, name);
+  return valid;
 }
 
 // The data block (its length at 0x14, its load address at 0x18) moves from

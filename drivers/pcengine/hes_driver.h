@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -85,6 +86,8 @@ class HesDriver : public ssSoundDriver {
  private:
   HesDriver();
   bool LoadFile(ssIfDriverConfig* config);
+  // "Invalid file format: NAME" unless the image is a HES file.
+  bool CheckHeader(const std::string& name);
   void MoveDataBlock();
   void BuildBootBlock();
   void MapMemory(bool writable);

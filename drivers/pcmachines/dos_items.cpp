@@ -1,6 +1,7 @@
 #include "drivers/pcmachines/dos_items.h"
 
 #include "archive/unzip.h"
+#include "drivers/base/board_driver.h"
 #include "core/settings.h"
 #include "core/sound_task.h"
 #include "drivers/pcmachines/host_port_protocol.h"
@@ -14,8 +15,9 @@ namespace {
 
 constexpr uint8_t kDriveA = 1, kNoDrive = 0;
 
-void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item, ssSoundDriver* driver) {
   const int32_t size = zip.GetFileSize(item.file, item.crc32);
+  if (driver && size < 0) ssBoardWarnMember(*driver, item, size, 1);
   if (size < 0) return;
   CPCHDosPath path;
   path.Assign(kDriveA, item.file.c_str());
@@ -26,6 +28,7 @@ void AddFile(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
   // BeginWrite refuses what is past the largest file; the entry stays empty.
   if (uint8_t* data = file->BeginWrite(0, length)) {
     const int32_t got = zip.ReadFile(item.file, data, length, size, item.crc32);
+    if (driver && got < 0) ssBoardWarnMember(*driver, item, got, length);
     if (got >= 0 && static_cast<uint32_t>(got) < length) file->length = static_cast<uint32_t>(got);
   }
   file->EndWrite();
@@ -44,9 +47,9 @@ void AddConsoleInput(DosLayer& dos, const ssRomEntry& item) {
 
 }  // namespace
 
-bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
+bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item, ssSoundDriver* driver) {
   if (item.type == "file") {
-    AddFile(dos, zip, item);
+    AddFile(dos, zip, item, driver);
   } else if (item.type == "conin") {
     AddConsoleInput(dos, item);
   } else if (item.type == "device") {
@@ -59,9 +62,10 @@ bool AddDosItem(DosLayer& dos, ssUnZip& zip, const ssRomEntry& item) {
   return true;
 }
 
-void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing) {
+void LoadItems(PCH& machine, DosLayer& dos, ssUnZip& zip, const std::vector<ssRomEntry>& items, int32_t addressing,
+               ssSoundDriver* driver) {
   for (const ssRomEntry& item : items)
-    if (!pcitems::LoadMemoryItem(machine, zip, item, addressing)) AddDosItem(dos, zip, item);
+    if (!pcitems::LoadMemoryItem(machine, zip, item, addressing, driver)) AddDosItem(dos, zip, item, driver);
 }
 
 void InstallDefaultHandler(PCH& machine, int32_t vector) {
@@ -72,7 +76,7 @@ void InstallDefaultHandler(PCH& machine, int32_t vector) {
 }
 
 bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverConfig* config, bool archive_optional,
-              int32_t& addressing, std::string& archives) {
+              int32_t& addressing, std::string& archives, ssSoundDriver* driver) {
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int32_t dos_memory = option("dosmemory", 40960), files = option("files", 128);
   dos.InitDos(ssSoundTask::GetInstance().GetSettings().pc98dos_debug, files, dos_memory);
@@ -85,7 +89,10 @@ bool SetUpDos(PCH& machine, DosLayer& dos, HostPortProtocol& ports, ssIfDriverCo
   ssUnZip zip;
   const bool opened = !archives.empty() && zip.Open(archives);
   if (!opened && !archive_optional) return false;
-  if (entry) LoadItems(machine, dos, zip, entry->roms, addressing);
+  if (!opened && entry)
+    for (const ssRomEntry& item : entry->roms)
+      if (pcitems::IsFileItem(item)) return false;
+  if (entry) LoadItems(machine, dos, zip, entry->roms, addressing, driver);
   zip.Close();
   dos.OpenPresetFiles();
   return true;

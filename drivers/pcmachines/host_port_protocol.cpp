@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/s98_writer.h"
 #include "machines/dos/dos_layer.h"
@@ -48,7 +49,7 @@ bool HostPortProtocol::Configure(ssIfDriverConfig* config, std::string& error) {
   }
   const uint64_t largest = std::max(filesize, file2size);
   if (largest * static_cast<uint64_t>(datamax) > kMaxBankBytes) {
-    error = "Invalid option: filesize x datamax is too large";
+    error = "Invalid option: " + std::string(file2size > filesize ? "file2size" : "filesize") + " x datamax is too large";
     return false;
   }
   if (strlistmax > kMaxStrings) {

@@ -92,13 +92,20 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
     SetError(kErrorText, error);
     return false;
   }
-  // No archive is no error here: the items then find no files.
+  // A title of texts alone needs no archive; one that lists files does.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   ssUnZip zip;
-  if (entry && !entry->archive.empty()) zip.Open(entry->archive);
+  const bool opened = entry && !entry->archive.empty() && zip.Open(entry->archive);
+  if (entry && !opened)
+    for (const ssRomEntry& item : entry->roms)
+      if (pcitems::IsFileItem(item)) {
+        SetError(kErrorArchiveOpen, entry->archive);
+        return false;
+      }
   if (entry)
     for (const ssRomEntry& item : entry->roms)
-      if (!pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing())) pcitems::LoadSongItem(ports_, zip, item);
+      if (!pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing(), this))
+        pcitems::LoadSongItem(ports_, zip, item, this);
   zip.Close();
 
   const I286HostCallbacks callbacks{va_read8, va_read16, va_write8, va_write16, &PC88VA::In8,

@@ -81,9 +81,12 @@ bool PC88VADOS::Open(ssIfDriverConfig* config) {
   }
   LoadOptions(config);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  // No archive is no error here: the items then find no files.
+  // No archive is no error for a title of texts alone.
   std::string archives;
-  dositems::SetUpDos(*this, Dos(), ports_, config, true, addressing_, archives);
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, true, addressing_, archives, this)) {
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
 
   const I286HostCallbacks callbacks{va_read8, va_read16, va_write8, va_write16, &PC88VADOS::In8,
                                     nullptr,  &PC88VADOS::Out8, nullptr, &PC88VADOS::BiosHook};

@@ -111,7 +111,7 @@ bool PC9821::Open(ssIfDriverConfig* config) {
     return false;
   }
   adpcm_loaded_ = false;
-  if (!pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded_, error)) {
+  if (!pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded_, error, this)) {
     SetError(kErrorArchiveOpen, error);
     return false;
   }

@@ -67,7 +67,7 @@ bool PC9821DOS::Open(ssIfDriverConfig* config) {
   }
   LoadOptions(config);
   std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives)) {
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives, this)) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }

@@ -26,7 +26,8 @@ struct TypeWord {
 };
 constexpr TypeWord kTypeWords[] = {
     {"beep", 0},        {"opn", 1},          {"opna", 2},        {"opn3l", 14},          {"asb", 13},
-    {"86", 12},         {"86chibioto", 3},   {"amd98", 4},       {"amd98opn", 5},        {"soundorchestra", 6},
+    {"86", 12},         {"86chibioto", 3},   {"amd", 4},         {"amd98", 4},           {"amd98opn", 5},
+    {"soundorchestra", 6},
     {"soundorchestrav", 7}, {"otomichan", 8}, {"otomix2", 9},    {"86+otomix2", 10},     {"soundblaster16", 11},
 };
 
@@ -120,7 +121,7 @@ bool PC98DOS::Open(ssIfDriverConfig* config) {
   LoadOptions(config);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives)) {
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives, this)) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }

@@ -29,7 +29,8 @@ struct TypeWord {
   int board;
 };
 constexpr TypeWord kTypeWords[] = {
-    {"beep", 0},           {"opn", 1},         {"opna", 2},       {"86chibioto", 3},      {"amd98", 4},
+    {"beep", 0},           {"opn", 1},         {"opna", 2},       {"86chibioto", 3},      {"amd", 4},
+    {"amd98", 4},
     {"soundorchestra", 6}, {"soundorchestrav", 7}, {"otomichan", 8}, {"otomix2", 9},     {"86+otomix2", 10},
     {"soundblaster16", 11}, {"86", 12},        {"asb", 13},       {"opn3l", 14},
 };
@@ -108,7 +109,8 @@ int PC98VX::BoardOf(const std::string& type) {
 }
 
 ssSoundDriver* PC98VX::Create(ssIfDriverConfig* config) {
-  static const char* const kWords[] = {"beep",       "opn",       "opna",       "86chibioto",     "amd98",
+  // "amd" is the AMD-98 row's name; "amd98" the word older title lists use.
+  static const char* const kWords[] = {"beep",       "opn",       "opna",       "86chibioto",     "amd",  "amd98",
                                        "soundorchestra", "soundorchestrav", "otomichan", "otomix2", "86+otomix2",
                                        "soundblaster16", "86",    "asb",        "opn3l"};
   int model = kModelPlain;
@@ -167,7 +169,7 @@ void vx_write16(uint32_t a, uint16_t v) { vx()->Write16(a, v); }
 
 bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
   std::string archives;
-  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives)) return true;
+  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives, this)) return true;
   SetError(kErrorArchiveOpen, archives);
   return false;
 }

@@ -89,7 +89,7 @@ bool PCAT::Open(ssIfDriverConfig* config) {
     return false;
   }
   bool no_adpcm = false;
-  if (!pcitems::LoadHostPortTitle(*this, ports_, config, false, no_adpcm, error)) {
+  if (!pcitems::LoadHostPortTitle(*this, ports_, config, false, no_adpcm, error, this)) {
     SetError(kErrorArchiveOpen, error);
     return false;
   }

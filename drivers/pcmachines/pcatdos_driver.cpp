@@ -62,7 +62,7 @@ bool PCATDOS::Open(ssIfDriverConfig* config) {
   }
   LoadOptions(config);
   std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives)) {
+  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives, this)) {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }

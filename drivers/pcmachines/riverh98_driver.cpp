@@ -141,26 +141,40 @@ bool RiverH98::ReadOptions(ssIfDriverConfig* config) {
   return true;
 }
 
-void RiverH98::LoadItems(ssIfDriverConfig* config) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return;
+// Program and song files have no fixed size: a member that gave bytes is
+// whole; one missing or empty is named in the warnings.
+bool RiverH98::LoadItems(ssIfDriverConfig* config) {
+  ssBoardLoadReport report(*this);
   ssUnZip zip;
-  zip.Open(entry->archive);
-  for (const ssRomEntry& item : entry->roms) {
+  if (!report.OpenArchives(config, zip)) return false;
+  auto note = [&report](const ssRomEntry& item, int32_t got, size_t room, bool program) {
+    report.Note(item, got, got > 0 ? static_cast<size_t>(got) : room, program);
+  };
+  for (const ssRomEntry& item : static_cast<ssDriverConfig*>(config)->roms) {
     const uint32_t offset = item.offset;
     if (item.type == "code") {
-      if (offset >= kCodeRoom) continue;
+      if (offset >= kCodeRoom) {
+        report.NoteOutside(item, "code", true);
+        continue;
+      }
       const uint32_t room = kCodeRoom - offset;
-      zip.ReadFile(item.file, memory_.get() + kCodeBase + offset, room, static_cast<int32_t>(room), item.crc32);
+      note(item, zip.ReadFile(item.file, memory_.get() + kCodeBase + offset, room, static_cast<int32_t>(room), item.crc32),
+           room, true);
     } else if (item.type == "bgm") {
-      if (offset >= slot_count_) continue;
+      if (offset >= slot_count_) {
+        report.NoteOutside(item, "bgm");
+        continue;
+      }
       loaded_[offset] = 1;
       if (slot_size_ == 0) continue;
-      zip.ReadFile(item.file, slots_.get() + size_t(offset) * slot_size_, slot_size_,
-                   static_cast<int32_t>(slot_size_), item.crc32);
+      note(item,
+           zip.ReadFile(item.file, slots_.get() + size_t(offset) * slot_size_, slot_size_,
+                        static_cast<int32_t>(slot_size_), item.crc32),
+           slot_size_, false);
     }
   }
   zip.Close();
+  return report.ProgramLoaded();
 }
 
 void RiverH98::StartMachine() {
@@ -186,7 +200,7 @@ bool RiverH98::Open(ssIfDriverConfig* config) {
             rhy_mix = option("rhy_mix", 0);
   const int fm_gain = option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm);
   const int rhythm_gain = option("romeo_ym2608_gain_rhythm", settings.romeo_ym2608_gain_rhythm);
-  LoadItems(config);
+  if (!LoadItems(config)) return false;
   StartMachine();
 
   chip_->Init(kOpnaClock);

@@ -66,7 +66,7 @@ class RiverH98 : public ssSoundDriver {
  private:
   explicit RiverH98(int variant);
   bool ReadOptions(ssIfDriverConfig* config);
-  void LoadItems(ssIfDriverConfig* config);
+  bool LoadItems(ssIfDriverConfig* config);
   void StartMachine();
   void Call(uint16_t ax);
   // Runs the 80286 for one step and keeps its registers for the panel.

@@ -86,7 +86,7 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
       {"adpcm1", adpcm_[0], kAdpcmSize, false},
       {"adpcm2", adpcm_[1], kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &BatriderDriver::AcknowledgeIrq);

@@ -97,7 +97,7 @@ bool RaizingDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"adpcm", adpcm_.get(), adpcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &RaizingDriver::AcknowledgeIrq);

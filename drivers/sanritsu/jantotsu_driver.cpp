@@ -123,7 +123,7 @@ bool JantotsuDriver::Open(ssIfDriverConfig* config) {
       {"code", program_.get(), kProgramSize, false},
       {"adpcm", samples_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &JantotsuDriver::Acknowledge);
   cpumem_set_bus16_be();

@@ -92,20 +92,11 @@ SegaPicoDriver::~SegaPicoDriver() {
 }
 
 bool SegaPicoDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
-  auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return false;
-  ssUnZip zip;
-  zip.Open(entry->archive);  // a missing archive fails at its items
-  for (const ssRomEntry& item : entry->roms) {
-    if (item.type != "code") continue;
-    if (zip.GetFileSize(item.file, item.crc32) < 0) {
-      zip.Close();
-      return false;
-    }
-    const int32_t got = zip.ReadFile(item.file, cartridge_.get(), kCartridgeSize, 0, item.crc32);
-    crc = got > 0 ? static_cast<uint32_t>(crc32(0L, cartridge_.get(), static_cast<uInt>(got))) : 0;
-  }
-  zip.Close();
+  size_t loaded = 0;
+  ssBoardRegion region{"code", cartridge_.get(), kCartridgeSize, true};  // each item from the first byte
+  region.loaded = &loaded;
+  if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
+  crc = static_cast<uint32_t>(crc32(0L, cartridge_.get(), static_cast<uInt>(loaded)));
   return true;
 }
 
@@ -118,10 +109,12 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   }
   const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
 
-  // A missing file or an unknown cartridge leaves the base error text.
   if (!LoadCartridge(config, crc_)) return false;
   const PicoTitleEntry* title = FindTitle(crc_);
-  if (!title) return false;
+  if (!title) {
+    SetError(kErrorText, ssBoardUnsupportedCartridge(config, "code", crc_));
+    return false;
+  }
   title_ = *title;
   recognised_ = true;
   InstallProgram();

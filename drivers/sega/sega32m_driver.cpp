@@ -108,7 +108,7 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
       {"code", code_.data(), code_.size(), false, false, ssBoardSpread::kContiguous, 0, &code_size_},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   const bool multi = variant_ == kMulti32;
   irq_ = Sega32Interrupts();

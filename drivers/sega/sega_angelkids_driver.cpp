@@ -76,7 +76,7 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVector;
   cpu_.Init(&z80_info, &AngelKidsDriver::Acknowledge);

@@ -100,7 +100,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   for (int i = 0; i < kPsgCount; ++i) mixes[i] = Option(config, kMixOptions[i], kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &BankPanicDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -74,7 +74,7 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
       {"code", memory_.get(), kMemorySize, false},
       {"adpcm", adpcm_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &BingoCDriver::Acknowledge);
   cpumem_set_bus16_be();

@@ -143,7 +143,8 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   const int fm_mix = option("fm_mix", 304);
   const int ssg_mix = option("ssg_mix", 160);
   const int pcm_mix = option("pcm_mix", 224);
-  const int pcm_size = std::max(option("pcm_size", 0), 0);
+  // The bank register's six bits reach 64 banks of 128 KB.
+  const int pcm_size = ssBoardOption(*this, config, "pcm_size", 0, 0, static_cast<int32_t>(64 * kBankSize));
   code_addr_ = static_cast<uint32_t>(option("code_addr", 0));
   irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
   init_addr_ = static_cast<uint32_t>(option("init_addr", 0));
@@ -163,7 +164,7 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
        2 * kStagingSize - 1},  // room for the staging buffer's bytes at 0, 2, 4 ...
       {"pcm", samples_.data(), samples_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, samples_.empty() ? 1 : 2, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, samples_.empty() ? 1 : 2, ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();

@@ -53,7 +53,7 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   }
   // The board plays whatever could be read; items go to their offset.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &CalorieDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

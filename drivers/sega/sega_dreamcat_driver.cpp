@@ -71,7 +71,7 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   // Every code item starts at the beginning of the area, whatever its
   // offset: a later one overwrites an earlier one.
   const ssBoardRegion regions[] = {{"code", program_.get(), kProgramSize, true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &DreamCatchDriver::Acknowledge);
   cpumem_set_bus16_be();

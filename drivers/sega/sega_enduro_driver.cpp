@@ -90,7 +90,7 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
       {"code", memory_, sizeof(memory_), false},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &EnduroRacerDriver::AcknowledgeIrq);

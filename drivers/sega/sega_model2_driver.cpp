@@ -90,7 +90,7 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
       {"pcm0", samples_[0].data(), samples_[0].size(), false},
       {"pcm1", samples_[1].data(), samples_[1].size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // The program images keep each word low byte first; the bus reads high first.
   for (size_t i = 0; i + 1 < program_.size(); i += 2) std::swap(program_[i], program_[i + 1]);
 

@@ -73,7 +73,7 @@ bool Model2ADriver::Open(ssIfDriverConfig* config) {
       {"code", board_area_.data(), board_area_.size(), false},
       {"pcm", pcm_.data(), std::min(pcm_.size(), static_cast<size_t>(std::max(pcm_size_, 0))), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ExchangeBytes(board_area_);
 
   StartCpu();

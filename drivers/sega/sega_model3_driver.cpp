@@ -65,7 +65,7 @@ bool Model3Driver::Open(ssIfDriverConfig* config) {
       {"code", program_.data(), program_.size(), false},
       {"pcm", pcm_.data(), std::min(pcm_.size(), static_cast<size_t>(std::max(pcm_size_, 0))), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ExchangeBytes(program_);
 
   StartCpu();

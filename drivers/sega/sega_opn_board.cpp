@@ -45,7 +45,7 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
       {"code", memory_, sizeof(memory_), false},
       {"pcm", pcm_area_.get(), kPcmAreaSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaOpnBoard::AcknowledgeIrq);

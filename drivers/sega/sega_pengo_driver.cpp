@@ -109,7 +109,7 @@ bool PengoDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", wave_, sizeof(wave_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   PackWaveforms(wave_);
 
   cpu_.Init(&z80_info, &PengoDriver::Acknowledge);

@@ -83,8 +83,10 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int adpcm_mix = option("adpcm_mix", 256);
-  const int pcm_size = option("pcm_size", kDefaultPcmSize);
-  pcm_.assign(pcm_size > 0 ? static_cast<size_t>(pcm_size) : 0, 0);
+  // The sample address reaches 128 KB (bits 0-16 from the expander and the
+  // control port).
+  const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);
+  pcm_.assign(static_cast<size_t>(pcm_size), 0);
 
   size_t sub_loaded = 0;
   const ssBoardRegion regions[] = {
@@ -92,7 +94,7 @@ bool SegaS16ADriver::Open(ssIfDriverConfig* config) {
       {"sub", sub_program_, sizeof(sub_program_), false, false, ssBoardSpread::kContiguous, 0, &sub_loaded},
       {"adpcm", pcm_.data(), pcm_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   has_sub_ = sub_loaded > 0;
 
   if (ssDriverInfo* info = task.GetDriverInfo()) {

@@ -24,6 +24,7 @@ class SegaS16ADriver : public ssSoundDriver {
   static constexpr double kSubCycles = 400000.0;  // 8039 machine cycles per second
   static constexpr uint32_t kOpmClock = 4000000;
   static constexpr int kDefaultPcmSize = 0x20000;
+  static constexpr int kMaxPcmSize = 0x20000;  // what the sample address reaches
   static constexpr double kSlicePeriod = 1.0 / 5500.0;
   static constexpr int kSliceTimerId = 3;
   static constexpr int kPlayCycles = 3000;

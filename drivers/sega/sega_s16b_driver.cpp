@@ -100,7 +100,9 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   }
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int adpcm_mix = option("adpcm_mix", 256);
-  const int pcm_size = option("pcm_size", kDefaultPcmSize);
+  // The highest bank offset (31 x 16 KB) lies below 512 KB: a larger area
+  // holds nothing the Z80 can reach.
+  const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);
   board_type_ = option("boardtype", 0);
   stop_code_ = option("stop", 0);
 
@@ -110,7 +112,7 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
       {"code", image_.data(), kCodeSize, false},
       {"adpcm", image_.data() + kCodeSize, pcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaS16BDriver::AcknowledgeIrq);

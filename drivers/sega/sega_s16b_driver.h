@@ -22,6 +22,7 @@ class SegaS16BDriver : public ssSoundDriver {
   static constexpr uint32_t kOpmClock = 4000000;
   static constexpr uint32_t kPcmClock = 640000;
   static constexpr int kDefaultPcmSize = 0x40000;
+  static constexpr int kMaxPcmSize = 0x80000;  // above every bank offset
   static constexpr size_t kCodeSize = 0x10000;
   static constexpr size_t kWindowSize = 0x6000;  // Z80 0x8000-0xDFFF
   static constexpr int kRequestCycles = 200;

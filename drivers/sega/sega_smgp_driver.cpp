@@ -61,7 +61,7 @@ bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
       {"code", memory_, sizeof(memory_), false},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   StartZ80();
   StartOpm(config);
   pcm_.chip()->Init(kPcmClock, 0x1000, 112, pcm_area_.data(), pcm_area_.size());

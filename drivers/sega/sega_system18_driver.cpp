@@ -80,7 +80,8 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", 320);
   const int pcm_mix = option("pcm_mix", 512);
-  const int pcm_size = std::max(option("pcm_size", kDefaultPcmSize), 0);
+  // 256 banks of 8 KB from the image's start: no bank reaches past 2 MB.
+  const int pcm_size = ssBoardOption(*this, config, "pcm_size", kDefaultPcmSize, 0, kMaxPcmSize);
   stop_code_ = option("stop", 0);
 
   image_.assign(kCodeAreaSize + static_cast<size_t>(pcm_size), 0);
@@ -88,7 +89,7 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
       {"code", image_.data(), kCodeAreaSize, false},
       {"pcm", image_.data() + kCodeAreaSize, static_cast<size_t>(pcm_size), false},
   };
-  ssBoardLoadRegions(*this, config, regions, pcm_size > 0 ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, pcm_size > 0 ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &System18Driver::AcknowledgeIrq);

@@ -24,6 +24,7 @@ class System18Driver : public ssSoundDriver {
   static constexpr int kDefaultPcmSize = 0x200000;
   static constexpr uint32_t kBankWindow = 0xA000;
   static constexpr uint32_t kBankSize = 0x2000;
+  static constexpr int kMaxPcmSize = int(256 * kBankSize);  // no bank reaches beyond
   static constexpr uint8_t kCodePort = 0xC0;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);

@@ -142,7 +142,6 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2151", "", "");
   }
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int disksize = option("disksize", kDefaultDiskSize);
   irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
   stop_addr_ = static_cast<uint32_t>(option("stop_addr", 0));
   sound_addr_ = static_cast<uint32_t>(option("sound_addr", 0));
@@ -151,14 +150,19 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
 
   // The area holds at least the resident program and no more than the
   // 68000's 2 MB disk window.
-  disk_size_ = std::clamp<size_t>(disksize > 0 ? static_cast<size_t>(disksize) : 0, kResidentSize, kMaxDiskSize);
+  disk_size_ = static_cast<size_t>(ssBoardOption(*this, config, "disksize", kDefaultDiskSize,
+                                                  static_cast<int32_t>(kResidentSize), static_cast<int32_t>(kMaxDiskSize)));
   disk_.assign((disk_size_ + kPage - 1) / kPage * kPage, 0);
 
   image_length_ = 0;
-  const ssBoardRegion region{"disk", disk_.data(), disk_size_, false, false, ssBoardSpread::kContiguous, 0,
-                             &image_length_};
+  ssBoardRegion region{"disk", disk_.data(), disk_size_, false, false, ssBoardSpread::kContiguous, 0,
+                       &image_length_};
+  region.program = true;  // the disk holds the sound program
   if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kQuiet)) return false;
-  if (image_length_ == 0) return false;
+  if (image_length_ == 0) {
+    SetError(kErrorText, "No \"disk\" file in the title's ROM list");
+    return false;
+  }
 
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   cpumem_set_bus24_be();

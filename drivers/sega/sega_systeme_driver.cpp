@@ -110,7 +110,7 @@ bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
 
   size_t loaded = 0;
   const ssBoardRegion region{"code", image_, kImageSize, false, false, ssBoardSpread::kContiguous, 0, &loaded};
-  ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kLenient)) return false;
   // The sum covers the last item as it lies in the image, never past it; a
   // missing file gives no bytes and so no game.
   const size_t offset = LastCodeOffset(config);

@@ -90,7 +90,7 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
       {"code", image_.data(), image_.size(), false},
       {"pcm", samples_.data(), samples_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, has_pcm ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, has_pcm ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SegaUfoCatcherDriver::AcknowledgeIrq);

@@ -170,7 +170,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
       {"bank", bank_.get(), kBankAreaSize, false},
       {"pcm", pcm_area_.data(), pcm_area_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, layout.area ? 3 : 2, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, layout.area ? 3 : 2, ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80();
 

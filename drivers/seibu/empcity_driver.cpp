@@ -89,7 +89,7 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {option("opn1_mix", kOpn1Mix), option("opn2_mix", kOpn2Mix)};
   // The MSM5205 plays its area as created: no sample item is read.
   const ssBoardRegion regions[] = {{"code", space_.data(), space_.size(), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &EmpireCityDriver::AcknowledgeIrq);
   MapBoard();

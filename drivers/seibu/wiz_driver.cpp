@@ -71,7 +71,7 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", code_.data(), code_.size(), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &WizDriver::AcknowledgeIrq);
   MapBoard();

@@ -125,7 +125,7 @@ bool HyperpacDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ReorderCode();
 
   vector_ = 0xFF;

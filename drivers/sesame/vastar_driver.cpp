@@ -63,7 +63,7 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   }
   // Items go to their offset and stop at the end of the area.
   const ssBoardRegion regions[] = {{"code", area_, sizeof(area_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &VastarDriver::Acknowledge);
   cpumem_set_bus16_be();

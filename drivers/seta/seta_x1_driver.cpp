@@ -142,7 +142,7 @@ bool SetaX1Driver::Open(ssIfDriverConfig* config) {
   }
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
 
-  LoadFiles(config);
+  if (!LoadFiles(config)) return false;
   if (info) info->SetTitle(b.title);
   FixUp();
   ApplyPatches();
@@ -175,7 +175,7 @@ bool SetaX1Driver::Open(ssIfDriverConfig* config) {
 
 // Items come from the title list: an offset outside main memory or the PCM
 // area stores nothing, and each "code" member gives at most the first 1 MB.
-void SetaX1Driver::LoadFiles(ssIfDriverConfig* config) {
+bool SetaX1Driver::LoadFiles(ssIfDriverConfig* config) {
   const seta::Board& b = *board_;
   const bool swapped = Is(b, "kamenrid") || Is(b, "msgundam");
   const uint32_t swapped_from = Is(b, "blandia") ? 0x100000 : Is(b, "gundamex") ? 0x500000 : 0;
@@ -196,20 +196,21 @@ void SetaX1Driver::LoadFiles(ssIfDriverConfig* config) {
   if (swapped_from) regions[count++] = swap_at;
   regions[count++] = code;
   regions[count++] = pcm;
-  ssBoardLoadRegions(*this, config, regions, count, ssBoardErrorStyle::kLenient);
-  if (!split_pcm) return;
+  if (!ssBoardLoadRegions(*this, config, regions, count, ssBoardErrorStyle::kLenient)) return false;
+  if (!split_pcm) return true;
 
   // The prototype's PCM members: the first 128 KB at the offset, the next
   // 128 KB at offset + 0x140000 (below 0x100000) or + 0x100000.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return;
+  if (!entry) return true;
   ssUnZip zip;
-  if (!zip.Open(entry->archive)) return;
+  if (!zip.Open(entry->archive)) return true;
   const std::unique_ptr<uint8_t[]> staging(new uint8_t[kStagingSize]);
   for (const ssRomEntry& item : entry->roms) {
     if (item.type != "pcm" || item.offset < 0) continue;
     std::memset(staging.get(), 0, kStagingSize);
     const int32_t got = zip.ReadFile(item.file, staging.get(), kStagingSize, 0, item.crc32);
+    ssBoardWarnMember(*this, item, got, kStagingSize);
     if (got <= 0) continue;
     const uint64_t o = uint32_t(item.offset);
     const uint64_t second = o + (o < 0x100000 ? 0x140000 : 0x100000);
@@ -218,6 +219,7 @@ void SetaX1Driver::LoadFiles(ssIfDriverConfig* config) {
     if (second + kHalf <= kPcmAreaSize) std::memcpy(pcm_.get() + second, staging.get() + kHalf, kHalf);
   }
   zip.Close();
+  return true;
 }
 
 void SetaX1Driver::FixUp() {

@@ -116,7 +116,7 @@ class SetaX1Driver : public ssSoundDriver {
 
  private:
   explicit SetaX1Driver(const seta::Board& board);
-  void LoadFiles(ssIfDriverConfig* config);
+  bool LoadFiles(ssIfDriverConfig* config);
   void FixUp();
   void ApplyPatches();
   void MapBoard();

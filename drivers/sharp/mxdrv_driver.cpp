@@ -91,7 +91,15 @@ bool Mxdrv::LoadProgram() {
     SetError(kErrorFileOpen, kProgramFile);
     return false;
   }
-  file.Read(program_.get(), kProgramSize, -1, 0);
+  const int32_t got = file.Read(program_.get(), kProgramSize, -1, 0);
+  // The 68000 starts from the reset vectors at the program's first bytes:
+  // the program counter must be even and inside the program's 64 KB, or
+  // the file is no player program.
+  const uint32_t pc = got >= 8 ? ProgramLong(4) : 1;
+  if (got < 8 || (pc & 1) != 0 || pc >= kProgramSize) {
+    SetError(kErrorInvalidFormat, kProgramFile);
+    return false;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "archive/unzip.h"
 #include "core/s98_writer.h"
@@ -169,11 +170,13 @@ bool X1Driver::ReadOptions(ssIfDriverConfig* config) {
 
   // The table sizes come from the title: negative counts and sizes, and
   // buffers beyond the limit, are refused rather than wrapped.
+  constexpr const char* kSizeNames[] = {"mdata_size", "mfile_size", "vdata_size", "vfile_size", "mdata_num"};
   const int32_t sizes[] = {option("mdata_size", 8192), option("mfile_size", 8192), option("vdata_size", 1024),
                            option("vfile_size", 1024), option("mdata_num", 64)};
-  for (int32_t v : sizes) {
-    if (v < 0) {
-      SetError(kErrorText, "Invalid option: negative music or voice data size or count");
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    if (sizes[i] < 0) {
+      SetError(kErrorText,
+               "Invalid option: " + std::string(kSizeNames[i]) + "=" + std::to_string(sizes[i]) + " is negative");
       return false;
     }
   }

@@ -137,6 +137,11 @@ bool X68kDriver::LoadItems(ssDriverConfig* entry) {
     SetError(kErrorArchiveOpen, entry->archive);
     return false;
   }
+  // The program: what the items put into the image. None read gives the
+  // first one's reason.
+  bool program = false;
+  int first_kind = kErrorNone;
+  std::string first_problem;
   for (const ssRomEntry& item : entry->roms) {
     const uint32_t offset = static_cast<uint32_t>(item.offset);
     uint32_t header = 0;
@@ -145,16 +150,36 @@ bool X68kDriver::LoadItems(ssDriverConfig* entry) {
     else if (item.type != "code") continue;
     // The header lies before the text; an item that would start before the
     // image or past it reads nothing.
-    if (offset < header || offset - header >= kImageSize) continue;
+    if (offset < header || offset - header >= kImageSize) {
+      AddWarning(kErrorText, item.file + ": offset " + std::to_string(item.offset) + " lies outside memory");
+      continue;
+    }
     const uint32_t at = offset - header;
     const size_t room = std::min(kItemLimit, kImageSize - at);
-    if (zip.ReadFile(item.file, image_.get() + at, room, int32_t(room), item.crc32) < 0) {
+    const int32_t got = zip.ReadFile(item.file, image_.get() + at, room, int32_t(room), item.crc32);
+    if (got < 0) {
       SetError(kErrorFileOpen, item.file);
       return false;
     }
+    // A program file has no fixed size: only an empty one is reported.
+    if (got == 0) {
+      int kind = kErrorNone;
+      const std::string problem = ssBoardMemberProblem(item, 0, room, &kind);
+      AddWarning(kind, problem);
+      if (first_problem.empty()) {
+        first_kind = kind;
+        first_problem = problem;
+      }
+    }
+    program = program || got > 0;
     if (item.type == "x" && image_[at] == 'H' && image_[at + 1] == 'U') RelocateX(offset);
   }
   zip.Close();
+  if (!program) {
+    if (first_problem.empty()) SetError(kErrorText, "No \"code\" file in the title's ROM list");
+    else SetError(first_kind, first_problem);
+    return false;
+  }
   return true;
 }
 

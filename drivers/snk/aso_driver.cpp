@@ -61,7 +61,7 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
   }
   const int mix = config ? config->GetOption("mixer", kMix) : kMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   opl_->Init(kChipClock);
   opl_->SetVolume(0, 0, mix);

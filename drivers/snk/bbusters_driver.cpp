@@ -90,7 +90,7 @@ bool BbustersDriver::Open(ssIfDriverConfig* config) {
       {"adpcma", adpcm_a_.get(), kSampleSize, false},
       {"adpcmb", adpcm_b_.get(), kSampleSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (variant_ == kMechatt)
     OpenOpna(config);
   else

@@ -66,7 +66,7 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   for (ssAY8910*& psg : psg_) {
     psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip);

@@ -67,7 +67,7 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &SNKMainEvent::AcknowledgeIrq);

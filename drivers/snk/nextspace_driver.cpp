@@ -58,7 +58,7 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM3812", "", "");
   }
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &NextSpaceDriver::AcknowledgeIrq);

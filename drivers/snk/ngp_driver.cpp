@@ -96,11 +96,15 @@ bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) return false;
   ssUnZip zip;
-  zip.Open(entry->archive);  // a missing archive fails at its items
+  const bool opened = zip.Open(entry->archive);  // a missing archive fails at its items
   for (const ssRomEntry& item : entry->roms) {
     if (item.type != "rom") continue;
     const int32_t size = zip.GetFileSize(item.file, item.crc32);
     if (size < 0) {
+      if (opened)
+        SetError(kErrorArchiveNotFound, item.file);
+      else
+        SetError(kErrorArchiveOpen, entry->archive);
       zip.Close();
       return false;
     }
@@ -125,7 +129,7 @@ bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("T6W28", "", "");
   }
   uint32_t crc = 0;
-  if (!LoadCartridge(config, crc)) return false;  // the base text stays
+  if (!LoadCartridge(config, crc)) return false;
 
   for (const NgpTitleEntry* t = g_titles; t->crcs[0] != 0; ++t) {
     if (!ListsCrc(t->crcs, crc)) continue;

@@ -75,7 +75,7 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
       {"code", memory_.get(), 0x10000, false},
       {"pcm", pcm_.get(), kPcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Snk68Driver::AcknowledgeIrq);

@@ -118,7 +118,7 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
   // Only the boards with a Y8950 have a use for its sample memory.
   const bool has_y8950 = variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2;
   const ssBoardRegion regions[] = {{"code", memory_.get(), 0x10000, false}, {"pcm", pcm_.get(), kPcmSize, false}};
-  ssBoardLoadRegions(*this, config, regions, has_y8950 ? 2 : 1, ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, has_y8950 ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
   MakeChips(config);
   if (task.GetSettings().s98enable && variant_ != kTdFever2) OpenLog(config);

@@ -53,7 +53,7 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM3526", "", "");
   }
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
 
   opl_ = new ssYM3526(kTimerA, kTimerB);

@@ -99,7 +99,7 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("SN76489 x2", "", "");
   }
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &IkkiDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -104,7 +104,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false, false, ssBoardSpread::kAlternate},
       {"pcm", pcm_, sizeof(pcm_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   WriteStubs();
 
   cpu_.Init(&m68000_info, nullptr);

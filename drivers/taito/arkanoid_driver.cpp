@@ -71,7 +71,7 @@ bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   // The interrupt entry is the patched RST 38h: the acknowledge answers 0
   // and leaves the line alone.

@@ -76,7 +76,7 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int opl_mix = option("opl_mix", kOplMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &BubbleBobbleDriver::AcknowledgeIrq);

@@ -64,7 +64,7 @@ bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int psg_mix[2] = {option("psg1_mix", kPsgMix), option("psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kTickVector;
   cpu_.Init(&z80_info, &ChacknPopDriver::AcknowledgeIrq);

@@ -63,7 +63,7 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   }
   const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DaisenpuuDriver::AcknowledgeIrq);

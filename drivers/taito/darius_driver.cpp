@@ -93,7 +93,7 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), true},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), true},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DariusDriver::AcknowledgeIrq);

@@ -74,7 +74,7 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
   const int opm_mix = option("opm_mix", kOpmMix);
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (info) info->SetTitle(kTitles[variant_]);
 
   cpu_.Init(&z80_info, &DarkMistDriver::AcknowledgeIrq);

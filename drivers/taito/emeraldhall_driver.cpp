@@ -57,7 +57,7 @@ bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
   }
   ssg_mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &EmeraldHallDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

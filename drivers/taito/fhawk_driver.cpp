@@ -37,7 +37,7 @@ ssSoundDriver* FightingHawkDriver::Create(ssIfDriverConfig* config) {
 
 bool FightingHawkDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo()) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetTitle("FIGHTING HAWK");

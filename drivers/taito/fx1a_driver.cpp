@@ -44,7 +44,7 @@ bool TaitoFX1ADriver::Open(ssIfDriverConfig* config) {
   const int setting = task.GetSettings().romeo_ym2608_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2608_gain_fm", setting) : setting;
 
-  LoadImages(config, "adpcma", "adpcmb");
+  if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();
 
   InitChipSharingAdpcm();

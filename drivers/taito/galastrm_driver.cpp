@@ -84,8 +84,8 @@ bool GalacticStormDriver::Open(ssIfDriverConfig* config) {
   }
   const int mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
 
-  TaitoLoadMainLanes(*this, config, main_.data(), kMainSize);
-  sound_.Load(*this, config, true);
+  if (!TaitoLoadMainLanes(*this, config, main_.data(), kMainSize)) return false;
+  if (!sound_.Load(*this, config, true)) return false;
 
   main_cpu_.InitWithAck(&m68ec020_info, nullptr);
   main_cpu_.Select();

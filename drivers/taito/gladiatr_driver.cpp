@@ -69,7 +69,7 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &GladiatorDriver::AcknowledgeIrq);

@@ -130,8 +130,8 @@ bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
   }
   const int mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
 
-  TaitoLoadMainLanes(*this, config, main_.data(), kMainSize);
-  sound_.Load(*this, config, false);  // no split samples on these boards
+  if (!TaitoLoadMainLanes(*this, config, main_.data(), kMainSize)) return false;
+  if (!sound_.Load(*this, config, false)) return false;  // no split samples on these boards
 
   main_cpu_.InitWithAck(&m68ec020_info, nullptr);
   main_cpu_.Select();

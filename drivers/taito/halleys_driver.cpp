@@ -55,7 +55,7 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   }
   const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &HalleysCometDriver::AcknowledgeIrq);

@@ -67,7 +67,7 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   const int fm_mix = option("fm_mix", kFmMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &LegendKageDriver::AcknowledgeIrq);

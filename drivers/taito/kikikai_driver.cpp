@@ -83,7 +83,7 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &KikikaiDriver::AcknowledgeIrq);

@@ -120,7 +120,7 @@ bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
   const ssBoardRegion regions[] = {{"code", program_, kProgramSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TaitoLsysZ80Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -84,7 +84,7 @@ bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), true},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &MidnightLandingDriver::AcknowledgeIrq);

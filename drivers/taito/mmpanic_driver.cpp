@@ -68,7 +68,7 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   // The "pcm" ROM is the main board's: nothing here plays it.
   const ssBoardRegion regions[] = {{"code", program_.get(), kProgramSize, false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &MmPanicDriver::AcknowledgeIrq);

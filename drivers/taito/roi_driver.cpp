@@ -51,7 +51,7 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
   ssDriverInfo* info = task.GetDriverInfo();
   if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (info) {
     info->SetTitle("RETURN OF INVADERS");
     info->SetChipNames("SN76496 x2", "", "");

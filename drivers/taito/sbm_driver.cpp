@@ -37,7 +37,7 @@ bool SBMDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("YM2610B", "", "");
   }
-  LoadImages(config, "adpcm", nullptr);
+  if (!LoadImages(config, "adpcm", nullptr)) return false;
   StartZ80();
 
   chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_a_.get(), adpcm_a_size_);

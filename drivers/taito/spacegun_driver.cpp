@@ -99,7 +99,7 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
       {"adpcma", adpcm_a_.get(), kAdpcmSize, false},
       {"adpcmb", adpcm_b_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssBoardInterleaveHalves(program_.get(), kProgramSize, lanes.get(), 2 * kLaneSize, kLaneSize);
 
   const Layout& layout = kLayouts[variant_];

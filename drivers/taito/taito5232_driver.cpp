@@ -169,7 +169,7 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   const int dac_mix = m.dac ? option("dac_mix", kDacMix) : 0;
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
   MapMemory();

@@ -76,7 +76,7 @@ bool TaitoDriver::Open(ssIfDriverConfig* config) {
   const int adpcmb_mix = option("adpcmb_mix", settings.ym2610_volume_adpcmb);
   stereo_ = option("stereo", 1) != 0;
 
-  LoadImages(config, "adpcma", "adpcmb");
+  if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();
 
   InitChipSharingAdpcm();

@@ -37,22 +37,24 @@ TaitoEnsoniqSound::~TaitoEnsoniqSound() {
   if (current_ == this) current_ = nullptr;
 }
 
-void TaitoEnsoniqSound::Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split) {
+bool TaitoEnsoniqSound::Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split) {
   std::vector<uint8_t> lanes(2 * kSubRom);
-  const ssBoardRegion regions[] = {
+  ssBoardRegion regions[] = {
       {"sub0", lanes.data(), kSubRom, true},
       {"sub1", lanes.data() + kSubRom, kSubRom, true},
       // Each ROM byte is the high byte of a little-endian sample word.
       {"pcm", samples_.data() + 1, samples_.size() - 1, false, false, ssBoardSpread::kAlternate, 2 * kItemLimit},
   };
-  ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  regions[0].program = regions[1].program = true;  // the sound 68000's program
+  if (!ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssBoardInterleaveHalves(program_.data(), program_.size(), lanes.data(), lanes.size(), kSubRom);
-  if (split) LoadSplit(config);
+  if (split) LoadSplit(driver, config);
+  return true;
 }
 
 // A split item's 256 KB quarters land second, first, fourth, third: byte j
 // goes to the high byte of word offset / 2 + (j ^ 0x40000).
-void TaitoEnsoniqSound::LoadSplit(ssIfDriverConfig* config) {
+void TaitoEnsoniqSound::LoadSplit(ssSoundDriver& driver, ssIfDriverConfig* config) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (!entry) return;
   ssUnZip zip;
@@ -62,6 +64,7 @@ void TaitoEnsoniqSound::LoadSplit(ssIfDriverConfig* config) {
     if (item.type != "pcms" || item.offset < 0) continue;
     staging.assign(kPcmsSpan, 0);
     const int32_t got = zip.ReadFile(item.file, staging.data(), staging.size(), 0, item.crc32);
+    ssBoardWarnMember(driver, item, got, staging.size());
     const uint64_t base = uint64_t(uint32_t(item.offset)) + 1;
     for (int32_t j = 0; j < got; ++j) {
       const uint64_t at = base + 2 * uint64_t(uint32_t(j) ^ 0x40000u);
@@ -191,7 +194,7 @@ int TaitoEnsoniqSound::AcknowledgeIrq(int line) {
 
 // ---- Main processor -------------------------------------------------------------
 
-void TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size) {
+bool TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size) {
   const uint32_t lane = program_size / 4;
   std::vector<uint8_t> lanes(program_size);
   const ssBoardRegion regions[] = {
@@ -200,8 +203,9 @@ void TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t
       {"main2", lanes.data() + 2 * lane, lane, true},
       {"main3", lanes.data() + 3 * lane, lane, true},
   };
-  ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   TaitoSpreadMainLanes(program, lanes.data(), lane);
+  return true;
 }
 
 void TaitoMapMain(const TaitoMainMap& m) {

@@ -47,7 +47,7 @@ class TaitoEnsoniqSound {
 
   // "sub0", "sub1", "pcm" and, with `split`, "pcms" of the title's items
   // (lenient: what is missing stays zero).
-  void Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split);
+  bool Load(ssSoundDriver& driver, ssIfDriverConfig* config, bool split);
   // Slot 1: the 68000 and its map, reset from the program's first 8 bytes.
   void StartCpu();
   // The ES5510, the ES5505 at `mix` and the register view.
@@ -85,7 +85,7 @@ class TaitoEnsoniqSound {
 
  private:
   static uint32_t SharedIndex(uint32_t address) { return (address >> 1) & (kSharedSize - 1); }
-  void LoadSplit(ssIfDriverConfig* config);
+  void LoadSplit(ssSoundDriver& driver, ssIfDriverConfig* config);
 
   static TaitoEnsoniqSound* current_;
 
@@ -117,6 +117,6 @@ struct TaitoMainMap {
   uint8_t* shared_page;
   uint32_t shared_base;
 };
-void TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size);
+bool TaitoLoadMainLanes(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* program, uint32_t program_size);
 // Maps the active slot.
 void TaitoMapMain(const TaitoMainMap& map);

@@ -86,7 +86,7 @@ uint32_t TaitoF3Driver::SubAreaSize(int64_t option, bool has_sub2) {
   return uint32_t(std::clamp<int64_t>(option, least, kSubMax));
 }
 
-void TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
+bool TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
   has_sub2 = HasRegion(config, "sub2");
   const int sub_size = config ? config->GetOption("sub_size", kDefaultSubSize) : kDefaultSubSize;
   sub_.assign(SubAreaSize(sub_size, has_sub2), 0);
@@ -95,7 +95,7 @@ void TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
   // straight to their areas.
   std::vector<uint8_t> lanes(4 * kMainLane + 2 * kSubLane);
   uint8_t* sub_lanes = lanes.data() + 4 * kMainLane;
-  const ssBoardRegion regions[] = {
+  ssBoardRegion regions[] = {
       {"main0", lanes.data(), kMainLane, true},
       {"main1", lanes.data() + kMainLane, kMainLane, true},
       {"main2", lanes.data() + 2 * kMainLane, kMainLane, true},
@@ -106,10 +106,12 @@ void TaitoF3Driver::LoadImages(ssIfDriverConfig* config, bool& has_sub2) {
       // Each ROM byte is the high byte of a little-endian sample word.
       {"pcm", samples_.data() + 1, kSampleSize - 1, false, false, ssBoardSpread::kAlternate, 2 * kStagingSize},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  regions[4].program = regions[5].program = true;  // the sound 68000's program
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   TaitoSpreadMainLanes(main_.data(), lanes.data(), kMainLane);
   ssBoardInterleaveHalves(sub_.data(), sub_.size(), sub_lanes, 2 * kSubLane, kSubLane);
   FindBankMask(config);
+  return true;
 }
 
 // The highest "pcm" load offset with that item's size decides the mask.
@@ -171,7 +173,7 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
   const int mix = option("es5505_mix", kMixDefault);
 
   bool has_sub2 = false;
-  LoadImages(config, has_sub2);
+  if (!LoadImages(config, has_sub2)) return false;
 
   cpu_.InitWithAck(&m68000_info, &TaitoF3Driver::AcknowledgeIrq);
   MapBoard();

@@ -100,7 +100,7 @@ class TaitoF3Driver : public ssSoundDriver {
 
  private:
   TaitoF3Driver();
-  void LoadImages(ssIfDriverConfig* config, bool& has_sub2);
+  bool LoadImages(ssIfDriverConfig* config, bool& has_sub2);
   void FindBankMask(ssIfDriverConfig* config);
   void MapBoard();
   void WriteOutputPort(int reg, uint8_t value);

@@ -68,16 +68,17 @@ TaitoOpnbBoard::~TaitoOpnbBoard() {
   if (active_ == this) active_ = nullptr;
 }
 
-void TaitoOpnbBoard::LoadImages(ssIfDriverConfig* config, const char* adpcm_a_region, const char* adpcm_b_region) {
+bool TaitoOpnbBoard::LoadImages(ssIfDriverConfig* config, const char* adpcm_a_region, const char* adpcm_b_region) {
   const ssBoardRegion regions[] = {
       {"code", program_.get(), kProgramSize, true},
       {adpcm_a_region ? adpcm_a_region : "", adpcm_a_region ? adpcm_a_.get() : nullptr, adpcm_a_size_, false},
       {adpcm_b_region ? adpcm_b_region : "", adpcm_b_region ? adpcm_b_.get() : nullptr, adpcm_b_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // The flags follow the list, whatever the reads gave.
   adpcm_a_loaded_ = adpcm_a_.get() && ListsRegion(config, adpcm_a_region);
   adpcm_b_loaded_ = adpcm_b_.get() && ListsRegion(config, adpcm_b_region);
+  return true;
 }
 
 void TaitoOpnbBoard::StartZ80() {

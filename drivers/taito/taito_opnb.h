@@ -103,7 +103,7 @@ class TaitoOpnbBoard : public ssSoundDriver {
   // Reads the "code" items into the program image from its start and the
   // two ADPCM regions at their offsets (names: null for a board without
   // one), noting which ADPCM regions the title lists.
-  void LoadImages(ssIfDriverConfig* config, const char* adpcm_a_region, const char* adpcm_b_region);
+  bool LoadImages(ssIfDriverConfig* config, const char* adpcm_a_region, const char* adpcm_b_region);
   // Z80 init with the hold acknowledge, the map with page 1 at 0x4000, the
   // port array, reset.
   void StartZ80();

@@ -154,7 +154,7 @@ bool TaitoZSG2Driver::Open(ssIfDriverConfig* config) {
       {"code", program_.get(), kProgramSize, false},
       {"pcm", pcm_.get(), pcm_size_, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (variant_ == kGnet) SwapGnetWords();
 
   MapBus();

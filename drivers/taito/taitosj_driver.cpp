@@ -82,7 +82,7 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = option("psg_mix", kPsgMix);
   const int dac_mix = option("dac_mix", kDacMix);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TaitoSJDriver::AcknowledgeIrq);

@@ -60,7 +60,7 @@ bool Tinkle2Driver::Open(ssIfDriverConfig* config) {
   }
   ssg_mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Tinkle2Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -104,7 +104,7 @@ bool TnzsDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2203", "", "");
   }
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TnzsDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

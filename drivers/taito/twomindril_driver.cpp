@@ -90,7 +90,7 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
       {"code", program_.get(), kProgramSize, false, false, ssBoardSpread::kAlternate, kLoadBuffer},
       {"adpcma", adpcm_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   Patch();
 
   instance_ = this;

@@ -57,7 +57,7 @@ bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_ ? pcm_rom_ : nullptr, sizeof(pcm_rom_), false},  // Master of Weapon has no MSM6295
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (ssDriverInfo* info = task.GetDriverInfo()) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);

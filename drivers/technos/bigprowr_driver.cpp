@@ -79,7 +79,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = ssTechnosOption(config, "psg_mix", kPsgMix);
   const int dac_mix = ssTechnosOption(config, "dac_mix", kDacMix);
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();

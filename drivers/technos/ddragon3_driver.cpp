@@ -82,7 +82,7 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DoubleDragon3Driver::Acknowledge);

@@ -77,7 +77,7 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &DoubleDragonDriver::Acknowledge);

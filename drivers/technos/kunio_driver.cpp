@@ -113,7 +113,7 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
       {"code", image_, sizeof(image_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   // The sample registers belong to this title alone.
   for (int n = 0; n < 2; ++n) start_[n] = end_[n] = played_offset_[n] = played_length_[n] = 0;

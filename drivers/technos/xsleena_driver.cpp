@@ -58,7 +58,7 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2203 x2", "", "");
   }
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&hd6309_info, &XaindSleenaDriver::Acknowledge);

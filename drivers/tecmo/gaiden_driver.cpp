@@ -69,7 +69,7 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&NinjaGaidenDriver::AcknowledgeHold);
   MapCode(0x0000, 0xEFFF, program_);

@@ -59,7 +59,7 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
   }
   const int psg_mix = TecmoOption(config, "psg_mix", kPsgMix);
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&SolomonDriver::AcknowledgeHold);
   MapCode(0x0000, 0xFFFF, memory_);

@@ -49,7 +49,7 @@ bool SpbactnDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), true},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&SpbactnDriver::AcknowledgeZero);
   if (ssDriverInfo* info = task.GetDriverInfo()) {

@@ -51,7 +51,7 @@ bool TbowlDriver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), true},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&TbowlDriver::AcknowledgeHold);
   if (ssDriverInfo* info = task.GetDriverInfo()) {

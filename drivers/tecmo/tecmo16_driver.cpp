@@ -58,7 +58,7 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&Tecmo16Driver::AcknowledgeZero);
   MapCode(0x0000, 0xEFFF, program_);

@@ -76,7 +76,7 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
       {"pcm", ymz_rom_.get(), kYmzSize, false},
       {"pcm2", oki_rom_.get(), kOkiSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&TecmoSysDriver::AcknowledgeFF);
   uint8_t* area = area_.get();

@@ -67,7 +67,7 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
       {"code", program_, sizeof(program_), false},
       {"pcm", adpcm_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   StartZ80(&TecmoWC90Driver::AcknowledgeHold);
   MapCode(0x0000, 0xBFFF, program_);

@@ -68,7 +68,7 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("AY-3-8910 x2", "", "");
   }
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   stop_code_ = ssTehkanOption(config, "stop", kStopCode);
 
   vector_ = 0xFF;

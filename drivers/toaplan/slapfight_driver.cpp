@@ -88,7 +88,7 @@ bool SlapFightDriver::Open(ssIfDriverConfig* config) {
   }
   // Every item goes to the start of the image and is cut at its end.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   // Reads of 0x2000-0x7FFF and 0x9000-0x9FFF do not see the image; every
   // fetch does.

@@ -129,7 +129,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
       {"code", code_.data(), code_.size(), false, true},
       {"pcm", pcm_.data(), pcm_.size(), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   mailbox_ = board.mailbox;
   opm_address_ = board.opm;
   oki_address_ = board.oki;

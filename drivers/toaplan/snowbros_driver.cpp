@@ -53,7 +53,7 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &SnowBrosDriver::Acknowledge);

@@ -69,7 +69,7 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
   }
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z180_info, &Toaplan1Driver::AcknowledgeIrq);

@@ -148,7 +148,7 @@ bool ToaplanTPDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), true},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   SetBoard();
 
   MapV25();

@@ -93,7 +93,7 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", pcm_, sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   // A program dumped low byte first is made big-endian.
   if (code_[0x100] == 0x71 && code_[0x101] == 0x4E)
     for (int i = 0; i < kCodeSize; i += 2) std::swap(code_[i], code_[i + 1]);

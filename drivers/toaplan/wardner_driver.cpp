@@ -54,7 +54,7 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
   const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &AcknowledgeZero);
   cpumem_set_bus16_be();

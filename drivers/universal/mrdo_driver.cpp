@@ -61,7 +61,7 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
                         config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &MrDoDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

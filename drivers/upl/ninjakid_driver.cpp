@@ -67,7 +67,7 @@ bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", reinterpret_cast<uint8_t*>(pcm_), sizeof(pcm_), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &NinjaKidDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -67,7 +67,7 @@ bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   }
   const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(image_ + 0x7000, image_ + 0x6000, 0x1000);
 
   cpu_.Init(&z80_info, &Nova2001Driver::AcknowledgeIrq);

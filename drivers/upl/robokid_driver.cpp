@@ -52,7 +52,7 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
   const int mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   // Every code item goes to the start of the area, whatever its offset.
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), true}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &RobokidDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -71,7 +71,7 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
   }
   mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &SuperElephantDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

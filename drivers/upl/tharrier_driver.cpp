@@ -76,7 +76,7 @@ bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
       {"pcm1", pcm_[0], sizeof(pcm_[0]), false},
       {"pcm2", pcm_[1], sizeof(pcm_[1]), false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TaskForceHarrierDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();

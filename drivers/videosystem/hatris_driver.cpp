@@ -71,7 +71,7 @@ bool HatrisDriver::Open(ssIfDriverConfig* config) {
     log_->Open(entry ? entry->archive : std::string("hatris"));
   }
 
-  LoadAndStartZ80(config, &HatrisDriver::Acknowledge);
+  if (!LoadAndStartZ80(config, &HatrisDriver::Acknowledge)) return false;
   uint8_t* code = code_.get();
   cpumem_map_fetch(0x0000, 0x77FF, code);
   cpumem_map_read(0x0000, 0x77FF, code);

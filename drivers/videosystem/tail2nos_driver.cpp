@@ -59,7 +59,7 @@ bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
                         Option(config, "rhythm_mix", settings.ym2608_volume_rhythmt),
                         Option(config, "adpcm_mix", settings.ym2608_volume_adpcm)};
 
-  LoadAndStartZ80(config, &Tail2nosDriver::Acknowledge);
+  if (!LoadAndStartZ80(config, &Tail2nosDriver::Acknowledge)) return false;
   uint8_t* code = code_.get();
   cpumem_map_fetch(0x0000, 0x77FF, code);
   cpumem_map_read(0x0000, 0x77FF, code);

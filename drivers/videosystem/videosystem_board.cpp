@@ -68,7 +68,7 @@ bool VsBoard::Open(ssIfDriverConfig* config) {
       {"adpcma", adpcm_a_.get(), spec_.adpcm_a_size, false},
       {"adpcmb", adpcm_b_.get(), spec_.adpcm_b_size, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (spec_.swap_adpcm_a)
     for (uint32_t i = 0; i + 1 < spec_.adpcm_a_size; i += 2) std::swap(adpcm_a_[i], adpcm_a_[i + 1]);
 

@@ -23,15 +23,16 @@ VsOpnaBoard::~VsOpnaBoard() {
   delete chip_;
 }
 
-void VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack) {
+bool VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack) {
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", adpcm_.get(), kAdpcmSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   vector_ = kVector;
   cpu_.Init(&z80_info, ack);
   cpumem_set_bus16_be();
+  return true;
 }
 
 void VsOpnaBoard::ResetZ80() {

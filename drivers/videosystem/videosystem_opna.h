@@ -43,7 +43,7 @@ class VsOpnaBoard : public ssSoundDriver {
   explicit VsOpnaBoard(double cpu_clock);
   // The files, the Z80 on a 16-bit bus with the hold acknowledge; the
   // caller maps memory and ports, then calls ResetZ80.
-  void LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack);
+  bool LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack);
   void ResetZ80();
   // The chip at 8 MHz on the ADPCM memory with its interrupt target; the
   // caller sets the levels and adds it to the mixer.

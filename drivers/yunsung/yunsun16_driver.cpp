@@ -87,7 +87,7 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
       {"code", code_, sizeof(code_), false},
       {"pcm", samples_.get(), kSampleSize, false},
   };
-  ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Yunsun16Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();

@@ -116,6 +116,7 @@ bool ZxayDriver::ReadFile(ssIfDriverConfig* config, std::string& source) {
       return false;
     }
     file_size_ = static_cast<size_t>(got);
+    source = item.file;  // errors name the member the file came from
   }
   zip.Close();
   return true;
@@ -150,6 +151,7 @@ bool ZxayDriver::Open(ssIfDriverConfig* config) {
 
   std::string source;
   if (!ReadFile(config, source)) return false;
+  source_ = source;
   if (!ZxayFile(file_.get(), file_size_).HasSignature()) {
     SetError(kErrorInvalidFormat, source);
     return false;
@@ -203,8 +205,15 @@ bool ZxayDriver::Play(int code) {
   playing_ = false;
   const ZxayFile file(file_.get(), file_size_);
   ZxaySong song;
-  // A code the song table has no entry for plays nothing.
-  if (!file.ReadSong(code, song)) return false;
+  // A code the song table has no entry for plays nothing; a song entry the
+  // file does not hold whole is damage.
+  if (!file.ReadSong(code, song)) {
+    if (code < 0 || code >= file.SongCount())
+      SetError(kErrorText, "No song " + std::to_string(code) + " in " + source_);
+    else
+      SetError(kErrorInvalidFormat, source_);
+    return false;
+  }
 
   // ROM area of RETs, then 0xFF up to the screen, then RAM cleared.
   uint8_t* m = memory_.get();

@@ -63,6 +63,7 @@ class ZxayDriver : public ssSoundDriver {
  private:
   ZxayDriver();
   bool ReadFile(ssIfDriverConfig* config, std::string& source);
+  std::string source_;  // the file or member, as errors name it
   void NameEntry(ssIfDriverConfig* config);
   void InitCpu();
   void WriteAy(int port, int data);

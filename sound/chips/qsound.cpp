@@ -1,8 +1,11 @@
 #include "sound/chips/qsound.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive/unzip.h"
 #include "core/sound_task.h"
@@ -76,17 +79,51 @@ void ssQSound::BuildRegisterMap() {
   map_[0xE7] = &delay_[kDryRight].volume;
 }
 
-// A member that cannot be read leaves the ROM zero: every pan, filter and
-// ADPCM step coefficient is then 0.
+namespace {
+// Member names compare case-blind, as the archive set finds them.
+bool same_name(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+// Without the right ROM every pan, filter and ADPCM step coefficient would
+// be 0 and the chip silent: a ROM missing, unreadable, short or of another
+// CRC-32 fails Init with its reason.
 bool ssQSound::LoadDspRom() {
   std::memset(dsp_, 0, sizeof(dsp_));
+  load_error_.clear();
   ssUnZip zip;
-  if (!zip.Open(kDspRomArchive)) return false;
+  if (!zip.Open(kDspRomArchive)) {
+    load_error_ = std::string("File open error: ") + kDspRomArchive + ".zip";
+    return false;
+  }
   uint8_t image[kDspRomBytes] = {};
-  if (zip.ReadFile(kDspRomName, image, sizeof(image), kDspRomBytes, kDspRomCrc) > 0)
+  const int32_t got = zip.ReadFile(kDspRomName, image, sizeof(image), kDspRomBytes, kDspRomCrc);
+  if (got == kDspRomBytes) {
     for (int n = 0; n < kDspRomWords; ++n) dsp_[n] = int16_t(image[2 * n] | (image[2 * n + 1] << 8));
+  } else if (got >= 0) {
+    load_error_ = std::string("File read error: ") + kDspRomName + " (" + std::to_string(got) + " of " +
+                  std::to_string(kDspRomBytes) + " bytes)";
+  } else if (got < -1) {
+    load_error_ = std::string("File read error: ") + kDspRomName;
+  } else {
+    // Not there by name and CRC-32: another file under the name, or none.
+    load_error_ = std::string("Archive not found: ") + kDspRomName;
+    for (const ssUnZip::Member& m : zip.ListMembers()) {
+      if (!same_name(m.name, kDspRomName)) continue;
+      char text[96];
+      std::snprintf(text, sizeof text, "Invalid file format: %s (CRC-32 %08X, not %08X)", kDspRomName,
+                    static_cast<unsigned>(m.crc32), static_cast<unsigned>(kDspRomCrc));
+      load_error_ = text;
+      break;
+    }
+  }
   zip.Close();
-  return true;
+  return load_error_.empty();
 }
 
 bool ssQSound::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {

@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/sound_chip.h"
 
@@ -113,9 +114,14 @@ class ssQSound : public ssSoundChip {
   ~ssQSound() override;
 
   // ---- qsound.cpp ---------------------------------------------------------------
-  // Reads the DSP ROM; false when the archive set "qsound" does not open.
-  // `rom` holds rom_size bytes of samples (not owned).
+  // Reads the DSP ROM; false when it cannot be had whole from the archive
+  // set "qsound" (LoadError then says why). `rom` holds rom_size bytes of
+  // samples (not owned).
   bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // Why the last Init failed, as the driver shows it: "File open error:
+  // qsound.zip", "Archive not found: dl-1425.bin", "Invalid file format:
+  // dl-1425.bin (CRC-32 ..., not ...)", "File read error: ...".
+  const std::string& LoadError() const { return load_error_; }
   void Write(int port, uint8_t data);
   uint8_t ReadStatus() const { return uint8_t(ready_); }
 
@@ -151,6 +157,7 @@ class ssQSound : public ssSoundChip {
   void WriteRegister(uint8_t reg, uint16_t data);
   void ShowLevels(int voice);
   bool LoadDspRom();
+  std::string load_error_;
 
   // qsound_dsp.cpp
   void InitialisationStep();

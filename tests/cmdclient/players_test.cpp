@@ -54,10 +54,12 @@ TEST_F(Players, OnlyTheFirstServesAndTheClientReachesIt) {
   EXPECT_TRUE(std::filesystem::exists(list));
   EXPECT_EQ(Client({"override"}), "MirlClient: Success.\n");
   EXPECT_EQ(Client({"release"}), "MirlClient: Success.\n");
-  // No driver is playing, and the list holds no such title.
-  EXPECT_EQ(Client({"code", "0x10"}, mirlctl::kExitNotCarriedOut), "MirlClient: Command was not carried out.\n");
+  // No driver is playing, and the list holds no such title: the report
+  // gives the player's reason.
+  EXPECT_EQ(Client({"code", "0x10"}, mirlctl::kExitNotCarriedOut),
+            "MirlClient: Command was not carried out.\n\nno title is playing\n");
   EXPECT_EQ(Client({"title", "title=a", "major=b", "sub=c"}, mirlctl::kExitNotCarriedOut),
-            "MirlClient: Command was not carried out.\n");
+            "MirlClient: Command was not carried out.\n\nno such title\n");
 
   // The second quits first; the first still serves.
   second->Signal(SIGTERM);

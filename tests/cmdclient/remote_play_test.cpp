@@ -29,6 +29,12 @@ class RemotePlay : public hub_test::HubTest {
     EXPECT_EQ(p.Wait(), 0);
     return p.Stderr();
   }
+  // The same for a command the player does not carry out: exit status 1.
+  std::string FailingClient(const std::vector<std::string>& args) {
+    proc_test::Process p(MIRL_CLIENT, args, {}, session.setup.root(), session.setup.file("client.err"));
+    EXPECT_EQ(p.Wait(), 1);
+    return p.Stderr();
+  }
   UserSession session;
 };
 
@@ -54,6 +60,23 @@ TEST_F(RemotePlay, MirlctlOpensTheDemoTitleByItsFoldersAndPlaysItsTone) {
   ASSERT_EQ(session.Wait(), 0) << session.player.Stderr();
   EXPECT_NEAR(session.HeardFrequency(), kDemoToneHz, 2.0) << session.player.Stderr();
   EXPECT_TRUE(session.Shows(std::string(kDemoName) + " :: Tone", 1));
+}
+
+// A file the player cannot open, and a code with nothing open: mirlctl says
+// why, as the player has it, and exits 1.
+TEST_F(RemotePlay, ACommandThePlayerCannotCarryOutReportsItsReason) {
+  const std::string hub = std::string("MIRL_HUB_NAME=") + std::getenv("MIRL_HUB_NAME");
+  ASSERT_TRUE(session.Start("wait:4000 quit", 60000, {hub}));
+  ASSERT_TRUE(hub_test::eventually([] { return plat::NamedMutex::held(hub_names().server_mark); }))
+      << session.player.Stderr();
+
+  const std::string none = session.setup.file("none.xyz");
+  const std::string file = FailingClient({"file", none});
+  EXPECT_NE(file.find("Command was not carried out."), std::string::npos) << file;
+  EXPECT_NE(file.find("Unsupported file type: none.xyz"), std::string::npos) << file;
+  const std::string code = FailingClient({"code", "0x10"});
+  EXPECT_NE(code.find("no title is playing"), std::string::npos) << code;
+  EXPECT_EQ(session.Wait(), 0) << session.player.Stderr();
 }
 
 }  // namespace

@@ -266,7 +266,15 @@ FakeChip* g_file_chip = nullptr;
 
 class FileDriver : public ssSoundDriver {
  public:
-  bool Open(ssIfDriverConfig*) override { return ssSoundTask::GetInstance().AddChip(g_file_chip); }
+  // A file whose name holds "short" opens without a part of itself.
+  bool Open(ssIfDriverConfig* config) override {
+    auto* entry = dynamic_cast<ssDriverConfig*>(config);
+    if (entry && entry->archive.find("short") != std::string::npos) {
+      AddWarning(kErrorArchiveNotFound, "voice.bin");
+      AddWarning(kErrorFileRead, "song.bin (4 of 65536 bytes)");
+    }
+    return ssSoundTask::GetInstance().AddChip(g_file_chip);
+  }
   void Update(double, double) override {}
   void OnTimer(int) override {}
   bool Play(int) override { return true; }
@@ -319,13 +327,34 @@ TEST_F(ScreenOpenFile, AFileOpenedFromACodeListGoesBelowTheEntrysFolder) {
   EXPECT_EQ(file->GetParent(), &folder);
 }
 
+// A driver that opened without part of what it asked for: every warning on
+// the status line and each in the message log.
+TEST_F(ScreenOpenFile, WhatADriverOpenedWithoutIsShownAndLogged) {
+  Start();
+  ssFolder folder("games");
+  screen_->ShowFolder(&folder, nullptr);
+  const int before = screen_->MessageIndex();
+  EXPECT_EQ(screen_->OpenFile("/music/short.fak"), "");
+  EXPECT_EQ(screen_->TitleText(), "Archive not found: voice.bin / File read error: song.bin (4 of 65536 bytes)");
+  EXPECT_EQ(screen_->MessageLine(before + 1), "Archive not found: voice.bin");
+  EXPECT_EQ(screen_->MessageLine(before + 2), "File read error: song.bin (4 of 65536 bytes)");
+  EXPECT_EQ(screen_->MessageIndex(), (before + 2) % ssScreen::kMessageLines);
+  // A whole file says nothing more.
+  screen_->OpenFile("/music/whole.fak");
+  EXPECT_EQ(screen_->TitleText(), "whole.fak");
+  EXPECT_EQ(screen_->MessageIndex(), (before + 2) % ssScreen::kMessageLines);
+}
+
+// No binding takes the extension: the file's name is the reason, on the
+// title line and in the message log, whatever driver played before.
 TEST_F(ScreenOpenFile, AFileWithoutADriverLeavesTheNodeAndShowsTheError) {
   Start();
   ssFolder folder("games");
   screen_->ShowFolder(&folder, nullptr);
-  screen_->OpenFile("/music/picture.png");
+  EXPECT_EQ(screen_->OpenFile("/music/picture.png"), "Unsupported file type: picture.png");
   EXPECT_EQ(screen_->CurrentNode(), &folder);
-  EXPECT_EQ(screen_->TitleText(), "- Invalid driver -");
+  EXPECT_EQ(screen_->TitleText(), "Unsupported file type: picture.png");
+  EXPECT_EQ(screen_->MessageLine(screen_->MessageIndex()), "Unsupported file type: picture.png");
   EXPECT_TRUE(screen_->IsActive());
 }
 

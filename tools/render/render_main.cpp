@@ -23,7 +23,9 @@
 // refuses, an Open that fails or a code the driver cannot start each print
 // the reason (the driver's own text where it has one) on standard error,
 // leave no WAV behind and end the program with status 1. A wrong command
-// line ends it with status 2.
+// line ends it with status 2. What the driver opened without but still
+// plays (a member empty or cut short, an option clamped to its range) is
+// printed as "mirl-render: warning: TEXT" before the render, which goes on.
 //
 // SIGINT, SIGTERM and SIGHUP stop the render; the WAV is closed with a
 // header that matches its data, standard error says what it holds, and the
@@ -54,6 +56,7 @@
 namespace {
 
 void Fail(const std::string& reason) { std::fprintf(stderr, "mirl-render: %s\n", reason.c_str()); }
+void Warn(const std::string& text) { std::fprintf(stderr, "mirl-render: warning: %s\n", text.c_str()); }
 
 // The archive search: --dir, else the ini's data_dir (which the sound task
 // handed over when it loaded the settings), else the current directory;
@@ -148,6 +151,10 @@ int Render(RenderOptions& options) {
     Fail(reason);
     status = 1;
   } else {
+    // What the driver opened without (a member cut short, an option it
+    // clamped) is said as the player's status line says it; it still plays.
+    if (ssSoundDriver* driver = task.GetDriver())
+      for (const std::string& warning : driver->GetWarnings()) Warn(warning);
     status = WriteWav(task, options);
   }
   task.ChangeDriver(nullptr, nullptr);

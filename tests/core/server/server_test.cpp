@@ -115,7 +115,11 @@ protected:
             shown_entry = entry;
         };
         hooks.screen_title = [this](const std::string& text) { titles.push_back(text); };
-        hooks.screen_open_file = [this](const std::string& path) { opened.push_back(path); };
+        hooks.screen_message = [this](const std::string& text) { messages.push_back(text); };
+        hooks.screen_open_file = [this](const std::string& path) {
+            opened.push_back(path);
+            return open_file_error;
+        };
         LoadCatalogue();
         server = std::make_unique<ssSoundTaskServer>(task());
     }
@@ -181,7 +185,8 @@ protected:
     CommandBlock last{};
     std::vector<int> modes;
     std::vector<bool> active_calls;
-    std::vector<std::string> titles, opened;
+    std::vector<std::string> titles, opened, messages;
+    std::string open_file_error;  // what the screen answers for a file
     ssIfFolder* shown_node = nullptr;
     ssDriverConfig* shown_entry = nullptr;
 };
@@ -325,6 +330,47 @@ TEST_F(Server, ACodeTheDriverCannotStartAnswersZeroAndShowsItsReason) {
     EXPECT_EQ(driver->plays.back(), 3);
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.back(), "Archive not found: song.bin");
+    EXPECT_STREQ(last.text_out, "Archive not found: song.bin");
+    EXPECT_EQ(messages, std::vector<std::string>{"Command failed: code 0x03: Archive not found: song.bin"});
+}
+
+// Whatever fails, the client gets the reason in the block's text and the
+// message log keeps it; a command carried out leaves the text empty.
+TEST_F(Server, EveryFailedCommandLeavesItsReasonForTheClientAndTheLog) {
+    open_file_error = "Unsupported file type: song.xyz";
+    struct Case {
+        int32_t command;
+        std::string reason;
+        std::string logged;
+    } cases[] = {
+        {hub::kCode, "no title is playing", "Command failed: code 0x05: no title is playing"},
+        {hub::kStop, "no title is playing", "Command failed: stop: no title is playing"},
+        {hub::kFile, "Unsupported file type: song.xyz",
+         "Command failed: file /music/song.xyz: Unsupported file type: song.xyz"},
+        {hub::kTitle, "no such title", "Command failed: title \"Nobody\" in \"testfam/a1\": no such title"},
+        {hub::kTitle, "Invalid file format: board.zip",
+         "Command failed: title \"Beta\" in \"testfam/a1\": Invalid file format: board.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        messages.clear();
+        EXPECT_EQ(Exec(c.command,
+                       [&](CommandBlock& b) {
+                           b.code = 5;
+                           std::strcpy(b.file_name, "/music/song.xyz");
+                           std::strcpy(b.title, c.logged.find("Beta") != std::string::npos ? "Beta" : "Nobody");
+                           std::strcpy(b.major, "testfam");
+                           std::strcpy(b.sub, "a1");
+                           std::strcpy(b.text_out, "stale");
+                       }),
+                  0);
+        EXPECT_EQ(std::string(last.text_out), c.reason);
+        EXPECT_EQ(messages, std::vector<std::string>{c.logged});
+    }
+    messages.clear();
+    EXPECT_EQ(Title("Alpha", "testfam", "a1"), 1);
+    EXPECT_STREQ(last.text_out, "");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(Server, VolumeRegistersAndDriverCommandsActOnTheCurrentDriver) {
@@ -393,6 +439,10 @@ TEST_F(Server, OverrideReleaseAndFileGoToTheScreen) {
     EXPECT_EQ(modes, (std::vector<int>{2, 0}));
     EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/song.nsf"); }), 1);
     EXPECT_EQ(opened, std::vector<std::string>{"/music/song.nsf"});
+    // A file the screen could not open answers 0.
+    open_file_error = "File open error: /music/none.nsf";
+    EXPECT_EQ(Exec(hub::kFile, [](CommandBlock& b) { std::strcpy(b.file_name, "/music/none.nsf"); }), 0);
+    EXPECT_STREQ(last.text_out, "File open error: /music/none.nsf");
 }
 
 // ---- started by the sound task ----------------------------------------------------

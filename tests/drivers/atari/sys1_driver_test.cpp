@@ -176,7 +176,7 @@ TEST_F(Sys1Test, TitlesAndChipNames) {
   }
   Entry("atari", "system1", "nosuch", {{"code", "code.bin", 0}});
   EXPECT_FALSE(Start());
-  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: nosuch");
 }
 
 TEST_F(Sys1Test, S98LogClosesOnStopBeforeTheStopCode) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,27 +28,30 @@ class NullDriver final : public ssSoundDriver {
 };
 
 // One archive "items" in a private folder: a four-byte and an eight-byte
-// member.
+// member, an empty one and one of a whole 256-byte page.
 struct BoardLoader : ::testing::Test {
   fs::path dir;
   void SetUp() override {
     dir = fs::temp_directory_path() / ("mirl_board_loader_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     ASSERT_TRUE(mirl_test::WriteZip((dir / "items.zip").string(),
-                                    {{"four.bin", {1, 2, 3, 4}}, {"eight.bin", {11, 12, 13, 14, 15, 16, 17, 18}}}));
+                                    {{"four.bin", {1, 2, 3, 4}},
+                                     {"eight.bin", {11, 12, 13, 14, 15, 16, 17, 18}},
+                                     {"empty.bin", {}},
+                                     {"page.bin", std::vector<uint8_t>(256, 7)}}));
     ssUnZip::SetSearchDirs({dir.string() + "/"});
   }
   void TearDown() override {
     ssUnZip::SetSearchDirs({});
     fs::remove_all(dir);
   }
-  // Loads the items into a 6-byte region filled with 0xEE.
+  // Loads the items into a 6-byte region "data" filled with 0xEE.
   std::vector<uint8_t> Load(const std::vector<ssRomEntry>& items, ssBoardSpread spread, size_t item_limit = 0) {
     ssDriverConfig entry;
     entry.archive = "items";
     entry.roms = items;
     std::vector<uint8_t> region(6, 0xEE);
-    ssBoardRegion r{"code", region.data(), region.size(), false};
+    ssBoardRegion r{"data", region.data(), region.size(), false};
     r.spread = spread;
     r.item_limit = item_limit;
     NullDriver driver;
@@ -66,25 +70,25 @@ TEST_F(BoardLoader, ItemsStopAtTheRegionEnd) {
     size_t item_limit;
     V expected;
   } cases[] = {
-      {"longer than the rest fills to the end", {{"code", 2, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+      {"longer than the rest fills to the end", {{"data", 2, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
        V{E, E, 11, 12, 13, 14}},
-      {"offset at the end reads nothing", {{"code", 6, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+      {"offset at the end reads nothing", {{"data", 6, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
        V{E, E, E, E, E, E}},
-      {"offset past the end reads nothing", {{"code", 0x7FFFFFFF, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
+      {"offset past the end reads nothing", {{"data", 0x7FFFFFFF, 0, "eight.bin"}}, ssBoardSpread::kContiguous, 0,
        V{E, E, E, E, E, E}},
-      {"negative offset reads nothing", {{"code", -2, 0, "four.bin"}}, ssBoardSpread::kContiguous, 0,
+      {"negative offset reads nothing", {{"data", -2, 0, "four.bin"}}, ssBoardSpread::kContiguous, 0,
        V{E, E, E, E, E, E}},
-      {"several items at their offsets", {{"code", 0, 0, "four.bin"}, {"code", 4, 0, "eight.bin"}},
+      {"several items at their offsets", {{"data", 0, 0, "four.bin"}, {"data", 4, 0, "eight.bin"}},
        ssBoardSpread::kContiguous, 0, V{1, 2, 3, 4, 11, 12}},
       {"other regions are skipped", {{"pcm", 0, 0, "four.bin"}}, ssBoardSpread::kContiguous, 0,
        V{E, E, E, E, E, E}},
-      {"an item limit bounds each item", {{"code", 0, 0, "eight.bin"}, {"code", 3, 0, "four.bin"}},
+      {"an item limit bounds each item", {{"data", 0, 0, "eight.bin"}, {"data", 3, 0, "four.bin"}},
        ssBoardSpread::kContiguous, 3, V{11, 12, 13, 1, 2, 3}},
-      {"alternate bytes from an even offset", {{"code", 0, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
+      {"alternate bytes from an even offset", {{"data", 0, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
        V{1, E, 2, E, 3, E}},
-      {"alternate bytes from an odd offset", {{"code", 1, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
+      {"alternate bytes from an odd offset", {{"data", 1, 0, "four.bin"}}, ssBoardSpread::kAlternate, 0,
        V{E, 1, E, 2, E, 3}},
-      {"alternate bytes stop at the end", {{"code", 2, 0, "eight.bin"}}, ssBoardSpread::kAlternate, 0,
+      {"alternate bytes stop at the end", {{"data", 2, 0, "eight.bin"}}, ssBoardSpread::kAlternate, 0,
        V{E, E, 11, E, 12, E}},
   };
   for (const Case& c : cases) {
@@ -111,6 +115,7 @@ TEST_F(BoardLoader, StrictStylesReadPastAMissingMember) {
     NullDriver driver;
     EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, c.style));
     EXPECT_EQ(driver.GetErrorText(), c.missing_text);
+    EXPECT_EQ(driver.GetWarnings(), std::vector<std::string>{"Archive not found: missing.bin"});
     EXPECT_EQ(region, (std::vector<uint8_t>{0xEE, 0xEE, 1, 2, 3, 4}));
     entry.archive = "nothere";
     EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, &r, 1, c.style));
@@ -282,10 +287,10 @@ TEST_F(BoardLoader, LoadedCountsTheLastItemThatGaveBytes) {
     std::vector<ssRomEntry> items;
     size_t loaded;
   } cases[] = {
-      {"one item, cut at the region's end", {{"code", 0, 0, "eight.bin"}}, 6},
-      {"the last of two", {{"code", 0, 0, "eight.bin"}, {"code", 2, 0, "four.bin"}}, 4},
-      {"an item past the end leaves the count", {{"code", 0, 0, "four.bin"}, {"code", 9, 0, "eight.bin"}}, 4},
-      {"a missing member leaves the count", {{"code", 0, 0, "four.bin"}, {"code", 0, 0, "none.bin"}}, 4},
+      {"one item, cut at the region's end", {{"data", 0, 0, "eight.bin"}}, 6},
+      {"the last of two", {{"data", 0, 0, "eight.bin"}, {"data", 2, 0, "four.bin"}}, 4},
+      {"an item past the end leaves the count", {{"data", 0, 0, "four.bin"}, {"data", 9, 0, "eight.bin"}}, 4},
+      {"a missing member leaves the count", {{"data", 0, 0, "four.bin"}, {"data", 0, 0, "none.bin"}}, 4},
       {"nothing read", {{"pcm", 0, 0, "four.bin"}}, 0},
   };
   for (const Case& c : cases) {
@@ -295,7 +300,7 @@ TEST_F(BoardLoader, LoadedCountsTheLastItemThatGaveBytes) {
     entry.roms = c.items;
     std::vector<uint8_t> region(6, 0);
     size_t loaded = 0;
-    ssBoardRegion r{"code", region.data(), region.size(), false};
+    ssBoardRegion r{"data", region.data(), region.size(), false};
     r.loaded = &loaded;
     NullDriver driver;
     EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, &r, 1, ssBoardErrorStyle::kLenient));
@@ -322,6 +327,105 @@ TEST_F(BoardLoader, FromOffsetSplitsOneNameBetweenRegions) {
   NullDriver driver;
   EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
   EXPECT_EQ(memory, (std::vector<uint8_t>{2, 1, 4, 3, 0xEE, 1, 0xEE, 2, 0xEE, 3, 0xEE, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+// What a title's items did not give is said: the board's program decides
+// whether Open goes on, every other member is named among the warnings, in
+// every style.
+TEST_F(BoardLoader, WhatIsMissingOrShortIsNamed) {
+  struct Case {
+    const char* what;
+    std::vector<ssRomEntry> items;
+    const char* archive;
+    bool opens;
+    std::string error;                  // when it does not open
+    std::vector<std::string> warnings;  // when it does
+  } cases[] = {
+      {"the program whole", {{"code", 0, 0, "page.bin"}}, "items", true, "", {}},
+      {"a smaller ROM of whole pages is not short", {{"code", 0, 0, "page.bin"}, {"data", 0, 0, "page.bin"}},
+       "items", true, "", {}},
+      {"a data member missing, empty and cut",
+       {{"code", 0, 0, "page.bin"}, {"data", 0, 0, "none.bin"}, {"data", 0, 0, "empty.bin"},
+        {"data", 0, 0, "four.bin"}},
+       "items",
+       true,
+       "",
+       {"Archive not found: none.bin", "File read error: empty.bin (0 of 512 bytes)",
+        "File read error: four.bin (4 of 512 bytes)"}},
+      {"a program cut short still plays, and says so", {{"code", 0, 0, "four.bin"}}, "items", true, "",
+       {"File read error: four.bin (4 of 512 bytes)"}},
+      {"an item outside its region", {{"code", 0, 0, "page.bin"}, {"data", -2, 0, "four.bin"}}, "items", true, "",
+       {"four.bin: offset -2 lies outside region \"data\""}},
+      {"no program listed: the board runs what it has without one", {{"data", 0, 0, "page.bin"}}, "items", true, "",
+       {}},
+      {"the program missing", {{"code", 0, 0, "none.bin"}, {"data", 0, 0, "page.bin"}}, "items", false,
+       "Archive not found: none.bin", {}},
+      {"the program empty", {{"code", 0, 0, "empty.bin"}}, "items", false,
+       "File read error: empty.bin (0 of 512 bytes)", {}},
+      {"the program outside its region", {{"code", 600, 0, "page.bin"}}, "items", false,
+       "page.bin: offset 600 lies outside region \"code\"", {}},
+      {"no archive", {{"code", 0, 0, "page.bin"}}, "nothere", false, "Archive open error: nothere", {}},
+  };
+  for (ssBoardErrorStyle style : {ssBoardErrorStyle::kLenient, ssBoardErrorStyle::kQuiet,
+                                  ssBoardErrorStyle::kStrictArchive}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ssDriverConfig entry;
+      entry.archive = c.archive;
+      entry.roms = c.items;
+      std::vector<uint8_t> code(512), data(512);
+      const ssBoardRegion regions[] = {{"code", code.data(), code.size(), false},
+                                       {"data", data.data(), data.size(), false}};
+      NullDriver driver;
+      EXPECT_EQ(ssBoardLoadRegions(driver, &entry, regions, 2, style), c.opens);
+      if (c.opens)
+        EXPECT_EQ(driver.GetWarnings(), c.warnings);
+      else
+        EXPECT_EQ(driver.GetErrorText(), c.error);
+    }
+  }
+}
+
+// A region marked as the program counts as "code" does.
+TEST_F(BoardLoader, AMarkedRegionIsTheProgram) {
+  ssDriverConfig entry;
+  entry.archive = "items";
+  entry.roms = {{"sub1", 0, 0, "none.bin"}};
+  std::vector<uint8_t> lanes(512);
+  ssBoardRegion regions[] = {{"sub0", lanes.data(), 256, false}, {"sub1", lanes.data() + 256, 256, false}};
+  regions[0].program = regions[1].program = true;
+  NullDriver driver;
+  EXPECT_FALSE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
+  EXPECT_EQ(driver.GetErrorText(), "Archive not found: none.bin");
+  entry.roms = {{"sub1", 0, 0, "page.bin"}};
+  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
+  entry.roms = {};
+  EXPECT_TRUE(ssBoardLoadRegions(driver, &entry, regions, 2, ssBoardErrorStyle::kLenient));
+}
+
+// Options held to what the board addresses: clamped with a warning, or
+// refused with the error; a value inside passes untouched.
+TEST(BoardOptions, OutOfRangeIsClampedOrRefusedAndSaidSo) {
+  ssDriverConfig entry;
+  entry.SetOption("size", -1);
+  entry.SetOption("big", INT32_MAX);
+  entry.SetOption("fine", 7);
+  NullDriver driver;
+  EXPECT_EQ(ssBoardOption(driver, &entry, "size", 16, 0, 100), 0);
+  EXPECT_EQ(ssBoardOption(driver, &entry, "big", 16, 0, 100), 100);
+  EXPECT_EQ(ssBoardOption(driver, &entry, "fine", 16, 0, 100), 7);
+  EXPECT_EQ(ssBoardOption(driver, &entry, "unset", 16, 0, 100), 16);
+  EXPECT_EQ(driver.GetWarnings(), (std::vector<std::string>{"Option size=-1 is outside 0..100; 0 is used",
+                                                            "Option big=2147483647 is outside 0..100; 100 is used"}));
+  int32_t value = 0;
+  EXPECT_TRUE(ssBoardOptionInRange(driver, &entry, "fine", 16, 0, 100, &value));
+  EXPECT_EQ(value, 7);
+  EXPECT_FALSE(ssBoardOptionInRange(driver, &entry, "big", 16, 0, 100, &value));
+  EXPECT_EQ(driver.GetErrorText(), "Option big=2147483647 is outside 0..100");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "drivers/base/sound_driver.h"
 
 namespace {
@@ -46,6 +49,19 @@ TEST(SoundDriver, ErrorKindsGiveTheirTexts) {
         EXPECT_EQ(d.GetErrorText(), c.text) << c.kind;
         EXPECT_EQ(d.GetErrorKind(), c.kind);  // stored unchanged
     }
+}
+
+// Warnings take the error table's texts, in the order noted, each once, and
+// leave the error itself alone.
+TEST(SoundDriver, WarningsKeepTheirTextsOnceEach) {
+    MinimalDriver d;
+    d.AddWarning(4, "voice.bin");
+    d.AddWarning(2, "song.bin (4 of 8192 bytes)");
+    d.AddWarning(4, "voice.bin");
+    d.AddWarning(0, "nothing");
+    EXPECT_EQ(d.GetWarnings(),
+              (std::vector<std::string>{"Archive not found: voice.bin", "File read error: song.bin (4 of 8192 bytes)"}));
+    EXPECT_EQ(d.GetErrorText(), "Unknown driver error");
 }
 
 TEST(SoundDriver, BaseOperationsAnswerTheirDefaults) {

@@ -115,11 +115,12 @@ TEST(BoardFiles, ErrorStyles) {
     const char* text;
   } cases[] = {
       {"none", "a.bin", ssBoardErrorStyle::kStrict, false, 3, "Archive open error: none"},
-      {"none", "a.bin", ssBoardErrorStyle::kQuiet, false, 0, "Unknown driver error"},
-      {"none", "a.bin", ssBoardErrorStyle::kLenient, true, 0, "Unknown driver error"},
+      // Whatever the style, no archive and a program of nothing do not open.
+      {"none", "a.bin", ssBoardErrorStyle::kQuiet, false, 3, "Archive open error: none"},
+      {"none", "a.bin", ssBoardErrorStyle::kLenient, false, 3, "Archive open error: none"},
       {"board", "b.bin", ssBoardErrorStyle::kStrict, false, 4, "Archive not found: b.bin"},
-      {"board", "b.bin", ssBoardErrorStyle::kQuiet, true, 0, "Unknown driver error"},
-      {"board", "b.bin", ssBoardErrorStyle::kLenient, true, 0, "Unknown driver error"},
+      {"board", "b.bin", ssBoardErrorStyle::kQuiet, false, 4, "Archive not found: b.bin"},
+      {"board", "b.bin", ssBoardErrorStyle::kLenient, false, 4, "Archive not found: b.bin"},
       {"board", "a.bin", ssBoardErrorStyle::kStrict, true, 0, "Unknown driver error"},
   };
   for (const Case& c : cases) {

@@ -244,7 +244,7 @@ TEST_F(QSoundBoardTest, MissingFilesAndDspProgramFailTheOpen) {
   struct Case {
     const char* type;
     bool dsp;
-    const char* member;  // the code item's file
+    const char* member;  // the code item's file; null: the title lists none
     const char* error;
   } cases[] = {
       {"cps1qs", false, "prog.bin", "File open error: qsound.zip"},
@@ -252,13 +252,17 @@ TEST_F(QSoundBoardTest, MissingFilesAndDspProgramFailTheOpen) {
       {"cps1qs", true, "gone.bin", "File open error: gone.bin"},
       {"cps2", true, "gone.bin", "Archive not found: gone.bin"},
       {"zn", true, "gone.bin", "Archive not found: gone.bin"},
+      {"cps1qs", true, nullptr, "No \"code\" file in the title's ROM list"},
+      {"cps2", true, nullptr, "No \"code\" file in the title's ROM list"},
   };
   for (const Case& c : cases) {
     ssSoundTask::DestroyInstance();
     std::filesystem::remove(std::filesystem::path(user.root()) / "qsound.zip");
     if (c.dsp) WithDsp();
     MakeArchive("errfix", {{"prog.bin", qsboard::PollingProgram()}});
-    Entry("capcom", c.type, "errfix", {{"code", c.member}});
+    std::vector<boardtest::Rom> roms;
+    if (c.member) roms.push_back({"code", c.member});
+    Entry("capcom", c.type, "errfix", roms);
     EXPECT_FALSE(Start()) << c.type;
     EXPECT_EQ(task().GetDriverErrorText(), c.error) << c.type;
   }

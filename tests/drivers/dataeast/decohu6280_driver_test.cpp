@@ -158,12 +158,11 @@ TEST_F(DecoHu6280Test, PcmSizeOutsideSaneRangeFallsBack) {
   }
 }
 
-TEST_F(DecoHu6280Test, NoArchiveStillOpens) {
+TEST_F(DecoHu6280Test, NoArchiveFailsNamingIt) {
   SetUpBoard(&ssRegisterFamily_dataeast);
   Entry("dataeast", "supbtime", "nosuch", {{"code", "sound.bin"}});
-  EXPECT_TRUE(Start());
-  ASSERT_NE(d(), nullptr);
-  Render(0.05);  // a program of zeros runs without harm
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: nosuch");
 }
 
 // The stop code keys the tone off: silence once the release has passed.

@@ -189,10 +189,10 @@ TEST_F(KarnovTest, ItemsStopAtTheEndOfTheirMemory) {
   EXPECT_EQ(d()->GetImage()[KarnovDriver::kImageSize - 1], 0x5A);
   EXPECT_EQ(d()->GetSampleRom()[KarnovDriver::kSampleRomSize - 1], 0x5A);
   EXPECT_EQ(d()->GetSampleRom()[0x1FFEF], 0x00);
-  // No archive: Open fails without an error text of its own.
+  // No archive: Open fails and names it.
   Entry("dataeast", "karnov", "nosuch", {{"code", "code.bin", 0}});
   EXPECT_FALSE(Start());
-  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: nosuch");
 }
 
 TEST_F(KarnovTest, BoardsAndTheirChips) {

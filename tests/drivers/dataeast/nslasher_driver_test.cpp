@@ -97,11 +97,11 @@ TEST_F(NightSlashersTest, BusAndPortsReadTheProgram) {
   EXPECT_EQ(task().GetDriverInfo()->GetChipName(1), "MSM6295 x2");
 }
 
-TEST_F(NightSlashersTest, NoArchiveFailsQuietly) {
+TEST_F(NightSlashersTest, NoArchiveFailsNamingTheArchive) {
   entry->archive = "nosuch";
   EXPECT_FALSE(Start());
   ASSERT_NE(d(), nullptr);
-  EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(d()->GetErrorText(), "Archive open error: nosuch");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
 }
 

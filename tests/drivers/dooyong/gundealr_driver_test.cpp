@@ -93,7 +93,7 @@ TEST_F(GundealrTest, TheYamYamStubAndHelperAreInPlace) {
 TEST_F(GundealrTest, NoArchiveFailsTheOpen) {
   Entry("dooyong", "gundealr", "nosuch", {{"code", "gd.bin", 0}});
   EXPECT_FALSE(Start());
-  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: nosuch");
 }
 
 }  // namespace

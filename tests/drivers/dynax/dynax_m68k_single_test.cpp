@@ -97,11 +97,11 @@ TEST_F(DynaxM68kTest, PsgLevelComesFromPsgMixNotSsgMix) {
   EXPECT_EQ(d()->GetPsg()->GetVolume(0, 0), 40);
 }
 
-TEST_F(DynaxM68kTest, MissingArchiveFailsQuietly) {
+TEST_F(DynaxM68kTest, MissingArchiveFailsNamingTheArchive) {
   Entry("dynax", "quiz365", "nothere", {{"code", "even.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 // Each ROM of the pair may fill the 1 MB load buffer: a file of 1 MB spreads

@@ -271,7 +271,7 @@ TEST_F(IremM63Test, NoArchiveFailsOpen) {
   Entry("irem", "m63", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 }  // namespace

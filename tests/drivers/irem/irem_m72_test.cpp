@@ -131,9 +131,10 @@ TEST_F(IremM72Test, M72ImageInterleavesTheHalvesWithinBounds) {
       {0, 65536, 0, 0x8000},
       {0, 0x40000, 0, 0x8000},            // no more than the Z80 holds
       {0x3FF00, 65536, 0x1FF80, 0x80},    // no further than the ROMs
-      {0x40000, 65536, 0, 0},             // past the ROMs: nothing
-      {-4, 65536, 0, 0},
-      {0, -2, 0, 0},
+      // Options outside the window are clamped to it (and said so).
+      {0x40000, 65536, 0x1FFFF, 1},       // past the ROMs: their last word
+      {-4, 65536, 0, 0x8000},             // before them: from the first
+      {0, -2, 0, 1},                      // one word at the least
   };
   for (const Case& c : cases) {
     MakeArchive("m72img", {{"even.bin", even}, {"odd.bin", odd}});

@@ -19,7 +19,7 @@ const std::vector<mirl_test::ListedOption> kArgusOptions = {
 TEST(JalecoList, DriverListNamesTheRowsWithTheirOptions) {
   const std::vector<Row> rows = {
       {"jaleco", "argus", "ARGUS", {"code"}, kArgusOptions},
-      {"jaleco", "tetrisp2", "TETRIS PLUS 2", {"code", "pcm"}, {{"pcm", "0x100(256)", "YMZ280B mixing level"}}},
+      {"jaleco", "tetrisp2", "TETRIS PLUS 2", {"code", "pcm"}, {{"pcm_mix", "0x100(256)", "YMZ280B mixing level"}}},
       {"jaleco", "valtric", "VALTRIC", {"code"}, kArgusOptions},
       {"jaleco", "butasan", "BUTASAN", {"code"}, kArgusOptions},
       {"jaleco", "lomakai", "MAKAI DENSETSU", {"code"}, {{"opn_mix", "0x100(256)"}}},

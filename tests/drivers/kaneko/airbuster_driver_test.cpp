@@ -120,7 +120,8 @@ TEST_F(AirbusterTest, SampleRateOption) {
   const Case cases[] = {
       {"airbuster", {}, 18000},
       {"djboy", {}, 9000},
-      {"airbuster", {{"msm6295freq", 12000}}, 18000},
+      {"airbuster", {{"msm6295freq", 12000}}, 12000},
+      {"airbuster", {{"6295freq", 15000}}, 15000},  // the name older title lists use
       {"djboy", {{"6295freq", 8000}}, 8000},
   };
   for (const Case& c : cases) {

@@ -121,10 +121,11 @@ TEST_F(GalsPanic3Test, ItemsStayInsideTheirRegions) {
   EXPECT_EQ(d()->GetPcm()[GalsPanic3Driver::kPcmSize - 1], 0xC3);
 }
 
-// The level is read from "pcm_mix"; the row's "pcm" changes nothing.
+// The level is read from the row's "pcm_mix"; the older name "pcm" of
+// title lists written before still sets it.
 TEST_F(GalsPanic3Test, LevelOption) {
   Open({}, {}, {{"pcm", 64}});
-  EXPECT_EQ(d()->GetYmz()->GetVolume(0, 0), 256);
+  EXPECT_EQ(d()->GetYmz()->GetVolume(0, 0), 64);
   Open({}, {}, {{"pcm_mix", 96}});
   EXPECT_EQ(d()->GetYmz()->GetVolume(0, 0), 96);
 }

@@ -21,8 +21,8 @@ TEST(KanekoBoardList, DriverListNamesTheRowsWithTheirOptions) {
        {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0x150(336)"}, {"pcm_mix", "0x150(336)"},
         {"msm6295freq", "0x2328(9000)"}}},
       {"kaneko", "hvyunit", "HEAVY UNIT", {"code"}, {{"opn_mix", "0x100(256)"}, {"ssg_mix", "0x150(336)"}}},
-      {"kaneko", "galpani3", "GALS PANIC 3", {"code", "pcm"}, {{"pcm", "0x100(256)", "YMZ280B mixing level"}}},
-      {"kaneko", "bloodwar", "BLOOD WARRIOR", {"code", "pcm"}, {{"pcm_mix", "0x100(256)", "PCM mixing level"}}},
+      {"kaneko", "galpani3", "GALS PANIC 3", {"code", "pcm"}, {{"pcm_mix", "0x100(256)", "YMZ280B mixing level"}}},
+      {"kaneko", "bloodwar", "BLOOD WARRIOR", {"code", "pcm1", "pcm2"}, {{"pcm_mix", "0x100(256)", "PCM mixing level"}}},
   };
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

@@ -207,7 +207,9 @@ TEST_F(FastLaneTest, TheLowPagesAreMemoryChipsAndControls) {
 }
 
 TEST_F(FastLaneTest, WithoutFilesThePatchesAreStillWritten) {
-  Entry("konami", "fastlane", "absent", {{"code", "prog.bin"}});
+  // An archive that holds none of the title's files, and a title that lists none.
+  MakeArchive("nofiles", {{"readme.txt", {0}}});
+  Entry("konami", "fastlane", "nofiles", {});
   ASSERT_TRUE(Start());
   auto* d = driver<FastLaneDriver>();
   ASSERT_NE(d, nullptr);
@@ -338,7 +340,9 @@ TEST_F(LabyrinthRunnerTest, TheYm2203PagesLatchOnOddAndWriteDataOnEvenAddresses)
 }
 
 TEST_F(LabyrinthRunnerTest, WithoutFilesTheBootProgramIsStillWritten) {
-  Entry("konami", "labyrunr", "absent", {{"code", "prog.bin"}});
+  // An archive that holds none of the title's files, and a title that lists none.
+  MakeArchive("nofiles", {{"readme.txt", {0}}});
+  Entry("konami", "labyrunr", "nofiles", {});
   ASSERT_TRUE(Start());
   auto* d = driver<LabyrinthRunnerDriver>();
   ASSERT_NE(d, nullptr);

@@ -133,7 +133,9 @@ TEST_F(JailBreakTest, TheSecondProgramVersionStartsElsewhereWithTheSecondSpeechH
 }
 
 TEST_F(JailBreakTest, WithoutFilesTheBootProgramIsStillWritten) {
-  Entry("konami", "jailbrek", "absent", {{"code", "prog.bin"}});
+  // An archive that holds none of the title's files, and a title that lists none.
+  MakeArchive("nofiles", {{"readme.txt", {0}}});
+  Entry("konami", "jailbrek", "nofiles", {});
   ASSERT_TRUE(Start());
   auto* d = driver<JailBreakDriver>();
   ASSERT_NE(d, nullptr);

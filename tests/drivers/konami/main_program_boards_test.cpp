@@ -287,11 +287,12 @@ TEST_F(MainProgramTest, PingPongInterruptStaysUntilTheProgramClearsIt) {
 TEST_F(MainProgramTest, PingPongWithoutItsArchiveFailsToOpen) {
   Entry("konami", "pingpong", "absent", {{"code", "prog.bin"}});
   EXPECT_FALSE(Start());
-  // The 6809 games play on without theirs.
-  Entry("konami", "yiear", "absent", {{"code", "prog.bin"}});
-  EXPECT_TRUE(Start());
-  Entry("konami", "shaolins", "absent", {{"code", "prog.bin"}});
-  EXPECT_TRUE(Start());
+  // The 6809 games too, naming the archive.
+  for (const char* type : {"yiear", "shaolins"}) {
+    Entry("konami", type, "absent", {{"code", "prog.bin"}});
+    EXPECT_FALSE(Start()) << type;
+    EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: absent") << type;
+  }
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(KyugoTest, NoArchiveFailsOpen) {
   Entry("kyugo", "legend", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 TEST(KyugoList, DriversXmlListsEveryGame) {

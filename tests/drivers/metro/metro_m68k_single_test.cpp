@@ -142,11 +142,11 @@ TEST_F(MetroM68kTest, OversizedItemsAreBounded) {
   EXPECT_EQ(d()->GetPcm()[Metro::kPcmSize - 1], 0x33);
 }
 
-TEST_F(MetroM68kTest, MissingArchiveFailsQuietly) {
+TEST_F(MetroM68kTest, MissingArchiveFailsNamingTheArchive) {
   Entry("metro", "gakusai", "nothere", {{"code", "even.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 }  // namespace

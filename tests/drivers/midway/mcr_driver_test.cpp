@@ -136,7 +136,7 @@ TEST_F(McrTest, NoArchiveFailsOpen) {
   Entry("midway", "mcr", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 TEST(McrList, DriversXmlListsTheBoard) {

@@ -506,8 +506,8 @@ TEST_F(MsxTest, ClockMultiplierIsBoundedAndSaysSo) {
     EXPECT_EQ(d()->GetClockMul(), c.used);
     ASSERT_EQ(log.size(), c.logged ? 1u : 0u);
     if (c.logged) {
-      EXPECT_NE(log[0].find("clock_mul " + std::to_string(static_cast<uint32_t>(c.option))), std::string::npos);
-      EXPECT_NE(log[0].find(": " + std::to_string(c.used) + " is used"), std::string::npos);
+      EXPECT_NE(log[0].find("clock_mul=" + std::to_string(static_cast<uint32_t>(c.option))), std::string::npos);
+      EXPECT_NE(log[0].find("; " + std::to_string(c.used) + " is used"), std::string::npos);
     }
     EXPECT_EQ(Render(0.25).size(), static_cast<size_t>(0.25 * Rate()));
     task().ChangeDriver(nullptr, nullptr);

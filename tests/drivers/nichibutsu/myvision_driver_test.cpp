@@ -99,7 +99,7 @@ TEST_F(MyVisionTest, UnknownCartridgeFailsToOpen) {
   MakeArchive("mvfix", {{"cart.bin", Cartridge(0x01020304)}});
   EXPECT_FALSE(Start());
   ASSERT_NE(d(), nullptr);
-  EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(d()->GetErrorText().rfind("Unsupported cartridge: cart.bin (CRC-32 ", 0), 0u) << d()->GetErrorText();
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
 }
 

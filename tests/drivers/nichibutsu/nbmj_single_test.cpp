@@ -186,8 +186,8 @@ TEST_F(OplTest, NoArchiveFailsWithTheErrorLeftAsItWas) {
     Entry("nichibutsu", type, "nothere", {{"code", "main.bin"}});
     EXPECT_FALSE(Start());
     ASSERT_NE(task().GetDriver(), nullptr);
-    EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
-    EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+    EXPECT_EQ(task().GetDriver()->GetErrorKind(), 3);
+    EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
   }
 }
 

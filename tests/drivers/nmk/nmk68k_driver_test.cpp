@@ -112,7 +112,7 @@ TEST_F(DoubleDealerTest, NoArchiveFailsOpenAndLeavesTheError) {
   Entry("nmk", "ddealer", "missing", {{"code", "even.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: missing");
 }
 
 // ---- 68000 boards with banked MSM6295s ---------------------------------------

@@ -194,14 +194,14 @@ TEST_F(ZodiackTest, PortsReachTheChip) {
   EXPECT_EQ(ZodiackDriver::PortRead(0x77), 0x99);
 }
 
-TEST(ZodiackNoArchive, OpenFailsWithoutAnErrorKind) {
+TEST(ZodiackNoArchive, OpenFailsNamingTheArchive) {
   Board b;
   b.SetUpBoard(&ssRegisterFamily_orca);
   b.Entry("orca", "zodiack", "nothere", {{"code", "sound.bin"}});
   EXPECT_FALSE(b.Start());
   ASSERT_NE(b.task().GetDriver(), nullptr);
-  EXPECT_EQ(b.task().GetDriver()->GetErrorKind(), 0);
-  EXPECT_EQ(b.task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(b.task().GetDriver()->GetErrorKind(), 3);
+  EXPECT_EQ(b.task().GetDriver()->GetErrorText(), "Archive open error: nothere");
   ssSoundTask::DestroyInstance();
 }
 

@@ -202,6 +202,29 @@ TEST_F(HesTest, LoadErrorsNameTheirKind) {
   Entry("pcengine", "hes", "hesgame", {{"code", "rip.hes", 0}});
   EXPECT_FALSE(Start());
   EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: rip.hes");
+
+  Entry("pcengine", "hes", "hesgame", {{"pcm", "other.hes", 0}});
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(task().GetDriverErrorText(), "No \"code\" file in the title's ROM list");
+}
+
+// What is not a HES file is refused by its member's name: no "HESM", a
+// header cut short, an empty member; the same file opened directly by its
+// own name.
+TEST_F(HesTest, ANonHesFileIsAnInvalidFormat) {
+  std::vector<uint8_t> random(4096);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = uint8_t(i * 131 + 7);
+  std::vector<uint8_t> cut = HesFile(DataBlock(), 0, kDataSize);
+  cut.resize(16);
+  for (const std::vector<uint8_t>& bytes : {random, cut, std::vector<uint8_t>()}) {
+    SCOPED_TRACE(bytes.size());
+    ZipEntry(bytes);
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: rip.hes");
+    const std::string path = WriteFile("bad.hes", bytes);
+    EXPECT_FALSE(OpenFile(path));
+    EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: bad.hes");
+  }
 }
 
 TEST_F(HesTest, FileOverOneMegabyteLoadsItsFirstMegabyte) {
@@ -367,6 +390,8 @@ TEST_F(HesTest, RunawayInitRunsAtTheConsolesSpeed) {
     seed = seed * 1103515245u + 12345u;
     b = static_cast<uint8_t>(seed >> 16);
   }
+  // Behind the signature, which the player checks before anything else.
+  std::copy_n("HESM", 4, noise.begin());
   const Case cases[] = {{"never returning init", NeverReturningRip(), 4 * 4},
                          {"random data", noise, 4 * (7 + 17 + 6 * 0xFFFF)}};
   for (const Case& c : cases) {

@@ -109,7 +109,7 @@ TEST_F(PC98DOSTest, TypeWordsAndTheirBoards) {
     int board;  // -1: no driver
   };
   for (const Case c : {Case{"pc98dos", "amd98opn", 5}, Case{"pc98dos", "amd98", 4}, Case{"pc98dos", "opn3l", 14},
-                       Case{"pc98dos", "86", 12}, Case{"pc98dos", "amd", -1}, Case{"pc98dos", "opnx", -1},
+                       Case{"pc98dos", "86", 12}, Case{"pc98dos", "amd", 4}, Case{"pc98dos", "opnx", -1},
                        Case{"pc98vx", "amd98opn", -1}, Case{"pc9821dos", "opn3l", 10}, Case{"pc9821dos", "86", 8},
                        Case{"pc9821dos", "asb", 9}, Case{"pc9821dos", "amd98opn", -1}}) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
@@ -229,9 +229,14 @@ TEST_F(PC88VADOSTest, FactoryWords) {
 // MOV AX,1234h; MOV CS:[0100h],AX; RETF at 1000:0000.
 constexpr const char* kMarkAndReturn = "B834122EA30001CB";
 
-TEST_F(PC88VADOSTest, MissingArchiveStillOpensAndAnImmediateProgramRuns) {
-  PC88VADOS* d = Open("opn", {{"binary", kMarkAndReturn, 0x10000}, {"file", "OPN.DAT", 5}},
-                      {{"initseg", 0x1000}}, "absent");
+TEST_F(PC88VADOSTest, ATitleOfImmediateItemsNeedsNoArchive) {
+  // A file item needs the archive that is not there.
+  EXPECT_EQ(Open("opn", {{"binary", kMarkAndReturn, 0x10000}, {"file", "OPN.DAT", 5}}, {{"initseg", 0x1000}},
+                 "absent"),
+            nullptr);
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: absent");
+  ssSoundTask::DestroyInstance();
+  PC88VADOS* d = Open("opn", {{"binary", kMarkAndReturn, 0x10000}}, {{"initseg", 0x1000}}, "absent");
   ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
   Render(0.1);
   EXPECT_EQ(d->Read16(0x10100), 0x1234);

@@ -112,7 +112,7 @@ TEST_F(PC98VXTest, FamiliesAndTypeWords) {
     int model, board;  // board -1: no driver
   };
   for (const Case c : {Case{"pc98", "opna", PC98VX::kModelPlain, 2}, Case{"pc98vx", "opna", PC98VX::kModelVX, 2},
-                       Case{"pc98vx", "amd", 0, -1}, Case{"pc98vx", "amd98", PC98VX::kModelVX, 4},
+                       Case{"pc98vx", "amd", PC98VX::kModelVX, 4}, Case{"pc98vx", "amd98", PC98VX::kModelVX, 4},
                        Case{"pc98", "86", PC98VX::kModelPlain, 12}, Case{"pc98", "rashin", 0, -1},
                        Case{"pc98x", "opn", 0, -1}}) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);

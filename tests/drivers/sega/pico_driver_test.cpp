@@ -120,15 +120,15 @@ TEST_F(PicoTest, RequestRoutineTakesTheCodeInD0OnAPalTitle) {
   EXPECT_EQ(SegaPicoDriver::Read(0xC00004), 0x00u);
 }
 
-TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsWithTheBaseText) {
+TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsNamingIt) {
   Load(Cartridge(0x1000));
   EXPECT_FALSE(Start());
   ASSERT_NE(d(), nullptr);
-  EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(d()->GetErrorText().rfind("Unsupported cartridge: cart.bin (CRC-32 ", 0), 0u) << d()->GetErrorText();
 
   Entry("sega", "pico", "picofix", {{"code", "gone.bin"}});
   EXPECT_FALSE(Start());
-  EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(d()->GetErrorText(), "Archive not found: gone.bin");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
 }
 

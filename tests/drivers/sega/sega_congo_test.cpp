@@ -155,15 +155,15 @@ TEST_F(CongoTest, SindbadPlayPulsesTheNmi) {
   EXPECT_NEAR(d->GetTick()->period, 1.0 / 232, 1e-12);
 }
 
-TEST_F(CongoTest, NoArchiveFailsWithoutAnErrorKind) {
+TEST_F(CongoTest, NoArchiveFailsNamingTheArchive) {
   for (const char* subtype : {"congo", "sindbadm"}) {
     SCOPED_TRACE(subtype);
     SetUpBoard(&ssRegisterFamily_sega);
     Entry("sega", subtype, "nothere", {{"code", "sound.bin"}});
     EXPECT_FALSE(Start());
     ASSERT_NE(task().GetDriver(), nullptr);
-    EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
-    EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+    EXPECT_EQ(task().GetDriver()->GetErrorKind(), 3);
+    EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
   }
 }
 

@@ -123,7 +123,8 @@ TEST_F(S16ATest, ControlPortBankBitsFollowThePcmSize) {
     SCOPED_TRACE(c.pcm_size);
     SCOPED_TRACE(c.value);
     Open(true, {{"pcm_size", c.pcm_size}});
-    EXPECT_EQ(d()->GetPcmSize(), static_cast<size_t>(c.pcm_size));
+    // Past what the sample address reaches, the area stops there.
+    EXPECT_EQ(d()->GetPcmSize(), static_cast<size_t>(std::min(c.pcm_size, SegaS16ADriver::kMaxPcmSize)));
     SegaS16ADriver::SubPortWrite(0x104, 0x0F);  // expander bits stay
     SegaS16ADriver::Z80PortWrite(0x80, c.value);
     EXPECT_EQ(d()->GetSampleAddress(), c.address | 0x0F);

@@ -180,13 +180,13 @@ TEST_F(SegaSys1Test, PortsReadBackTheLastWrite) {
   EXPECT_EQ(SegaSys1Driver::PortRead(0x0035), 0x00);
 }
 
-TEST_F(SegaSys1Test, NoArchiveFailsWithoutAnErrorKind) {
+TEST_F(SegaSys1Test, NoArchiveFailsNamingTheArchive) {
   SetUpBoard(&ssRegisterFamily_sega);
   Entry("sega", "system1", "nothere", {{"code", "sound.bin"}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorKind(), 0);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorKind(), 3);
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 // The board as the player reaches it: the title list, the catalogue, the

@@ -180,9 +180,9 @@ TEST_F(System24Test, DiskSizeIsBoundedAndNothingMapsPastIt) {
 
 TEST_F(System24Test, NoDiskImageFailsTheOpen) {
   EXPECT_FALSE(Open(Disk(), {}, false));
-  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriverErrorText(), "No \"disk\" file in the title's ROM list");
   EXPECT_FALSE(Open({}, {}, true));  // an empty member gives no bytes
-  EXPECT_EQ(task().GetDriverErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriverErrorText(), "File read error: disk.bin (0 of " + std::to_string(SegaSys24Driver::kDefaultDiskSize) + " bytes)");
 }
 
 // A disk whose song routine keys the YM2151 tone through 800101h/800103h.

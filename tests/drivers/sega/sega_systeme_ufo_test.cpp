@@ -111,11 +111,11 @@ TEST_F(SysETest, CrcCoversTheLastItemWhereItLies) {
   // An item of 0x8000 bytes at 4000h: its own CRC names game 6.
   Open(SysEImage(0x8000, kGame6Crc), 0x4000);
   EXPECT_EQ(d()->GetGameNumber(), 6);
-  // A missing file gives no bytes: no game, nothing read outside the image.
+  // A missing program member: the board does not open, and says which.
   task().OpenDriver(nullptr);
   Entry("sega", "systeme", "sysefix", {{"code", "absent.bin", 0xFFF0}});
-  ASSERT_TRUE(Start());
-  EXPECT_EQ(d()->GetGameNumber(), 0);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: absent.bin");
 }
 
 TEST_F(SysETest, QueueGamesAppendAndOthersStoreTheCode) {

@@ -106,7 +106,7 @@ TEST_F(YamatoTest, StopFromAnotherThreadWhileRendering) {
   EXPECT_TRUE(done);
 }
 
-TEST(YamatoNoArchive, OpenFailsWithoutAnErrorKind) {
+TEST(YamatoNoArchive, OpenFailsNamingTheArchive) {
   struct Fixture : boardtest::BoardTest {
     void TestBody() override {}
   } f;
@@ -114,8 +114,8 @@ TEST(YamatoNoArchive, OpenFailsWithoutAnErrorKind) {
   f.Entry("sega", "yamato", "nothere", {{"code", "sound.bin"}});
   EXPECT_FALSE(f.Start());
   ASSERT_NE(f.task().GetDriver(), nullptr);
-  EXPECT_EQ(f.task().GetDriver()->GetErrorKind(), 0);
-  EXPECT_EQ(f.task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(f.task().GetDriver()->GetErrorKind(), 3);
+  EXPECT_EQ(f.task().GetDriver()->GetErrorText(), "Archive open error: nothere");
   ssSoundTask::DestroyInstance();
 }
 

@@ -51,7 +51,8 @@ struct SetaBoard : boardtest::BoardTest {
   SetaX1Driver* d() { return driver<SetaX1Driver>(); }
   bool Open(const std::string& family, const std::string& type, const std::vector<boardtest::Member>& members,
             const std::vector<Rom>& roms) {
-    if (!members.empty()) MakeArchive(type, members);
+    // A title of no files still names an archive that opens.
+    MakeArchive(type, members.empty() ? std::vector<boardtest::Member>{{"readme.txt", {0}}} : members);
     Entry(family, type, type, roms);
     return Start() && d() != nullptr;
   }

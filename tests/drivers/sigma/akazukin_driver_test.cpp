@@ -123,11 +123,11 @@ TEST_F(SigmaTest, PsgPortsAndTheMap) {
   EXPECT_EQ(d->GetPsg(0)->GetToneClock() * 2, 1536000);
 }
 
-TEST_F(SigmaTest, NoArchiveFailsOpenWithTheInitialText) {
+TEST_F(SigmaTest, NoArchiveFailsOpenNamingTheArchive) {
   Entry("sigma", "akazukin", "nothere", {{"code", "sound.bin"}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 // The Seibu family answers "sigma" too: the registry tries its factory and

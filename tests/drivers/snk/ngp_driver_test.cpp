@@ -89,12 +89,12 @@ TEST_F(NgpTest, UnknownCartridgePlaysOneSoundRamImagePerCode) {
   ASSERT_TRUE(d()->Stop());
 }
 
-TEST_F(NgpTest, MissingFileFailsWithTheBaseText) {
+TEST_F(NgpTest, MissingFileFailsNamingIt) {
   MakeArchive("ngpfix", {{"s0.bin", SoundImage(0)}});
   Entry("snk", "ngp", "ngpfix", {{"rom", "s0.bin"}, {"rom", "gone.bin"}});
   EXPECT_FALSE(Start());
   ASSERT_NE(d(), nullptr);
-  EXPECT_EQ(d()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(d()->GetErrorText(), "Archive not found: gone.bin");
 }
 
 // A known cartridge (a row added for the test): its program at cartridge 0

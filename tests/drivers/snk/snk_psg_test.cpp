@@ -253,11 +253,11 @@ TEST_F(SnkPsgTest, MarvinsBusReachesPsgsAndWaveRegisters) {
   EXPECT_TRUE(InMixer(d->GetWave()));
 }
 
-TEST_F(SnkPsgTest, MarvinsWithoutAnArchiveFailsOpenWithTheInitialText) {
+TEST_F(SnkPsgTest, MarvinsWithoutAnArchiveFailsOpenNamingTheArchive) {
   Entry("snk", "marvins", "nothere", {{"code", "sound.bin"}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(KikikaiTest, KabukiZFailsWithoutItsArchive) {
   EXPECT_FALSE(Start());
   SetUpBoard(&ssRegisterFamily_taito);
   Entry("taito", "kikikai", "nosuch", {{"code", "prog.bin"}});
-  EXPECT_TRUE(Start());  // the polling boards open on an empty image
+  EXPECT_FALSE(Start());  // the polling boards too
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: nosuch");
 }
 
 }  // namespace

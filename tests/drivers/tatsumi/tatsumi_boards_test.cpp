@@ -255,7 +255,8 @@ TEST_F(TatsumiTest, MissingArchive) {
     SCOPED_TRACE(type);
     SetUpBoard(&ssRegisterFamily_tatsumi);
     Entry("tatsumi", type, "absent", {{"code", "sound.bin"}});
-    EXPECT_EQ(Start(), std::string(type) == "apache3");
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: absent");
     ssSoundTask::DestroyInstance();
   }
 }

@@ -234,7 +234,7 @@ TEST_F(TechnosTest, BogeyManorFailsWithoutItsArchive) {
   Entry("technos", "bogeyman", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 // ---- Mania Challenge -----------------------------------------------------------

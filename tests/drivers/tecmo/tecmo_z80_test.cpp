@@ -82,7 +82,7 @@ TEST_F(TecmoTest, GeminiWithoutItsArchiveFailsOpen) {
   Entry("tecmo", "gemini", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 TEST_F(TecmoTest, GeminiSampleBlocksPlayOnlyWhenStartIsBelowEnd) {

@@ -123,11 +123,11 @@ TEST_F(TehkanTest, AuHasOneAyWithDataOnPortZeroAndAStopOption) {
   EXPECT_EQ(driver<BombjackDriver>()->GetImage()[0x3000], 9);
 }
 
-TEST_F(TehkanTest, BombJackFailsQuietlyWithoutItsArchive) {
+TEST_F(TehkanTest, BombJackFailsNamingItsMissingArchive) {
   Entry("tehkan", "bombjack", "nothere", {{"code", "prog.bin", 0}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 // ---- Star Force ------------------------------------------------------------------

@@ -149,8 +149,10 @@ TEST_F(ToaplanTest, GhoxAnswersTheStartAndSharesItsRam) {
 TEST_F(ToaplanTest, GhoxWithoutAnArchiveDoesNotOpen) {
   Entry("toaplan", "ghox", "no_such_archive", {{"code", "sound.bin"}});
   EXPECT_FALSE(Start());
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: no_such_archive");
   Entry("toaplan", "fireshrk", "no_such_archive", {{"code", "sound.bin"}});
-  EXPECT_TRUE(Start());  // the YM3812 boards open on an empty image
+  EXPECT_FALSE(Start());  // the YM3812 boards too
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: no_such_archive");
 }
 
 TEST_F(ToaplanTest, FactoriesAnswerOnlyTheirSubtypes) {

@@ -306,11 +306,11 @@ TEST_F(UplTest, PenguinKunSongTableAndStop) {
   EXPECT_EQ(d->GetPorts()[0xF2], 0);
 }
 
-TEST_F(UplTest, PenguinKunWithoutArchiveFailsWithoutText) {
+TEST_F(UplTest, PenguinKunWithoutArchiveFailsNamingTheArchive) {
   Entry("upl", "pkunwar", "nothere", {{"code", "prog.bin"}});
   EXPECT_FALSE(Start());
   ASSERT_NE(task().GetDriver(), nullptr);
-  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Unknown driver error");
+  EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
 }
 
 }  // namespace

@@ -93,30 +93,31 @@ TEST_F(QSoundTest, TestTableCarriesTheRealRomsCrc) {
   EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_STEREO32);
 }
 
-TEST_F(QSoundTest, MissingArchiveFailsAndMissingMemberLeavesTheTablesZero) {
+// Without the real ROM every table would be zero and the chip silent: a
+// missing archive, a missing member, another file under the ROM's name and a
+// short ROM each fail Init with what a user reads.
+TEST_F(QSoundTest, WithoutTheRightDspRomInitFailsWithItsReason) {
   {
     ssQSound chip;
     EXPECT_FALSE(chip.Init(kClock, samples.data(), samples.size()));
+    EXPECT_EQ(chip.LoadError(), "File open error: qsound.zip");
   }
-  // An archive without the member, and one whose member is another file
-  // under the same name: the chip starts, with every table zero.
   auto other = qsoundtest::DspRom();
   qsoundtest::SetWord(other, 0x200, 1);
   ASSERT_NE(qsoundtest::Crc32(other), ssQSound::kDspRomCrc);
+  char wrong[96];
+  std::snprintf(wrong, sizeof wrong, "Invalid file format: dl-1425.bin (CRC-32 %08X, not D6CF5EF5)",
+                static_cast<unsigned>(qsoundtest::Crc32(other)));
   struct Case {
     const char* member;
     std::vector<uint8_t> data;
-  } cases[] = {{"other.bin", other}, {"dl-1425.bin", other}};
+    std::string error;
+  } cases[] = {{"other.bin", other, "Archive not found: dl-1425.bin"}, {"dl-1425.bin", other, wrong}};
   for (const Case& c : cases) {
     ASSERT_TRUE(qsoundtest::WriteDspArchive(tmp.dir(), c.data, c.member));
     ssQSound chip;
-    ASSERT_TRUE(chip.Init(kClock, samples.data(), samples.size())) << c.member;
-    for (int n = 0; n < ssQSound::kDspRomWords; ++n) ASSERT_EQ(chip.GetDspRomWord(n), 0) << n;
-    Settle(chip);
-    StartSine(chip, 0, 0x1000, 0x1000);
-    const auto out = RenderSides(chip, 4096);
-    EXPECT_TRUE(playertest::AllZero(out.left)) << c.member;
-    EXPECT_TRUE(playertest::AllZero(out.right)) << c.member;
+    EXPECT_FALSE(chip.Init(kClock, samples.data(), samples.size())) << c.member;
+    EXPECT_EQ(chip.LoadError(), c.error);
   }
 }
 
