@@ -166,7 +166,7 @@ TEST_F(EquitesTest, MsmClockIsBoundedAndSaysSo) {
     const bool bounded = c.used != static_cast<uint32_t>(c.option);
     ASSERT_EQ(log.size(), bounded ? 1u : 0u);
     if (bounded) {
-      EXPECT_NE(log[0].find("msm5232_clk " + std::to_string(c.option)), std::string::npos) << log[0];
+      EXPECT_NE(log[0].find("msm5232_clk=" + std::to_string(c.option)), std::string::npos) << log[0];
     }
     EXPECT_EQ(Render(0.1).size(), static_cast<size_t>(0.1 * Rate()));
   }

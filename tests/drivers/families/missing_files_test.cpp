@@ -291,7 +291,12 @@ TEST_P(CatalogueRows, AMissingOrCutProgramIsNamed) {
         m = (m + 1) % ssScreen::kMessageLines;
         logged += player.screen().MessageLine(m) + "\n";
       }
-      EXPECT_NE(logged.find(t.member), std::string::npos) << "message log: " << logged;
+      // A start that uploads samples finishes on the sound thread, and its
+      // warnings reach the log a little later: the task holds them by then.
+      std::string warned;
+      for (const std::string& w : player.task().GetDriverWarnings()) warned += w + "\n";
+      EXPECT_TRUE(logged.find(t.member) != std::string::npos || warned.find(t.member) != std::string::npos)
+          << "message log: " << logged << "warnings: " << warned;
       titles.erase(it);
       player.Key(SDLK_BACKSPACE);
       player.Key(SDLK_DOWN);
