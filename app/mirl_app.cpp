@@ -114,7 +114,8 @@ void choose_headless_drivers() {
 // with 128 + the signal, so that a signal never waits longer than about a
 // second and a half. One wait is kept: the command server's for a client
 // still attached, which it names and which ends when the client lets go or
-// dies; a second signal ends that wait too.
+// dies; a second signal ends that wait too. It is kept from the signal on
+// while a client is attached, however long the exit takes to reach it.
 constexpr auto kSignalGrace = std::chrono::milliseconds(1200);
 
 std::mutex g_exit_mutex;
@@ -130,9 +131,14 @@ void on_termination_signal(int signal) {
     if (first && g_quit_window) g_quit_window->quit();
     if (first) link_cancel_title_reload();
     if (first && g_exit_done.wait_for(lock, kSignalGrace, [] { return g_exited; })) return;
-    while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1)
+    bool waited_for_client = false;
+    while (first && !g_exited && link_waiting_for_command_client() && plat::termination_signal_count() == 1) {
+      waited_for_client = true;
       g_exit_done.wait_for(lock, std::chrono::milliseconds(20));
-    if (first && g_exit_done.wait_for(lock, std::chrono::milliseconds(300), [] { return g_exited; })) return;
+    }
+    // The rest of the exit after a client's wait gets the grace again.
+    const auto rest = waited_for_client ? kSignalGrace : std::chrono::milliseconds(300);
+    if (first && g_exit_done.wait_for(lock, rest, [] { return g_exited; })) return;
     if (g_exited) return;
   }
   std::fprintf(stderr, "mirl: ended by signal %d\n", signal);

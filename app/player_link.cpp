@@ -59,7 +59,9 @@ void link_close_recordings_for_exit() {
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
 }
 
-bool link_waiting_for_command_client() { return ssSoundTask::IsStoppingCommandServer(); }
+bool link_waiting_for_command_client() {
+  return ssSoundTask::IsStoppingCommandServer() || ssSoundTask::CommandClientAttached();
+}
 
 void link_cancel_title_reload() {
   // Not while the task is being destroyed (which cancels it itself).

@@ -33,8 +33,10 @@ void link_destroy_sound_task();
 void link_close_recordings_for_exit();
 // The player is quitting: a title reload under way stops at its next check.
 void link_cancel_title_reload();
-// True while the exit waits for a command client that is still attached (the
-// command server says so and waits until it lets go or dies). Any thread.
+// True while a command client is attached to the block this player serves, or
+// the exit waits for one (the command server says so and waits until it lets
+// go or dies): the exit's wait for it is kept however long the exit takes to
+// get there. Any thread.
 bool link_waiting_for_command_client();
 // The screen of the sound task; null while there is none.
 ssFrameScreen* link_screen();

@@ -292,6 +292,9 @@ public:
     // True while the exit stops the command server, which waits for a client
     // still attached until it lets go (or dies). Any thread.
     static bool IsStoppingCommandServer();
+    // True while a client is attached to the block this player serves: the
+    // exit will wait for it when it stops the command server. Any thread.
+    static bool CommandClientAttached();
 
 private:
     ssSoundTask();

@@ -3,6 +3,7 @@
 #include "core/sound_task_server.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,6 +31,10 @@ constexpr int kModeRemote = 2;
 // How long a command waits for a title list that is still loading.
 constexpr uint32_t kTitleWaitMs = 30000;
 
+// This player serves a block (set from Start to Stop): only then does a
+// client attached to the block hold up its exit.
+std::atomic<bool> g_serving_block{false};
+
 }  // namespace
 
 ssSoundTaskServer::~ssSoundTaskServer() { Stop(); }
@@ -55,6 +60,7 @@ bool ssSoundTaskServer::Start() {
         if (library_.contains(table) && library_.contains(reinterpret_cast<const void*>(table->WaitClient)) &&
             library_.contains(reinterpret_cast<const void*>(table->TerminateServer))) {
             serving_ = {table->TerminateServer, table->WaitClient, block};
+            g_serving_block = true;
             return true;
         }
     }
@@ -85,6 +91,7 @@ int ssSoundTaskServer::Run() {
 
 void ssSoundTaskServer::Stop(bool loop_running) {
     if (serving_.terminate && loop_running) serving_.terminate();
+    if (serving_.block) g_serving_block = false;
     serving_ = {};
     library_.free();
     mutex_.release();
@@ -363,6 +370,10 @@ std::atomic<bool> g_stopping_server{false};
 }  // namespace
 
 bool ssSoundTask::IsStoppingCommandServer() { return g_stopping_server.load(); }
+
+bool ssSoundTask::CommandClientAttached() {
+    return g_serving_block.load() && plat::NamedMutex::held(hub_names().client_mark);
+}
 
 void ssSoundTask::StopCommandServer() {
     if (!server_) return;

@@ -566,9 +566,9 @@ int Window::run(uint32_t quit_after_ms) {
   return 0;
 }
 
-bool Window::pump(uint32_t ms) {
+bool Window::pump(uint32_t ms, bool redraw) {
   const uint64_t start = SDL_GetTicks64();
-  redraw_ = 3;
+  if (redraw) redraw_ = 3;
   while (!quit_) {
     turn();
     if (quit_) break;

@@ -158,9 +158,11 @@ class Window {
   // quit_after_ms non-zero the loop ends by itself after that time. Returns 0.
   int run(uint32_t quit_after_ms = 0);
   // Runs the same loop for ms milliseconds without ending it, so that it can
-  // run again (tests drive a window this way). False once a close was
-  // accepted.
-  bool pump(uint32_t ms);
+  // run again (tests drive a window this way). `redraw`: a few frames are
+  // drawn first, as at the loop's start; without it only what asks for a
+  // frame (an event, an invalidation) draws one, as in the running loop.
+  // False once a close was accepted.
+  bool pump(uint32_t ms, bool redraw = true);
 
   // Thread-safe: ends the loop / asks for a repaint / runs fn on the loop's
   // thread.

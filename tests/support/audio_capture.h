@@ -17,6 +17,20 @@
 
 namespace mirl_test {
 
+// The whole of a file (empty when it cannot be read), read in one go: tests
+// poll growing recordings many times a second.
+inline std::string read_file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::string bytes(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
 // Environment entries that make a player write its sound to path.
 inline std::vector<std::string> disk_audio_env(const std::string& path) {
   return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + path};
@@ -24,8 +38,7 @@ inline std::vector<std::string> disk_audio_env(const std::string& path) {
 
 // The left channel of a capture.
 inline std::vector<double> read_capture_left(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = read_file_bytes(path);
   std::vector<double> left(bytes.size() / 4);
   for (size_t i = 0; i < left.size(); ++i) {
     int16_t v;
@@ -51,13 +64,13 @@ struct WavFile {
 
 // Reads `path`; a file no longer than its header gives rate 0 and no frames.
 inline WavFile read_wav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = read_file_bytes(path);
   WavFile wav;
   wav.bytes = bytes.size();
   if (bytes.size() <= 44) return wav;
   wav.riff = bytes.substr(0, 4);
   std::memcpy(&wav.rate, bytes.data() + 24, 4);
+  wav.left.reserve((bytes.size() - 44) / 4);
   for (size_t i = 44; i + 4 <= bytes.size(); i += 4) {
     int16_t v;
     std::memcpy(&v, bytes.data() + i, 2);

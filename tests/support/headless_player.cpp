@@ -35,9 +35,11 @@ bool HeadlessPlayer::RunUntil(const std::function<bool()>& done, int timeout_ms)
   // several tests at once on two cores) the sound thread and the title reload
   // can take many times their usual time, so none is shorter than two minutes.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 120000));
+  // The loop draws what the player asks to draw, as the player's own loop
+  // does: a wait is no reason for extra frames.
   while (!done()) {
     if (!started_ || std::chrono::steady_clock::now() >= end) return false;
-    window().pump(10);
+    window().pump(10, false);
   }
   return true;
 }

@@ -63,6 +63,21 @@ void op_imm_alu(m68k_context& c, uint32_t op) {
   if (k != K_CMP) write_operand(c, o, sz, res);
 }
 
+// ORI, ANDI and EORI to a data register, by kind and size: the commonest of
+// the immediate forms (a zero-filled program is ORI.B #0,D0 throughout), so
+// taken without the operand decoding above; the same result, flags and time.
+template <alu_kind K, int SZ>
+void op_logic_imm_dreg(m68k_context& c, uint32_t op) {
+  constexpr uint32_t m = size_mask(SZ);
+  const uint32_t imm = fetch_imm(c, SZ);
+  uint32_t& d = c.d[ea_reg(op)];
+  const uint32_t v = d & m;
+  const uint32_t res = K == K_OR ? (v | imm) : K == K_AND ? (v & imm) : (v ^ imm);
+  logic_flags(c, res, SZ);
+  d = (d & ~m) | (res & m);
+  charge(c, cyc(c, SZ != 4 ? 8 : 16, 2));
+}
+
 // ORI/ANDI/EORI to CCR and to SR.
 void op_imm_sr(m68k_context& c, uint32_t op) {
   const bool to_sr = op & 0x40;
@@ -1206,6 +1221,15 @@ const pattern patterns[] = {
     {"0000001001111100", op_imm_sr, EA_ANY, EA_ANY, MODELS_ALL},  // ANDI to SR
     {"0000101000111100", op_imm_sr, EA_ANY, EA_ANY, MODELS_ALL},  // EORI to CCR
     {"0000101001111100", op_imm_sr, EA_ANY, EA_ANY, MODELS_ALL},  // EORI to SR
+    {"0000000000000rrr", op_logic_imm_dreg<K_OR, 1>, EA_ANY, EA_ANY, MODELS_ALL},  // ORI to Dn
+    {"0000000001000rrr", op_logic_imm_dreg<K_OR, 2>, EA_ANY, EA_ANY, MODELS_ALL},
+    {"0000000010000rrr", op_logic_imm_dreg<K_OR, 4>, EA_ANY, EA_ANY, MODELS_ALL},
+    {"0000001000000rrr", op_logic_imm_dreg<K_AND, 1>, EA_ANY, EA_ANY, MODELS_ALL},  // ANDI to Dn
+    {"0000001001000rrr", op_logic_imm_dreg<K_AND, 2>, EA_ANY, EA_ANY, MODELS_ALL},
+    {"0000001010000rrr", op_logic_imm_dreg<K_AND, 4>, EA_ANY, EA_ANY, MODELS_ALL},
+    {"0000101000000rrr", op_logic_imm_dreg<K_EOR, 1>, EA_ANY, EA_ANY, MODELS_ALL},  // EORI to Dn
+    {"0000101001000rrr", op_logic_imm_dreg<K_EOR, 2>, EA_ANY, EA_ANY, MODELS_ALL},
+    {"0000101010000rrr", op_logic_imm_dreg<K_EOR, 4>, EA_ANY, EA_ANY, MODELS_ALL},
     {"00000000sseeeeee", op_imm_alu, EA_DATA_ALT, EA_ANY, MODELS_ALL},  // ORI
     {"00000010sseeeeee", op_imm_alu, EA_DATA_ALT, EA_ANY, MODELS_ALL},  // ANDI
     {"00000100sseeeeee", op_imm_alu, EA_DATA_ALT, EA_ANY, MODELS_ALL},  // SUBI

@@ -146,6 +146,12 @@ TEST(M68000Alu, ImmediateAndQuickForms) {
       {"ANDI.L", {0x0280, 0x00FF, 0x00F0}, 0xFFFFFFFF, V, 0x00FF00F0, 0},
       {"ORI.B", {0x0000, 0x0080}, 0, 0, 0x80, N},
       {"EORI.W", {0x0A40, 0xFFFF}, 0xFFFF, 0, 0, Z},
+      // A byte or word result leaves the rest of the register; a byte
+      // immediate is the low half of its word; X stays, V and C clear.
+      {"ORI.B keeps the upper bytes", {0x0000, 0xFF01}, 0x12345680, X | V | C, 0x12345681, X | N},
+      {"ANDI.W keeps the upper word", {0x0240, 0x00FF}, 0xABCD8001, V | C, 0xABCD0001, 0},
+      {"EORI.L", {0x0A80, 0x8000, 0x0000}, 0, X, 0x80000000, X | N},
+      {"ANDI.B to zero", {0x0200, 0x000F}, 0x7770, N, 0x7700, Z},
       {"CMPI.L", {0x0C80, 0x0000, 0x0001}, 0, X, 0, X | N | C},
       {"ADDQ.L #8", {0x5080}, 0xFFFFFFF8, 0, 0, X | Z | C},
       {"SUBQ.B #1", {0x5300}, 0x80, 0, 0x7F, V},
