@@ -8,6 +8,7 @@
 #include "archive/raw_file.h"
 #include "archive/unzip.h"
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "titles/driver_config.h"
@@ -188,6 +189,7 @@ bool MgsDriver::LoadMusic(ssDriverConfig* entry, bool& quiet_failure) {
     const int32_t size = file.GetSize();
     if (size < int32_t(kShortestData)) {
       quiet_failure = true;
+      SetError(kErrorInvalidFormat, entry->archive);
       return false;
     }
     bgm_present_[0] = 1;
@@ -197,22 +199,28 @@ bool MgsDriver::LoadMusic(ssDriverConfig* entry, bool& quiet_failure) {
     entry->name = ReadTitle(bgm_.get());
     return true;
   }
+  // The songs are the program here: a title whose listed songs all fail to
+  // read does not open. A song file has any length, so only a missing,
+  // unreadable or empty one is named.
   ssUnZip zip;
-  if (!zip.Open(entry->archive)) {
-    SetError(kErrorArchiveOpen, entry->archive);
-    return false;
-  }
+  ssBoardLoadReport report(*this, "bgm");
+  if (!report.OpenArchives(entry, zip, false)) return false;
+  bool listed = false;
   for (const ssRomEntry& item : entry->roms) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "bgm" && n < mdata_num_) {
-      bgm_present_[n] = 1;
-      zip.ReadFile(item.file, bgm_.get() + size_t(n) * mfile_size_, mfile_size_, int32_t(mfile_size_), 0);
+      listed = true;
+      const int32_t got =
+          zip.ReadFile(item.file, bgm_.get() + size_t(n) * mfile_size_, mfile_size_, int32_t(mfile_size_), 0);
+      if (got > 0) bgm_present_[n] = 1;
+      report.Note(item, got, got > 0 ? size_t(got) : mfile_size_, true);
     } else if (item.type == "fmbios") {
-      zip.ReadFile(item.file, fm_bios_.get() + kFmBiosAt, kFmBiosSize, int32_t(kFmBiosSize), 0);
+      const int32_t got = zip.ReadFile(item.file, fm_bios_.get() + kFmBiosAt, kFmBiosSize, int32_t(kFmBiosSize), 0);
+      report.Note(item, got, kFmBiosSize);
     }
   }
   zip.Close();
-  return true;
+  return !listed || report.ProgramLoaded();
 }
 
 bool MgsDriver::LoadProgram(bool direct) {
@@ -226,8 +234,12 @@ bool MgsDriver::LoadProgram(bool direct) {
   }
   // The program stays inside the 64 KB above its load address.
   const size_t room = kProgramReach - s.load_at;
-  file.Read(ram_.get() + s.load_at, room, int32_t(room), 0);
+  const int32_t got = file.Read(ram_.get() + s.load_at, room, int32_t(room), 0);
   file.Close();
+  if (got <= 0) {  // an empty file is no player program
+    SetError(kErrorInvalidFormat, opened ? kMpk103 : s.program);
+    return false;
+  }
   const Boot& boot = kBoots[player_];
   std::memcpy(ram_.get() + s.boot_at, boot.bytes, boot.size);
   return true;

@@ -268,10 +268,12 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
   if (item.type == "code") {
     // The program stays inside the 256 KB RAM.
     if (offset >= msx::kRamSize) return true;
-    if (zip.ReadFile(item.file, ram_.get() + offset, msx::kRamSize - offset, 0, item.crc32) < 0) {
+    const int32_t got = zip.ReadFile(item.file, ram_.get() + offset, msx::kRamSize - offset, 0, item.crc32);
+    if (got < 0) {
       SetError(kErrorFileOpen, item.file);
       return false;
     }
+    WarnAnyLength(item, got, msx::kRamSize - offset);
     return true;
   }
   if (item.type == "rom") return LoadRom(zip, item);
@@ -286,7 +288,9 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
   }
   if (item.type == "voice") {
     if (offset >= vdata_num_) return true;
-    zip.ReadFile(item.file, voice_.get() + size_t(offset) * vfile_size_, vfile_size_, vfile_size_, item.crc32);
+    WarnAnyLength(
+        item, zip.ReadFile(item.file, voice_.get() + size_t(offset) * vfile_size_, vfile_size_, vfile_size_, item.crc32),
+        vfile_size_);
     voice_present_[offset] = 1;
     return true;
   }
@@ -296,18 +300,23 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
   }
   if (item.type == "adpcm") {
     if (offset < kAdpcmSize)
-      zip.ReadFile(item.file, adpcm_.get() + offset, kAdpcmSize - offset, kAdpcmSize - offset, item.crc32);
+      WarnAnyLength(item,
+                    zip.ReadFile(item.file, adpcm_.get() + offset, kAdpcmSize - offset, kAdpcmSize - offset, item.crc32),
+                    kAdpcmSize - offset);
     return true;
   }
   if (item.type == "fmbios") {
     uint8_t* at = fm_bios_.get() + kFmBiosOffset;
-    zip.ReadFile(item.file, at, 0x4000, 0x4000, item.crc32);
+    ssBoardWarnMember(*this, item, zip.ReadFile(item.file, at, 0x4000, 0x4000, item.crc32), 0x4000);
     if (crc32(0L, at, 0x4000) == kFmBiosPatchCrc) fm_bios_[kFmBiosPatchAt] = 0xC9;
     return true;
   }
   if (item.type == "sccp") {
     if (offset < SccpSlot::kRamSize)
-      zip.ReadFile(item.file, scc_ram_.get() + offset, SccpSlot::kRamSize - offset, SccpSlot::kRamSize - offset, 0);
+      WarnAnyLength(item,
+                    zip.ReadFile(item.file, scc_ram_.get() + offset, SccpSlot::kRamSize - offset,
+                                 SccpSlot::kRamSize - offset, 0),
+                    SccpSlot::kRamSize - offset);
     return true;
   }
   return true;
@@ -340,8 +349,15 @@ bool MsxDriver::LoadRom(ssUnZip& zip, const ssRomEntry& item) {
   }
   // A later item is cut at the image's end.
   if (offset >= rom_size_) return true;
-  zip.ReadFile(item.file, rom_.get() + offset, rom_size_ - offset, 0, item.crc32);
+  WarnAnyLength(item, zip.ReadFile(item.file, rom_.get() + offset, rom_size_ - offset, 0, item.crc32),
+                rom_size_ - offset);
   return true;
+}
+
+// A member of any length read into `room` bytes: named in the warnings when
+// it is missing, unreadable or empty.
+void MsxDriver::WarnAnyLength(const ssRomEntry& item, int32_t got, size_t room) {
+  ssBoardWarnMember(*this, item, got, got > 0 ? static_cast<size_t>(got) : room);
 }
 
 void MsxDriver::LoadBinary(const ssRomEntry& item) {
@@ -363,8 +379,9 @@ bool MsxDriver::LoadMoonSound() {
     SetError(kErrorFileOpen, kMoonSoundName);
     return false;
   }
-  file.Read(wave_.get(), kWaveRomSize, -1, 0);
+  const int32_t got = file.Read(wave_.get(), kWaveRomSize, -1, 0);
   file.Close();
+  ssBoardWarnMember(*this, ssRomEntry{"wave", 0, 0, kMoonSoundName}, got, kWaveRomSize);
   return true;
 }
 

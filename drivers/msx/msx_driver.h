@@ -140,6 +140,7 @@ class MsxDriver : public ssSoundDriver {
   bool LoadItem(ssUnZip& zip, const ssRomEntry& item);
   bool LoadRom(ssUnZip& zip, const ssRomEntry& item);
   void LoadBinary(const ssRomEntry& item);
+  void WarnAnyLength(const ssRomEntry& item, int32_t got, size_t room);
   bool LoadMoonSound();
   void StartMachine(ssIfDriverConfig* config);
   void BuildSlots();

@@ -292,11 +292,13 @@ bool PC88Driver::LoadItems(ssIfDriverConfig* config) {
 bool PC88Driver::LoadBasicRom() {
   if (!use_n88rom_) return true;
   ssRawFile file;
-  if (!file.Open("N88.ROM") && !file.Open("PC88.ROM")) {
+  const char* name = "N88.ROM";
+  if (!file.Open(name) && !file.Open(name = "PC88.ROM")) {
     SetError(kErrorFileOpen, "N88.ROM");
     return false;
   }
-  file.Read(rom_.get(), kRomSize, int32_t(kRomSize), 0);
+  ssBoardWarnMember(*this, ssRomEntry{"rom", 0, 0, name}, file.Read(rom_.get(), kRomSize, int32_t(kRomSize), 0),
+                    kRomSize);
   return true;
 }
 

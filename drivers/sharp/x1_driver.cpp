@@ -12,6 +12,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
@@ -202,27 +203,41 @@ bool X1Driver::LoadItems(ssIfDriverConfig* config, const std::string& archives) 
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
+  // Every file here has any length: a missing, unreadable or empty one is
+  // named, and a title whose listed program gave nothing does not open.
+  ssBoardLoadReport report(*this);
+  auto note = [&report](const ssRomEntry& item, int32_t got, size_t room, bool program) {
+    report.Note(item, got, got > 0 ? static_cast<size_t>(got) : room, program);
+  };
+  bool program_listed = false;
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   if (entry) {
     for (const ssRomEntry& item : entry->roms) {
       const uint32_t offset = static_cast<uint32_t>(item.offset);
       if (item.type == "code" || item.type == "data") {
+        const bool program = item.type == "code";
+        program_listed = program_listed || program;
         // An offset past the address space reads nothing.
-        if (offset >= kAddressSpace) continue;
-        uint8_t* base = item.type == "code" ? main_.get() : io_.get();
-        zip.ReadFile(item.file, base + offset, kAddressSpace - offset, 0, item.crc32);
+        if (offset >= kAddressSpace) {
+          report.NoteOutside(item, item.type, program);
+          continue;
+        }
+        uint8_t* base = program ? main_.get() : io_.get();
+        note(item, zip.ReadFile(item.file, base + offset, kAddressSpace - offset, 0, item.crc32),
+             kAddressSpace - offset, program);
       } else if (item.type == "bgm" || item.type == "voice") {
         const bool bgm = item.type == "bgm";
         if (offset >= mdata_num_) continue;
         const size_t slot = bgm ? mfile_size_ : vfile_size_;
         (bgm ? bgm_present_ : voice_present_)[offset] = 1;
         if (slot == 0) continue;
-        zip.ReadFile(item.file, (bgm ? bgm_ : voice_).get() + size_t(offset) * slot, slot, 0, item.crc32);
+        note(item, zip.ReadFile(item.file, (bgm ? bgm_ : voice_).get() + size_t(offset) * slot, slot, 0, item.crc32),
+             slot, false);
       }
     }
   }
   zip.Close();
-  return true;
+  return !program_listed || report.ProgramLoaded();
 }
 
 void X1Driver::OpenLog(const std::string& archives) {

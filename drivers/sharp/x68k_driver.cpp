@@ -190,7 +190,11 @@ bool X68kDriver::LoadMnd(ssDriverConfig* entry) {
       SetError(kErrorFileOpen, kMndProgram);
       return false;
     }
-    program.Read(image_.get(), kMndSongAt, -1, 0);  // the program stays below the song
+    // The program stays below the song; an empty file is no player program.
+    if (program.Read(image_.get(), kMndSongAt, -1, 0) <= 0) {
+      SetError(kErrorInvalidFormat, kMndProgram);
+      return false;
+    }
   }
   image_[0xD0] = image_[0xD1] = 0;
   ssRawFile song;

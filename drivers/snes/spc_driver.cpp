@@ -133,7 +133,25 @@ bool SPCDriver::Open(ssIfDriverConfig* config) {
     SetError(kErrorArchiveOpen, entry->archive);
     return false;
   }
-  return true;
+  return CheckItems();
+}
+
+// The snapshots are read as their codes are played; a member the archives
+// do not hold is named now, and a title none of whose snapshots is there
+// does not open.
+bool SPCDriver::CheckItems() {
+  if (items_.empty()) return true;
+  bool any = false;
+  for (const ssRomEntry& item : items_) {
+    // A 7z archive may record no size: a read tells then.
+    const bool held =
+        archive_->GetFileSize(item.file, 0) >= 0 ||
+        archive_->ReadFile(item.file, snapshot_.get(), kSnapshotSize, static_cast<int32_t>(kSnapshotSize), 0) >= 0;
+    any = any || held;
+    if (!held) AddWarning(kErrorArchiveNotFound, item.file);
+  }
+  if (!any) SetError(kErrorArchiveNotFound, items_.front().file);
+  return any;
 }
 
 bool SPCDriver::OpenFile(ssDriverConfig* entry) {

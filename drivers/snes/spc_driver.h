@@ -66,6 +66,7 @@ class SPCDriver : public ssSoundDriver {
  private:
   SPCDriver();
   bool OpenFile(ssDriverConfig* entry);
+  bool CheckItems();
   // Reads a found script whole, followed by a zero byte; empty when it does
   // not read.
   std::vector<char> ReadScript(const Script& script, ssSevenZip* archive);

@@ -94,8 +94,8 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   // Each lane member fills at most its half of the load buffer.
   const std::unique_ptr<uint8_t[]> lanes(new uint8_t[2 * kLaneSize]());
   const ssBoardRegion regions[] = {
-      {"code0", lanes.get(), kLaneSize, false},
-      {"code1", lanes.get() + kLaneSize, kLaneSize, false},
+      {.name = "code0", .base = lanes.get(), .size = kLaneSize, .ignore_offset = false, .program = true},
+      {.name = "code1", .base = lanes.get() + kLaneSize, .size = kLaneSize, .ignore_offset = false, .program = true},
       {"adpcma", adpcm_a_.get(), kAdpcmSize, false},
       {"adpcmb", adpcm_b_.get(), kAdpcmSize, false},
   };

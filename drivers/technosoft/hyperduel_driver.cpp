@@ -115,22 +115,36 @@ bool HyperDuelDriver::LoadFiles(ssIfDriverConfig* config) {
     return false;
   }
   ssUnZip zip;
-  if (!zip.Open(entry->archive)) {
-    SetError(kErrorArchiveOpen, entry->archive);
-    return false;
-  }
+  ssBoardLoadReport report(*this);
+  if (!report.OpenArchives(config, zip, false)) return false;
+  bool program_listed = false;
   const std::unique_ptr<uint8_t[]> staging(new uint8_t[kStagingSize]);
   const size_t unit = variant_ == kHyperDuel ? 2 : 1;    // bytes taken at a time
   const size_t stride = variant_ == kHyperDuel ? 8 : 2;  // their distance in the main area
   for (const ssRomEntry& item : entry->roms) {
-    if (item.offset < 0) continue;
-    const size_t offset = static_cast<uint32_t>(item.offset);
-    if (item.type == "pcm") {
-      if (offset < kPcmSize) zip.ReadFile(item.file, pcm_.get() + offset, kPcmSize - offset, 0, item.crc32);
+    if (item.offset < 0 && (item.type == "pcm" || item.type == "code")) {
+      report.NoteOutside(item, item.type, item.type == "code");
+      if (item.type == "code") program_listed = true;
       continue;
     }
-    if (item.type != "code" || offset >= kMainSize) continue;
+    const size_t offset = static_cast<uint32_t>(item.offset);
+    if (item.type == "pcm") {
+      if (offset >= kPcmSize) {
+        report.NoteOutside(item, item.type);
+        continue;
+      }
+      report.Note(item, zip.ReadFile(item.file, pcm_.get() + offset, kPcmSize - offset, 0, item.crc32),
+                  kPcmSize - offset);
+      continue;
+    }
+    if (item.type != "code") continue;
+    program_listed = true;
+    if (offset >= kMainSize) {
+      report.NoteOutside(item, item.type, true);
+      continue;
+    }
     const int32_t got = zip.ReadFile(item.file, staging.get(), kStagingSize, 0, item.crc32);
+    report.Note(item, got, kStagingSize, true);
     for (size_t k = 0; got > 0 && k + unit <= static_cast<size_t>(got); k += unit) {
       const size_t at = offset + (k / unit) * stride;
       if (at + unit > kMainSize) break;
@@ -138,7 +152,7 @@ bool HyperDuelDriver::LoadFiles(ssIfDriverConfig* config) {
     }
   }
   zip.Close();
-  return true;
+  return !program_listed || report.ProgramLoaded();
 }
 
 // The main processor's upload: the sound program, then the pointers and

@@ -139,9 +139,32 @@ TEST_F(MgsTest, EachPlayerNeedsItsProgramAndSetsItsMachine) {
     EXPECT_EQ(mgs()->GetScc(0) != nullptr, c.fm);
     std::filesystem::remove(user.file(c.program));
   }
-  // A file under 16 bytes fails.
+  // A file under 16 bytes fails, by its name.
   WriteFile("MGSDRV.COM", FakeMgsdrv());
-  EXPECT_FALSE(OpenFile("mgsdrv", WriteFile("tiny.mus", std::vector<uint8_t>(15, 0))));
+  const std::string tiny = WriteFile("tiny.mus", std::vector<uint8_t>(15, 0));
+  EXPECT_FALSE(OpenFile("mgsdrv", tiny));
+  EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: " + tiny);
+}
+
+// An empty player program is refused by its name; a song the archive does
+// not hold is named, and a title none of whose songs is there does not open.
+TEST_F(MgsTest, AnEmptyProgramAndMissingSongsAreNamed) {
+  WriteFile("MGSDRV.COM", {});
+  EXPECT_FALSE(OpenFile("mgsdrv", WriteFile("song.mus", MgsData("x"))));
+  EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: MGSDRV.COM");
+
+  WriteFile("MGSDRV.COM", FakeMgsdrv());
+  MakeArchive("mgsset", {{"one.mgs", MgsData("One")}, {"empty.mgs", {}}});
+  Entry("msx", "mgsdrv", "mgsset", {{"bgm", "one.mgs", 3}, {"bgm", "two.mgs", 4}, {"bgm", "empty.mgs", 5}});
+  ASSERT_TRUE(Start()) << task().GetDriverErrorText();
+  const std::vector<std::string> warnings = task().GetDriverWarnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "Archive not found: two.mgs");
+  EXPECT_EQ(warnings[1].rfind("File read error: empty.mgs (0 of ", 0), 0u) << warnings[1];
+
+  Entry("msx", "mgsdrv", "mgsset", {{"bgm", "two.mgs", 4}});
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: two.mgs");
 }
 
 TEST_F(MgsTest, MpkPicksItsProgramByTheData) {

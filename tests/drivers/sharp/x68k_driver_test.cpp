@@ -690,6 +690,9 @@ TEST_F(X68kMndTest, ShortSongsAndMissingFiles) {
   std::filesystem::remove(user.file("mndrv.bin"));
   EXPECT_FALSE(OpenFile(wild));
   EXPECT_EQ(task().GetDriverErrorText(), "File open error: mndrv.bin");
+  Write("mndrv.bin", {});
+  EXPECT_FALSE(OpenFile(wild));
+  EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: mndrv.bin");
 }
 
 }  // namespace
