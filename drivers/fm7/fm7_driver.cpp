@@ -127,19 +127,20 @@ bool FM7Driver::LoadItems(ssIfDriverConfig* config, const std::string& archives)
   for (const ssRomEntry& item : entry->roms) {
     const uint32_t offset = static_cast<uint32_t>(item.offset);
     int32_t got = 0;
+    size_t room = 0;
     if (item.type == "code") {
       // The whole file, cut at the end of the address space.
       const int32_t size = zip.GetFileSize(item.file, item.crc32);
       if (size < 0) got = -1;
       else if (offset < 0x10000)
-        got = zip.ReadFile(item.file, ram_.get() + offset, 0x10000 - offset, size, item.crc32);
+        got = zip.ReadFile(item.file, ram_.get() + offset, room = 0x10000 - offset, size, item.crc32);
     } else if (item.type == "irom") {
-      got = zip.ReadFile(item.file, rom_.get(), kRomSize, static_cast<int32_t>(kRomSize), item.crc32);
+      got = zip.ReadFile(item.file, rom_.get(), room = kRomSize, static_cast<int32_t>(kRomSize), item.crc32);
     } else if (item.type == "bgm") {
       if (offset >= mdata_num_) continue;
       song_present_[offset] = 1;
       if (mfile_size_ == 0) continue;
-      got = zip.ReadFile(item.file, songs_.get() + size_t(offset) * mfile_size_, mfile_size_, mfile_size_,
+      got = zip.ReadFile(item.file, songs_.get() + size_t(offset) * mfile_size_, room = mfile_size_, mfile_size_,
                          item.crc32);
     } else {
       continue;
@@ -148,6 +149,8 @@ bool FM7Driver::LoadItems(ssIfDriverConfig* config, const std::string& archives)
       SetError(kErrorFileOpen, item.file);
       return false;
     }
+    // Programs and songs have any length: an empty member is named.
+    if (got == 0 && room != 0) ssBoardWarnMember(*this, item, 0, room);
   }
   zip.Close();
   return true;

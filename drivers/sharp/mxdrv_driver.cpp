@@ -174,8 +174,22 @@ bool Mxdrv::Open(ssIfDriverConfig* config) {
       SetError(kErrorArchiveOpen, entry->archive);
       return false;
     }
-    for (const ssRomEntry& item : entry->roms)
-      if (item.type == "data") items_.push_back({item.offset, item.file, item.crc32});
+    // The songs are read as they are played; one the archives do not hold
+    // is named now, and a title none of whose songs is there does not open.
+    const ssRomEntry* first = nullptr;
+    bool held = false;
+    for (const ssRomEntry& item : entry->roms) {
+      if (item.type != "data") continue;
+      items_.push_back({item.offset, item.file, item.crc32});
+      if (!first) first = &item;
+      const bool here = zip_->GetFileSize(item.file, item.crc32) >= 0;
+      if (!here) AddWarning(kErrorArchiveNotFound, item.file);
+      held = held || here;
+    }
+    if (first && !held) {
+      SetError(kErrorArchiveNotFound, first->file);
+      return false;
+    }
   }
 
   InitCpu();
@@ -258,7 +272,7 @@ bool Mxdrv::LoadMember(int code) {
   if (item == items_.end() || !zip_) return true;  // nothing to load; the command goes out all the same
   const int32_t size = zip_->GetFileSize(item->file, item->crc);
   if (size < 0) {
-    SetError(kErrorArchiveOpen, item->file);
+    SetError(kErrorArchiveNotFound, item->file);
     return false;
   }
   if (size > kFileLimit) {
@@ -267,7 +281,7 @@ bool Mxdrv::LoadMember(int code) {
   }
   mdx_.assign(size_t(size), 0);
   if (size > 0 && zip_->ReadFile(item->file, mdx_.data(), mdx_.size(), size, item->crc) != size) {
-    SetError(kErrorArchiveNotFound, item->file);
+    SetError(kErrorFileRead, item->file);
     return false;
   }
   const std::string pdx_file = MdxPdxFileName(MdxPdxName(mdx_.data(), mdx_.size()));

@@ -54,13 +54,11 @@ struct DamageException {
   const char* why;
 };
 constexpr const char* kAnyLength = "the program is a file of any length: 4 bytes are a whole one";
-constexpr const char* kOwnReader = "reads its program itself, past the shared loader: a cut member is not named yet";
-constexpr const char* kNotNamed = "a title without its program member opens and is not named yet";
 constexpr DamageException kDamageNotShown[] = {
     // Computer and console players: a song driver, a cartridge or a disk
     // file of whatever size the title has.
     {"fm7", "*", "cut", kAnyLength},        {"fm77av", "*", "cut", kAnyLength},
-    {"human", "*", "cut", kOwnReader},      {"msx", "*", "cut", kAnyLength},
+    {"msx", "*", "cut", kAnyLength},
     {"mucom88", "*", "cut", kAnyLength},    {"mucomfm", "*", "cut", kAnyLength},
     {"pc80sr", "*", "cut", kAnyLength},     {"pc88", "*", "cut", kAnyLength},
     {"pc88va", "*", "cut", kAnyLength},     {"pc88vados", "*", "cut", kAnyLength},
@@ -68,23 +66,11 @@ constexpr DamageException kDamageNotShown[] = {
     {"pc98vx", "*", "cut", kAnyLength},     {"pc9821", "*", "cut", kAnyLength},
     {"pc9821dos", "*", "cut", kAnyLength},  {"pcat", "*", "cut", kAnyLength},
     {"pcatdos", "*", "cut", kAnyLength},    {"x1", "*", "cut", kAnyLength},
-    {"x68k", "*", "cut", kAnyLength},       {"technosoft", "*", "cut", kAnyLength},
+    {"x68k", "*", "cut", kAnyLength},
     {"snes", "spc", "cut", kAnyLength},     {"casio", "pv2000", "cut", kAnyLength},
     {"sega", "gamegear", "cut", kAnyLength}, {"sega", "sg1000", "cut", kAnyLength},
     {"sega", "sms", "cut", kAnyLength},     {"neogeo", "generic", "cut", kAnyLength},
-    // Boards still to be brought to the shared loader's report.
-    {"face", "nost", "cut", kOwnReader},    {"snk", "3526_8950", "cut", kOwnReader},
-    {"snk", "3526x2", "cut", kOwnReader},   {"taito", "bshark", "cut", kOwnReader},
-    {"taito", "spacegun", "cut", kOwnReader}, {"taito", "2mindril", "cut", kOwnReader},
-    {"taito", "bshark", "removed", kNotNamed}, {"taito", "spacegun", "removed", kNotNamed},
-    {"videosystem", "fromanc2", "cut", kOwnReader},
-    {"videosystem", "fromanc4", "cut", kOwnReader}, {"videosystem", "inufuku", "cut", kOwnReader},
-    {"wintechno", "mcatadv", "cut", kOwnReader},
-    {"msx", "kinro5", "removed", kNotNamed}, {"msx", "mgsdrv", "removed", kNotNamed},
-    {"msx", "mpk", "removed", kNotNamed},   {"msx", "ndp", "removed", kNotNamed},
-    {"msx", "pt3", "removed", kNotNamed},   {"snes", "spc", "removed", kNotNamed},
-    {"technosoft", "hyperduel", "removed", kNotNamed}, {"technosoft", "magerror", "removed", kNotNamed},
-    {"x1", "*", "removed", kNotNamed},      {"x68k", "mxdrv", "removed", kNotNamed},
+    {"x68k", "mxdrv", "removed", "the player program \"mxdrv.bin\" is opened before the title's archives"},
 };
 
 bool Matches(const char* pattern, const std::string& text) { return std::string(pattern) == "*" || text == pattern; }

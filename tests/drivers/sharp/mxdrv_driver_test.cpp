@@ -246,9 +246,25 @@ TEST_F(MxdrvTest, BadFilesFailWithTheirNames) {
   ASSERT_TRUE(OpenArchive({{"junk.mdx", Bytes("junk")}}, {{"data", "junk.mdx", 1}}));
   EXPECT_FALSE(d()->Play(1));
   EXPECT_EQ(task().GetDriverErrorText(), "MDX data error:junk.mdx");
+  // A song the archive lacks is named at once, and its Play fails by it; a
+  // title none of whose songs is there does not open.
+  ASSERT_TRUE(OpenArchive({{"junk.mdx", Bytes("junk")}}, {{"data", "junk.mdx", 1}, {"data", "gone.mdx", 2}}));
+  EXPECT_EQ(task().GetDriverWarnings(), std::vector<std::string>{"Archive not found: gone.mdx"});
+  EXPECT_FALSE(d()->Play(2));
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: gone.mdx");
+  EXPECT_FALSE(OpenArchive({{"junk.mdx", Bytes("junk")}}, {{"data", "gone.mdx", 2}}));
+  EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: gone.mdx");
 
-  std::filesystem::remove(user.file("mxdrv.bin"));
   const std::string good = Write("good.mdx", x68ktest::Mdx("Good", "", Body(8)));
+  // An empty or random player program is no player program.
+  std::vector<uint8_t> random(4096);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = uint8_t(i * 37 + 11);
+  for (const std::vector<uint8_t>& program : {std::vector<uint8_t>(), random}) {
+    Write("mxdrv.bin", program);
+    EXPECT_FALSE(OpenFile(good));
+    EXPECT_EQ(task().GetDriverErrorText(), "Invalid file format: mxdrv.bin");
+  }
+  std::filesystem::remove(user.file("mxdrv.bin"));
   EXPECT_FALSE(OpenFile(good));
   EXPECT_EQ(task().GetDriverErrorText(), "File open error: mxdrv.bin");
 }
