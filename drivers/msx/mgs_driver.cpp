@@ -210,9 +210,9 @@ bool MgsDriver::LoadMusic(ssDriverConfig* entry, bool& quiet_failure) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
     if (item.type == "bgm" && n < mdata_num_) {
       listed = true;
+      bgm_present_[n] = 1;
       const int32_t got =
           zip.ReadFile(item.file, bgm_.get() + size_t(n) * mfile_size_, mfile_size_, int32_t(mfile_size_), 0);
-      if (got > 0) bgm_present_[n] = 1;
       report.Note(item, got, got > 0 ? size_t(got) : mfile_size_, true);
     } else if (item.type == "fmbios") {
       const int32_t got = zip.ReadFile(item.file, fm_bios_.get() + kFmBiosAt, kFmBiosSize, int32_t(kFmBiosSize), 0);
