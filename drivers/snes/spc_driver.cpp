@@ -115,7 +115,10 @@ bool SPCDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(apu_);
 
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return false;
+  if (!entry) {
+    SetError(kErrorArchiveOpen, std::string());
+    return false;
+  }
   // Without the library no snapshot would be heard: the title does not open,
   // and the error names the library and the ini key that chooses another.
   if (!apu_->HasApuLibrary()) {

@@ -94,7 +94,10 @@ void NeogeoPokectDriver::CopyToZ80(size_t source, size_t destination, size_t len
 
 bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
-  if (!entry) return false;
+  if (!entry) {
+    SetError(kErrorArchiveOpen, std::string());
+    return false;
+  }
   ssUnZip zip;
   const bool opened = zip.Open(entry->archive);  // a missing archive fails at its items
   for (const ssRomEntry& item : entry->roms) {
@@ -111,7 +114,13 @@ bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) 
     // Item n goes to n x 4 KB; items past the 8 MB area read nothing.
     const size_t offset = static_cast<size_t>(file_count_) * kImageSize;
     if (offset < kCartridgeSize) {
-      zip.ReadFile(item.file, cartridge_.get() + offset, kCartridgeSize - offset, 0, item.crc32);
+      const int32_t got = zip.ReadFile(item.file, cartridge_.get() + offset, kCartridgeSize - offset, 0, item.crc32);
+      // An empty member is no cartridge.
+      if (got <= 0) {
+        SetError(got < 0 ? kErrorFileRead : kErrorInvalidFormat, item.file);
+        zip.Close();
+        return false;
+      }
       const size_t counted = static_cast<size_t>(size) < kCartridgeSize ? static_cast<size_t>(size) : kCartridgeSize;
       crc = static_cast<uint32_t>(crc32(0L, cartridge_.get(), static_cast<uInt>(counted)));
     }

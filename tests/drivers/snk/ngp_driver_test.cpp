@@ -95,6 +95,11 @@ TEST_F(NgpTest, MissingFileFailsNamingIt) {
   EXPECT_FALSE(Start());
   ASSERT_NE(d(), nullptr);
   EXPECT_EQ(d()->GetErrorText(), "Archive not found: gone.bin");
+  // An empty member is no cartridge.
+  MakeArchive("ngpfix", {{"s0.bin", SoundImage(0)}, {"empty.bin", {}}});
+  Entry("snk", "ngp", "ngpfix", {{"rom", "s0.bin"}, {"rom", "empty.bin"}});
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(d()->GetErrorText(), "Invalid file format: empty.bin");
 }
 
 // A known cartridge (a row added for the test): its program at cartridge 0
