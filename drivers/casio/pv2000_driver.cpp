@@ -143,7 +143,7 @@ bool PV2000Driver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
   zip->Close();
   const Title* title = FindTitle(crc);
   if (!title) {
-    SetError(kErrorUnsupported, list);
+    SetError(kErrorText, ssBoardUnsupportedCartridge(config, "code", crc));
     return false;
   }
   std::memcpy(image_ + kStartRoutine, title->start_routine, title->start_length);

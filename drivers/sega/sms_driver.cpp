@@ -200,7 +200,7 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   const std::string list = entry ? entry->archive : std::string();
   const SmsTitleEntry* title = FindTitle(variant_, crc_);
   if (!title) {
-    SetError(kErrorUnsupported, list);
+    SetError(kErrorText, ssBoardUnsupportedCartridge(config, "code", crc_));
     return false;
   }
   title_ = *title;

@@ -133,7 +133,7 @@ TEST_F(PV2000Test, FailuresNameTheirKind) {
     int kind;
     const char* text;
   } cases[] = {
-      {"pvfix", "cart.bin", 6, "Unsupported file type: pvfix"},
+      {"pvfix", "cart.bin", 9, "Unsupported cartridge: cart.bin (CRC-32 12345678)"},
       {"nosuch", "cart.bin", 3, "Archive open error: nosuch"},
       {"pvfix", "missing.bin", 4, "Archive not found: missing.bin"},
   };

@@ -183,18 +183,19 @@ TEST_F(SmsTest, RefusalsAndErrors) {
     const char* type;
     std::vector<uint8_t> cart;
     const char* prefix;
+    const char* names;  // what the text names: the member, or the archive
   };
   const Case cases[] = {
-      {"gamegear", Forged(), "Unsupported file type: "},        // a Master System row
-      {"sms", Cartridge(), "Unsupported file type: "},          // unknown CRC
-      {"sms", std::vector<uint8_t>(0x200001), "Unsupported file type: "},  // past the mappers
+      {"gamegear", Forged(), "Unsupported cartridge: cart.sms (CRC-32 ", "cart.sms"},  // a Master System row
+      {"sms", Cartridge(), "Unsupported cartridge: cart.sms (CRC-32 ", "cart.sms"},    // unknown CRC
+      {"sms", std::vector<uint8_t>(0x200001), "Unsupported file type: ", "smsfix"},  // past the mappers
   };
   for (const Case& c : cases) {
     Load(c.cart, c.type);
     EXPECT_FALSE(Start()) << c.type;
     ASSERT_NE(task().GetDriver(), nullptr);
     EXPECT_EQ(task().GetDriver()->GetErrorText().rfind(c.prefix, 0), 0u) << task().GetDriver()->GetErrorText();
-    EXPECT_NE(task().GetDriver()->GetErrorText().find("smsfix"), std::string::npos);
+    EXPECT_NE(task().GetDriver()->GetErrorText().find(c.names), std::string::npos);
   }
   Entry("sega", "sms", "smsfix", {{"code", "gone.sms"}});
   EXPECT_FALSE(Start());
