@@ -8,6 +8,7 @@
 #include "archive/raw_file.h"
 #include "archive/unzip.h"
 #include "core/sound_task.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "titles/driver_config.h"
@@ -18,7 +19,7 @@ constexpr const char* kTag = "msx";
 // Index = player.
 constexpr const char* kSubtypes[] = {"mgsdrv", "kinro5", "mpk", "pt3", "ndp"};
 
-#define MGS_BGM_REGION {{"bgm", "BGM data", {"offset means BGM number"}}}
+#define MGS_BGM_REGION {{"bgm", "BGM data", {"offset means BGM number"}}, {"fmbios", "MSX-MUSIC bios"}}
 #define MGS_FM_OPTIONS                                                                                      \
   {{"psg_mix", 164, "AY-3-8910 mixing level"}, {"opll_mix", 584, "YM2413 mixing level"},                 \
    {"scc_mix", 304, "051649 mixing level"}, {"mdata_num", 64, "number of music data"}}
@@ -204,7 +205,9 @@ bool MgsDriver::LoadMusic(ssDriverConfig* entry, bool& quiet_failure) {
   }
   for (const ssRomEntry& item : entry->roms) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "bgm" && n < mdata_num_) {
+    if (item.type == "bgm" && n >= mdata_num_) {
+      ssBoardLoadReport(*this).NoteOutside(item, "bgm");
+    } else if (item.type == "bgm") {
       bgm_present_[n] = 1;
       zip.ReadFile(item.file, bgm_.get() + size_t(n) * mfile_size_, mfile_size_, int32_t(mfile_size_), 0);
     } else if (item.type == "fmbios") {

@@ -34,7 +34,7 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "tdfever2",
      {"TOUCH DOWN FEVER2", "FIGHTING SOCCER"},
-     {{"code", "program code"}},
+     {{"code", "program code"}, {"pcm", "pcm data"}},
      {{"y8950_mix", 512, "Y8950 mixing level"}}},
     {kTag,
      "chopper",

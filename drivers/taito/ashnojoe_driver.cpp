@@ -25,7 +25,7 @@ const ssDriverTypeRecord kRecords[] = {
     {"taito",
      "ashnojoe",
      {"Ashita No Joe"},
-     {{"code", "program code"}},
+     {{"code", "program code"}, {"pcm", "banked program and sample data"}},
      {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
     {},
 };

@@ -32,7 +32,7 @@ TEST(SnkAlphaSigmaList, DriverListNamesEveryBoardRow) {
       {"snk", "3526_8950", "YM3526 &amp; Y8950", {"code", "pcm"},
        {{"ym3526_mix", "0x200(512)"}, {"y8950_mix", "0x200(512)"}}},
       {"snk", "fitegolf", "FIGHTING GOLF", {"code"}, {{"ym3812_mix", "0x200(512)"}}},
-      {"snk", "tdfever2", "TOUCH DOWN FEVER2", {"code"}, {{"y8950_mix", "0x200(512)"}}},
+      {"snk", "tdfever2", "TOUCH DOWN FEVER2", {"code", "pcm"}, {{"y8950_mix", "0x200(512)"}}},
       {"snk", "chopper", "CHOPPER I", {"code", "pcm"}, {{"y8950_mix", "0x200(512)"}}},
       {"snk", "hal21", "HAL21", {"code"}, {{"psg_mix", "0x80(128)"}}},
       {"snk", "jcross", "JUMPING CROSS", {"code"}, {{"psg_mix", "0x80(128)"}}},

@@ -45,7 +45,7 @@ const std::vector<Row>& Rows() {
       {"taito", "tokio", "TOKIO / SCRAMBLE FORMATION", {"code"}, {{"opn_mix", "0x100(256)"}}},
       {"taito", "kage", "LEGEND OF KAGE", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xffffffec(-20)"}}},
       {"taito", "volfied", "VOLFIED", {"code"}, {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0xffffffec(-20)"}}},
-      {"taito", "ashnojoe", "Ashita No Joe", {"code"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
+      {"taito", "ashnojoe", "Ashita No Joe", {"code", "pcm"}, {{"opn_mix", "0x100(256)"}, {"pcm_mix", "0x100(256)"}}},
       {"taito", "gladiatr", "OUGON NO SIRO", {"code"},
        {{"opn_mix", "0xc0(192)"}, {"fm_mix", "0xfffffffc(-4)"}, {"ssg_mix", "0xf(15)"}}},
       {"taito", "cyclemb", "CYCLE MAABOU", {"code"}, {{"opn_mix", "0x60(96)"}, {"ssg_mix", "0xe0(224)"}}},
