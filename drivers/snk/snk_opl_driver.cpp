@@ -40,7 +40,7 @@ const ssDriverTypeRecord kRecords[] = {
      "chopper",
      {"CHOPPER I"},
      {{"code", "program code"}, {"pcm", "pcm data"}},
-     {{"y8950_mix", 512, "Y8950 mixing level"}}},
+     {{"y8950_mix", 512, "Y8950 mixing level"}, {"ym3812_mix", 512, "YM3812 mixing level"}}},
     {},
 };
 

@@ -26,7 +26,9 @@ const ssDriverTypeRecord kRecords[] = {
      "ashnojoe",
      {"Ashita No Joe"},
      {{"code", "program code"}, {"pcm", "banked program and sample data"}},
-     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"ssg_mix", kSsgMix, "YM2203 SSG mixing level"},
+      {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
     {},
 };
 

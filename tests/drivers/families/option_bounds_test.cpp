@@ -37,7 +37,9 @@ constexpr const char* kArchive = "optionprobe";
 std::string MemberOf(const std::string& region) { return "region_" + region + ".bin"; }
 
 // Options whose bounds belong elsewhere: mixing levels, and what multiplies
-// the work of a step.
+// the work of a step (a clock at its largest would make every render of the
+// table long: the clocks are tried at the values that stop or wrap them in
+// ValuesThatWouldSilenceABoardAreRefusedOrSaid).
 bool BoundedElsewhere(const std::string& name) {
   auto ends_with = [&](const char* tail) {
     const std::string t = tail;
@@ -250,6 +252,9 @@ TEST_F(OptionBounds, ValuesThatWouldSilenceABoardAreRefusedOrSaid) {
       {"megadrive", "bk1", "sub_divs", 0},
       {"megadrive", "bk1", "sub_divs", INT32_MIN},
       {"megadrive", "bk1", "sub_divs", INT32_MAX},
+      {"alpha", "equites", "msm5232_clk", 0},
+      {"pc98vx", "opn", "clockmul", 0},
+      {"pc98vx", "opn", "clockmul", -1},
   };
   for (const Case& c : cases) {
     const std::string said = std::string(c.option) + "=" + std::to_string(c.value);

@@ -33,7 +33,7 @@ TEST(SnkAlphaSigmaList, DriverListNamesEveryBoardRow) {
        {{"ym3526_mix", "0x200(512)"}, {"y8950_mix", "0x200(512)"}}},
       {"snk", "fitegolf", "FIGHTING GOLF", {"code"}, {{"ym3812_mix", "0x200(512)"}}},
       {"snk", "tdfever2", "TOUCH DOWN FEVER2", {"code", "pcm"}, {{"y8950_mix", "0x200(512)"}}},
-      {"snk", "chopper", "CHOPPER I", {"code", "pcm"}, {{"y8950_mix", "0x200(512)"}}},
+      {"snk", "chopper", "CHOPPER I", {"code", "pcm"}, {{"y8950_mix", "0x200(512)"}, {"ym3812_mix", "0x200(512)"}}},
       {"snk", "hal21", "HAL21", {"code"}, {{"psg_mix", "0x80(128)"}}},
       {"snk", "jcross", "JUMPING CROSS", {"code"}, {{"psg_mix", "0x80(128)"}}},
       {"snk", "mainsnk", "MAIN EVENT", {"code"}, {{"psg_mix", "0x50(80)"}}},
