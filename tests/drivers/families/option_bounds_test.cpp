@@ -249,6 +249,8 @@ TEST_F(OptionBounds, ValuesThatWouldSilenceABoardAreRefusedOrSaid) {
       {"msx", "generic", "clock_mul", INT32_MAX},
       {"msx", "scc", "sub_type", -1},
       {"msx", "scc", "sub_type", 99},
+      {"namco", "na1", "subtype", -1},
+      {"namco", "na1", "subtype", 99},
       {"megadrive", "bk1", "sub_divs", 0},
       {"megadrive", "bk1", "sub_divs", INT32_MIN},
       {"megadrive", "bk1", "sub_divs", INT32_MAX},
