@@ -11,6 +11,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6809/m6809.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -134,10 +135,15 @@ bool FM7Driver::LoadItems(ssIfDriverConfig* config, const std::string& archives)
       if (size < 0) got = -1;
       else if (offset < 0x10000)
         got = zip.ReadFile(item.file, ram_.get() + offset, room = 0x10000 - offset, size, item.crc32);
+      else
+        ssBoardLoadReport(*this).NoteOutside(item, "code", true);
     } else if (item.type == "irom") {
       got = zip.ReadFile(item.file, rom_.get(), room = kRomSize, static_cast<int32_t>(kRomSize), item.crc32);
     } else if (item.type == "bgm") {
-      if (offset >= mdata_num_) continue;
+      if (offset >= mdata_num_) {
+        ssBoardLoadReport(*this).NoteOutside(item, "bgm");
+        continue;
+      }
       song_present_[offset] = 1;
       if (mfile_size_ == 0) continue;
       got = zip.ReadFile(item.file, songs_.get() + size_t(offset) * mfile_size_, room = mfile_size_, mfile_size_,

@@ -43,6 +43,7 @@ const ssDriverTypeRecord kRecords[] = {
         {{"code", "program code"}, {"pcm", "sample data"}},
         {
             {"opm_mix", 192, "YM2151 mixing level"},
+            {"startup_cd", -1, "startup send code"},
         },
     },
     {},

@@ -19,7 +19,7 @@ constexpr const char* kTag = "msx";
 // Index = player.
 constexpr const char* kSubtypes[] = {"mgsdrv", "kinro5", "mpk", "pt3", "ndp"};
 
-#define MGS_BGM_REGION {{"bgm", "BGM data", {"offset means BGM number"}}}
+#define MGS_BGM_REGION {{"bgm", "BGM data", {"offset means BGM number"}}, {"fmbios", "MSX-MUSIC bios"}}
 #define MGS_FM_OPTIONS                                                                                      \
   {{"psg_mix", 164, "AY-3-8910 mixing level"}, {"opll_mix", 584, "YM2413 mixing level"},                 \
    {"scc_mix", 304, "051649 mixing level"}, {"mdata_num", 64, "number of music data"}}
@@ -208,7 +208,9 @@ bool MgsDriver::LoadMusic(ssDriverConfig* entry, bool& quiet_failure) {
   bool listed = false;
   for (const ssRomEntry& item : entry->roms) {
     const uint32_t n = static_cast<uint32_t>(item.offset);
-    if (item.type == "bgm" && n < mdata_num_) {
+    if (item.type == "bgm" && n >= mdata_num_) {
+      report.NoteOutside(item, "bgm");
+    } else if (item.type == "bgm") {
       listed = true;
       bgm_present_[n] = 1;
       const int32_t got =

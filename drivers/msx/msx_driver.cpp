@@ -16,6 +16,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -40,7 +41,10 @@ const ssDriverTypeRecord kRecords[] = {
      {{"code", "program code"},
       {"bgm", "BGM data", {"offset means BGM number"}},
       {"voice", "Voice data", {"offset means voice file number"}},
-      {"fmbios", "MSX-MUSIC bios"}},
+      {"fmbios", "MSX-MUSIC bios"},
+      {"adpcm", "MSX-AUDIO ADPCM data"},
+      {"rom", "cartridge ROM image"},
+      {"sccp", "SCC+ cartridge RAM"}},
      {{"psg_2nd", 0, "Enable 2nd AY-3-8910"},
       {"psg_mix", 166, "AY-3-8910 mixing level"},
       {"opll_mix", 606, "YM2413 mixing level"},
@@ -265,9 +269,16 @@ bool MsxDriver::LoadItems(ssIfDriverConfig* config) {
 
 bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
   const uint32_t offset = static_cast<uint32_t>(item.offset);
+  // An item whose offset (an address, or a song's or voice's number) lies
+  // past its area reads nothing, and the warnings say so.
+  auto outside = [&](uint32_t limit) {
+    if (offset < limit) return false;
+    ssBoardLoadReport(*this).NoteOutside(item, item.type, item.type == "code");
+    return true;
+  };
   if (item.type == "code") {
     // The program stays inside the 256 KB RAM.
-    if (offset >= msx::kRamSize) return true;
+    if (outside(msx::kRamSize)) return true;
     const int32_t got = zip.ReadFile(item.file, ram_.get() + offset, msx::kRamSize - offset, 0, item.crc32);
     if (got < 0) {
       SetError(kErrorFileOpen, item.file);
@@ -278,7 +289,7 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
   }
   if (item.type == "rom") return LoadRom(zip, item);
   if (item.type == "bgm") {
-    if (offset >= mdata_num_) return true;
+    if (outside(mdata_num_)) return true;
     if (zip.ReadFile(item.file, bgm_.get() + size_t(offset) * mfile_size_, mfile_size_, mfile_size_, 0) < 0) {
       SetError(kErrorFileOpen, item.file);
       return false;
@@ -287,7 +298,7 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
     return true;
   }
   if (item.type == "voice") {
-    if (offset >= vdata_num_) return true;
+    if (outside(vdata_num_)) return true;
     WarnAnyLength(
         item, zip.ReadFile(item.file, voice_.get() + size_t(offset) * vfile_size_, vfile_size_, vfile_size_, item.crc32),
         vfile_size_);
@@ -299,7 +310,7 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
     return true;
   }
   if (item.type == "adpcm") {
-    if (offset < kAdpcmSize)
+    if (!outside(kAdpcmSize))
       WarnAnyLength(item,
                     zip.ReadFile(item.file, adpcm_.get() + offset, kAdpcmSize - offset, kAdpcmSize - offset, item.crc32),
                     kAdpcmSize - offset);
@@ -312,7 +323,7 @@ bool MsxDriver::LoadItem(ssUnZip& zip, const ssRomEntry& item) {
     return true;
   }
   if (item.type == "sccp") {
-    if (offset < SccpSlot::kRamSize)
+    if (!outside(SccpSlot::kRamSize))
       WarnAnyLength(item,
                     zip.ReadFile(item.file, scc_ram_.get() + offset, SccpSlot::kRamSize - offset,
                                  SccpSlot::kRamSize - offset, 0),

@@ -167,7 +167,9 @@ NamcoNA1Driver::~NamcoNA1Driver() {
 bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  scheme_ = config ? config->GetOption("subtype", 0) : 0;
+  // Eleven copy schemes: any other value would post songs without their
+  // sample banks.
+  if (!ssBoardOptionInRange(*this, config, "subtype", 0, 0, kSchemes - 1, &scheme_)) return false;
   if (!LoadFiles(config)) return false;
 
   cpu_clear_context(&m37710_info);

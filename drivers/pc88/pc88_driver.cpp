@@ -11,8 +11,10 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
+#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/option_defaults.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/memory_dump.h"
@@ -229,7 +231,16 @@ bool PC88Driver::ReadOptions(ssIfDriverConfig* config, Options& o) {
   const int vdata_size = opt("vdata_size", 1024);
   const int vfile_size = opt("vfile_size", 1024);
   init_pc_ = static_cast<uint16_t>(opt("init_pc", 0));
-  o.baseclock = opt("baseclock", 8);
+  // Only the low five bits of baseclock count (40 runs at 8 units). A value
+  // whose five bits are 0 gives the Z80 no clock at all, and a negative one
+  // would run at whatever its two's complement leaves: both are refused.
+  const int baseclock = opt("baseclock", 8);
+  if (baseclock <= 0 || (baseclock & 0x1F) == 0) {
+    SetError(kErrorText, ssOptionRangeText("baseclock", baseclock, 1, 31));
+    return false;
+  }
+  if (baseclock > 31) AddWarning(kErrorText, ssOptionClampText("baseclock", baseclock, 1, 31, baseclock & 0x1F));
+  o.baseclock = baseclock;
 
   // The areas are products of signed options: a negative size or count, or
   // an area beyond the limit, is refused.
@@ -258,18 +269,27 @@ bool PC88Driver::ReadOptions(ssIfDriverConfig* config, Options& o) {
 bool PC88Driver::LoadItems(ssIfDriverConfig* config) {
   bool opened = false;
   std::string missing;
+  // An item whose offset (an address, or a song's or voice's number) lies
+  // past its area reads nothing, and the warnings say so.
+  ssBoardLoadReport report(*this);
+  auto inside = [&](const ssRomEntry& item, uint32_t offset, uint32_t limit) {
+    if (offset < limit) return true;
+    report.NoteOutside(item, item.type, item.type == "code");
+    return false;
+  };
   const int32_t result = pc88::ForEachItem(config, opened, [&](ssUnZip& zip, const ssRomEntry& item) -> int32_t {
     if (!opened) return -1;
     const uint32_t offset = static_cast<uint32_t>(item.offset);
     int32_t got = 0;
     if (item.type == "code") {
-      got = pc88::LoadToRam(zip, item.file, ram_.get(), offset, pc88::kRamSize);
+      if (inside(item, offset, pc88::kRamSize)) got = pc88::LoadToRam(zip, item.file, ram_.get(), offset, pc88::kRamSize);
     } else if (item.type == "bgm") {
-      if (offset < mdata_num_) got = songs_.Load(zip, item.file, offset);
+      if (inside(item, offset, mdata_num_)) got = songs_.Load(zip, item.file, offset);
     } else if (item.type == "voice") {
-      if (offset < mdata_num_) got = voices_.Load(zip, item.file, offset);
+      if (inside(item, offset, mdata_num_)) got = voices_.Load(zip, item.file, offset);
     } else if (item.type == "adpcm" && model_ == kFA) {  // only the YM2608 has sample memory
-      if (offset < kAdpcmSize) got = zip.ReadFile(item.file, adpcm_image_.get() + offset, kAdpcmSize - offset, 0, 0);
+      if (inside(item, offset, kAdpcmSize))
+        got = zip.ReadFile(item.file, adpcm_image_.get() + offset, kAdpcmSize - offset, 0, 0);
       adpcm_loaded_ = true;
     } else if (item.type == "binary") {
       pc88::StoreBinaryText(ram_.get(), offset, item.file);

@@ -54,6 +54,11 @@ bool LoadSongItem(HostPortProtocol& ports, ssUnZip& zip, const ssRomEntry& item,
   const uint32_t offset = static_cast<uint32_t>(item.offset);
   if (item.type == "bgm" || item.type == "bgm2") {
     const int bank = item.type == "bgm" ? 0 : 1;
+    if (offset >= ports.SlotCount()) {
+      // A song number past the slots (or a negative one) reads nothing.
+      if (driver) ssBoardLoadReport(*driver).NoteOutside(item, item.type);
+      return true;
+    }
     uint8_t* slot = ports.MarkSlot(bank, offset);
     const uint32_t size = ports.GetBank(bank).slot_size;
     if (slot && size) note(driver, item, zip.ReadFile(item.file, slot, size, static_cast<int32_t>(size), item.crc32), size);

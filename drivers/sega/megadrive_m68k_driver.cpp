@@ -16,6 +16,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/option_defaults.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/lowpass.h"
@@ -832,8 +833,12 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int dac_mix = option("dac_mix", kDacMix);
   const int showfm3ex = option("showfm3ex", 0);
-  sub_divs_ = option("sub_divs", kDefaultSubDivs);
-  if (sub_divs_ <= 0) sub_divs_ = kDefaultSubDivs;  // no clock from a zero or negative divider
+  // A zero or negative divider gives the Z80 no clock: the board's own
+  // divider is used then, and a larger one than kMaxSubDivs is held there.
+  const int sub_divs = option("sub_divs", kDefaultSubDivs);
+  sub_divs_ = sub_divs <= 0 ? kDefaultSubDivs : std::min(sub_divs, kMaxSubDivs);
+  if (sub_divs_ != sub_divs)
+    AddWarning(kErrorText, ssOptionClampText("sub_divs", sub_divs, 1, kMaxSubDivs, sub_divs_));
   const int engine = option("engine", kEngine);
 
   {

@@ -63,6 +63,7 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   static constexpr size_t kBankSize = 0x8000;
   static constexpr int kBootCycles = 24000000;
   static constexpr int kDefaultSubDivs = 20;
+  static constexpr int kMaxSubDivs = 256;  // the Z80 at no less than about 210 kHz
   // Timer ids.
   static constexpr int kFrameTimerId = 3;
   static constexpr int kPacingTimerId = 4;

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kTag = "sesame";
 constexpr const char* kSubtypes[] = {"vastar"};
 
-// The driver reads its level as "psg_mix", not as the row's "ssg_mix".
 const ssDriverTypeRecord kRecords[] = {
     {
         kTag,
@@ -79,7 +78,9 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
 
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-  psg_mix_ = Option(config, "psg_mix", 64);
+  // The row's "ssg_mix"; title lists written for the older name "psg_mix"
+  // still set it.
+  psg_mix_ = Option(config, "ssg_mix", Option(config, "psg_mix", 64));
   stop_code_ = Option(config, "stop", kDefaultStopCode);
 
   psg_->Init(kPsgClock, 0, 0);

@@ -23,7 +23,7 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "3812",
      {"SNK68 [YM3812 & uPD7759]"},
-     {{"code", "program code"}},
+     {{"code", "program code"}, {"pcm", "uPD7759 sample data"}},
      {{"opl_mix", 512, "YM3812 mixing level"}, {"pcm_mix", 256, "uPD7759 mixing level"}}},
     {},
 };

@@ -34,13 +34,13 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "tdfever2",
      {"TOUCH DOWN FEVER2", "FIGHTING SOCCER"},
-     {{"code", "program code"}},
+     {{"code", "program code"}, {"pcm", "pcm data"}},
      {{"y8950_mix", 512, "Y8950 mixing level"}}},
     {kTag,
      "chopper",
      {"CHOPPER I"},
      {{"code", "program code"}, {"pcm", "pcm data"}},
-     {{"y8950_mix", 512, "Y8950 mixing level"}}},
+     {{"y8950_mix", 512, "Y8950 mixing level"}, {"ym3812_mix", 512, "YM3812 mixing level"}}},
     {},
 };
 

@@ -25,8 +25,10 @@ const ssDriverTypeRecord kRecords[] = {
     {"taito",
      "ashnojoe",
      {"Ashita No Joe"},
-     {{"code", "program code"}},
-     {{"opn_mix", kOpnMix, "YM2203 mixing level"}, {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
+     {{"code", "program code"}, {"pcm", "banked program and sample data"}},
+     {{"opn_mix", kOpnMix, "YM2203 mixing level"},
+      {"ssg_mix", kSsgMix, "YM2203 SSG mixing level"},
+      {"pcm_mix", kPcmMix, "MSM5205 mixing level"}}},
     {},
 };
 

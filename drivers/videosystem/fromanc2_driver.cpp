@@ -13,8 +13,8 @@ constexpr const char* kSubtypes[] = {"fromanc2", "fromanc4", "inufuku"};
 // three blanks included.
 const ssDriverTypeRecord kRecords[] = {
     {kTag, "fromanc2", {"FINAL ROMANCE 2", "FINALROMANCE R"},
-     {{"code", "program code"}, {"adpcma", "ADPCM   data"}}, {VS_YM2610_MIX_OPTIONS}},
-    {kTag, "fromanc4", {"FINAL ROMANCE 4"}, {{"code", "program code"}, {"adpcma", "ADPCM   data"}},
+     {{"code", "program code"}, {"adpcma", "ADPCM   data"}, {"adpcmb", "ADPCM-B data"}}, {VS_YM2610_MIX_OPTIONS}},
+    {kTag, "fromanc4", {"FINAL ROMANCE 4"}, {{"code", "program code"}, {"adpcma", "ADPCM   data"}, {"adpcmb", "ADPCM-B data"}},
      {VS_YM2610_MIX_OPTIONS}},
     {kTag, "inufuku", {"SUKUSUKU INUFUKU"}, VS_YM2610_REGIONS, {VS_YM2610_MIX_OPTIONS}},
     {},

@@ -21,7 +21,7 @@ const ssDriverTypeRecord kRecords[] = {
     {kTag,
      "rabiolep",
      {"RABIO LEPUS", "SUPER VOLLEYBALL"},
-     {{"code", "program code"}},
+     {{"code", "program code"}, {"pcm", "uPD7759 sample data"}},
      {{"opm_mix", 256, "YM2151 mixing level"}, {"pcm_mix", 176, "uPD7759 mixing level"}}},
     {},
 };

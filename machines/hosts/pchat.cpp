@@ -79,7 +79,7 @@ void PCHAT::LoadOptions(ssIfDriverConfig* config) {
   core_->reset();
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int32_t cpuclock = option("cpuclock", static_cast<int32_t>(base_clock_));
-  base_clock_ = static_cast<uint32_t>(std::clamp<int64_t>(cpuclock, 1, kMaxCpuClock));
+  base_clock_ = static_cast<uint32_t>(ssBoundOption("cpuclock", cpuclock, 1, kMaxCpuClock));
   const int32_t multiplier = option("clockmul", static_cast<int32_t>(clock_multiplier_));
   clock_multiplier_ = static_cast<uint32_t>(ssBoundOption("clockmul", multiplier, 1, kMaxMultiplier));
   clocks_per_second_ = clock_multiplier_ * base_clock_;

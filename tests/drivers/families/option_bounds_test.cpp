@@ -14,10 +14,12 @@
 
 #include <climits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
@@ -35,7 +37,9 @@ constexpr const char* kArchive = "optionprobe";
 std::string MemberOf(const std::string& region) { return "region_" + region + ".bin"; }
 
 // Options whose bounds belong elsewhere: mixing levels, and what multiplies
-// the work of a step.
+// the work of a step (a clock at its largest would make every render of the
+// table long: the clocks are tried at the values that stop or wrap them in
+// ValuesThatWouldSilenceABoardAreRefusedOrSaid).
 bool BoundedElsewhere(const std::string& name) {
   auto ends_with = [&](const char* tail) {
     const std::string t = tail;
@@ -108,12 +112,18 @@ struct OptionBounds : ::testing::Test {
   struct Outcome {
     bool opened = false;
     std::string error;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings;  // the driver's, then the message log's
     size_t heap = 0;
   };
   Outcome Open(ssDriverConfig& entry) {
     ssSoundTask& task = ssSoundTask::GetInstance();
     Outcome out;
+    std::vector<std::string> logged;
+    std::mutex log_mutex;
+    ssSetMessageLog([&](const std::string& line) {
+      std::lock_guard<std::mutex> guard(log_mutex);
+      logged.push_back(line);
+    });
     const size_t before = HeapInUse();
     task.OpenDriver(&entry);
     const size_t held = HeapInUse();
@@ -128,6 +138,8 @@ struct OptionBounds : ::testing::Test {
       out.error = task.GetDriverErrorText();
     }
     task.OpenDriver(nullptr);
+    ssSetMessageLog(nullptr);
+    out.warnings.insert(out.warnings.end(), logged.begin(), logged.end());
     return out;
   }
 };
@@ -212,6 +224,79 @@ TEST_F(OptionBounds, SampleAreasStopWhereTheBoardStopsAddressing) {
     EXPECT_TRUE(WarnsOf(out.warnings, "Option pcm_size=" + std::to_string(c.value) + " is outside"));
     EXPECT_TRUE(WarnsOf(out.warnings, "; " + std::to_string(c.used) + " is used"));
     EXPECT_LT(out.heap, size_t{8} << 20);
+  }
+}
+
+// Values that leave a board without a clock, with a wrapped one or with a
+// variant it does not have: each is refused naming the option, or taken with
+// a warning that names it and the value given.
+TEST_F(OptionBounds, ValuesThatWouldSilenceABoardAreRefusedOrSaid) {
+  struct Case {
+    const char* family;
+    const char* subtype;
+    const char* option;
+    int32_t value;
+  } cases[] = {
+      {"taito", "f2system", "z80_clock", -1},
+      {"taito", "f2system", "z80_clock", 0},
+      {"taito", "f2system", "z80_clock", INT32_MAX},
+      {"pc88", "opn", "baseclock", 0},
+      {"pc88", "opn", "baseclock", -1},
+      {"pc88", "opn", "baseclock", 32},
+      {"pc88", "opn", "baseclock", INT32_MIN},
+      {"pc80sr", "opn", "baseclock", 0},
+      {"msx", "generic", "clock_mul", 0},
+      {"msx", "generic", "clock_mul", INT32_MAX},
+      {"msx", "scc", "sub_type", -1},
+      {"msx", "scc", "sub_type", 99},
+      {"namco", "na1", "subtype", -1},
+      {"namco", "na1", "subtype", 99},
+      {"megadrive", "bk1", "sub_divs", 0},
+      {"megadrive", "bk1", "sub_divs", INT32_MIN},
+      {"megadrive", "bk1", "sub_divs", INT32_MAX},
+      {"alpha", "equites", "msm5232_clk", 0},
+      {"pc98vx", "opn", "clockmul", 0},
+      {"pc98vx", "opn", "clockmul", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string said = std::string(c.option) + "=" + std::to_string(c.value);
+    SCOPED_TRACE(std::string(c.family) + "/" + c.subtype + " " + said);
+    ssDriverConfig entry = Entry(c.family, c.subtype);
+    entry.SetOption(c.option, c.value);
+    const Outcome out = Open(entry);
+    if (out.opened)
+      EXPECT_TRUE(WarnsOf(out.warnings, "Option " + said + " is outside")) << "taken without a word";
+    else
+      EXPECT_NE(out.error.find("Option " + said), std::string::npos) << out.error;
+  }
+}
+
+// An item whose offset puts it before or past its area (a negative song
+// number, a program past the memory) reads nothing, and the warnings name it.
+TEST_F(OptionBounds, ItemsOutsideTheirAreaAreNamed) {
+  struct Case {
+    const char* family;
+    const char* subtype;
+    const char* region;
+    int32_t offset;
+  } cases[] = {
+      {"pc88", "opn", "bgm", -1},
+      {"pc88", "opn", "bgm", 64},
+      {"pc88", "opn", "code", 0x10000},
+      {"pc88", "opn", "code", -1},
+      {"msx", "generic", "bgm", -1},
+      {"msx", "generic", "code", 0x40000},
+      {"fm7", "generic", "bgm", -1},
+      {"fm7", "generic", "code", 0x10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + "/" + c.subtype + " " + c.region + " at " + std::to_string(c.offset));
+    ssDriverConfig entry = Entry(c.family, c.subtype);
+    entry.roms.push_back({c.region, c.offset, 0, MemberOf(c.region)});
+    const Outcome out = Open(entry);
+    ASSERT_TRUE(out.opened) << out.error;
+    EXPECT_TRUE(WarnsOf(out.warnings, MemberOf(c.region) + ": offset " + std::to_string(c.offset) +
+                                          " lies outside region \"" + c.region + "\""));
   }
 }
 

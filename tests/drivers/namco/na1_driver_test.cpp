@@ -138,18 +138,23 @@ TEST_F(NA1Test, CopiesStayInsideTheAreas) {
   // Table values of 0x800000 give source 0: copied from the area's start.
   EXPECT_TRUE(d()->Play(60));
   ExpectCopied(0x20000, 0x0, 0x20000);
-  for (int subtype : {11, -1}) {
-    SCOPED_TRACE(subtype);
-    Open(subtype);
-    EXPECT_TRUE(d()->Play(26));
-    EXPECT_EQ(Shared(0x20000), 0);
-    EXPECT_EQ(Shared(0x70000), 0);
-    EXPECT_EQ(Shared(0x891), 26);
-  }
   // Direct copies at the edges: the source's end and the shared RAM's end.
   d()->CopyToShared(0x7FFF0, 0xFFFFF8, 0x100);
   d()->CopyToShared(0x0, -0x10, 0x100);
   d()->CopyToShared(0x80000, 0, 0x100);
+}
+
+// A subtype without a copy scheme would post songs without their sample
+// banks: the title does not open, and the error names the option.
+TEST_F(NA1Test, SubtypeWithoutACopySchemeIsRefused) {
+  SetUpBoard(&ssRegisterFamily_namco);
+  MakeArchive("na1fix", {{"code.bin", Program(0xC108)}});
+  for (int subtype : {11, -1}) {
+    SCOPED_TRACE(subtype);
+    Entry("namco", "na1", "na1fix", {{"code", "code.bin", 0xC000}}, {{"subtype", subtype}});
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(task().GetDriverErrorText(), "Option subtype=" + std::to_string(subtype) + " is outside 0..10");
+  }
 }
 
 TEST_F(NA1Test, McuSeesSharedRamPortsAndTheC219) {

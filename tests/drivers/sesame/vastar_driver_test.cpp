@@ -34,15 +34,15 @@ struct VastarTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sesame);
     MakeArchive("vastar", {{"sound.bin", {0xF3, 0x18, 0xFE}}});
-    Entry("sesame", "vastar", "vastar", {{"code", "sound.bin"}}, {{"psg_mix", 40}, {"ssg_mix", 99}});
+    Entry("sesame", "vastar", "vastar", {{"code", "sound.bin"}}, {{"psg_mix", 40}});
     ASSERT_TRUE(Start());
     ASSERT_NE(d(), nullptr);
   }
   VastarDriver* d() { return driver<VastarDriver>(); }
 };
 
-// The code goes to RAM 0x4000; Stop writes the "stop" code; the level is
-// read as "psg_mix", whatever "ssg_mix" says.
+// The code goes to RAM 0x4000; Stop writes the "stop" code; a title that
+// sets only the level's older name "psg_mix" keeps its level.
 TEST_F(VastarTest, CodeByteStopCodeAndLevel) {
   ASSERT_TRUE(d()->Play(0x1234));
   EXPECT_EQ(d()->GetArea()[VastarDriver::kCommandAddress], 0x34);
@@ -50,6 +50,13 @@ TEST_F(VastarTest, CodeByteStopCodeAndLevel) {
   EXPECT_EQ(d()->GetArea()[VastarDriver::kCommandAddress], VastarDriver::kDefaultStopCode);
   EXPECT_EQ(d()->GetPsgMix(), 40);
   EXPECT_DOUBLE_EQ(d()->GetIrqTimer()->period, 1.0 / 242.0);
+}
+
+// The row's name for the level, "ssg_mix", is the one read first.
+TEST_F(VastarTest, LevelOfTheRowsNameComesFirst) {
+  Entry("sesame", "vastar", "vastar", {{"code", "sound.bin"}}, {{"psg_mix", 40}, {"ssg_mix", 99}});
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(d()->GetPsgMix(), 99);
 }
 
 // Ports 0-2 reach the AY; the others hold what the program wrote.

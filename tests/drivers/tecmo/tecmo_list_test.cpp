@@ -34,7 +34,7 @@ const std::vector<Row>& Rows() {
         {"adpcm_mix", "0x0(0)"}}},
       {"videosystem", "tail2nos", "SUPER FORMULA", {"code", "pcm"},
        {{"fm_mix", "0x0(0)"}, {"ssg_mix", "0x0(0)"}, {"rhythm_mix", "0x0(0)"}, {"adpcm_mix", "0x0(0)"}}},
-      {"videosystem", "rabiolep", "RABIO LEPUS", {"code"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0xb0(176)"}}},
+      {"videosystem", "rabiolep", "RABIO LEPUS", {"code", "pcm"}, {{"opm_mix", "0x100(256)"}, {"pcm_mix", "0xb0(176)"}}},
       {"yubis", "hexaprs", "HEXA PRESIDENT", {"code", "adpcma", "adpcmb"},
        {{"opnb_mix", "0x180(384)"}, {"ssg_mix", "0x40(64)"}}},
       {"yubis", "hexaprsz", "HEXA PRESIDENT(YMZ)", {"code", "pcm"}, {{"pcm_mix", "0xa0(160)"}}},
