@@ -13,9 +13,21 @@
 //   V30      PC-88VA, clockmul 32 (CLI; JMP $)
 //   68000    Mega Drive, sub_divs 1, the Z80 at the 68000's master clock
 //            (MOVE #$2700,SR; BRA *, the Z80 released on DI; JR $)
+//
+// The boards of the other processor families, opened through the driver
+// registry as the player opens them, at their own clocks (none has an
+// option that multiplies its processor's work):
+//   6502 Atari JSA I, 6800 Irem M62 (6803), 6809 Double Dragon, Konami-1
+//   Surprise Attack, H8 Namco ND-1 (H8/3002), 8039 Irem M63, 8085 Equites,
+//   M37710 Namco NA-1, MN10200 Taito ZN, TLCS-90 NMK004, uPD7810 Metro
+//   (Daitoride), Z180 Ghox.
+// And the options that multiply a chip's or a processor's work, each set to
+// the largest 32-bit value (the driver brings it to its bound): Taito's
+// z80_clock, Equites' msm5232_clk and Air Buster's msm6295freq.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -25,6 +37,8 @@
 
 #include "bench/support/board_render.h"
 #include "core/sound_task.h"
+#include "drivers/base/driver_registry.h"
+#include "drivers/families/driver_families.h"
 #include "drivers/msx/msx_driver.h"
 #include "drivers/pcengine/hes_driver.h"
 #include "drivers/pcmachines/pc88va_driver.h"
@@ -137,5 +151,154 @@ void BM_Runaway68000MegaDrive(benchmark::State& state) {
   RenderRunaway(state, entry, [](ssDriverConfig* e) { return MegaDriveM68kAndZ80Driver::Create(e); });
 }
 BENCHMARK(BM_Runaway68000MegaDrive)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Boards opened through the registry -----------------------------------------------------
+
+// A board whose regions hold `members` (region name and bytes, each loaded
+// at the region's start), with `option` set to `value` when given, opened
+// through the registry as the player opens a title.
+struct RegionBytes {
+  const char* region;
+  std::vector<uint8_t> bytes;
+};
+void RenderRegistryBoard(benchmark::State& state, const char* family, const char* type,
+                         const std::vector<RegionBytes>& members, const char* option = nullptr, int value = 0) {
+  ssRegisterProgramDrivers();
+  mirl_test::UserSetup user;
+  user.Config("data_dir", user.root()).UseAsProfile();
+  std::vector<mirl_test::Member> files;
+  ssDriverConfig entry;
+  for (const RegionBytes& m : members) {
+    const std::string file = std::string(m.region) + ".bin";
+    files.push_back({file, m.bytes});
+    entry.roms.push_back({m.region, 0, 0, file});
+  }
+  if (!mirl_test::WriteZip(user.root() + "/runaway.zip", files)) return state.SkipWithError("no archive");
+  entry.driver = family;
+  entry.driverType = type;
+  entry.archive = "runaway";
+  if (option) entry.SetOption(option, value);
+  RenderRunaway(state, entry, [](ssDriverConfig* e) { return ssDriverRegistry::GetInstance().CreateDriver(e); });
+}
+void RenderRegistryBoard(benchmark::State& state, const char* family, const char* type,
+                         const std::vector<uint8_t>& code, const char* option = nullptr, int value = 0) {
+  RenderRegistryBoard(state, family, type, {{"code", code}}, option, value);
+}
+
+// `size` bytes of zeros with `code` at `at` and, when `vector` is given, the
+// reset vector there pointing at `at` (big-endian unless `little`).
+std::vector<uint8_t> Image(size_t size, size_t at, std::vector<uint8_t> code, int vector = -1,
+                           bool little = false) {
+  std::vector<uint8_t> image(size, 0);
+  std::copy(code.begin(), code.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+  if (vector >= 0) {
+    image[static_cast<size_t>(vector) + (little ? 1 : 0)] = static_cast<uint8_t>(at >> 8);
+    image[static_cast<size_t>(vector) + (little ? 0 : 1)] = static_cast<uint8_t>(at);
+  }
+  return image;
+}
+
+// 6502: SEI; JMP to itself, from the reset vector.
+void BM_Runaway6502Jsa(benchmark::State& state) {
+  RenderRegistryBoard(state, "atari", "jsa1", Image(0x10000, 0x4000, {0x78, 0x4C, 0x01, 0x40}, 0xFFFC, true));
+}
+BENCHMARK(BM_Runaway6502Jsa)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 6803: SEI; BRA *.
+void BM_Runaway6800IremM62(benchmark::State& state) {
+  RenderRegistryBoard(state, "irem", "m62", Image(0x10000, 0x4000, {0x0F, 0x20, 0xFE}, 0xFFFE));
+}
+BENCHMARK(BM_Runaway6800IremM62)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 6809: ORCC #$50 (I and F); BRA *.
+void BM_Runaway6809DoubleDragon(benchmark::State& state) {
+  RenderRegistryBoard(state, "technos", "ddragon", Image(0x10000, 0x8000, {0x1A, 0x50, 0x20, 0xFE}, 0xFFFE));
+}
+BENCHMARK(BM_Runaway6809DoubleDragon)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Konami-1: ORCC #$50; BRA * at 0x9000, the ROM's last 32 KB at 0x8000.
+void BM_RunawayKonamiSurpriseAttack(benchmark::State& state) {
+  std::vector<uint8_t> rom(0x40000, 0);
+  auto at = [&](uint16_t a) -> uint8_t& { return rom[0x38000 + (a - 0x8000)]; };
+  at(0xFFFE) = 0x90;
+  at(0xFFFF) = 0x00;
+  const uint8_t code[] = {0x3D, 0x50, 0x60, 0xFE};
+  for (size_t i = 0; i < sizeof code; ++i) at(static_cast<uint16_t>(0x9000 + i)) = code[i];
+  RenderRegistryBoard(state, "konami", "surpatk", rom);
+}
+BENCHMARK(BM_RunawayKonamiSurpriseAttack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// H8/3002: the reset vector (32 bits) to 0x100: ORC #$80,CCR; BRA *.
+void BM_RunawayH8NamcoNd1(benchmark::State& state) {
+  std::vector<uint8_t> image = Image(0x1000, 0x100, {0x04, 0x80, 0x40, 0xFE});
+  image[2] = 0x01;
+  RenderRegistryBoard(state, "namco", "nd1", image);
+}
+BENCHMARK(BM_RunawayH8NamcoNd1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 8039: DIS I; DIS TCNTI; JMP to itself.
+void BM_Runaway8039IremM63(benchmark::State& state) {
+  RenderRegistryBoard(state, "irem", "m63", Image(0x1000, 0, {0x15, 0x35, 0x04, 0x02}));
+}
+BENCHMARK(BM_Runaway8039IremM63)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 8085: DI; JMP to itself (the board's TRAP, which no mask holds back,
+// lands in zeros at 0x24: NOPs into the loop again), the MSM5232 at the
+// largest clock the board allows.
+void BM_Runaway8085Equites(benchmark::State& state) {
+  RenderRegistryBoard(state, "alpha", "equites", Image(0x1000, 0, {0xF3, 0xC3, 0x01, 0x00}), "msm5232_clk",
+                      INT_MAX);
+}
+BENCHMARK(BM_Runaway8085Equites)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// M37710: SEI; BRA *.
+void BM_RunawayM37710NamcoNa1(benchmark::State& state) {
+  RenderRegistryBoard(state, "namco", "na1", Image(0x10000, 0xC000, {0x78, 0x80, 0xFE}, 0xFFFE, true));
+}
+BENCHMARK(BM_RunawayM37710NamcoNa1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// MN10200: interrupts off from reset; BRA * at 0x080000.
+void BM_RunawayMn10200TaitoZn(benchmark::State& state) {
+  RenderRegistryBoard(state, "taito", "zn", Image(0x80010, 0x80000, {0xEA, 0xFE}));
+}
+BENCHMARK(BM_RunawayMn10200TaitoZn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// TLCS-90: DI; JR $ in the internal ROM.
+void BM_RunawayTlcs90Nmk004(benchmark::State& state) {
+  RenderRegistryBoard(state, "nmk", "nmk004", {{"irom", Image(0x2000, 0, {0x02, 0xC8, 0xFE})}});
+}
+BENCHMARK(BM_RunawayTlcs90Nmk004)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// uPD7810: DI; JR $.
+void BM_RunawayUpd7810Metro(benchmark::State& state) {
+  RenderRegistryBoard(state, "metro", "daitorid", Image(0x4000, 0, {0xBA, 0xFF}));
+}
+BENCHMARK(BM_RunawayUpd7810Metro)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Z180: DI; JR $.
+void BM_RunawayZ180Ghox(benchmark::State& state) {
+  RenderRegistryBoard(state, "toaplan", "ghox", Image(0x4000, 0, {0xF3, 0x18, 0xFE}));
+}
+BENCHMARK(BM_RunawayZ180Ghox)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Options that multiply a chip's work, at the largest value ---------------------------------
+
+// The Taito F2 board's Z80 at the z80_clock the board allows: DI; JR $.
+void BM_RunawayZ80TaitoF2Clock(benchmark::State& state) {
+  RenderRegistryBoard(state, "taito", "f2system", Image(0x4000, 0, {0xF3, 0x18, 0xFE}), "z80_clock", INT_MAX);
+}
+BENCHMARK(BM_RunawayZ80TaitoF2Clock)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Air Buster's MSM6295 at the largest sample rate: the program keys all
+// four voices with phrase 1 (the whole sample ROM) again and again.
+void BM_RunawayAirBusterOkiRate(benchmark::State& state) {
+  // DI; loop: LD A,81h; OUT (4),A; LD A,F0h; OUT (4),A; JR loop
+  const std::vector<uint8_t> code = Image(0x4000, 0, {0xF3, 0x3E, 0x81, 0xD3, 0x04, 0x3E, 0xF0, 0xD3, 0x04, 0x18, 0xF6});
+  std::vector<uint8_t> pcm(0x40000, 0x77);
+  const uint8_t phrase[8] = {0x00, 0x04, 0x00, 0x03, 0xFF, 0xFF, 0, 0};
+  std::copy(std::begin(phrase), std::end(phrase), pcm.begin() + 8);
+  RenderRegistryBoard(state, "kaneko", "airbuster", {{"code", code}, {"pcm", pcm}}, "msm6295freq", INT_MAX);
+}
+BENCHMARK(BM_RunawayAirBusterOkiRate)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
