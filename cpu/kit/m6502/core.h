@@ -106,7 +106,7 @@ void run_instructions();
 // word that holds them (the NMI line's level does not count), and P on its
 // own: almost every instruction stores P, and a wide load over a byte just
 // stored waits for the store to reach the cache. The test is
-// (word & mask) != 0 or ((P ^ p_flip) & p_mask) != 0.
+// (word & mask) != 0 or (~P & p_mask) != 0.
 inline constexpr uint64_t kIrqBytes = 0x0000'0000'00FF'00FF;    // irq_state, irq_latched
 inline constexpr uint64_t kOtherBytes = 0x0000'FFFF'FF00'0000;  // nmi_pending, halted, waiting
 static_assert(offsetof(m6502_context, irq_state) == offsetof(m6502_context, p) + 1);
@@ -117,18 +117,18 @@ static_assert(offsetof(m6502_context, waiting) == offsetof(m6502_context, p) + 6
 static_assert(offsetof(m6502_context, p) + 1 + sizeof(uint64_t) <= sizeof(m6502_context));
 struct ServiceTest {
   uint64_t mask;
-  uint8_t p_flip, p_mask;
+  uint32_t p_mask;
 };
 template <Variant V>
 [[gnu::always_inline]] inline ServiceTest service_test() {
-  if (cpu<V>.p & FLAG_I) return {kOtherBytes, FLAG_I, FLAG_I};
-  return {kOtherBytes | kIrqBytes, 0, 0};
+  if (cpu<V>.p & FLAG_I) return {kOtherBytes, FLAG_I};
+  return {kOtherBytes | kIrqBytes, 0};
 }
 template <Variant V>
 [[gnu::always_inline]] inline bool needs_service(ServiceTest t) {
   uint64_t word;
   std::memcpy(&word, &cpu<V>.p + 1, sizeof word);
-  return ((word & t.mask) | ((cpu<V>.p ^ t.p_flip) & t.p_mask)) != 0;
+  return ((word & t.mask) | (~uint32_t(cpu<V>.p) & t.p_mask)) != 0;
 }
 template <Variant V>
 [[gnu::always_inline]] inline bool needs_service() {
