@@ -58,8 +58,8 @@ void execute_xycb(uint8_t op, uint16_t ea) {
   }
 }
 
-// The prefixed groups stay functions of their own, outside the flattened
-// instruction loop.
+// The prefixed groups stay functions of their own, outside the instruction
+// loop, which then keeps its registers through the unprefixed cases.
 [[gnu::noinline]] void prefix_cb() {
   const uint8_t op = fetch_m1();
   charge(cycles[Z80_TABLE_CB][op]);
@@ -315,9 +315,8 @@ void execute_main(uint8_t op) { dispatch_main(op); }
 
 void execute_one() { execute_main(begin_instruction(cycles[Z80_TABLE_OP])); }
 
-// Flattened: every unprefixed instruction is put in place in its case. A
-// run charges from the cycle table in force when it starts (boards replace
-// tables while setting up, not from inside an instruction).
+// A run charges from the cycle table in force when it starts (boards
+// replace tables while setting up, not from inside an instruction).
 void run_instructions() {
   const uint64_t mask = attention_mask();
   const uint8_t* const op_cycles = cycles[Z80_TABLE_OP];
