@@ -260,13 +260,42 @@ constexpr std::array<z180_handler, 256> make_ed(std::index_sequence<Op...>) {
   return {ed_entry<static_cast<int>(Op)>()...};
 }
 
+constexpr std::array<z180_handler, 256> kMain = make_main(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> kCb = make_cb(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> kDd = make_xy<0>(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> kEd = make_ed(std::make_index_sequence<256>{});
+constexpr std::array<z180_handler, 256> kFd = make_xy<1>(std::make_index_sequence<256>{});
+
+// A table's routines as the cases of one switch, each called as a constant:
+// flattened, a routine is put in place in its case and an opcode costs one
+// jump through the case table, not a call through the handler table.
+#define Z180_C4(M, T, b) M(T, b) M(T, (b) + 1) M(T, (b) + 2) M(T, (b) + 3)
+#define Z180_C16(M, T, b) Z180_C4(M, T, b) Z180_C4(M, T, (b) + 4) Z180_C4(M, T, (b) + 8) Z180_C4(M, T, (b) + 12)
+#define Z180_C64(M, T, b) \
+  Z180_C16(M, T, b) Z180_C16(M, T, (b) + 16) Z180_C16(M, T, (b) + 32) Z180_C16(M, T, (b) + 48)
+#define Z180_CASE(T, n)                  \
+  case n: {                              \
+    constexpr z180_handler handler = T[n]; \
+    handler();                           \
+    return;                              \
+  }
+#define Z180_SWITCH(T, op)     \
+  switch (op) {                \
+    Z180_C64(Z180_CASE, T, 0)   \
+    Z180_C64(Z180_CASE, T, 64)  \
+    Z180_C64(Z180_CASE, T, 128) \
+    Z180_C64(Z180_CASE, T, 192) \
+  }
+
+[[gnu::always_inline]] inline void run_main(uint8_t op) { Z180_SWITCH(kMain, op) }
+
 // A prefix: one more refresh step, the next byte fetched as an opcode and
-// charged from the prefix's table, then the prefix's handler.
-inline void dispatch(const uint8_t* cycles, const std::array<z180_handler, 256>& handlers) {
+// charged from the prefix's table, then the prefix's routine.
+[[gnu::always_inline]] inline uint8_t prefix_opcode(const uint8_t* cycles) {
   ++z180_ctx.r;
   const uint8_t op = z180_fetch_opcode();
   z180_charge(cycles[op]);
-  handlers[op]();
+  return op;
 }
 
 // DD or FD after DD or FD: the earlier prefix is forgotten (it has cost its
@@ -304,16 +333,37 @@ void op_prefix_again_fd() { prefix_again(true); }
 
 }  // namespace
 
-void op_prefix_cb() { dispatch(z180_cycles_cb, z180_ops_cb); }
-void op_prefix_dd() { dispatch(z180_cycles_xy, z180_ops_dd); }
-void op_prefix_ed() { dispatch(z180_cycles_ed, z180_ops_ed); }
-void op_prefix_fd() { dispatch(z180_cycles_xy, z180_ops_fd); }
+// Each prefix's switch is a function of its own, flattened apart from the
+// main loop so that the loop stays small.
+[[gnu::flatten, gnu::noinline]] void op_prefix_cb() { Z180_SWITCH(kCb, prefix_opcode(z180_cycles_cb)) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_dd() { Z180_SWITCH(kDd, prefix_opcode(z180_cycles_xy)) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_ed() { Z180_SWITCH(kEd, prefix_opcode(z180_cycles_ed)) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_fd() { Z180_SWITCH(kFd, prefix_opcode(z180_cycles_xy)) }
 
 }  // namespace z180
 
-constexpr std::array<z180_handler, 256> z180_ops_main = z180::make_main(std::make_index_sequence<256>{});
-constexpr std::array<z180_handler, 256> z180_ops_cb = z180::make_cb(std::make_index_sequence<256>{});
-constexpr std::array<z180_handler, 256> z180_ops_dd = z180::make_xy<0>(std::make_index_sequence<256>{});
-constexpr std::array<z180_handler, 256> z180_ops_ed = z180::make_ed(std::make_index_sequence<256>{});
-constexpr std::array<z180_handler, 256> z180_ops_fd = z180::make_xy<1>(std::make_index_sequence<256>{});
+// Instructions until the call's cycles are spent or one of them enables the
+// DMA (tested after each, as the DMA steps follow the instruction that
+// enabled it); at least one.
+[[gnu::flatten]] void z180_run_instructions() {
+  do {
+    z180_ctx.prev_pc = z180_ctx.pc.w;
+    ++z180_ctx.r;
+    const uint8_t op = z180_fetch_opcode();
+    z180_cycles_left -= z180_cycles_op[op];
+    z180::run_main(op);
+  } while (!(z180_ctx.io[Z180_DSTAT] & Z180_DSTAT_DME) && z180_cycles_left > 0);
+}
+
+#undef Z180_SWITCH
+#undef Z180_CASE
+#undef Z180_C64
+#undef Z180_C16
+#undef Z180_C4
+
+constexpr std::array<z180_handler, 256> z180_ops_main = z180::kMain;
+constexpr std::array<z180_handler, 256> z180_ops_cb = z180::kCb;
+constexpr std::array<z180_handler, 256> z180_ops_dd = z180::kDd;
+constexpr std::array<z180_handler, 256> z180_ops_ed = z180::kEd;
+constexpr std::array<z180_handler, 256> z180_ops_fd = z180::kFd;
 constexpr std::array<z180_handler, 256> z180_ops_xycb = z180::make_xycb(std::make_index_sequence<256>{});

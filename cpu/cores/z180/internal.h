@@ -140,6 +140,10 @@ inline void z180_port_out(uint16_t port, uint8_t v) {
 
 inline void z180_charge(int n) { z180_cycles_left -= n; }
 
+// Instructions while cycles are left and the DMA is off, at least one
+// (decode.cpp).
+void z180_run_instructions();
+
 // One instruction of the main loop: its table charge is taken before it runs.
 inline void z180_run_one() {
   z180_ctx.prev_pc = z180_ctx.pc.w;

@@ -92,11 +92,9 @@ enum class Phase { Plain, Dma, Done };
 // Instructions while cycles remain; a program that enables the DMA moves
 // the loop to the DMA phase.
 Phase run_plain() {
-  while (z180_cycles_left > 0) {
-    z180_run_one();
-    if (dma_enabled()) return Phase::Dma;
-  }
-  return Phase::Done;
+  if (z180_cycles_left <= 0) return Phase::Done;
+  z180_run_instructions();
+  return dma_enabled() ? Phase::Dma : Phase::Done;
 }
 
 // Burst mode moves the block before the next instruction; otherwise each

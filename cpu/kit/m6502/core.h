@@ -102,30 +102,33 @@ void run_instructions();
 // What makes the execute loop look at more than the next opcode: a rising
 // NMI edge, a stop, a wait, or, while I is clear, an IRQ line or request.
 // With I set a request only waits, so the test then watches for I to clear
-// instead (CLI, PLP, RTI). The bytes are tested in one load of the word
-// that holds them from P on (the NMI line's level does not count): the test
-// is ((word ^ flip) & mask) != 0.
-inline constexpr uint64_t kFlagIByte = FLAG_I;
-inline constexpr uint64_t kIrqBytes = 0x0000'0000'FF00'FF00;    // irq_state, irq_latched
-inline constexpr uint64_t kOtherBytes = 0x00FF'FFFF'0000'0000;  // nmi_pending, halted, waiting
+// instead (CLI, PLP, RTI). The bytes after P are tested in one load of the
+// word that holds them (the NMI line's level does not count), and P on its
+// own: almost every instruction stores P, and a wide load over a byte just
+// stored waits for the store to reach the cache. The test is
+// (word & mask) != 0 or (~P & p_mask) != 0.
+inline constexpr uint64_t kIrqBytes = 0x0000'0000'00FF'00FF;    // irq_state, irq_latched
+inline constexpr uint64_t kOtherBytes = 0x0000'FFFF'FF00'0000;  // nmi_pending, halted, waiting
 static_assert(offsetof(m6502_context, irq_state) == offsetof(m6502_context, p) + 1);
 static_assert(offsetof(m6502_context, irq_latched) == offsetof(m6502_context, p) + 3);
 static_assert(offsetof(m6502_context, nmi_pending) == offsetof(m6502_context, p) + 4);
 static_assert(offsetof(m6502_context, halted) == offsetof(m6502_context, p) + 5);
 static_assert(offsetof(m6502_context, waiting) == offsetof(m6502_context, p) + 6);
+static_assert(offsetof(m6502_context, p) + 1 + sizeof(uint64_t) <= sizeof(m6502_context));
 struct ServiceTest {
-  uint64_t flip, mask;
+  uint64_t mask;
+  uint32_t p_mask;
 };
 template <Variant V>
 [[gnu::always_inline]] inline ServiceTest service_test() {
-  if (cpu<V>.p & FLAG_I) return {kFlagIByte, kOtherBytes | kFlagIByte};
-  return {0, kOtherBytes | kIrqBytes};
+  if (cpu<V>.p & FLAG_I) return {kOtherBytes, FLAG_I};
+  return {kOtherBytes | kIrqBytes, 0};
 }
 template <Variant V>
 [[gnu::always_inline]] inline bool needs_service(ServiceTest t) {
   uint64_t word;
-  std::memcpy(&word, &cpu<V>.p, sizeof word);
-  return ((word ^ t.flip) & t.mask) != 0;
+  std::memcpy(&word, &cpu<V>.p + 1, sizeof word);
+  return ((word & t.mask) | (~uint32_t(cpu<V>.p) & t.p_mask)) != 0;
 }
 template <Variant V>
 [[gnu::always_inline]] inline bool needs_service() {

@@ -319,12 +319,18 @@ template <Variant V>
   auto& c = cpu<V>;
   const uint8_t* base_cycles = cycles<V>();
   const ServiceTest test = service_test<V>();
+  // The opcode fetch goes through the bus layout held in registers for the
+  // run: the active slot and its page shift and offset mask do not change
+  // inside an execute call (the page bases may, and are read each time).
+  const cpumem_space* const space = cpumem_active;
+  const uint32_t shift = static_cast<uint32_t>(space->page_shift);
+  const uint32_t offset_mask = static_cast<uint32_t>(space->offset_mask);
   do {
     // PC is stored after the opcode is read, which keeps the compiler from
     // merging the two stores into one that it has to assemble first.
     const uint16_t pc = c.pc;
     c.prev_pc = pc;
-    const uint8_t op = cpumem_fetch_opcode8(pc);
+    const uint8_t op = space->opcode_pages[(pc >> shift) & CPUMEM_PAGE_MASK][pc & offset_mask];
     c.pc = static_cast<uint16_t>(pc + 1);
     icount<V> -= base_cycles[op];
     dispatch<V>(op);

@@ -58,13 +58,15 @@ void execute_xycb(uint8_t op, uint16_t ea) {
   }
 }
 
-void prefix_cb() {
+// The prefixed groups stay functions of their own, outside the instruction
+// loop, which then keeps its registers through the unprefixed cases.
+[[gnu::noinline]] void prefix_cb() {
   const uint8_t op = fetch_m1();
   charge(cycles[Z80_TABLE_CB][op]);
   execute_cb(op);
 }
 
-void prefix_ed() {
+[[gnu::noinline]] void prefix_ed() {
   const uint8_t op = fetch_m1();
   charge(cycles[Z80_TABLE_ED][op]);
   execute_ed(op);
@@ -124,7 +126,7 @@ void execute_xy(uint8_t op, z80_pair& xy) {
   }
 }
 
-void prefix_xy(z80_pair& xy) {
+[[gnu::noinline]] void prefix_xy(z80_pair& xy) {
   const uint8_t op = fetch_m1();
   charge(cycles[Z80_TABLE_XY][op]);
   execute_xy(op, xy);
@@ -277,13 +279,33 @@ void prefix_xy(z80_pair& xy) {
 }
 
 // The start of every instruction: Q moves to the previous instruction's
-// slot, and the opcode is fetched and charged.
-[[gnu::always_inline]] inline uint8_t begin_instruction() {
+// slot, and the opcode is fetched and charged from `op_cycles`.
+[[gnu::always_inline]] inline uint8_t begin_instruction(const uint8_t* op_cycles) {
   ctx.q_last = ctx.q;
   ctx.q = 0;
   ctx.prev_pc = ctx.pc.w;
   const uint8_t op = fetch_m1();
-  charge(cycles[Z80_TABLE_OP][op]);
+  charge(op_cycles[op]);
+  return op;
+}
+
+// The same with the opcode fetched through the bus layout the run holds in
+// registers (the active slot and its page shift and offset mask do not
+// change inside an execute call; the page bases may, and are read each time).
+struct RunBus {
+  const cpumem_space* space;
+  uint32_t shift;
+  uint32_t offset_mask;
+};
+[[gnu::always_inline]] inline uint8_t begin_instruction(const uint8_t* op_cycles, const RunBus& bus) {
+  ctx.q_last = ctx.q;
+  ctx.q = 0;
+  const uint16_t pc = ctx.pc.w;
+  ctx.prev_pc = pc;
+  ++ctx.r;
+  const uint8_t op = bus.space->opcode_pages[(pc >> bus.shift) & CPUMEM_PAGE_MASK][pc & bus.offset_mask];
+  ctx.pc.w = static_cast<uint16_t>(pc + 1);
+  charge(op_cycles[op]);
   return op;
 }
 
@@ -291,12 +313,17 @@ void prefix_xy(z80_pair& xy) {
 
 void execute_main(uint8_t op) { dispatch_main(op); }
 
-void execute_one() { execute_main(begin_instruction()); }
+void execute_one() { execute_main(begin_instruction(cycles[Z80_TABLE_OP])); }
 
+// A run charges from the cycle table in force when it starts (boards
+// replace tables while setting up, not from inside an instruction).
 void run_instructions() {
   const uint64_t mask = attention_mask();
+  const uint8_t* const op_cycles = cycles[Z80_TABLE_OP];
+  const RunBus bus{cpumem_active, static_cast<uint32_t>(cpumem_active->page_shift),
+                   static_cast<uint32_t>(cpumem_active->offset_mask)};
   do {
-    dispatch_main(begin_instruction());
+    dispatch_main(begin_instruction(op_cycles, bus));
   } while (ctx.icount > 0 && !needs_attention(mask));
 }
 
