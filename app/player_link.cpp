@@ -1,6 +1,5 @@
 #include "app/player_link.h"
 
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -39,7 +38,20 @@ bool link_init_sound_task(plat::Window* window) {
   return true;
 }
 namespace {
-std::timed_mutex g_teardown;  // held while the task is destroyed
+std::mutex g_teardown;  // held while the task is destroyed
+
+// The teardown lock for a thread that must not wait long for it (a signal's
+// or a lost display's exit): tried every few milliseconds for up to 200 ms.
+// A plain mutex tried in a loop rather than a timed one, whose timed lock
+// (pthread_mutex_clocklock) ThreadSanitizer does not see, so that it took
+// every later unlock for an unlock of a free mutex.
+bool try_lock_teardown(std::unique_lock<std::mutex>& guard) {
+  for (int i = 0; i < 40; ++i) {
+    if (guard.try_lock()) return true;
+    plat::sleep_ms(5);
+  }
+  return guard.try_lock();
+}
 
 void close_recordings(ssSoundTask& task) {
   // The sound thread writes both inside the mixing lock; one stuck in a
@@ -54,8 +66,8 @@ void close_recordings(ssSoundTask& task) {
 }  // namespace
 
 void link_close_recordings_for_exit() {
-  std::unique_lock<std::timed_mutex> guard(g_teardown, std::defer_lock);
-  if (!guard.try_lock_for(std::chrono::milliseconds(200))) return;
+  std::unique_lock<std::mutex> guard(g_teardown, std::defer_lock);
+  if (!try_lock_teardown(guard)) return;
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
 }
 
@@ -65,13 +77,13 @@ bool link_waiting_for_command_client() {
 
 void link_cancel_title_reload() {
   // Not while the task is being destroyed (which cancels it itself).
-  std::unique_lock<std::timed_mutex> guard(g_teardown, std::defer_lock);
-  if (!guard.try_lock_for(std::chrono::milliseconds(200))) return;
+  std::unique_lock<std::mutex> guard(g_teardown, std::defer_lock);
+  if (!try_lock_teardown(guard)) return;
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) task->GetCatalogue().CancelReload();
 }
 
 void link_destroy_sound_task() {
-  std::lock_guard<std::timed_mutex> guard(g_teardown);
+  std::lock_guard<std::mutex> guard(g_teardown);
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) task->GetCatalogue().CancelReload();
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) close_recordings(*task);
   ssStopScreen();

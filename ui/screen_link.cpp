@@ -152,6 +152,7 @@ void ssStopScreen() {
     ssSetMessageLog(nullptr);
     hooks.screen_show = nullptr;
     hooks.screen_title = nullptr;
+    hooks.screen_message = nullptr;
     hooks.screen_open_file = nullptr;
     hooks.recording_stopped = nullptr;
     if (task->GetScreen() == g_screen.get()) task->SetScreen(nullptr);

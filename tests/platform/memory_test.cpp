@@ -16,7 +16,22 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
+// A sanitizer build replaces the C library's allocator with its own, which
+// the C library's settings do not reach (and which unmaps large blocks).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 TEST(KeepFreedMemory, ABlockFreedAndTakenAgainFaultsNoNewPages) {
+  if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator takes no C library settings";
   plat::keep_freed_memory();
   constexpr size_t kSize = 8 << 20;  // a frame's worth of buffers, and more
   constexpr int kRounds = 20;

@@ -101,9 +101,17 @@ TEST_F(CommandScreen, CommandsReachTheScreenTheStartUpMade) {
     EXPECT_EQ(screen->TitleText(), "song.tst");
     EXPECT_EQ(task.GetCurrentTitle(), screen->PlayingEntry());
     screen->Paint();
-    client->CloseClient();
-    // The screen goes before the window it draws on, as at the player's quit.
+    // The screen goes before the window it draws on, as at the player's quit;
+    // the server runs on until the task goes, and a command that fails then
+    // reaches none of the screen's hooks (its message-log line used to go to
+    // the freed screen).
     ssStopScreen();
+    const ssSoundTaskHooks& left = task.GetHooks();
+    EXPECT_FALSE(left.screen_message || left.screen_title || left.screen_show || left.screen_open_file ||
+                 left.screen_mode || left.screen_rendered || left.screen_progress || left.screen_active);
+    ASSERT_EQ(client->RequestTitle("Missing", "testfam", "a1"), 1);
+    EXPECT_EQ(client->GetResult(), 0);
+    client->CloseClient();
 }
 
 }  // namespace
