@@ -284,7 +284,9 @@ void ssZSG2::Render(void** outputs, unsigned frames, unsigned output_count) {
   int32_t acc[kSends][kChunk];
   for (unsigned done = 0; done < frames;) {
     const unsigned n = std::min<unsigned>(kChunk, frames - done);
-    std::memset(acc, 0, sizeof(acc));
+    // Only the frames of this piece: a board stepping every few frames
+    // renders a few at a time.
+    for (auto& send : acc) std::memset(send, 0, n * sizeof send[0]);
     for (int v = 0; v < kVoices; ++v) {
       Voice& voice = voice_[v];
       if (!(voice.status & kActive)) continue;

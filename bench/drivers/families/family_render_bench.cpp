@@ -1,24 +1,32 @@
 // Every driver family's boards rendering 60 s of output through the sound
 // task, as mirl-render renders a title (1024-frame requests under the mixing
 // lock), each reported as a multiple of real time by the process's CPU time
-// (x_cpu) and by the clock (x_wall).
+// (x_cpu) and by the clock (x_wall). Two sets of rows:
 //
-// A board is opened from its registration row with every file region the row
-// lists filled with zeros: each processor runs that as something harmless
-// (NOPs on most), its timers and interrupts run as they do under a real
-// program, and every chip renders. So the figure is the board's own cost,
-// comparable between boards and between builds, not that of one tune. The
-// players of file formats, which refuse zeros, get the tests' own files
+// BM_Board: a board opened from its registration row with every file region
+// the row lists filled with zeros: each processor runs that as something
+// harmless (NOPs on most), its timers and interrupts run as they do under a
+// real program, and every chip renders. So the figure is the board's own
+// cost, comparable between boards and between builds, not that of one tune.
+// The players of file formats, which refuse zeros, get the tests' own files
 // instead (kFormatFiles).
+//
+// BM_Fixture (fixture_render_bench.cpp): a title of the family tone table,
+// the tests' own sound program of the board keyed with its code, so that the
+// board's processors run a program's loop and its chips sound.
 //
 // By default one row per family runs (the first in the family's list, or the
 // one named in kRepresentative) plus the boards of kExtraRows; with
 // MIRL_BENCH_ALL_ROWS=1 every row runs. --benchmark_filter picks among them
-// ("BM_Board/taito/" for one family).
+// ("BM_Board/taito/" for one family, "BM_Fixture/" for the titles). The run
+// ends with the boards below 500 times real time by CPU.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/drivers/families/family_bench.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
@@ -39,10 +48,49 @@
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
+namespace familybench {
+
+namespace {
+constexpr unsigned kBlock = 1024;
+// The boards below kTargetSpeed, with their x_cpu.
+std::vector<std::pair<std::string, double>>& Slow() {
+  static std::vector<std::pair<std::string, double>> slow;
+  return slow;
+}
+}  // namespace
+
+Timing Render(ssSoundTask& task, double seconds) {
+  const int rate = task.GetSettings().effective_sampling_rate();
+  Timing t;
+  timespec start_cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start_cpu);
+  const auto start_wall = std::chrono::steady_clock::now();
+  uint64_t left = static_cast<uint64_t>(seconds * rate);
+  while (left > 0) {
+    const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
+    std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
+    task.Generate(n);
+    benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
+    left -= n;
+  }
+  timespec end_cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end_cpu);
+  t.cpu = static_cast<double>(end_cpu.tv_sec - start_cpu.tv_sec) + (end_cpu.tv_nsec - start_cpu.tv_nsec) * 1e-9;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall).count();
+  return t;
+}
+
+void Report(benchmark::State& state, const std::string& name, double rendered, const Timing& spent) {
+  if (spent.cpu > 0) state.counters["x_cpu"] = rendered / spent.cpu;
+  if (spent.wall > 0) state.counters["x_wall"] = rendered / spent.wall;
+  if (spent.cpu > 0 && rendered / spent.cpu < kTargetSpeed) Slow().push_back({name, rendered / spent.cpu});
+}
+
+}  // namespace familybench
+
 namespace {
 
-constexpr double kSeconds = 60.0;
-constexpr unsigned kBlock = 1024;
+using familybench::kSeconds;
 constexpr const char* kArchive = "benchset";
 constexpr size_t kRegionBytes = 0x4000;
 
@@ -95,15 +143,11 @@ std::vector<std::string> RowRegions(const ssDriverTypeRecord& row) {
   return names;
 }
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+}  // namespace
 
 // The user's folder: an ini whose data directory holds one archive with a
 // zero member for every region any row lists.
-mirl_test::UserSetup& User() {
+mirl_test::UserSetup& familybench::User() {
   static mirl_test::UserSetup* user = [] {
     auto* u = new mirl_test::UserSetup;
     std::set<std::string> regions;
@@ -123,8 +167,10 @@ mirl_test::UserSetup& User() {
   return *user;
 }
 
+namespace {
+
 void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
-  User();
+  familybench::User();
   ssDriverConfig entry;
   entry.driver = row->family;
   entry.driverType = row->subtype;
@@ -134,7 +180,8 @@ void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
   for (const std::string& region : RowRegions(*row))
     entry.roms.push_back({region, 0, 0, format && region == "code" ? FormatMemberOf(*format) : MemberOf(region)});
 
-  double cpu = 0, wall = 0, rendered = 0;
+  familybench::Timing spent;
+  double rendered = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ssSoundTask::DestroyInstance();
@@ -145,28 +192,17 @@ void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
       state.SkipWithError("the board does not open on zero-filled regions");
       break;
     }
-    const int rate = task.GetSettings().effective_sampling_rate();
     state.ResumeTiming();
-    const double cpu_start = ProcessCpuSeconds();
-    const auto wall_start = std::chrono::steady_clock::now();
     driver->Play(1);
-    uint64_t left = static_cast<uint64_t>(kSeconds * rate);
-    while (left > 0) {
-      const unsigned n = static_cast<unsigned>(left < kBlock ? left : kBlock);
-      std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
-      task.Generate(n);
-      benchmark::DoNotOptimize(task.GetMixBuffer()[0]);
-      left -= n;
-    }
-    cpu += ProcessCpuSeconds() - cpu_start;
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const familybench::Timing t = familybench::Render(task, kSeconds);
+    spent.cpu += t.cpu;
+    spent.wall += t.wall;
     rendered += kSeconds;
     state.PauseTiming();
     task.ChangeDriver(nullptr, nullptr);
     state.ResumeTiming();
   }
-  if (cpu > 0) state.counters["x_cpu"] = rendered / cpu;
-  if (wall > 0) state.counters["x_wall"] = rendered / wall;
+  familybench::Report(state, std::string("BM_Board/") + row->family + "/" + row->subtype, rendered, spent);
   ssSoundTask::DestroyInstance();
 }
 
@@ -176,9 +212,7 @@ bool Listed(const Row* rows, size_t count, const std::string& family, const std:
   return false;
 }
 
-void RegisterBoards() {
-  const char* all_env = std::getenv("MIRL_BENCH_ALL_ROWS");
-  const bool all = all_env && std::strcmp(all_env, "0") != 0;
+void RegisterBoards(bool all) {
   for (const auto& [family, rows] : ssDriverRegistry::GetInstance().GetRecords()) {
     if (rows.empty()) continue;
     // The family's representative: a named one when it has a row, else the first.
@@ -200,11 +234,18 @@ void RegisterBoards() {
 
 int main(int argc, char** argv) {
   ssRegisterProgramDrivers();
-  RegisterBoards();
+  const char* all_env = std::getenv("MIRL_BENCH_ALL_ROWS");
+  const bool all = all_env && std::strcmp(all_env, "0") != 0;
+  RegisterBoards(all);
+  familybench::RegisterFixtureRows(all);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   ssSoundTask::DestroyInstance();
+  std::vector<std::pair<std::string, double>>& slow = familybench::Slow();
+  std::sort(slow.begin(), slow.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::printf("Below %.0fx real time by CPU: %zu\n", familybench::kTargetSpeed, slow.size());
+  for (const auto& [name, speed] : slow) std::printf("  %-48s %8.1fx\n", name.c_str(), speed);
   return 0;
 }

@@ -78,27 +78,46 @@ uint32_t shift(mn10200_context& c, int kind, uint32_t v) {
   return r;
 }
 
-bool condition(const mn10200_context& c, int cc, bool wide) {
-  const uint16_t p = wide ? static_cast<uint16_t>(c.psw >> 4) : c.psw;
-  const bool Z = p & PSW_Z, N = p & PSW_N, C = p & PSW_C, V = p & PSW_V;
-  switch (cc) {
-    case 0x0: return N != V;         // LT
-    case 0x1: return !Z && N == V;   // GT
-    case 0x2: return N == V;         // GE
-    case 0x3: return Z || N != V;    // LE
-    case 0x4: return C;              // CS
-    case 0x5: return !C && !Z;       // HI
-    case 0x6: return !C;             // CC
-    case 0x7: return C || Z;         // LS
-    case 0x8: return Z;              // EQ
-    case 0x9: return !Z;             // NE
-    case 0xA: return true;           // RA
-    case 0xC: return !V;             // VC
-    case 0xD: return V;              // VS
-    case 0xE: return !N;             // NC
-    case 0xF: return N;              // NS
-    default: return false;
+// The branch conditions as tables over the four flags: bit (V C N Z) of
+// entry cc is set when condition cc holds for those flags.
+constexpr uint16_t condition_mask(int cc) {
+  uint16_t mask = 0;
+  for (int f = 0; f < 16; ++f) {
+    const bool Z = f & PSW_Z, N = f & PSW_N, C = f & PSW_C, V = f & PSW_V;
+    bool holds = false;
+    switch (cc) {
+      case 0x0: holds = N != V; break;         // LT
+      case 0x1: holds = !Z && N == V; break;   // GT
+      case 0x2: holds = N == V; break;         // GE
+      case 0x3: holds = Z || N != V; break;    // LE
+      case 0x4: holds = C; break;              // CS
+      case 0x5: holds = !C && !Z; break;       // HI
+      case 0x6: holds = !C; break;             // CC
+      case 0x7: holds = C || Z; break;         // LS
+      case 0x8: holds = Z; break;              // EQ
+      case 0x9: holds = !Z; break;             // NE
+      case 0xA: holds = true; break;           // RA
+      case 0xC: holds = !V; break;             // VC
+      case 0xD: holds = V; break;              // VS
+      case 0xE: holds = !N; break;             // NC
+      case 0xF: holds = N; break;              // NS
+      default: break;
+    }
+    if (holds) mask = static_cast<uint16_t>(mask | 1u << f);
   }
+  return mask;
+}
+constexpr uint16_t kConditions[16] = {
+    condition_mask(0x0), condition_mask(0x1), condition_mask(0x2), condition_mask(0x3),
+    condition_mask(0x4), condition_mask(0x5), condition_mask(0x6), condition_mask(0x7),
+    condition_mask(0x8), condition_mask(0x9), condition_mask(0xA), condition_mask(0xB),
+    condition_mask(0xC), condition_mask(0xD), condition_mask(0xE), condition_mask(0xF),
+};
+
+// The 16-bit flags, or with `wide` the 24-bit ones, tested for condition cc.
+inline bool condition(const mn10200_context& c, int cc, bool wide) {
+  const unsigned flags = (wide ? c.psw >> 4 : c.psw) & 0xF;
+  return (kConditions[cc & 0xF] >> flags) & 1;
 }
 
 // A relative branch: the displacement counts from the next instruction.

@@ -173,6 +173,20 @@ void Core::run_units(int states) {
   }
 }
 
+// Whether run_units would change nothing: each timer stopped and already
+// cleared, or on neither clock; no frame being sent; the receiver neither
+// due to start again nor taking bits. A program that uses none of them
+// passes the call by.
+inline bool units_idle(const upd7810_context& c) {
+  const uint8_t tmm = c.sr[UPD7810_SR_TMM];
+  for (int t = 0; t < 2; ++t) {
+    const bool stopped = tmm & (t ? 0x80 : 0x10);
+    if (stopped ? ((t ? c.cnt1 : c.cnt0) != 0 || c.timer_states[t] != 0) : ((tmm >> (2 * t)) & 3) <= 1) return false;
+  }
+  if (c.transmitter.busy || c.serial.bits == 9) return false;
+  return !((c.sr[UPD7810_SR_SMH] & 0x04) && c.serial.bits < 8);
+}
+
 // MVI A,byte sets L1, MVI L,byte and LXI H,word set L0, every other
 // instruction clears both: a string of them runs its first and passes over
 // the rest like skipped instructions, so a table of MVI A (or LXI H) entries
@@ -214,7 +228,7 @@ int Core::execute(int cycles) {
         step(op);
       }
     }
-    run_units(before - icount);
+    if (!units_idle(c)) run_units(before - icount);
   } while (icount > 0);
   return cycles - icount;
 }
