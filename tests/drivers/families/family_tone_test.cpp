@@ -49,6 +49,9 @@ constexpr Exception kExceptions[] = {
     {"dynax", "mymyster", kNoFactory},  {"dynax", "mymyuniv", kNoFactory},    {"dynax", "mymyornt", kNoFactory},
     {"dynax", "mymyorn2", kNoFactory},  {"megadrive", "god", kNoFactory},     {"megadrive", "davidbaske", kNoFactory},
     {"megadrive", "incetorx", kNoFactory}, {"pc98dos", "amd", kNoFactory},    {"pc98vx", "amd", kNoFactory},
+    {"x68k", "mxdrv",
+     "the MXDRV player loads the user's mxdrv.bin from the working folder, which a sitting of the table does not "
+     "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
 };
 
 // Families whose tone rows are still played by their board tests (the file
@@ -58,41 +61,26 @@ struct Elsewhere {
   const char* test;
 };
 constexpr Elsewhere kElsewhere[] = {
-    {"atlus", "atlus/ohmygod_driver_test.cpp"},
-    {"taito", "taito/taito_main_board_test.cpp"},
     {"alpha", "alpha/alpha68k_kyros_test.cpp"},
     {"atari", "atari/jedi_driver_test.cpp"},
-    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
     {"casio", "casio/pv2000_driver_test.cpp"},
     {"cave", "cave/cave68k_driver_test.cpp"},
-    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
     {"dynax", "dynax/dynax_opll_test.cpp"},
     {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
     {"eighting", "eighting/bbakraid_driver_test.cpp"},
     {"excellentsystem", "excellentsystem/aquarium_driver_test.cpp"},
     {"f2system", "f2system/crospang_driver_test.cpp"},
     {"face", "face/sandscorpion_driver_test.cpp"},
-    {"fm7", "fm7/fm7_driver_test.cpp"},
-    {"fm77av", "fm7/fm7_driver_test.cpp"},
     {"fuuki", "fuuki/fuuki_driver_test.cpp"},
-    {"gb", "nintendo/nsf_headless_test.cpp"},
-    {"k1soft", "semicom/hyperpac_driver_test.cpp"},
     {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
     {"msx", "msx/kss_driver_test.cpp"},
-    {"mucom88", "pc88/pc88_player_test.cpp"},
-    {"mucomfm", "fm7/fm7_driver_test.cpp"},
-    {"namco", "namco/h8c352_driver_test.cpp"},
-    {"neogeo", "snk/neogeo_driver_test.cpp"},
-    {"nes", "nintendo/nsf_headless_test.cpp"},
     {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},
     {"nics", "nics/nics_driver_test.cpp"},
     {"nintendo", "nintendo/popeye_test.cpp"},
     {"nmk", "nmk/nmk004_driver_test.cpp"},
     {"orca", "orca/zodiack_driver_test.cpp"},
-    {"pc80sr", "pc88/pc88_player_test.cpp"},
-    {"pc88", "pc88/pc88_player_test.cpp"},
     {"pc88va", "pcmachines/pc88va_test.cpp"},
     {"pc88vados", "pcmachines/dos_players_test.cpp"},
     {"pc98", "pcmachines/pc98vx_test.cpp"},
@@ -107,24 +95,17 @@ constexpr Elsewhere kElsewhere[] = {
     {"raizing", "raizing/raizing_driver_test.cpp"},
     {"sanritsu", "sanritsu/jantotsu_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},
-    {"semicom", "semicom/hyperpac_driver_test.cpp"},
     {"sesame", "sesame/vastar_driver_test.cpp"},
-    {"sigma", "sigma/akazukin_driver_test.cpp"},
     {"snes", "snes/spc_driver_test.cpp"},
-    {"snk", "snk/ngp_driver_test.cpp"},
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
     {"technosoft", "technosoft/hyperduel_driver_test.cpp"},
-    {"tecmo", "tecmo/tecmo_z80_test.cpp"},
     {"tehkan", "tehkan/tehkan_boards_test.cpp"},
     {"universal", "universal/universal_test.cpp"},
-    {"upl", "upl/upl_psg_test.cpp"},
     {"videosystem", "videosystem/videosystem_opna_test.cpp"},
     {"wintechno", "face/sandscorpion_driver_test.cpp"},
     {"woodplace", "dataeast/karnov_driver_test.cpp"},
-    {"x1", "sharp/x1_driver_test.cpp"},
-    {"x68k", "sharp/x68k_player_test.cpp"},
 };
 // Subtypes of the families not in kElsewhere that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps
@@ -137,8 +118,6 @@ struct Unplayed {
 };
 constexpr Unplayed kUnplayed[] = {
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
-    {"irem", "m62", "irem/irem_m62_m63_test.cpp"},
-    {"irem", "m63", "irem/irem_m62_m63_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
     {"konami", "mikie", "konami/timer_boards_test.cpp"},
@@ -154,18 +133,13 @@ constexpr Unplayed kUnplayed[] = {
     {"konami", "megazone", "konami/timer_boards_test.cpp"},
     {"konami", "glfgreat", "konami/parodius_board_test.cpp"},
     {"konami", "053260", "konami/parodius_board_test.cpp"},
-    {"konami", "hcastle", "konami/opl_boards_test.cpp"},
-    {"konami", "ajax", "konami/konami_z80_boards_test.cpp"},
     {"konami", "flakattack", "konami/konami_z80_boards_test.cpp"},
-    {"konami", "gradius3", "konami/konami_z80_boards_test.cpp"},
     {"konami", "scontra", "konami/konami_z80_boards_test.cpp"},
     {"konami", "mainevt", "konami/konami_z80_boards_test.cpp"},
     {"konami", "overdrive", "konami/opl_boards_test.cpp"},
-    {"konami", "weclemans", "konami/konami_z80_boards_test.cpp"},
     {"konami", "hyperspt", "konami/timer_boards_test.cpp"},
     {"konami", "sbasketb", "konami/timer_boards_test.cpp"},
     {"konami", "trackfld", "konami/timer_boards_test.cpp"},
-    {"konami", "rollerg", "konami/opl_boards_test.cpp"},
     {"konami", "fuusenpn", "konami/tsururin_board_test.cpp"},
     {"konami", "mariorou", "konami/tsururin_board_test.cpp"},
     {"konami", "shuriboy", "konami/tsururin_board_test.cpp"},
@@ -227,7 +201,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
         t.family = row->family;
         t.type = row->type;
         t.archive = name;  // every title of a sitting has an archive of its own
-        t.play_ms = row->play_ms;
+        t.play_ms = row->play_ms > 0 ? row->play_ms : tonetable::ListenMs(row->tone);
         auto at = std::find_if(sittings.begin(), sittings.end(), [&t](const Sitting& s) { return s.Takes(t); });
         if (at == sittings.end()) at = sittings.insert(sittings.end(), Sitting{});
         for (const auto& [extra, members] : t.extra_archives) at->extra[extra] = members;

@@ -96,10 +96,36 @@ boardtest::CatalogueTitle SnkOplBoard(uint16_t chip) {
                                                {0xAF, 0x32, 0x00, 0xF8}));
 }
 
+// The Neo Geo's sound program keys the YM2610's FM tone and, for a while,
+// an ADPCM-A sample (tests/drivers/snk/neogeo_fixture.h).
+boardtest::CatalogueTitle NeoGeoBoard() {
+  return {.members = {{"m1.bin", neogeotest::Program()}, {"v1.bin", neogeotest::AdpcmARom()}},
+          .roms = {{"code", "m1.bin"}, {"adpcma", "v1.bin"}}, .code = 0x34};
+}
+
+// The Semicom boards poll F008h, where the code comes a byte at a time, and
+// key the YM2151 at F000h/F001h. Puzzle King swaps the 16 KB blocks in
+// pairs, so its program is in both of the first two.
+std::vector<uint8_t> SemicomPoller() {
+  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
+                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
+}
+
 }  // namespace
 
 std::vector<Row> RowsNToS() {
   return {
+      {"neogeo", "generic", &NeoGeoBoard, {.hz = neogeotest::FmHz(), .lo_hz = 400, .hi_hz = 500}},
+      {"neogeo", "generic", &NeoGeoBoard,
+       {.hz = neogeotest::AdpcmAHz(), .min_rms = 20.0, .lo_hz = 540, .hi_hz = 620}, "adpcma"},
+      {"semicom", "hyperpac", [] { return Z80Title(SemicomPoller()); }, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"k1soft", "4in1boot",
+       [] {
+         std::vector<uint8_t> code = SemicomPoller();
+         code.insert(code.end(), code.begin(), code.end());
+         return Z80Title(code);
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
       // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
       // Sengoku Mahjong latches the code's high byte first.
       {"seibu", "raiden", [] { return SeibuSound(boardtest::OplToneWrites()); },
