@@ -61,6 +61,12 @@ struct Elsewhere {
   const char* test;
 };
 constexpr Elsewhere kElsewhere[] = {
+    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
+    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
+    {"namco", "namco/h8c352_driver_test.cpp"},
+    {"sigma", "sigma/akazukin_driver_test.cpp"},
+    {"snk", "snk/ngp_driver_test.cpp"},
+    {"upl", "upl/upl_psg_test.cpp"},
     {"alpha", "alpha/alpha68k_kyros_test.cpp"},
     {"atari", "atari/jedi_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
@@ -117,6 +123,23 @@ struct Unplayed {
   const char* test;
 };
 constexpr Unplayed kUnplayed[] = {
+    {"atlus", "ohmygod", "atlus/ohmygod_driver_test.cpp"},
+    {"atlus", "naname", "atlus/ohmygod_driver_test.cpp"},
+    {"fm7", "xanadu", "fm7/fm7_driver_test.cpp"},
+    {"fm7", "xanadu2", "fm7/fm7_driver_test.cpp"},
+    {"pc88", "xanadu", "pc88/old_falcom_driver_test.cpp"},
+    {"pc88", "xanadu2", "pc88/old_falcom_driver_test.cpp"},
+    {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
+    {"taito", "bshark", "taito/taito_m68k_boards_test.cpp"},
+    {"taito", "bsystem", "taito/taito_driver_test.cpp"},
+    {"taito", "dual68", "taito/taito_driver_test.cpp"},
+    {"taito", "xsystem", "taito/taito_driver_test.cpp"},
+    {"taito", "galastrm", "taito/taito_main_board_test.cpp"},
+    {"taito", "gnet", "taito/taito_zsg2_test.cpp"},
+    {"taito", "msm5232_ym2b", "taito/taito5232_driver_test.cpp"},
+    {"taito", "msm5232_ym2dac", "taito/taito5232_driver_test.cpp"},
+    {"taito", "opwolf", "taito/rainbow_driver_test.cpp"},
+    {"taito", "rastan", "taito/fullthrottle_driver_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},

@@ -100,13 +100,14 @@ std::vector<Row> RowsMachines() {
        {.hz = 1996800.0 / (16.0 * kPc88PsgPeriod), .min_rms = 20.0}},
       {"pc88", "hibiki", [] { return Pc88Title(Pc88Song(boardtest::OpmToneWrites()), 0x88); },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
-      // The mailbox program of a MUCOM88 scheme at 9000h takes song 5.
-      {"mucom88", "scheme",
+      // MUCOM88's mailbox program at C000h takes song 3 and keys the
+      // YM2203.
+      {"mucom88", "generic",
        [] {
          return boardtest::CatalogueTitle{
-             .members = {{"prog.bin", pc88test::MailboxProgram(0x9000, 0x9010, 0xC000, 0x8F00)},
+             .members = {{"prog.bin", pc88test::MailboxProgram(0xC000, 0xC010, 0x4000, 0x8F00)},
                          {"song.bin", pc88test::ToneSong()}},
-             .roms = {{"code", "prog.bin", 0x9000}, {"bgm", "song.bin", 5}}, .code = 5};
+             .roms = {{"code", "prog.bin", 0xC000}, {"bgm", "song.bin", 3}}, .code = 3};
        },
        {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
       // The X1turboZ's YM2151 (one and two of them), the X1turbo's YM2149
