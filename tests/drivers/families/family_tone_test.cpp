@@ -54,8 +54,9 @@ constexpr Exception kExceptions[] = {
      "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
 };
 
-// Families whose tone rows are still played by their board tests (the file
-// named, below tests/drivers/), until they move here.
+// Families whose subtypes are not yet sorted by sound path here: their
+// board tests (the file named, below tests/drivers/) play what no row plays
+// yet, until it moves here.
 struct Elsewhere {
   const char* family;
   const char* test;

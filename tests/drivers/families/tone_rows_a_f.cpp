@@ -15,6 +15,8 @@
 #include "tests/drivers/dooyong/gundealr_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/fuuki/fuuki_fixture.h"
+#include "tests/drivers/dynax/hanakanz_fixture.h"
 
 namespace tonetable {
 
@@ -140,6 +142,21 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "snd.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+      // Hanakanzashi keys the YM2413 for the code it keeps; the FG-3's Z80
+      // keys the sine wave of the YMF278B for code 23h.
+      {"dynax", "hanakanz",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", dynaxtest::HanakanzProgram()}},
+                                          .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode};
+       },
+       {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      {"fuuki", "fg3",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", fuukitest::Fg3MailboxProgram()}, {"wave.bin", fuukitest::SineWaveRom()}},
+             .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x23};
+       },
+       {.hz = fuukitest::kWaveHz}},
   };
 }
 

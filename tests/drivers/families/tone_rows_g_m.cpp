@@ -8,6 +8,7 @@
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
 #include "tests/drivers/irem/irem_m62_m63_fixture.h"
@@ -209,6 +210,13 @@ std::vector<Row> RowsGToM() {
              .roms = {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}}, .code = 0x10};
        },
        {.hz = 2000000.0 / (16 * mcrtest::kTonePeriod), .skip = 0.2}},
+      // A KSS song keys the SCC.
+      {"msx", "kss",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"song.kss", ksstest::ToneFile()}},
+                                          .roms = {{"code", "song.kss", 0}}, .code = 1};
+       },
+       {.hz = ksstest::kSccHz, .skip = 0.4, .fft = 32768}},
   };
 }
 

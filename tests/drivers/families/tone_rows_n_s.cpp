@@ -7,6 +7,8 @@
 #include "drivers/suna/suna16_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/psikyo/psikyo_fixture.h"
+#include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/seta/atehate_fixture.h"
 #include "tests/drivers/seta/hanaawase_fixture.h"
@@ -274,6 +276,19 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "snd.bin"}}, .code = 0x110};
        },
        {.hz = boardtest::OpmToneHz(SunA16Driver::kOpmClock), .skip = 0.2}},
+      // The NMK004's own program keys the YM2203; Gunbird's Z80 the YM2610.
+      {"nmk", "nmk004",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"irom.bin", nmktest::Nmk004Program()}},
+                                          .roms = {{"irom", "irom.bin"}}, .code = nmktest::kToneCode};
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"psikyo", "gunbird",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"snd.bin", psikyotest::GunbirdProgram()}},
+                                          .roms = {{"code", "snd.bin"}}, .code = 0x123};
+       },
+       {.hz = neogeotest::FmHz()}},
   };
 }
 
