@@ -289,6 +289,14 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "snd.bin"}}, .code = 0x123};
        },
        {.hz = neogeotest::FmHz()}},
+      // Vastar polls its RAM at 4000h for the code and keys the AY-3-8910
+      // at ports 0/1.
+      {"sesame", "vastar",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0x47F0, {0x3A, 0x00, 0x40}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(200), 0x00, 0x01)));
+       },
+       {.hz = 1536000.0 / (16.0 * 200)}},
   };
 }
 

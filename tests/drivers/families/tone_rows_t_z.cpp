@@ -8,6 +8,8 @@
 #include "drivers/toaplan/toaplan_tp_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/universal/universal_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
@@ -154,6 +156,11 @@ std::vector<Row> RowsTToZ() {
                                           .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode};
        },
        {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2}},
+      // Double Dragon's 6809 keys the YM2151 at A4 for code 10h; Mr. Do's
+      // Castle's NMI checks the message's sum and keys the first SN76489.
+      {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},
+      {"universal", "docastle", [] { return Z80Title(universaltest::MailboxProgram(0xA000, 0xE000)); },
+       {.hz = universaltest::kToneHz}},
   };
 }
 
