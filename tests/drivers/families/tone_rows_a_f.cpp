@@ -157,6 +157,13 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x23};
        },
        {.hz = fuukitest::kWaveHz}},
+      // Commando's Z80 polls 6000h and keys the YM2203 at 8000h.
+      {"capcom", "commando",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0x7FF0, {0x3A, 0x00, 0x60}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001)));
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
   };
 }
 

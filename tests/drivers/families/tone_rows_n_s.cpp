@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drivers/suna/suna16_driver.h"
+#include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
@@ -297,6 +298,23 @@ std::vector<Row> RowsNToS() {
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(200), 0x00, 0x01)));
        },
        {.hz = 1536000.0 / (16.0 * 200)}},
+      // Dragon Bowl's interrupt reads the code at port C0h and keys the
+      // YM2151 at ports 0/1; Ikki's reads CEADh and keys the SN76489 at
+      // D801h.
+      {"nics", "drgnbowl",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock)}},
+      {"sunsoft", "ikki",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+                             0x2000, 0xC700, false, {0x3A, 0xAD, 0xCE}, 0x01,
+                             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(200), 0xD801)),
+                         1);
+       },
+       {.hz = 2000000.0 / (32.0 * 200)}},
   };
 }
 
