@@ -164,6 +164,13 @@ std::vector<Row> RowsAToF() {
                                                    boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001)));
        },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Cross Pang's Z80 polls port 06h and keys the YM3812 at ports 0/1.
+      {"f2system", "crospang",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
   };
 }
 
