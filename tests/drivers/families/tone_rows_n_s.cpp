@@ -8,6 +8,7 @@
 #include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/orca/zodiack_fixture.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
@@ -315,6 +316,9 @@ std::vector<Row> RowsNToS() {
                          1);
        },
        {.hz = 2000000.0 / (32.0 * 200)}},
+      // Dog Fight takes the code from 6000h in its held interrupt.
+      {"orca", "dogfight", [] { return Z80Title(orcatest::Program(0xE0), orcatest::kToneCode); },
+       {.hz = orcatest::ToneHz(1536000)}},
   };
 }
 
