@@ -8,6 +8,7 @@
 #include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/nintendo/popeye_fixture.h"
 #include "tests/drivers/orca/zodiack_fixture.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
@@ -319,6 +320,14 @@ std::vector<Row> RowsNToS() {
       // Dog Fight takes the code from 6000h in its held interrupt.
       {"orca", "dogfight", [] { return Z80Title(orcatest::Program(0xE0), orcatest::kToneCode); },
        {.hz = orcatest::ToneHz(1536000)}},
+      // Popeye's driver program calls the game's routines, which key the
+      // AY-3-8910 for the code's mask.
+      {"nintendo", "popeye",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", popeyetest::Game()}},
+                                          .roms = {{"code", "game.bin"}}, .code = popeyetest::kToneCode};
+       },
+       {.hz = popeyetest::kToneHz}},
   };
 }
 
