@@ -6,6 +6,7 @@
 #include "tests/drivers/atari/tetris_fixture.h"
 #include "tests/drivers/atlus/blazeon_fixture.h"
 #include "tests/drivers/atlus/hebereke_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/bootleg/masao_fixture.h"
 #include "tests/drivers/bootleg/ribootleg_fixture.h"
@@ -171,6 +172,20 @@ std::vector<Row> RowsAToF() {
                                                    boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
        },
        {.hz = boardtest::OplToneHz(4000000.0)}},
+      // Gigandes's NMI reads the code swapped from slot 1 (10h comes as
+      // 01h) and keys the YM2610's FM tone at E000h.
+      {"easttechnology", "gigandes",
+       [] {
+         boardtest::Image p(0x20000);
+         p.emit({0xF3, 0x31, 0x00, 0xD0, 0xED, 0x56, 0x76, 0x18, 0xFD});
+         p.at(0x0066).emit({0xF5, 0xC5, 0x3E, 0x02, 0x32, 0x00, 0xE2, 0x3A, 0x01, 0xE2, 0x47, 0x3A, 0x01, 0xE2, 0x07,
+                            0x07, 0x07, 0x07, 0xB0, 0xFE, 0x01, 0xCC, 0x00, 0x02, 0xC1, 0xF1, 0xED, 0x45});
+         p.at(0x0200).emit({0xF5}).emit(boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001));
+         p.emit({0xF1, 0xC9});
+         return boardtest::CatalogueTitle{.members = {{"snd.bin", p.bytes}}, .roms = {{"code", "snd.bin", 0}},
+                                          .code = 0x10};
+       },
+       {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600}},
   };
 }
 

@@ -6,6 +6,7 @@
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
+#include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/universal/universal_fixture.h"
@@ -161,6 +162,18 @@ std::vector<Row> RowsTToZ() {
       {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},
       {"universal", "docastle", [] { return Z80Title(universaltest::MailboxProgram(0xA000, 0xE000)); },
        {.hz = universaltest::kToneHz}},
+      // Super Formula's start finishes on the sound thread; its NMI takes
+      // port 07h and keys the YM2608 at ports 08h/09h, which at 8 MHz
+      // divides as a YM2203 does at 4 MHz.
+      {"videosystem", "tail2nos",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x20000, 0x8000, {0xDB, 0x07}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x08,
+                                                                                      0x09))}},
+             .roms = {{"code", "snd.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
   };
 }
 
