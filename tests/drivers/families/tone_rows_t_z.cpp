@@ -9,6 +9,7 @@
 #include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/tehkan/starforce_fixture.h"
 #include "tests/drivers/universal/universal_fixture.h"
 #include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
@@ -174,6 +175,23 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "snd.bin", 0}}, .code = 0x10};
        },
        {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
+      // Round Up 5's Z80 polls its mailbox at F58Ch and keys the YM2151 at
+      // FFF0h.
+      {"tatsumi", "roundup5",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1)));
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Star Force's custom tone loops the whole waveform at 125 kHz / (32 x
+      // the time constant).
+      {"tehkan", "starforce",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", tehkantest::TonerProgram(0x10)}, {"dac.bin", tehkantest::SquareWave()}},
+             .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
+       },
+       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
   };
 }
 
