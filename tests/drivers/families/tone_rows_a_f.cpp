@@ -1,5 +1,6 @@
 // Tone rows of the boards in drivers/alpha to drivers/fuuki.
 #include "drivers/alpha/equites_driver.h"
+#include "drivers/excellentsystem/aquarium_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
@@ -186,6 +187,18 @@ std::vector<Row> RowsAToF() {
                                           .code = 0x10};
        },
        {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600}},
+      // Aquarium's NMI reads the latch at port 04h and keys the YM2151 at
+      // ports 0/1.
+      {"excellentsystem", "aquarium",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
+                                                                boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
+                                                                                        0x00, 0x01))},
+                         {"pcm.bin", std::vector<uint8_t>(0x2000, 0x80)}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock)}},
   };
 }
 
