@@ -1,6 +1,7 @@
 // Tone rows of the boards in drivers/alpha to drivers/fuuki.
 #include "drivers/alpha/equites_driver.h"
 #include "drivers/excellentsystem/aquarium_driver.h"
+#include "drivers/face/sandscorpion_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
@@ -199,6 +200,15 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock)}},
+      // Sand Scorpion's deferred start boots on the sound thread; its NMI
+      // reads port 07h and keys the YM2203 at ports 02h/03h.
+      {"face", "sandscrp",
+       [] {
+         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
+                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03)),
+                         0x21);
+       },
+       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock)}},
   };
 }
 
