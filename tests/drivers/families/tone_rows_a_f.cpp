@@ -17,6 +17,7 @@
 #include "tests/drivers/dooyong/dooyong_fixture.h"
 #include "tests/drivers/dooyong/gundealr_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
+#include "tests/drivers/eighting/bbakraid_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
@@ -209,6 +210,14 @@ std::vector<Row> RowsAToF() {
                          0x21);
        },
        {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock)}},
+      // Battle Bakraid's program plays its sound 10h on the YMZ280B.
+      {"eighting", "bbakraid",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", bbakraidtest::Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = bbakraidtest::kToneCode};
+       },
+       {.hz = boardtest::kYmz280bSquareHz, .lo_hz = 50, .hi_hz = 4000}},
   };
 }
 
