@@ -8,6 +8,7 @@
 #include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/raizing/raizing_fixture.h"
 #include "tests/drivers/nintendo/popeye_fixture.h"
 #include "tests/drivers/orca/zodiack_fixture.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
@@ -328,6 +329,14 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "game.bin"}}, .code = popeyetest::kToneCode};
        },
        {.hz = popeyetest::kToneHz}},
+      // Mahou Daisakusen runs the stop sequence first, then keys the YM2151
+      // at 3.375 MHz.
+      {"raizing", "mahou",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", raizingtest::MahouProgram()}},
+                                          .roms = {{"code", "code.bin"}}, .code = raizingtest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(3375000.0)}},
   };
 }
 
