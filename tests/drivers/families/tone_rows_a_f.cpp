@@ -10,6 +10,7 @@
 #include "tests/drivers/atlus/hebereke_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/bootleg/masao_fixture.h"
 #include "tests/drivers/bootleg/ribootleg_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
@@ -218,6 +219,14 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = bbakraidtest::kToneCode};
        },
        {.hz = boardtest::kYmz280bSquareHz, .lo_hz = 50, .hi_hz = 4000}},
+      // The PV-2000's system program calls the song start of the cartridge
+      // it knows by its CRC, which sets the SN76489's channel 0.
+      {"casio", "pv2000",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", pv2000test::Cartridge(0x86692C58)}},
+                                          .roms = {{"code", "cart.bin"}}, .code = 2};
+       },
+       {.hz = 3579545.0 / (32 * pv2000test::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 
