@@ -8,6 +8,7 @@
 #include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/nichibutsu/cop01_fixture.h"
 #include "tests/drivers/raizing/raizing_fixture.h"
 #include "tests/drivers/nintendo/popeye_fixture.h"
 #include "tests/drivers/orca/zodiack_fixture.h"
@@ -337,6 +338,34 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "code.bin"}}, .code = raizingtest::kToneCode};
        },
        {.hz = boardtest::OpmToneHz(3375000.0)}},
+      // The Cop 01 family (tests/drivers/nichibutsu/cop01_fixture.h): the
+      // AY-3-8910 of Cop 01, MagMax and Tube Panic, and Mighty Guy's YM3526
+      // and sample chip. The samples keep their pitch only while the frames
+      // rendered keep pace with emulated time: the sample timer and the
+      // 7680 Hz tick often fall within half a frame of each other.
+      {"nichibutsu", "cop01",
+       [] { return Z80Title(cop01test::InterruptProgram(0xC800, 0x8000, 0x20, cop01test::AyTone(0))); },
+       {.hz = 1250000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "magmax",
+       [] { return Z80Title(cop01test::InterruptProgram(0x6800, 0x4000, 0x20, cop01test::AyTone(2))); },
+       {.hz = 1250000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "tubep",
+       [] { return Z80Title(cop01test::InterruptProgram(0xE800, 0xD000, 0x90, cop01test::TubePanicBody())); },
+       {.hz = 1248000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "mightguy",
+       [] {
+         return Z80Title(
+             cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0), .min_rms = 20.0}},
+      {"nichibutsu", "mightguy",
+       [] {
+         boardtest::CatalogueTitle t = Z80Title(cop01test::PollingProgram(0x21, cop01test::SampleBody()));
+         t.members.push_back({"samples.bin", cop01test::SquareSamples()});
+         t.roms.push_back({"prot_chip", "samples.bin"});
+         return t;
+       },
+       {.hz = cop01test::kSquareHz, .min_rms = 20.0}, "samples"},
   };
 }
 
