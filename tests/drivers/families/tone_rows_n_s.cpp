@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/nichibutsu/dacholer_driver.h"
+#include "drivers/nichibutsu/nbmj8991_driver.h"
 #include "drivers/suna/suna16_driver.h"
 #include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
@@ -366,6 +368,35 @@ std::vector<Row> RowsNToS() {
          return t;
        },
        {.hz = cop01test::kSquareHz, .min_rms = 20.0}, "samples"},
+      // Dacholer's NMI reads the code at port 00h, answers it there and
+      // keys AY #1 (register port 87h, data 86h).
+      {"nichibutsu", "dacholer",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(177), 0x87, 0x86);
+         body.insert(body.end(), {0xD3, 0x00});
+         return Z80Title(boardtest::Z80NmiProgram(0x1000, 0xE800, {0xDB, 0x00}, 0x12, body), 0x12);
+       },
+       {.hz = DachokerDriver::kPsgClock / (16.0 * 177), .min_rms = 20.0}},
+      // Triple Wars polls port 00h and keys the YM3812 at 80h/81h; the FM
+      // and DAC boards poll port 06h for 21h (code 10h) and key their FM
+      // chip at ports 0/1.
+      {"nichibutsu", "triplew1",
+       [] {
+         boardtest::Image p(0x1000);
+         p.emit({0xF3, 0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA});
+         p.emit(boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x80, 0x81)).emit({0x18, 0xFE});
+         return Z80Title(p.bytes);
+       },
+       {.hz = boardtest::OplToneHz(Nbmj8991Driver::kFmClock)}},
+      {"nichibutsu", "terracre",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1))); },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"nichibutsu", "terracra",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0, 1))); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      {"nichibutsu", "cclimbr2",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1))); },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
   };
 }
 
