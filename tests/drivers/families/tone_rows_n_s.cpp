@@ -397,6 +397,38 @@ std::vector<Row> RowsNToS() {
       {"nichibutsu", "cclimbr2",
        [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1))); },
        {.hz = boardtest::OplToneHz(4000000.0)}},
+      // The Namco WSG boards set voice 0 to the square wave of the wave ROM
+      // (16 high steps, 16 low): the 6809 board's C15 at frequency 19224
+      // (19224 x 48000 / 2^21 Hz), the Z80 board's WSG at 4806 (4806 x
+      // 96000 / 2^20 Hz), both 440 Hz.
+      {"namco", "wsg6809",
+       [] {
+         boardtest::Image p(0x10000);
+         p.at(0xE000);
+         for (const auto& [reg, value] :
+              std::vector<std::pair<uint8_t, uint8_t>>{{3, 0x0F}, {4, 0x18}, {5, 0x4B}, {6, 0x00}})
+           p.emit({0x86, value, 0xB7, 0x00, reg});  // LDA #value / STA $00rr
+         p.emit({0x20, 0xFE});
+         p.at(0xFFFE).emit({0xE0, 0x00});
+         std::vector<uint8_t> wave(256, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = 19224.0 * 48000.0 / 2097152.0}},
+      {"namco", "wsgz80",
+       [] {
+         boardtest::Image p(0x10000);
+         const std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x05, 0}, {0x10, 0x6}, {0x11, 0xC}, {0x12, 0x2},
+                                                                  {0x13, 0x1}, {0x14, 0x0}, {0x15, 0xF}};
+         for (const auto& [reg, value] : writes) p.emit({0x3E, value, 0x32, reg, 0x68});  // LD A,n / LD (68rrh),A
+         p.emit({0x18, 0xFE});
+         std::vector<uint8_t> wave(512, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
   };
 }
 
