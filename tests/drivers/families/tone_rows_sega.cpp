@@ -41,6 +41,16 @@ std::vector<Row> RowsSega() {
                                           .roms = {{"code", "aburner.bin"}}, .code = 1};
        },
        {.hz = mdtest::ToneHz()}},
+      // Bingo Circus's NMI reads port C0h and keys the YM2151 at ports 0/1.
+      {"sega", "bingoc",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x100, 0xFFF0, {0xDB, 0xC0}, 0x10,
+                                                                boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
+                                                                                        0x00, 0x01))}},
+             .roms = {{"code", "sound.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
   };
 }
 
