@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -131,16 +132,12 @@ constexpr Unplayed kUnplayed[] = {
     {"pc88", "xanadu", "pc88/old_falcom_driver_test.cpp"},
     {"pc88", "xanadu2", "pc88/old_falcom_driver_test.cpp"},
     {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
-    {"taito", "bshark", "taito/taito_m68k_boards_test.cpp"},
-    {"taito", "bsystem", "taito/taito_driver_test.cpp"},
-    {"taito", "dual68", "taito/taito_driver_test.cpp"},
-    {"taito", "xsystem", "taito/taito_driver_test.cpp"},
     {"taito", "galastrm", "taito/taito_main_board_test.cpp"},
-    {"taito", "gnet", "taito/taito_zsg2_test.cpp"},
-    {"taito", "msm5232_ym2b", "taito/taito5232_driver_test.cpp"},
-    {"taito", "msm5232_ym2dac", "taito/taito5232_driver_test.cpp"},
-    {"taito", "opwolf", "taito/rainbow_driver_test.cpp"},
-    {"taito", "rastan", "taito/fullthrottle_driver_test.cpp"},
+    {"taito", "gseeker", "taito/taito_main_board_test.cpp"},
+    {"taito", "ridingf", "taito/taito_main_board_test.cpp"},
+    {"taito", "ringrage", "taito/taito_main_board_test.cpp"},
+    {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
+    {"tecmo", "nouryoku", "nmk/nmk68k_driver_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
@@ -157,8 +154,6 @@ constexpr Unplayed kUnplayed[] = {
     {"konami", "megazone", "konami/timer_boards_test.cpp"},
     {"konami", "glfgreat", "konami/parodius_board_test.cpp"},
     {"konami", "053260", "konami/parodius_board_test.cpp"},
-    {"konami", "flakattack", "konami/konami_z80_boards_test.cpp"},
-    {"konami", "scontra", "konami/konami_z80_boards_test.cpp"},
     {"konami", "mainevt", "konami/konami_z80_boards_test.cpp"},
     {"konami", "overdrive", "konami/opl_boards_test.cpp"},
     {"konami", "hyperspt", "konami/timer_boards_test.cpp"},
@@ -179,9 +174,18 @@ bool PlayedElsewhere(const std::string& family) {
                      [&family](const Elsewhere& e) { return family == e.family; });
 }
 
+// The row's name as a test name: a subtype's other characters ("8801-10")
+// become underscores.
+std::string TestName(const Row& r) {
+  std::string name = RowName(r);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+  return name;
+}
+
 const Row* FindRow(const std::string& name) {
   for (const Row& r : tonetable::Rows())
-    if (RowName(r) == name) return &r;
+    if (TestName(r) == name) return &r;
   return nullptr;
 }
 
@@ -247,7 +251,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
 class FamilyTone : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
-  const std::string name = RowName(GetParam());
+  const std::string name = TestName(GetParam());
   const auto& recordings = Recordings();
   const auto it = recordings.find(name);
   ASSERT_NE(it, recordings.end()) << name << " was not played";
@@ -255,7 +259,7 @@ TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyTone, ::testing::ValuesIn(tonetable::Rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
+                         [](const ::testing::TestParamInfo<Row>& info) { return TestName(info.param); });
 
 // What an opened board has, as the coverage test sorts subtypes: the driver
 // class, the processors the driver panel names and the kinds of chip in the
@@ -287,7 +291,7 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
     rows.insert({r.family, r.type});
   }
   std::set<std::string> names;
-  for (const Row& r : tonetable::Rows()) EXPECT_TRUE(names.insert(RowName(r)).second) << RowName(r) << " twice";
+  for (const Row& r : tonetable::Rows()) EXPECT_TRUE(names.insert(TestName(r)).second) << RowName(r) << " twice";
   std::map<std::pair<std::string, std::string>, const Exception*> excepted;
   for (const Exception& e : kExceptions) {
     EXPECT_TRUE(registry.FindRecord(e.family, e.subtype)) << e.family << "/" << e.subtype << ": no such subtype";

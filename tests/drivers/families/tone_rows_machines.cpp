@@ -51,7 +51,8 @@ std::vector<uint8_t> Pc88Song(const std::vector<std::pair<uint8_t, uint8_t>>& wr
   return song;
 }
 
-// The PC-8801-10's first AY-3-8910: channel A at period 100h.
+// The PC-8801-10's second AY-3-8910 (ports A2h/A3h, the left side; the
+// first is on the right): channel A at period 100h.
 constexpr uint16_t kPc88PsgPeriod = 0x100;
 
 // The X1 programs sit at 0; the FM program takes song 5.
@@ -88,7 +89,7 @@ std::vector<Row> RowsMachines() {
       {"fm77av", "xanadu", &FalcomTitle, {.hz = fm7test::FalcomHz()}},
       // The PC-8801 models: the YM2203 of the mkIISR and the PC-8001mkIISR,
       // the FA's YM2608 with the clock and retrace interrupts on, the
-      // PC-8801-11's YM2203 at A8h, the PC-8801-10's AY-3-8910 at A0h and
+      // PC-8801-11's YM2203 at A8h, the PC-8801-10's left AY-3-8910 at A2h and
       // HIBIKI's YM2151 at 88h.
       {"pc88", "opn", [] { return Pc88Title(pc88test::ToneSong()); }, {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
       {"pc80sr", "opn", [] { return Pc88Title(pc88test::ToneSong()); }, {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
@@ -96,7 +97,7 @@ std::vector<Row> RowsMachines() {
        [] { return Pc88Title(pc88test::ToneSong(), 0x44, {{"use_rtc", 1}, {"use_vrtc", 1}}); },
        {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
       {"pc88", "8801-11", [] { return Pc88Title(pc88test::ToneSong(), 0xA8); }, {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
-      {"pc88", "8801-10", [] { return Pc88Title(Pc88Song(boardtest::AyToneWrites(kPc88PsgPeriod)), 0xA0); },
+      {"pc88", "8801-10", [] { return Pc88Title(Pc88Song(boardtest::AyToneWrites(kPc88PsgPeriod)), 0xA2); },
        {.hz = 1996800.0 / (16.0 * kPc88PsgPeriod), .min_rms = 20.0}},
       {"pc88", "hibiki", [] { return Pc88Title(Pc88Song(boardtest::OpmToneWrites()), 0x88); },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
