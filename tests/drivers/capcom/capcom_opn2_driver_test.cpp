@@ -121,18 +121,3 @@ TEST(CapcomOpn2Factory, AnswersOnlyItsSubtypes) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Commando from the catalogue: code 0x10 keys the FM tone on YM2203 #1 at
-// 1.5 MHz.
-TEST(CapcomOpn2Catalogue, CommandoPlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "capcom", .type = "commando", .archive = "commcat",
-                                  .members = {{"prog.bin", CommandoProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = 0x10},
-                                 {.hz = OpnToneHz(1500000.0)});
-}
-
-}  // namespace

@@ -11,6 +11,7 @@
 #include "drivers/casio/pv2000_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
@@ -19,25 +20,11 @@ namespace {
 
 using boardtest::Image;
 
-constexpr uint16_t kCartridge = 0xC000;
-constexpr uint16_t kCalls = 0x7100;     // RAM counter of the game's routine
-constexpr uint16_t kLastCode = 0x7101;  // the A it was called with
-constexpr int kTonePeriod = 254;        // 3,579,545 / (32 x 254) = 440.4 Hz
-
-// A 16 KB cartridge forged to `crc`. Its song start (at 0xD9DA for the
-// title 0x86692C58) counts its calls, keeps A and sets channel 0 to a tone
-// through the system ROM's port: LD (7101h),A / LD HL,7100h / INC (HL) /
-// three OUT (40h),A of the period and the attenuation / RET.
-std::vector<uint8_t> Cartridge(uint32_t crc, uint16_t routine = 0xD9DA, size_t size = 0x4000) {
-  Image c(size);
-  c.at(routine - kCartridge)
-      .emit({0x32, uint8_t(kLastCode), uint8_t(kLastCode >> 8), 0x21, uint8_t(kCalls), uint8_t(kCalls >> 8), 0x34})
-      .emit({0x3E, uint8_t(0x80 | (kTonePeriod & 0x0F)), 0xD3, 0x40})
-      .emit({0x3E, uint8_t(kTonePeriod >> 4), 0xD3, 0x40})
-      .emit({0x3E, 0x90, 0xD3, 0x40, 0xC9});
-  mirl_test::ForgeCrc(c.bytes, 0x4000, crc);
-  return c.bytes;
-}
+using pv2000test::Cartridge;
+using pv2000test::kCalls;
+using pv2000test::kCartridge;
+using pv2000test::kLastCode;
+using pv2000test::kTonePeriod;
 
 struct PV2000Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_casio); }
@@ -172,16 +159,6 @@ TEST_F(PV2000Test, RegisterLogNamesTheSn76489) {
   const uint32_t clock = bytes[0x24] | bytes[0x25] << 8 | bytes[0x26] << 16 | uint32_t(bytes[0x27]) << 24;
   EXPECT_EQ(type, 16u);
   EXPECT_EQ(clock, 3579545u);
-}
-
-// The cartridge as the player reaches it: from the catalogue, with its code
-// chosen on the screen.
-TEST(PV2000Catalogue, CodeFromTheTitleListPlaysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "casio", .type = "pv2000", .archive = "pvcat",
-                                  .members = {{"cart.bin", Cartridge(0x86692C58)}}, .roms = {{"code", "cart.bin"}},
-                                  .code = 2, .play_ms = 1500},
-                                 {.hz = 3579545.0 / (32 * kTonePeriod), .skip = 0.3, .fft = 32768,
-                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

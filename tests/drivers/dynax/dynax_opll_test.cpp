@@ -267,12 +267,4 @@ TEST_F(DynaxOpllTest, MsmPlaysFromTheSelectedSampleBank) {
   EXPECT_GT(played, 100.0);
 }
 
-TEST(DynaxOpllCatalogue, HanakanzCodeFromTheTitleListPlaysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "dynax", .type = "hanakanz", .archive = "hanakanz",
-                                  .members = {{"prog.bin", dynaxtest::HanakanzProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode, .play_ms = 1500},
-                                 {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768,
-                                  .lo_hz = 100, .hi_hz = 4000});
-}
-
 }  // namespace

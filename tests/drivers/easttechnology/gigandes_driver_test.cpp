@@ -100,18 +100,4 @@ TEST_F(GigandesTest, MapHasRamAtC000AndFourPages) {
   EXPECT_EQ(cpumem_read8(0xE200), 0);
 }
 
-// The board as the player reaches it: the East Technology family from the
-// program's table, the title from the catalogue. The NMI handler reads the
-// swapped code from slot 1 and keys the FM tone for code 10h (01h swapped).
-TEST(GigandesCatalogue, CodeFromTheTitleListPlaysTheTone) {
-  boardtest::Image p(0x20000);
-  p.emit({0xF3, 0x31, 0x00, 0xD0, 0xED, 0x56, 0x76, 0x18, 0xFD});
-  p.at(0x0066).emit({0xF5, 0xC5, 0x3E, 0x02, 0x32, 0x00, 0xE2, 0x3A, 0x01, 0xE2, 0x47, 0x3A, 0x01, 0xE2, 0x07, 0x07,
-                     0x07, 0x07, 0xB0, 0xFE, 0x01, 0xCC, 0x00, 0x02, 0xC1, 0xF1, 0xED, 0x45});
-  p.at(0x0200).emit({0xF5}).emit(boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001)).emit({0xF1, 0xC9});
-  boardtest::ExpectCatalogueTone({.family = "easttechnology", .type = "gigandes", .archive = "gigandescat",
-                                  .members = {{"snd.bin", p.bytes}}, .roms = {{"code", "snd.bin", 0}}, .code = 0x10},
-                                 {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600});
-}
-
 }  // namespace

@@ -155,12 +155,4 @@ TEST_F(BakraidTest, PlayFromAnotherThreadWhileRendering) {
   EXPECT_EQ(d()->GetRam(kSeenCode), 0x11);  // the last code, 12h - 1
 }
 
-TEST(BakraidCatalogue, CodeFromTheTitleListPlaysTheVoice) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "eighting", .type = "bbakraid", .archive = "bbcat",
-       .members = {{"sound.bin", Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
-       .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = kToneCode},
-      {.hz = boardtest::kYmz280bSquareHz, .lo_hz = 50, .hi_hz = 4000});
-}
-
 }  // namespace

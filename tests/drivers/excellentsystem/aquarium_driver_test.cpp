@@ -96,22 +96,4 @@ TEST_F(AquariumTest, MemoryNoFileFilledIsClear) {
   EXPECT_EQ(d()->GetOki()->ReadStatus(), 0xF0);
 }
 
-// The board as the player reaches it: from the catalogue, with its code
-// chosen on the screen. The NMI handler reads the latch and, for 10h, keys
-// the YM2151 tone through ports 0 and 1:
-//   0000  DI / LD SP,7FF0h / JR $
-//   0066  IN A,(4) / CP 10h / JR NZ,done / tone writes / done: RETN
-std::vector<uint8_t> ToneProgram() {
-  return boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
-                                  boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01));
-}
-
-TEST(AquariumCatalogue, CodeFromTheTitleListKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "excellentsystem", .type = "aquarium", .archive = "aqcat",
-                                  .members = {{"sound.bin", ToneProgram()}, {"pcm.bin", Pcm()}},
-                                  .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10},
-                                 {.hz = hz});
-}
-
 }  // namespace

@@ -6,37 +6,10 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
 using boardtest::Image;
-
-constexpr uint8_t kToneCode = 0x10;
-constexpr double kToneHz = 512.0 * 4000000.0 / 72.0 / 65536.0;
-
-// The sound program polls the command port:
-//   0000  DI / LD SP,0C7F0h
-//   0004  loop: IN A,(06h) / OR A / JR Z,loop
-//         CP 10h / JR NZ,+n / [the YM3812 tone] / JR loop
-//         CP 01h / JR NZ,loop / [key off] / JR loop
-std::vector<uint8_t> PollingProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0xF0, 0xC7});
-  const size_t loop = 4;
-  p.emit({0xDB, 0x06, 0xB7, 0x28, 0xFB});
-  // The body then JR loop, placed after a CP/JR NZ pair (4 bytes).
-  auto jr_loop = [&](std::vector<uint8_t> body) {
-    const size_t end = p.pc + 4 + body.size() + 2;  // after the JR
-    body.push_back(0x18);
-    body.push_back(static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(end)));
-    return body;
-  };
-  p.emit(boardtest::Z80IfA(kToneCode, jr_loop(boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01))));
-  p.emit(boardtest::Z80IfA(0x01, jr_loop(boardtest::Z80WritesOut({{0x83, 0x0F}, {0xB0, 0x12}}, 0x00, 0x01))));
-  p.emit({0x18, static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(p.pc + 2))});
-  return p.bytes;
-}
 
 struct CrospangTest : boardtest::BoardTest {
   void SetUp() override {
@@ -102,15 +75,6 @@ TEST_F(CrospangTest, FmTimersHoldTheIrqUntilReleased) {
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_CLEAR);
   d()->OnTimer(kBoardFmTimerB);
   EXPECT_EQ(d()->GetCpu().GetLine(0), CPU_LINE_ASSERT);
-}
-
-// The board as the player reaches it: the program polls the port and keys
-// the tone for the code chosen from the catalogue.
-TEST(CrospangCatalogue, PolledCodeKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "f2system", .type = "crospang", .archive = "crospcat",
-                                  .members = {{"sound.bin", PollingProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = kToneHz});
 }
 
 }  // namespace

@@ -192,14 +192,4 @@ TEST_F(SandScorpionTest, MissingArchiveFailsTheTitle) {
   EXPECT_NE(task().GetDriverErrorText().find("nowhere"), std::string::npos) << task().GetDriverErrorText();
 }
 
-// The deferred start as the player runs it: the title from the catalogue,
-// its boot on the sound thread, then the code chosen on the screen.
-TEST(SandScorpionCatalogue, CodeFromTheTitleListKeysTheTone) {
-  const double hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock);
-  boardtest::ExpectCatalogueTone({.family = "face", .type = "sandscrp", .archive = "sandcat",
-                                  .members = {{"snd.bin", Program(0x07, true)}},
-                                  .roms = {{"code", "snd.bin"}}, .code = 0x21},
-                                 {.hz = hz});
-}
-
 }  // namespace

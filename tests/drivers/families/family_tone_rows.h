@@ -21,9 +21,20 @@ struct Row {
   boardtest::ToneCheck tone;
   // Tells two rows of one subtype apart (another code, another chip).
   const char* variant = "";
-  // How long the code plays before the stop key.
-  int play_ms = 1000;
+  // How long the code plays before the stop key; 0: as long as its check
+  // listens (ListenMs).
+  int play_ms = 0;
 };
+
+// The play a tone check needs: `skip` seconds and the FFT's samples after
+// the sound starts, at the highest rate the player records (48 kHz), in the
+// milliseconds of 44,100 Hz frames the catalogue play waits for, and a
+// margin.
+inline int ListenMs(const boardtest::ToneCheck& c) {
+  constexpr double kHighestRate = 48000.0;
+  const double frames = c.skip * kHighestRate + double(c.fft);
+  return static_cast<int>(frames * 1000.0 / 44100.0) + 60;
+}
 
 // The fixture of a board whose program is its only member (a "code" item),
 // played with `code`.
@@ -48,6 +59,7 @@ const std::vector<Row>& Rows();
 std::vector<Row> RowsAToF();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
+std::vector<Row> RowsMachines();
 std::vector<Row> RowsNToS();
 std::vector<Row> RowsSega();
 std::vector<Row> RowsTaito();

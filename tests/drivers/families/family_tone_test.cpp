@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -49,50 +50,45 @@ constexpr Exception kExceptions[] = {
     {"dynax", "mymyster", kNoFactory},  {"dynax", "mymyuniv", kNoFactory},    {"dynax", "mymyornt", kNoFactory},
     {"dynax", "mymyorn2", kNoFactory},  {"megadrive", "god", kNoFactory},     {"megadrive", "davidbaske", kNoFactory},
     {"megadrive", "incetorx", kNoFactory}, {"pc98dos", "amd", kNoFactory},    {"pc98vx", "amd", kNoFactory},
+    {"x68k", "mxdrv",
+     "the MXDRV player loads the user's mxdrv.bin from the working folder, which a sitting of the table does not "
+     "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
 };
 
-// Families whose tone rows are still played by their board tests (the file
-// named, below tests/drivers/), until they move here.
+// Families whose subtypes are not yet sorted by sound path here: their
+// board tests (the file named, below tests/drivers/) play what no row plays
+// yet, until it moves here.
 struct Elsewhere {
   const char* family;
   const char* test;
 };
 constexpr Elsewhere kElsewhere[] = {
-    {"atlus", "atlus/ohmygod_driver_test.cpp"},
-    {"taito", "taito/taito_main_board_test.cpp"},
+    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
+    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
+    {"namco", "namco/h8c352_driver_test.cpp"},
+    {"sigma", "sigma/akazukin_driver_test.cpp"},
+    {"snk", "snk/ngp_driver_test.cpp"},
+    {"upl", "upl/upl_psg_test.cpp"},
     {"alpha", "alpha/alpha68k_kyros_test.cpp"},
     {"atari", "atari/jedi_driver_test.cpp"},
-    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
     {"casio", "casio/pv2000_driver_test.cpp"},
     {"cave", "cave/cave68k_driver_test.cpp"},
-    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
     {"dynax", "dynax/dynax_opll_test.cpp"},
     {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
     {"eighting", "eighting/bbakraid_driver_test.cpp"},
     {"excellentsystem", "excellentsystem/aquarium_driver_test.cpp"},
     {"f2system", "f2system/crospang_driver_test.cpp"},
     {"face", "face/sandscorpion_driver_test.cpp"},
-    {"fm7", "fm7/fm7_driver_test.cpp"},
-    {"fm77av", "fm7/fm7_driver_test.cpp"},
     {"fuuki", "fuuki/fuuki_driver_test.cpp"},
-    {"gb", "nintendo/nsf_headless_test.cpp"},
-    {"k1soft", "semicom/hyperpac_driver_test.cpp"},
     {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
     {"msx", "msx/kss_driver_test.cpp"},
-    {"mucom88", "pc88/pc88_player_test.cpp"},
-    {"mucomfm", "fm7/fm7_driver_test.cpp"},
-    {"namco", "namco/h8c352_driver_test.cpp"},
-    {"neogeo", "snk/neogeo_driver_test.cpp"},
-    {"nes", "nintendo/nsf_headless_test.cpp"},
     {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},
     {"nics", "nics/nics_driver_test.cpp"},
     {"nintendo", "nintendo/popeye_test.cpp"},
     {"nmk", "nmk/nmk004_driver_test.cpp"},
     {"orca", "orca/zodiack_driver_test.cpp"},
-    {"pc80sr", "pc88/pc88_player_test.cpp"},
-    {"pc88", "pc88/pc88_player_test.cpp"},
     {"pc88va", "pcmachines/pc88va_test.cpp"},
     {"pc88vados", "pcmachines/dos_players_test.cpp"},
     {"pc98", "pcmachines/pc98vx_test.cpp"},
@@ -107,24 +103,17 @@ constexpr Elsewhere kElsewhere[] = {
     {"raizing", "raizing/raizing_driver_test.cpp"},
     {"sanritsu", "sanritsu/jantotsu_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},
-    {"semicom", "semicom/hyperpac_driver_test.cpp"},
     {"sesame", "sesame/vastar_driver_test.cpp"},
-    {"sigma", "sigma/akazukin_driver_test.cpp"},
     {"snes", "snes/spc_driver_test.cpp"},
-    {"snk", "snk/ngp_driver_test.cpp"},
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
     {"technosoft", "technosoft/hyperduel_driver_test.cpp"},
-    {"tecmo", "tecmo/tecmo_z80_test.cpp"},
     {"tehkan", "tehkan/tehkan_boards_test.cpp"},
     {"universal", "universal/universal_test.cpp"},
-    {"upl", "upl/upl_psg_test.cpp"},
     {"videosystem", "videosystem/videosystem_opna_test.cpp"},
     {"wintechno", "face/sandscorpion_driver_test.cpp"},
     {"woodplace", "dataeast/karnov_driver_test.cpp"},
-    {"x1", "sharp/x1_driver_test.cpp"},
-    {"x68k", "sharp/x68k_player_test.cpp"},
 };
 // Subtypes of the families not in kElsewhere that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps
@@ -136,9 +125,20 @@ struct Unplayed {
   const char* test;
 };
 constexpr Unplayed kUnplayed[] = {
+    {"atlus", "ohmygod", "atlus/ohmygod_driver_test.cpp"},
+    {"atlus", "naname", "atlus/ohmygod_driver_test.cpp"},
+    {"fm7", "xanadu", "fm7/fm7_driver_test.cpp"},
+    {"fm7", "xanadu2", "fm7/fm7_driver_test.cpp"},
+    {"pc88", "xanadu", "pc88/old_falcom_driver_test.cpp"},
+    {"pc88", "xanadu2", "pc88/old_falcom_driver_test.cpp"},
+    {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
+    {"taito", "galastrm", "taito/taito_main_board_test.cpp"},
+    {"taito", "gseeker", "taito/taito_main_board_test.cpp"},
+    {"taito", "ridingf", "taito/taito_main_board_test.cpp"},
+    {"taito", "ringrage", "taito/taito_main_board_test.cpp"},
+    {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
+    {"tecmo", "nouryoku", "nmk/nmk68k_driver_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
-    {"irem", "m62", "irem/irem_m62_m63_test.cpp"},
-    {"irem", "m63", "irem/irem_m62_m63_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
     {"konami", "mikie", "konami/timer_boards_test.cpp"},
@@ -154,18 +154,11 @@ constexpr Unplayed kUnplayed[] = {
     {"konami", "megazone", "konami/timer_boards_test.cpp"},
     {"konami", "glfgreat", "konami/parodius_board_test.cpp"},
     {"konami", "053260", "konami/parodius_board_test.cpp"},
-    {"konami", "hcastle", "konami/opl_boards_test.cpp"},
-    {"konami", "ajax", "konami/konami_z80_boards_test.cpp"},
-    {"konami", "flakattack", "konami/konami_z80_boards_test.cpp"},
-    {"konami", "gradius3", "konami/konami_z80_boards_test.cpp"},
-    {"konami", "scontra", "konami/konami_z80_boards_test.cpp"},
     {"konami", "mainevt", "konami/konami_z80_boards_test.cpp"},
     {"konami", "overdrive", "konami/opl_boards_test.cpp"},
-    {"konami", "weclemans", "konami/konami_z80_boards_test.cpp"},
     {"konami", "hyperspt", "konami/timer_boards_test.cpp"},
     {"konami", "sbasketb", "konami/timer_boards_test.cpp"},
     {"konami", "trackfld", "konami/timer_boards_test.cpp"},
-    {"konami", "rollerg", "konami/opl_boards_test.cpp"},
     {"konami", "fuusenpn", "konami/tsururin_board_test.cpp"},
     {"konami", "mariorou", "konami/tsururin_board_test.cpp"},
     {"konami", "shuriboy", "konami/tsururin_board_test.cpp"},
@@ -181,9 +174,18 @@ bool PlayedElsewhere(const std::string& family) {
                      [&family](const Elsewhere& e) { return family == e.family; });
 }
 
+// The row's name as a test name: a subtype's other characters ("8801-10")
+// become underscores.
+std::string TestName(const Row& r) {
+  std::string name = RowName(r);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
+  return name;
+}
+
 const Row* FindRow(const std::string& name) {
   for (const Row& r : tonetable::Rows())
-    if (RowName(r) == name) return &r;
+    if (TestName(r) == name) return &r;
   return nullptr;
 }
 
@@ -227,7 +229,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
         t.family = row->family;
         t.type = row->type;
         t.archive = name;  // every title of a sitting has an archive of its own
-        t.play_ms = row->play_ms;
+        t.play_ms = row->play_ms > 0 ? row->play_ms : tonetable::ListenMs(row->tone);
         auto at = std::find_if(sittings.begin(), sittings.end(), [&t](const Sitting& s) { return s.Takes(t); });
         if (at == sittings.end()) at = sittings.insert(sittings.end(), Sitting{});
         for (const auto& [extra, members] : t.extra_archives) at->extra[extra] = members;
@@ -249,7 +251,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
 class FamilyTone : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
-  const std::string name = RowName(GetParam());
+  const std::string name = TestName(GetParam());
   const auto& recordings = Recordings();
   const auto it = recordings.find(name);
   ASSERT_NE(it, recordings.end()) << name << " was not played";
@@ -257,7 +259,7 @@ TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FamilyTone, ::testing::ValuesIn(tonetable::Rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) { return RowName(info.param); });
+                         [](const ::testing::TestParamInfo<Row>& info) { return TestName(info.param); });
 
 // What an opened board has, as the coverage test sorts subtypes: the driver
 // class, the processors the driver panel names and the kinds of chip in the
@@ -289,7 +291,7 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
     rows.insert({r.family, r.type});
   }
   std::set<std::string> names;
-  for (const Row& r : tonetable::Rows()) EXPECT_TRUE(names.insert(RowName(r)).second) << RowName(r) << " twice";
+  for (const Row& r : tonetable::Rows()) EXPECT_TRUE(names.insert(TestName(r)).second) << RowName(r) << " twice";
   std::map<std::pair<std::string, std::string>, const Exception*> excepted;
   for (const Exception& e : kExceptions) {
     EXPECT_TRUE(registry.FindRecord(e.family, e.subtype)) << e.family << "/" << e.subtype << ": no such subtype";

@@ -1,12 +1,16 @@
 // Tone rows of the boards in drivers/alpha to drivers/fuuki.
 #include "drivers/alpha/equites_driver.h"
+#include "drivers/excellentsystem/aquarium_driver.h"
+#include "drivers/face/sandscorpion_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/atari/tetris_fixture.h"
 #include "tests/drivers/atlus/blazeon_fixture.h"
 #include "tests/drivers/atlus/hebereke_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/bootleg/masao_fixture.h"
 #include "tests/drivers/bootleg/ribootleg_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
@@ -14,7 +18,10 @@
 #include "tests/drivers/dooyong/dooyong_fixture.h"
 #include "tests/drivers/dooyong/gundealr_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
+#include "tests/drivers/eighting/bbakraid_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/fuuki/fuuki_fixture.h"
+#include "tests/drivers/dynax/hanakanz_fixture.h"
 
 namespace tonetable {
 
@@ -140,6 +147,86 @@ std::vector<Row> RowsAToF() {
              .roms = {{"code", "snd.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OplToneHz(4166666.0), .skip = 0.2}},
+      // Hanakanzashi keys the YM2413 for the code it keeps; the FG-3's Z80
+      // keys the sine wave of the YMF278B for code 23h.
+      {"dynax", "hanakanz",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", dynaxtest::HanakanzProgram()}},
+                                          .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode};
+       },
+       {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      {"fuuki", "fg3",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", fuukitest::Fg3MailboxProgram()}, {"wave.bin", fuukitest::SineWaveRom()}},
+             .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x23};
+       },
+       {.hz = fuukitest::kWaveHz}},
+      // Commando's Z80 polls 6000h and keys the YM2203 at 8000h.
+      {"capcom", "commando",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0x7FF0, {0x3A, 0x00, 0x60}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001)));
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Cross Pang's Z80 polls port 06h and keys the YM3812 at ports 0/1.
+      {"f2system", "crospang",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xC7F0, {0xDB, 0x06}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      // Gigandes's NMI reads the code swapped from slot 1 (10h comes as
+      // 01h) and keys the YM2610's FM tone at E000h.
+      {"easttechnology", "gigandes",
+       [] {
+         boardtest::Image p(0x20000);
+         p.emit({0xF3, 0x31, 0x00, 0xD0, 0xED, 0x56, 0x76, 0x18, 0xFD});
+         p.at(0x0066).emit({0xF5, 0xC5, 0x3E, 0x02, 0x32, 0x00, 0xE2, 0x3A, 0x01, 0xE2, 0x47, 0x3A, 0x01, 0xE2, 0x07,
+                            0x07, 0x07, 0x07, 0xB0, 0xFE, 0x01, 0xCC, 0x00, 0x02, 0xC1, 0xF1, 0xED, 0x45});
+         p.at(0x0200).emit({0xF5}).emit(boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001));
+         p.emit({0xF1, 0xC9});
+         return boardtest::CatalogueTitle{.members = {{"snd.bin", p.bytes}}, .roms = {{"code", "snd.bin", 0}},
+                                          .code = 0x10};
+       },
+       {.hz = neogeotest::FmHz(), .skip = 0.3, .lo_hz = 300, .hi_hz = 600}},
+      // Aquarium's NMI reads the latch at port 04h and keys the YM2151 at
+      // ports 0/1.
+      {"excellentsystem", "aquarium",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", boardtest::Z80NmiProgram(0x40000, 0x7FF0, {0xDB, 0x04}, 0x10,
+                                                                boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
+                                                                                        0x00, 0x01))},
+                         {"pcm.bin", std::vector<uint8_t>(0x2000, 0x80)}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(AquariumDriver::kOpmClock)}},
+      // Sand Scorpion's deferred start boots on the sound thread; its NMI
+      // reads port 07h and keys the YM2203 at ports 02h/03h.
+      {"face", "sandscrp",
+       [] {
+         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x07}, 0x21,
+                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x02, 0x03)),
+                         0x21);
+       },
+       {.hz = boardtest::OpnToneHz(SandScorpionDriver::kOpnClock)}},
+      // Battle Bakraid's program plays its sound 10h on the YMZ280B.
+      {"eighting", "bbakraid",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", bbakraidtest::Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, .code = bbakraidtest::kToneCode};
+       },
+       {.hz = boardtest::kYmz280bSquareHz, .lo_hz = 50, .hi_hz = 4000}},
+      // The PV-2000's system program calls the song start of the cartridge
+      // it knows by its CRC, which sets the SN76489's channel 0.
+      {"casio", "pv2000",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", pv2000test::Cartridge(0x86692C58)}},
+                                          .roms = {{"code", "cart.bin"}}, .code = 2};
+       },
+       {.hz = 3579545.0 / (32 * pv2000test::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 

@@ -1,5 +1,6 @@
 // Tone rows of the boards in drivers/hotb to drivers/msx (but Konami).
 #include "drivers/hotb/sshanghai_driver.h"
+#include "drivers/irem/irem_m63_driver.h"
 #include "drivers/jaleco/jaleco_sound_bus.h"
 #include "drivers/kaneko/airbuster_driver.h"
 #include "drivers/kaneko/galpani3_driver.h"
@@ -7,8 +8,10 @@
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
+#include "tests/drivers/irem/irem_m62_m63_fixture.h"
 #include "tests/drivers/irem/irem_m72_fixture.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
 #include "tests/drivers/jaleco/jaleco_psg_fixture.h"
@@ -71,6 +74,21 @@ std::vector<Row> RowsGToM() {
       // The code handler of the R-Type program keys the YM2151 at A4.
       {"irem", "rtype",
        [] { return Z80Title(iremm72test::ToneProgram()); }, {.hz = 440.0}},
+      // The M62's 6803 and the M63's 8039 take the code in their interrupt
+      // and key the first AY-3-8910; the M63 has its sample user area.
+      {"irem", "m62",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", iremm6xtest::M62Program()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 894886.0 / (16.0 * iremm6xtest::kM62TonePeriod), .lo_hz = 100}},
+      {"irem", "m63",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", iremm6xtest::M63Program()}, {"user.bin", std::vector<uint8_t>(IremM63Driver::kUserSize, 0)}},
+             .roms = {{"code", "prog.bin", 0}, {"user", "user.bin", 0}}, .options = {{"psg1_mix", 256}}, .code = 0x10};
+       },
+       {.hz = 1500000.0 / (16.0 * iremm6xtest::kM63TonePeriod), .lo_hz = 100}},
       {"jaleco", "megasys1", [] { return JalecoGame(0x40000, 0x10000); },
        {.hz = boardtest::OpmToneHz(jaleco::kOpmClock), .fft = 32768, .hi_hz = 2000}},
       // Cisco Heat polls its latch at 60004h.
@@ -192,6 +210,13 @@ std::vector<Row> RowsGToM() {
              .roms = {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}}, .code = 0x10};
        },
        {.hz = 2000000.0 / (16 * mcrtest::kTonePeriod), .skip = 0.2}},
+      // A KSS song keys the SCC.
+      {"msx", "kss",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"song.kss", ksstest::ToneFile()}},
+                                          .roms = {{"code", "song.kss", 0}}, .code = 1};
+       },
+       {.hz = ksstest::kSccHz, .skip = 0.4, .fft = 32768}},
   };
 }
 

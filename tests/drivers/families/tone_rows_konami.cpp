@@ -32,6 +32,22 @@ boardtest::CatalogueTitle GxTitle(const std::string& type) {
   return {.members = files, .roms = konamitest::ProgramRoms(type), .code = 1};
 }
 
+// The 007232 boards with a YM2151: the program polls the latch, which gives
+// the code once and FFh after, and keys the tone at the board's YM2151.
+boardtest::CatalogueTitle OpmLatchBoard(uint16_t latch, uint16_t opm, uint16_t stack = 0x8FF0) {
+  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                        boardtest::Z80WritesStore(boardtest::OpmToneWrites(), opm, uint16_t(opm + 1))),
+              0x10);
+}
+
+// A YM3812 board whose program polls `latch` for the code and keys the
+// tone at `chip` (its data port one above).
+boardtest::CatalogueTitle OplLatchBoard(uint16_t latch, uint16_t chip, uint16_t stack) {
+  return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
+                                        boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 1))),
+              0x10);
+}
+
 }  // namespace
 
 std::vector<Row> RowsKonami() {
@@ -41,6 +57,20 @@ std::vector<Row> RowsKonami() {
       {"konami", "054539x2", [] { return PolycommTitle(); }, {.hz = k054539test::kToneHz}},
       // The program keys the second YM3812's tone as it starts.
       {"konami", "battlantis", [] { return Prog(OplToneProgram(0xC000), 1); }, {.hz = boardtest::OplToneHz(3000000.0)}},
+      // A-JAX's latch is at E000h and its YM2151 at C000h; Gradius III has
+      // them at F010h and F030h.
+      {"konami", "ajax", [] { return OpmLatchBoard(0xE000, 0xC000); }, {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"konami", "gradius3", [] { return OpmLatchBoard(0xF010, 0xF030); }, {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // WEC Le Mans has 1 KB of RAM at 8000h.
+      {"konami", "weclemans", [] { return OpmLatchBoard(0xA000, 0xC000, 0x83F0); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // Haunted Castle's latch is at D000h and its YM3812 at A000h;
+      // Rollergames reads the code from the 053260 at A000h, its YM3812 at
+      // C000h.
+      {"konami", "hcastle", [] { return OplLatchBoard(0xD000, 0xA000, 0x8FF0); },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"konami", "rollerg", [] { return OplLatchBoard(0xA000, 0xC000, 0x87F0); },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
       {"konami", "bladestl", [] { return Prog(BladesProgram(), kBladesToneCode); },
        {.hz = boardtest::OpnToneHz(3579545.0)}},
       {"konami", "combatsc", [] { return Prog(CombatProgram(0xD000, 0xE000), kBladesToneCode); },

@@ -4,9 +4,18 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/nichibutsu/dacholer_driver.h"
+#include "drivers/nichibutsu/nbmj8991_driver.h"
 #include "drivers/suna/suna16_driver.h"
+#include "drivers/nics/nics_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/nichibutsu/cop01_fixture.h"
+#include "tests/drivers/raizing/raizing_fixture.h"
+#include "tests/drivers/nintendo/popeye_fixture.h"
+#include "tests/drivers/orca/zodiack_fixture.h"
+#include "tests/drivers/psikyo/psikyo_fixture.h"
+#include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/seta/atehate_fixture.h"
 #include "tests/drivers/seta/hanaawase_fixture.h"
@@ -96,10 +105,36 @@ boardtest::CatalogueTitle SnkOplBoard(uint16_t chip) {
                                                {0xAF, 0x32, 0x00, 0xF8}));
 }
 
+// The Neo Geo's sound program keys the YM2610's FM tone and, for a while,
+// an ADPCM-A sample (tests/drivers/snk/neogeo_fixture.h).
+boardtest::CatalogueTitle NeoGeoBoard() {
+  return {.members = {{"m1.bin", neogeotest::Program()}, {"v1.bin", neogeotest::AdpcmARom()}},
+          .roms = {{"code", "m1.bin"}, {"adpcma", "v1.bin"}}, .code = 0x34};
+}
+
+// The Semicom boards poll F008h, where the code comes a byte at a time, and
+// key the YM2151 at F000h/F001h. Puzzle King swaps the 16 KB blocks in
+// pairs, so its program is in both of the first two.
+std::vector<uint8_t> SemicomPoller() {
+  return boardtest::Z80PollProgram(0x4000, 0xD7F0, {0x3A, 0x08, 0xF0}, 0x10,
+                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
+}
+
 }  // namespace
 
 std::vector<Row> RowsNToS() {
   return {
+      {"neogeo", "generic", &NeoGeoBoard, {.hz = neogeotest::FmHz(), .lo_hz = 400, .hi_hz = 500}},
+      {"neogeo", "generic", &NeoGeoBoard,
+       {.hz = neogeotest::AdpcmAHz(), .min_rms = 20.0, .lo_hz = 540, .hi_hz = 620}, "adpcma"},
+      {"semicom", "hyperpac", [] { return Z80Title(SemicomPoller()); }, {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"k1soft", "4in1boot",
+       [] {
+         std::vector<uint8_t> code = SemicomPoller();
+         code.insert(code.end(), code.begin(), code.end());
+         return Z80Title(code);
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
       // The Seibu sound system with its YM3812, YM2151 and YM2203 boards;
       // Sengoku Mahjong latches the code's high byte first.
       {"seibu", "raiden", [] { return SeibuSound(boardtest::OplToneWrites()); },
@@ -248,6 +283,152 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "snd.bin"}}, .code = 0x110};
        },
        {.hz = boardtest::OpmToneHz(SunA16Driver::kOpmClock), .skip = 0.2}},
+      // The NMK004's own program keys the YM2203; Gunbird's Z80 the YM2610.
+      {"nmk", "nmk004",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"irom.bin", nmktest::Nmk004Program()}},
+                                          .roms = {{"irom", "irom.bin"}}, .code = nmktest::kToneCode};
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"psikyo", "gunbird",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"snd.bin", psikyotest::GunbirdProgram()}},
+                                          .roms = {{"code", "snd.bin"}}, .code = 0x123};
+       },
+       {.hz = neogeotest::FmHz()}},
+      // Vastar polls its RAM at 4000h for the code and keys the AY-3-8910
+      // at ports 0/1.
+      {"sesame", "vastar",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0x47F0, {0x3A, 0x00, 0x40}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(200), 0x00, 0x01)));
+       },
+       {.hz = 1536000.0 / (16.0 * 200)}},
+      // Dragon Bowl's interrupt reads the code at port C0h and keys the
+      // YM2151 at ports 0/1; Ikki's reads CEADh and keys the SN76489 at
+      // D801h.
+      {"nics", "drgnbowl",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(0x8000, 0x0000, false, {0xDB, 0xC0}, 0x10,
+                                                      boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OpmToneHz(NicsDriver::kOpmClock)}},
+      {"sunsoft", "ikki",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+                             0x2000, 0xC700, false, {0x3A, 0xAD, 0xCE}, 0x01,
+                             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(200), 0xD801)),
+                         1);
+       },
+       {.hz = 2000000.0 / (32.0 * 200)}},
+      // Dog Fight takes the code from 6000h in its held interrupt.
+      {"orca", "dogfight", [] { return Z80Title(orcatest::Program(0xE0), orcatest::kToneCode); },
+       {.hz = orcatest::ToneHz(1536000)}},
+      // Popeye's driver program calls the game's routines, which key the
+      // AY-3-8910 for the code's mask.
+      {"nintendo", "popeye",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", popeyetest::Game()}},
+                                          .roms = {{"code", "game.bin"}}, .code = popeyetest::kToneCode};
+       },
+       {.hz = popeyetest::kToneHz}},
+      // Mahou Daisakusen runs the stop sequence first, then keys the YM2151
+      // at 3.375 MHz.
+      {"raizing", "mahou",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", raizingtest::MahouProgram()}},
+                                          .roms = {{"code", "code.bin"}}, .code = raizingtest::kToneCode};
+       },
+       {.hz = boardtest::OpmToneHz(3375000.0)}},
+      // The Cop 01 family (tests/drivers/nichibutsu/cop01_fixture.h): the
+      // AY-3-8910 of Cop 01, MagMax and Tube Panic, and Mighty Guy's YM3526
+      // and sample chip. The samples keep their pitch only while the frames
+      // rendered keep pace with emulated time: the sample timer and the
+      // 7680 Hz tick often fall within half a frame of each other.
+      {"nichibutsu", "cop01",
+       [] { return Z80Title(cop01test::InterruptProgram(0xC800, 0x8000, 0x20, cop01test::AyTone(0))); },
+       {.hz = 1250000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "magmax",
+       [] { return Z80Title(cop01test::InterruptProgram(0x6800, 0x4000, 0x20, cop01test::AyTone(2))); },
+       {.hz = 1250000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "tubep",
+       [] { return Z80Title(cop01test::InterruptProgram(0xE800, 0xD000, 0x90, cop01test::TubePanicBody())); },
+       {.hz = 1248000.0 / (16 * cop01test::kPeriod), .min_rms = 20.0}},
+      {"nichibutsu", "mightguy",
+       [] {
+         return Z80Title(
+             cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1)));
+       },
+       {.hz = boardtest::OplToneHz(4000000.0), .min_rms = 20.0}},
+      {"nichibutsu", "mightguy",
+       [] {
+         boardtest::CatalogueTitle t = Z80Title(cop01test::PollingProgram(0x21, cop01test::SampleBody()));
+         t.members.push_back({"samples.bin", cop01test::SquareSamples()});
+         t.roms.push_back({"prot_chip", "samples.bin"});
+         return t;
+       },
+       {.hz = cop01test::kSquareHz, .min_rms = 20.0}, "samples"},
+      // Dacholer's NMI reads the code at port 00h, answers it there and
+      // keys AY #1 (register port 87h, data 86h).
+      {"nichibutsu", "dacholer",
+       [] {
+         std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(177), 0x87, 0x86);
+         body.insert(body.end(), {0xD3, 0x00});
+         return Z80Title(boardtest::Z80NmiProgram(0x1000, 0xE800, {0xDB, 0x00}, 0x12, body), 0x12);
+       },
+       {.hz = DachokerDriver::kPsgClock / (16.0 * 177), .min_rms = 20.0}},
+      // Triple Wars polls port 00h and keys the YM3812 at 80h/81h; the FM
+      // and DAC boards poll port 06h for 21h (code 10h) and key their FM
+      // chip at ports 0/1.
+      {"nichibutsu", "triplew1",
+       [] {
+         boardtest::Image p(0x1000);
+         p.emit({0xF3, 0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA});
+         p.emit(boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x80, 0x81)).emit({0x18, 0xFE});
+         return Z80Title(p.bytes);
+       },
+       {.hz = boardtest::OplToneHz(Nbmj8991Driver::kFmClock)}},
+      {"nichibutsu", "terracre",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1))); },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      {"nichibutsu", "terracra",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0, 1))); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      {"nichibutsu", "cclimbr2",
+       [] { return Z80Title(cop01test::PollingProgram(0x21, boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0, 1))); },
+       {.hz = boardtest::OplToneHz(4000000.0)}},
+      // The Namco WSG boards set voice 0 to the square wave of the wave ROM
+      // (16 high steps, 16 low): the 6809 board's C15 at frequency 19224
+      // (19224 x 48000 / 2^21 Hz), the Z80 board's WSG at 4806 (4806 x
+      // 96000 / 2^20 Hz), both 440 Hz.
+      {"namco", "wsg6809",
+       [] {
+         boardtest::Image p(0x10000);
+         p.at(0xE000);
+         for (const auto& [reg, value] :
+              std::vector<std::pair<uint8_t, uint8_t>>{{3, 0x0F}, {4, 0x18}, {5, 0x4B}, {6, 0x00}})
+           p.emit({0x86, value, 0xB7, 0x00, reg});  // LDA #value / STA $00rr
+         p.emit({0x20, 0xFE});
+         p.at(0xFFFE).emit({0xE0, 0x00});
+         std::vector<uint8_t> wave(256, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = 19224.0 * 48000.0 / 2097152.0}},
+      {"namco", "wsgz80",
+       [] {
+         boardtest::Image p(0x10000);
+         const std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x05, 0}, {0x10, 0x6}, {0x11, 0xC}, {0x12, 0x2},
+                                                                  {0x13, 0x1}, {0x14, 0x0}, {0x15, 0xF}};
+         for (const auto& [reg, value] : writes) p.emit({0x3E, value, 0x32, reg, 0x68});  // LD A,n / LD (68rrh),A
+         p.emit({0x18, 0xFE});
+         std::vector<uint8_t> wave(512, 0);
+         std::fill(wave.begin(), wave.begin() + 16, 0x0F);
+         return boardtest::CatalogueTitle{.members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
+                                          .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = 4806.0 * 96000.0 / 1048576.0}},
   };
 }
 

@@ -6,8 +6,12 @@
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
 #include "drivers/toaplan/toaplan_tp_driver.h"
+#include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/tehkan/starforce_fixture.h"
+#include "tests/drivers/universal/universal_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
@@ -154,6 +158,40 @@ std::vector<Row> RowsTToZ() {
                                           .roms = {{"code", "prog.bin", 0}}, .code = yunsungtest::kToneCode};
        },
        {.hz = boardtest::OplToneHz(Yunsun16Driver::kOplClock), .skip = 0.2}},
+      // Double Dragon's 6809 keys the YM2151 at A4 for code 10h; Mr. Do's
+      // Castle's NMI checks the message's sum and keys the first SN76489.
+      {"technos", "ddragon", [] { return Z80Title(technostest::DoubleDragonToneProgram()); }, {.hz = 440.0}},
+      {"universal", "docastle", [] { return Z80Title(universaltest::MailboxProgram(0xA000, 0xE000)); },
+       {.hz = universaltest::kToneHz}},
+      // Super Formula's start finishes on the sound thread; its NMI takes
+      // port 07h and keys the YM2608 at ports 08h/09h, which at 8 MHz
+      // divides as a YM2203 does at 4 MHz.
+      {"videosystem", "tail2nos",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80NmiProgram(0x20000, 0x8000, {0xDB, 0x07}, 0x10,
+                                                              boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x08,
+                                                                                      0x09))}},
+             .roms = {{"code", "snd.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
+      // Round Up 5's Z80 polls its mailbox at F58Ch and keys the YM2151 at
+      // FFF0h.
+      {"tatsumi", "roundup5",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x400, 0xFF00, {0x3A, 0x8C, 0xF5}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xFFF0, 0xFFF1)));
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // Star Force's custom tone loops the whole waveform at 125 kHz / (32 x
+      // the time constant).
+      {"tehkan", "starforce",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", tehkantest::TonerProgram(0x10)}, {"dac.bin", tehkantest::SquareWave()}},
+             .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
+       },
+       {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
   };
 }
 

@@ -19,7 +19,9 @@
 #include "drivers/fm7/fm7_family.h"
 #include "drivers/fm7/mucom_fmav_driver.h"
 #include "sound/chips/ay8910.h"
+#include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/fm7/fm7_fixture.h"
 #include "tests/drivers/fm7/m6809_asm.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
@@ -29,54 +31,17 @@ namespace {
 using boardtest::Rom;
 using fm7test::Asm;
 
-constexpr int kBlock = 5, kFnum = 1000;
-
 uint8_t PsgRegister(ssAY8910* psg, int reg) {
   uint8_t regs[16] = {};
   psg->DumpRegisters(regs, 16, 0);
   return regs[reg];
 }
 
-// The FM77AV program at 1000h (init_pc): keys the OPN sine through 0xFD15 /
-// 0xFD16 from the list at 1100h, then polls the command at 0xFD58.
-std::vector<uint8_t> Fm77avProgram() {
-  Asm a;
-  a.org(0x1000).orcc(0x50).lds(0x0F00).ldx(0x1100);
-  fm7test::WriteListThroughPorts(a, "idle");
-  a.label("idle").lda_ext(0xFD58).bra("idle");
-  const std::vector<uint8_t> list = fm7test::Pairs(fm7test::OpnSine(kBlock, kFnum));
-  a.org(0x1100);
-  for (uint8_t b : list) a.emit({b});
-  return a.Build(0x1000, 0x1200);
-}
-
-// The FM-7 program at 1000h: a PSG square on channel A (period 100h)
-// through 0xFD0D / 0xFD0E, then the idle poll.
-std::vector<uint8_t> Fm7PsgProgram() {
-  Asm a;
-  a.org(0x1000).orcc(0x50).lds(0x0F00).ldx(0x1100);
-  fm7test::WriteListThroughPorts(a, "idle", 0xFD0D, 0xFD0E);
-  a.label("idle").lda_ext(0xFD58).bra("idle");
-  a.org(0x1100).emit({0x00, 0x00, 0x01, 0x01, 0x07, 0x3E, 0x08, 0x0F, 0xFF});
-  return a.Build(0x1000, 0x1200);
-}
-
-// The Falcom program at 1000h, started through the reset vector: it waits
-// for a request at 0xFD80 (ending each slice at 0xFD81), reads the part
-// (0 is the stop), has the song copied to 4000h through 0xFD84 with Y, and
-// writes its (register, value) list to the OPN. The stop list keys off.
-Asm FalcomProgram() {
-  Asm a;
-  a.org(0x1000).orcc(0x50).lds(0x0F00);
-  a.label("wait").sta(0xFD81).lda_ext(0xFD80).beq("wait");
-  a.lda_ext(0xFD82).beq("stop");
-  a.ldy(0x4000).sta(0xFD84).ldx(0x4000);
-  fm7test::WriteListThroughPorts(a, "wait");
-  a.label("stop").ldx(0x1100).bra("list");
-  a.org(0x1100).emit({0x28, 0x00, 0xFF});
-  a.word(0xFFFE, 0x1000);
-  return a;
-}
+using fm7test::FalcomProgram;
+using fm7test::Fm77avProgram;
+using fm7test::Fm7PsgProgram;
+using fm7test::kBlock;
+using fm7test::kFnum;
 
 struct Fm7Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_fm7); }
@@ -111,13 +76,10 @@ TEST_F(Fm7Test, Fm77avProgramKeysTheOpnAtItsClock) {
   EXPECT_EQ(d->GetRam()[0xFD59], 0x01);
   EXPECT_EQ(d->GetRam()[0xFD5C], 0x04);
   EXPECT_EQ(d->GetCommand(), 1);
+  // The tone itself, at the half prescaler Open selects (0x2D, then 0x2E),
+  // is the family tone table's fm77av row.
   Render(0.2);
-  const std::vector<double> tone = Render(1.6);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  // Open selects the OPN's half prescaler (0x2D, then 0x2E): FM divider 36.
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0),
-                             fm7test::OpnHz(kBlock, kFnum, 1228800.0, 36.0)),
-              0.0, 5.0);
+  EXPECT_EQ(d->GetOpn()->GetRegister(0x28), 0x10);
 }
 
 TEST_F(Fm7Test, Fm7ProgramPlaysThePsgAtItsClock) {
@@ -130,11 +92,11 @@ TEST_F(Fm7Test, Fm7ProgramPlaysThePsgAtItsClock) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "FM-7");
   EXPECT_EQ(task().GetDriverInfo()->GetChipName(0), "AY-3-8910");
   d->Play(1);
+  // The square at 1,228,800 Hz / (16 x 256) is the family tone table's fm7
+  // row.
   Render(0.2);
-  const std::vector<double> tone = Render(1.6);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  // 1,228,800 Hz / (16 x 256).
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0), 300.0), 0.0, 5.0);
+  EXPECT_EQ(PsgRegister(d->GetPsg(), 8), 0x0F);
+  EXPECT_EQ(PsgRegister(d->GetPsg(), 1), 0x01);
 }
 
 TEST_F(Fm7Test, BootAreaWritesByModel) {
@@ -318,7 +280,7 @@ TEST_F(FalcomFmxTest, YsavProgramKeysTheOpnThroughItsMailbox) {
   Asm program = FalcomProgram();
   MakeArchive("ysav", {{"prog.bin", program.Build(0x1000, 0x1200)},
                        {"vec.bin", program.Build(0xFFFE, 0x10000)},
-                       {"song1.bin", fm7test::Pairs(fm7test::OpnSine(kBlock, kFnum))}});
+                       {"song1.bin", fm7test::FalcomSong()}});
   Entry("mucomfm", "ysav", "ysav", {{"code", "prog.bin", 0x1000}, {"code", "vec.bin", 0xFFFE}, {"bgm", "song1.bin", 1}});
   ASSERT_TRUE(Start()) << task().GetDriverErrorText();
   MucomFMAVDriver* d = falcom();
@@ -333,9 +295,7 @@ TEST_F(FalcomFmxTest, YsavProgramKeysTheOpnThroughItsMailbox) {
   EXPECT_EQ(d->GetRam()[0x4000], 0xB0);
   const std::vector<double> tone = Render(1.6);
   EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0),
-                             fm7test::OpnHz(kBlock, kFnum, 1228800.0, 72.0)),
-              0.0, 5.0);
+  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0), fm7test::FalcomHz()), 0.0, 5.0);
   // Form 1's step timer never interrupts.
   EXPECT_EQ(d->GetInterruptCount(), 0);
   ASSERT_TRUE(d->Stop());

@@ -162,12 +162,4 @@ TEST_F(Fg3Test, MailboxSlotsBankAndStopCode) {
   EXPECT_EQ(d->GetPcm()[0x3FFFFF], 0x80);
 }
 
-TEST(FuukiCatalogue, Fg3CodeFromTheTitleListSoundsTheWave) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "fuuki", .type = "fg3", .archive = "fg3cat",
-       .members = {{"snd.bin", fuukitest::Fg3MailboxProgram()}, {"wave.bin", fuukitest::SineWaveRom()}},
-       .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x23},
-      {.hz = fuukitest::kWaveHz});
-}
-
 }  // namespace

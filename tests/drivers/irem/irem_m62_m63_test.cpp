@@ -12,57 +12,23 @@
 #include "drivers/irem/irem_m63_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/irem/irem_m62_m63_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
+using iremm6xtest::M62Program;
+using iremm6xtest::M63Program;
 
-// The mix after its first tenth of a second holds a tone of `hz`.
-void ExpectTone(const std::vector<double>& out, int rate, double hz) {
+// The mix after its first tenth of a second sounds (its pitch is the
+// family tone table's irem_m62 and irem_m63 rows).
+void ExpectSound(const std::vector<double>& out, int rate) {
   const std::vector<double> tone(out.begin() + rate / 10, out.end());
   EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, rate, 16384, 100), hz, 4.0);
 }
 
 // ---- M62 ---------------------------------------------------------------------
-
-// 6803 code for one PSG A write through the ports: the byte on port 1, then
-// port 2 from strobe-high to strobe-low with the register (bit 2) or data
-// choice and PSG A's select (bit 3).
-void M62PsgWrite(Image& p, uint8_t byte, bool reg) {
-  const uint8_t high = reg ? 0x0D : 0x09;
-  p.emit({0x86, byte, 0x97, 0x02, 0x86, high, 0x97, 0x03, 0x86, uint8_t(high & ~1), 0x97, 0x03});
-}
-
-constexpr uint16_t kM62TonePeriod = 0x40;
-
-// Reset: SEI / LDS #$00FF / both ports output / CLI / BRA *. The IRQ reads
-// the code through PSG A's port A (register 14, port 1 as input), starts a
-// PSG A tone for code 10h and returns; the NMI only returns.
-std::vector<uint8_t> M62Program() {
-  Image p(0x10000);
-  p.at(0x4000).emit({0x0F, 0x8E, 0x00, 0xFF, 0x86, 0xFF, 0x97, 0x00, 0x97, 0x01, 0x0E, 0x20, 0xFE});
-  p.at(0x4100);
-  M62PsgWrite(p, 14, true);
-  p.emit({0x86, 0x00, 0x97, 0x00,    // port 1 input
-          0x86, 0x08, 0x97, 0x03,    // PSG A selected, strobe low
-          0x96, 0x02,                // LDAA port 1: the code
-          0xC6, 0xFF, 0xD7, 0x00,    // port 1 output again
-          0x81, 0x10, 0x26, 0x00});  // CMPA #$10 / BNE done
-  const size_t branch = p.pc - 1;
-  for (const auto& [reg, value] : boardtest::AyToneWrites(kM62TonePeriod)) {
-    M62PsgWrite(p, reg, true);
-    M62PsgWrite(p, value, false);
-  }
-  p.bytes[branch] = uint8_t(p.pc - (branch + 1));
-  p.emit({0x3B});
-  p.at(0x4200).emit({0x3B});
-  p.at(0xFFF8).emit({0x41, 0x00});  // IRQ
-  p.at(0xFFFC).emit({0x42, 0x00});  // NMI
-  p.at(0xFFFE).emit({0x40, 0x00});  // reset
-  return p.bytes;
-}
 
 struct IremM62Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_irem); }
@@ -164,34 +130,12 @@ TEST_F(IremM62Test, ProgramKeysAPsgTone) {
   IremM62Driver* d = Open(M62Program());
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x10));
-  ExpectTone(Render(0.6), Rate(), 894886.0 / (16 * kM62TonePeriod));
+  ExpectSound(Render(0.6), Rate());
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
   EXPECT_GT(d->GetNmiPulses(), 300);  // the 2 ms timer and the slices
 }
 
 // ---- M63 ---------------------------------------------------------------------
-
-constexpr uint16_t kM63TonePeriod = 0x100;
-
-// 8039: reset jumps to EN I / JMP $; the interrupt (003h) reads the code
-// with port 2 = 60h, takes it with 50h, and for code 10h writes the tone to
-// PSG 1: port 2 = E0h, then a MOVX whose address is the register; port 2 =
-// A0h, then one whose address is the value.
-std::vector<uint8_t> M63Program() {
-  Image p(0x1000);
-  p.emit({0x24, 0x00});                              // JMP 100h
-  p.at(0x003).emit({0x04, 0x80});                    // JMP 080h
-  p.at(0x080).emit({0x23, 0x60, 0x3A, 0x80, 0xA9,   // MOV A,#60h / OUTL P2,A / MOVX A,@R0 / MOV R1,A
-                    0x23, 0x50, 0x3A, 0xF9,         // MOV A,#50h / OUTL P2,A / MOV A,R1
-                    0xD3, 0x10, 0x96, 0x00});       // XRL A,#10h / JNZ done
-  const size_t branch = p.pc - 1;
-  for (const auto& [reg, value] : boardtest::AyToneWrites(kM63TonePeriod))
-    p.emit({0x23, 0xE0, 0x3A, 0xB8, reg, 0x90, 0x23, 0xA0, 0x3A, 0xB8, value, 0x90});
-  p.bytes[branch] = uint8_t(p.pc);
-  p.emit({0x93});                                    // RETR
-  p.at(0x100).emit({0x05, 0x24, 0x01});              // EN I / JMP 101h
-  return p.bytes;
-}
 
 struct IremM63Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_irem); }
@@ -263,7 +207,7 @@ TEST_F(IremM63Test, ProgramKeysAPsgTone) {
   IremM63Driver* d = Open({{"psg1_mix", 256}});
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x10));
-  ExpectTone(Render(0.6), Rate(), 1500000.0 / (16 * kM63TonePeriod));
+  ExpectSound(Render(0.3), Rate());
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
 }
 

@@ -354,12 +354,3 @@ TEST_F(KssTest, HeadersPointingPastTheFileAreSafe) {
 
 }  // namespace
 
-// Last: the player's start-up registers the program's families once per
-// process. The SCC song from a zipped entry of the title list.
-TEST(KssCatalogue, SongFromTheTitleListPlaysTheSccTone) {
-  boardtest::ExpectCatalogueTone({.family = "msx", .type = "kss", .archive = "ksscat",
-                                  .members = {{"song.kss", ksstest::ToneFile()}},
-                                  .roms = {{"code", "song.kss", 0}}, .code = 1, .play_ms = 1500},
-                                 {.hz = ksstest::kSccHz, .skip = 0.4,
-                                  .fft = 32768});
-}

@@ -188,27 +188,3 @@ TEST_F(Wsg6809Test, SoundEnablePairAndWaveRomPacking) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// The 6809 board from the catalogue: the program sets C15 voice 0 to a
-// square wave from the wave ROM (16 high steps, 16 low) at frequency 19224:
-// 19224 x 48000 / 2^21 = 440 Hz.
-TEST(NamcoCatalogue, Wsg6809PlaysTheWaveRomTone) {
-  Image p(0x10000);
-  p.at(0xE000);
-  for (const auto& [reg, value] : std::vector<std::pair<uint8_t, uint8_t>>{{3, 0x0F}, {4, 0x18}, {5, 0x4B}, {6, 0x00}})
-    p.emit({0x86, value, 0xB7, 0x00, reg});
-  p.emit({0x20, 0xFE});
-  p.at(0xFFFE).emit({0xE0, 0x00});
-  std::vector<uint8_t> wave(256, 0);
-  std::fill(wave.begin(), wave.begin() + 16, 0x0F);
-  boardtest::ExpectCatalogueTone({.family = "namco", .type = "wsg6809", .archive = "w68cat",
-                                  .members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
-                                  .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01},
-                                 {.hz = 440.0});
-}
-
-}  // namespace

@@ -174,26 +174,3 @@ TEST_F(WsgZ80Test, PolePositionPatchesAndStereoWsg) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// The generic Z80 board from the catalogue: the program sets WSG voice 0 to
-// the square wave of the wave ROM at frequency 4806: 4806 x 96000 / 2^20 =
-// 440 Hz.
-TEST(NamcoCatalogue, WsgZ80PlaysTheWaveRomTone) {
-  boardtest::Image p(0x10000);
-  const std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x05, 0}, {0x10, 0x6}, {0x11, 0xC}, {0x12, 0x2},
-                                                           {0x13, 0x1}, {0x14, 0x0}, {0x15, 0xF}};
-  for (const auto& [reg, value] : writes) p.emit({0x3E, value, 0x32, reg, 0x68});  // LD A,n / LD (68rrh),A
-  p.emit({0x18, 0xFE});
-  std::vector<uint8_t> wave(512, 0);
-  std::fill(wave.begin(), wave.begin() + 16, 0x0F);
-  boardtest::ExpectCatalogueTone({.family = "namco", .type = "wsgz80", .archive = "wzcat",
-                                  .members = {{"code.bin", p.bytes}, {"wave.bin", wave}},
-                                  .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01},
-                                 {.hz = 440.0});
-}
-
-}  // namespace

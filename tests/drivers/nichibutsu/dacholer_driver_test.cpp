@@ -116,17 +116,4 @@ TEST_F(DacholerTest, PsgPortsAreSwapped) {
   EXPECT_EQ(Open("itaten")->GetAdpcm(), nullptr);
 }
 
-// The NMI handler reads the code chosen from the catalogue, answers it on
-// port 0 and keys an AY #1 tone.
-TEST(DacholerCatalogue, NmiCodeKeysTheTone) {
-  constexpr uint16_t kPeriod = 177;  // 1,248,000 / (16 x 177) = 440.7 Hz
-  std::vector<uint8_t> body = boardtest::Z80WritesOut(boardtest::AyToneWrites(kPeriod), 0x87, 0x86);
-  body.insert(body.end(), {0xD3, 0x00});
-  const std::vector<uint8_t> program = boardtest::Z80NmiProgram(0x1000, 0xE800, {0xDB, 0x00}, 0x12, body);
-  const double hz = DachokerDriver::kPsgClock / (16.0 * kPeriod);
-  boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "dacholer", .archive = "dachocat",
-                                  .members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = 0x12},
-                                 {.hz = hz, .min_rms = 20.0});
-}
-
 }  // namespace

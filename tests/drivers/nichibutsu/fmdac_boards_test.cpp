@@ -212,35 +212,4 @@ TEST_F(FmDacTest, LogNamesTheChipAndStartsOnAPlay) {
   }
 }
 
-// The program polls the latch and keys its FM tone for the code chosen
-// from the catalogue (latch 21h for code 10h):
-//   0000  DI / loop: IN A,(06h) / CP 21h / JR NZ,loop / [the tone] / JR $
-std::vector<uint8_t> PollingProgram(const std::vector<std::pair<uint8_t, uint8_t>>& tone) {
-  Image p(0x1000);
-  p.emit({0xF3, 0xDB, 0x06, 0xFE, 0x21, 0x20, 0xFA});
-  p.emit(boardtest::Z80WritesOut(tone, 0x00, 0x01));
-  p.emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-TEST(FmDacCatalogue, PolledCodeKeysTheTone) {
-  struct Case {
-    const char* type;
-    const std::vector<std::pair<uint8_t, uint8_t>>& tone;
-    double hz;
-  };
-  const Case cases[] = {
-      {"terracre", boardtest::OplToneWrites(), boardtest::OplToneHz(4000000.0)},
-      {"terracra", boardtest::OpnToneWrites(), boardtest::OpnToneHz(4000000.0)},
-      {"cclimbr2", boardtest::OplToneWrites(), boardtest::OplToneHz(4000000.0)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = c.type, .archive = "fmdaccat",
-                                    .members = {{"sound.bin", PollingProgram(c.tone)}},
-                                    .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                   {.hz = c.hz});
-  }
-}
-
 }  // namespace

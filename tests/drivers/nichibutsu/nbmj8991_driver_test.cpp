@@ -98,18 +98,4 @@ TEST_F(TripleWarsTest, PortsAndUnwrittenMemory) {
   EXPECT_TRUE(InMixer(d()->GetDac(1)));
 }
 
-// The program polls port 0 and keys the YM3812 tone for the code chosen
-// from the catalogue:
-//   0000  DI / loop: IN A,(00h) / CP 10h / JR NZ,loop / [the tone] / JR $
-TEST(TripleWarsCatalogue, PolledCodeKeysTheTone) {
-  Image p(0x1000);
-  p.emit({0xF3, 0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA});
-  p.emit(boardtest::Z80WritesOut(boardtest::OplToneWrites(), 0x80, 0x81));
-  p.emit({0x18, 0xFE});
-  const double hz = boardtest::OplToneHz(Nbmj8991Driver::kFmClock);
-  boardtest::ExpectCatalogueTone({.family = "nichibutsu", .type = "triplew1", .archive = "triplcat",
-                                  .members = {{"sound.bin", p.bytes}}, .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = hz});
-}
-
 }  // namespace

@@ -12,21 +12,6 @@ namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
-
-// The sound program waits with interrupts on; its handler reads the latch
-// (which answers the request) and keys the YM2151 tone for the tone code:
-//   0000  DI / LD SP,0000h / IM 1 / EI / JR $
-//   0038  PUSH AF / IN A,(0C0h) / [CP 10h: the tone] / POP AF / EI / RETI
-std::vector<uint8_t> InterruptProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0x00, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xF5, 0xDB, 0xC0});
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x00, 0x01)));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
-
 struct NicsTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_nics);
@@ -111,16 +96,6 @@ TEST_F(NicsTest, SampleFillAndTheRegisterView) {
 TEST_F(NicsTest, ProgramAreaIsReadOnly) {
   EXPECT_EQ(d()->GetCode()[0x0100], 0);
   EXPECT_EQ(d()->GetCode()[NicsDriver::kCodeSize - 1], 0);
-}
-
-// The board as the player reaches it: the interrupt handler reads the code
-// chosen from the catalogue and keys the tone at the YM2151's 4 MHz pitch.
-TEST(NicsCatalogue, InterruptCodeKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(NicsDriver::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "nics", .type = "drgnbowl", .archive = "drgncat",
-                                  .members = {{"sound.bin", InterruptProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

@@ -138,16 +138,3 @@ TEST_F(Nmk004Test, OnChipTimerInterruptsAtItsPeriod) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(Nmk004Catalogue, PlaysTheToneFromTheTitleList) {
-  boardtest::ExpectCatalogueTone({.family = "nmk", .type = "nmk004", .archive = "nmkcat",
-                                  .members = {{"irom.bin", nmktest::Nmk004Program()}},
-                                  .roms = {{"irom", "irom.bin"}}, .code = kToneCode},
-                                 {.hz = capcomtest::OpnToneHz(1500000.0)});
-}
-
-}  // namespace

@@ -149,14 +149,4 @@ TEST_F(PsikyoTest, UnknownSubtypeOrMissingArchive) {
   EXPECT_NE(task().GetDriverErrorText().find("nowhere"), std::string::npos) << task().GetDriverErrorText();
 }
 
-// The board as the player reaches it: the title from the catalogue, its
-// code chosen on the screen, the sound task playing it.
-TEST(PsikyoCatalogue, GunbirdCodeFromTheTitleListKeysTheNote) {
-  const double hz = neogeotest::FmHz();
-  boardtest::ExpectCatalogueTone({.family = "psikyo", .type = "gunbird", .archive = "gunbcat",
-                                  .members = {{"snd.bin", psikyotest::GunbirdProgram()}},
-                                  .roms = {{"code", "snd.bin"}}, .code = 0x123},
-                                 {.hz = hz});
-}
-
 }  // namespace

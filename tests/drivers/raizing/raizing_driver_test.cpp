@@ -194,18 +194,3 @@ TEST_F(BatriderTest, PortsBankThePagesAndBothChips) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// Mahou Daisakusen from the catalogue: each code runs the stop sequence
-// first, then the program keys the YM2151 tone at 3.375 MHz.
-TEST(RaizingCatalogue, MahouPlaysTheToneAfterItsStopRun) {
-  boardtest::ExpectCatalogueTone({.family = "raizing", .type = "mahou", .archive = "mahoucat",
-                                  .members = {{"code.bin", MahouProgram()}},
-                                  .roms = {{"code", "code.bin"}}, .code = kToneCode},
-                                 {.hz = boardtest::OpmToneHz(3375000.0)});
-}
-
-}  // namespace

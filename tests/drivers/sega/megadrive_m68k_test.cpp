@@ -48,17 +48,6 @@ std::vector<uint8_t> Parked(size_t size = 0x10000) {
 
 // ---- End to end ------------------------------------------------------------
 
-TEST(MegaDriveCatalogue, AburnerPlaysItsPsgToneFromTheCatalogue) {
-  boardtest::CatalogueTitle t;
-  t.family = "megadrive";
-  t.type = "aburner";
-  t.archive = "aburner";
-  t.members = {{"aburner.bin", mdtest::AburnerCartridge()}};
-  t.roms = {{"code", "aburner.bin"}};
-  t.code = 1;
-  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
-}
-
 TEST_F(MegaDriveTest, AburnerBootsThroughItsPatchAndStopSilences) {
   ASSERT_TRUE(Open("aburner", mdtest::AburnerCartridge())) << task().GetDriverErrorText();
   ASSERT_NE(d(), nullptr);

@@ -108,17 +108,4 @@ TEST_F(BingoCTest, PortsReachTheChipsAndKeepTheRest) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "BINGO CIRCUS");
 }
 
-// The board as the player reaches it: the NMI handler keys the YM2151 tone
-// for the code chosen from the catalogue, at the chip's 4 MHz pitch.
-TEST(BingoCCatalogue, NmiCodeKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(4000000.0);
-  boardtest::ExpectCatalogueTone(
-      {.family = "sega", .type = "bingoc", .archive = "bingocat",
-       .members = {{"sound.bin", boardtest::Z80NmiProgram(0x100, 0xFFF0, {0xDB, 0xC0}, kToneCode,
-                                                          boardtest::Z80WritesOut(boardtest::OpmToneWrites(),
-                                                                                  0x00, 0x01))}},
-       .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-      {.hz = hz});
-}
-
 }  // namespace

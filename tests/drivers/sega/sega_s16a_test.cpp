@@ -237,11 +237,4 @@ TEST_F(S16ALogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
   EXPECT_FALSE(contains({0x00, 0x08, 0x00}));
 }
 
-TEST(S16ACatalogue, ToneCodeThroughThePlayer) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "sega", .type = "system16a", .archive = "s16acat", .members = s16atest::Members(),
-       .roms = {{"code", "main.bin"}, {"sub", "sub.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16atest::kToneCode},
-      {.hz = s16atest::ToneHz(), .lo_hz = 200.0});
-}
-
 }  // namespace

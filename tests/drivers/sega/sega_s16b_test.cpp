@@ -151,12 +151,4 @@ TEST_F(S16BTest, ProgramFixesByCrc) {
   EXPECT_EQ(d()->GetPort(0x01), 0xC6);
 }
 
-TEST(S16BCatalogue, StreamThroughThePlayer) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "sega", .type = "system16b", .archive = "s16bcat",
-       .members = {{"main.bin", s16btest::Z80Program()}, {"adpcm.bin", s16btest::SineStream(1000.0, 60)}},
-       .roms = {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, .code = s16btest::kStartCode},
-      {.hz = 1000.0, .lo_hz = 200.0});
-}
-
 }  // namespace

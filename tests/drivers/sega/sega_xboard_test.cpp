@@ -217,14 +217,6 @@ TEST_F(XBoardTest, SuperMonacoGpPacesItsProgramWithNmis) {
   EXPECT_EQ(smgp()->GetPort(0x40), 0);
 }
 
-TEST(XBoardCatalogue, PcmToneThroughThePlayer) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "sega", .type = "aburner", .archive = "xbcat",
-       .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
-       .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode},
-      {.hz = xboardtest::ToneHz(), .lo_hz = 100.0});
-}
-
 // The PCM filter of a title's "pcm_lpf_freq" and "pcm_lpf_order", with its
 // corner just below, at and far past half the output rate and up to the
 // deepest cascade: the tone an octave and more below the corner comes out

@@ -6,22 +6,10 @@
 #include "drivers/semicom/semicom_family.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
 using boardtest::Image;
-
-constexpr uint8_t kToneCode = 0x10;
-
-// DI / LD SP,0D7F0h / loop: LD A,(0F008h) / CP 10h / JR NZ,loop /
-// [the YM2151 tone through 0F000h/0F001h] / JR $
-std::vector<uint8_t> TonePoller() {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0xF0, 0xD7, 0x3A, 0x08, 0xF0, 0xFE, kToneCode, 0x20, 0xF9});
-  p.emit(boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001)).emit({0x18, 0xFE});
-  return p.bytes;
-}
 
 struct HyperpacTest : boardtest::BoardTest {
   // DI / JR $ unless a program is given: the tests read the latch themselves.
@@ -110,16 +98,6 @@ TEST_F(HyperpacTest, FmTimersDriveTheIrq) {
   HyperpacDriver::WriteHandler(0xF001, 0xC7);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x20), 0xC7);
   EXPECT_EQ(HyperpacDriver::ReadHandler(0xF004), 0xFFu);
-}
-
-// The board as the player reaches it: the program polls the latch and keys
-// the tone for the code chosen from the catalogue.
-TEST(HyperpacCatalogue, PolledCodeKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(4000000.0);
-  boardtest::ExpectCatalogueTone({.family = "semicom", .type = "hyperpac", .archive = "hyperpac",
-                                  .members = {{"sound.bin", TonePoller()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

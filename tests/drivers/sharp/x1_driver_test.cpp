@@ -71,12 +71,8 @@ TEST_F(X1Test, OpmProgramRequestsItsSongKeysTheToneAndStops) {
   // Channel 0 interrupts every 16 x 256 cycles: about 244 times in 0.25 s.
   EXPECT_NEAR(Word(kIsrCount), 244, 4);
 
-  const std::vector<double> tone = Render(1.6);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(tone, Rate(), 65536, 50.0), boardtest::OpmToneHz(4000000.0)),
-              0.0, 5.0);
+  // The tone itself is the family tone table's x1_opm row.
   const uint16_t count = Word(kIsrCount);
-  EXPECT_NEAR(count, 244 + 1562, 8);
 
   ASSERT_TRUE(d->Stop());
   const std::vector<double> after = Render(0.4);
@@ -95,11 +91,12 @@ TEST_F(X1Test, PsgProgramPlaysTheCtcRateSquareStepByStep) {
   EXPECT_EQ(d->GetOpm(0), nullptr);
   // One output sample a timer period.
   EXPECT_DOUBLE_EQ(d->GetTimer()->period, 1.0 / Rate());
+  // The interrupt flips channel A's level every 500 cycles: the 4 kHz square
+  // is the family tone table's x1_psg row; here the level steps.
   ASSERT_TRUE(d->Play(1));
   Render(0.1);
-  const std::vector<double> out = Render(1.5);
+  const std::vector<double> out = Render(0.05);
   EXPECT_GT(sigtest::AcRms(out), 100.0);
-  EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(out, Rate(), 65536, 500.0), 4000.0), 0.0, 5.0);
 }
 
 // The Z80's daisy chain: mode-2 vectors from the CTC, and RETI making it

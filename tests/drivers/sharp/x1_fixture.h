@@ -96,4 +96,17 @@ inline std::vector<uint8_t> TwoChannelProgram() {
   return m.bytes;
 }
 
+// The YM2203 program (the "opn" subtype's chip at ports 00E0h/00E1h): polls
+// port 0000h until the play command (1) and keys the YM2203 tone
+// (tests/drivers/board_fixture.h), then idles.
+inline std::vector<uint8_t> OpnProgram() {
+  Image m(0x200);
+  m.at(0x0000).emit({0xF3, 0x31, 0xF0, 0xFF});
+  m.emit({0x01, 0x00, 0x00, 0xED, 0x78, 0xFE, 0x01, 0x20, 0xF7});  // LD BC,0 / IN A,(C) / CP 1 / JR NZ
+  for (const auto& [reg, value] : boardtest::OpnToneWrites())
+    m.emit({0x01, 0xE0, 0x00, 0x3E, reg, 0xED, 0x79, 0x01, 0xE1, 0x00, 0x3E, value, 0xED, 0x79});
+  m.emit({0x18, 0xFE});
+  return m.bytes;
+}
+
 }  // namespace x1test

@@ -14,16 +14,6 @@
 
 namespace {
 
-TEST(X68kPlayer, GenericImagePlaysTheToneFromTheCatalogue) {
-  boardtest::ExpectCatalogueTone({.family = "x68k",
-                                  .type = "generic",
-                                  .archive = "x68cat",
-                                  .members = {{"prog.bin", x68ktest::GenericProgram()}},
-                                  .roms = {{"code", "prog.bin", 0}},
-                                  .code = 1},
-                                 {.hz = boardtest::OpmToneHz(4000000)});
-}
-
 TEST(X68kPlayer, MdxSongPlaysThroughTheUsersMxdrv) {
   // "mxdrv.bin" is opened by its plain name, from the current directory.
   mirl_test::UserSetup program_dir;

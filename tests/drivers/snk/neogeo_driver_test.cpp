@@ -222,19 +222,6 @@ TEST_F(NeoGeoTest, OnlyTheGenericSubtypeOfNeogeoMakesTheBoard) {
   EXPECT_EQ(ssDriverRegistry::GetInstance().CreateDriver(entry), nullptr);
 }
 
-TEST(NeoGeoCatalogue, FixtureFolderPlaysTheFmToneAndTheSample) {
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
-      {.family = "neogeo", .type = "generic", .archive = "ngcat",
-       .members = {{"m1.bin", neogeotest::Program()}, {"v1.bin", neogeotest::AdpcmARom()}},
-       .roms = {{"code", "m1.bin"}, {"adpcma", "v1.bin"}}, .code = 0x34});
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.1);
-  ASSERT_GE(tone.size(), 16384u);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 400, 500), neogeotest::FmHz(), 3.0);
-  const std::vector<double> sample(tone.begin(), tone.begin() + p.rate * 6 / 10);
-  EXPECT_NEAR(sigtest::PeakFrequency(sample, p.rate, 16384, 540, 620), neogeotest::AdpcmAHz(), 3.0);
-}
-
 TEST(NeoGeoList, DriversXmlListsTheNeoGeoAndSnkBoards) {
   const std::string path = ::testing::TempDir() + "neogeo_drivers.xml";
   ASSERT_TRUE(app::link_write_driver_list(path));

@@ -64,13 +64,6 @@ struct SunsoftTest : boardtest::BoardTest {
   }
 };
 
-TEST(SunsoftCatalogue, IkkiRequestPlaysItsTone) {
-  boardtest::ExpectCatalogueTone({.family = "sunsoft", .type = "ikki", .archive = "ikkicat",
-                                  .members = {{"sound.bin", IkkiProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = 1},
-                                 {.hz = PsgToneHz(2000000.0)});
-}
-
 // The levels arrive under the names the driver list gives them; the second
 // chip of The Guiness and Pettanpyuu takes twice its option.
 TEST_F(SunsoftTest, IkkiLevelsComeFromTheListedOptions) {

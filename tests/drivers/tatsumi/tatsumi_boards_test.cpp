@@ -261,14 +261,6 @@ TEST_F(TatsumiTest, MissingArchive) {
   }
 }
 
-TEST(TatsumiCatalogue, RoundUp5CodeKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(4000000.0);
-  boardtest::ExpectCatalogueTone({.family = "tatsumi", .type = "roundup5", .archive = "roundup5",
-                                  .members = {{"sound.bin", RoundUp5Program()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
-}
-
 TEST(TatsumiList, DriverListNamesTheBoards) {
   mirl_test::UserSetup user;
   const std::string list = mirl_test::WriteDriverList(user);

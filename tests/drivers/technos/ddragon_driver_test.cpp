@@ -123,13 +123,6 @@ TEST_F(DoubleDragonTest, OversizedMembersStopAtTheirRegions) {
 
 namespace {
 
-TEST(DoubleDragonCatalogue, TheToneCodePlaysA440) {
-  boardtest::ExpectCatalogueTone({.family = "technos", .type = "ddragon", .archive = "ddragon",
-                                  .members = {{"prog.bin", ToneProgram()}},
-                                  .roms = {{"code", "prog.bin"}}, .code = kToneCode},
-                                 {.hz = 440.0});
-}
-
 }  // namespace
 
 // ---- Double Dragon 2 family and Xain'd Sleena --------------------------------

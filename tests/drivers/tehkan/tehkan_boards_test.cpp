@@ -17,6 +17,7 @@
 #include "sound/chips/dac.h"
 #include "sound/chips/msm5205.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/tehkan/starforce_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -132,20 +133,8 @@ TEST_F(TehkanTest, BombJackFailsNamingItsMissingArchive) {
 
 // ---- Star Force ------------------------------------------------------------------
 
-// A square over the whole waveform: 16 bytes high, 16 low.
-std::vector<uint8_t> SquareWave() {
-  std::vector<uint8_t> w(32, 0);
-  for (int i = 0; i < 16; ++i) w[i] = 0xF0;
-  return w;
-}
-
-// Tone volume 15, time constant `tc` through port 0x0A, tone output on.
-std::vector<uint8_t> TonerProgram(uint8_t tc) {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0x00, 0x44, 0x3E, 0x0F, 0x32, 0x00, 0xD0, 0x3E, 0x17, 0xD3, 0x0A, 0x3E, tc, 0xD3, 0x0A,
-          0x3E, 0x01, 0x32, 0x00, 0xE0, 0x18, 0xFE});
-  return p.bytes;
-}
+using tehkantest::SquareWave;
+using tehkantest::TonerProgram;
 
 struct StarforceTest : TehkanTest {
   StarforceDriver* Open(const std::vector<uint8_t>& program, const std::vector<uint8_t>& dac = SquareWave()) {
@@ -186,11 +175,12 @@ TEST_F(StarforceTest, TheToneLoopsTheWholeWaveformAtTheTimeConstant) {
   StarforceDriver* d = Open(TonerProgram(kTc));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "STAR FORCE");
-  const std::vector<double> out = Render(0.6);
+  // The pitch, 125 kHz / (32 x the constant), is the family tone table's
+  // tehkan_starforce row.
+  const std::vector<double> out = Render(0.4);
   const std::vector<double> tone(out.begin() + Rate() / 5, out.end());
   EXPECT_EQ(d->GetTimeConstant(), kTc);
   EXPECT_GT(sigtest::AcRms(tone), 50.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 50), 125000.0 / (32 * kTc), 3.0);
   // 0xE000 bit 0 switches the tone between its mixing level and mute.
   EXPECT_EQ(d->GetToneOutputLevel(), 96);
   cpumem_write8(0xE000, 0x00);
@@ -328,14 +318,5 @@ TEST_F(WorldCupTest, PlaysBelowTheStartOrPastTheImageStayInside) {
 #include "tests/drivers/catalogue_play.h"
 
 namespace {
-
-// Star Force from the catalogue: the custom tone over the "dac" square.
-TEST(StarforceCatalogue, TheCustomToneSoundsAtItsTimeConstant) {
-  constexpr uint8_t kTc = 0x10;
-  boardtest::ExpectCatalogueTone({.family = "tehkan", .type = "starforce", .archive = "starforc",
-                                  .members = {{"prog.bin", TonerProgram(kTc)}, {"dac.bin", SquareWave()}},
-                                  .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}},
-                                 {.hz = 125000.0 / (32 * kTc), .min_rms = 50.0});
-}
 
 }  // namespace

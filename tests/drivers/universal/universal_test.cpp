@@ -15,37 +15,17 @@
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/universal/universal_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint16_t kTonePeriod = 200;
-constexpr double kToneHz = 4000000.0 / (32 * kTonePeriod);
-
-std::vector<uint8_t> PsgToneStores(uint16_t port) {
-  return boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kTonePeriod), port);
-}
-
-// The sound program in miniature: it idles with interrupts off; its NMI
-// handler adds up the eight message bytes at `mailbox`, compares the sum with
-// the ninth, and for code 10h sets the tone on the first chip at `chip`.
-std::vector<uint8_t> MailboxProgram(uint16_t mailbox, uint16_t chip) {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0x00, 0x88, 0x18, 0xFE});  // DI / LD SP,8800h / JR $
-  p.at(0x0066);
-  // LD HL,mailbox / LD B,8 / XOR A / sum: ADD A,(HL) / INC HL / DJNZ sum
-  p.emit({0x21, uint8_t(mailbox), uint8_t(mailbox >> 8), 0x06, 0x08, 0xAF, 0x86, 0x23, 0x10, 0xFC});
-  const std::vector<uint8_t> body = boardtest::Z80IfA(0x10, PsgToneStores(chip));
-  const uint16_t code_at = mailbox + 1;
-  std::vector<uint8_t> checked = {0x3A, uint8_t(code_at), uint8_t(code_at >> 8)};  // LD A,(mailbox+1)
-  checked.insert(checked.end(), body.begin(), body.end());
-  p.emit({0xBE, 0x20, uint8_t(checked.size())});  // CP (HL) / JR NZ,done
-  p.emit(checked);
-  p.emit({0xED, 0x45});  // done: RETN
-  return p.bytes;
-}
+using universaltest::kToneHz;
+using universaltest::kTonePeriod;
+using universaltest::MailboxProgram;
+using universaltest::PsgToneStores;
 
 // Mr. Do! in miniature: IM 1 with interrupts on; the 60 Hz routine plays the
 // tone on the first chip once request flag 10h reads 1.
@@ -57,13 +37,6 @@ std::vector<uint8_t> RequestProgram() {
   p.emit({0xFE, 0x01, 0x20, uint8_t(tone.size())}).emit(tone);
   p.emit({0xF1, 0xFB, 0xED, 0x4D});  // POP AF / EI / RETI
   return p.bytes;
-}
-
-TEST(UniversalCatalogue, DoCastleMessageCodePlaysItsTone) {
-  boardtest::ExpectCatalogueTone({.family = "universal", .type = "docastle", .archive = "docastlecat",
-                                  .members = {{"sound.bin", MailboxProgram(0xA000, 0xE000)}},
-                                  .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = kToneHz});
 }
 
 struct UniversalTest : boardtest::BoardTest {

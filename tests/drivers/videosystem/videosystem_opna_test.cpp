@@ -205,24 +205,4 @@ TEST_F(VideoSystemOpnaTest, RabioLepusBankChangesOnlyWhenItsBitDoes) {
   EXPECT_LT(boardtest::TailPeak(out), 1.0) << "reads past the ROM are silence";
 }
 
-// Super Formula from the title list: the start finishes on the sound
-// thread, then the NMI handler takes port 07h and keys a YM2608 FM tone
-// through ports 08h/09h for 10h.
-TEST(VideoSystemOpnaCatalogue, SuperFormulaFinishesItsStartAndKeysItsTone) {
-  Image p(0x20000);
-  p.emit({0xF3, 0x31, 0x00, 0x80, 0x18, 0xFE});
-  p.at(0x0066).emit({0xDB, 0x07});
-  p.emit(boardtest::Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x08, 0x09)));
-  p.emit({0xED, 0x45});
-  // At 8 MHz the YM2608 divides as a YM2203 does at 4 MHz.
-  const double hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0);
-  boardtest::ExpectCatalogueTone({.family = "videosystem",
-                                  .type = "tail2nos",
-                                  .archive = "tail2nos",
-                                  .members = {{"snd.bin", p.bytes}},
-                                  .roms = {{"code", "snd.bin", 0}},
-                                  .code = 0x10},
-                                 {.hz = hz});
-}
-
 }  // namespace

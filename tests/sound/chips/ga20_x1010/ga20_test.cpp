@@ -172,8 +172,10 @@ TEST_F(GA20, VoicesMixAndMutedVoicesAdvance) {
 }
 
 // Random writes: the same program plays the same samples, the four voices
-// stay within their full scale, and the ROM is read, never written. The ROM
-// spans the 20-bit address space, so that random start addresses play.
+// stay within what they reach together (each 8-bit step of 128 at the top
+// volume, 255 x 256 / 265 = 246, the sum divided by 4), and the ROM is read,
+// never written. The ROM spans the 20-bit address space, so that random
+// start addresses play.
 TEST_F(GA20, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
   pcmtest::GuardedMemory rom(0x100000, 0x55);
   auto run = [&rom] {
@@ -185,7 +187,7 @@ TEST_F(GA20, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
   const pcmtest::RandomRun first = run(), second = run();
   EXPECT_EQ(first.hash, second.hash);
   EXPECT_GT(first.peak, 0);
-  EXPECT_LE(first.peak, 4 * 32768);
+  EXPECT_LE(first.peak, (4 * 128 * 246) >> 2);
   EXPECT_TRUE(rom.Intact());
 }
 

@@ -258,7 +258,8 @@ TEST_F(X1_010, DiagnosticTexts) {
 }
 
 // Random writes to the voices and the RAM: the same program plays the same
-// samples, the sixteen voices stay within their full scale, and the ROM is
+// samples, the sixteen voices stay within what they reach together (a signed
+// 8-bit step of 128 at level 15, doubled, on each side), and the ROM is
 // read, never written.
 TEST_F(X1_010, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
   pcmtest::GuardedMemory rom(0x1000, 0x55);
@@ -274,7 +275,7 @@ TEST_F(X1_010, RandomProgramsRepeatStayInScaleAndLeaveTheRomAlone) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(first.hash, second.hash);
   EXPECT_GT(first.peak, 0);
-  EXPECT_LE(first.peak, 16 * 32768);
+  EXPECT_LE(first.peak, 16 * 128 * 15 * 2);
   EXPECT_TRUE(rom.Intact());
 }
 
