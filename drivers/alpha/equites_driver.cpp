@@ -113,7 +113,7 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   const double capacitors[ssMSM5232::kChannels] = {kCapacitor, kCapacitor, kCapacitor, kCapacitor,
                                                    kCapacitor, kCapacitor, kCapacitor, kCapacitor};
   msm_ = new ssMSM5232();
-  msm_->Init(static_cast<uint32_t>(msm_clock), capacitors);
+  msm_->Init(static_cast<uint32_t>(msm_clock), task.GetSettings().effective_sampling_rate(), capacitors);
   msm_->SetVolume(0, 0, msm_mix);
   msm_->SetVolume(1, 0, msm_mix);
   task.AddChip(msm_);

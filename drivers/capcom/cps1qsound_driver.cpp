@@ -100,7 +100,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   const int rate = task.GetSettings().effective_sampling_rate();
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
   chip_->Attach(&cpu_, &qsound_lock_);
-  if (!chip_->Init(cps_qsound::kDspClock, pcm_, sizeof(pcm_))) {
+  if (!chip_->Init(cps_qsound::kDspClock, rate, pcm_, sizeof(pcm_))) {
     SetError(kErrorText, chip_->LoadError());
     return false;
   }

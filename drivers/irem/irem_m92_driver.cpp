@@ -110,7 +110,7 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opm_);
 
-  ga20_->Init(kGa20Clock, pcm_, sizeof(pcm_));
+  ga20_->Init(kGa20Clock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   ga20_->SetVolume(0, 0, pcm_mix);
   task.AddChip(ga20_);
 

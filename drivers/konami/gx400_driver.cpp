@@ -135,7 +135,8 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   psg_[1]->SetPortWriteHandler(1, &Gx400Driver::WaveControl1);
   ssKonamiAddChip(psg_[1], psgs_mix);
   wave_ = new ss005289();
-  wave_->Init(kWaveClock, wave_rom_[0], kWaveSize, wave_rom_[1], kWaveSize);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), wave_rom_[0], kWaveSize, wave_rom_[1],
+              kWaveSize);
   ssKonamiAddChip(wave_, wave_mix);
   if (bubble_system_) {
     speech_ = new ssVLM5030();

@@ -187,7 +187,7 @@ bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Reset();
 
-  c219_->Init(kC219Rate, samples_.get(), kSampleSize);
+  c219_->Init(kC219Rate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
   c219_->SetVolume(0, 0, pcm_mix);
   task.AddChip(c219_);
   RunSlice(kBootCycles);

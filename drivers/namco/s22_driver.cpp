@@ -112,7 +112,7 @@ bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   c352_ = new ssC352();
-  c352_->Init(uint32_t(clock_), pcm_.get(), size_t(pcm_size_));
+  c352_->Init(uint32_t(clock_), task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
   c352_->SetVolume(0, 0, pcm_mix);
   task.AddChip(c352_);
   return true;

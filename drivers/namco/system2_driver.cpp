@@ -114,7 +114,7 @@ bool System2Driver::Open(ssIfDriverConfig* config) {
 
   NamcoOpmStart(opm_, this, config, -1, opm_mix);
   pcm_ = new ssC140(kPcmTypes[variant_]);
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
 

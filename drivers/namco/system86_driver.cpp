@@ -100,7 +100,7 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   wave_->Init(kWaveClock, memory_ + kWaveRam, kWaveRamSize);
   wave_->SetVolume(0, 0, kWaveMix);
   task.AddChip(wave_);
-  voice_->Init(kVoiceClock, pcm_, sizeof(pcm_));
+  voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   voice_->SetVolume(0, 0, 256);
   task.AddChip(voice_);
   s98_ = NamcoOpmOpenLog(config, kS98TickId);

@@ -100,7 +100,7 @@ bool TceptorDriver::Open(ssIfDriverConfig* config) {
   wave_->SetVolume(0, 0, c30_mix);
   task.AddChip(wave_);
   FixVoiceRom();
-  voice_->Init(kVoiceClock, sub_ + kVoiceRom, kRegionSize - kVoiceRom);
+  voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), sub_ + kVoiceRom, kRegionSize - kVoiceRom);
   voice_->SetVolume(0, 0, dac_mix);
   task.AddChip(voice_);
 

@@ -34,16 +34,7 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef VA_SSG
 
-PC88VA* va() { return PC88VA::Instance(); }
-uint8_t va_read8(uint32_t a) { return va()->Read8(a); }
-uint16_t va_read16(uint32_t a) { return va()->Read16(a); }
-void va_write8(uint32_t a, uint8_t v) { va()->Write8(a, v); }
-void va_write16(uint32_t a, uint16_t v) { va()->Write16(a, v); }
-bool is_host_port(uint32_t port) { return (port & 0xFFF0) == 0x7D0; }
-
 }  // namespace
-
-PC88VA* PC88VA::instance_ = nullptr;
 
 void PC88VA::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VA::Create, kRecords); }
 
@@ -53,45 +44,14 @@ ssSoundDriver* PC88VA::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new PC88VA(board); });
 }
 
-PC88VA::PC88VA(int board)
-    : cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
-      view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
-      view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {
+PC88VA::PC88VA(int board) {
   Initialize(kModel);
   CreateSoundBoard(board);
 }
 
-PC88VA::~PC88VA() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-uint8_t PC88VA::In8(uint32_t port) {
-  return is_host_port(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
-}
-
-void PC88VA::Out8(uint32_t port, uint8_t value) {
-  if (is_host_port(port)) instance_->ports_.WritePort(*instance_, port, value);
-  else instance_->WritePort(port, value);
-}
-
-uint32_t PC88VA::BiosHook(uint32_t address) {
-  return address == HostPortProtocol::kRequestHook && instance_->ports_.OnRequestHook(*instance_, address);
-}
-
 bool PC88VA::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PC-88VA");
-    info->SetCpus(driver_cpu::kHostUPD9002, driver_cpu::kNone);
-  }
-  LoadOptions(config);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t bootcs = option("bootcs", 96), bootip = option("bootip", 0);
-  std::string error;
-  if (!ports_.Configure(config, error)) {
-    SetError(kErrorText, error);
-    return false;
-  }
+  ssSoundTask& task = BeginOpen(config, "PC-88VA", driver_cpu::kHostUPD9002);
+  if (!ConfigurePorts(config)) return false;
   // A title of texts alone needs no archive; one that lists files does.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   ssUnZip zip;
@@ -108,36 +68,9 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
         pcitems::LoadSongItem(ports_, zip, item, this);
   zip.Close();
 
-  const I286HostCallbacks callbacks{va_read8, va_read16, va_write8, va_write16, &PC88VA::In8,
-                                    nullptr,  &PC88VA::Out8, nullptr, &PC88VA::BiosHook};
+  const I286HostCallbacks callbacks = I286Callbacks();
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
-
-  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
-
-  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
-  Run(0);
-  return true;
-}
-
-void PC88VA::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  Run(step_seconds);
-}
-
-void PC88VA::OnTimer(int id) {
-  auto guard = LockGuard();
-  PCHVA::OnTimer(id);
-}
-
-bool PC88VA::Play(int code) {
-  auto guard = LockGuard();
-  ports_.StartSong(*this, code);
-  return true;
-}
-
-bool PC88VA::Stop() {
-  auto guard = LockGuard();
-  ports_.StopSong(*this);
+  StartProgram(config);
   return true;
 }

@@ -3,18 +3,9 @@
 #include <iterator>
 #include <vector>
 
-#include "archive/unzip.h"
-#include "core/settings.h"
-#include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/dos_items.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
-#include "drivers/pcmachines/pc_views.h"
-#include "machines/cpu286/i286.h"
-#include "sound/chips/memory_dump.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -34,15 +25,7 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef VA_SSG
 
-PC88VADOS* va() { return PC88VADOS::Instance(); }
-uint8_t va_read8(uint32_t a) { return va()->Read8(a); }
-uint16_t va_read16(uint32_t a) { return va()->Read16(a); }
-void va_write8(uint32_t a, uint8_t v) { va()->Write8(a, v); }
-void va_write16(uint32_t a, uint16_t v) { va()->Write16(a, v); }
-
 }  // namespace
-
-PC88VADOS* PC88VADOS::instance_ = nullptr;
 
 void PC88VADOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VADOS::Create, kRecords); }
 
@@ -52,72 +35,16 @@ ssSoundDriver* PC88VADOS::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new PC88VADOS(board); });
 }
 
-PC88VADOS::PC88VADOS(int board)
-    : cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
-      view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
-      view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {
-  CreateSoundBoard(board);
-}
-
-PC88VADOS::~PC88VADOS() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-uint8_t PC88VADOS::In8(uint32_t port) { return instance_->ReadPort(port); }
-
-void PC88VADOS::Out8(uint32_t port, uint8_t value) { instance_->WritePort(port, value); }
-
-uint32_t PC88VADOS::BiosHook(uint32_t address) {
-  PC88VADOS& d = *instance_;
-  if (address == HostPortProtocol::kRequestHook) return d.ports_.OnDosRequestHook(d, d.Dos(), address);
-  return d.OnBiosHook(address);
-}
+PC88VADOS::PC88VADOS(int board) { CreateSoundBoard(board); }
 
 bool PC88VADOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PC-88VA(DOS)");
-    info->SetCpus(driver_cpu::kHostUPD9002, driver_cpu::kNone);
-  }
-  LoadOptions(config);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
+  ssSoundTask& task = BeginOpen(config, "PC-88VA(DOS)", driver_cpu::kHostUPD9002);
   // No archive is no error for a title of texts alone.
-  std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, true, addressing_, archives, this)) {
-    SetError(kErrorArchiveOpen, archives);
-    return false;
-  }
+  if (!SetUpDos(config, true)) return false;
 
-  const I286HostCallbacks callbacks{va_read8, va_read16, va_write8, va_write16, &PC88VADOS::In8,
-                                    nullptr,  &PC88VADOS::Out8, nullptr, &PC88VADOS::BiosHook};
+  const I286HostCallbacks callbacks = I286Callbacks();
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task);
-
-  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
-
-  dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
-  Run(0);
-  return true;
-}
-
-void PC88VADOS::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  Run(step_seconds);
-}
-
-void PC88VADOS::OnTimer(int id) {
-  auto guard = LockGuard();
-  PCHVA::OnTimer(id);
-}
-
-bool PC88VADOS::Play(int code) {
-  auto guard = LockGuard();
-  ports_.StartDosSong(*this, code);
-  return true;
-}
-
-bool PC88VADOS::Stop() {
-  auto guard = LockGuard();
-  ports_.StopSong(*this);
+  StartProgram(config);
   return true;
 }

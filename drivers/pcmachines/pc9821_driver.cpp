@@ -4,17 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
-#include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_records.h"
-#include "drivers/pcmachines/pc_views.h"
-#include "sound/chips/memory_dump.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -32,8 +26,6 @@ constexpr TypeWord kTypeWords[] = {
 };
 
 }  // namespace
-
-PC9821* PC9821::instance_ = nullptr;
 
 const ssDriverTypeRecord* PC9821::Records() {
   // No beep type on this machine: the option is left out of its row.
@@ -67,84 +59,20 @@ PC9821* PC9821::GetInstance(int board) {
   return ssCreateDriverOnce(instance_, [&] { return new PC9821(board); });
 }
 
-PC9821::PC9821(int board)
-    : cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
-      view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
-      view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {
+PC9821::PC9821(int board) {
   Initialize();
   CreateSoundBoard(board);
 }
 
-PC9821::~PC9821() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-// ---- Host callbacks ------------------------------------------------------------------
-
-uint8_t PC9821::In8(uint32_t port) {
-  return HostPortProtocol::IsHostPort(port) ? instance_->ports_.ReadPort(port) : instance_->ReadPort(port);
-}
-
-void PC9821::Out8(uint32_t port, uint8_t value) {
-  if (HostPortProtocol::IsHostPort(port)) instance_->ports_.WritePort(*instance_, port, value);
-  else instance_->WritePort(port, value);
-}
-
-bool PC9821::BiosHook(uint32_t address) {
-  return address == HostPortProtocol::kRequestHook && instance_->ports_.OnRequestHook(*instance_, address);
-}
-
-// ---- Open ----------------------------------------------------------------------------
-
 bool PC9821::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PC-9821");
-    info->SetCpus(driver_cpu::kI80386, driver_cpu::kNone);
-  }
-  LoadOptions(config);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t bootcs = option("bootcs", 96), bootip = option("bootip", 0);
-  std::string error;
-  if (!ports_.Configure(config, error)) {
-    SetError(kErrorText, error);
-    return false;
-  }
+  ssSoundTask& task = BeginOpen(config, "PC-9821", driver_cpu::kI80386);
+  if (!ConfigurePorts(config)) return false;
   adpcm_loaded_ = false;
-  if (!pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded_, error, this)) {
-    SetError(kErrorArchiveOpen, error);
-    return false;
-  }
+  if (!LoadTitle(config, true, adpcm_loaded_)) return false;
 
   const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821>(&In8, &Out8, &BiosHook);
   ia32_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, adpcm_loaded_);
-
-  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), ports_.Addressing(), config);
-
-  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
-  Run(0);
-  return true;
-}
-
-void PC9821::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  Run(step_seconds);
-}
-
-void PC9821::OnTimer(int id) {
-  auto guard = LockGuard();
-  PCH21::OnTimer(id);
-}
-
-bool PC9821::Play(int code) {
-  auto guard = LockGuard();
-  ports_.StartSong(*this, code);
-  return true;
-}
-
-bool PC9821::Stop() {
-  auto guard = LockGuard();
-  ports_.StopSong(*this);
+  StartProgram(config);
   return true;
 }

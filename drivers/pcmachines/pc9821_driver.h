@@ -8,15 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/sound_driver.h"
-#include "drivers/pcmachines/host_port_protocol.h"
+#include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/hosts/pch21.h"
 
 class ssDriverRegistry;
-class ssMemoryDump;
 struct ssDriverTypeRecord;
 
-class PC9821 : public ssSoundDriver, public PCH21 {
+class PC9821 : public PcHostDriver<PC9821, PCH21, PcProgram::kHostPort> {
  public:
   static constexpr uint32_t kStateView = 592;
 
@@ -28,31 +26,16 @@ class PC9821 : public ssSoundDriver, public PCH21 {
   // the PC-9821's boards; -1 for any other entry.
   static int MatchBoard(ssIfDriverConfig* config, const char* tag);
   static PC9821* GetInstance(int board);
-  static PC9821* Instance() { return instance_; }
   // The PC-9801VX's rows without its AMD-98 and SOUND ORCHESTRA boards, each
   // titled "NEC PC-9821…", the beep row without "beep_type".
   static const ssDriverTypeRecord* Records();
 
-  ~PC9821() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
-  void OnTimer(int id) override;
-  bool Play(int code) override;
-  bool Stop() override;
-  bool NoPlayTimeLimit() override { return true; }
 
-  HostPortProtocol& Ports() { return ports_; }
   bool AdpcmLoaded() const { return adpcm_loaded_; }
 
  private:
   explicit PC9821(int board);
 
-  static uint8_t In8(uint32_t port);
-  static void Out8(uint32_t port, uint8_t value);
-  static bool BiosHook(uint32_t address);
-
-  static PC9821* instance_;
-  HostPortProtocol ports_;
-  std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
   bool adpcm_loaded_ = false;
 };

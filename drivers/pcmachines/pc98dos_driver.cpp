@@ -3,18 +3,9 @@
 #include <iterator>
 #include <vector>
 
-#include "archive/unzip.h"
-#include "core/settings.h"
-#include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/dos_items.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
-#include "drivers/pcmachines/pc_views.h"
-#include "machines/cpu286/i286.h"
-#include "sound/chips/memory_dump.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -57,15 +48,7 @@ const ssDriverTypeRecord kRecords[] = {
 #undef TITLE
 #undef RECORD
 
-PC98DOS* dos() { return PC98DOS::Instance(); }
-uint8_t dos_read8(uint32_t a) { return dos()->Read8(a); }
-uint16_t dos_read16(uint32_t a) { return dos()->Read16(a); }
-void dos_write8(uint32_t a, uint8_t v) { dos()->Write8(a, v); }
-void dos_write16(uint32_t a, uint16_t v) { dos()->Write16(a, v); }
-
 }  // namespace
-
-PC98DOS* PC98DOS::instance_ = nullptr;
 
 void PC98DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC98DOS::Create, kRecords); }
 
@@ -86,76 +69,15 @@ ssSoundDriver* PC98DOS::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new PC98DOS(board); });
 }
 
-PC98DOS::PC98DOS(int board)
-    : board_number_(board),
-      cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
-      view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
-      view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {
-  CreateSoundBoard(board_number_);
-}
-
-PC98DOS::~PC98DOS() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-// ---- Host callbacks ------------------------------------------------------------------
-
-uint8_t PC98DOS::In8(uint32_t port) { return instance_->ReadPort(port); }
-
-void PC98DOS::Out8(uint32_t port, uint8_t value) { instance_->WritePort(port, value); }
-
-uint32_t PC98DOS::BiosHook(uint32_t address) {
-  PC98DOS& d = *instance_;
-  if (address == HostPortProtocol::kRequestHook) return d.ports_.OnDosRequestHook(d, d.Dos(), address);
-  return d.OnBiosHook(address);
-}
-
-// ---- Open ----------------------------------------------------------------------------
+PC98DOS::PC98DOS(int board) : board_number_(board) { CreateSoundBoard(board_number_); }
 
 bool PC98DOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PC-9801VX(DOS)");
-    info->SetCpus(driver_cpu::kI80286, driver_cpu::kNone);
-  }
-  LoadOptions(config);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  std::string archives;
-  if (!dositems::SetUpDos(*this, Dos(), ports_, config, false, addressing_, archives, this)) {
-    SetError(kErrorArchiveOpen, archives);
-    return false;
-  }
+  ssSoundTask& task = BeginOpen(config, "PC-9801VX(DOS)", driver_cpu::kI80286);
+  if (!SetUpDos(config, false)) return false;
 
-  const I286HostCallbacks callbacks{dos_read8, dos_read16, dos_write8, dos_write16, &PC98DOS::In8,
-                                    nullptr,   &PC98DOS::Out8, nullptr,  &PC98DOS::BiosHook};
+  const I286HostCallbacks callbacks = I286Callbacks();
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, false);
-
-  pcviews::ShowViews(Core(), *cpu_view_, kStateView, *view1_, *view2_, memory_.get(), addressing_, config);
-
-  dositems::StartAtInitCode(*this, option("initseg", 0), option("initoff", 0));
-  Run(0);
-  return true;
-}
-
-void PC98DOS::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  Run(step_seconds);
-}
-
-void PC98DOS::OnTimer(int id) {
-  auto guard = LockGuard();
-  PCH::OnTimer(id);
-}
-
-bool PC98DOS::Play(int code) {
-  auto guard = LockGuard();
-  ports_.StartDosSong(*this, code);
-  return true;
-}
-
-bool PC98DOS::Stop() {
-  auto guard = LockGuard();
-  ports_.StopSong(*this);
+  StartProgram(config);
   return true;
 }

@@ -90,10 +90,7 @@ const ssDriverTypeRecord kRecords[] = {
 #undef ADPCM_REGION
 #undef TITLE
 
-
 }  // namespace
-
-PC98VX* PC98VX::instance_ = nullptr;
 
 void PC98VX::Register(ssDriverRegistry& registry) {
   registry.Register(kPc98Tag, &PC98VX::Create, nullptr);
@@ -128,42 +125,10 @@ PC98VX* PC98VX::GetInstance(int model, int board) {
   return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
 }
 
-PC98VX::PC98VX(int model, int board)
-    : model_(model),
-      cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
-      view1_(std::make_unique<ssMemoryDump>(kMemoryView)),
-      view2_(std::make_unique<ssMemoryDump>(kMemoryView)) {
+PC98VX::PC98VX(int model, int board) : model_(model) {
   Initialize(model);
   CreateSoundBoard(board);
 }
-
-PC98VX::~PC98VX() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-// ---- Host callbacks ------------------------------------------------------------------
-
-uint8_t PC98VX::In8(uint32_t port) {
-  if ((port & 0xFFF0) == 0x7D0) return instance_->ports_.ReadPort(port);
-  return instance_->ReadPort(port);
-}
-
-void PC98VX::Out8(uint32_t port, uint8_t value) {
-  if ((port & 0xFFF0) == 0x7D0) instance_->ports_.WritePort(*instance_, port, value);
-  else instance_->WritePort(port, value);
-}
-
-uint32_t PC98VX::BiosHook(uint32_t address) {
-  return address == HostPortProtocol::kRequestHook && instance_->ports_.OnRequestHook(*instance_, address);
-}
-
-namespace {
-PC98VX* vx() { return PC98VX::Instance(); }
-uint8_t vx_read8(uint32_t a) { return vx()->Read8(a); }
-uint16_t vx_read16(uint32_t a) { return vx()->Read16(a); }
-void vx_write8(uint32_t a, uint8_t v) { vx()->Write8(a, v); }
-void vx_write16(uint32_t a, uint16_t v) { vx()->Write16(a, v); }
-}  // namespace
 
 // ---- Open ----------------------------------------------------------------------------
 
@@ -179,55 +144,21 @@ void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
 }
 
 bool PC98VX::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PC-9801VX");
-    info->SetCpus(driver_cpu::kI80286, driver_cpu::kNone);
-  }
-  LoadOptions(config);
-  auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
-  const int32_t bootcs = option("bootcs", 96), bootip = option("bootip", 0);
-  std::string error;
-  if (!ports_.Configure(config, error)) {
-    SetError(kErrorText, error);
-    return false;
-  }
+  ssSoundTask& task = BeginOpen(config, "PC-9801VX", driver_cpu::kI80286);
+  if (!ConfigurePorts(config)) return false;
   bool adpcm_loaded = false;
   if (!LoadItems(config, adpcm_loaded)) return false;
 
-  const I286HostCallbacks callbacks{vx_read8, vx_read16, vx_write8, vx_write16, &PC98VX::In8,
-                                    nullptr,  &PC98VX::Out8, nullptr, &PC98VX::BiosHook};
+  const I286HostCallbacks callbacks = I286Callbacks();
   i286_set_host_callbacks(&callbacks);
   ConfigureSound(config, task, adpcm_loaded);
 
   cpu_view_->SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), kStateView);
   task.AddChip(cpu_view_.get());
-  ShowMemory(*view1_, view1_shown_, option("debug_mem", 0));
-  ShowMemory(*view2_, view2_shown_, option("debug_mem2", 0));
+  ShowMemory(*view1_, view1_shown_, Option(config, "debug_mem", 0));
+  ShowMemory(*view2_, view2_shown_, Option(config, "debug_mem2", 0));
 
-  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(bootcs), static_cast<uint16_t>(bootip));
+  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(boot_cs_), static_cast<uint16_t>(boot_ip_));
   Run(0);
-  return true;
-}
-
-void PC98VX::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  Run(step_seconds);
-}
-
-void PC98VX::OnTimer(int id) {
-  auto guard = LockGuard();
-  PCH::OnTimer(id);
-}
-
-bool PC98VX::Play(int code) {
-  auto guard = LockGuard();
-  ports_.StartSong(*this, code);
-  return true;
-}
-
-bool PC98VX::Stop() {
-  auto guard = LockGuard();
-  ports_.StopSong(*this);
   return true;
 }

@@ -139,7 +139,8 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
     }
     multipcm_ = std::make_unique<ssSEGAPCM2>(1);
     // Its banks are 512 KB steps through the whole 4 MB area.
-    multipcm_->Init(kMultiPcmRate, pcm_area_.data(), kMultiPcmRom, pcm_area_.size());
+    multipcm_->Init(kMultiPcmRate, task.GetSettings().effective_sampling_rate(), pcm_area_.data(), kMultiPcmRom,
+                    pcm_area_.size());
     multipcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(multipcm_.get());
     opn_[0]->SetVolume(0, 0, 256);  // the record's opn_mix is not applied here

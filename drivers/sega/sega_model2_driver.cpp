@@ -116,7 +116,8 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
   // The bank register picks a 1 MB bank of the 4 MB image for starts from
   // 1 MB on; every bank stays readable.
   for (int n = 0; n < 2; ++n) {
-    pcm_[n]->Init(kPcmRate, samples_[n].data(), kPcmBank, samples_[n].size());
+    pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_[n].data(), kPcmBank,
+                  samples_[n].size());
     pcm_[n]->SetVolume(0, 0, kLevel);
     task.AddChip(pcm_[n].get());
   }

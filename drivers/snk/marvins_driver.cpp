@@ -97,7 +97,7 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(psg);
   }
   wave_ = new ssSNKWave();
-  wave_->Init(kWaveClock);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate());
   wave_->SetVolume(0, 0, wsg_mix);
   task.AddChip(wave_);
   timer_ = new ssTimer(kTimerId);

@@ -172,7 +172,7 @@ bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
 
   const int sn_mix = config ? config->GetOption("sn_mix", 144) : 144;
   psg_ = new ssT6W28();
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, sn_mix);
   task.AddChip(psg_);
   return true;

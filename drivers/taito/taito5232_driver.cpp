@@ -184,7 +184,7 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   const double capacitors[ssMSM5232::kChannels] = {kCapacitor, kCapacitor, kCapacitor, kCapacitor,
                                                    kCapacitor, kCapacitor, kCapacitor, kCapacitor};
   msm_ = std::make_unique<ssMSM5232>();
-  msm_->Init(chip_clock, capacitors);
+  msm_->Init(chip_clock, task.GetSettings().effective_sampling_rate(), capacitors);
   msm_->SetVolume(0, 0, static_cast<int>(msm_mix_));
   msm_->SetVolume(1, 0, static_cast<int>(msm_mix_));
   task.AddChip(msm_.get());

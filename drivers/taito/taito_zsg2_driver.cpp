@@ -168,7 +168,7 @@ bool TaitoZSG2Driver::Open(ssIfDriverConfig* config) {
   dsp_->SetEmptyLineCallback(&TaitoZSG2Driver::OnEmptyLine);
   dsp_->Reset();
 
-  chip_->Init(kChipClock, pcm_.get(), pcm_size_);
+  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_->SetVolume(0, 0, pcm_mix);
   task.AddChip(chip_);
   task.AddFilterChip(chip_);

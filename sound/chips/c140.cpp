@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -37,8 +36,8 @@ ssC140::ssC140(int type) : type_(type >= kC140Linear19 && type <= kC219 ? type :
   register_area_size_ = kDumpSize;
 }
 
-bool ssC140::Init(int base_rate, const uint8_t* memory, size_t memory_size) {
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssC140::Init(int base_rate, int output_rate, const uint8_t* memory, size_t memory_size) {
+  output_rate_ = output_rate;
   base_rate_ = base_rate;
   memory_.Set(memory, memory_size);
   noise_ = 0x1234;

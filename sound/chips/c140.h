@@ -48,7 +48,7 @@ class ssC140 : public ssSoundChip {
 
   // base_rate in Hz (21333 on the C140 boards, 43500 on the C219 board);
   // `memory` holds memory_size sample bytes (not owned).
-  bool Init(int base_rate, const uint8_t* memory, size_t memory_size);
+  bool Init(int base_rate, int output_rate, const uint8_t* memory, size_t memory_size);
   void SetSampleMemory(const uint8_t* memory, size_t memory_size);
   void Write(uint32_t address, uint8_t data);
   // The byte stored at address mod 512 (on the C219 without the remapping

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/c140.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
@@ -40,10 +39,10 @@ ssC352::ssC352() {
   register_area_size_ = 2 * kRegisterWords;
 }
 
-bool ssC352::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ssC352::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   clock_ = clock;
   clock_rate_ = float(clock) / 96.0f;
-  output_rate_ = float(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  output_rate_ = float(output_rate);
   rom_.Set(rom, rom_size);
   for (auto& s : voice_) s = Voice();
   std::memset(mirror_, 0, sizeof(mirror_));

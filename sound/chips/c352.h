@@ -41,7 +41,7 @@ class ssC352 : public ssSoundChip {
   ssC352();
 
   // `rom` holds rom_size signed 8-bit sample bytes (not owned).
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   // Word addresses: 8 words per voice below 0x100, the key trigger at 0x202.
   void Write(uint32_t word_address, uint16_t data);
   // Word 3 of a voice reads its live flags; everything else reads 0.

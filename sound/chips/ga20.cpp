@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -19,8 +18,8 @@ ssGA20::ssGA20() {
   register_area_size_ = 2 * kRegisters;
 }
 
-bool ssGA20::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssGA20::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
+  output_rate_ = output_rate;
   clock_ = clock;
   rom_.Set(rom, rom_size);
   std::fill(std::begin(regs_), std::end(regs_), 0);

@@ -36,7 +36,8 @@ class ssGA20 : public ssSoundChip {
 
   ssGA20();
 
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the voices are stepped to.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   void Write(int reg, uint8_t data);
   uint8_t Read(int reg) const;
 

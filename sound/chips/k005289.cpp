@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -13,10 +12,10 @@ ss005289::ss005289() {
   register_area_size_ = 0;
 }
 
-bool ss005289::Init(uint32_t clock, const uint8_t* rom_a, size_t size_a, const uint8_t* rom_b,
+bool ss005289::Init(uint32_t clock, int output_rate, const uint8_t* rom_a, size_t size_a, const uint8_t* rom_b,
                     size_t size_b) {
   clock_ = clock;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   internal_clock_ = clock + 1000;
   rom_[0] = ssRomView(rom_a, size_a);
   rom_[1] = ssRomView(rom_b, size_b);

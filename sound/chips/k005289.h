@@ -29,8 +29,9 @@ class ss005289 : public ssSoundChip {
   ss005289();
 
   // Each wave ROM holds its size in bytes (256 on the boards); waveform
-  // bytes outside an image read as 0. Both channels silent. Answers true.
-  bool Init(uint32_t clock, const uint8_t* rom_a, size_t size_a, const uint8_t* rom_b,
+  // bytes outside an image read as 0; output_rate is the mixer's rate (Hz).
+  // Both channels silent. Answers true.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom_a, size_t size_a, const uint8_t* rom_b,
             size_t size_b);
   // Volume from bits 0-3, waveform from bits 5-7.
   void WriteControl(int channel, uint8_t value);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -62,8 +61,8 @@ ssMSM5232::ssMSM5232() { register_area_size_ = kRegisters; }
 
 // ---- set-up --------------------------------------------------------------------------
 
-bool ssMSM5232::Init(uint32_t clock, const double capacitors[kChannels]) {
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ssMSM5232::Init(uint32_t clock, int output_rate, const double capacitors[kChannels]) {
+  rate_ = uint32_t(output_rate);
   clock_ = clock;
   name_ = "MSM5232";
   BuildTables();

@@ -76,7 +76,7 @@ class ssMSM5232 : public ssSoundChip {
 
   // ---- msm5232.cpp ------------------------------------------------------------
   // Clock in Hz and the eight channels' envelope capacitors in farads.
-  bool Init(uint32_t clock, const double capacitors[kChannels]);
+  bool Init(uint32_t clock, int output_rate, const double capacitors[kChannels]);
   // New clock: steps and rate tables; the channels keep their rates.
   void SetClock(uint32_t clock);
   // Register = low four bits of the address; 14 and 15 are ignored.

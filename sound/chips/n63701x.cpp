@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 namespace {
@@ -21,9 +20,9 @@ ssN63701X::ssN63701X(int type) : voices_(type == 1 ? 1 : 2) {
   register_area_size_ = 0;
 }
 
-bool ssN63701X::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ssN63701X::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   clock_ = clock;
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  output_rate_ = output_rate;
   chip_rate_ = int(clock / 1000);
   // A clock below 1 kHz is held for the whole second.
   const double steps = chip_rate_ > 0 ? std::trunc(double(output_rate_) / chip_rate_ + 0.5)

@@ -25,7 +25,7 @@ class ssN63701X : public ssSoundChip {
   explicit ssN63701X(int type);
 
   // The chip takes clock / 1000 stream bytes per second per voice.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   // Address bits 10-12 pick the voice; with bit 9 the data is latched as
   // the voice's parameter (bits 0-4 sample number from 1, bits 5-7 bank),
   // without it the data (bits 6-7 volume) triggers the latched sample.

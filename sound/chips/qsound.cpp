@@ -8,7 +8,6 @@
 #include <string>
 
 #include "archive/unzip.h"
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -126,7 +125,7 @@ bool ssQSound::LoadDspRom() {
   return load_error_.empty();
 }
 
-bool ssQSound::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ssQSound::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   BuildRegisterMap();
   name_ = "QSound";
   clock_ = clock;
@@ -134,7 +133,7 @@ bool ssQSound::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
   rom_ = rom;
   rom_size_ = rom ? rom_size : 0;
   dsp_rate_ = double(clock / kClockDivider);
-  output_rate_ = double(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  output_rate_ = double(output_rate);
   resampler_free(left_);
   resampler_free(right_);
   left_ = resampler_create(dsp_rate_, output_rate_, 1);

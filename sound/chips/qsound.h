@@ -116,8 +116,9 @@ class ssQSound : public ssSoundChip {
   // ---- qsound.cpp ---------------------------------------------------------------
   // Reads the DSP ROM; false when it cannot be had whole from the archive
   // set "qsound" (LoadError then says why). `rom` holds rom_size bytes of
-  // samples (not owned).
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // samples (not owned); the resamplers bring the DSP's rate to
+  // output_rate (Hz, the mixer's).
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   // Why the last Init failed, as the driver shows it: "File open error:
   // qsound.zip", "Archive not found: dl-1425.bin", "Invalid file format:
   // dl-1425.bin (CRC-32 ..., not ...)", "File read error: ...".

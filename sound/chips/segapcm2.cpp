@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -66,12 +65,12 @@ float ssSEGAPCM2::LfoRate(int rate) { return kLfoRate[rate & 7]; }
 
 ssSEGAPCM2::ssSEGAPCM2(int type) : type_(type) { register_area_size_ = kImageSize; }
 
-bool ssSEGAPCM2::Init(uint32_t rate, const uint8_t* rom, size_t rom_size) {
-  return Init(rate, rom, rom_size, rom_size);
+bool ssSEGAPCM2::Init(uint32_t rate, int output_rate, const uint8_t* rom, size_t rom_size) {
+  return Init(rate, output_rate, rom, rom_size, rom_size);
 }
 
-bool ssSEGAPCM2::Init(uint32_t rate, const uint8_t* rom, size_t rom_size, size_t image_size) {
-  output_rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ssSEGAPCM2::Init(uint32_t rate, int output_rate, const uint8_t* rom, size_t rom_size, size_t image_size) {
+  output_rate_ = uint32_t(output_rate);
   name_ = "SEGA 315-5560";
   clock_ = rate;
   chip_rate_ = rate;

@@ -92,12 +92,13 @@ class ssSEGAPCM2 : public ssSoundChip {
   explicit ssSEGAPCM2(int type);
 
   // ---- segapcm2.cpp -------------------------------------------------------------
-  // The chip's sample rate and the sample ROM of rom_size bytes (not owned).
-  bool Init(uint32_t rate, const uint8_t* rom, size_t rom_size);
+  // The chip's sample rate, the mixer's (output_rate, Hz) and the sample ROM
+  // of rom_size bytes (not owned).
+  bool Init(uint32_t rate, int output_rate, const uint8_t* rom, size_t rom_size);
   // The same for a board whose sample image spans several banks: rom_size
   // is the bank unit (the distance between banks), image_size the bytes the
   // chip may read.
-  bool Init(uint32_t rate, const uint8_t* rom, size_t rom_size, size_t image_size);
+  bool Init(uint32_t rate, int output_rate, const uint8_t* rom, size_t rom_size, size_t image_size);
   void SelectChannel(uint8_t data);
   void SetRegisterIndex(uint8_t data) { register_index_ = data; }
   void WriteData(uint8_t data);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 #include "sound/chips/chip_levels.h"
@@ -19,8 +18,8 @@ ssSNKWave::ssSNKWave() { register_area_size_ = kRegisters; }
 
 ssSNKWave::~ssSNKWave() { resampler_free(resampler_); }
 
-bool ssSNKWave::Init(uint32_t clock) {
-  const uint32_t rate = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ssSNKWave::Init(uint32_t clock, int output_rate) {
+  const uint32_t rate = uint32_t(output_rate);
   name_ = "SNKWave";
   native_rate_ = clock >> 8;
   frequency_ = counter_ = position_ = 0;

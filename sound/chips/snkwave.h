@@ -30,7 +30,8 @@ class ssSNKWave : public ssSoundChip {
   ~ssSNKWave() override;
 
   // ---- snkwave.cpp --------------------------------------------------------------
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the native samples are brought to.
+  bool Init(uint32_t clock, int output_rate);
   // 0 and 1: frequency bits 6-11 (data bits 2-7) and 0-5; 2-5: waveform
   // pairs; anything else only reaches the image.
   void Write(int reg, uint8_t value);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 using namespace sn76496;
@@ -15,10 +14,10 @@ constexpr int kRightSide = 0;  // set 0: right attenuations, noise control
 constexpr int kLeftSide = 1;   // set 1: heard tone periods, left attenuations
 }  // namespace
 
-bool ssT6W28::Init(uint32_t clock) {
+bool ssT6W28::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
   name_ = "T6W28";
-  rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  rate_ = output_rate;
   step_ = update_step(rate_, clock);
   zero_period_1024_ = 1;
 

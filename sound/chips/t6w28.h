@@ -13,8 +13,8 @@ class ssT6W28 : public ssSoundChip {
  public:
   ssT6W28() = default;
 
-  // Always true.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz). Always true.
+  bool Init(uint32_t clock, int output_rate);
   // side 0 or 1 (only bit 0 is used).
   void Write(int side, int data);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 namespace {
@@ -47,8 +46,8 @@ ssZSG2::ssZSG2() { register_area_size_ = 2 * kRegisterWords; }
 
 ssZSG2::~ssZSG2() = default;
 
-bool ssZSG2::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
-  output_rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ssZSG2::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
+  output_rate_ = uint32_t(output_rate);
   name_ = "ZSG2";
   clock_ = clock;
   rom_ = rom;

@@ -76,7 +76,7 @@ class ssZSG2 : public ssSoundChip {
   // ---- zsg2.cpp -----------------------------------------------------------------
   // Clock in Hz (the chip rate is clock / 768); `rom` holds rom_size bytes of
   // 32-bit blocks (not owned).
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   void Write(int address, uint16_t data);
   uint16_t Read(int address) const;
 

@@ -3,8 +3,8 @@
 #include "cpu/kit/h6280/h6280.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/h6280/instructions.h"
 
 namespace h6280_core {
@@ -138,12 +138,6 @@ void set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu, sizeof(h6280_context));
-}
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu, source, sizeof(h6280_context));
-}
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   cpu.index = index;
@@ -170,6 +164,28 @@ const char* register_format(int n) {
   }
 }
 
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(h6280_context),
+    .input_lines = 3,
+    .default_irq_vector = 0,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 1,
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 7,
+    .min_cycles = 2,
+    .max_cycles = 17 + 6 * 65536,  // a block transfer of 65536 bytes
+    .data_width = {8, 0, 8},
+    .addr_width = {21, 0, 2},
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu>, &cpu_context_copy_in<cpu>, &init,
+                                      &reset, &exit_core, &execute, &burn};
+
+constexpr cpu_core_texts texts = {"HuC6280", "Hudson HuC6280", "1.0", "cpu/kit/h6280/h6280.cpp",
+                                  "mirl HuC6280 interpreter"};
+
 void info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
   const auto& c = cpu;
@@ -194,54 +210,17 @@ void info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries) ||
+      cpu_info_answer_texts(code, value, texts))
+    return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(h6280_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 3; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 0; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 7; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 2; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 17 + 6 * 65536; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 21; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 2; break;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
     case CPU_INFO_SP: value->i = STACK_PAGE | c.s; break;
     case CPU_INFO_PC: value->i = c.pc; break;
     case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
-    case CPU_INFO_INIT: value->init = &init; break;
-    case CPU_INFO_RESET: value->reset = &reset; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
     case CPU_INFO_CYCLE_COUNTER: value->icount = &icount; break;
     case CPU_INFO_CYCLE_TABLE: value->cycle_table = cycles.data(); break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "HuC6280"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Hudson HuC6280"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/h6280/h6280.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl HuC6280 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "NVTBDIZC";
-      for (int i = 0; i < 8; ++i) text[i] = (c.p & (0x80 >> i)) ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
+    case CPU_INFO_FLAGS_TEXT: cpu_info_flags_text(value, c.p, "NVTBDIZC"); break;
     default: break;
   }
 }

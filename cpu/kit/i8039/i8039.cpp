@@ -3,7 +3,6 @@
 #include "cpu/kit/i8039/i8039.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/i8039/core.h"
@@ -39,28 +38,6 @@ void set_register(int n, int64_t value) {
   }
 }
 
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    cpu.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    set_register(I8039_PC, value->i);
-  } else if (code == CPU_INFO_SP) {
-    set_register(I8039_SP, value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    cpu.c.irq_callback = value->irq_callback;
-  }
-}
-
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu.c, sizeof(i8039_context));
-}
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu.c, source, sizeof(i8039_context));
-}
-
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   cpu.c.index = index;
   cpu.c.clock = clock;
@@ -72,6 +49,9 @@ void reset() { cpu.reset(); }
 int execute(int cycles) { return cpu.execute(cycles); }
 void exit_core() {}
 void burn(int) {}
+
+int line_state(int line) { return line == I8039_INT_LINE ? cpu.c.int_state : 0; }
+void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "SP", "PSW", "A"};
@@ -99,6 +79,14 @@ void flags_text(char* text) {
   text[8] = '\0';
 }
 
+const cpu_core_state state = {
+    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, I8039_PC, I8039_SP,
+    &cpu.c.irq_callback, &cpu.icount, "8039", "Intel MCS-48", "1.0", "cpu/kit/i8039/i8039.cpp",
+    "mirl 8039 interpreter",
+};
+
+void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
+
 constexpr cpu_core_facts facts = {
     .context_size = sizeof(i8039_context),
     .input_lines = 1,
@@ -115,46 +103,19 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
-                                      &reset,    &exit_core,   &execute,     &burn};
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
+                                      &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 
 void info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
-  const i8039_context& r = cpu.c;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    value->i = code == CPU_INFO_INPUT_STATE + I8039_INT_LINE ? r.int_state : 0;
+  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
+      cpu_info_answer_entries(code, value, entries))
     return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries)) return;
   switch (code) {
-    case CPU_INFO_SP: value->i = r.psw & PSW_SP; break;
-    case CPU_INFO_PC: value->i = r.pc; break;
-    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &cpu.icount; break;
+    case CPU_INFO_PREV_PC: value->i = cpu.c.prev_pc; break;
     case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "8039"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Intel MCS-48"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/i8039/i8039.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 8039 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT:
-      flags_text(text);
-      cpu_info_copy_text(value, text);
-      break;
     default: break;
   }
 }

@@ -3,7 +3,6 @@
 #include "cpu/kit/i8085/i8085.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/i8085/alu.h"
@@ -72,12 +71,6 @@ int line_state(int line) {
   return 0;
 }
 
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu.c, sizeof(i8085_context));
-}
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu.c, source, sizeof(i8085_context));
-}
 
 void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
@@ -142,8 +135,8 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
-                                      &reset,    &exit_core,   &execute,     &burn};
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
+                                      &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 

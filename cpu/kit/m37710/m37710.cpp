@@ -3,8 +3,8 @@
 #include "cpu/kit/m37710/m37710.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/m37710/core.h"
 
 namespace m37710_core {
@@ -181,12 +181,6 @@ void set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &k.c, sizeof(m37710_context));
-}
-void set_context(const void* source) {
-  if (source) std::memcpy(&k.c, source, sizeof(m37710_context));
-}
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   k.c.index = index;
@@ -213,6 +207,28 @@ void register_text(int n, char* text, size_t size) {
                 names[n], v);
 }
 
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(m37710_context),
+    .input_lines = M37710_LINES,
+    .default_irq_vector = 0,
+    .big_endian = 0,
+    .clock_multiplier = 1,
+    .clock_divider = 1,
+    .min_instr_bytes = 1,
+    .max_instr_bytes = 6,
+    .min_cycles = 1,
+    .max_cycles = 30,
+    .data_width = {16, 0, 8},
+    .addr_width = {24, 0, 8},
+    .addr_shift = {0, 0, 0},
+};
+
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<m37710_cpu.c>,
+                                      &cpu_context_copy_in<m37710_cpu.c>, &init, &reset, &exit_core, &execute, &burn};
+
+constexpr cpu_core_texts texts = {"M37710", "Mitsubishi 7700", "1.0", "cpu/kit/m37710/m37710.cpp",
+                                  "mirl M37710 interpreter"};
+
 }  // namespace
 
 }  // namespace m37710_core
@@ -236,47 +252,16 @@ void m37710_info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries) ||
+      cpu_info_answer_texts(code, value, texts))
+    return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m37710_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = M37710_LINES; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 0; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 6; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 1; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 30; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 24; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 8; break;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
     case CPU_INFO_SP: value->i = r.s; break;
     case CPU_INFO_PC: value->i = k.pc_address(); break;
     case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
-    case CPU_INFO_INIT: value->init = &init; break;
-    case CPU_INFO_RESET: value->reset = &reset; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
     case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
     case CPU_INFO_CYCLE_TABLE: value->cycle_table = mode_cycles; break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "M37710"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Mitsubishi 7700"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m37710/m37710.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl M37710 interpreter"); break;
     case CPU_INFO_FLAGS_TEXT: {
       static constexpr char letters[] = "NVmxDIZC";
       for (int i = 0; i < 8; ++i) text[i] = (r.ps & (0x80 >> i)) ? letters[i] : '.';

@@ -3,7 +3,6 @@
 #include "cpu/kit/tlcs90/tlcs90.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/tlcs90/core.h"
@@ -65,15 +64,6 @@ int line_state(int line) {
   return 0;
 }
 
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu.c, sizeof(t90_context));
-}
-// The service's timers belong to the core, not to a context: loading one
-// leaves them running as they are (re-arming here would restart them at
-// every slice of a board that swaps contexts).
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu.c, source, sizeof(t90_context));
-}
 
 void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
@@ -136,8 +126,11 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
-                                      &reset,    &exit_core,   &execute,     &burn};
+// The service's timers belong to the core, not to a context: loading one
+// leaves them running as they are (re-arming there would restart them at
+// every slice of a board that swaps contexts).
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
+                                      &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include "cpu/kit/upd7810/upd7810.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/upd7810/core.h"
@@ -79,12 +78,6 @@ int line_state(int line) {
 
 void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu.c, sizeof(upd7810_context));
-}
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu.c, source, sizeof(upd7810_context));
-}
 
 void init(int index, int, const void* config, cpu_irq_callback irq_callback) {
   const auto* cfg = static_cast<const upd7810_config*>(config);
@@ -150,8 +143,8 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &get_context, &set_context, &init,
-                                      &reset,    &exit_core,   &execute,     &burn};
+constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
+                                      &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 

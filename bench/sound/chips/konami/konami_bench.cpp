@@ -19,7 +19,7 @@ void BM_005289TwoChannels(benchmark::State& state) {
   UseOutputRate();
   const std::vector<uint8_t> wave = Noise(256, 0x0F);
   ss005289 chip;
-  chip.Init(3579545, wave.data(), wave.size(), wave.data(), wave.size());
+  chip.Init(3579545, 44100, wave.data(), wave.size(), wave.data(), wave.size());
   for (int c = 0; c < 2; ++c) {
     chip.WriteControl(c, uint8_t(0x2F + 0x40 * c));
     chip.SetLatchedPeriod(c, 200 + 37 * c);

@@ -13,7 +13,7 @@ void BM_MSM5232(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const double caps[8] = {1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6};
   ssMSM5232 chip;
-  chip.Init(2119040, caps);
+  chip.Init(2119040, 44100, caps);
   chip.Write(12, 0x1F);
   chip.Write(13, 0x1F);
   for (int c = 0; c < 8; ++c) chip.Write(c, uint8_t(0x80 | (10 + 9 * c)));

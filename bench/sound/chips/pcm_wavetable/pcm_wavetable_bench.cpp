@@ -48,7 +48,7 @@ void C140Voices(benchmark::State& state, int type, uint8_t mode) {
   UseRate();
   std::vector<uint8_t> mem = Noise(0x80000);
   ssC140 chip(type);
-  chip.Init(type == ssC140::kC219 ? 43500 : 21333, mem.data(), mem.size());
+  chip.Init(type == ssC140::kC219 ? 43500 : 21333, 44100, mem.data(), mem.size());
   for (int v = 0; v < chip.GetChannelCount(); ++v) {
     const uint32_t r = 16 * v;
     chip.Write(r + 0, 0x40), chip.Write(r + 1, 0x40);
@@ -71,7 +71,7 @@ void BM_C352ThirtyTwoVoices(benchmark::State& state) {
   UseRate();
   std::vector<uint8_t> rom = Noise(0x40000);
   ssC352 chip;
-  chip.Init(24576000, rom.data(), rom.size());
+  chip.Init(24576000, 44100, rom.data(), rom.size());
   for (int v = 0; v < ssC352::kVoices; ++v) {
     const uint32_t w = 8 * v;
     chip.Write(w + 0, 0x8060);
@@ -117,7 +117,7 @@ void BM_N63701XTwoVoices(benchmark::State& state) {
   rom[0] = 0x00, rom[1] = 0x10;
   rom[0x10000] = 0x00, rom[0x10001] = 0x10;
   ssN63701X chip(0);
-  chip.Init(6000000, rom.data(), rom.size());
+  chip.Init(6000000, 44100, rom.data(), rom.size());
   chip.Write(0x200, 0x01), chip.Write(0x000, 0xC0);
   chip.Write(0x600, 0x21), chip.Write(0x400, 0x80);
   Slices<int16_t>(state, chip, 1, 1, [] {});
@@ -128,7 +128,7 @@ void BM_GA20FourVoices(benchmark::State& state) {
   UseRate();
   std::vector<uint8_t> rom = Noise(0x100000);
   ssGA20 chip;
-  chip.Init(3579545, rom.data(), rom.size());
+  chip.Init(3579545, 44100, rom.data(), rom.size());
   for (int v = 0; v < 4; ++v) {
     const int r = 8 * v;
     chip.Write(r + 0, 0x00), chip.Write(r + 1, uint8_t(0x10 * v));

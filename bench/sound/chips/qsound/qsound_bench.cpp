@@ -27,7 +27,7 @@ struct Board {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
     qsoundtest::WriteDspArchive(tmp.dir(), qsoundtest::DspRom());
     ssUnZip::SetSearchDirs({tmp.dir()});
-    chip.Init(4000000, samples.data(), samples.size());
+    chip.Init(4000000, 44100, samples.data(), samples.size());
     ssUnZip::SetSearchDirs({});
     // Into mode 2: the first initialisation and refresh, then the switch
     // after a cycle of normal samples.

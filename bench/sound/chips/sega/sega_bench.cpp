@@ -46,7 +46,7 @@ void BM_SegaPcm2AllSlots(benchmark::State& state) {
     h[11] = uint8_t(0x28 | ((n + 3) & 7));  // amplitude LFO
   }
   ssSEGAPCM2 chip(0);
-  chip.Init(44100, rom.data(), rom.size());
+  chip.Init(44100, 44100, rom.data(), rom.size());
   for (int slot = 0; slot < 28; ++slot) {
     chip.SelectChannel(uint8_t(slot + slot / 7));
     const uint8_t regs[][2] = {{0, uint8_t(0x10 * (slot % 16))}, {1, uint8_t(slot)}, {2, uint8_t(9 * slot)},

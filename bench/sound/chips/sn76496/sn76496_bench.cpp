@@ -42,7 +42,7 @@ BENCHMARK(BM_SN76496)->Args({254, 0})->Args({1, 0})->Args({254, 5})->Args({0, 3}
 void BM_T6W28(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssT6W28 chip;
-  chip.Init(3072000);
+  chip.Init(3072000, 44100);
   for (int side : {0, 1}) SetUpVoices([&](int d) { chip.Write(side, d); }, int(state.range(0)));
   std::vector<int32_t> buf(2 * kFrames);
   void* outs[1] = {buf.data()};

@@ -12,7 +12,7 @@ namespace {
 void BM_SNKWave(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssSNKWave chip;
-  chip.Init(uint32_t(state.range(0)));
+  chip.Init(uint32_t(state.range(0)), 44100);
   for (int k = 0; k < 4; ++k) chip.Write(2 + k, uint8_t(((2 * k) << 3) | (2 * k + 1)));
   chip.Write(0, (3800 >> 6) << 2);
   chip.Write(1, 3800 & 0x3F);

@@ -15,7 +15,7 @@ void BM_Zsg2AllVoices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const std::vector<uint8_t> rom = chipbench::RandomBytes(4 << 16);
   ssZSG2 chip;
-  chip.Init(25401600, rom.data(), rom.size());
+  chip.Init(25401600, 44100, rom.data(), rom.size());
   for (int v = 0; v < 48; ++v) {
     const int r = 16 * v;
     const uint16_t start = uint16_t(0x400 * v);

@@ -20,7 +20,7 @@ class GA20 : public ::testing::Test {
 template <class Memory>
 std::unique_ptr<ssGA20> Make(const Memory& rom) {
   auto chip = std::make_unique<ssGA20>();
-  chip->Init(3579545, rom.data(), rom.size());
+  chip->Init(3579545, pcmtest::kRate, rom.data(), rom.size());
   return chip;
 }
 

@@ -27,7 +27,7 @@ class K005289 : public ::testing::Test {
  protected:
   void SetUp() override {
     UseOutputRate();
-    chip.Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
+    chip.Init(kClock, kRate, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
   }
   WaveRoms roms;
   ss005289 chip;
@@ -90,7 +90,7 @@ TEST_F(K005289, ChannelsMixOnTheirOwnRoms) {
 TEST_F(K005289, WaveformsOutsideTheRomReadZero) {
   std::vector<uint8_t> small(100, 0x0F);
   ss005289 c;
-  c.Init(kClock, small.data(), small.size(), nullptr, 0);
+  c.Init(kClock, kRate, small.data(), small.size(), nullptr, 0);
   c.WriteControl(0, 0x6F);  // waveform 3: bytes 96-127, four inside the image
   for (int i = 0; i < 32; ++i) EXPECT_EQ(c.GetChannel(0).wave[i], i < 4 ? 0x0F : 0) << i;
   c.WriteControl(0, 0xEF);  // waveform 7 lies wholly outside

@@ -22,7 +22,7 @@ constexpr double kMixedCaps[8] = {0.39e-6, 0.47e-6, 1.0e-6, 2.2e-6, 0.39e-6, 0.4
 std::unique_ptr<ssMSM5232> Make(const double* caps = kCaps, uint32_t clock = kClock) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
   auto chip = std::make_unique<ssMSM5232>();
-  EXPECT_TRUE(chip->Init(clock, caps));
+  EXPECT_TRUE(chip->Init(clock, kRate, caps));
   return chip;
 }
 

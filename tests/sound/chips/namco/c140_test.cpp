@@ -53,7 +53,7 @@ template <class Memory>
 std::unique_ptr<ssC140> Make(int type, const Memory& memory,
                              int base_rate = kOneToOneRate) {
   auto chip = std::make_unique<ssC140>(type);
-  chip->Init(base_rate, memory.data(), memory.size());
+  chip->Init(base_rate, pcmtest::kRate, memory.data(), memory.size());
   return chip;
 }
 

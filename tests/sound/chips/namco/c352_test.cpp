@@ -43,7 +43,7 @@ void Program(ssC352& chip, int v, const VoiceSetup& s, uint16_t flags) {
 template <class Memory>
 std::unique_ptr<ssC352> Make(const Memory& rom) {
   auto chip = std::make_unique<ssC352>();
-  chip->Init(kClock, rom.data(), rom.size());
+  chip->Init(kClock, pcmtest::kRate, rom.data(), rom.size());
   return chip;
 }
 

@@ -33,7 +33,7 @@ std::vector<uint8_t> Rom(const std::vector<uint8_t>& stream, int bank = 0) {
 template <class Memory>
 std::unique_ptr<ssN63701X> Make(int type, const Memory& rom) {
   auto chip = std::make_unique<ssN63701X>(type);
-  chip->Init(kClock, rom.data(), rom.size());
+  chip->Init(kClock, pcmtest::kRate, rom.data(), rom.size());
   return chip;
 }
 

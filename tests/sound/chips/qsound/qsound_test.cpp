@@ -74,7 +74,7 @@ struct QSoundTest : ::testing::Test {
   std::unique_ptr<ssQSound> Make(const std::vector<uint8_t>& dsp = qsoundtest::DspRom()) {
     EXPECT_TRUE(qsoundtest::WriteDspArchive(tmp.dir(), dsp));
     auto chip = std::make_unique<ssQSound>();
-    EXPECT_TRUE(chip->Init(kClock, samples.data(), samples.size()));
+    EXPECT_TRUE(chip->Init(kClock, playertest::kRate, samples.data(), samples.size()));
     return chip;
   }
 };
@@ -99,7 +99,7 @@ TEST_F(QSoundTest, TestTableCarriesTheRealRomsCrc) {
 TEST_F(QSoundTest, WithoutTheRightDspRomInitFailsWithItsReason) {
   {
     ssQSound chip;
-    EXPECT_FALSE(chip.Init(kClock, samples.data(), samples.size()));
+    EXPECT_FALSE(chip.Init(kClock, playertest::kRate, samples.data(), samples.size()));
     EXPECT_EQ(chip.LoadError(), "File open error: qsound.zip");
   }
   auto other = qsoundtest::DspRom();
@@ -116,7 +116,7 @@ TEST_F(QSoundTest, WithoutTheRightDspRomInitFailsWithItsReason) {
   for (const Case& c : cases) {
     ASSERT_TRUE(qsoundtest::WriteDspArchive(tmp.dir(), c.data, c.member));
     ssQSound chip;
-    EXPECT_FALSE(chip.Init(kClock, samples.data(), samples.size())) << c.member;
+    EXPECT_FALSE(chip.Init(kClock, playertest::kRate, samples.data(), samples.size())) << c.member;
     EXPECT_EQ(chip.LoadError(), c.error);
   }
 }

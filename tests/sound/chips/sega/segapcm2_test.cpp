@@ -55,7 +55,7 @@ struct OwnedChip : ssSEGAPCM2 {
 std::unique_ptr<OwnedChip> Make(std::vector<uint8_t> rom, int type = 0) {
   playertest::UseOutputRate();
   auto chip = std::make_unique<OwnedChip>(std::move(rom), type);
-  EXPECT_TRUE(chip->Init(kChipRate, chip->rom.data(), chip->rom.size()));
+  EXPECT_TRUE(chip->Init(kChipRate, playertest::kRate, chip->rom.data(), chip->rom.size()));
   return chip;
 }
 
@@ -389,13 +389,13 @@ TEST(SegaPcm2, BanksOfAnImageLargerThanTheBankUnitSound) {
   std::fill(rom.begin() + 2 * kUnit + kData, rom.begin() + 2 * kUnit + kData + 64, uint8_t(kDc));
   playertest::UseOutputRate();
   auto chip = std::make_unique<OwnedChip>(rom, 0);
-  ASSERT_TRUE(chip->Init(kChipRate, chip->rom.data(), kUnit, chip->rom.size()));
+  ASSERT_TRUE(chip->Init(kChipRate, playertest::kRate, chip->rom.data(), kUnit, chip->rom.size()));
   chip->SetBank(2);
   KeyOn(*chip, 0);
   EXPECT_EQ(chip->GetSlot(0).start, 2 * kUnit + kData);
   EXPECT_EQ(RenderSides(*chip, 32).left[15], 64 * 119);
   // The bank unit alone bounds the reads: the same bank is silent.
-  ASSERT_TRUE(chip->Init(kChipRate, chip->rom.data(), kUnit));
+  ASSERT_TRUE(chip->Init(kChipRate, playertest::kRate, chip->rom.data(), kUnit));
   chip->SetBank(2);
   KeyOn(*chip, 0);
   EXPECT_TRUE(playertest::AllZero(RenderSides(*chip, 32).left));

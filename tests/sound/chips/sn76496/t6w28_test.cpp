@@ -23,7 +23,7 @@ class T6W28 : public ::testing::Test {
 
   static std::unique_ptr<ssT6W28> Make(uint32_t clock = kSampleClock) {
     auto chip = std::make_unique<ssT6W28>();
-    EXPECT_TRUE(chip->Init(clock));
+    EXPECT_TRUE(chip->Init(clock, kRate));
     return chip;
   }
   static void Tone(ssT6W28& chip, int side, int c, int n) {

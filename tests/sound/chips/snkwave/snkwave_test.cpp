@@ -16,7 +16,7 @@ constexpr int kRate = 44100;
 std::unique_ptr<ssSNKWave> Make(uint32_t clock = kClock, int rate = kRate) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
   auto chip = std::make_unique<ssSNKWave>();
-  EXPECT_TRUE(chip->Init(clock));
+  EXPECT_TRUE(chip->Init(clock, rate));
   return chip;
 }
 

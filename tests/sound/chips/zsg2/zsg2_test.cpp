@@ -24,7 +24,7 @@ struct OwnedChip : ssZSG2 {
 std::unique_ptr<OwnedChip> Make(std::vector<uint8_t> rom) {
   playertest::UseOutputRate();
   auto chip = std::make_unique<OwnedChip>(std::move(rom));
-  EXPECT_TRUE(chip->Init(kClock, chip->rom.data(), chip->rom.size()));
+  EXPECT_TRUE(chip->Init(kClock, playertest::kRate, chip->rom.data(), chip->rom.size()));
   return chip;
 }
 

@@ -1,0 +1,185 @@
+// What every PC machine driver shares: the driver is one emulated PC host
+// (`Host`, a PCH machine) running the title's player program.
+//
+//   - one instance at a time (the processor cores call back through
+//     Instance(), which the derived class's Create fills);
+//   - the host-port registers and requests (HostPortProtocol), the core's
+//     port and BIOS-hook callbacks that answer them before the machine;
+//   - the debugger's three views (processor state, two 4 KB memory views);
+//   - Open's shared phases (BeginOpen, the program's set-up, StartProgram),
+//     Update and OnTimer as the host runs them, Play and Stop as requests.
+//
+// `kProgram` is the program's form: a host-port player (the title's items in
+// memory and the song banks, booted at "bootcs":"bootip", Play a host
+// request) or a DOS program (the title in the emulated DOS, started at
+// "initseg":"initoff", Play a select whose console text becomes standard
+// input). Include only from the PC machine drivers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/sound_task.h"
+#include "drivers/base/driver_info.h"
+#include "drivers/base/sound_driver.h"
+#include "drivers/pcmachines/dos_items.h"
+#include "drivers/pcmachines/host_port_protocol.h"
+#include "drivers/pcmachines/pc_items.h"
+#include "drivers/pcmachines/pc_views.h"
+#include "machines/cpu286/i286.h"
+#include "sound/chips/memory_dump.h"
+#include "titles/driver_config.h"
+
+enum class PcProgram { kHostPort, kDos };
+
+template <class Derived, class Host, PcProgram kProgram>
+class PcHostDriver : public ssSoundDriver, public Host {
+ public:
+  static constexpr bool kDos = kProgram == PcProgram::kDos;
+
+  static Derived* Instance() { return instance_; }
+
+  ~PcHostDriver() override {
+    if (instance_ == this) instance_ = nullptr;
+  }
+
+  void Update(double step_seconds, double) override {
+    auto guard = LockGuard();
+    Host::Run(step_seconds);
+  }
+  void OnTimer(int id) override {
+    auto guard = LockGuard();
+    Host::OnTimer(id);
+  }
+  bool Play(int code) override {
+    auto guard = LockGuard();
+    if constexpr (kDos) ports_.StartDosSong(*this, code);
+    else ports_.StartSong(*this, code);
+    return true;
+  }
+  bool Stop() override {
+    auto guard = LockGuard();
+    ports_.StopSong(*this);
+    return true;
+  }
+  bool NoPlayTimeLimit() override { return true; }
+
+  HostPortProtocol& Ports() { return ports_; }
+  // The address-option form of the title's addresses.
+  int32_t Addressing() const {
+    if constexpr (kDos) return addressing_;
+    else return ports_.Addressing();
+  }
+
+  // The core's port and hook callbacks. A host-port player answers the
+  // ports 0x7D0-0x7DF and the request hook before its machine (a machine
+  // with firmware hooks of its own, the PC/AT, takes the other addresses);
+  // a DOS program has no host ports, and its DOS takes the request hook
+  // and the DOS's own hooks.
+  static uint8_t In8(uint32_t port) {
+    Derived& d = *instance_;
+    if constexpr (!kDos)
+      if (HostPortProtocol::IsHostPort(port)) return d.ports_.ReadPort(port);
+    return d.ReadPort(port);
+  }
+  static void Out8(uint32_t port, uint8_t value) {
+    Derived& d = *instance_;
+    if constexpr (!kDos)
+      if (HostPortProtocol::IsHostPort(port)) return d.ports_.WritePort(d, port, value);
+    d.WritePort(port, value);
+  }
+  static bool BiosHook(uint32_t address) {
+    Derived& d = *instance_;
+    if constexpr (kDos) {
+      if (address == HostPortProtocol::kRequestHook) return d.ports_.OnDosRequestHook(d, d.Dos(), address);
+      return d.OnBiosHook(address);
+    } else {
+      if (address == HostPortProtocol::kRequestHook) return d.ports_.OnRequestHook(d, address);
+      if constexpr (requires { Host::OnBiosHook(address); }) return Host::OnBiosHook(address);
+      else return false;
+    }
+  }
+
+  // The 80286 core's callbacks: memory through Instance(), the ports and
+  // the hook above.
+  static I286HostCallbacks I286Callbacks() {
+    return {+[](uint32_t a) { return Instance()->Read8(a); },
+            +[](uint32_t a) { return Instance()->Read16(a); },
+            +[](uint32_t a, uint8_t v) { Instance()->Write8(a, v); },
+            +[](uint32_t a, uint16_t v) { Instance()->Write16(a, v); },
+            &In8,
+            nullptr,
+            &Out8,
+            nullptr,
+            +[](uint32_t a) -> uint32_t { return BiosHook(a); }};
+  }
+
+ protected:
+  PcHostDriver()
+      : cpu_view_(std::make_unique<ssMemoryDump>(Derived::kStateView)),
+        view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
+        view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {}
+
+  static int32_t Option(ssIfDriverConfig* config, const char* name, int32_t def) {
+    return config ? config->GetOption(name, def) : def;
+  }
+
+  // Open's first phase: the machine's name and processor for the driver
+  // view, then the host's options (which reset the core).
+  ssSoundTask& BeginOpen(ssIfDriverConfig* config, const char* title, int32_t cpu) {
+    ssSoundTask& task = ssSoundTask::GetInstance();
+    if (ssDriverInfo* info = task.GetDriverInfo()) {
+      info->SetTitle(title);
+      info->SetCpus(cpu, driver_cpu::kNone);
+    }
+    Host::LoadOptions(config);
+    return task;
+  }
+
+  // A host-port player's boot address and host-port options; false with the
+  // driver's error set when the options are out of range.
+  bool ConfigurePorts(ssIfDriverConfig* config) {
+    boot_cs_ = Option(config, "bootcs", 96);
+    boot_ip_ = Option(config, "bootip", 0);
+    std::string error;
+    if (ports_.Configure(config, error)) return true;
+    SetError(kErrorText, error);
+    return false;
+  }
+  // A host-port player's items from the title's archives ("adpcm" ones
+  // too when `adpcm`); false with the archive error set.
+  bool LoadTitle(ssIfDriverConfig* config, bool adpcm, bool& adpcm_loaded) {
+    std::string archives;
+    if (pcitems::LoadHostPortTitle(*this, ports_, config, adpcm, adpcm_loaded, archives, this)) return true;
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
+  // A DOS program's DOS, files and texts; false with the archive error set.
+  bool SetUpDos(ssIfDriverConfig* config, bool archive_optional) {
+    std::string archives;
+    if (dositems::SetUpDos(*this, this->Dos(), ports_, config, archive_optional, addressing_, archives, this))
+      return true;
+    SetError(kErrorArchiveOpen, archives);
+    return false;
+  }
+  // Open's last phase: the debugger's views, the processor at the
+  // program's start, and the first run.
+  void StartProgram(ssIfDriverConfig* config) {
+    ShowViews(config);
+    if constexpr (kDos)
+      dositems::StartAtInitCode(*this, Option(config, "initseg", 0), Option(config, "initoff", 0));
+    else pcitems::SetBootRegisters(*this, static_cast<uint16_t>(boot_cs_), static_cast<uint16_t>(boot_ip_));
+    Host::Run(0);
+  }
+  void ShowViews(ssIfDriverConfig* config) {
+    pcviews::ShowViews(Host::Core(), *cpu_view_, Derived::kStateView, *view1_, *view2_, this->memory_.get(),
+                       Addressing(), config);
+  }
+
+  static inline Derived* instance_ = nullptr;
+  HostPortProtocol ports_;
+  std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
+  int32_t addressing_ = 0;  // a DOS program's "addressing"
+  int32_t boot_cs_ = 96, boot_ip_ = 0;
+};
