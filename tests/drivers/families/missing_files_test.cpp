@@ -238,6 +238,7 @@ TEST_P(CatalogueRows, AMissingOrCutProgramIsNamed) {
   user.temp.write("mirl.xml", list);
   user.Config("title_file", user.file("mirl.xml"))
       .Config("data_dir", user.file("roms"))
+      .Config("snesapu_dll", SNESAPU_FAKE_PATH)
       .Skin(std::string(MIRL_FIXTURES_DIR) + "/../../skin/default");
 
   ssSoundTask::DestroyInstance();
