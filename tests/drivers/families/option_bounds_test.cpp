@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,6 @@ constexpr Skipped kSkipped[] = {
     {"pc80sr", "use_n88rom", "any value but 0 asks for the user's N88.ROM, and the refusal names that file"},
     {"pc88", "use_n88rom", "any value but 0 asks for the user's N88.ROM, and the refusal names that file"},
     {"msx", "use_opl4", "any value but 0 asks for the user's MOONSOUND.ROM, and the refusal names that file"},
-    {"megadrive", "*", "one of its values keeps the first render from ending; not found yet"},
 };
 bool OptionSkipped(const std::string& family, const std::string& option) {
   for (const Skipped& s : kSkipped)
@@ -114,6 +114,7 @@ struct OptionBounds : ::testing::Test {
     std::string error;
     std::vector<std::string> warnings;  // the driver's, then the message log's
     size_t heap = 0;
+    std::string driver_class;  // of the driver that opened
   };
   Outcome Open(ssDriverConfig& entry) {
     ssSoundTask& task = ssSoundTask::GetInstance();
@@ -130,6 +131,7 @@ struct OptionBounds : ::testing::Test {
     out.heap = held > before ? held - before : 0;
     if (ssSoundDriver* driver = task.GetReadyDriver()) {
       out.opened = true;
+      out.driver_class = typeid(*driver).name();
       out.warnings = task.GetDriverWarnings();
       driver->Play(0);
       std::lock_guard<plat::CriticalSection> guard(task.GetMixingLock());
@@ -159,12 +161,24 @@ TEST_P(FamilyOptions, EveryListedOptionIsRefusedClampedOrPlayable) {
   const auto rows = ssDriverRegistry::GetInstance().GetRecords().find(family);
   ASSERT_NE(rows, ssDriverRegistry::GetInstance().GetRecords().end());
   int checked = 0;
+  // The Mega Drive's rows are per title, and its drivers boot the program
+  // for seconds of emulated time in every Open: a row that repeats an
+  // earlier row's record (the same driver class and the same options at the
+  // same defaults) runs the same option code, and the first such row stands
+  // for them all.
+  const bool per_title_rows = family == "megadrive";
+  std::set<std::string> shapes;
   {
     for (const auto& [subtype, row] : rows->second) {
       ssDriverConfig plain = Entry(family, subtype);
       // A row the fixture does not open at its defaults says nothing about
       // its options.
-      if (!Open(plain).opened) continue;
+      const Outcome at_defaults = Open(plain);
+      if (!at_defaults.opened) continue;
+      std::string shape = at_defaults.driver_class;
+      for (const ssDriverOptionSlot& slot : row->options)
+        if (slot.name) shape += std::string("|") + slot.name + '=' + std::to_string(slot.value);
+      if (per_title_rows && !shapes.insert(shape).second) continue;
       for (const ssDriverOptionSlot& slot : row->options) {
         if (!slot.name) break;
         const std::string option = slot.name;
