@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/message_log.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
@@ -145,7 +146,8 @@ void Nmk004Driver::MapBoard() {
 void Nmk004Driver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  bank_type_ = option("bank_type", bank_type_);
+  // 0 normal, 1 the Strahl banking: anything else is brought into that range, and said.
+  bank_type_ = static_cast<int>(ssBoundOption("bank_type", option("bank_type", bank_type_), 0, 1));
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);

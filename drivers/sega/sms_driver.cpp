@@ -7,6 +7,7 @@
 #include <string>
 
 #include "archive/unzip.h"
+#include "core/message_log.h"
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
@@ -222,7 +223,9 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
   const int opll_mix = config ? config->GetOption("opll_mix", 656) : 656;
   const int dcsg_mix = config ? config->GetOption("dcsg_mix", 144) : 144;
   const int disable_fm = config ? config->GetOption("disable_fm", 0) : 0;
-  const int clock_type = config ? config->GetOption("clock_type", 0) : 0;
+  // 0 auto, 1 NTSC, 2 PAL: anything else is brought into that range, and said.
+  const int clock_type =
+      static_cast<int>(ssBoundOption("clock_type", config ? config->GetOption("clock_type", 0) : 0, 0, 2));
   stop_code_ = config ? config->GetOption("stop", -1) : -1;
   const bool use_fm = (title_.flags & kFlagFm) && disable_fm == 0;
   const bool ntsc = clock_type == 1 || (clock_type != 2 && (use_fm || title_.ntsc != 0));

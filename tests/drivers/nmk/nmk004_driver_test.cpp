@@ -61,11 +61,12 @@ TEST_F(Nmk004Test, BankWritesCopyTheChosenBlockIntoTheUpperHalf) {
   struct Case {
     int data;
     int block_normal;  // bank type 0
-    int block_strahl;  // bank type 5
+    int block_strahl;  // bank type 1 (any value above is held at 1)
   };
   const Case cases[] = {{0, 1, 3}, {1, 2, 2}, {2, 3, 1}, {3, 0, 0}, {7, 0, 0}};
-  for (int bank_type : {0, 5}) {
-    ASSERT_TRUE(StartBoard({{"bank_type", bank_type}})) << bank_type;
+  for (int option : {0, 5}) {
+    ASSERT_TRUE(StartBoard({{"bank_type", option}})) << option;
+    const int bank_type = option ? 1 : 0;
     EXPECT_EQ(d()->GetBankType(), bank_type);
     for (const Case& c : cases) {
       const int block = bank_type ? c.block_strahl : c.block_normal;
