@@ -31,6 +31,10 @@ struct Timing {
 // Renders `seconds` of the task's open driver as mirl-render does.
 Timing Render(ssSoundTask& task, double seconds);
 
+// One timed round: renders kSeconds of the open driver, adds them to
+// `spent` and `rendered`, then closes the driver with the timer paused.
+void RenderRound(benchmark::State& state, ssSoundTask& task, Timing& spent, double& rendered);
+
 // The board's counters: x_cpu and x_wall, the multiples of real time; the
 // name goes to the closing list when x_cpu is below kTargetSpeed.
 void Report(benchmark::State& state, const std::string& name, double rendered, const Timing& spent);

@@ -80,6 +80,16 @@ Timing Render(ssSoundTask& task, double seconds) {
   return t;
 }
 
+void RenderRound(benchmark::State& state, ssSoundTask& task, Timing& spent, double& rendered) {
+  const Timing t = Render(task, kSeconds);
+  spent.cpu += t.cpu;
+  spent.wall += t.wall;
+  rendered += kSeconds;
+  state.PauseTiming();
+  task.ChangeDriver(nullptr, nullptr);
+  state.ResumeTiming();
+}
+
 void Report(benchmark::State& state, const std::string& name, double rendered, const Timing& spent) {
   if (spent.cpu > 0) state.counters["x_cpu"] = rendered / spent.cpu;
   if (spent.wall > 0) state.counters["x_wall"] = rendered / spent.wall;
@@ -194,13 +204,7 @@ void BM_Board(benchmark::State& state, const ssDriverTypeRecord* row) {
     }
     state.ResumeTiming();
     driver->Play(1);
-    const familybench::Timing t = familybench::Render(task, kSeconds);
-    spent.cpu += t.cpu;
-    spent.wall += t.wall;
-    rendered += kSeconds;
-    state.PauseTiming();
-    task.ChangeDriver(nullptr, nullptr);
-    state.ResumeTiming();
+    familybench::RenderRound(state, task, spent, rendered);
   }
   familybench::Report(state, std::string("BM_Board/") + row->family + "/" + row->subtype, rendered, spent);
   ssSoundTask::DestroyInstance();

@@ -102,13 +102,7 @@ void BM_Fixture(benchmark::State& state, const tonetable::Row* row) {
       break;
     }
     state.ResumeTiming();
-    const Timing t = Render(task, kSeconds);
-    spent.cpu += t.cpu;
-    spent.wall += t.wall;
-    rendered += kSeconds;
-    state.PauseTiming();
-    task.ChangeDriver(nullptr, nullptr);
-    state.ResumeTiming();
+    RenderRound(state, task, spent, rendered);
   }
   Report(state, name, rendered, spent);
   ssSoundTask::DestroyInstance();
