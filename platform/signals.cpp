@@ -15,6 +15,11 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_pipe[2] = {-1, -1};
+// The handler's copy of the write end, and how many handlers are inside it:
+// the stop takes the end away first and closes it only when no handler can
+// still write to it (a closed number may come back as another file).
+std::atomic<int> g_write_end{-1};
+std::atomic<int> g_in_handler{0};
 std::thread g_watcher;
 std::atomic<int> g_count{0};  // lock-free: safe in a handler
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -24,10 +29,13 @@ extern "C" void on_termination_signal(int signal) {
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(signal);
   g_count.fetch_add(1);
-  if (g_pipe[1] >= 0) {
-    ssize_t n = write(g_pipe[1], &byte, 1);
+  g_in_handler.fetch_add(1);
+  const int fd = g_write_end.load();
+  if (fd >= 0) {
+    ssize_t n = write(fd, &byte, 1);
     (void)n;
   }
+  g_in_handler.fetch_sub(1);
   errno = saved;
 }
 
@@ -49,6 +57,7 @@ bool watch_termination_signals(std::function<void(int signal)> on_signal) {
     g_pipe[0] = g_pipe[1] = -1;
     return false;
   }
+  g_write_end.store(g_pipe[1]);
   g_watcher = std::thread(watch, std::move(on_signal));
   struct sigaction action {};
   action.sa_handler = on_termination_signal;
@@ -67,6 +76,10 @@ void stop_watching_termination_signals() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaction(s, &action, nullptr);
+  g_write_end.store(-1);
+  // A handler on another thread that read the end before the store is done
+  // within a write of one byte.
+  while (g_in_handler.load() != 0) std::this_thread::yield();
   const unsigned char stop = 0;
   ssize_t n = write(g_pipe[1], &stop, 1);
   (void)n;

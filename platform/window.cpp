@@ -131,6 +131,10 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
     return false;
   }
   user_event_ = SDL_RegisterEvents(1);
+  {
+    std::lock_guard lock(push_mutex_);
+    can_push_ = user_event_ != static_cast<uint32_t>(-1);
+  }
   IMGUI_CHECKVERSION();
   ImGuiContext* ctx = ImGui::CreateContext();
   imgui_ = ctx;
@@ -149,6 +153,10 @@ bool Window::create(const std::string& title, int client_w, int client_h, Window
 
 void Window::destroy() {
   if (!window_) return;
+  {
+    std::lock_guard lock(push_mutex_);
+    can_push_ = false;
+  }
   if (imgui_) {
     ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -256,20 +264,19 @@ void Window::show() {
 
 void Window::quit() {
   quit_ = true;
-  if (window_ && user_event_ != static_cast<uint32_t>(-1)) {
-    SDL_Event ev{};
-    ev.type = user_event_;
-    SDL_PushEvent(&ev);
-  }
+  push_user_event(0);
 }
 
-void Window::invalidate() {
-  if (!window_ || user_event_ == static_cast<uint32_t>(-1)) return;
+void Window::push_user_event(int code) {
+  std::lock_guard lock(push_mutex_);
+  if (!can_push_) return;
   SDL_Event ev{};
   ev.type = user_event_;
-  ev.user.code = 1;
+  ev.user.code = code;
   SDL_PushEvent(&ev);
 }
+
+void Window::invalidate() { push_user_event(1); }
 
 void Window::post(std::function<void()> fn) {
   {

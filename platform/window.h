@@ -212,6 +212,12 @@ class Window {
   uint64_t moved_at_ = 0;  // ticks of the last move not yet finished, 0 none
   int redraw_ = 0;
   uint32_t user_event_ = 0;
+  // Other threads wake the loop (invalidate, post, quit) while the UI thread
+  // may be tearing the window down: pushes happen under push_mutex_ and only
+  // while can_push_, which destroy() clears before SDL's event queue goes.
+  std::mutex push_mutex_;
+  bool can_push_ = false;
+  void push_user_event(int code);
   std::mutex post_mutex_;
   std::vector<std::function<void()>> posted_;
 };
