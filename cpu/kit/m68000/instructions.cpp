@@ -648,7 +648,16 @@ void op_bcc(m68k_context& c, uint32_t op) {
   }
   if (condition(c, cc)) {
     jump(c, base + disp, 2);
-    charge(c, cyc(c, 10, 6));
+    const int taken = cyc(c, 10, 6);
+    charge(c, taken);
+    // A branch to itself (the idle loop a program waits for its interrupts
+    // in) changes nothing but the time while no interrupt can be taken, no
+    // trace is due and no bus error waits: the loop's remaining turns of the
+    // run are counted at once, each as long as this one.
+    if (c.pc == c.prev_pc && c.icount > 0 && !c.trace_pending && !c.bus_fault && !interrupt_due(c)) {
+      const int turns = (c.icount + taken - 1) / taken;
+      c.icount -= turns * taken;
+    }
   } else {
     charge(c, word ? cyc(c, 12, 6) : cyc(c, 8, 4));
   }

@@ -231,9 +231,7 @@ void run(m68k_context& c, const handler* table) {
   while (c.icount > 0) {
     // A pending level at or below the mask (other than an NMI not yet
     // taken) waits without a call.
-    if (const int level = c.pending_level;
-        level && (level == 7 ? c.nmi_taken == 0 : level > static_cast<int>(c.int_mask)) && check_interrupts(c))
-      continue;
+    if (interrupt_due(c) && check_interrupts(c)) continue;
     if (c.stopped) {
       c.icount = 0;  // STOP waits for an interrupt; a halted chip does nothing
       break;

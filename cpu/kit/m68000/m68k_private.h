@@ -146,6 +146,12 @@ inline void check_bus(m68k_context& c, uint32_t address, bool read) {
 }
 // The pending level from the lines (the highest one asserted).
 void update_pending_level(m68k_context& c);
+// True when the level pending would be taken before the next instruction (an
+// NMI not yet taken, or a level above the mask).
+inline bool interrupt_due(const m68k_context& c) {
+  const int level = c.pending_level;
+  return level && (level == 7 ? c.nmi_taken == 0 : level > static_cast<int>(c.int_mask));
+}
 // Takes the pending interrupt when the mask allows; true when one was taken.
 bool check_interrupts(m68k_context& c);
 

@@ -193,3 +193,47 @@ TEST(M68000Cycles, ProgramFlow) {
 }
 
 }  // namespace
+
+// A branch to itself spends whatever is left of a run in whole turns of the
+// branch, as running it turn by turn does: the run ends past its budget by
+// less than one turn, the PC where it was.
+TEST(M68000Cycles, BranchToItselfSpendsTheRunInWholeTurns) {
+  struct Case {
+    const char* name;
+    cpu_info_fn info;
+    std::initializer_list<uint16_t> code;
+    uint32_t ccr;
+    int turn;
+  };
+  const Case cases[] = {
+      {"BRA.S *", m68000_info, {0x60FE}, 0, 10},
+      {"BRA.W *", m68000_info, {0x6000, 0xFFFE}, 0, 10},
+      {"BEQ.S * taken", m68000_info, {0x67FE}, Z, 10},
+      {"BRA.S * on the 68020", m68020_info, {0x60FE}, 0, 6},
+  };
+  for (const Case& k : cases) {
+    for (int budget : {1, 10, 95, 100, 123457}) {
+      M68kBoard b(k.info);
+      b.code(k.code);
+      b.set_ccr(k.ccr);
+      const int turns = (budget + k.turn - 1) / k.turn;
+      EXPECT_EQ(b.execute(budget), turns * k.turn) << k.name << " for " << budget;
+      EXPECT_EQ(b.pc(), M68kBoard::kCode) << k.name;
+    }
+  }
+  // Not taken, the branch falls through into the NOP after it.
+  M68kBoard b;
+  b.code({0x67FE, 0x4E71});
+  EXPECT_EQ(b.step(), 8);
+  EXPECT_EQ(b.pc(), M68kBoard::kCode + 2);
+}
+
+// The loop still leaves for a trace: the exception follows the first turn.
+TEST(M68000Cycles, BranchToItselfUnderTraceTakesTheTraceAfterOneTurn) {
+  M68kBoard b;
+  b.code({0x60FE});
+  b.set_sr(0xA700);
+  b.execute(1000);
+  EXPECT_EQ(b.r16(M68kBoard::kStack - 6), 0xA700u);           // the SR the trace saw
+  EXPECT_EQ(b.r32(M68kBoard::kStack - 4), M68kBoard::kCode);  // and the branch's target
+}
