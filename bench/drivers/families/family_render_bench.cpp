@@ -43,6 +43,7 @@
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "platform/memory.h"
 #include "tests/drivers/msx/kss_fixture.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
@@ -237,6 +238,7 @@ void RegisterBoards(bool all) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat::keep_freed_memory();  // as mirl-render runs
   ssRegisterProgramDrivers();
   const char* all_env = std::getenv("MIRL_BENCH_ALL_ROWS");
   const bool all = all_env && std::strcmp(all_env, "0") != 0;
