@@ -72,6 +72,7 @@ struct Core {
   bool step_page2_6309(uint8_t op);
   bool step_page3_6309(uint8_t op);
   bool take_interrupts();
+  bool interrupt_due() const;  // an interrupt would be taken before the next instruction
   void push_entire(uint16_t& sp, bool native);
   void interrupt_entry(uint16_t vector, uint8_t mask, bool entire);
   void trap(uint8_t reason);

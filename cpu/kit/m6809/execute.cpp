@@ -242,6 +242,11 @@ bool Core::take_interrupts() {
 
 void Core::check_interrupts() { take_interrupts(); }
 
+bool Core::interrupt_due() const {
+  const m6809_context& r = c;
+  return (r.nmi_pending && r.nmi_armed) || (r.firq_state && !(r.cc & CC_F)) || (r.irq_state && !(r.cc & CC_I));
+}
+
 void Core::set_input_line(int line, int state) {
   m6809_context& r = c;
   const auto st = static_cast<uint8_t>(state);
@@ -401,7 +406,16 @@ void Core::step() {
     }
     if (op >= 0x20 && op < 0x30) {  // short branches
       const auto off = static_cast<int8_t>(arg8(r));
-      if (condition(r.cc, lo)) r.pc = static_cast<uint16_t>(r.pc + off);
+      if (condition(r.cc, lo)) {
+        r.pc = static_cast<uint16_t>(r.pc + off);
+        // A branch to itself (a program's idle loop) changes nothing but the
+        // time until an interrupt is taken: while none can be, the run's
+        // remaining turns are counted at once, each as long as this one.
+        if (r.pc == r.prev_pc && icount > 0 && !interrupt_due()) {
+          const int turn = tables().page[0][op];
+          if (turn > 0) icount -= (icount + turn - 1) / turn * turn;
+        }
+      }
       return;
     }
     switch (op) {

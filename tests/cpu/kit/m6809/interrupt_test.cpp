@@ -266,3 +266,26 @@ TEST(M6809Interrupts, AcknowledgeReleasesAHeldLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// An idle loop, BRA * (3 cycles a turn), spends a run in whole turns with a
+// masked line asserted, and leaves for the interrupt once the mask allows.
+TEST(M6809Interrupts, BranchToItselfSpendsTheRunInTurnsUntilAnInterruptIsTaken) {
+  Machine m(&m6809_info);
+  ready(m, I | F);
+  m.load(0x1000, {0x20, 0xFE});
+  m.load(0x2000, {0x20, 0xFE});  // the IRQ handler waits in a loop of its own
+  m.line(IRQ, CPU_LINE_ASSERT);  // masked: waits
+  for (int budget : {1, 3, 100, 99999}) {
+    EXPECT_EQ(m.run(budget), (budget + 2) / 3 * 3) << budget;
+    EXPECT_EQ(m.reg(M6809_PC), 0x1000) << budget;
+  }
+  m.load(0x1000, {0x1C, 0xEF, 0x20, 0xFE});  // ANDCC #$EF; BRA *
+  m.set(M6809_PC, 0x1000);
+  m.run(100);
+  EXPECT_EQ(m.reg(M6809_PC), 0x2000);  // taken, and waiting in the handler
+  EXPECT_EQ(m.peek16(0x0F00 - 2), 0x1002);  // from the loop after ANDCC
+}
+
+}  // namespace
