@@ -269,9 +269,10 @@ bool fm_voice<R>::Prepare() {
 }
 
 template <class R>
-template <uint32_t kAlg, bool kClamp>
+template <uint32_t kAlg, bool kClamp, uint32_t kShift>
 void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave,
-                      const uint16_t* volume, uint32_t am, uint32_t rshift, int32_t clipmax) {
+                      const uint16_t* volume, uint32_t am, int32_t clipmax) {
+  constexpr uint32_t rshift = kShift;
   // The algorithm word (fmx_types.h) as what modulates what.
   constexpr uint32_t kOp3Source = kSourceOperators[(kAlg >> 1) & 7];
   constexpr uint32_t kOp4Source = kSourceOperators[(kAlg >> 4) & 7];
@@ -300,14 +301,10 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
     newer = last;
     const uint32_t e = env[t];
     if ((e & 3) == 0) {
-      s1.ClockEnvelopeOnly(e);
-      s2.ClockEnvelopeOnly(e);
-      s3.ClockEnvelopeOnly(e);
-      s4.ClockEnvelopeOnly(e);
-      att1 = s1.HeldAttenuation(am);
-      att2 = s2.HeldAttenuation(am);
-      att3 = s3.HeldAttenuation(am);
-      att4 = s4.HeldAttenuation(am);
+      if (s1.ClockEnvelopeOnly(e)) att1 = s1.HeldAttenuation(am);
+      if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
+      if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
+      if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
     }
     phase1 += step1;
     phase2 += step2;
@@ -582,7 +579,7 @@ void fm_engine_base<R>::ClockAndOutputQuiet(fm_output* out, uint32_t count, uint
       fm_voice<R>& v = voices_[ch];
       const bool clock = (clock_mask >> ch) & 1;
       const uint32_t ops = !((computed >> ch) & 1) ? 0 : v.Audible() ? 2 : 1;
-      if (clock && ops == 2 && v.Op(0)->PlainClock() && v.Op(1)->PlainClock() && v.Op(2)->PlainClock() &&
+      if (clock && ops == 2 && rshift <= 1 && v.Op(0)->PlainClock() && v.Op(1)->PlainClock() && v.Op(2)->PlainClock() &&
           v.Op(3)->PlainClock()) {
         RunVoice(v, frames, env, n, rshift, clipmax, clamp);
       } else if (clock) {
@@ -609,14 +606,22 @@ void fm_engine_base<R>::RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t*
                                  uint32_t rshift, int32_t clipmax, bool clamp) {
   const uint16_t* wave = regs_.Waveform();
   const uint32_t am = am_[v.Ams()];
-  // The channel's algorithm word as a constant: one loop per algorithm.
-  [&]<uint32_t... A>(std::integer_sequence<uint32_t, A...>) {
-    ((v.Algorithm() == A
-          ? (clamp ? v.template Run<kAlgorithmWords[A], true>(out, env, count, wave, volume_, am, rshift, clipmax)
-                   : v.template Run<kAlgorithmWords[A], false>(out, env, count, wave, volume_, am, rshift, clipmax))
-          : void()),
-     ...);
-  }(std::make_integer_sequence<uint32_t, 8>());
+  // The channel's algorithm word and the shift as constants: one loop for
+  // each.
+  const auto run = [&]<uint32_t kShift>() {
+    [&]<uint32_t... A>(std::integer_sequence<uint32_t, A...>) {
+      ((v.Algorithm() == A ? (clamp ? v.template Run<kAlgorithmWords[A], true, kShift>(out, env, count, wave,
+                                                                                       volume_, am, clipmax)
+                                    : v.template Run<kAlgorithmWords[A], false, kShift>(out, env, count, wave,
+                                                                                        volume_, am, clipmax))
+                           : void()),
+       ...);
+    }(std::make_integer_sequence<uint32_t, 8>());
+  };
+  if (rshift == 0)
+    run.template operator()<0>();
+  else
+    run.template operator()<1>();
 }
 
 template <class R>

@@ -78,8 +78,14 @@ class fm_slot {
   bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
   uint32_t Step() const { return step_; }
   void SetRawPhase(uint32_t phase) { phase_ = phase; }
-  void ClockEnvelopeOnly(uint32_t env_counter) {
-    if (ClockEnvelope(env_counter)) UpdateLevel();
+  // Steps the envelope as Clock would; true when the level may have
+  // changed.
+  bool ClockEnvelopeOnly(uint32_t env_counter) {
+    // Neither a change to look at nor a step due: nothing moves.
+    if (!envelope_changed_ && ((env_counter >> 2) & step_mask_)) return false;
+    if (!ClockEnvelope(env_counter)) return false;
+    UpdateLevel();
+    return true;
   }
   uint32_t HeldAttenuation(uint32_t am_offset) const {
     return std::min((level_ + (am_offset & am_mask_)) * 4, fm_tables::kInaudible);
@@ -228,11 +234,12 @@ class fm_voice {
   // (fm_slot::PlainClock) and that is heard, on algorithm word kAlg: per
   // sample the feedback shift, each operator's envelope step (env: the
   // envelope counter of each sample) and phase, and the sum as
-  // ComputeOp4AndSum gives it, added to out[t] on the channel's sides. The
-  // phases and the feedback stay in registers from sample to sample.
-  template <uint32_t kAlg, bool kClamp>
+  // ComputeOp4AndSum gives it at rshift kShift, added to out[t] on the
+  // channel's sides. The phases and the feedback stay in registers from
+  // sample to sample.
+  template <uint32_t kAlg, bool kClamp, uint32_t kShift>
   void Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave, const uint16_t* volume,
-           uint32_t am, uint32_t rshift, int32_t clipmax);
+           uint32_t am, int32_t clipmax);
 
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
@@ -364,8 +371,9 @@ class fm_engine_base : public fmx_engine_callbacks {
   // over all of them (env: the envelope counter of each sample).
   void ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift, int32_t clipmax,
                            uint32_t output_mask);
-  // A channel whose operators all clock plainly and that is heard
-  // (fm_voice::Run), and any other channel, operator by operator.
+  // A channel whose operators all clock plainly and that is heard, at
+  // rshift 0 or 1 (fm_voice::Run), and any other channel, operator by
+  // operator.
   void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
                 int32_t clipmax, bool clamp);
   template <bool kClock, int kOps, bool kClamp>

@@ -122,15 +122,20 @@ uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint
     // one before the call, n the call's n-th), then the call's FM samples
     // in one go: the SSG's runs do not depend on the FM.
     max_runs = std::min(max_runs, kMaxRunBatch);
+    const uint32_t per = m_outputs_per_fm_sample;
     uint32_t n = 0;
     uint32_t fm_samples = 0;
+    // A run ends at the FM sample's end at the latest.
+    uint32_t into = frames_into_fm_sample(m_decimator.Index(), per);
     while (frames > 0 && n < max_runs) {
-        const uint32_t into = frames_into_fm_sample(m_decimator.Index(), m_outputs_per_fm_sample);
+        if (into == per)
+            into = 0;
         if (into == 0)
             ++fm_samples;
         fm_run<output_data>& r = runs[n++];
         r.value.data[0] = int32_t(fm_samples);
-        r.count = m_decimator.ResampleRun(r.value, std::min(frames, m_outputs_per_fm_sample - into));
+        r.count = m_decimator.ResampleRun(r.value, std::min(frames, per - into));
+        into += r.count;
         frames -= r.count;
     }
     if (fm_samples == 0) {
