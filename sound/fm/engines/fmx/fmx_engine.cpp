@@ -154,6 +154,13 @@ inline bool fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
 }
 
 template <class R>
+bool fm_slot<R>::ClockEnvelopeAndLevel(uint32_t env_counter) {
+  if (!ClockEnvelope(env_counter)) return false;
+  UpdateLevel();
+  return true;
+}
+
+template <class R>
 void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t count) {
   envelope_changed_ = true;
   // Which of the rate's eight increments: three bits of the shifted count.
@@ -288,7 +295,8 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
   int32_t older = feedback_[0], newer = feedback_[1], last = feedback_in_;
   const uint32_t fb_shift = feedback_shift_;
   const int32_t fb_mask = feedback_mask_;
-  const bool left = left_, right = R::OUTPUTS > 1 && right_;
+  // The sides as masks.
+  const int32_t left = left_ ? -1 : 0, right = R::OUTPUTS > 1 && right_ ? -1 : 0;
   // The volume at a waveform position for a held attenuation.
   const auto op = [wave, volume](uint32_t position, uint32_t held) {
     const int32_t w = int16_t(wave[position & 0x3FF]);
@@ -307,15 +315,15 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
       if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
     }
     phase1 += step1;
-    phase2 += step2;
-    phase3 += step3;
-    phase4 += step4;
     const int32_t o1 = op((phase1 >> 10) + uint32_t(((older + newer) >> fb_shift) & fb_mask), att1);
     last = o1;
+    phase2 += step2;
     const int32_t o2 = op((phase2 >> 10) + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
     const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
+    phase3 += step3;
     const int32_t o3 = op((phase3 >> 10) + uint32_t(in3 >> 1), att3);
     const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
+    phase4 += step4;
     const int32_t o4 = op((phase4 >> 10) + uint32_t(in4 >> 1), att4);
     int32_t sum = o4 >> rshift;
     const auto add = [&](int32_t v) {
@@ -324,8 +332,13 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
     if constexpr ((kAlg >> 7) & 1) add(o1);
     if constexpr ((kAlg >> 8) & 1) add(o2);
     if constexpr ((kAlg >> 9) & 1) add(o3);
-    if (left) out[t].data[0] += sum;
-    if (R::OUTPUTS > 1 && right) out[t].data[1] += sum;
+    if constexpr (R::OUTPUTS == 1) {
+      // A heard channel of a one-output map is on that output.
+      out[t].data[0] += sum;
+    } else {
+      out[t].data[0] += sum & left;
+      out[t].data[1] += sum & right;
+    }
   }
   s1.SetRawPhase(phase1);
   s2.SetRawPhase(phase2);

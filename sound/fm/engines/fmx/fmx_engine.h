@@ -80,12 +80,10 @@ class fm_slot {
   void SetRawPhase(uint32_t phase) { phase_ = phase; }
   // Steps the envelope as Clock would; true when the level may have
   // changed.
-  bool ClockEnvelopeOnly(uint32_t env_counter) {
+  [[gnu::always_inline]] bool ClockEnvelopeOnly(uint32_t env_counter) {
     // Neither a change to look at nor a step due: nothing moves.
     if (!envelope_changed_ && ((env_counter >> 2) & step_mask_)) return false;
-    if (!ClockEnvelope(env_counter)) return false;
-    UpdateLevel();
-    return true;
+    return ClockEnvelopeAndLevel(env_counter);
   }
   uint32_t HeldAttenuation(uint32_t am_offset) const {
     return std::min((level_ + (am_offset & am_mask_)) * 4, fm_tables::kInaudible);
@@ -104,6 +102,8 @@ class fm_slot {
   bool ClockSsgEg();
   // True when the envelope stepped.
   bool ClockEnvelope(uint32_t env_counter);
+  // ClockEnvelope, and the level after a step.
+  [[gnu::noinline]] bool ClockEnvelopeAndLevel(uint32_t env_counter);
   // One envelope step at a rate and envelope count (the counter / 4).
   void StepEnvelope(uint32_t rate, uint32_t count);
   // Attenuation after inversion, AM and total level (0-1023).
