@@ -288,8 +288,6 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
   fm_slot<R>& s2 = *op_[1];
   fm_slot<R>& s3 = *op_[2];
   fm_slot<R>& s4 = *op_[3];
-  uint32_t phase1 = s1.RawPhase(), phase2 = s2.RawPhase(), phase3 = s3.RawPhase(), phase4 = s4.RawPhase();
-  const uint32_t step1 = s1.Step(), step2 = s2.Step(), step3 = s3.Step(), step4 = s4.Step();
   uint32_t att1 = s1.HeldAttenuation(am), att2 = s2.HeldAttenuation(am), att3 = s3.HeldAttenuation(am),
            att4 = s4.HeldAttenuation(am);
   int32_t older = feedback_[0], newer = feedback_[1], last = feedback_in_;
@@ -314,17 +312,13 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
       if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
       if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
     }
-    phase1 += step1;
-    const int32_t o1 = op((phase1 >> 10) + uint32_t(((older + newer) >> fb_shift) & fb_mask), att1);
+    const int32_t o1 = op(s1.AdvancePhase() + uint32_t(((older + newer) >> fb_shift) & fb_mask), att1);
     last = o1;
-    phase2 += step2;
-    const int32_t o2 = op((phase2 >> 10) + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
+    const int32_t o2 = op(s2.AdvancePhase() + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
     const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
-    phase3 += step3;
-    const int32_t o3 = op((phase3 >> 10) + uint32_t(in3 >> 1), att3);
+    const int32_t o3 = op(s3.AdvancePhase() + uint32_t(in3 >> 1), att3);
     const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
-    phase4 += step4;
-    const int32_t o4 = op((phase4 >> 10) + uint32_t(in4 >> 1), att4);
+    const int32_t o4 = op(s4.AdvancePhase() + uint32_t(in4 >> 1), att4);
     int32_t sum = o4 >> rshift;
     const auto add = [&](int32_t v) {
       sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
@@ -340,10 +334,6 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const
       out[t].data[1] += sum & right;
     }
   }
-  s1.SetRawPhase(phase1);
-  s2.SetRawPhase(phase2);
-  s3.SetRawPhase(phase3);
-  s4.SetRawPhase(phase4);
   feedback_[0] = older;
   feedback_[1] = newer;
   feedback_in_ = last;

@@ -77,7 +77,11 @@ class fm_slot {
   // kInaudible (what the volume table gives 0 from).
   bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
   uint32_t Step() const { return step_; }
-  void SetRawPhase(uint32_t phase) { phase_ = phase; }
+  // The phase step of a clock; the waveform position after it.
+  uint32_t AdvancePhase() {
+    phase_ += step_;
+    return phase_ >> 10;
+  }
   // Steps the envelope as Clock would; true when the level may have
   // changed.
   [[gnu::always_inline]] bool ClockEnvelopeOnly(uint32_t env_counter) {
