@@ -70,13 +70,11 @@ class fm_slot {
   uint32_t OperatorOffset() const { return opoffs_; }
   uint32_t ChannelOffset() const { return choffs_; }
   const slot_params& Cache() const { return cache_; }
-  // For the channels' runs over several samples (fm_voice::Run), which
-  // keep the phase themselves: whether the clock is only the envelope and
-  // the phase (no SSG-EG to run), the step, and the envelope's step of a
-  // sample; the attenuation the output reads at an AM offset, held at
-  // kInaudible (what the volume table gives 0 from).
+  // For the channels' runs over several samples (fm_voice::Run): whether
+  // the clock is only the envelope and the phase (no SSG-EG to run), the
+  // clock in those two parts, and the attenuation the output reads at an
+  // AM offset, held at kInaudible (what the volume table gives 0 from).
   bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
-  uint32_t Step() const { return step_; }
   // The phase step of a clock; the waveform position after it.
   uint32_t AdvancePhase() {
     phase_ += step_;
@@ -239,7 +237,7 @@ class fm_voice {
   // sample the feedback shift, each operator's envelope step (env: the
   // envelope counter of each sample) and phase, and the sum as
   // ComputeOp4AndSum gives it at rshift kShift, added to out[t] on the
-  // channel's sides. The phases and the feedback stay in registers from
+  // channel's sides. The levels and the feedback stay in locals from
   // sample to sample.
   template <uint32_t kAlg, bool kClamp, uint32_t kShift>
   void Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave, const uint16_t* volume,
