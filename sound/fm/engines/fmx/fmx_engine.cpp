@@ -154,6 +154,13 @@ inline bool fm_slot<R>::ClockEnvelope(uint32_t env_counter) {
 }
 
 template <class R>
+bool fm_slot<R>::ClockEnvelopeAndLevel(uint32_t env_counter) {
+  if (!ClockEnvelope(env_counter)) return false;
+  UpdateLevel();
+  return true;
+}
+
+template <class R>
 void fm_slot<R>::StepEnvelope(uint32_t rate, uint32_t count) {
   envelope_changed_ = true;
   // Which of the rate's eight increments: three bits of the shifted count.
@@ -211,6 +218,14 @@ int32_t fm_slot<R>::ComputeNoiseVolume(uint32_t am_offset, uint32_t noise) const
 
 // ---- channel ------------------------------------------------------------------
 
+namespace {
+
+// Operator n's output (bit n - 1) in the sum an algorithm word's source
+// code names (fmx_types.h).
+constexpr uint8_t kSourceOperators[8] = {0, 1, 2, 4, 0, 1 | 2, 1 | 4, 2 | 4};
+
+}  // namespace
+
 template <class R>
 fm_voice<R>::fm_voice(fm_engine_base<R>& owner, uint32_t choffs)
     : choffs_(choffs), tables_(tables()), regs_(owner.Regs()) {}
@@ -245,10 +260,8 @@ bool fm_voice<R>::Prepare() {
   audible_ = regs_.OutputAny(choffs_);
   left_ = regs_.Output0(choffs_);
   right_ = R::OUTPUTS > 1 && regs_.Output1(choffs_);
-  const uint32_t alg = tables_.algorithms[regs_.Algorithm(choffs_)];
-  // Operator n's output (bit n - 1) in the sum an algorithm word's source
-  // code names (fmx_types.h).
-  static constexpr uint8_t kSourceOperators[8] = {0, 1, 2, 4, 0, 1 | 2, 1 | 4, 2 | 4};
+  algorithm_ = uint8_t(regs_.Algorithm(choffs_));
+  const uint32_t alg = tables_.algorithms[algorithm_];
   const uint32_t op3_source = kSourceOperators[(alg >> 1) & 7];
   const uint32_t op4_source = kSourceOperators[(alg >> 4) & 7];
   const auto mask = [](uint32_t source, uint32_t op) { return ((source >> op) & 1) ? -1 : 0; };
@@ -260,6 +273,70 @@ bool fm_voice<R>::Prepare() {
   op4_from_[2] = mask(op4_source, 2);
   for (uint32_t n = 0; n < 3; ++n) carrier_mask_[n] = mask(alg >> 7, n);
   return active;
+}
+
+template <class R>
+template <uint32_t kAlg, bool kClamp, uint32_t kShift>
+void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave,
+                      const uint16_t* volume, uint32_t am, int32_t clipmax) {
+  constexpr uint32_t rshift = kShift;
+  // The algorithm word (fmx_types.h) as what modulates what.
+  constexpr uint32_t kOp3Source = kSourceOperators[(kAlg >> 1) & 7];
+  constexpr uint32_t kOp4Source = kSourceOperators[(kAlg >> 4) & 7];
+  constexpr bool kOp2FromOp1 = kAlg & 1;
+  fm_slot<R>& s1 = *op_[0];
+  fm_slot<R>& s2 = *op_[1];
+  fm_slot<R>& s3 = *op_[2];
+  fm_slot<R>& s4 = *op_[3];
+  uint32_t att1 = s1.HeldAttenuation(am), att2 = s2.HeldAttenuation(am), att3 = s3.HeldAttenuation(am),
+           att4 = s4.HeldAttenuation(am);
+  int32_t older = feedback_[0], newer = feedback_[1], last = feedback_in_;
+  const uint32_t fb_shift = feedback_shift_;
+  const int32_t fb_mask = feedback_mask_;
+  // The sides as masks.
+  const int32_t left = left_ ? -1 : 0, right = R::OUTPUTS > 1 && right_ ? -1 : 0;
+  // The volume at a waveform position for a held attenuation.
+  const auto op = [wave, volume](uint32_t position, uint32_t held) {
+    const int32_t w = int16_t(wave[position & 0x3FF]);
+    const int32_t v = volume[held + uint32_t(w & 0x7FFF)];
+    const int32_t sign = w >> 15;
+    return (v ^ sign) - sign;
+  };
+  for (uint32_t t = 0; t < count; ++t) {
+    older = newer;
+    newer = last;
+    const uint32_t e = env[t];
+    if ((e & 3) == 0) {
+      if (s1.ClockEnvelopeOnly(e)) att1 = s1.HeldAttenuation(am);
+      if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
+      if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
+      if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
+    }
+    const int32_t o1 = op(s1.AdvancePhase() + uint32_t(((older + newer) >> fb_shift) & fb_mask), att1);
+    last = o1;
+    const int32_t o2 = op(s2.AdvancePhase() + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
+    const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
+    const int32_t o3 = op(s3.AdvancePhase() + uint32_t(in3 >> 1), att3);
+    const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
+    const int32_t o4 = op(s4.AdvancePhase() + uint32_t(in4 >> 1), att4);
+    int32_t sum = o4 >> rshift;
+    const auto add = [&](int32_t v) {
+      sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
+    };
+    if constexpr ((kAlg >> 7) & 1) add(o1);
+    if constexpr ((kAlg >> 8) & 1) add(o2);
+    if constexpr ((kAlg >> 9) & 1) add(o3);
+    if constexpr (R::OUTPUTS == 1) {
+      // A heard channel of a one-output map is on that output.
+      out[t].data[0] += sum;
+    } else {
+      out[t].data[0] += sum & left;
+      out[t].data[1] += sum & right;
+    }
+  }
+  feedback_[0] = older;
+  feedback_[1] = newer;
+  feedback_in_ = last;
 }
 
 template <class R>
@@ -456,6 +533,136 @@ void fm_engine_base<R>::Output(fm_output& out, uint32_t rshift, int32_t clipmax,
     ComputeSums<true>(ops, heard, rshift, clipmax, add);
   else
     ComputeSums<false>(ops, heard, rshift, clipmax, add);
+}
+
+template <class R>
+void fm_engine_base<R>::ClockAndOutput(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift,
+                                       int32_t clipmax, uint32_t output_mask) {
+  for (uint32_t i = 0; i < count;) {
+    // The first sample of a run: a prepare may fall on it.
+    Clock(clock_mask);
+    out[i].Clear();
+    Output(out[i], rshift, clipmax, output_mask);
+    ++i;
+    // The OPM's LFO and noise, and the OPNA's LFO when on, move at every
+    // sample.
+    if constexpr (R::FAMILY_OPN) {
+      if (regs_.LfoEnable()) continue;
+      // The samples before the next prepare (every kPrepareInterval + 1).
+      const uint32_t quiet = prepare_count_ < kPrepareInterval ? kPrepareInterval - prepare_count_ : 0;
+      const uint32_t n = std::min(count - i, quiet);
+      ClockAndOutputQuiet(out + i, n, clock_mask, rshift, clipmax, output_mask);
+      i += n;
+    }
+  }
+}
+
+template <class R>
+void fm_engine_base<R>::ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift,
+                                            int32_t clipmax, uint32_t output_mask) {
+  constexpr uint32_t kChunk = 256;
+  uint32_t env[kChunk];
+  const bool clamp = fm_voice<R>::NeedsClamp(rshift, clipmax);
+  const uint32_t computed = output_mask & active_channels_;
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(count - done, kChunk);
+    fm_output* frames = out + done;
+    // What Clock does besides the operators: nothing else moves here (no
+    // prepare falls due, the LFO is still, the AM offsets and PM steps
+    // hold).
+    for (uint32_t t = 0; t < n; ++t) {
+      ++env_counter_;
+      if ((env_counter_ & 3) == 3) ++env_counter_;
+      env[t] = env_counter_;
+      frames[t].Clear();
+    }
+    total_clocks_ = uint8_t(total_clocks_ + n);
+    prepare_count_ += n;
+    for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
+      fm_voice<R>& v = voices_[ch];
+      const bool clock = (clock_mask >> ch) & 1;
+      const uint32_t ops = !((computed >> ch) & 1) ? 0 : v.Audible() ? 2 : 1;
+      if (clock && ops == 2 && rshift <= 1 && v.Op(0)->PlainClock() && v.Op(1)->PlainClock() && v.Op(2)->PlainClock() &&
+          v.Op(3)->PlainClock()) {
+        RunVoice(v, frames, env, n, rshift, clipmax, clamp);
+      } else if (clock) {
+        if (ops == 2)
+          clamp ? RunChannel<true, 2, true>(ch, frames, env, n, rshift, clipmax)
+                : RunChannel<true, 2, false>(ch, frames, env, n, rshift, clipmax);
+        else if (ops == 1)
+          RunChannel<true, 1, false>(ch, frames, env, n, rshift, clipmax);
+        else
+          RunChannel<true, 0, false>(ch, frames, env, n, rshift, clipmax);
+      } else if (ops == 2) {
+        clamp ? RunChannel<false, 2, true>(ch, frames, env, n, rshift, clipmax)
+              : RunChannel<false, 2, false>(ch, frames, env, n, rshift, clipmax);
+      } else if (ops == 1) {
+        RunChannel<false, 1, false>(ch, frames, env, n, rshift, clipmax);
+      }
+    }
+    done += n;
+  }
+}
+
+template <class R>
+void fm_engine_base<R>::RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count,
+                                 uint32_t rshift, int32_t clipmax, bool clamp) {
+  const uint16_t* wave = regs_.Waveform();
+  const uint32_t am = am_[v.Ams()];
+  // The channel's algorithm word and the shift as constants: one loop for
+  // each.
+  const auto run = [&]<uint32_t kShift>() {
+    [&]<uint32_t... A>(std::integer_sequence<uint32_t, A...>) {
+      ((v.Algorithm() == A ? (clamp ? v.template Run<kAlgorithmWords[A], true, kShift>(out, env, count, wave,
+                                                                                       volume_, am, clipmax)
+                                    : v.template Run<kAlgorithmWords[A], false, kShift>(out, env, count, wave,
+                                                                                        volume_, am, clipmax))
+                           : void()),
+       ...);
+    }(std::make_integer_sequence<uint32_t, 8>());
+  };
+  if (rshift == 0)
+    run.template operator()<0>();
+  else
+    run.template operator()<1>();
+}
+
+template <class R>
+template <bool kClock, int kOps, bool kClamp>
+void fm_engine_base<R>::RunChannel(uint32_t ch, fm_output* out, const uint32_t* env, uint32_t count,
+                                   uint32_t rshift, int32_t clipmax) {
+  fm_voice<R>& v = voices_[ch];
+  fm_slot<R>& op1 = *v.Op(0);
+  fm_slot<R>& op2 = *v.Op(1);
+  fm_slot<R>& op3 = *v.Op(2);
+  fm_slot<R>& op4 = *v.Op(3);
+  const uint16_t* wave = regs_.Waveform();
+  const uint16_t* volume = volume_;
+  const uint32_t am = am_[v.Ams()];
+  const bool left = v.Left();
+  const bool right = OUTPUTS > 1 && v.Right();
+  for (uint32_t t = 0; t < count; ++t) {
+    if constexpr (kClock) {
+      v.ShiftFeedback();
+      const uint32_t e = env[t];
+      const bool step = (e & 3) == 0;
+      op1.Clock(step, e);
+      op2.Clock(step, e);
+      op3.Clock(step, e);
+      op4.Clock(step, e);
+    }
+    if constexpr (kOps >= 1) {
+      const int32_t s1 = v.ComputeOp1(op1, wave, volume, am);
+      if constexpr (kOps == 2) {
+        const int32_t s2 = v.ComputeOp2(op2, wave, volume, am, s1);
+        const int32_t s3 = v.ComputeOp3(op3, wave, volume, am, s1, s2);
+        const int32_t sum =
+            v.template ComputeOp4AndSum<false, kClamp>(op4, wave, volume, am, 0, s1, s2, s3, rshift, clipmax);
+        if (left) out[t].data[0] += sum;
+        if (OUTPUTS > 1 && right) out[t].data[1] += sum;
+      }
+    }
+  }
 }
 
 template <class R>

@@ -70,6 +70,26 @@ class fm_slot {
   uint32_t OperatorOffset() const { return opoffs_; }
   uint32_t ChannelOffset() const { return choffs_; }
   const slot_params& Cache() const { return cache_; }
+  // For the channels' runs over several samples (fm_voice::Run): whether
+  // the clock is only the envelope and the phase (no SSG-EG to run), the
+  // clock in those two parts, and the attenuation the output reads at an
+  // AM offset, held at kInaudible (what the volume table gives 0 from).
+  bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
+  // The phase step of a clock; the waveform position after it.
+  uint32_t AdvancePhase() {
+    phase_ += step_;
+    return phase_ >> 10;
+  }
+  // Steps the envelope as Clock would; true when the level may have
+  // changed.
+  [[gnu::always_inline]] bool ClockEnvelopeOnly(uint32_t env_counter) {
+    // Neither a change to look at nor a step due: nothing moves.
+    if (!envelope_changed_ && ((env_counter >> 2) & step_mask_)) return false;
+    return ClockEnvelopeAndLevel(env_counter);
+  }
+  uint32_t HeldAttenuation(uint32_t am_offset) const {
+    return std::min((level_ + (am_offset & am_mask_)) * 4, fm_tables::kInaudible);
+  }
   // For tests: force the envelope.
   void SetEnvelope(uint32_t state, uint32_t attenuation) {
     state_ = state;
@@ -84,6 +104,8 @@ class fm_slot {
   bool ClockSsgEg();
   // True when the envelope stepped.
   bool ClockEnvelope(uint32_t env_counter);
+  // ClockEnvelope, and the level after a step.
+  [[gnu::noinline]] bool ClockEnvelopeAndLevel(uint32_t env_counter);
   // One envelope step at a rate and envelope count (the counter / 4).
   void StepEnvelope(uint32_t rate, uint32_t count);
   // Attenuation after inversion, AM and total level (0-1023).
@@ -210,12 +232,24 @@ class fm_voice {
   // Whether sums of four operators can pass the clip range.
   static bool NeedsClamp(uint32_t rshift, int32_t clipmax) { return 4 * (kMaxVolume >> rshift) > clipmax; }
 
+  // count FM samples of a channel whose operators all clock plainly
+  // (fm_slot::PlainClock) and that is heard, on algorithm word kAlg: per
+  // sample the feedback shift, each operator's envelope step (env: the
+  // envelope counter of each sample) and phase, and the sum as
+  // ComputeOp4AndSum gives it at rshift kShift, added to out[t] on the
+  // channel's sides. The levels and the feedback stay in locals from
+  // sample to sample.
+  template <uint32_t kAlg, bool kClamp, uint32_t kShift>
+  void Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave, const uint16_t* volume,
+           uint32_t am, int32_t clipmax);
+
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
   int32_t FeedbackInput() const { return feedback_in_; }
   // From the registers at the last prepare: whether the channel reaches an
   // output at all, the left (or only) and the right output.
   bool Audible() const { return audible_; }
+  uint32_t Algorithm() const { return algorithm_; }
   uint32_t Ams() const { return ams_; }
   bool Left() const { return left_; }
   bool Right() const { return right_; }
@@ -235,6 +269,7 @@ class fm_voice {
   uint8_t feedback_shift_ = 0;
   int32_t feedback_mask_ = 0;
   uint8_t ams_ = 0;
+  uint8_t algorithm_ = 0;
   int32_t carrier_mask_[3] = {};
   bool noise_ = false;
   bool audible_ = false;
@@ -274,6 +309,14 @@ class fm_engine_base : public fmx_engine_callbacks {
   uint32_t Clock(uint32_t chanmask);
   // Adds the channels of (active AND chanmask) to the output.
   void Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask);
+  // count FM samples into out[0..count), each as Clock(clock_mask) and then
+  // Output(out[i], rshift, clipmax, output_mask) into a cleared frame would
+  // make it. Between prepares, with no LFO moving (the OPN maps), only the
+  // operators and the feedback change from one sample to the next: there
+  // each channel runs over many samples before the next channel, so that
+  // the samples' chains of modulation overlap.
+  void ClockAndOutput(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift, int32_t clipmax,
+                      uint32_t output_mask);
   // The sample of each channel of (active AND chanmask) that reaches an
   // output, before the pan (Voice(ch).Left(), Right()), each operator
   // shifted right by rshift and the sum clamped to -(clipmax + 1)..clipmax;
@@ -325,6 +368,19 @@ class fm_engine_base : public fmx_engine_callbacks {
   // The operators of the channels of the mask, one FM sample.
   template <bool kEnvelopeStep>
   void ClockOperators(uint32_t chanmask);
+  // The samples of ClockAndOutput after the first of a run without
+  // prepares: the engine's counters for count samples, then each channel
+  // over all of them (env: the envelope counter of each sample).
+  void ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift, int32_t clipmax,
+                           uint32_t output_mask);
+  // A channel whose operators all clock plainly and that is heard, at
+  // rshift 0 or 1 (fm_voice::Run), and any other channel, operator by
+  // operator.
+  void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
+                int32_t clipmax, bool clamp);
+  template <bool kClock, int kOps, bool kClamp>
+  void RunChannel(uint32_t ch, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
+                  int32_t clipmax);
   void StartTimer(uint32_t timer);
 
   fmx_interface& intf_;

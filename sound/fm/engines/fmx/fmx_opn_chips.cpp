@@ -118,16 +118,40 @@ void ym2203::Generate(output_data* frames, uint32_t count)
 
 uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames)
 {
+    // The runs first, each with the number of the FM sample it holds (0 the
+    // one before the call, n the call's n-th), then the call's FM samples
+    // in one go: the SSG's runs do not depend on the FM.
+    max_runs = std::min(max_runs, kMaxRunBatch);
+    const uint32_t per = m_outputs_per_fm_sample;
     uint32_t n = 0;
+    uint32_t fm_samples = 0;
+    // A run ends at the FM sample's end at the latest.
+    uint32_t into = frames_into_fm_sample(m_decimator.Index(), per);
     while (frames > 0 && n < max_runs) {
-        const uint32_t into = frames_into_fm_sample(m_decimator.Index(), m_outputs_per_fm_sample);
+        if (into == per)
+            into = 0;
         if (into == 0)
-            clock_fm();
+            ++fm_samples;
         fm_run<output_data>& r = runs[n++];
-        r.value.data[0] = m_last_fm;
-        r.count = m_decimator.ResampleRun(r.value, std::min(frames, m_outputs_per_fm_sample - into));
+        r.value.data[0] = int32_t(fm_samples);
+        r.count = m_decimator.ResampleRun(r.value, std::min(frames, per - into));
+        into += r.count;
         frames -= r.count;
     }
+    if (fm_samples == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            runs[i].value.data[0] = m_last_fm;
+        return n;
+    }
+    fm_output fm[kMaxRunBatch];
+    m_fm.ClockAndOutput(fm, fm_samples, fm_engine::ALL_CHANNELS, 0, 32767, m_output_mask & fm_engine::ALL_CHANNELS);
+    int32_t value[kMaxRunBatch + 1];
+    value[0] = m_last_fm;
+    for (uint32_t i = 0; i < fm_samples; ++i)
+        value[i + 1] = round_dac(fm[i].data[0]);
+    for (uint32_t i = 0; i < n; ++i)
+        runs[i].value.data[0] = value[runs[i].value.data[0]];
+    m_last_fm = value[fm_samples];
     return n;
 }
 

@@ -69,6 +69,9 @@ public:
     uint32_t OutputsPerFmSample() const { return m_outputs_per_fm_sample; }
 
 private:
+    // The most runs one GenerateRuns call makes.
+    static constexpr uint32_t kMaxRunBatch = 256;
+
     void setup_prescale(uint32_t prescale);
     void clock_fm();
 

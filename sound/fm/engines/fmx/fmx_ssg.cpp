@@ -65,15 +65,6 @@ void psg_unit::ClockAndOutput(int32_t (&out)[OUTPUTS])
     m_quiet = clocks_to_change() - 1;
 }
 
-void psg_unit::SkipQuiet(uint32_t n)
-{
-    m_quiet -= n;
-    m_pending += n;
-    // Counted now and then, so that no later look waits on a long count.
-    if (m_pending >= 0x10000)
-        flush();
-}
-
 void psg_unit::Clock()
 {
     flush();

@@ -31,7 +31,14 @@ public:
     // before anything looks at the counters.
     void ClockAndOutput(int32_t (&out)[OUTPUTS]);
     uint32_t Quiet() const { return m_quiet; }
-    void SkipQuiet(uint32_t n);
+    void SkipQuiet(uint32_t n)
+    {
+        m_quiet -= n;
+        m_pending += n;
+        // Counted now and then, so that no later look waits on a long count.
+        if (m_pending >= 0x10000)
+            flush();
+    }
     // n samples at once, the same as n calls of Clock().
     void Advance(uint32_t n);
 

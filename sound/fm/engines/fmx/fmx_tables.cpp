@@ -27,8 +27,6 @@ constexpr uint8_t kDetune[32][4] = {
     {0, 5, 11, 16}, {0, 6, 12, 17}, {0, 6, 13, 19}, {0, 7, 14, 20}, {0, 8, 16, 22},
     {0, 8, 16, 22}, {0, 8, 16, 22}, {0, 8, 16, 22}};
 
-constexpr uint16_t kAlgorithms[8] = {53, 58, 100, 113, 305, 787, 769, 896};
-
 uint32_t pack(const uint8_t (&n)[8], uint32_t scale) {
   uint32_t v = 0;
   for (int i = 0; i < 8; ++i) v |= (n[i] * scale) << (4 * i);
@@ -43,7 +41,7 @@ fm_tables build_tables() {
   }
   for (int i = 0; i < 256; ++i)
     t.power[i] = uint16_t(4 * std::lround(1024.0 * std::exp2((255 - i) / 256.0)));
-  for (uint32_t x = 0; x <= fm_tables::kInaudible; ++x) t.volume[x] = uint16_t(t.power[x & 0xFF] >> (x >> 8));
+  for (uint32_t x = 0; x < fm_tables::kVolumeEntries; ++x) t.volume[x] = uint16_t(t.power[x & 0xFF] >> (x >> 8));
   for (int r = 0; r < 64; ++r) {
     if (r < 2)
       t.increments[r] = 0;
@@ -60,7 +58,7 @@ fm_tables build_tables() {
   }
   for (int kc = 0; kc < 32; ++kc)
     for (int d = 0; d < 4; ++d) t.detune[kc][d] = kDetune[kc][d];
-  for (int a = 0; a < 8; ++a) t.algorithms[a] = kAlgorithms[a];
+  for (int a = 0; a < 8; ++a) t.algorithms[a] = kAlgorithmWords[a];
   return t;
 }
 

@@ -109,6 +109,9 @@ struct slot_params {
   uint8_t eg_rate[EG_STATES] = {};     // 0-63 by envelope state (index 0 unused)
 };
 
+// The algorithm words of fm_tables::algorithms, by algorithm.
+constexpr uint16_t kAlgorithmWords[8] = {53, 58, 100, 113, 305, 787, 769, 896};
+
 // Tables that depend on no parameter, built once per process.
 struct fm_tables {
   // Sine attenuation, quarter wave, 4.8 fixed point log2.
@@ -117,9 +120,12 @@ struct fm_tables {
   uint16_t power[256];
   // The volume of a whole attenuation x (4.8 fixed point log2): power[x &
   // 0xFF] >> (x >> 8); from kInaudible on, where the shift leaves nothing
-  // of any entry, 0.
+  // of any entry, 0. The zeros run on past kInaudible by more than the
+  // largest sine attenuation (2137), so that an attenuation held at
+  // kInaudible plus any waveform entry needs no clamp.
   static constexpr uint32_t kInaudible = 14 << 8;
-  uint16_t volume[kInaudible + 1];
+  static constexpr uint32_t kVolumeEntries = kInaudible + 0x900;
+  uint16_t volume[kVolumeEntries];
   // Eight 4-bit envelope increments per rate, entry n in bits 4n..4n+3.
   uint32_t increments[64];
   // Detune increments by key code (0-31) and DT magnitude (0-3).
