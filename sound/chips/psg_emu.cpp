@@ -267,7 +267,9 @@ struct Block {
   // The table level of each channel (it follows the envelope) and the
   // running outputs' input until the next event.
   int32_t level[3], input[3];
-  // Some playing channel listens to the noise: its shifts are events.
+  // Some playing channel listens to the noise now (its noise is enabled
+  // and its tone disabled or high): the shifts are events. While none does
+  // they wait, and run at once when one starts to listen.
   bool noise_heard;
   // Quiet ticks not yet added to the counters, and ticks of a noise no
   // channel hears, run at the end of the block.
@@ -289,8 +291,7 @@ using NoiseMatrix = std::array<uint32_t, 17>;
 
 uint32_t apply_matrix(const NoiseMatrix& m, uint32_t reg) {
   uint32_t out = 0;
-  for (size_t i = 0; i < m.size(); ++i)
-    if (reg & (1u << i)) out ^= m[i];
+  for (size_t i = 0; i < m.size(); ++i) out ^= m[i] & -((reg >> i) & 1);
   return out;
 }
 
@@ -324,6 +325,13 @@ inline void set_inputs(Block& b) {
     const uint32_t sounding = (b.tone_open[c] | b.edge[c]) & (b.noise_open[c] | noise);
     b.input[c] = b.level[c] & -int32_t(sounding);
   }
+}
+
+// Whether a playing channel listens to the noise with the present edges.
+inline bool hears_noise(const Block& b) {
+  bool heard = false;
+  for (int c = 0; c < 3; ++c) heard |= !b.muted[c] && !b.noise_open[c] && (b.tone_open[c] | b.edge[c]);
+  return heard;
 }
 
 // n ticks of a noise no channel hears: its counter and register move, in
@@ -407,6 +415,16 @@ void event_tick(emupsg* psg, Block& b) {
       }
     }
   }
+  const bool heard = hears_noise(b);
+  if (heard && !b.noise_heard) {
+    // The shifts that waited, this tick's included, before the bit is heard.
+    uint32_t noise_counter = b.noise_counter, noise_register = b.noise_register;
+    advance_noise(psg, noise_counter, noise_register, b.unheard_noise);
+    b.noise_counter = noise_counter;
+    b.noise_register = noise_register;
+    b.unheard_noise = 0;
+  }
+  b.noise_heard = heard;
   set_inputs(b);
   for (int c = 0; c < 3; ++c)
     if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
@@ -440,13 +458,18 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
   // count is taken at once instead of tick by tick.
   const bool direct = psg_step <= 0x80000000u && uint64_t(real_step) + psg_step <= 0xFFFFFFFFu;
   const uint32_t whole = direct ? real_step / psg_step : 0;
+  // Below `short_start` the sample takes one tick more; each sample moves
+  // the time on by its ticks' worth less the sample.
+  const uint32_t short_start = real_step - whole * psg_step;
+  const uint32_t whole_time = whole * psg_step;
   bool settled = false;
   int32_t last = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t ticks = 0;
     if (direct && psg_time < psg_step) {
-      ticks = whole + (psg_time + whole * psg_step < real_step ? 1 : 0);
-      psg_time += ticks * psg_step;
+      const bool more = psg_time < short_start;
+      ticks = whole + more;
+      psg_time += whole_time + (psg_step & -uint32_t(more));
     } else {
       while (psg_time < real_step) {
         psg_time += psg_step;
@@ -522,8 +545,8 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
     b.level[c] = int32_t(
         psg->volume_table[b.env_level[c] ? (psg->env_step & 31) : (psg->volume[c] & 31)]);
     b.muted[c] = (psg->mute_mask & (1u << c)) != 0;
-    b.noise_heard |= !b.muted[c] && !b.noise_open[c];
   }
+  b.noise_heard = hears_noise(b);
   if (psg->env_paused)
     render_block<false>(psg, b, out, n);
   else
