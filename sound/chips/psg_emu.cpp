@@ -271,9 +271,11 @@ struct Block {
   // and its tone disabled or high): the shifts are events. While none does
   // they wait, and run at once when one starts to listen.
   bool noise_heard;
-  // Quiet ticks not yet added to the counters, and ticks of a noise no
-  // channel hears, run at the end of the block.
-  uint32_t pending, unheard_noise;
+  // Quiet ticks not yet added to the tone and envelope counters and to the
+  // noise (a shift of a heard noise alone adds only the noise's), and ticks
+  // of a noise no channel hears, run when one does or at the end of the
+  // block.
+  uint32_t pending, noise_pending, unheard_noise;
 };
 
 // Ticks from now to the first tick after which bit `bit` (a power of two)
@@ -368,14 +370,16 @@ void catch_up(Block& b) {
   if (kEnvelope) b.env_counter += n;
   for (int c = 0; c < 3; ++c) b.counter[c] += n;
   if (b.noise_heard)
-    b.noise_counter += n;
+    b.noise_counter += b.noise_pending;
   else
-    b.unheard_noise += n;
+    b.unheard_noise += b.noise_pending;
+  b.noise_pending = 0;
 }
 
 // q ticks without an event: the running outputs move, the counters wait.
 inline void quiet_ticks(Block& b, uint32_t q) {
   b.pending += q;
+  b.noise_pending += q;
   const uint32_t settle = std::min(q, 16u);
   const int32_t weight = (1 << settle) - 1;
   for (int c = 0; c < 3; ++c)
@@ -430,17 +434,33 @@ void event_tick(emupsg* psg, Block& b) {
     if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
 }
 
-// Ticks from now to the next tick that holds an event; tone edges that
-// change nothing and noise shifts no channel hears do not count. The
-// counters are up to date.
+// A tick whose only event is a shift of the heard noise: the edges stay,
+// so only the noise counter catches up and the tones and the envelope
+// keep waiting.
+inline void noise_event_tick(Block& b) {
+  b.noise_counter += b.noise_pending + 1;
+  b.noise_pending = 0;
+  ++b.pending;
+  if (b.noise_counter & kNoiseStepBit) noise_shift(b.noise_decrement, b.noise_counter, b.noise_register);
+  set_inputs(b);
+  for (int c = 0; c < 3; ++c)
+    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
+}
+
+// Ticks from now to the next tick that holds an envelope step or a tone
+// edge that changes something; the counters are up to date.
 template <bool kEnvelope>
-[[gnu::always_inline]] inline uint32_t ticks_to_event(const Block& b) {
+[[gnu::always_inline]] inline uint32_t ticks_to_edge(const Block& b) {
   uint32_t k = UINT32_MAX;
   if (kEnvelope) k = b.env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_counter;
-  if (b.noise_heard) k = std::min(k, ticks_to_bit(b.noise_counter, kNoiseStepBit));
   for (int c = 0; c < 3; ++c)
     if (b.period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
   return k;
+}
+
+// The same for a shift of a heard noise; its counter is up to date.
+[[gnu::always_inline]] inline uint32_t ticks_to_shift(const Block& b) {
+  return b.noise_heard ? ticks_to_bit(b.noise_counter, kNoiseStepBit) : UINT32_MAX;
 }
 
 template <bool kEnvelope>
@@ -451,7 +471,8 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
   int32_t sum = psg->output;
   uint64_t total = 0;
   set_inputs(b);
-  uint32_t to_event = ticks_to_event<kEnvelope>(b);
+  uint32_t to_edge = ticks_to_edge<kEnvelope>(b), to_shift = ticks_to_shift(b);
+  uint32_t to_event = std::min(to_edge, to_shift);
   // A sample takes the ticks that bring the PSG time to the sample's end.
   // From the second sample on the time starts below one tick, so that is
   // the whole ticks per sample or one more; where no addition can wrap the
@@ -481,18 +502,30 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
     if (ticks < to_event && settled) {
       // No event and every running output settled: the sample repeats.
       b.pending += ticks;
+      b.noise_pending += ticks;
+      to_edge -= ticks;
+      to_shift -= ticks;
       to_event -= ticks;
       out[i] = last;
       continue;
     }
     while (ticks >= to_event) {
       if (to_event > 1) quiet_ticks(b, to_event - 1);
-      event_tick<kEnvelope>(psg, b);
       ticks -= to_event;
-      to_event = ticks_to_event<kEnvelope>(b);
+      if (to_shift < to_edge) {
+        noise_event_tick(b);
+        to_edge -= to_shift;
+      } else {
+        event_tick<kEnvelope>(psg, b);
+        to_edge = ticks_to_edge<kEnvelope>(b);
+      }
+      to_shift = ticks_to_shift(b);
+      to_event = std::min(to_edge, to_shift);
     }
     if (ticks) {
       quiet_ticks(b, ticks);
+      to_edge -= ticks;
+      to_shift -= ticks;
       to_event -= ticks;
     }
     sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
@@ -532,7 +565,7 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
   b.noise_counter = psg->noise_counter;
   b.noise_register = psg->noise_register;
   b.noise_heard = false;
-  b.pending = b.unheard_noise = 0;
+  b.pending = b.noise_pending = b.unheard_noise = 0;
   b.noise_decrement = psg->noise_period ? psg->noise_period : 2;
   for (int c = 0; c < 3; ++c) {
     b.period[c] = psg->period[c];
