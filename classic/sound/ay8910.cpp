@@ -387,7 +387,6 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
   int32_t* out[kBuffers];
   for (int b = 0; b < kBuffers; ++b) out[b] = outputs[b];
 
-  // The output words of sample i.
   // The two output words of channel c (six outputs).
   auto put_channel = [&](int c, int i, int64_t v) {
     const int64_t level = (v * (vol[c] & live[c])) >> 15;
@@ -398,6 +397,7 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
       out[2 * c][i] = out[2 * c + 1][i] = int32_t(level);
     }
   };
+  // The output words of sample i.
   auto put = [&](int i, const int64_t v[3]) {
     if constexpr (kSix) {
       for (int c = 0; c < 3; ++c) put_channel(c, i, v[c]);
