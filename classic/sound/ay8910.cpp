@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "classic/sound/sound_core.h"
 
@@ -308,20 +307,6 @@ inline int32_t noise_sample(uint8_t& out_n, int32_t& rng, int32_t& count_n, int3
   return high;
 }
 
-// The same for a noise whose period is a sample or longer: it shifts at
-// most once in a sample, so the sample is the time before the shift and
-// the time after it, without a branch.
-inline int32_t noise_sample_one_shift(uint8_t& out_n, int32_t& rng, int32_t& count_n, int32_t period_n) {
-  const int32_t before = count_n < kStep ? count_n : kStep;
-  const int32_t shifts = -int32_t(count_n <= kStep);  // all ones when the shift falls in this sample
-  int32_t high = before & -int32_t(out_n & 1);
-  out_n ^= uint8_t(-(((rng + 1) >> 1) & 1) & shifts);
-  rng = (rng & ~shifts) | (((rng ^ (-(rng & 1) & 0x24000)) >> 1) & shifts);
-  high += (kStep - before) & -int32_t(out_n & 1);
-  count_n += (period_n & shifts) - kStep;
-  return high;
-}
-
 // Samples from now on in which a counter that loses kStep per sample stays
 // above 0 (no event falls into them).
 inline int32_t quiet_samples(int32_t count) { return count > 0 ? (count - 1) / kStep : 0; }
@@ -387,20 +372,18 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
   int32_t* out[kBuffers];
   for (int b = 0; b < kBuffers; ++b) out[b] = outputs[b];
 
-  // The two output words of channel c (six outputs).
-  auto put_channel = [&](int c, int i, int64_t v) {
-    const int64_t level = (v * (vol[c] & live[c])) >> 15;
-    if constexpr (kPanned) {
-      out[2 * c][i] = pan_level(level, pan[2 * c]);
-      out[2 * c + 1][i] = pan_level(level, pan[2 * c + 1]);
-    } else {
-      out[2 * c][i] = out[2 * c + 1][i] = int32_t(level);
-    }
-  };
   // The output words of sample i.
   auto put = [&](int i, const int64_t v[3]) {
     if constexpr (kSix) {
-      for (int c = 0; c < 3; ++c) put_channel(c, i, v[c]);
+      for (int c = 0; c < 3; ++c) {
+        const int64_t level = (v[c] * (vol[c] & live[c])) >> 15;
+        if constexpr (kPanned) {
+          out[2 * c][i] = pan_level(level, pan[2 * c]);
+          out[2 * c + 1][i] = pan_level(level, pan[2 * c + 1]);
+        } else {
+          out[2 * c][i] = out[2 * c + 1][i] = int32_t(level);
+        }
+      }
     } else {
       int64_t sum = 0;
       for (int c = 0; c < 3; ++c)
@@ -433,38 +416,10 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
           whole[c] = kStep & noise_off[c] & high_tone;
           gated[c] = ~noise_off[c] & high_tone;
         }
-        // The noise's high time of each sample, a chunk at a time.
-        constexpr int kChunk = 64;
-        int32_t high[kChunk];
-        auto list_high = [&](int len, auto one_shift) {
-          for (int k = 0; k < len; ++k)
-            high[k] = one_shift ? noise_sample_one_shift(out_n, rng, count_n, period_n)
-                                : noise_sample(out_n, rng, count_n, period_n);
-        };
-        for (int done = 0; done < run; done += kChunk) {
-          const int len = std::min(kChunk, run - done);
-          const int at = i + done;
-          if (period_n >= kStep)
-            list_high(len, std::true_type{});
-          else
-            list_high(len, std::false_type{});
-          if constexpr (kSix) {
-            // Channels apart: one the noise gates takes each sample's high
-            // time, the others hold one level through the chunk.
-            for (int c = 0; c < 3; ++c) {
-              if (gated[c]) {
-                for (int k = 0; k < len; ++k) put_channel(c, at + k, high[k]);
-              } else {
-                put_channel(c, at, whole[c]);
-                repeat_sample<2>(out + 2 * c, at, len, samples);
-              }
-            }
-          } else {
-            for (int k = 0; k < len; ++k) {
-              for (int c = 0; c < 3; ++c) v[c] = whole[c] | (high[k] & gated[c]);
-              put(at + k, v);
-            }
-          }
+        for (int k = 0; k < run; ++k) {
+          const int32_t high = noise_sample(out_n, rng, count_n, period_n);
+          for (int c = 0; c < 3; ++c) v[c] = whole[c] | (high & gated[c]);
+          put(i + k, v);
         }
       }
       for (int c = 0; c < 3; ++c) tone[c].count -= run * kStep;
