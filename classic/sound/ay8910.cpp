@@ -311,6 +311,22 @@ inline int32_t noise_sample(uint8_t& out_n, int32_t& rng, int32_t& count_n, int3
 // above 0 (no event falls into them).
 inline int32_t quiet_samples(int32_t count) { return count > 0 ? (count - 1) / kStep : 0; }
 
+// Sample i of every buffer repeated through sample i + run - 1. Whole
+// vectors of four are written, past the run too (those samples come later
+// and are written again) but not past the buffers' end.
+template <int kBuffers>
+inline void repeat_sample(int32_t* const* out, int i, int run, int samples) {
+  typedef int32_t v4i __attribute__((vector_size(16)));
+  v4i v[kBuffers];
+  for (int b = 0; b < kBuffers; ++b) v[b] = v4i{} + out[b][i];
+  int j = i + 1;
+  const int end = i + run;
+  for (; j < end && j + 4 <= samples; j += 4)
+    for (int b = 0; b < kBuffers; ++b) std::memcpy(out[b] + j, &v[b], sizeof v[b]);
+  for (; j < end; ++j)
+    for (int b = 0; b < kBuffers; ++b) out[b][j] = out[b][i];
+}
+
 // A pan percentage applied to a non-negative level (100 keeps it).
 inline int32_t pan_level(int64_t level, int32_t pan) {
   return pan == 100 ? int32_t(level) : int32_t(level * pan / 100);
@@ -389,7 +405,7 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
       if constexpr (!kNoise) {
         for (int c = 0; c < 3; ++c) v[c] = tone[c].out ? kStep : 0;
         put(i, v);
-        for (int b = 0; b < kBuffers; ++b) std::fill(out[b] + i + 1, out[b] + i + run, out[b][i]);
+        repeat_sample<kBuffers>(out, i, run, samples);
         count_n -= run * kStep;
       } else {
         // Through the run a channel with its tone high sounds the whole

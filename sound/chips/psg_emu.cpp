@@ -267,11 +267,15 @@ struct Block {
   // The table level of each channel (it follows the envelope) and the
   // running outputs' input until the next event.
   int32_t level[3], input[3];
-  // Some playing channel listens to the noise: its shifts are events.
+  // Some playing channel listens to the noise now (its noise is enabled
+  // and its tone disabled or high): the shifts are events. While none does
+  // they wait, and run at once when one starts to listen.
   bool noise_heard;
-  // Quiet ticks not yet added to the counters, and ticks of a noise no
-  // channel hears, run at the end of the block.
-  uint32_t pending, unheard_noise;
+  // Quiet ticks not yet added to the tone and envelope counters and to the
+  // noise (a shift of a heard noise alone adds only the noise's), and ticks
+  // of a noise no channel hears, run when one does or at the end of the
+  // block.
+  uint32_t pending, noise_pending, unheard_noise;
 };
 
 // Ticks from now to the first tick after which bit `bit` (a power of two)
@@ -289,8 +293,7 @@ using NoiseMatrix = std::array<uint32_t, 17>;
 
 uint32_t apply_matrix(const NoiseMatrix& m, uint32_t reg) {
   uint32_t out = 0;
-  for (size_t i = 0; i < m.size(); ++i)
-    if (reg & (1u << i)) out ^= m[i];
+  for (size_t i = 0; i < m.size(); ++i) out ^= m[i] & -((reg >> i) & 1);
   return out;
 }
 
@@ -324,6 +327,13 @@ inline void set_inputs(Block& b) {
     const uint32_t sounding = (b.tone_open[c] | b.edge[c]) & (b.noise_open[c] | noise);
     b.input[c] = b.level[c] & -int32_t(sounding);
   }
+}
+
+// Whether a playing channel listens to the noise with the present edges.
+inline bool hears_noise(const Block& b) {
+  bool heard = false;
+  for (int c = 0; c < 3; ++c) heard |= !b.muted[c] && !b.noise_open[c] && (b.tone_open[c] | b.edge[c]);
+  return heard;
 }
 
 // n ticks of a noise no channel hears: its counter and register move, in
@@ -360,14 +370,16 @@ void catch_up(Block& b) {
   if (kEnvelope) b.env_counter += n;
   for (int c = 0; c < 3; ++c) b.counter[c] += n;
   if (b.noise_heard)
-    b.noise_counter += n;
+    b.noise_counter += b.noise_pending;
   else
-    b.unheard_noise += n;
+    b.unheard_noise += b.noise_pending;
+  b.noise_pending = 0;
 }
 
 // q ticks without an event: the running outputs move, the counters wait.
 inline void quiet_ticks(Block& b, uint32_t q) {
   b.pending += q;
+  b.noise_pending += q;
   const uint32_t settle = std::min(q, 16u);
   const int32_t weight = (1 << settle) - 1;
   for (int c = 0; c < 3; ++c)
@@ -407,22 +419,48 @@ void event_tick(emupsg* psg, Block& b) {
       }
     }
   }
+  const bool heard = hears_noise(b);
+  if (heard && !b.noise_heard) {
+    // The shifts that waited, this tick's included, before the bit is heard.
+    uint32_t noise_counter = b.noise_counter, noise_register = b.noise_register;
+    advance_noise(psg, noise_counter, noise_register, b.unheard_noise);
+    b.noise_counter = noise_counter;
+    b.noise_register = noise_register;
+    b.unheard_noise = 0;
+  }
+  b.noise_heard = heard;
   set_inputs(b);
   for (int c = 0; c < 3; ++c)
     if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
 }
 
-// Ticks from now to the next tick that holds an event; tone edges that
-// change nothing and noise shifts no channel hears do not count. The
-// counters are up to date.
+// A tick whose only event is a shift of the heard noise: the edges stay,
+// so only the noise counter catches up and the tones and the envelope
+// keep waiting.
+inline void noise_event_tick(Block& b) {
+  b.noise_counter += b.noise_pending + 1;
+  b.noise_pending = 0;
+  ++b.pending;
+  if (b.noise_counter & kNoiseStepBit) noise_shift(b.noise_decrement, b.noise_counter, b.noise_register);
+  set_inputs(b);
+  for (int c = 0; c < 3; ++c)
+    if (!b.muted[c]) b.channel_output[c] = (b.channel_output[c] + b.input[c]) >> 1;
+}
+
+// Ticks from now to the next tick that holds an envelope step or a tone
+// edge that changes something; the counters are up to date.
 template <bool kEnvelope>
-[[gnu::always_inline]] inline uint32_t ticks_to_event(const Block& b) {
+[[gnu::always_inline]] inline uint32_t ticks_to_edge(const Block& b) {
   uint32_t k = UINT32_MAX;
   if (kEnvelope) k = b.env_counter + 1 >= kEnvelopeWrap ? 1 : kEnvelopeWrap - b.env_counter;
-  if (b.noise_heard) k = std::min(k, ticks_to_bit(b.noise_counter, kNoiseStepBit));
   for (int c = 0; c < 3; ++c)
     if (b.period[c] > 1 || !b.edge[c]) k = std::min(k, ticks_to_bit(b.counter[c], kToneEdgeBit));
   return k;
+}
+
+// The same for a shift of a heard noise; its counter is up to date.
+[[gnu::always_inline]] inline uint32_t ticks_to_shift(const Block& b) {
+  return b.noise_heard ? ticks_to_bit(b.noise_counter, kNoiseStepBit) : UINT32_MAX;
 }
 
 template <bool kEnvelope>
@@ -433,20 +471,26 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
   int32_t sum = psg->output;
   uint64_t total = 0;
   set_inputs(b);
-  uint32_t to_event = ticks_to_event<kEnvelope>(b);
+  uint32_t to_edge = ticks_to_edge<kEnvelope>(b), to_shift = ticks_to_shift(b);
+  uint32_t to_event = std::min(to_edge, to_shift);
   // A sample takes the ticks that bring the PSG time to the sample's end.
   // From the second sample on the time starts below one tick, so that is
   // the whole ticks per sample or one more; where no addition can wrap the
   // count is taken at once instead of tick by tick.
   const bool direct = psg_step <= 0x80000000u && uint64_t(real_step) + psg_step <= 0xFFFFFFFFu;
   const uint32_t whole = direct ? real_step / psg_step : 0;
+  // Below `short_start` the sample takes one tick more; each sample moves
+  // the time on by its ticks' worth less the sample.
+  const uint32_t short_start = real_step - whole * psg_step;
+  const uint32_t whole_time = whole * psg_step;
   bool settled = false;
   int32_t last = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t ticks = 0;
     if (direct && psg_time < psg_step) {
-      ticks = whole + (psg_time + whole * psg_step < real_step ? 1 : 0);
-      psg_time += ticks * psg_step;
+      const bool more = psg_time < short_start;
+      ticks = whole + more;
+      psg_time += whole_time + (psg_step & -uint32_t(more));
     } else {
       while (psg_time < real_step) {
         psg_time += psg_step;
@@ -458,18 +502,30 @@ void render_block(emupsg* psg, Block& b, int32_t* out, uint32_t n) {
     if (ticks < to_event && settled) {
       // No event and every running output settled: the sample repeats.
       b.pending += ticks;
+      b.noise_pending += ticks;
+      to_edge -= ticks;
+      to_shift -= ticks;
       to_event -= ticks;
       out[i] = last;
       continue;
     }
     while (ticks >= to_event) {
       if (to_event > 1) quiet_ticks(b, to_event - 1);
-      event_tick<kEnvelope>(psg, b);
       ticks -= to_event;
-      to_event = ticks_to_event<kEnvelope>(b);
+      if (to_shift < to_edge) {
+        noise_event_tick(b);
+        to_edge -= to_shift;
+      } else {
+        event_tick<kEnvelope>(psg, b);
+        to_edge = ticks_to_edge<kEnvelope>(b);
+      }
+      to_shift = ticks_to_shift(b);
+      to_event = std::min(to_edge, to_shift);
     }
     if (ticks) {
       quiet_ticks(b, ticks);
+      to_edge -= ticks;
+      to_shift -= ticks;
       to_event -= ticks;
     }
     sum = b.channel_output[0] + b.channel_output[1] + b.channel_output[2];
@@ -509,7 +565,7 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
   b.noise_counter = psg->noise_counter;
   b.noise_register = psg->noise_register;
   b.noise_heard = false;
-  b.pending = b.unheard_noise = 0;
+  b.pending = b.noise_pending = b.unheard_noise = 0;
   b.noise_decrement = psg->noise_period ? psg->noise_period : 2;
   for (int c = 0; c < 3; ++c) {
     b.period[c] = psg->period[c];
@@ -522,8 +578,8 @@ void emupsg_calc_block(emupsg* psg, int32_t* out, uint32_t n) {
     b.level[c] = int32_t(
         psg->volume_table[b.env_level[c] ? (psg->env_step & 31) : (psg->volume[c] & 31)]);
     b.muted[c] = (psg->mute_mask & (1u << c)) != 0;
-    b.noise_heard |= !b.muted[c] && !b.noise_open[c];
   }
+  b.noise_heard = hears_noise(b);
   if (psg->env_paused)
     render_block<false>(psg, b, out, n);
   else

@@ -14,6 +14,7 @@ constexpr uint32_t kToneBit = 1u << 26;
 constexpr uint32_t kToneStepLimit = 1u << 24;  // faster tones count as tone off
 constexpr uint64_t kEnvelopeEnd = 1ull << 30;  // two rows of 32 levels
 constexpr uint64_t kEnvelopeSecondRow = 1ull << 29;
+constexpr uint64_t kEnvelopeEntry = 1ull << 24;  // counter units of one level
 
 // Level curves: the AY-3-8910's 16 steps (each doubled) and the 32 steps of
 // the other chip types.
@@ -198,19 +199,88 @@ inline void transpose(v4i m[4]) {
 
 // Frames per block of the per-sub-sample noise and envelope lists.
 constexpr int kBlock = 64;
+// Entries a run fill may write past the end of its list.
+constexpr int kFillSlack = 16;
 
-// Noise bits of n frames, one word per frame with the bit of sub-sample s
-// in bit 31 - s; advances the counter.
-void list_noise(int32_t* out, int n, uint32_t& counter, uint32_t step) {
-  const uint8_t* bits = noise_bits().data();
-  uint32_t nc = counter;
-  for (int i = 0; i < n; ++i) {
-    const uint32_t b0 = bits[nc >> 17], b1 = bits[(nc + step) >> 17];
-    const uint32_t b2 = bits[(nc + 2 * step) >> 17], b3 = bits[(nc + 3 * step) >> 17];
-    out[i] = int32_t(b0 << 31 | b1 << 30 | b2 << 29 | b3 << 28);
-    nc += 4 * step;
+typedef uint8_t v16u8 __attribute__((vector_size(16)));
+
+// The first n entries from out on take v; whole vectors are written, up
+// to kFillSlack entries more (n is at least 1).
+inline void fill_bytes(uint8_t* out, int n, const v16u8& v) {
+  std::memcpy(out, &v, sizeof v);
+  for (int j = 16; j < n; j += 16) std::memcpy(out + j, &v, sizeof v);
+}
+inline void fill_words(int32_t* out, int n, int32_t v) {
+  const v4i x = splat(v);
+  store4(out, x);
+  store4(out + 4, x);
+  for (int j = 8; j < n; j += 8) {
+    store4(out + j, x);
+    store4(out + j + 4, x);
   }
-  counter = nc;
+}
+
+// A counter that gains `step` (at most `width`) per sub-sample moves
+// through entries of `width` units, one entry per run of sub-samples. A run
+// that has just reached an entry leaves the counter less than one step
+// inside it, so the next run holds the most sub-samples an entry can (at
+// `longest`) or one fewer: the runs and the offsets into their entries
+// follow by one comparison each, with no division and without the counter
+// itself.
+struct EntryRuns {
+  uint64_t step, width, longest, span;  // span: the sub-samples of a shorter run, in units
+  EntryRuns(uint64_t step_, uint64_t width_)
+      : step(step_), width(width_), longest((width_ + step_ - 1) / step_), span((longest - 1) * step_) {}
+  // The run from `offset` units into an entry; `offset` becomes the next
+  // entry's.
+  uint64_t first(uint64_t& offset) const {
+    const uint64_t run = (width - offset + step - 1) / step;
+    offset = offset + run * step - width;
+    return run;
+  }
+  // Without a branch: which of the two lengths comes is data.
+  uint64_t next(uint64_t& offset) const {
+    const uint64_t shorter = offset + span >= width;
+    offset = offset + span + (step & (shorter - 1)) - width;
+    return longest - shorter;
+  }
+};
+
+// A noise bit per sub-sample, 0 or 1 (sub-sample s of frame i at byte
+// 4i + s), for n frames; advances the counter. Bit (counter >> 17) of the
+// stream holds for a run of sub-samples: for a slow noise (runs of four or
+// more) each run is filled at once, a fast one is read per sub-sample.
+constexpr uint32_t kNoiseBitWidth = 1u << 17;
+constexpr uint32_t kNoiseBits = 32768;
+void list_noise(uint8_t* out, int n, uint32_t& counter, uint32_t step) {
+  static constexpr v16u8 kBitFill[2] = {v16u8{}, v16u8{} + 1};
+  const uint8_t* bits = noise_bits().data();
+  const uint32_t nc = counter;
+  const int subs = 4 * n;
+  counter = nc + uint32_t(subs) * step;
+  if (step == 0) {
+    fill_bytes(out, subs, kBitFill[bits[nc >> 17]]);
+  } else if (step <= kNoiseBitWidth / 4) {
+    const EntryRuns runs(step, kNoiseBitWidth);
+    uint32_t bit = nc >> 17;
+    uint64_t offset = nc & (kNoiseBitWidth - 1);
+    uint64_t run = runs.first(offset);
+    for (int k = 0; k < subs;) {
+      fill_bytes(out + k, std::min(int(run), subs - k), kBitFill[bits[bit]]);
+      k += int(run);
+      bit = (bit + 1) & (kNoiseBits - 1);
+      run = runs.next(offset);
+    }
+  } else {
+    uint32_t c = nc;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t b0 = bits[c >> 17], b1 = bits[(c + step) >> 17];
+      const uint32_t b2 = bits[(c + 2 * step) >> 17], b3 = bits[(c + 3 * step) >> 17];
+      const uint32_t word = b0 | b1 << 8 | b2 << 16 | b3 << 24;
+      std::memcpy(out + 4 * i, &word, sizeof word);
+      c += 4 * step;
+    }
+  }
 }
 
 }  // namespace
@@ -224,18 +294,42 @@ void ssFmsynPsg::ListEnvelope(int32_t* out, int subs, uint32_t& counter) const {
   const uint64_t step = envelope_step_;
   const uint64_t second_row = (regs_[13] & 0x0B) != 0x0A ? kEnvelopeSecondRow : 0;
   uint64_t ec = counter;
-  for (int k = 0; k < subs;) {
-    const uint64_t entry = ec >> 24;
+  if (step == 0 || step > kEnvelopeEntry) {
+    // A standing envelope, or one that passes an entry each sub-sample.
+    for (int k = 0; k < subs;) {
+      const uint64_t entry = ec >> 24;
+      const int32_t minus_level = -envelope_shape_[entry];
+      const uint64_t to_next = ((entry + 1) << 24) - ec;
+      const uint64_t run = step ? (to_next + step - 1) / step : uint64_t(subs);
+      const int r = int(std::min<uint64_t>(run, uint64_t(subs - k)));
+      std::fill(out + k, out + k + r, minus_level);
+      k += r;
+      ec += uint64_t(r) * step;
+      if (ec >= kEnvelopeEnd) ec = (ec | second_row) & (kEnvelopeEnd - 1);
+    }
+    counter = uint32_t(ec);
+    return;
+  }
+  const EntryRuns runs(step, kEnvelopeEntry);
+  uint64_t entry = ec >> 24;
+  uint64_t start = ec & (kEnvelopeEntry - 1);  // offset into the entry at the run's start
+  uint64_t offset = start;
+  uint64_t run = runs.first(offset);
+  for (int k = 0;;) {
+    const int left = subs - k;
     const int32_t minus_level = -envelope_shape_[entry];
-    // Sub-samples until the counter reaches the next entry (at most 2^30,
-    // where it wraps).
-    const uint64_t to_next = ((entry + 1) << 24) - ec;
-    const uint64_t run = step ? (to_next + step - 1) / step : uint64_t(subs);
-    const int r = int(std::min<uint64_t>(run, uint64_t(subs - k)));
-    std::fill(out + k, out + k + r, minus_level);
-    k += r;
-    ec += uint64_t(r) * step;
-    if (ec >= kEnvelopeEnd) ec = (ec | second_row) & (kEnvelopeEnd - 1);
+    if (run >= uint64_t(left)) {
+      fill_words(out + k, left, minus_level);
+      ec = (entry << 24) + start + uint64_t(left) * step;
+      if (ec >= kEnvelopeEnd) ec = (ec | second_row) & (kEnvelopeEnd - 1);
+      break;
+    }
+    fill_words(out + k, int(run), minus_level);
+    k += int(run);
+    // Past entry 63 the counter wraps into the second row or to the start.
+    entry = entry + 1 < 64 ? entry + 1 : (second_row ? 32 : 0);
+    start = offset;
+    run = runs.next(offset);
   }
   counter = uint32_t(ec);
 }
@@ -320,8 +414,8 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
       fixed_base -= 4 * int32_t(output_level_[c]);
   }
 
-  alignas(16) int32_t noise_list[kBlock] = {};
-  alignas(16) int32_t env_list[kBlock * 4] = {};
+  alignas(16) uint8_t noise_list[kBlock * 4 + kFillSlack] = {};
+  alignas(16) int32_t env_list[kBlock * 4 + kFillSlack] = {};
   uint32_t nc = noise_counter_, ec = envelope_counter_;
   for (int done = 0; done < frames; done += kBlock) {
     const int n = std::min(kBlock, frames - done);
@@ -331,8 +425,9 @@ void ssFmsynPsg::MixLoop(int32_t* buffer, int frames) {
       v4i noise_high[4] = {}, twice_env[4] = {};
       v4i base = splat(fixed_base);
       if constexpr (kNoise) {
-        const v4i noise = load4(noise_list + 4 * g);
-        for (int s = 0; s < 4; ++s) noise_high[s] = (noise << s) >> 31;
+        v4i noise;
+        std::memcpy(&noise, noise_list + 16 * g, sizeof noise);
+        for (int s = 0; s < 4; ++s) noise_high[s] = (noise << (31 - 8 * s)) >> 31;
       }
       if constexpr (kEnvelope) {
         v4i minus_env[4];

@@ -172,4 +172,41 @@ TEST(EmuPsg, BlockRenderMatchesOneSampleAtATime) {
   }
 }
 
+// A channel with both its tone and its noise enabled hears the noise only
+// while the tone is high; the block render lets the noise wait through the
+// low halves and must still give every sample of the one-at-a-time render,
+// over long blocks and with a second channel on the noise or the envelope.
+TEST(EmuPsg, NoiseGatedByAToneMatchesOneSampleAtATime) {
+  struct Case {
+    uint32_t tone_period, noise_period, mixer;
+    bool envelope_on_b;
+  } cases[] = {
+      {253, 7, 0x36, false},   // A: tone and noise; B, C off
+      {1000, 1, 0x36, false},  // a long tone over a fast noise
+      {40, 31, 0x36, true},    // a short tone, a slow noise, B on the envelope
+      {253, 7, 0x34, false},   // B hears the noise all the time (its tone off)
+  };
+  for (const Case& c : cases) {
+    emupsg* one = emupsg_new(2 * 1789772, 44100);
+    emupsg* block = emupsg_new(2 * 1789772, 44100);
+    for (emupsg* p : {one, block}) {
+      emupsg_set_quality(p, 1);
+      emupsg_reset(p);
+      const uint32_t regs[][2] = {{0, c.tone_period & 0xFF}, {1, c.tone_period >> 8},
+                                  {2, 190},  {6, c.noise_period}, {7, c.mixer},
+                                  {8, 15},   {9, c.envelope_on_b ? 0x10u : 12u},
+                                  {11, 200}, {13, 14}};
+      for (const auto& r : regs) emupsg_write_reg(p, r[0], r[1]);
+    }
+    std::vector<int32_t> a(4410), b(4410);
+    for (int round = 0; round < 5; ++round) {
+      for (int32_t& v : a) v = emupsg_calc(one);
+      emupsg_calc_block(block, b.data(), uint32_t(b.size()));
+      ASSERT_EQ(a, b) << "tone " << c.tone_period << " noise " << c.noise_period << " round " << round;
+    }
+    emupsg_delete(one);
+    emupsg_delete(block);
+  }
+}
+
 }  // namespace
