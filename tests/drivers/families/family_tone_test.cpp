@@ -73,7 +73,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"atari", "atari/jedi_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
     {"casio", "casio/pv2000_driver_test.cpp"},
-    {"cave", "cave/cave68k_driver_test.cpp"},
     {"dynax", "dynax/dynax_opll_test.cpp"},
     {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
     {"eighting", "eighting/bbakraid_driver_test.cpp"},

@@ -1,0 +1,106 @@
+// Tone rows of the PC machines' players (drivers/pcmachines), the consoles'
+// (drivers/pcengine, drivers/snes) and the small arcade families whose
+// boards live in other families' folders or in their own (cave, marble,
+// sanritsu, technosoft, wintechno, woodplace).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "drivers/banpresto/airgallet_driver.h"
+#include "drivers/dataeast/karnov_driver.h"
+#include "drivers/face/sandscorpion_driver.h"
+#include "drivers/technosoft/hyperduel_driver.h"
+#include "tests/drivers/atari/m6502_program.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/cave/cave68k_fixture.h"
+#include "tests/drivers/cave/donpachi_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/sanritsu/jantotsu_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/technosoft/hyperduel_fixture.h"
+
+namespace tonetable {
+
+namespace {
+
+// dfeveron's game: its command loop's second routine keys voice 0 of the
+// YMZ280B on the looping square.
+boardtest::CatalogueTitle Cave68kTitle() {
+  const cave68ktest::Board& b = cave68ktest::kBoards[0];
+  std::vector<boardtest::Rom> roms;
+  std::vector<boardtest::Member> members =
+      cave68ktest::Files(b, cave68ktest::Game(b, cave68ktest::LoopAddress(b.name), true), roms);
+  return {.members = std::move(members), .roms = std::move(roms), .code = 0x10};
+}
+
+// DonPachi's request routine starts phrase 1 of the first MSM6295.
+boardtest::CatalogueTitle DonPachiTitle() {
+  return {.members = {{"game.bin", donpachitest::GameFile(true)},
+                      {"pcm1.bin", donpachitest::PhraseRom()},
+                      {"pcm2.bin", donpachitest::Pages(48, 0x41)}},
+          .roms = {{"code", "game.bin"}, {"pcm1", "pcm1.bin"}, {"pcm2", "pcm2.bin"}},
+          .code = 0x10};
+}
+
+// Hyper Duel's four interleaved ROMs; the sound program they upload keys
+// the YM2151 as it starts. Code 21 is an effect, queued in the ring the
+// program leaves unread.
+boardtest::CatalogueTitle HyperDuelTitle() {
+  using hyperdueltest::kSliceBase;
+  const auto roms = hyperdueltest::SplitRoms(hyperdueltest::MainSlice());
+  return {.members = {{"a.bin", roms[0]}, {"b.bin", roms[1]}, {"c.bin", roms[2]}, {"d.bin", roms[3]}},
+          .roms = {{"code", "a.bin", kSliceBase},
+                   {"code", "b.bin", kSliceBase + 2},
+                   {"code", "c.bin", kSliceBase + 4},
+                   {"code", "d.bin", kSliceBase + 6}},
+          .code = 21};
+}
+
+// Magical Error uploads its sound program from 68088h, the bytes of two
+// ROMs interleaved; the program keys the YM2413 at 800001h/800003h as it
+// starts and loops (SSP 3F00h, PC 0100h).
+boardtest::CatalogueTitle MagicalErrorTitle() {
+  boardtest::Image s(0x1000);
+  s.long_be(0x3F00).long_be(0x0100);
+  s.at(0x0100);
+  for (const auto& [reg, value] : boardtest::OpllToneWrites()) {
+    s.words({0x13FC, reg}).long_be(0x800001);
+    s.words({0x13FC, value}).long_be(0x800003);
+  }
+  s.words({0x60FE});  // BRA.S *
+  constexpr uint32_t kProgram = 0x68088;
+  return {.members = {{"even.bin", s.Half(true, s.bytes.size() / 2)}, {"odd.bin", s.Half(false, s.bytes.size() / 2)}},
+          .roms = {{"code", "even.bin", kProgram}, {"code", "odd.bin", kProgram + 1}},
+          .code = 21};
+}
+
+// A Karnov-family 6502 program: the NMI reads the latch and, for 10h,
+// writes the tone to the chip at `reg`/`data` (PHA / LDA latch / CMP #10h /
+// BEQ tone / JMP done / tone: writes / done: PLA / RTI); the IRQ stays
+// masked.
+boardtest::CatalogueTitle KarnovBoardTitle(uint16_t latch, const std::vector<std::pair<uint8_t, uint8_t>>& writes,
+                                           uint16_t reg, uint16_t data) {
+  boardtest::Image p = m6502test::Program(0x8000, 0x8100, 0x8400, false);
+  const std::vector<uint8_t> tone = m6502test::WritesStore(writes, reg, data);
+  const uint16_t done = static_cast<uint16_t>(0x8100 + 11 + tone.size());
+  p.at(0x8100).emit({0x48, 0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xF0, 0x03, 0x4C, uint8_t(done),
+                     uint8_t(done >> 8)});
+  p.emit(tone).emit({0x68, 0x40});
+  p.at(0x8400).emit({0x40});
+  return {.members = {{"sound.bin", p.bytes}}, .roms = {{"code", "sound.bin", 0}}, .code = 0x10};
+}
+
+}  // namespace
+
+std::vector<Row> RowsPcConsoles() {
+  return {
+      // The CAVE 68000 boards' YMZ280B square (dfeveron stands for them);
+      // DonPachi's phrase of 16 samples a period at its first MSM6295's
+      // 8,007 Hz.
+      {"cave", "dfeveron", &Cave68kTitle, {.hz = cave68ktest::kSquareHz, .lo_hz = 50, .hi_hz = 4000}},
+      {"cave", "donpachi", &DonPachiTitle, {.hz = 8007.0 / 16, .hi_hz = 2000}},
+  };
+}
+
+}  // namespace tonetable
