@@ -80,7 +80,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"f2system", "f2system/crospang_driver_test.cpp"},
     {"face", "face/sandscorpion_driver_test.cpp"},
     {"fuuki", "fuuki/fuuki_driver_test.cpp"},
-    {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
     {"msx", "msx/kss_driver_test.cpp"},
     {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},

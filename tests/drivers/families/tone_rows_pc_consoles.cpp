@@ -100,6 +100,14 @@ std::vector<Row> RowsPcConsoles() {
       // 8,007 Hz.
       {"cave", "dfeveron", &Cave68kTitle, {.hz = cave68ktest::kSquareHz, .lo_hz = 50, .hi_hz = 4000}},
       {"cave", "donpachi", &DonPachiTitle, {.hz = 8007.0 / 16, .hi_hz = 2000}},
+      // Hotdog Storm's NMI takes the code's low byte from port 40h and keys
+      // the YM2203 at ports 50h/51h.
+      {"marble", "hotdogst",
+       [] {
+         return Z80Title(boardtest::Z80NmiProgram(0x10000, 0xFFF0, {0xDB, 0x40}, 0x10,
+                                                  boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51)));
+       },
+       {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock)}},
   };
 }
 
