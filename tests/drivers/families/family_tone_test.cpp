@@ -99,7 +99,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"pcengine", "pcengine/hes_driver_test.cpp"},
     {"psikyo", "psikyo/psikyo_driver_test.cpp"},
     {"raizing", "raizing/raizing_driver_test.cpp"},
-    {"sanritsu", "sanritsu/jantotsu_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},
     {"sesame", "sesame/vastar_driver_test.cpp"},
     {"snes", "snes/spc_driver_test.cpp"},

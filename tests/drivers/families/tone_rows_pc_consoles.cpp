@@ -108,6 +108,16 @@ std::vector<Row> RowsPcConsoles() {
                                                   boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x50, 0x51)));
        },
        {.hz = boardtest::OpnToneHz(AirGalletDriver::kFmClock)}},
+      // Jantotsu's command loop hands the effect code to the game's effect
+      // routine, which starts the long sample: ADPCM steps up and down in
+      // turn, a square at half the MSM5205's 6 kHz.
+      {"sanritsu", "jantotsu",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"game.bin", jantotsufix::GameProgram()}, {"voice.bin", jantotsufix::LoudAdpcm()}},
+             .roms = {{"code", "game.bin"}, {"adpcm", "voice.bin"}}, .code = jantotsufix::kLongSample};
+       },
+       {.hz = 3000.0, .lo_hz = 1000, .hi_hz = 5000}},
   };
 }
 
