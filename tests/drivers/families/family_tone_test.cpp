@@ -105,7 +105,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
-    {"technosoft", "technosoft/hyperduel_driver_test.cpp"},
     {"tehkan", "tehkan/tehkan_boards_test.cpp"},
     {"universal", "universal/universal_test.cpp"},
     {"videosystem", "videosystem/videosystem_opna_test.cpp"},

@@ -118,6 +118,9 @@ std::vector<Row> RowsPcConsoles() {
              .roms = {{"code", "game.bin"}, {"adpcm", "voice.bin"}}, .code = jantotsufix::kLongSample};
        },
        {.hz = 3000.0, .lo_hz = 1000, .hi_hz = 5000}},
+      {"technosoft", "hyperduel", &HyperDuelTitle, {.hz = boardtest::OpmToneHz(HyperDuelDriver::kOpmClock)}},
+      {"technosoft", "magerror", &MagicalErrorTitle,
+       {.hz = 440.0 * HyperDuelDriver::kOpllClock / 3579545.0}},
   };
 }
 
