@@ -121,6 +121,14 @@ std::vector<Row> RowsPcConsoles() {
       {"technosoft", "hyperduel", &HyperDuelTitle, {.hz = boardtest::OpmToneHz(HyperDuelDriver::kOpmClock)}},
       {"technosoft", "magerror", &MagicalErrorTitle,
        {.hz = 440.0 * HyperDuelDriver::kOpllClock / 3579545.0}},
+      // Magical Cat's NMI reads port 80h (the boot's EFh first) and keys the
+      // YMF286's FM tone at E000h/E001h.
+      {"wintechno", "mcatadv",
+       [] {
+         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x80}, 0x10,
+                                                  boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001)));
+       },
+       {.hz = neogeotest::FmHz() * SandScorpionDriver::kOpnbClock / 8000000.0}},
   };
 }
 
