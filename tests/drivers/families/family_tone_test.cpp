@@ -108,7 +108,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"tehkan", "tehkan/tehkan_boards_test.cpp"},
     {"universal", "universal/universal_test.cpp"},
     {"videosystem", "videosystem/videosystem_opna_test.cpp"},
-    {"woodplace", "dataeast/karnov_driver_test.cpp"},
 };
 // Subtypes of the families not in kElsewhere that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps

@@ -129,6 +129,15 @@ std::vector<Row> RowsPcConsoles() {
                                                   boardtest::Z80WritesStore(neogeotest::FmToneWrites(), 0xE000, 0xE001)));
        },
        {.hz = neogeotest::FmHz() * SandScorpionDriver::kOpnbClock / 8000000.0}},
+      // Fire Trap's latch is at 3400h and its YM3526 at 1000h; The Deep's
+      // latch at 3000h and its YM2203, at twice the Karnov boards' clock, at
+      // 0800h.
+      {"woodplace", "firetrap",
+       [] { return KarnovBoardTitle(0x3400, boardtest::OplToneWrites(), 0x1000, 0x1001); },
+       {.hz = boardtest::OplToneHz(KarnovDriver::kOplClock)}},
+      {"woodplace", "thedeep",
+       [] { return KarnovBoardTitle(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x0801); },
+       {.hz = boardtest::OpnToneHz(2.0 * KarnovDriver::kOpnClock)}},
   };
 }
 
