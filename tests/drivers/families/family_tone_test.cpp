@@ -96,7 +96,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"pc98vx", "pcmachines/pc98vx_test.cpp"},
     {"pcat", "pcmachines/dos_players_test.cpp"},
     {"pcatdos", "pcmachines/dos_players_test.cpp"},
-    {"pcengine", "pcengine/hes_driver_test.cpp"},
     {"psikyo", "psikyo/psikyo_driver_test.cpp"},
     {"raizing", "raizing/raizing_driver_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},

@@ -15,6 +15,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/cave/donpachi_fixture.h"
+#include "tests/drivers/pcengine/hes_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -138,6 +139,14 @@ std::vector<Row> RowsPcConsoles() {
       {"woodplace", "thedeep",
        [] { return KarnovBoardTitle(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x0801); },
        {.hz = boardtest::OpnToneHz(2.0 * KarnovDriver::kOpnClock)}},
+      // The HES rip's init keys PSG channel 1 for song 1A5h.
+      {"pcengine", "hes",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"rip.hes", hestest::HesFile(hestest::DataBlock(), 0, hestest::kDataSize)}},
+             .roms = {{"code", "rip.hes", 0}}, .code = 0x1A5};
+       },
+       {.hz = hestest::kToneHz, .skip = 0.4, .fft = 32768}},
   };
 }
 
