@@ -28,7 +28,9 @@
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "sound/chips/snesapu_library.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/sound/chips/snesapu/fake_snesapu.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -100,7 +102,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"raizing", "raizing/raizing_driver_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},
     {"sesame", "sesame/vastar_driver_test.cpp"},
-    {"snes", "snes/spc_driver_test.cpp"},
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
@@ -232,6 +233,11 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
     }
     std::map<std::string, boardtest::CataloguePlay> out;
     ssRegisterProgramDrivers();  // another test of the program may have cleared the registry
+    // The SPC rows' sound library: the stand-in, loaded here by its path at
+    // its default release, so that the player's load by the library's usual
+    // name (snesapu_dll's default) finds it.
+    snesfake::Control snesapu{SNESAPU_FAKE_PATH};
+    if (snesapu.ok()) snesapu.reset(snesapu::kCallbackExportVersion);
     for (const Sitting& s : sittings) {
       std::vector<boardtest::CataloguePlay> plays = boardtest::PlayThroughCatalogue(s.titles);
       for (size_t i = 0; i < s.names.size(); ++i) out[s.names[i]] = std::move(plays[i]);

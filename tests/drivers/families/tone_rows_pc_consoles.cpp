@@ -20,6 +20,7 @@
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/technosoft/hyperduel_fixture.h"
+#include "tests/sound/chips/snesapu/fake_snesapu.h"
 
 namespace tonetable {
 
@@ -76,6 +77,8 @@ boardtest::CatalogueTitle MagicalErrorTitle() {
           .code = 21};
 }
 
+constexpr uint16_t kSpcPitchOne = 0x0080, kSpcPitchTwo = 0x0100;
+
 // A Karnov-family 6502 program: the NMI reads the latch and, for 10h,
 // writes the tone to the chip at `reg`/`data` (PHA / LDA latch / CMP #10h /
 // BEQ tone / JMP done / tone: writes / done: PLA / RTI); the IRQ stays
@@ -90,6 +93,17 @@ boardtest::CatalogueTitle KarnovBoardTitle(uint16_t latch, const std::vector<std
   p.emit(tone).emit({0x68, 0x40});
   p.at(0x8400).emit({0x40});
   return {.members = {{"sound.bin", p.bytes}}, .roms = {{"code", "sound.bin", 0}}, .code = 0x10};
+}
+
+// Two snapshots in the SPC layout, each an item at its code; the stand-in
+// sound library plays voice 0 at the snapshot's pitch.
+boardtest::CatalogueTitle SpcTitle() {
+  auto bytes = [](uint16_t pitch) {
+    const std::string s = snesfake::Snapshot(pitch);
+    return std::vector<uint8_t>(s.begin(), s.end());
+  };
+  return {.members = {{"one.spc", bytes(kSpcPitchOne)}, {"two.spc", bytes(kSpcPitchTwo)}},
+          .roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}}, .code = 2};
 }
 
 }  // namespace
@@ -139,7 +153,8 @@ std::vector<Row> RowsPcConsoles() {
       {"woodplace", "thedeep",
        [] { return KarnovBoardTitle(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x0801); },
        {.hz = boardtest::OpnToneHz(2.0 * KarnovDriver::kOpnClock)}},
-      // The HES rip's init keys PSG channel 1 for song 1A5h.
+      // The HES rip's init keys PSG channel 1 for song 1A5h; the SPC title
+      // plays its second snapshot.
       {"pcengine", "hes",
        [] {
          return boardtest::CatalogueTitle{
@@ -147,6 +162,7 @@ std::vector<Row> RowsPcConsoles() {
              .roms = {{"code", "rip.hes", 0}}, .code = 0x1A5};
        },
        {.hz = hestest::kToneHz, .skip = 0.4, .fft = 32768}},
+      {"snes", "spc", &SpcTitle, {.hz = snesfake::ToneHz(kSpcPitchTwo), .lo_hz = 0}},
   };
 }
 
