@@ -95,7 +95,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"pc9821", "pcmachines/pc9821_test.cpp"},
     {"pc9821dos", "pcmachines/dos_players_test.cpp"},
     {"pc98dos", "pcmachines/dos_players_test.cpp"},
-    {"pc98vx", "pcmachines/pc98vx_test.cpp"},
     {"pcat", "pcmachines/dos_players_test.cpp"},
     {"pcatdos", "pcmachines/dos_players_test.cpp"},
     {"psikyo", "psikyo/psikyo_driver_test.cpp"},

@@ -1,7 +1,10 @@
 // Tone rows of the PC machines' players (drivers/pcmachines), the consoles'
 // (drivers/pcengine, drivers/snes) and the small arcade families whose
 // boards live in other families' folders or in their own (cave, marble,
-// sanritsu, technosoft, wintechno, woodplace).
+// sanritsu, technosoft, wintechno, woodplace). The PC machines play the
+// assembled programs of tests/drivers/pcmachines/programs: their own
+// players on every board, and on each DOS the resident .COM whose data file
+// names the chip.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -10,13 +13,16 @@
 #include "drivers/banpresto/airgallet_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/face/sandscorpion_driver.h"
+#include "drivers/pcmachines/riverh98_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/cave/donpachi_fixture.h"
-#include "tests/drivers/pcengine/hes_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/pcengine/hes_fixture.h"
+#include "tests/drivers/pcmachines/dos_tone_fixture.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/technosoft/hyperduel_fixture.h"
@@ -106,6 +112,109 @@ boardtest::CatalogueTitle SpcTitle() {
           .roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}}, .code = 2};
 }
 
+// A PC machine's player program at 600h, played with song 5: channel 1 at
+// F-number 1040, block 5 of the chip at the board's OPN ports, or the
+// AdLib's YM3812.
+boardtest::CatalogueTitle PlayerTitle(const char* program, bool opl = false) {
+  return {.members = pcplayertest::PlayerMembers(program, opl), .roms = pcplayertest::PlayerItems(), .code = 5};
+}
+const boardtest::ToneCheck kPlayerOpn = {.hz = pcplayertest::OpnHz(pcplayertest::kFnum, 5), .hi_hz = 4000};
+const boardtest::ToneCheck kPlayerOpl = {.hz = dostone::OplHz(5), .hi_hz = 4000};
+// The SOUND ORCHESTRA V's Y8950 runs at the YM2203's clock.
+constexpr double kY8950Clock = 3993600.0;
+const boardtest::ToneCheck kPlayerY8950 = {.hz = dostone::OplHz(5, kY8950Clock), .hi_hz = 4000};
+
+// A DOS player's title: the DOS boots, its shell line starts the .COM, and
+// code 2's console text keys block 5 at the chip the data file names.
+boardtest::CatalogueTitle DosOpnTitle(uint16_t address_port = 0x188, uint16_t data_port = 0x18A) {
+  return {.members = pcplayertest::DosOpnMembers(address_port, data_port), .roms = pcplayertest::DosOpnItems(),
+          .code = 2};
+}
+boardtest::CatalogueTitle DosAdLibTitle() {
+  return {.members = pcplayertest::DosAdLibMembers(), .roms = pcplayertest::DosAdLibItems(), .code = 2};
+}
+// The boot takes a while before the song's text reaches the program.
+const boardtest::ToneCheck kDosOpn = {.hz = dostone::OpnHz(5), .skip = 0.3, .hi_hz = 4000};
+const boardtest::ToneCheck kDosOpl = {.hz = dostone::OplHz(5), .skip = 0.3, .hi_hz = 4000};
+
+// The same program on another chip: its data file, and code 2's text.
+boardtest::CatalogueTitle DosChipTitle(const std::vector<uint8_t>& data, const std::string& key,
+                                       std::vector<std::pair<std::string, int>> options = {}) {
+  return {.members = {{"TONE.COM", pcplayertest::ProgramFile("dos_tone")}, {"CHIP.DAT", data}},
+          .roms = {{"file", "TONE.COM", 0x1000}, {"file", "CHIP.DAT", 5}, {"conin", key, 2}, {"shell", "tone", 0}},
+          .options = std::move(options),
+          .code = 2};
+}
+// An OPL elsewhere than the AdLib's ports.
+boardtest::CatalogueTitle DosOplTitle(uint16_t address_port, uint16_t data_port) {
+  return DosChipTitle(dostone::OplDataAt(address_port, data_port), dostone::OplKeyText(5));
+}
+
+// A chip the programs reach by (register, value) pairs: its ports, the
+// pairs that set it up, key its tone and stop it.
+using Pairs = std::vector<std::pair<uint8_t, uint8_t>>;
+struct PairsChip {
+  uint16_t address_port, data_port;
+  Pairs setup, key, stop;
+};
+
+// On a DOS machine: the data file sets the chip up and holds the stop;
+// code 2's text keys it.
+boardtest::CatalogueTitle DosPairsTitle(const PairsChip& c, std::vector<std::pair<std::string, int>> options = {}) {
+  return DosChipTitle(dostone::ChipData(c.address_port, c.data_port, c.setup, c.stop), dostone::PairsText(c.key),
+                      std::move(options));
+}
+
+// On a machine's own player (programs/pairs_player*.s): song 5 names the
+// ports, then the stop's pairs, then the select's.
+boardtest::CatalogueTitle PairsPlayerTitle(const char* program, const PairsChip& c,
+                                           std::vector<std::pair<std::string, int>> options = {}) {
+  Pairs select = c.setup;
+  select.insert(select.end(), c.key.begin(), c.key.end());
+  return {.members = {{"player.bin", pcplayertest::ProgramFile(program)},
+                      {"song5.bin", dostone::ChipData(c.address_port, c.data_port, c.stop, select)}},
+          .roms = {{"code", "player.bin", 0x600}, {"bgm", "song5.bin", 5}},
+          .options = std::move(options),
+          .code = 5};
+}
+
+// The PC-9801's beep: port 35h's bit 3 clear turns it on, and 8253 counter
+// 1 (3FDBh, low then high as at power-on) divides the 8 MHz family's
+// 2,457,600 Hz (the "cpuclock" option chooses the family) by 1000.
+const PairsChip kPc98Beep = {0x35, 0x3FDB, {}, {{0x00, 0xE8}, {0x00, 0x03}}, {{0x08, 0x00}}};
+const std::vector<std::pair<std::string, int>> kPc98BeepClock = {{"cpuclock", 2457600}};
+constexpr double kPc98BeepHz = 2457600.0 / 1000;
+
+// The PC/AT's speaker: port 61h's gate and data bits on, 8253 counter 2
+// (42h) dividing 1,193,182 Hz by 1193.
+const PairsChip kPcAtBeep = {0x61, 0x42, {}, {{0x03, 0xA9}, {0x03, 0x04}}, {{0x01, 0x00}}};
+constexpr double kPcAtBeepHz = 1193182.0 / 1193;
+
+// The Game Blaster's first SAA1099 (address 221h, data 220h): channel 0 at
+// full amplitude, octave 4, the sound on; the key sets frequency 80h and
+// enables the channel: clock / 512 x 2^4 / (511 - 80h).
+const PairsChip kGameBlaster = {0x221, 0x220, {{0x00, 0xFF}, {0x10, 0x04}, {0x1C, 0x01}},
+                                {{0x08, 0x80}, {0x14, 0x01}}, {{0x14, 0x00}}};
+constexpr double kGameBlasterHz = 7159090.0 / 512 * 16 / (511 - 0x80);
+
+// An SN76489 at one port (the Tandy's C0h, the PS/1's 205h): tone 0 at
+// period 254, full level (the last byte written twice, as pairs go).
+PairsChip Dcsg(uint16_t port) {
+  const std::vector<uint8_t> b = boardtest::Sn76489ToneBytes(254);
+  return {port, port, {}, {{b[0], b[1]}, {b[2], b[2]}}, {{0x9F, 0x9F}}};
+}
+double DcsgHz(double clock) { return clock / (32.0 * 254); }
+
+
+// The RIVER HILL game's play entry copies song 5 and keys its note from the
+// YM2608's timer A.
+boardtest::CatalogueTitle RiverHillTitle() {
+  return {.members = {{"game.bin", pcplayertest::RiverHillGame(RiverH98::kBurai)},
+                      {"song5.bin", pcplayertest::RiverHillSong(pcplayertest::kFnum, 5, 0x55)}},
+          .roms = {{"code", "game.bin", 0}, {"bgm", "song5.bin", 5}},
+          .code = 5};
+}
+
 }  // namespace
 
 std::vector<Row> RowsPcConsoles() {
@@ -163,6 +272,24 @@ std::vector<Row> RowsPcConsoles() {
        },
        {.hz = hestest::kToneHz, .skip = 0.4, .fft = 32768}},
       {"snes", "spc", &SpcTitle, {.hz = snesfake::ToneHz(kSpcPitchTwo), .lo_hz = 0}},
+      // The PC-9801 player on its boards: the 26K's YM2203, the YM2608 of the
+      // SPEAK BOARD, of the 86 board (its PCM beside) and of the OTOMICHAN
+      // boards (their YM3438s beside), the SXM-F's YMF288 and the SOUND
+      // ORCHESTRA's YM2203 (a YM3812 beside) at 188h/18Ah. The SOUND
+      // ORCHESTRA V's YM2203 is wired to the right alone, so its Y8950
+      // plays, at the YM2203's 3.9936 MHz; the SOUND BLASTER16's YMF262 and
+      // the beep have programs of their own.
+      {"pc98vx", "opn", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "opna", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "86", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "otomichan", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "86+otomix2", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "opn3l", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "soundorchestra", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc98vx", "soundorchestrav", [] { return PlayerTitle("opl_player_98y", true); }, kPlayerY8950},
+      {"pc98vx", "soundblaster16", [] { return PlayerTitle("opl_player_98sb", true); }, kPlayerOpl},
+      {"pc98vx", "beep", [] { return PairsPlayerTitle("pairs_player", kPc98Beep, kPc98BeepClock); },
+       {.hz = kPc98BeepHz}},
   };
 }
 
