@@ -92,7 +92,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"pc88va", "pcmachines/pc88va_test.cpp"},
     {"pc88vados", "pcmachines/dos_players_test.cpp"},
     {"pc98", "pcmachines/pc98vx_test.cpp"},
-    {"pc9821", "pcmachines/pc9821_test.cpp"},
     {"pc9821dos", "pcmachines/dos_players_test.cpp"},
     {"pc98dos", "pcmachines/dos_players_test.cpp"},
     {"pcat", "pcmachines/dos_players_test.cpp"},

@@ -290,6 +290,17 @@ std::vector<Row> RowsPcConsoles() {
       {"pc98vx", "soundblaster16", [] { return PlayerTitle("opl_player_98sb", true); }, kPlayerOpl},
       {"pc98vx", "beep", [] { return PairsPlayerTitle("pairs_player", kPc98Beep, kPc98BeepClock); },
        {.hz = kPc98BeepHz}},
+      // The PC-9821 runs the same programs on the IA-32 core, on its own
+      // boards.
+      {"pc9821", "opn", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "opna", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "86", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "otomichan", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "86+otomix2", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "opn3l", [] { return PlayerTitle("opn_player"); }, kPlayerOpn},
+      {"pc9821", "soundblaster16", [] { return PlayerTitle("opl_player_98sb", true); }, kPlayerOpl},
+      {"pc9821", "beep", [] { return PairsPlayerTitle("pairs_player", kPc98Beep, kPc98BeepClock); },
+       {.hz = kPc98BeepHz}},
   };
 }
 
