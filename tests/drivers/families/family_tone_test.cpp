@@ -89,7 +89,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"nintendo", "nintendo/popeye_test.cpp"},
     {"nmk", "nmk/nmk004_driver_test.cpp"},
     {"orca", "orca/zodiack_driver_test.cpp"},
-    {"pc88va", "pcmachines/pc88va_test.cpp"},
     {"pc88vados", "pcmachines/dos_players_test.cpp"},
     {"pc98", "pcmachines/pc98vx_test.cpp"},
     {"pc9821dos", "pcmachines/dos_players_test.cpp"},

@@ -301,6 +301,9 @@ std::vector<Row> RowsPcConsoles() {
       {"pc9821", "soundblaster16", [] { return PlayerTitle("opl_player_98sb", true); }, kPlayerOpl},
       {"pc9821", "beep", [] { return PairsPlayerTitle("pairs_player", kPc98Beep, kPc98BeepClock); },
        {.hz = kPc98BeepHz}},
+      // The PC-88VA's build keys its YM2203 or YM2608 at 44h/45h.
+      {"pc88va", "opn", [] { return PlayerTitle("opn_player_va"); }, kPlayerOpn},
+      {"pc88va", "opna", [] { return PlayerTitle("opn_player_va"); }, kPlayerOpn},
   };
 }
 
