@@ -93,7 +93,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"pc98", "pcmachines/pc98vx_test.cpp"},
     {"pc9821dos", "pcmachines/dos_players_test.cpp"},
     {"pc98dos", "pcmachines/dos_players_test.cpp"},
-    {"pcat", "pcmachines/dos_players_test.cpp"},
     {"pcatdos", "pcmachines/dos_players_test.cpp"},
     {"psikyo", "psikyo/psikyo_driver_test.cpp"},
     {"raizing", "raizing/raizing_driver_test.cpp"},

@@ -304,6 +304,16 @@ std::vector<Row> RowsPcConsoles() {
       // The PC-88VA's build keys its YM2203 or YM2608 at 44h/45h.
       {"pc88va", "opn", [] { return PlayerTitle("opn_player_va"); }, kPlayerOpn},
       {"pc88va", "opna", [] { return PlayerTitle("opn_player_va"); }, kPlayerOpn},
+      // The PC/AT's build keys the AdLib's YM3812 at 388h/389h, where the
+      // SOUND BLASTER PRO has its first YM3812 and the SOUND BLASTER16 its
+      // YMF262's first bank; the other cards through the pairs player.
+      {"pcat", "adlib", [] { return PlayerTitle("opl_player_at", true); }, kPlayerOpl},
+      {"pcat", "soundblasterpro", [] { return PlayerTitle("opl_player_at", true); }, kPlayerOpl},
+      {"pcat", "soundblaster16", [] { return PlayerTitle("opl_player_at", true); }, kPlayerOpl},
+      {"pcat", "gameblaster", [] { return PairsPlayerTitle("pairs_player_at", kGameBlaster); }, {.hz = kGameBlasterHz}},
+      {"pcat", "tandy", [] { return PairsPlayerTitle("pairs_player_at", Dcsg(0xC0)); }, {.hz = DcsgHz(3579545.0)}},
+      {"pcat", "ps1", [] { return PairsPlayerTitle("pairs_player_at", Dcsg(0x205)); }, {.hz = DcsgHz(4000000.0)}},
+      {"pcat", "beep", [] { return PairsPlayerTitle("pairs_player_at", kPcAtBeep); }, {.hz = kPcAtBeepHz}},
   };
 }
 
