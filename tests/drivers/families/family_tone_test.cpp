@@ -90,7 +90,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"nmk", "nmk/nmk004_driver_test.cpp"},
     {"orca", "orca/zodiack_driver_test.cpp"},
     {"pc88vados", "pcmachines/dos_players_test.cpp"},
-    {"pc98", "pcmachines/pc98vx_test.cpp"},
     {"pc9821dos", "pcmachines/dos_players_test.cpp"},
     {"pc98dos", "pcmachines/dos_players_test.cpp"},
     {"pcatdos", "pcmachines/dos_players_test.cpp"},

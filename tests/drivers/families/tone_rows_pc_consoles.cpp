@@ -314,6 +314,9 @@ std::vector<Row> RowsPcConsoles() {
       {"pcat", "tandy", [] { return PairsPlayerTitle("pairs_player_at", Dcsg(0xC0)); }, {.hz = DcsgHz(3579545.0)}},
       {"pcat", "ps1", [] { return PairsPlayerTitle("pairs_player_at", Dcsg(0x205)); }, {.hz = DcsgHz(4000000.0)}},
       {"pcat", "beep", [] { return PairsPlayerTitle("pairs_player_at", kPcAtBeep); }, {.hz = kPcAtBeepHz}},
+      // The RIVER HILL games (burai stands for rashin, whose path is the
+      // same).
+      {"pc98", "burai", &RiverHillTitle, kPlayerOpn},
   };
 }
 
