@@ -317,6 +317,38 @@ std::vector<Row> RowsPcConsoles() {
       // The RIVER HILL games (burai stands for rashin, whose path is the
       // same).
       {"pc98", "burai", &RiverHillTitle, kPlayerOpn},
+      // The DOS players on each machine and board: the chip at the OPN
+      // ports, the Y8950, the YMF262, the beep.
+      {"pc98dos", "opn", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "opna", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "86", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "otomichan", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "86+otomix2", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "opn3l", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "soundorchestra", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc98dos", "soundorchestrav", [] { return DosOplTitle(0x18C, 0x18E); },
+       {.hz = dostone::OplHz(5, kY8950Clock), .skip = 0.3, .hi_hz = 4000}},
+      {"pc98dos", "soundblaster16", [] { return DosOplTitle(0x20D2, 0x21D2); }, kDosOpl},
+      {"pc98dos", "beep", [] { return DosPairsTitle(kPc98Beep, kPc98BeepClock); }, {.hz = kPc98BeepHz, .skip = 0.3}},
+      {"pc9821dos", "opn", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "opna", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "86", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "otomichan", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "86+otomix2", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "opn3l", [] { return DosOpnTitle(); }, kDosOpn},
+      {"pc9821dos", "soundblaster16", [] { return DosOplTitle(0x20D2, 0x21D2); }, kDosOpl},
+      {"pc9821dos", "beep", [] { return DosPairsTitle(kPc98Beep, kPc98BeepClock); }, {.hz = kPc98BeepHz, .skip = 0.3}},
+      {"pc88vados", "opn", [] { return DosOpnTitle(0x44, 0x45); }, kDosOpn},
+      {"pc88vados", "opna", [] { return DosOpnTitle(0x44, 0x45); }, kDosOpn},
+      // The PC/AT's DOS player on the AdLib and the SOUND BLASTERs' OPLs, the
+      // Game Blaster, the Tandy's and the PS/1's SN76489 and the speaker.
+      {"pcatdos", "adlib", &DosAdLibTitle, kDosOpl},
+      {"pcatdos", "soundblasterpro", &DosAdLibTitle, kDosOpl},
+      {"pcatdos", "soundblaster16", &DosAdLibTitle, kDosOpl},
+      {"pcatdos", "gameblaster", [] { return DosPairsTitle(kGameBlaster); }, {.hz = kGameBlasterHz, .skip = 0.3}},
+      {"pcatdos", "tandy", [] { return DosPairsTitle(Dcsg(0xC0)); }, {.hz = DcsgHz(3579545.0), .skip = 0.3}},
+      {"pcatdos", "ps1", [] { return DosPairsTitle(Dcsg(0x205)); }, {.hz = DcsgHz(4000000.0), .skip = 0.3}},
+      {"pcatdos", "beep", [] { return DosPairsTitle(kPcAtBeep); }, {.hz = kPcAtBeepHz, .skip = 0.3}},
   };
 }
 
