@@ -113,6 +113,9 @@ void BM_Fixture(benchmark::State& state, const tonetable::Row* row) {
 void RegisterFixtureRows(bool all) {
   std::set<std::string> families;
   for (const tonetable::Row& row : tonetable::Rows()) {
+    // The SPC row plays the stand-in sound library, which times nothing of
+    // ours.
+    if (std::strcmp(row.family, "snes") == 0) continue;
     const bool first = families.insert(row.family).second;
     if (!all && !first && !Extra(row)) continue;
     benchmark::RegisterBenchmark(("BM_Fixture/" + tonetable::RowName(row)).c_str(), BM_Fixture, &row)

@@ -61,6 +61,7 @@ std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();
 std::vector<Row> RowsNToS();
+std::vector<Row> RowsPcConsoles();
 std::vector<Row> RowsSega();
 std::vector<Row> RowsTaito();
 std::vector<Row> RowsTToZ();

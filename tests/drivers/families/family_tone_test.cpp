@@ -28,7 +28,9 @@
 #include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/families/driver_families.h"
+#include "sound/chips/snesapu_library.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/sound/chips/snesapu/fake_snesapu.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -73,7 +75,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"atari", "atari/jedi_driver_test.cpp"},
     {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
     {"casio", "casio/pv2000_driver_test.cpp"},
-    {"cave", "cave/cave68k_driver_test.cpp"},
     {"dynax", "dynax/dynax_opll_test.cpp"},
     {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
     {"eighting", "eighting/bbakraid_driver_test.cpp"},
@@ -81,7 +82,6 @@ constexpr Elsewhere kElsewhere[] = {
     {"f2system", "f2system/crospang_driver_test.cpp"},
     {"face", "face/sandscorpion_driver_test.cpp"},
     {"fuuki", "fuuki/fuuki_driver_test.cpp"},
-    {"marble", "banpresto/airgallet_driver_test.cpp"},
     {"megadrive", "sega/megadrive_m68k_test.cpp"},
     {"msx", "msx/kss_driver_test.cpp"},
     {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},
@@ -89,31 +89,16 @@ constexpr Elsewhere kElsewhere[] = {
     {"nintendo", "nintendo/popeye_test.cpp"},
     {"nmk", "nmk/nmk004_driver_test.cpp"},
     {"orca", "orca/zodiack_driver_test.cpp"},
-    {"pc88va", "pcmachines/pc88va_test.cpp"},
-    {"pc88vados", "pcmachines/dos_players_test.cpp"},
-    {"pc98", "pcmachines/pc98vx_test.cpp"},
-    {"pc9821", "pcmachines/pc9821_test.cpp"},
-    {"pc9821dos", "pcmachines/dos_players_test.cpp"},
-    {"pc98dos", "pcmachines/dos_players_test.cpp"},
-    {"pc98vx", "pcmachines/pc98vx_test.cpp"},
-    {"pcat", "pcmachines/dos_players_test.cpp"},
-    {"pcatdos", "pcmachines/dos_players_test.cpp"},
-    {"pcengine", "pcengine/hes_driver_test.cpp"},
     {"psikyo", "psikyo/psikyo_driver_test.cpp"},
     {"raizing", "raizing/raizing_driver_test.cpp"},
-    {"sanritsu", "sanritsu/jantotsu_test.cpp"},
     {"sega", "sega/pico_driver_test.cpp"},
     {"sesame", "sesame/vastar_driver_test.cpp"},
-    {"snes", "snes/spc_driver_test.cpp"},
     {"sunsoft", "sunsoft/sunsoft_test.cpp"},
     {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
     {"technos", "technos/ddragon_driver_test.cpp"},
-    {"technosoft", "technosoft/hyperduel_driver_test.cpp"},
     {"tehkan", "tehkan/tehkan_boards_test.cpp"},
     {"universal", "universal/universal_test.cpp"},
     {"videosystem", "videosystem/videosystem_opna_test.cpp"},
-    {"wintechno", "face/sandscorpion_driver_test.cpp"},
-    {"woodplace", "dataeast/karnov_driver_test.cpp"},
 };
 // Subtypes of the families not in kElsewhere that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps
@@ -239,6 +224,11 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
     }
     std::map<std::string, boardtest::CataloguePlay> out;
     ssRegisterProgramDrivers();  // another test of the program may have cleared the registry
+    // The SPC rows' sound library: the stand-in, loaded here by its path at
+    // its default release, so that the player's load by the library's usual
+    // name (snesapu_dll's default) finds it.
+    snesfake::Control snesapu{SNESAPU_FAKE_PATH};
+    if (snesapu.ok()) snesapu.reset(snesapu::kCallbackExportVersion);
     for (const Sitting& s : sittings) {
       std::vector<boardtest::CataloguePlay> plays = boardtest::PlayThroughCatalogue(s.titles);
       for (size_t i = 0; i < s.names.size(); ++i) out[s.names[i]] = std::move(plays[i]);

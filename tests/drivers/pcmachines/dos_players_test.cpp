@@ -3,8 +3,8 @@
 // voice from a data file open as handle 5, hooks INT 7Fh and keys the tone
 // its song's "conin" text names, on the PC-9801 and the PC-88VA; the
 // factories' words; the init code, the default request handler and the
-// archive error; the PC-88VA DOS's differences; and the same titles chosen
-// in the catalogue.
+// archive error; and the PC-88VA DOS's differences. The titles chosen in
+// the catalogue are rows of the family tone table.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +21,8 @@
 #include "cpu/kit/ia32/ia32.h"
 #include "machines/cpu286/i286.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -31,26 +31,19 @@ using boardtest::Rom;
 
 std::vector<uint8_t> Program() { return dostone::Program(PCMACHINES_PROGRAMS_DIR); }
 using dostone::OpnKeyText;
-using dostone::OpnData;
 using dostone::OpnHz;
-using dostone::OplData;
 using dostone::OplHz;
-using dostone::OplKeyText;
 
-// The chip's ports: the 26K board's, or the PC-88VA's.
-std::vector<boardtest::Member> Members(uint16_t address_port = 0x188, uint16_t data_port = 0x18A) {
-  return {{"TONE.COM", Program()}, {"OPN.DAT", OpnData(address_port, data_port)}};
-}
-std::vector<Rom> Items() {
-  return {{"file", "TONE.COM", 0x1000}, {"file", "OPN.DAT", 5}, {"conin", OpnKeyText(4), 1},
-          {"conin", OpnKeyText(5), 2},     {"shell", "tone", 0}};
-}
+using pcplayertest::DosAdLibItems;
+using pcplayertest::DosAdLibMembers;
+using pcplayertest::DosOpnItems;
+using pcplayertest::DosOpnMembers;
 
 struct PC98DOSTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_pcmachines);
     ASSERT_FALSE(Program().empty()) << "the assembled DOS program is missing";
-    MakeArchive("pc98dos", Members());
+    MakeArchive("pc98dos", DosOpnMembers());
   }
   PC98DOS* Open(const std::string& family, const std::string& type, const std::vector<Rom>& roms,
                 const std::vector<std::pair<std::string, int>>& options = {}) {
@@ -71,7 +64,7 @@ struct PC98DOSTest : boardtest::BoardTest {
 };
 
 TEST_F(PC98DOSTest, ConsoleTextOfTheSongKeysTheToneAndStopSilences) {
-  PC98DOS* d = Open("pc98dos", "opn", Items());
+  PC98DOS* d = Open("pc98dos", "opn", DosOpnItems());
   ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "PC-9801VX(DOS)");
   EXPECT_EQ(d->Board(), 1);
@@ -114,7 +107,7 @@ TEST_F(PC98DOSTest, TypeWordsAndTheirBoards) {
                        Case{"pc9821dos", "asb", 9}, Case{"pc9821dos", "amd98opn", -1}}) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
     ssSoundTask::DestroyInstance();
-    Entry(c.family, c.type, "pc98dos", Items());
+    Entry(c.family, c.type, "pc98dos", DosOpnItems());
     const bool opened = Start();
     if (c.board < 0) {
       EXPECT_FALSE(opened && dynamic_cast<PCH*>(task().GetDriver()));
@@ -174,7 +167,7 @@ TEST_F(PC98DOSTest, FileItemsAreOpenAsTheirHandlesAndMissingOnesAreSkipped) {
 }
 
 TEST_F(PC98DOSTest, NoArchiveFailsOpen) {
-  Entry("pc98dos", "opn", "", Items());
+  Entry("pc98dos", "opn", "", DosOpnItems());
   EXPECT_FALSE(Start());
   EXPECT_EQ(task().GetDriverErrorText(), "Archive open error: ");
 }
@@ -185,7 +178,7 @@ struct PC88VADOSTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_pcmachines);
     ASSERT_FALSE(Program().empty()) << "the assembled DOS program is missing";
-    MakeArchive("vados", Members(0x44, 0x45));
+    MakeArchive("vados", DosOpnMembers(0x44, 0x45));
   }
   PC88VADOS* Open(const std::string& type, const std::vector<Rom>& roms,
                   const std::vector<std::pair<std::string, int>>& options = {}, const std::string& archive = "vados") {
@@ -199,7 +192,7 @@ TEST_F(PC88VADOSTest, BothChipsKeyTheSongsToneAtThePortsOfTheMachine) {
   for (const char* type : {"opn", "opna"}) {
     SCOPED_TRACE(type);
     ssSoundTask::DestroyInstance();
-    PC88VADOS* d = Open(type, Items());
+    PC88VADOS* d = Open(type, DosOpnItems());
     ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
     EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "PC-88VA(DOS)");
     EXPECT_TRUE(d->UsesV30());
@@ -221,7 +214,7 @@ TEST_F(PC88VADOSTest, FactoryWords) {
                                            std::tuple{"pc88vadosx", "opn", false}}) {
     SCOPED_TRACE(std::string(family) + "/" + type);
     ssSoundTask::DestroyInstance();
-    Entry(family, type, "vados", Items());
+    Entry(family, type, "vados", DosOpnItems());
     EXPECT_EQ(Start() && driver<PC88VADOS>(), opens);
   }
 }
@@ -244,7 +237,7 @@ TEST_F(PC88VADOSTest, ATitleOfImmediateItemsNeedsNoArchive) {
 }
 
 TEST_F(PC88VADOSTest, TheMachinesVectorsClockAndSoundMask) {
-  PC88VADOS* d = Open("opn", Items(), {{"clockmul", 40}});
+  PC88VADOS* d = Open("opn", DosOpnItems(), {{"clockmul", 40}});
   ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
   EXPECT_EQ(d->ClockMultiplier(), 32u);
   EXPECT_EQ(d->ClocksPerSecond(), 32u * 3993600);
@@ -351,22 +344,16 @@ TEST_F(PC98DOSTest, ComStartOnTheIa32CoreWritesOnlyTheLowHalves) {
 
 // ---- The PC/AT ------------------------------------------------------------------------
 
-std::vector<boardtest::Member> AdLibMembers() { return {{"TONE.COM", Program()}, {"OPL.DAT", OplData()}}; }
-std::vector<Rom> AdLibItems() {
-  return {{"file", "TONE.COM", 0x1000}, {"file", "OPL.DAT", 5}, {"conin", OplKeyText(4), 1},
-          {"conin", OplKeyText(5), 2},     {"shell", "tone", 0}};
-}
-
 struct PCATDOSTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_pcmachines);
     ASSERT_FALSE(Program().empty()) << "the assembled DOS program is missing";
-    MakeArchive("atdos", AdLibMembers());
+    MakeArchive("atdos", DosAdLibMembers());
   }
 };
 
 TEST_F(PCATDOSTest, TheAdLibToneOfTheSongAndTheFirmwaresHook) {
-  Entry("pcatdos", "adlib", "atdos", AdLibItems());
+  Entry("pcatdos", "adlib", "atdos", DosAdLibItems());
   ASSERT_TRUE(Start()) << task().GetDriverErrorText();
   PCATDOS* d = driver<PCATDOS>();
   ASSERT_NE(d, nullptr);
@@ -396,43 +383,12 @@ TEST_F(PCATDOSTest, TypeWords) {
                                            std::tuple{"pcatdos", "soundblaster", -1}, std::tuple{"pcat", "ps1x", -1}}) {
     SCOPED_TRACE(std::string(family) + "/" + type);
     ssSoundTask::DestroyInstance();
-    Entry(family, type, "atdos", AdLibItems());
+    Entry(family, type, "atdos", DosAdLibItems());
     const bool opened = Start() && driver<PCATDOS>();
     ASSERT_EQ(opened, board >= 0) << task().GetDriverErrorText();
     if (opened) {
       EXPECT_EQ(driver<PCATDOS>()->Board(), board);
     }
-  }
-}
-
-TEST(DosPlayersCatalogue, ThePcAtDosTitleChosenInTheCatalogueKeysTheAdLib) {
-  ASSERT_FALSE(Program().empty());
-  boardtest::ExpectCatalogueTone({.family = "pcatdos",
-                                  .type = "adlib",
-                                  .archive = "pcatdoscat",
-                                  .members = AdLibMembers(),
-                                  .roms = AdLibItems(),
-                                  .code = 2},
-                                 {.hz = OplHz(5), .skip = 0.3, .hi_hz = 4000});
-}
-
-TEST(DosPlayersCatalogue, ChosenInTheCatalogueEachPlaysTheSongsTone) {
-  ASSERT_FALSE(Program().empty());
-  struct Case {
-    const char* family;
-    const char* type;
-    uint16_t address_port, data_port;
-  };
-  for (const Case c : {Case{"pc98dos", "opn", 0x188, 0x18A}, Case{"pc88vados", "opn", 0x44, 0x45},
-                       Case{"pc9821dos", "opn", 0x188, 0x18A}}) {
-    SCOPED_TRACE(std::string(c.family) + "/" + c.type);
-    boardtest::ExpectCatalogueTone({.family = c.family,
-                                    .type = c.type,
-                                    .archive = std::string(c.family) + "cat",
-                                    .members = Members(c.address_port, c.data_port),
-                                    .roms = Items(),
-                                    .code = 2},
-                                   {.hz = OpnHz(5), .skip = 0.3, .hi_hz = 4000});
   }
 }
 

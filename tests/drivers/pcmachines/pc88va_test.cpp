@@ -1,11 +1,10 @@
 // The PC-88VA player through the registry and the sound task: the PC-9801
 // player program built for the PC-88VA's ports (programs/opn_player_va.s)
-// keys its YM2203 from song slot 5; the factory's words; a title whose
-// archive is missing; and the same title chosen in the catalogue.
+// keys its YM2203 from song slot 5; the factory's words; and a title whose
+// archive is missing. The title chosen in the catalogue is a row of the
+// family tone table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,28 +13,17 @@
 #include "drivers/pcmachines/pc88va_driver.h"
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Rom;
 
-std::vector<uint8_t> Program() {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/opn_player_va.bin", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Channel 1's F-number 1040 and `block`, as the program keys them.
-std::vector<uint8_t> Song(int block) { return {0x10, static_cast<uint8_t>(block << 3 | 0x04)}; }
-double OpnHz(int block) { return 1040 * 3993600.0 * (1 << (block - 1)) / (72.0 * (1 << 20)); }
-
-std::vector<boardtest::Member> Members() {
-  return {{"player.bin", Program()}, {"song1.bin", Song(4)}, {"song5.bin", Song(5)}};
-}
-std::vector<Rom> Items() {
-  return {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}};
-}
+std::vector<uint8_t> Program() { return pcplayertest::ProgramFile("opn_player_va"); }
+double OpnHz(int block) { return pcplayertest::OpnHz(pcplayertest::kFnum, block); }
+std::vector<boardtest::Member> Members() { return pcplayertest::PlayerMembers("opn_player_va"); }
+std::vector<Rom> Items() { return pcplayertest::PlayerItems(); }
 
 struct PC88VATest : boardtest::BoardTest {
   void SetUp() override {
@@ -85,13 +73,6 @@ TEST_F(PC88VATest, MissingArchiveStillOpensAndAnImmediateProgramRuns) {
   ASSERT_NE(d, nullptr) << task().GetDriverErrorText();
   Render(0.1);
   EXPECT_EQ(d->Read16(0x700), 0x1234);
-}
-
-TEST(PC88VACatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
-  ASSERT_FALSE(Program().empty());
-  boardtest::ExpectCatalogueTone(
-      {.family = "pc88va", .type = "opn", .archive = "pc88vacat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OpnHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The PC-9821 player through the registry and the sound task: the PC-9801
 // player program (programs/opn_player.s) runs on the IA-32 core and keys
 // the "opna" board's YM2608 from song slot 5; the factory's words and their
-// boards; the "adpcm" item on boards with and without the main YM2608; the
-// rows in the driver list; and the title chosen in the catalogue.
+// boards; the "adpcm" item on boards with and without the main YM2608; and
+// the rows in the driver list. The title chosen in the catalogue is a row of
+// the family tone table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,29 +14,23 @@
 #include "drivers/pcmachines/pc9821_driver.h"
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Rom;
 
-std::vector<uint8_t> Program() {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/opn_player.bin", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-constexpr uint16_t kFnum = 1040;
-std::vector<uint8_t> Song(int block) { return {static_cast<uint8_t>(kFnum), static_cast<uint8_t>(block << 3 | kFnum >> 8)}; }
+std::vector<uint8_t> Program() { return pcplayertest::ProgramFile("opn_player"); }
 // The YM2608 at 7.9872 MHz divides by 144: the pitch of the 26K board's YM2203.
-double OpnaHz(int block) { return kFnum * 7987200.0 * (1 << (block - 1)) / (144.0 * (1 << 20)); }
+double OpnaHz(int block) { return pcplayertest::OpnHz(pcplayertest::kFnum, block); }
 
 std::vector<boardtest::Member> Members() {
-  return {{"player.bin", Program()}, {"song1.bin", Song(4)}, {"song5.bin", Song(5)}, {"adpcm.bin", {1, 2, 3, 4}}};
+  std::vector<boardtest::Member> members = pcplayertest::PlayerMembers("opn_player");
+  members.push_back({"adpcm.bin", {1, 2, 3, 4}});
+  return members;
 }
-std::vector<Rom> Items() {
-  return {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}};
-}
+std::vector<Rom> Items() { return pcplayertest::PlayerItems(); }
 
 struct PC9821Test : boardtest::BoardTest {
   void SetUp() override {
@@ -122,13 +115,6 @@ TEST_F(PC9821Test, RowsAreThePc9801VxRowsOfTheMachinesBoards) {
       EXPECT_STRNE(o.name, "beep_type");
     }
   }
-}
-
-TEST(PC9821Catalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
-  ASSERT_FALSE(Program().empty());
-  boardtest::ExpectCatalogueTone(
-      {.family = "pc9821", .type = "opna", .archive = "pc9821cat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OpnaHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The PC-9801 player through the registry and the sound task: a program
 // assembled from programs/opn_player.s at 0x600, song slots 1 and 5 under a
-// "pc98vx"/"opn" entry; the factory's families and type words; Open's items
-// and options; and the same title chosen in the catalogue.
+// "pc98vx"/"opn" entry; the factory's families and type words; and Open's items
+// and options. The title chosen in the catalogue is a row of the family tone
+// table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,36 +14,28 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Rom;
 
-std::vector<uint8_t> Program() {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/opn_player.bin", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using pcplayertest::kFnum;
+using pcplayertest::OpnHz;
+using pcplayertest::OpnSong;
 
-// Channel 1's F-number and block, as the program keys them.
-std::vector<uint8_t> Song(uint16_t fnum, int block) {
-  return {static_cast<uint8_t>(fnum), static_cast<uint8_t>(block << 3 | fnum >> 8)};
-}
-double OpnHz(uint16_t fnum, int block) { return fnum * 3993600.0 * (1 << (block - 1)) / (72.0 * (1 << 20)); }
+std::vector<uint8_t> Program() { return pcplayertest::ProgramFile("opn_player"); }
 
-constexpr uint16_t kFnum = 1040;
 constexpr uint32_t kTicks = 0x1000, kSelects = 0x1002, kResult = 0x1004;
 
 struct PC98VXTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_pcmachines);
     ASSERT_FALSE(Program().empty()) << "the assembled player program is missing";
-    MakeArchive("pc98opn", {{"player.bin", Program()}, {"song1.bin", Song(kFnum, 4)}, {"song5.bin", Song(kFnum, 5)}});
+    MakeArchive("pc98opn", pcplayertest::PlayerMembers("opn_player"));
   }
-  std::vector<Rom> Items() {
-    return {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}};
-  }
+  std::vector<Rom> Items() { return pcplayertest::PlayerItems(); }
   PC98VX* Open(const std::string& family, const std::string& type, std::vector<Rom> roms,
                const std::vector<std::pair<std::string, int>>& options = {}) {
     Entry(family, type, "pc98opn", roms, options);
@@ -88,7 +79,7 @@ TEST_F(PC98VXTest, RequestsReachingTheProgram) {
   }
   Render(0.3);
   EXPECT_EQ(Word(d, kSelects), 1);
-  EXPECT_EQ(d->Read8(0x1801), Song(kFnum, 5)[1]);
+  EXPECT_EQ(d->Read8(0x1801), OpnSong(kFnum, 5)[1]);
   EXPECT_EQ(d->Mailbox().status & PCH::kStatusBusy, 0) << "the start with no load address raised nothing";
 }
 
@@ -101,7 +92,7 @@ TEST_F(PC98VXTest, StartCopiesTheSlotOnlyWhenLoaded) {
   EXPECT_EQ(d->Mailbox().status & PCH::kStatusBusy, 0);
   d->Play(5);
   Render(0.2);
-  EXPECT_EQ(d->Read8(0x3000), Song(kFnum, 5)[0]);
+  EXPECT_EQ(d->Read8(0x3000), OpnSong(kFnum, 5)[0]);
   EXPECT_EQ(Word(d, kSelects), 2);
 }
 
@@ -179,20 +170,6 @@ TEST_F(PC98VXTest, SizesThatWouldWrapFailOpen) {
   PC98VX* d = Open("pc98vx", "opn", Items(), {{"filesize", 0x10000}, {"datamax", 0x10000}});
   EXPECT_EQ(d, nullptr);
   EXPECT_NE(task().GetDriverErrorText().find("too large"), std::string::npos) << task().GetDriverErrorText();
-}
-
-TEST(PC98VXCatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
-  const std::vector<uint8_t> program = Program();
-  ASSERT_FALSE(program.empty());
-  const double hz = OpnHz(kFnum, 5);
-  boardtest::ExpectCatalogueTone(
-      {.family = "pc98vx",
-       .type = "opn",
-       .archive = "pc98cat",
-       .members = {{"player.bin", program}, {"song1.bin", Song(kFnum, 4)}, {"song5.bin", Song(kFnum, 5)}},
-       .roms = {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}},
-       .code = 5},
-      {.hz = hz, .hi_hz = 4000});
 }
 
 }  // namespace

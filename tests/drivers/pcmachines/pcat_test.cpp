@@ -2,11 +2,10 @@
 // player program built for the AdLib card (programs/opl_player_at.s) keys
 // its YM3812 from song slot 5; the factory's words; the host ports before
 // the machine's; the firmware's own hook; the Tandy's identification and
-// the video service; and the title chosen in the catalogue.
+// the video service. The title chosen in the catalogue is a row of the family
+// tone table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,32 +14,18 @@
 #include "drivers/pcmachines/pcat_driver.h"
 #include "drivers/pcmachines/pcmachines_family.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Rom;
-using dostone::kOplFnum;
 using dostone::OplHz;
 
-std::vector<uint8_t> Program() {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/opl_player_at.bin", std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// F-number low, then key on, block and F-number high.
-std::vector<uint8_t> Song(int block) {
-  return {static_cast<uint8_t>(kOplFnum), static_cast<uint8_t>(0x20 | block << 2 | kOplFnum >> 8)};
-}
-
-std::vector<boardtest::Member> Members() {
-  return {{"player.bin", Program()}, {"song1.bin", Song(4)}, {"song5.bin", Song(5)}};
-}
-std::vector<Rom> Items() {
-  return {{"code", "player.bin", 0x600}, {"bgm", "song1.bin", 1}, {"bgm", "song5.bin", 5}};
-}
+std::vector<uint8_t> Program() { return pcplayertest::ProgramFile("opl_player_at"); }
+std::vector<boardtest::Member> Members() { return pcplayertest::PlayerMembers("opl_player_at", true); }
+std::vector<Rom> Items() { return pcplayertest::PlayerItems(); }
 
 struct PCATTest : boardtest::BoardTest {
   void SetUp() override {
@@ -117,13 +102,6 @@ TEST_F(PCATTest, TandyIdentifiesItselfAndTheVideoServiceAnswers) {
     EXPECT_EQ(d->Read16(0x1002), 0x8003);
     EXPECT_EQ(d->Read8(0xFC000), id == 0x00C4 ? 0x21 : 0x00);
   }
-}
-
-TEST(PCATCatalogue, ChosenInTheCatalogueItPlaysTheSlotsPitch) {
-  ASSERT_FALSE(Program().empty());
-  boardtest::ExpectCatalogueTone(
-      {.family = "pcat", .type = "adlib", .archive = "pcatcat", .members = Members(), .roms = Items(), .code = 5},
-      {.hz = OplHz(5), .hi_hz = 4000});
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // made-up game (programs/riverhill_game.s) that logs the AX of every call,
 // programs YM2608 timer A and keys its note from the timer interrupt: the
 // factory's words, the calls of Open, Play and Stop with the song copy, the
-// timer interrupt taken from the idle loop, the bus, the options that would
-// wrap, and the tone chosen in the catalogue.
+// timer interrupt taken from the idle loop, the bus and the options that
+// would wrap. The tone chosen in the catalogue is a row of the family tone
+// table.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +19,7 @@
 #include "machines/cpu286/i286.h"
 #include "sound/fm/ym2608.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/pcmachines/player_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/player_process.h"
 #include "tests/support/user_setup.h"
@@ -28,26 +29,9 @@ namespace {
 using boardtest::Rom;
 
 // The game with its play and stop calls set for the variant.
-std::vector<uint8_t> Game(int variant) {
-  std::ifstream in(std::string(PCMACHINES_PROGRAMS_DIR) + "/riverhill_game.bin", std::ios::binary);
-  std::vector<uint8_t> game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (game.size() < 6) return {};
-  const RiverH98::Calls calls = RiverH98::CallsOf(variant);
-  game[2] = static_cast<uint8_t>(calls.play);
-  game[3] = static_cast<uint8_t>(calls.play >> 8);
-  game[4] = static_cast<uint8_t>(calls.stop);
-  game[5] = static_cast<uint8_t>(calls.stop >> 8);
-  return game;
-}
-
-// A 4096-byte song whose first two bytes are channel 1's F-number and block.
-std::vector<uint8_t> Song(uint16_t fnum, int block, uint8_t salt) {
-  std::vector<uint8_t> song = boardtest::Pattern(4096, salt);
-  song[0] = static_cast<uint8_t>(fnum);
-  song[1] = static_cast<uint8_t>(block << 3 | fnum >> 8);
-  return song;
-}
-double OpnaHz(uint16_t fnum, int block) { return fnum * 7987200.0 * (1 << (block - 1)) / (144.0 * (1 << 20)); }
+std::vector<uint8_t> Game(int variant) { return pcplayertest::RiverHillGame(variant); }
+std::vector<uint8_t> Song(uint16_t fnum, int block, uint8_t salt) { return pcplayertest::RiverHillSong(fnum, block, salt); }
+double OpnaHz(uint16_t fnum, int block) { return pcplayertest::OpnHz(fnum, block); }
 
 constexpr uint16_t kFnum = 1040;
 constexpr int kBlock = 5;
@@ -325,19 +309,6 @@ TEST_F(RiverHillTest, PlaysTheSongsPitchOnTheTimerAndStops) {
   ASSERT_TRUE(d->Stop());
   Render(0.5);
   EXPECT_LT(sigtest::AcRms(Render(0.2)), 5.0);
-}
-
-TEST(RiverHillCatalogue, ChosenInTheCatalogueItPlaysTheSongsPitch) {
-  const std::vector<uint8_t> game = Game(RiverH98::kBurai);
-  ASSERT_FALSE(game.empty()) << "the assembled game is missing";
-  boardtest::ExpectCatalogueTone(
-      {.family = "pc98",
-       .type = "burai",
-       .archive = "riverhillcat",
-       .members = {{"game.bin", game}, {"song5.bin", Song(kFnum, kBlock, 0x55)}},
-       .roms = {{"code", "game.bin", 0}, {"bgm", "song5.bin", 5}},
-       .code = 5},
-      {.hz = OpnaHz(kFnum, kBlock), .hi_hz = 4000});
 }
 
 // "drivers.xml" as "-list" writes it: the PC-9801VX boards under "pc98vx",

@@ -6,7 +6,6 @@
 #include "drivers/sanritsu/sanritsu_family.h"
 #include "sound/chips/msm5205.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sanritsu/jantotsu_fixture.h"
 
 namespace {
@@ -114,23 +113,6 @@ TEST_F(JantotsuTest, CodesRunThroughTheCommandLoop) {
 TEST_F(JantotsuTest, NmiTimerRunsAtSixtyHertz) {
   Render(1.0);
   EXPECT_NEAR(Ram(kNmis), 60, 2);
-}
-
-// The board as the player reaches it: the code chosen from the catalogue
-// plays the long sample through the game's effect routine.
-TEST(JantotsuCatalogue, CodePlaysTheSample) {
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
-      {.family = "sanritsu", .type = "jantotsu", .archive = "jantocat",
-       .members = {{"game.bin", GameProgram()}, {"voice.bin", LoudAdpcm()}},
-       .roms = {{"code", "game.bin"}, {"adpcm", "voice.bin"}}, .code = kLongSample});
-  ASSERT_TRUE(p.opened) << p.error;
-  std::vector<double> voice = p.From(0.1);
-  ASSERT_GT(voice.size(), size_t(p.rate / 2));
-  voice.resize(p.rate / 2);
-  EXPECT_GT(sigtest::AcRms(voice), 100.0);
-  const std::vector<double> after = p.From(1.1);
-  ASSERT_FALSE(after.empty());
-  EXPECT_LT(sigtest::AcRms(after), 10.0);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "drivers/snes/snes_family.h"
 #include "sound/chips/snesapu.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
 #include "tests/support/sevenzip_writer.h"
@@ -359,20 +358,6 @@ TEST_F(SpcDriverTest, FactoryTakesOnlyItsFamilyAndSubtype) {
   EXPECT_STREQ(record->files[0].notes[0], "offset means data number");
   EXPECT_STREQ(record->options[0].name, "apu_mix");
   EXPECT_EQ(record->options[0].value, 256);
-}
-
-// A snapshot of an archive as the player reaches it: from the catalogue,
-// with its code chosen on the screen; the stand-in library plays voice 0.
-TEST(SpcCatalogue, CodeFromTheTitleListPlaysItsSnapshot) {
-  snesfake::Control fake{SNESAPU_FAKE_PATH};
-  ASSERT_TRUE(fake.ok());
-  fake.reset(0x21700);
-  const double hz = snesfake::ToneHz(kPitchTwo);
-  boardtest::ExpectCatalogueTone(
-      {.family = "snes", .type = "spc", .archive = "spccat",
-       .members = {{"one.spc", Bytes(snesfake::Snapshot(kPitchOne))}, {"two.spc", Bytes(snesfake::Snapshot(kPitchTwo))}},
-       .roms = {{"data", "one.spc", 1}, {"data", "two.spc", 2}}, .code = 2},
-      {.hz = hz, .lo_hz = 0});
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 # kept at 0000:0704. The chip's and the controllers' ports are symbols: a
 # machine whose ports differ sets them and includes this file; one with
 # OPL2 set keys a YM3812 instead (channel 1, song bytes F-number low and
-# key-on, block, F-number high).
+# key-on, block, F-number high). One with PAIRS set writes any chip: the
+# song holds the chip's address and data ports (two words), the stop's
+# (register, value) pairs ending with 0, 0, then the select's, ending so.
         .ifdef  OPL2
         .set    KEY_OFF, 0x00B0
         .else
@@ -51,13 +53,38 @@ idle:   hlt
 
 # AL = register, AH = value.
 opn:    pushw   %dx
+        .ifdef  PAIRS
+        movw    0x1800, %dx             # the song's ports
+        .else
         movw    $OPN_ADDRESS, %dx
+        .endif
         outb    %al, %dx
+        .ifdef  PAIRS
+        movw    0x1802, %dx
+        .else
         movw    $OPN_DATA, %dx
+        .endif
         movb    %ah, %al
         outb    %al, %dx
         popw    %dx
         ret
+
+        .ifdef  PAIRS
+# SI: (register, value) pairs ending with 0, 0, written (pairs) or passed
+# over (skip); SI is left past the end.
+pairs:  cld
+1:      lodsw
+        orw     %ax, %ax
+        jz      2f
+        call    opn
+        jmp     1b
+2:      ret
+skip:   cld
+1:      lodsw
+        orw     %ax, %ax
+        jnz     1b
+        ret
+        .endif
 
 fmtimer:
         pushw   %ax
@@ -82,6 +109,9 @@ request:
         pushw   %ax
         pushw   %dx
         pushw   %ds
+        .ifdef  PAIRS
+        pushw   %si
+        .endif
         xorw    %ax, %ax
         movw    %ax, %ds
         movw    $0x7E0, %dx
@@ -90,8 +120,13 @@ request:
         je      select
         cmpb    $2, %al
         jne     done
+        .ifdef  PAIRS
+        movw    $0x1804, %si            # the stop's pairs
+        call    pairs
+        .else
         movw    $KEY_OFF, %ax
         call    opn
+        .endif
         jmp     done
 select: incw    0x1002
         movw    $0x7E2, %dx             # the song code is the slot
@@ -120,6 +155,11 @@ select: incw    0x1002
         movb    %al, 0x1004
         orb     %al, %al
         jnz     done
+        .ifdef  PAIRS
+        movw    $0x1804, %si            # past the stop's pairs, the select's
+        call    skip
+        call    pairs
+        .else
         movw    $KEY_OFF, %ax           # key off, then the new pitch
         call    opn
         .ifdef  OPL2
@@ -139,11 +179,19 @@ select: incw    0x1002
         movw    $0xF028, %ax            # key on, all four slots
         call    opn
         .endif
-done:   popw    %ds
+        .endif
+done:
+        .ifdef  PAIRS
+        popw    %si
+        .endif
+        popw    %ds
         popw    %dx
         popw    %ax
         iret
 
+        .ifdef  PAIRS
+voice:  .byte   0, 0                    # the song names the chip
+        .else
         .ifdef  OPL2
 # Both slots to the output, the modulator silent, the carrier at full
 # level, MUL 1, sustained, fast attack, no decay, fast release.
@@ -163,4 +211,5 @@ voice:  .byte   0xB0, 0x07
         .byte   0x24, 117, 0x25, 0x01   # timer A count 469
         .byte   0x27, 0x15              # load, enable and reset timer A
         .byte   0, 0
+        .endif
         .endif
