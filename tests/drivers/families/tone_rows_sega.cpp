@@ -2,6 +2,7 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
+#include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/drivers/sega/s16a_fixture.h"
 #include "tests/drivers/sega/s16b_fixture.h"
 #include "tests/drivers/sega/xboard_fixture.h"
@@ -39,6 +40,24 @@ std::vector<Row> RowsSega() {
        [] {
          return boardtest::CatalogueTitle{.members = {{"aburner.bin", mdtest::AburnerCartridge()}},
                                           .roms = {{"code", "aburner.bin"}}, .code = 1};
+       },
+       {.hz = mdtest::ToneHz()}},
+      // The Z80-only player: the generic one finds its program and request
+      // byte by its options; a per-title recipe ("vampkill": the program
+      // from EC500h, requests at 1E18h) by its subtype.
+      {"megadrive", "generic_z80",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", mdz80test::Cartridge()}},
+                                          .roms = {{"code", "cart.bin"}}, .options = mdz80test::GenericOptions(),
+                                          .code = mdz80test::kToneCode};
+       },
+       {.hz = mdtest::ToneHz()}},
+      {"megadrive", "vampkill",
+       [] {
+         boardtest::Image cart(0x100000);
+         cart.at(0xEC500).emit(mdz80test::Z80Program(0x1E18));
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart.bytes}}, .roms = {{"code", "cart.bin"}},
+                                          .code = mdz80test::kToneCode};
        },
        {.hz = mdtest::ToneHz()}},
       // Bingo Circus's NMI reads port C0h and keys the YM2151 at ports 0/1.
