@@ -6,8 +6,38 @@
 #include "tests/drivers/sega/s16a_fixture.h"
 #include "tests/drivers/sega/s16b_fixture.h"
 #include "tests/drivers/sega/xboard_fixture.h"
+#include "tests/drivers/sega/angelkids_fixture.h"
+#include "tests/drivers/sega/ay_boards_fixture.h"
+#include "tests/drivers/sega/bankp_fixture.h"
+#include "tests/drivers/sega/c2_fixture.h"
+#include "tests/drivers/sega/congo_fixture.h"
+#include "tests/drivers/sega/dreamcat_fixture.h"
+#include "tests/drivers/sega/pengo_fixture.h"
+#include "tests/drivers/sega/pico_fixture.h"
+#include "tests/drivers/sega/sys1_fixture.h"
+#include "tests/drivers/sega/ufocatch_fixture.h"
+#include "tests/drivers/sega/yamato_fixture.h"
+#include "tests/support/crc_forge.h"
 
 namespace tonetable {
+
+namespace {
+
+// A title whose program is one "code" member: the Z80 sound boards below.
+boardtest::CatalogueTitle SoundTitle(const std::vector<uint8_t>& program, int code) {
+  return {.members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = code};
+}
+
+// The System C-2 game in its even and odd halves, with the routines'
+// addresses.
+boardtest::CatalogueTitle SystemCTitle() {
+  const boardtest::Image p = c2test::Program();
+  return {.members = {{"even.bin", p.Half(true, 0x2000)}, {"odd.bin", p.Half(false, 0x2000)}},
+          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .options = c2test::GameOptions(),
+          .code = c2test::kToneCode};
+}
+
+}  // namespace
 
 std::vector<Row> RowsSega() {
   return {
@@ -70,6 +100,62 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "sound.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // The sound boards of one program ROM: each polls, latches or takes
+      // its NMI's code and keys its chip's tone.
+      {"sega", "angelkds", [] { return SoundTitle(angelkidstest::PollingProgram(), angelkidstest::kToneCode); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      {"sega", "yamato", [] { return SoundTitle(yamatotest::Program(), yamatotest::kToneCode); },
+       {.hz = yamatotest::kToneHz}},
+      {"sega", "119", [] { return SoundTitle(ayboardstest::Program119(), ayboardstest::kToneCode); },
+       {.hz = ayboardstest::ToneHz(Sega119Driver::kPsgClock)}},
+      {"sega", "calorie", [] { return SoundTitle(ayboardstest::ProgramCalorie(), ayboardstest::kToneCode); },
+       {.hz = ayboardstest::ToneHz(CalorieDriver::kPsgClock)}},
+      {"sega", "congo", [] { return SoundTitle(congotest::CongoProgram(), congotest::kToneCode); },
+       {.hz = congotest::kToneHz}},
+      {"sega", "ufocatch", [] { return SoundTitle(ufocatchtest::Program(), ufocatchtest::kToneCode); },
+       {.hz = ufocatchtest::kToneHz}},
+      {"sega", "system1", [] { return SoundTitle(segasys1test::Program(), segasys1test::kToneCode); },
+       {.hz = segasys1test::ToneHz(2000000)}},
+      // Dream Catcher loops a square it wrote into wave memory: one sample
+      // per clock / 308, 64 a period.
+      {"sega", "dreamcat", [] { return SoundTitle(dreamcattest::ToneProgram(), dreamcattest::kToneCode); },
+       {.hz = 6400000.0 / 308.0 / 64.0}},
+      // Pengo's tune start sounds voice 0 of the wave generator.
+      {"sega", "pengo",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"game.bin", pengotest::GameProgram()}, {"wave.bin", pengotest::WaveRom()}},
+             .roms = {{"code", "game.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = pengotest::kToneHz}},
+      // Bank Panic and Combat Hawk: the code through the game's idle loop to
+      // its request routine, SN76489 #1's tone.
+      {"sega", "bankp",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", bankptest::Program(bankptest::kBankPanic)}},
+                                          .roms = {{"code", "game.bin"}}, .code = bankptest::kToneCode};
+       },
+       {.hz = bankptest::kToneHz}},
+      {"sega", "combh",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", bankptest::Program(bankptest::kCombatHawk)}},
+                                          .roms = {{"code", "game.bin"}}, .code = bankptest::kToneCode};
+       },
+       {.hz = bankptest::kToneHz}},
+      // System C and C-2 call the game's code routine, which keys the
+      // YM3438.
+      {"sega", "systemc", &SystemCTitle, {.hz = c2test::ToneHz(), .lo_hz = 200.0}},
+      {"sega", "systemc2", &SystemCTitle, {.hz = c2test::ToneHz(), .lo_hz = 200.0}},
+      // The Pico cartridge known by its CRC (the shipped row of 190DADBE):
+      // its frame routine sets the SEGA PSG's tone.
+      {"sega", "pico",
+       [] {
+         std::vector<uint8_t> cart = picotest::Cartridge(0x17CB8);
+         mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}},
+                                          .code = 0x0105, .play_ms = 1500};
+       },
+       {.hz = 3579545.0 / (32 * picotest::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 
