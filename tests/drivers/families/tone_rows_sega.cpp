@@ -18,6 +18,12 @@
 #include "tests/drivers/sega/ufocatch_fixture.h"
 #include "tests/drivers/sega/yamato_fixture.h"
 #include "tests/support/crc_forge.h"
+#include "tests/drivers/sega/model2_fixture.h"
+#include "tests/drivers/sega/model_scsp_fixture.h"
+#include "tests/drivers/sega/sega32_fixture.h"
+#include "tests/drivers/sega/system18_fixture.h"
+#include "tests/drivers/sega/system24_fixture.h"
+#include "tests/drivers/sega/ym3438_tone.h"
 
 namespace tonetable {
 
@@ -156,6 +162,60 @@ std::vector<Row> RowsSega() {
                                           .code = 0x0105, .play_ms = 1500};
        },
        {.hz = 3579545.0 / (32 * picotest::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      // System 32 polls its code at the code_addr default E000h; Multi 32
+      // a code below 100h, at E700h.
+      {"sega", "system32",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", sega32test::PollingProgram(0xE000)}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      {"sega", "system_multi",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", sega32test::PollingProgram(0xE700)}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      // Model 2's 68000 takes the code's bytes at its level 2 and keys the
+      // YM3438; Model 2A's keys a sample on the SCSP.
+      {"sega", "model2",
+       [] {
+         return boardtest::CatalogueTitle{.members = model2test::ProgramMembers(), .roms = model2test::ProgramRoms(),
+                                          .code = model2test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .skip = 0.2, .lo_hz = 200.0}},
+      {"sega", "model2a",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", scsptest_board::Program()}},
+                                          .roms = {{"code", "prog.bin", scsptest_board::kRomOffset}}, .code = 0x1234};
+       },
+       {.hz = scsptest_board::ToneHz(), .min_rms = 1000.0, .lo_hz = 100.0}},
+      // System 18's NMI calls the YM3438 tone for one code and loops a
+      // square in the RF5C68's wave memory for another.
+      {"sega", "system18",
+       [] {
+         return boardtest::CatalogueTitle{.members = system18test::Members(), .roms = system18test::kRoms,
+                                          .code = system18test::kToneCode};
+       },
+       {.hz = system18test::ToneHz(), .lo_hz = 200.0}, "fm"},
+      {"sega", "system18",
+       [] {
+         return boardtest::CatalogueTitle{.members = system18test::Members(), .roms = system18test::kRoms,
+                                          .code = system18test::kWaveCode};
+       },
+       {.hz = system18test::kWaveHz, .lo_hz = 200.0}, "pcm"},
+      // System 24's song routine, named by the options, keys the YM2151.
+      {"sega", "system24",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"disk.bin", system24test::ToneDisk()}},
+                                          .roms = {{"disk", "disk.bin"}},
+                                          .options = {{"sound_addr", system24test::kSong},
+                                                      {"se_addr", system24test::kEffect},
+                                                      {"stop_addr", system24test::kStopRoutine},
+                                                      {"irq_addr", system24test::kIrq}},
+                                          .code = 0x01};
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 200.0}},
   };
 }
 
