@@ -28,6 +28,7 @@
 #include "tests/drivers/mitchell/dblwings_fixture.h"
 #include "tests/drivers/mitchell/mitchell_2413_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/msx/scc_fixture.h"
 
 namespace tonetable {
 
@@ -217,6 +218,13 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "song.kss", 0}}, .code = 1};
        },
        {.hz = ksstest::kSccHz, .skip = 0.4, .fft = 32768}},
+      // A Konami game ROM with the SCC: its program keys a wave channel.
+      {"msx", "scc",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
+                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
+       },
+       {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
   };
 }
 

@@ -21,6 +21,15 @@
 #include "tests/drivers/seta/hanaawase_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/suna/suna16_fixture.h"
+#include "drivers/sigma/akazukin_driver.h"
+#include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/s22_driver.h"
+#include "tests/drivers/namco/h8c352_fixture.h"
+#include "tests/drivers/namco/m37710_asm.h"
+#include "tests/drivers/namco/namco_fixture.h"
+#include "tests/drivers/namco/s22_fixture.h"
+#include "tests/drivers/namco/system86_fixture.h"
+#include "tests/drivers/namco/tceptor_fixture.h"
 
 namespace tonetable {
 
@@ -120,6 +129,23 @@ std::vector<uint8_t> SemicomPoller() {
                                    boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
 }
 
+
+// Akazukin's interrupt reads port 10h and keys an AY tone on the first PSG
+// (ports 80h/81h) for code 10h.
+//   0000  DI / LD SP,4800h / IM 1 / EI / JR $
+//   0038  JP 0100h
+//   0066  RETN
+//   0100  IN A,(10h) / CP 10h / JR NZ,done / tone writes / done: EI / RETI
+constexpr uint16_t kAkazukinAyPeriod = 218;  // 1,536,000 / (16 x 218) = 440.4 Hz
+std::vector<uint8_t> AkazukinToneProgram() {
+  boardtest::Image p(0x3000);
+  p.emit({0xF3, 0x31, 0x00, 0x48, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xC3, 0x00, 0x01});
+  p.at(0x0066).emit({0xED, 0x45});
+  const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kAkazukinAyPeriod), 0x80, 0x81);
+  p.at(0x0100).emit({0xDB, 0x10}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xFB, 0xED, 0x4D});
+  return p.bytes;
+}
 }  // namespace
 
 std::vector<Row> RowsNToS() {
@@ -429,6 +455,55 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
        },
        {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      {"sigma", "akazukin", [] { return Z80Title(AkazukinToneProgram()); },
+       {.hz = AkazukinDriver::kPsgClock / (16.0 * kAkazukinAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // System 1's IRQ handler finds the song request and keys the YM2151;
+      // System 86's HD63701 program keys it too; on Thunder Ceptor the code
+      // reaches the 6502 through the mailbox while the HD63701 runs beside
+      // it.
+      {"namco", "system1",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", namcotest::System1Program(false)}},
+                                          .roms = {{"code", "code.bin"}}, .code = namcotest::kSystem1ToneCode};
+       },
+       {.hz = 440.0}},
+      {"namco", "system86",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", system86test::System86Program(0x2800)}},
+                                          .roms = {{"code", "code.bin", 0x4000}}, .code = 0x01};
+       },
+       {.hz = 440.0}},
+      {"namco", "tceptor",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", tceptortest::MainProgram()},
+                         {"sub.bin", tceptortest::SubRom()},
+                         {"mcu.bin", tceptortest::McuProgram()}},
+             .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x12};
+       },
+       {.hz = 440.0}},
+      // The C352 boards: the request keys a square of the sample ROM, on
+      // System 12 through the H8/3002 (its program in the ROM's byte
+      // order), on System 22 through the M37710 behind the BIOS.
+      {"namco", "system12",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"code.bin", h8c352test::Swapped(h8c352test::ToneProgram(0x080100, 0x280000))},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, h8c352test::kPeriod)}},
+             .roms = {{"code", "code.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = h8c352test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kSystem12) / 2, h8c352test::kPitch,
+                                    h8c352test::kPeriod)}},
+      {"namco", "system22",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"bios.bin", s22test::Bios("NSTX7702", s22test::ToneProgram())},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, s22test::kPeriod)}},
+             .roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = s22test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kSystem22), s22test::kPitch,
+                                    s22test::kPeriod)}},
   };
 }
 

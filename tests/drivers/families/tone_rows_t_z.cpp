@@ -18,6 +18,8 @@
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
 #include "tests/drivers/yunsung/yunsun16_fixture.h"
+#include "drivers/upl/mouser_driver.h"
+#include "tests/drivers/upl/upl_psg_fixture.h"
 
 namespace tonetable {
 
@@ -192,6 +194,9 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
        },
        {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
+      // Mouser's IRQ reads the latch and sets PSG 1's tone.
+      {"upl", "mouser", [] { return Z80Title(upltest::MouserProgram()); },
+       {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}},
   };
 }
 
