@@ -15,6 +15,7 @@
 #include "tests/drivers/nintendo/popeye_fixture.h"
 #include "tests/drivers/orca/zodiack_fixture.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
+#include "tests/drivers/nmk/nmk68k_fixture.h"
 #include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/seta/atehate_fixture.h"
@@ -30,6 +31,8 @@
 #include "tests/drivers/namco/s22_fixture.h"
 #include "tests/drivers/namco/system86_fixture.h"
 #include "tests/drivers/namco/tceptor_fixture.h"
+#include "drivers/nichibutsu/nbmj_single_opl2_driver.h"
+#include "tests/drivers/nichibutsu/nbmj_single_fixture.h"
 
 namespace tonetable {
 
@@ -145,6 +148,24 @@ std::vector<uint8_t> AkazukinToneProgram() {
   const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kAkazukinAyPeriod), 0x80, 0x81);
   p.at(0x0100).emit({0xDB, 0x10}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xFB, 0xED, 0x4D});
   return p.bytes;
+}
+
+// A Nouryoku Koujou game: the level-4 routine (block B) calls 0x0007F0,
+// which starts phrase 1 on MSM6295 #0 when the code word at 0x0F9C98 is
+// 0x10 and then clears it.
+boardtest::CatalogueTitle NouryokuTitle() {
+  boardtest::Image p(0x80000);
+  nmktest::Vectors(p, 0x0FFF00, 0x00238A, 4, 0x000484);
+  p.at(0x0007F0).words({0x0C79, 0x0010, 0x000F, 0x9C98});  // CMPI.W #10h,0F9C98h
+  p.words({0x6600, 0x0018});                                // BNE.W past the start
+  nmktest::MoveWord(p, 0x81, 0x084000);
+  nmktest::MoveWord(p, 0x10, 0x084000);
+  p.words({0x4279, 0x000F, 0x9C98});  // CLR.W 0F9C98h
+  p.words({0x4E75});
+  return {.members = {{"even.bin", p.Half(true, p.bytes.size() / 2)},
+                      {"odd.bin", p.Half(false, p.bytes.size() / 2)},
+                      {"pcm1.bin", nmktest::PhraseBlock()}},
+          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10};
 }
 }  // namespace
 
@@ -504,6 +525,24 @@ std::vector<Row> RowsNToS() {
        },
        {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kSystem22), s22test::kPitch,
                                     s22test::kPeriod)}},
+      // The single-board mahjong games known by their checksums: the game's
+      // tick or play routine keys the YM3812 (Mahjong Shikaku) or the AY.
+      {"nichibutsu", "mjsikaku",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", nbmjtest::OplProgram(0x6B64C96A)}},
+                                          .roms = {{"code", "main.bin"}}, .code = nbmjtest::kToneCode};
+       },
+       {.hz = boardtest::OplToneHz(NbmjSingleOpl2Driver::kFmClock)}},
+      {"nichibutsu", "mahjong",
+       [] {
+         const nbmjtest::PsgGame g{0x5083D9BE, 0xC418, 0xF8DE, 0xC445, 0xC476, false, 0xF000};
+         return boardtest::CatalogueTitle{.members = {{"main.bin", nbmjtest::PsgProgram(g)}},
+                                          .roms = {{"code", "main.bin"}}, .code = nbmjtest::kToneCode};
+       },
+       {.hz = nbmjtest::kPsgHz}},
+      // The Bombjack Twin board under the "tecmo" tag: the phrase's triangle
+      // of 24242 / 16 Hz.
+      {"tecmo", "nouryoku", &NouryokuTitle, {.hz = 24242.0 / 16.0, .lo_hz = 1000.0}},
   };
 }
 
