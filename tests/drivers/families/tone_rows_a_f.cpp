@@ -31,6 +31,8 @@
 #include "tests/drivers/capcom/qsound_fixture.h"
 #include "tests/support/qsound_rom.h"
 #include "drivers/dataeast/burgertime_driver.h"
+#include "tests/drivers/capcom/madgear_fixture.h"
+#include "tests/drivers/capcom/opn_tone.h"
 
 namespace tonetable {
 
@@ -136,6 +138,7 @@ std::vector<uint8_t> BurgerTimeToneRom() {
   p.at(0xFFA).emit({0x10, 0xF0, 0x00, 0xF0, 0x20, 0xF0});
   return p.bytes;
 }
+
 }  // namespace
 
 std::vector<Row> RowsAToF() {
@@ -392,6 +395,24 @@ std::vector<Row> RowsAToF() {
        },
        {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kBurgerTimeAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
+      // Mad Gear's NMI calls the routine that keys YM2203 #1.
+      {"capcom", "madgear", [] { return Z80Title(madgeartest::MadGearProgram()); },
+       {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      // The JSA board's tone program on the JSA-II and Bad Lands.
+      {"atari", "jsa2",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jsatest::ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"atari", "badlands",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jsatest::ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"dataeast", "thndzone", [] { return Z80Title(decohutest::Program(3), decohutest::kToneCode); },
+       {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
   };
 }
 

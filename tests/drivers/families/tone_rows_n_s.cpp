@@ -33,6 +33,7 @@
 #include "tests/drivers/namco/tceptor_fixture.h"
 #include "drivers/nichibutsu/nbmj_single_opl2_driver.h"
 #include "tests/drivers/nichibutsu/nbmj_single_fixture.h"
+#include "tests/drivers/sunsoft/shanghai3_fixture.h"
 
 namespace tonetable {
 
@@ -543,6 +544,27 @@ std::vector<Row> RowsNToS() {
       // The Bombjack Twin board under the "tecmo" tag: the phrase's triangle
       // of 24242 / 16 Hz.
       {"tecmo", "nouryoku", &NouryokuTitle, {.hz = 24242.0 / 16.0, .lo_hz = 1000.0}},
+      // Double Dealer's interrupt routine keys the YM2203 while the code
+      // byte holds 10h.
+      {"nmk", "ddealer",
+       [] {
+         const boardtest::Image game = nmktest::DoubleDealerGame();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", game.Half(true, game.bytes.size() / 2)},
+                         {"odd.bin", game.Half(false, game.bytes.size() / 2)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "even.bin", 0}}, .code = 0x10};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      // Shanghai III's sound tick sets an AY tone once the tune flag is up.
+      {"sunsoft", "shangha3",
+       [] {
+         boardtest::Image full(0);
+         full.bytes = shanghai3test::Game();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10};
+       },
+       {.hz = shanghai3test::kToneHz}},
   };
 }
 

@@ -197,6 +197,17 @@ std::vector<Row> RowsTToZ() {
       // Mouser's IRQ reads the latch and sets PSG 1's tone.
       {"upl", "mouser", [] { return Z80Title(upltest::MouserProgram()); },
        {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}},
+      // Kunio-kun's IRQ keys the YM3526 tone for code 10h.
+      {"technos", "kuniokun",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", technostest::KunioToneProgram()}, {"pcm.bin", std::vector<uint8_t>(0x20000)}},
+             .roms = {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OplToneHz(3000000.0)}},
+      // Mr. Do!'s 60 Hz routine plays the tone once its request flag is up.
+      {"universal", "mrdo", [] { return Z80Title(universaltest::RequestProgram(), 0x110); },
+       {.hz = universaltest::kToneHz}},
   };
 }
 
