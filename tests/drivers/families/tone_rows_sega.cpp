@@ -24,6 +24,7 @@
 #include "tests/drivers/sega/system18_fixture.h"
 #include "tests/drivers/sega/system24_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
+#include "tests/drivers/sega/systeme_ufo_fixture.h"
 
 namespace tonetable {
 
@@ -216,6 +217,28 @@ std::vector<Row> RowsSega() {
                                           .code = 0x01};
        },
        {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 200.0}},
+      // System E's game 6 (known by its CRC) keys the PSG from its frame
+      // routine; the YM3438 UFO Catcher boards' interrupt routine calls the
+      // tone for the code.
+      {"sega", "systeme",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", systemeufotest::SysEImage(0x9000, systemeufotest::kGame6Crc)}},
+             .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = systemeufotest::kPsgHz, .lo_hz = 100.0}},
+      {"sega", "newufo",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", systemeufotest::UfoProgram()}},
+                                          .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      {"sega", "ufo21",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", systemeufotest::UfoProgram()}},
+                                          .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
   };
 }
 
