@@ -208,6 +208,17 @@ std::vector<Row> RowsTToZ() {
       // Mr. Do!'s 60 Hz routine plays the tone once its request flag is up.
       {"universal", "mrdo", [] { return Z80Title(universaltest::RequestProgram(), 0x110); },
        {.hz = universaltest::kToneHz}},
+      // Ninja-Kun polls the code the main processor leaves at E001h; Nova
+      // 2001's and Penguin-Kun Wars' games set the tone from their own
+      // routines under the boot program; Super Elephant's patched start
+      // reaches its polling loop.
+      {"upl", "ninjakun",
+       [] { return Z80Title(upltest::PollingProgram(0xF000, 0xE001, upltest::AyToneStores(0x8000, 0x8001))); },
+       {.hz = upltest::AyToneHz(3000000.0)}},
+      {"upl", "nova2001", [] { return Z80Title(upltest::NovaGame()); }, {.hz = upltest::AyToneHz(2000000.0)}},
+      {"upl", "pkunwar", [] { return Z80Title(upltest::PenguinGame(), 6); }, {.hz = upltest::AyToneHz(1500000.0)}},
+      {"upl", "superelephant", [] { return Z80Title(upltest::SuperElephantProgram()); },
+       {.hz = upltest::AyToneHz(2000000.0)}},
   };
 }
 
