@@ -33,6 +33,7 @@
 #include "drivers/dataeast/burgertime_driver.h"
 #include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/capcom/opn_tone.h"
+#include "tests/drivers/capcom/capcom1942_fixture.h"
 
 namespace tonetable {
 
@@ -413,6 +414,10 @@ std::vector<Row> RowsAToF() {
        {.hz = boardtest::OpmToneHz(3579545.0)}},
       {"dataeast", "thndzone", [] { return Z80Title(decohutest::Program(3), decohutest::kToneCode); },
        {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
+      // 1942's program polls the latch as the board's own does and keys AY 1
+      // for code 12h.
+      {"capcom", "1942", [] { return Z80Title(capcom1942test::Program(), 0x12); },
+       {.hz = 1500000.0 / (16 * capcom1942test::kTonePeriod)}},
   };
 }
 

@@ -29,6 +29,7 @@
 #include "tests/drivers/mitchell/mitchell_2413_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/msx/scc_fixture.h"
+#include "tests/drivers/msx/msx_fixture.h"
 
 namespace tonetable {
 
@@ -225,6 +226,15 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
        },
        {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
+      // The generic MSX player runs the program from its start address;
+      // command FEh keys the PSG tone.
+      {"msx", "generic",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", msxtest::ToneProgram()}},
+                                          .roms = {{"code", "prog.bin", msxtest::kInitPc}},
+                                          .options = {{"use_opll", 1}}, .code = 0xFE};
+       },
+       {.hz = msxtest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 
