@@ -222,7 +222,6 @@ constexpr Unplayed kUnplayed[] = {
     {"technos", "bogeyman", "technos/technos_6502_6809_test.cpp"},
     {"technos", "dogfgt", "technos/technos_6502_6809_test.cpp"},
     {"technos", "mystston", "technos/technos_6502_6809_test.cpp"},
-    {"technos", "xsleena", "technos/ddragon_driver_test.cpp"},
     {"technos", "ctribe", "technos/ddragon_driver_test.cpp"},
     {"technos", "ddragon2", "technos/ddragon_driver_test.cpp"},
     {"technos", "ddragon3", "technos/ddragon_driver_test.cpp"},

@@ -219,6 +219,13 @@ std::vector<Row> RowsTToZ() {
       {"upl", "pkunwar", [] { return Z80Title(upltest::PenguinGame(), 6); }, {.hz = upltest::AyToneHz(1500000.0)}},
       {"upl", "superelephant", [] { return Z80Title(upltest::SuperElephantProgram()); },
        {.hz = upltest::AyToneHz(2000000.0)}},
+      // Xain'd Sleena's IRQ handler keys YM2203 #1 for code 10h.
+      {"technos", "xsleena",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", technostest::SleenaProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpnToneHz(3000000.0)}},
   };
 }
 
