@@ -226,6 +226,14 @@ std::vector<Row> RowsTToZ() {
                                           .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
        },
        {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Bogey Manor's game, patched into a sound player: its sound routine
+      // keys AY #1 for code 10h at the latch.
+      {"technos", "bogeyman",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", technostest::BogeyProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 1500000.0 / (16 * technostest::kBogeyTonePeriod), .min_rms = 50.0}},
   };
 }
 
