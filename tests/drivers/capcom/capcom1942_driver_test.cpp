@@ -13,9 +13,9 @@
 #include "drivers/capcom/capcom_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/capcom/capcom1942_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
-#include "tests/drivers/capcom/capcom1942_fixture.h"
 
 namespace {
 

@@ -83,8 +83,10 @@ constexpr Elsewhere kElsewhere[] = {
 };
 // Subtypes of the families not in kElsewhere that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps
-// and timing, some render a tone through the sound task, but none plays
-// them as the player does. An entry goes once a row plays its path.
+// and timing; some render a tone through the sound task, a few play it from
+// the catalogue with checks of their own (a sample's end, a second chip's
+// phrase), but no row holds them to the table's pitch. An entry goes once a
+// row plays its path.
 struct Unplayed {
   const char* family;
   const char* subtype;

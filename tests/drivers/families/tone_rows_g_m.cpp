@@ -8,7 +8,6 @@
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
-#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
 #include "tests/drivers/irem/irem_m62_m63_fixture.h"
@@ -27,9 +26,10 @@
 #include "tests/drivers/midway/mcr_fixture.h"
 #include "tests/drivers/mitchell/dblwings_fixture.h"
 #include "tests/drivers/mitchell/mitchell_2413_fixture.h"
-#include "tests/drivers/snk/neogeo_fixture.h"
-#include "tests/drivers/msx/scc_fixture.h"
+#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/drivers/msx/msx_fixture.h"
+#include "tests/drivers/msx/scc_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
 
 namespace tonetable {
 

@@ -3,23 +3,23 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/toaplan/toaplan_tp_driver.h"
+#include "drivers/upl/mouser_driver.h"
+#include "drivers/videosystem/videosystem_opna.h"
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
-#include "drivers/toaplan/toaplan_tp_driver.h"
-#include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
-#include "tests/drivers/tehkan/starforce_fixture.h"
-#include "tests/drivers/universal/universal_fixture.h"
-#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
+#include "tests/drivers/tehkan/starforce_fixture.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
-#include "tests/drivers/yunsung/yunsun16_fixture.h"
-#include "drivers/upl/mouser_driver.h"
+#include "tests/drivers/universal/universal_fixture.h"
 #include "tests/drivers/upl/upl_psg_fixture.h"
+#include "tests/drivers/yunsung/yunsun16_fixture.h"
 
 namespace tonetable {
 

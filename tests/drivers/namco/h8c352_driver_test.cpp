@@ -8,8 +8,8 @@
 #include "drivers/namco/h8c352_driver.h"
 #include "drivers/namco/namco_family.h"
 #include "sound/chips/c352.h"
-#include "tests/drivers/namco/m37710_asm.h"
 #include "tests/drivers/namco/h8c352_fixture.h"
+#include "tests/drivers/namco/m37710_asm.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/namco/namco_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
+#include "tests/drivers/namco/namco_fixture.h"
 
 namespace s22test {
 

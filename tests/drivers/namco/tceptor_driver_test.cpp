@@ -11,8 +11,8 @@
 #include "sound/chips/n63701x.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/namco/namco_fixture.h"
-#include "tests/support/s98_log.h"
 #include "tests/drivers/namco/tceptor_fixture.h"
+#include "tests/support/s98_log.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "sound/chips/ay8910.h"
 #include "sound/fm/ym3812.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/nichibutsu/nbmj_single_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
-#include "tests/drivers/nichibutsu/nbmj_single_fixture.h"
 
 namespace {
 

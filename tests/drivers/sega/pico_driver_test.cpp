@@ -8,9 +8,9 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sega/pico_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
-#include "tests/drivers/sega/pico_fixture.h"
 
 namespace {
 

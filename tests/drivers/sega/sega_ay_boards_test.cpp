@@ -14,8 +14,8 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/dac.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/sega/ay_boards_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sega/bankp_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/driver_list.h"
-#include "tests/drivers/sega/bankp_fixture.h"
 
 namespace {
 

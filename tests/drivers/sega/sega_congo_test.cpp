@@ -11,8 +11,8 @@
 #include "drivers/sega/sega_sindbad_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/sega/congo_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "sound/chips/segapcm2.h"
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sega/model2_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/sound/chips/signal.h"
-#include "tests/drivers/sega/model2_fixture.h"
 
 namespace {
 

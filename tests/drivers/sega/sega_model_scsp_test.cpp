@@ -21,8 +21,8 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/model_scsp_fixture.h"
-#include "tests/support/driver_list.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/driver_list.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sega/sys1_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/driver_list.h"
-#include "tests/drivers/sega/sys1_fixture.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "sound/chips/rf5c68.h"
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/sega/system18_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 

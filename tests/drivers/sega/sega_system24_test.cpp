@@ -10,8 +10,8 @@
 #include "drivers/sega/sega_system24_driver.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/support/crc_forge.h"
 #include "tests/drivers/sega/system24_fixture.h"
+#include "tests/support/crc_forge.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "sound/chips/upd7759.h"
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/sega/systeme_ufo_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
-#include "tests/drivers/sega/systeme_ufo_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "drivers/sega/sega_ufocatch_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/sega/ufocatch_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 

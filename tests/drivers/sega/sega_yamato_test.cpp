@@ -10,8 +10,8 @@
 #include "drivers/sega/sega_yamato_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/sega/yamato_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "drivers/upl/upl_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/sound/chips/signal.h"
 #include "tests/drivers/upl/upl_psg_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
