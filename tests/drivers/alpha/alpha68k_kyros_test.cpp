@@ -12,7 +12,6 @@
 #include "sound/chips/ay8910.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -110,29 +109,6 @@ TEST_F(AlphaBoardTest, Alpha68kOpnTimerRaisesLineZeroUntilItsRelease) {
   d->OnTimer(4);
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);
 }
-
-// Through the player: the program polls port 0 for code 10h, acknowledges
-// it and keys the YM2203 tone (ports 0Ch/0Dh).
-//   0000  DI / LD SP,8800h / JP 0100h
-//   0066  RETN
-//   0100  poll: IN A,(00h) / CP 10h / JR NZ,poll / OUT (00h),A / tone writes / JR $
-std::vector<uint8_t> Alpha68kToneProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x00, 0x01});
-  p.at(0x0066).emit({0xED, 0x45});
-  p.at(0x0100).emit({0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA, 0xD3, 0x00});
-  p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x0C, 0x0D)).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-TEST(Alpha68kCatalogue, CodeFromTheTitleListKeysTheOpnTone) {
-  boardtest::ExpectCatalogueTone({.family = "alpha", .type = "68k2", .archive = "a68kcat",
-                                  .members = {{"sound.bin", Alpha68kToneProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
-}
-
 // ---- Kyros family ----------------------------------------------------------------------
 
 TEST_F(AlphaBoardTest, KyrosLatchAddressesReadAndClearTheCode) {
@@ -195,31 +171,6 @@ TEST_F(AlphaBoardTest, KyrosPsgPortsSwapRolesAtEightyAndNinety) {
   KyrosDriver::PortWrite(0x81, 9);
   EXPECT_EQ(KyrosDriver::PortRead(0x01), 0x0B);  // the first PSG's selected register
   EXPECT_EQ(d->GetPsg(1)->GetRegister(9), 0);
-}
-
-// Through the player, under the SNK tag: Meijinsen's program polls the
-// PSG's port A for code 10h and keys a tone on the same PSG.
-//   0000  DI / LD SP,8800h / JP 0100h
-//   0066  RETN
-//   0100  poll: LD A,0Eh / OUT (00h),A / IN A,(01h) / CP 10h / JR NZ,poll / OUT (02h),A
-//         tone writes / JR $
-constexpr uint16_t kAyTonePeriod = 284;  // 2,000,000 / (16 x 284) = 440.1 Hz
-
-std::vector<uint8_t> MeijinsenToneProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x00, 0x01});
-  p.at(0x0066).emit({0xED, 0x45});
-  p.at(0x0100).emit({0x3E, 0x0E, 0xD3, 0x00, 0xDB, 0x01, 0xFE, 0x10, 0x20, 0xF6, 0xD3, 0x02});
-  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kAyTonePeriod), 0x00, 0x01)).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-TEST(KyrosCatalogue, MeijinsenUnderTheSnkTagKeysTheAyTone) {
-  boardtest::ExpectCatalogueTone({.family = "snk", .type = "meijinsn", .archive = "meijcat",
-                                  .members = {{"sound.bin", MeijinsenToneProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = KyrosDriver::kChipClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/dac.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -116,32 +115,6 @@ TEST_F(ExctSccrTest, DacValuesFromSixtyFourUpHoldFullScale) {
   d()->GetDac(1)->Render(outputs, 64, 1);
   d()->GetDac(1)->Render(outputs, 64, 1);
   EXPECT_NEAR(out[2 * 63], 0, 200);
-}
-
-// The board as the player reaches it: from the catalogue, with its code
-// chosen on the screen. The program polls the latch and, for code 10h,
-// keys a tone on AY 1 (ports 83h/82h):
-//   0000  DI / LD SP,0A800h
-//   0004  poll: LD A,(0C00Dh) / CP 10h / JR NZ,poll
-//   000B  AY 1 tone writes / JR $
-//   0066  RETN
-constexpr uint16_t kAyTonePeriod = 254;  // 1,789,772 / (16 x 254) = 440.4 Hz
-
-std::vector<uint8_t> ToneProgram() {
-  Image p(0x9000);
-  p.emit({0xF3, 0x31, 0x00, 0xA8});
-  p.emit({0x3A, 0x0D, 0xC0, 0xFE, 0x10, 0x20, 0xF9});
-  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kAyTonePeriod), 0x83, 0x82)).emit({0x18, 0xFE});
-  p.at(0x0066).emit({0xED, 0x45});
-  return p.bytes;
-}
-
-TEST(ExctSccrCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "alpha", .type = "exctsccr", .archive = "exctcat",
-                                  .members = {{"sound.bin", ToneProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = ExctSccrDriver::kPsgClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include "drivers/base/driver_info.h"
 #include "sound/chips/pokey.h"
 #include "sound/chips/tms5220.h"
-#include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -125,29 +123,6 @@ TEST_F(JediTest, StrictErrors) {
   Entry("atari", "jedi", "jedifix", {{"code", "absent.bin", 0}});
   EXPECT_FALSE(Start());
   EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: absent.bin");
-}
-
-// Through the player: for code 10h the polling loop keys a POKEY tone.
-constexpr uint8_t kDivider = 59;
-
-std::vector<uint8_t> ToneProgram() {
-  boardtest::Image p(0x10000);
-  std::vector<std::pair<uint16_t, uint8_t>> stores;
-  for (const auto& [reg, value] : m6502test::PokeyToneWrites(kDivider)) stores.push_back({uint16_t(0x0800 + reg), value});
-  const std::vector<uint8_t> tone = m6502test::Stores(stores);
-  p.at(0x8000).emit({0x78, 0xA2, 0xFF, 0x9A});
-  p.at(0x8004).emit({0xAD, 0x01, 0x1C, 0x10, 0xFB, 0xAD, 0x00, 0x18, 0xC9, 0x10, 0xD0, 0xF4}).emit(tone);
-  p.emit({0x4C, 0x04, 0x80});
-  p.at(0xFFFA).word_le(0x8200).word_le(0x8000).word_le(0x8200);
-  p.at(0x8200).emit({0x40});
-  return p.bytes;
-}
-
-TEST(JediCatalogue, CodeFromTheTitleListKeysAPokeyTone) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "atari", .type = "jedi", .archive = "jedicat", .members = {{"code.bin", ToneProgram()}},
-       .roms = {{"code", "code.bin", 0}}, .code = 0x10},
-      {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kDivider), .min_rms = 20.0});
 }
 
 }  // namespace

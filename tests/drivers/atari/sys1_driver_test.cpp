@@ -16,7 +16,6 @@
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -207,23 +206,6 @@ TEST_F(Sys1Test, S98LogClosesOnStopBeforeTheStopCode) {
   };
   EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));
   EXPECT_FALSE(contains({0x00, 0x08, 0x00}));
-}
-
-// Through the player: the NMI reads the latch (1810h) and for 10h keys a
-// YM2151 tone at 1800h/1801h.
-std::vector<uint8_t> ToneProgram() {
-  boardtest::Image p = m6502test::Program(0x4000, 0x4100, 0x4300, false);
-  const std::vector<uint8_t> tone = m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1800, 0x1801);
-  p.at(0x4100).emit({0x48, 0xAD, 0x10, 0x18, 0xC9, 0x10, 0xD0, uint8_t(tone.size())}).emit(tone).emit({0x68, 0x40});
-  p.at(0x4300).emit({0x40});
-  return p.bytes;
-}
-
-TEST(Sys1Catalogue, CodeFromTheTitleListKeysTheYm2151) {
-  boardtest::ExpectCatalogueTone({.family = "atari", .type = "system1", .archive = "sys1cat",
-                                  .members = {{"code.bin", ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
-                                  .code = 0x10},
-                                 {.hz = boardtest::OpmToneHz(3579545.0)});
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -161,24 +160,6 @@ TEST_F(UltramanTest, ACodeKeysTheToneAtItsPitchOnBothBoards) {
     EXPECT_NEAR(sigtest::Cents(sigtest::PeakFrequency(out, Rate(), 16384), boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock)),
                 0.0, 10.0);
   }
-}
-
-// The board as the player reaches it: from the catalogue, with its code
-// chosen on the screen. The NMI handler keys the YM2151 tone (F000h/F001h)
-// when the latch holds 10h:
-//   0000  DI / LD SP,0BFF0h / JR $
-//   0066  LD A,(0C000h) / CP 10h / JR NZ,done / tone writes / done: RETN
-std::vector<uint8_t> CatalogueToneProgram() {
-  return boardtest::Z80NmiProgram(0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10,
-                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
-}
-
-TEST(UltramanCatalogue, CodeFromTheTitleListKeysTheTone) {
-  const double hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock);
-  boardtest::ExpectCatalogueTone({.family = "banpresto", .type = "ultraman", .archive = "ultracat",
-                                  .members = {{"ultraman.bin", CatalogueToneProgram()}}, .roms = {{"code", "ultraman.bin"}},
-                                  .code = 0x10},
-                                 {.hz = hz});
 }
 
 }  // namespace

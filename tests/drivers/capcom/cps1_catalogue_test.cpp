@@ -10,14 +10,6 @@
 
 namespace {
 
-TEST(Cps1Catalogue, ToneCodePlaysA440) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "capcom", .type = "cps1", .archive = "cps1cat",
-       .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
-       .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10},
-      {.hz = cps1test::kToneHz});
-}
-
 // The YM2151's output filter with its corner at or past half the output rate
 // (which a title may well give for "no filter") passes the tone as it is; at
 // such corners the filter's poles used to sit on the unit circle and turn

@@ -8,24 +8,16 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/capcom/opn_tone.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
+using madgeartest::MadGearProgram;
 
 using capcomtest::OpnToneHz;
-
-// Mad Gear in miniature: the NMI reads the latch at 0xF006 and, for code
-// 0x10, calls a routine at 0x0200 that keys the tone on YM2203 #1.
-std::vector<uint8_t> MadGearProgram() {
-  Image p(0x10000);
-  p.bytes = boardtest::Z80NmiProgram(0x10000, 0xEFF0, {0x3A, 0x06, 0xF0}, 0x10, {0xCD, 0x00, 0x02});
-  p.at(0x0200).emit(boardtest::Z80WritesStore(capcomtest::OpnToneWrites(), 0xF000, 0xF001)).emit({0xC9});
-  for (size_t i = 0x8000; i < 0x10000; ++i) p.bytes[i] = static_cast<uint8_t>(i >> 8);  // page numbers
-  return p.bytes;
-}
 
 struct MadGearTest : boardtest::BoardTest {
   void SetUp() override {
@@ -90,12 +82,6 @@ TEST_F(MadGearTest, CodeKeysTheToneOnTheFirstChip) {
   EXPECT_GT(sigtest::AcRms(tail), 100.0);
   EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 50.0, 0.0), OpnToneHz(3579545.0), 3.0);
 }
-
-}  // namespace
-
-#include "tests/drivers/capcom/madgear_fixture.h"
-
-namespace {
 
 // The benchmark's title: one code sets every chip of the board going.
 TEST_F(MadGearTest, AllChipsCodeSoundsBothYm2203AndThePhrase) {

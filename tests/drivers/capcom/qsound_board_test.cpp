@@ -20,7 +20,6 @@
 #include "sound/chips/memory_dump.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/qsound_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/qsound_rom.h"
 
@@ -290,16 +289,6 @@ TEST_F(QSoundBoardTest, ItemsStopAtTheirRegionsEnd) {
   ASSERT_TRUE(Start()) << task().GetDriverErrorText();
   EXPECT_EQ(driver<Cps2Driver>()->GetCode()[Cps2Driver::kCodeSize - 1], 0xAB);
   EXPECT_EQ(driver<Cps2Driver>()->GetImage()[0], 0x00);
-}
-
-// The whole user path: the title list, the player's keys, the recording.
-TEST(QSoundCatalogue, Cps1QSoundToneCodePlaysTheSine) {
-  boardtest::ExpectCatalogueTone(
-      {.family = "capcom", .type = "cps1qs", .archive = "cps1qsfix",
-       .members = {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::SineRom()}},
-       .extra_archives = {{"qsound", {qsoundtest::DspMember()}}},
-       .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = qsboard::kToneCode},
-      {.hz = qsboard::kToneHz});
 }
 
 }  // namespace

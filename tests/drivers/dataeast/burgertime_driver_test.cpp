@@ -7,7 +7,6 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/dac.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -170,34 +169,6 @@ TEST_F(BurgerTimeTest, CodeItemsStopAtTheEndOfTheImage) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(At(0xE000), big[0]);
   EXPECT_EQ(At(0xFFFF), big[0x1FFF]);
-}
-
-// The board as the player reaches it: from the catalogue, with its code
-// chosen on the screen. The IRQ handler reads the latch and, for 10h, keys
-// a tone on AY 1 (select 4000h, data 2000h):
-//   F000  SEI / LDX #FFh / TXS / CLI / JMP F005h
-//   F010  NMI: RTI
-//   F020  IRQ: LDA A000h / CMP #10h / BNE done / tone writes / done: RTI
-constexpr uint16_t kAyTonePeriod = 213;  // 1,500,000 / (16 x 213) = 440.1 Hz
-
-std::vector<uint8_t> ToneRom() {
-  Image p(0x1000);
-  p.emit({0x78, 0xA2, 0xFF, 0x9A, 0x58, 0x4C, 0x05, 0xF0});
-  p.at(0x010).emit({0x40});
-  std::vector<uint8_t> body;
-  for (const auto& [reg, value] : boardtest::AyToneWrites(kAyTonePeriod))
-    body.insert(body.end(), {0xA9, reg, 0x8D, 0x00, 0x40, 0xA9, value, 0x8D, 0x00, 0x20});
-  p.at(0x020).emit({0xAD, 0x00, 0xA0, 0xC9, 0x10, 0xD0, uint8_t(body.size())}).emit(body).emit({0x40});
-  p.at(0xFFA).emit({0x10, 0xF0, 0x00, 0xF0, 0x20, 0xF0});
-  return p.bytes;
-}
-
-TEST(BurgerTimeCatalogue, CodeFromTheTitleListKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "dataeast", .type = "btime", .archive = "btcat",
-                                  .members = {{"sound.bin", ToneRom()}}, .roms = {{"code", "sound.bin", 0xF000}},
-                                  .code = 0x10},
-                                 {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

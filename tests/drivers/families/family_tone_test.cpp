@@ -7,8 +7,7 @@
 // sorts them by what the opened board has (its driver class, processors and
 // chips). A path with no row needs an entry in the exception table saying
 // why it cannot sound here, or, until a row plays it, one in the table of
-// subtypes not yet played; a subtype registered with none fails. Families
-// whose rows are still played by their own board tests are named apart.
+// subtypes not yet played; a subtype registered with none fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,53 +56,12 @@ constexpr Exception kExceptions[] = {
      "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
 };
 
-// Families whose subtypes are not yet sorted by sound path here: their
-// board tests (the file named, below tests/drivers/) play what no row plays
-// yet, until it moves here.
-struct Elsewhere {
-  const char* family;
-  const char* test;
-};
-constexpr Elsewhere kElsewhere[] = {
-    {"banpresto", "banpresto/ultraman_driver_test.cpp"},
-    {"dataeast", "dataeast/burgertime_driver_test.cpp"},
-    {"namco", "namco/h8c352_driver_test.cpp"},
-    {"sigma", "sigma/akazukin_driver_test.cpp"},
-    {"snk", "snk/ngp_driver_test.cpp"},
-    {"upl", "upl/upl_psg_test.cpp"},
-    {"alpha", "alpha/alpha68k_kyros_test.cpp"},
-    {"atari", "atari/jedi_driver_test.cpp"},
-    {"capcom", "capcom/capcom_opn2_driver_test.cpp"},
-    {"casio", "casio/pv2000_driver_test.cpp"},
-    {"dynax", "dynax/dynax_opll_test.cpp"},
-    {"easttechnology", "easttechnology/gigandes_driver_test.cpp"},
-    {"eighting", "eighting/bbakraid_driver_test.cpp"},
-    {"excellentsystem", "excellentsystem/aquarium_driver_test.cpp"},
-    {"f2system", "f2system/crospang_driver_test.cpp"},
-    {"face", "face/sandscorpion_driver_test.cpp"},
-    {"fuuki", "fuuki/fuuki_driver_test.cpp"},
-    {"megadrive", "sega/megadrive_m68k_test.cpp"},
-    {"msx", "msx/kss_driver_test.cpp"},
-    {"nichibutsu", "nichibutsu/cop01_driver_test.cpp"},
-    {"nics", "nics/nics_driver_test.cpp"},
-    {"nintendo", "nintendo/popeye_test.cpp"},
-    {"nmk", "nmk/nmk004_driver_test.cpp"},
-    {"orca", "orca/zodiack_driver_test.cpp"},
-    {"psikyo", "psikyo/psikyo_driver_test.cpp"},
-    {"raizing", "raizing/raizing_driver_test.cpp"},
-    {"sega", "sega/pico_driver_test.cpp"},
-    {"sesame", "sesame/vastar_driver_test.cpp"},
-    {"sunsoft", "sunsoft/sunsoft_test.cpp"},
-    {"tatsumi", "tatsumi/tatsumi_boards_test.cpp"},
-    {"technos", "technos/ddragon_driver_test.cpp"},
-    {"tehkan", "tehkan/tehkan_boards_test.cpp"},
-    {"universal", "universal/universal_test.cpp"},
-    {"videosystem", "videosystem/videosystem_opna_test.cpp"},
-};
-// Subtypes of the families not in kElsewhere that no row plays yet: their
+// Subtypes that no row plays yet: their
 // board tests (the files named, below tests/drivers/) check latches, maps
-// and timing, some render a tone through the sound task, but none plays
-// them as the player does. An entry goes once a row plays its path.
+// and timing; some render a tone through the sound task, a few play it from
+// the catalogue with checks of their own (a sample's end, a second chip's
+// phrase), but no row holds them to the table's pitch. An entry goes once a
+// row plays its path.
 struct Unplayed {
   const char* family;
   const char* subtype;
@@ -122,7 +80,6 @@ constexpr Unplayed kUnplayed[] = {
     {"taito", "ridingf", "taito/taito_main_board_test.cpp"},
     {"taito", "ringrage", "taito/taito_main_board_test.cpp"},
     {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
-    {"tecmo", "nouryoku", "nmk/nmk68k_driver_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
@@ -152,12 +109,118 @@ constexpr Unplayed kUnplayed[] = {
     {"konami", "tsururinkun", "konami/tsururin_board_test.cpp"},
     {"konami", "chqflag", "konami/two_007232_boards_test.cpp"},
     {"konami", "crimfght", "konami/k007232_boards_test.cpp"},
+    {"alpha", "kyros", "alpha/alpha68k_kyros_test.cpp"},
+    {"alpha", "sstingry", "alpha/alpha68k_kyros_test.cpp"},
+    {"banpresto", "utoukond", "banpresto/utoukon_driver_test.cpp"},
+    {"banpresto", "macross2", "banpresto/macross2_driver_test.cpp"},
+    {"banpresto", "agallet", "banpresto/airgallet_driver_test.cpp"},
+    {"banpresto", "metmqstr", "banpresto/airgallet_driver_test.cpp"},
+    {"capcom", "sonson", "capcom/sonson_driver_test.cpp"},
+    {"capcom", "blktiger", "capcom/madgear_driver_test.cpp"},
+    {"capcom", "lastduel", "capcom/madgear_driver_test.cpp"},
+    {"capcom", "rushcrsh", "capcom/madgear_driver_test.cpp"},
+    {"capcom", "slipstrm", "sega/sega32m_test.cpp"},
+    {"capcom", "vulgus", "capcom/exedexes_driver_test.cpp"},
+    {"capcom", "exedexes", "capcom/exedexes_driver_test.cpp"},
+    {"capcom", "higemaru", "capcom/higemaru_driver_test.cpp"},
+    {"capcom", "tigerroad", "capcom/tigerroad_driver_test.cpp"},
+    {"capcom", "bionicc", "taito/rainbow_driver_test.cpp"},
+    {"capcom", "sf1", "capcom/sf1_driver_test.cpp"},
+    {"dataeast", "kchamp", "dataeast/kchamp_driver_test.cpp"},
+    {"dataeast", "kchampvs", "dataeast/kchamp_driver_test.cpp"},
+    {"dataeast", "brkthru", "dataeast/brkthru_driver_test.cpp"},
+    {"dataeast", "exprraid", "dataeast/brkthru_driver_test.cpp"},
+    {"dataeast", "battlera", "dataeast/battlera_driver_test.cpp"},
+    {"dataeast", "cntsteer", "dataeast/burgertime_driver_test.cpp"},
+    {"dataeast", "csilver", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "pcktgal", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "bandit", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "drgninja", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "triothep", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "shootout", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "cobracom", "dataeast/karnov_driver_test.cpp"},
+    {"dataeast", "nslasher", "dataeast/nslasher_driver_test.cpp"},
+    {"dataeast", "midres", "dataeast/midres_driver_test.cpp"},
+    {"dataeast", "slyspy", "dataeast/midres_driver_test.cpp"},
+    {"dynax", "hgokbang", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "hgokou", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "mjchuuka", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "mjdchuka", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "mjschuka", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "dtoyoken", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "janshinp", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "mjflove", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "sryudens", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "hginga", "dynax/dynax_opll_test.cpp"},
+    {"dynax", "akamaru", "dynax/dynax_m68k_single_test.cpp"},
+    {"dynax", "ddenlovj", "dynax/dynax_m68k_single_test.cpp"},
+    {"dynax", "nettoqc", "dynax/dynax_m68k_single_test.cpp"},
+    {"dynax", "quiz365", "dynax/dynax_m68k_single_test.cpp"},
+    {"face", "nost", "face/sandscorpion_driver_test.cpp"},
+    {"fuuki", "fg2", "fuuki/fuuki_driver_test.cpp"},
+    {"msx", "kinro5", "msx/mgs_driver_test.cpp"},
+    {"msx", "mgsdrv", "msx/mgs_driver_test.cpp"},
+    {"msx", "mpk", "msx/mgs_driver_test.cpp"},
+    {"msx", "ndp", "msx/mgs_driver_test.cpp"},
+    {"msx", "pt3", "msx/mgs_driver_test.cpp"},
+    {"msx", "scc+", "msx/scc_driver_test.cpp"},
+    {"msx", "konami_psg", "msx/scc_driver_test.cpp"},
+    {"namco", "system2", "namco/system2_driver_test.cpp"},
+    {"namco", "system21", "namco/system2_driver_test.cpp"},
+    {"namco", "system21b", "namco/system2_driver_test.cpp"},
+    {"namco", "na1", "namco/na1_driver_test.cpp"},
+    {"namco", "wsg63701", "namco/wsg_driver_test.cpp"},
+    {"namco", "sweetland", "namco/system86_driver_test.cpp"},
+    {"nichibutsu", "itaten", "nichibutsu/dacholer_driver_test.cpp"},
+    {"nmk", "bjtwin", "nmk/nmk68k_driver_test.cpp"},
+    {"nmk", "quizpani", "nmk/nmk68k_driver_test.cpp"},
+    {"nmk", "sabotenb", "nmk/nmk68k_driver_test.cpp"},
+    {"nmk", "tdragon2", "nmk/thunder_dragon2_driver_test.cpp"},
+    {"psikyo", "s1945", "psikyo/psikyo_driver_test.cpp"},
+    {"raizing", "batrider", "raizing/raizing_driver_test.cpp"},
+    {"sega", "eropm", "sega/sega_xboard_test.cpp"},
+    {"sega", "hangon", "sega/sega_hangon_test.cpp"},
+    {"sega", "sindbadm", "sega/sega_congo_test.cpp"},
+    {"sega", "eropn", "sega/sega_hangon_test.cpp"},
+    {"sega", "eropnx2", "sega/sega_hangon_test.cpp"},
+    {"sega", "spmonaco", "sega/sega_xboard_test.cpp"},
+    {"sega", "gamegear", "sega/sms_driver_test.cpp"},
+    {"sega", "sg1000", "sega/sms_driver_test.cpp"},
+    {"sega", "sms", "sega/sms_driver_test.cpp"},
+    {"sega", "sharrier", "sega/sega_hangon_test.cpp"},
+    {"snk", "jongbou", "alpha/alpha68k_kyros_test.cpp"},
+    {"sunsoft", "markham", "sunsoft/sunsoft_test.cpp"},
+    {"tatsumi", "lockon", "tatsumi/tatsumi_boards_test.cpp"},
+    {"tatsumi", "apache3", "tatsumi/tatsumi_boards_test.cpp"},
+    {"technos", "nkdodge", "technos/kunio_driver_test.cpp"},
+    {"technos", "bigprowr", "technos/technos_6502_6809_test.cpp"},
+    {"technos", "excthour", "technos/technos_6502_6809_test.cpp"},
+    {"technos", "ssozumo", "technos/technos_6502_6809_test.cpp"},
+    {"technos", "ctribe", "technos/ddragon_driver_test.cpp"},
+    {"technos", "ddragon2", "technos/ddragon_driver_test.cpp"},
+    {"technos", "ddragon3", "technos/ddragon_driver_test.cpp"},
+    {"technos", "shadfrce", "technos/ddragon_driver_test.cpp"},
+    {"technos", "maniach", "technos/technos_6502_6809_test.cpp"},
+    {"tehkan", "swimmer", "tehkan/tehkan_boards_test.cpp"},
+    {"tehkan", "au", "tehkan/tehkan_boards_test.cpp"},
+    {"tehkan", "bombjack", "tehkan/tehkan_boards_test.cpp"},
+    {"tehkan", "pbaction", "tehkan/tehkan_boards_test.cpp"},
+    {"tehkan", "worldcup", "tehkan/tehkan_boards_test.cpp"},
+    {"upl", "robokid", "upl/upl_opn_test.cpp"},
+    {"upl", "ninjakid2", "upl/upl_opn_test.cpp"},
+    {"upl", "tharrier", "upl/upl_opn_test.cpp"},
+    {"videosystem", "f1gp", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "hatris", "videosystem/videosystem_opna_test.cpp"},
+    {"videosystem", "aerofgt", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "turbofrc", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "pipedrm", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "fromanc2", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "fromanc4", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "inufuku", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "rabiolep", "videosystem/videosystem_opna_test.cpp"},
+    {"videosystem", "taotaido", "videosystem/videosystem_board_test.cpp"},
+    {"videosystem", "welltris", "videosystem/videosystem_board_test.cpp"},
 };
-
-bool PlayedElsewhere(const std::string& family) {
-  return std::any_of(std::begin(kElsewhere), std::end(kElsewhere),
-                     [&family](const Elsewhere& e) { return family == e.family; });
-}
 
 // The row's name as a test name: a subtype's other characters ("8801-10")
 // become underscores.
@@ -325,16 +388,11 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
   for (const Unplayed& u : kUnplayed) {
     EXPECT_TRUE(registry.FindRecord(u.family, u.subtype)) << u.family << "/" << u.subtype << ": no such subtype";
     EXPECT_FALSE(excepted.count({u.family, u.subtype})) << u.family << "/" << u.subtype << ": unplayed and excepted";
-    EXPECT_FALSE(PlayedElsewhere(u.family)) << u.family << "/" << u.subtype << ": its family is played elsewhere";
     EXPECT_TRUE(unplayed.insert({{u.family, u.subtype}, &u}).second) << u.family << "/" << u.subtype << " twice";
     EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + u.test))
         << u.family << "/" << u.subtype << ": " << u.test;
   }
-  for (const Elsewhere& e : kElsewhere)
-    EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + e.test))
-        << e.family << ": " << e.test;
   for (const auto& [family, by_path] : paths) {
-    if (PlayedElsewhere(family)) continue;
     bool family_has_row = false;
     for (const auto& [path, subtypes] : by_path) {
       const bool has_row = std::any_of(subtypes.begin(), subtypes.end(),

@@ -1,5 +1,11 @@
 // Tone rows of the boards in drivers/alpha to drivers/fuuki.
+#include "drivers/alpha/alpha68k_driver.h"
 #include "drivers/alpha/equites_driver.h"
+#include "drivers/alpha/exctsccr_driver.h"
+#include "drivers/alpha/kyros_driver.h"
+#include "drivers/atari/jedi_driver.h"
+#include "drivers/banpresto/ultraman_driver.h"
+#include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/excellentsystem/aquarium_driver.h"
 #include "drivers/face/sandscorpion_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
@@ -8,20 +14,26 @@
 #include "tests/drivers/atari/tetris_fixture.h"
 #include "tests/drivers/atlus/blazeon_fixture.h"
 #include "tests/drivers/atlus/hebereke_fixture.h"
-#include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/bootleg/masao_fixture.h"
 #include "tests/drivers/bootleg/ribootleg_fixture.h"
+#include "tests/drivers/capcom/capcom1942_fixture.h"
+#include "tests/drivers/capcom/cps1_fixture.h"
+#include "tests/drivers/capcom/madgear_fixture.h"
+#include "tests/drivers/capcom/opn_tone.h"
+#include "tests/drivers/capcom/qsound_fixture.h"
+#include "tests/drivers/casio/pv2000_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dooyong/dooyong_fixture.h"
 #include "tests/drivers/dooyong/gundealr_fixture.h"
-#include "tests/drivers/konami/konami_fixture.h"
+#include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/eighting/bbakraid_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
-#include "tests/drivers/dynax/hanakanz_fixture.h"
+#include "tests/drivers/konami/konami_fixture.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/support/qsound_rom.h"
 
 namespace tonetable {
 
@@ -35,6 +47,97 @@ boardtest::CatalogueTitle BlazeOnBoard() {
 boardtest::CatalogueTitle HeberekeBoard() {
   return {.members = {{"snd.bin", heberekefix::Program()}, {"pcm.bin", heberekefix::Pieces()}},
           .roms = {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+}
+
+
+// The Alpha 68K-II program polls port 0 for code 10h, acknowledges it and
+// keys the YM2203 tone (ports 0Ch/0Dh).
+//   0000  DI / LD SP,8800h / JP 0100h
+//   0066  RETN
+//   0100  poll: IN A,(00h) / CP 10h / JR NZ,poll / OUT (00h),A / tone writes / JR $
+std::vector<uint8_t> Alpha68kToneProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x00, 0x01});
+  p.at(0x0066).emit({0xED, 0x45});
+  p.at(0x0100).emit({0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA, 0xD3, 0x00});
+  p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x0C, 0x0D)).emit({0x18, 0xFE});
+  return p.bytes;
+}
+
+// Meijinsen (a Kyros board under the SNK tag) polls the PSG's port A for
+// code 10h and keys a tone on the same PSG.
+//   0000  DI / LD SP,8800h / JP 0100h
+//   0066  RETN
+//   0100  poll: LD A,0Eh / OUT (00h),A / IN A,(01h) / CP 10h / JR NZ,poll / OUT (02h),A
+//         tone writes / JR $
+constexpr uint16_t kMeijinsenAyPeriod = 284;  // 2,000,000 / (16 x 284) = 440.1 Hz
+std::vector<uint8_t> MeijinsenToneProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x00, 0x01});
+  p.at(0x0066).emit({0xED, 0x45});
+  p.at(0x0100).emit({0x3E, 0x0E, 0xD3, 0x00, 0xDB, 0x01, 0xFE, 0x10, 0x20, 0xF6, 0xD3, 0x02});
+  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kMeijinsenAyPeriod), 0x00, 0x01)).emit({0x18, 0xFE});
+  return p.bytes;
+}
+
+// Exciting Soccer's program polls the latch and, for code 10h, keys a tone
+// on AY 1 (ports 83h/82h):
+//   0000  DI / LD SP,0A800h
+//   0004  poll: LD A,(0C00Dh) / CP 10h / JR NZ,poll
+//   000B  AY 1 tone writes / JR $
+//   0066  RETN
+constexpr uint16_t kExctSccrAyPeriod = 254;  // 1,789,772 / (16 x 254) = 440.4 Hz
+std::vector<uint8_t> ExctSccrToneProgram() {
+  boardtest::Image p(0x9000);
+  p.emit({0xF3, 0x31, 0x00, 0xA8});
+  p.emit({0x3A, 0x0D, 0xC0, 0xFE, 0x10, 0x20, 0xF9});
+  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kExctSccrAyPeriod), 0x83, 0x82)).emit({0x18, 0xFE});
+  p.at(0x0066).emit({0xED, 0x45});
+  return p.bytes;
+}
+
+// Return of the Jedi's polling loop keys a POKEY tone for code 10h.
+constexpr uint8_t kJediDivider = 59;
+std::vector<uint8_t> JediToneProgram() {
+  boardtest::Image p(0x10000);
+  std::vector<std::pair<uint16_t, uint8_t>> stores;
+  for (const auto& [reg, value] : m6502test::PokeyToneWrites(kJediDivider))
+    stores.push_back({uint16_t(0x0800 + reg), value});
+  const std::vector<uint8_t> tone = m6502test::Stores(stores);
+  p.at(0x8000).emit({0x78, 0xA2, 0xFF, 0x9A});
+  p.at(0x8004).emit({0xAD, 0x01, 0x1C, 0x10, 0xFB, 0xAD, 0x00, 0x18, 0xC9, 0x10, 0xD0, 0xF4}).emit(tone);
+  p.emit({0x4C, 0x04, 0x80});
+  p.at(0xFFFA).word_le(0x8200).word_le(0x8000).word_le(0x8200);
+  p.at(0x8200).emit({0x40});
+  return p.bytes;
+}
+
+// System 1's NMI reads the latch (1810h) and for 10h keys a YM2151 tone at
+// 1800h/1801h.
+std::vector<uint8_t> Sys1ToneProgram() {
+  boardtest::Image p = m6502test::Program(0x4000, 0x4100, 0x4300, false);
+  const std::vector<uint8_t> tone = m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1800, 0x1801);
+  p.at(0x4100).emit({0x48, 0xAD, 0x10, 0x18, 0xC9, 0x10, 0xD0, uint8_t(tone.size())}).emit(tone).emit({0x68, 0x40});
+  p.at(0x4300).emit({0x40});
+  return p.bytes;
+}
+
+// BurgerTime's IRQ handler reads the latch and, for 10h, keys a tone on
+// AY 1 (select 4000h, data 2000h):
+//   F000  SEI / LDX #FFh / TXS / CLI / JMP F005h
+//   F010  NMI: RTI
+//   F020  IRQ: LDA A000h / CMP #10h / BNE done / tone writes / done: RTI
+constexpr uint16_t kBurgerTimeAyPeriod = 213;  // 1,500,000 / (16 x 213) = 440.1 Hz
+std::vector<uint8_t> BurgerTimeToneRom() {
+  boardtest::Image p(0x1000);
+  p.emit({0x78, 0xA2, 0xFF, 0x9A, 0x58, 0x4C, 0x05, 0xF0});
+  p.at(0x010).emit({0x40});
+  std::vector<uint8_t> body;
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kBurgerTimeAyPeriod))
+    body.insert(body.end(), {0xA9, reg, 0x8D, 0x00, 0x40, 0xA9, value, 0x8D, 0x00, 0x20});
+  p.at(0x020).emit({0xAD, 0x00, 0xA0, 0xC9, 0x10, 0xD0, uint8_t(body.size())}).emit(body).emit({0x40});
+  p.at(0xFFA).emit({0x10, 0xF0, 0x00, 0xF0, 0x20, 0xF0});
+  return p.bytes;
 }
 
 }  // namespace
@@ -227,6 +330,94 @@ std::vector<Row> RowsAToF() {
                                           .roms = {{"code", "cart.bin"}}, .code = 2};
        },
        {.hz = 3579545.0 / (32 * pv2000test::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      {"alpha", "68k2", [] { return Z80Title(Alpha68kToneProgram()); },
+       {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"snk", "meijinsn", [] { return Z80Title(MeijinsenToneProgram()); },
+       {.hz = KyrosDriver::kChipClock / (16.0 * kMeijinsenAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"alpha", "exctsccr", [] { return Z80Title(ExctSccrToneProgram()); },
+       {.hz = ExctSccrDriver::kPsgClock / (16.0 * kExctSccrAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"atari", "jedi",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", JediToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kJediDivider), .min_rms = 20.0}},
+      {"atari", "system1",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", Sys1ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // ULTRAMAN's NMI keys the YM2151 tone (F000h/F001h) when the latch
+      // (C000h) holds 10h.
+      {"banpresto", "ultraman",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"ultraman.bin",
+                          boardtest::Z80NmiProgram(0x8000, 0xBFF0, {0x3A, 0x00, 0xC0}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000,
+                                                                             0xF001))}},
+             .roms = {{"code", "ultraman.bin"}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(ULTRAMANDriver::kOpmClock)}},
+      {"capcom", "cps1",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"sound.bin", cps1test::SoundProgram()}, {"phrases.bin", cps1test::PhraseRom()}},
+             .roms = {{"code", "sound.bin"}, {"pcm", "phrases.bin"}}, .code = 0x10};
+       },
+       {.hz = cps1test::kToneHz}},
+      // The QSound boards' program polls the shared RAM and loops the sine of
+      // the sample ROM (a CPS-2 ROM holds its words the other way round);
+      // the DSP program comes in an archive of its own.
+      {"capcom", "cps1qs",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::SineRom()}},
+             .extra_archives = {{"qsound", {qsoundtest::DspMember()}}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = qsboard::kToneCode};
+       },
+       {.hz = qsboard::kToneHz}},
+      {"capcom", "cps2",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::Swapped(qsboard::SineRom())}},
+             .extra_archives = {{"qsound", {qsoundtest::DspMember()}}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = qsboard::kToneCode};
+       },
+       {.hz = qsboard::kToneHz}},
+      {"dataeast", "btime",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"sound.bin", BurgerTimeToneRom()}},
+                                          .roms = {{"code", "sound.bin", 0xF000}}, .code = 0x10};
+       },
+       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kBurgerTimeAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // Mad Gear's NMI calls the routine that keys YM2203 #1.
+      {"capcom", "madgear", [] { return Z80Title(madgeartest::MadGearProgram()); },
+       {.hz = capcomtest::OpnToneHz(3579545.0)}},
+      // The JSA board's tone program on the JSA-II and Bad Lands.
+      {"atari", "jsa2",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jsatest::ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"atari", "badlands",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jsatest::ToneProgram()}},
+                                          .roms = {{"code", "code.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"dataeast", "thndzone", [] { return Z80Title(decohutest::Program(3), decohutest::kToneCode); },
+       {.hz = boardtest::OpmToneHz(3580000.0), .lo_hz = 100.0, .hi_hz = 2000.0}},
+      // 1942's program polls the latch as the board's own does and keys AY 1
+      // for code 12h.
+      {"capcom", "1942", [] { return Z80Title(capcom1942test::Program(), 0x12); },
+       {.hz = 1500000.0 / (16 * capcom1942test::kTonePeriod)}},
   };
 }
 

@@ -8,7 +8,6 @@
 #include "drivers/midway/mcr_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
-#include "tests/drivers/msx/kss_fixture.h"
 #include "tests/drivers/hotb/sshanghai_fixture.h"
 #include "tests/drivers/human/blazing_tornado_fixture.h"
 #include "tests/drivers/irem/irem_m62_m63_fixture.h"
@@ -27,6 +26,9 @@
 #include "tests/drivers/midway/mcr_fixture.h"
 #include "tests/drivers/mitchell/dblwings_fixture.h"
 #include "tests/drivers/mitchell/mitchell_2413_fixture.h"
+#include "tests/drivers/msx/kss_fixture.h"
+#include "tests/drivers/msx/msx_fixture.h"
+#include "tests/drivers/msx/scc_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 
 namespace tonetable {
@@ -217,6 +219,22 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "song.kss", 0}}, .code = 1};
        },
        {.hz = ksstest::kSccHz, .skip = 0.4, .fft = 32768}},
+      // A Konami game ROM with the SCC: its program keys a wave channel.
+      {"msx", "scc",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
+                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
+       },
+       {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
+      // The generic MSX player runs the program from its start address;
+      // command FEh keys the PSG tone.
+      {"msx", "generic",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", msxtest::ToneProgram()}},
+                                          .roms = {{"code", "prog.bin", msxtest::kInitPc}},
+                                          .options = {{"use_opll", 1}}, .code = 0xFE};
+       },
+       {.hz = msxtest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 

@@ -4,23 +4,36 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/namco/h8c352_driver.h"
+#include "drivers/namco/s22_driver.h"
 #include "drivers/nichibutsu/dacholer_driver.h"
 #include "drivers/nichibutsu/nbmj8991_driver.h"
-#include "drivers/suna/suna16_driver.h"
+#include "drivers/nichibutsu/nbmj_single_opl2_driver.h"
 #include "drivers/nics/nics_driver.h"
+#include "drivers/sigma/akazukin_driver.h"
+#include "drivers/suna/suna16_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/namco/h8c352_fixture.h"
+#include "tests/drivers/namco/m37710_asm.h"
+#include "tests/drivers/namco/namco_fixture.h"
+#include "tests/drivers/namco/s22_fixture.h"
+#include "tests/drivers/namco/system86_fixture.h"
+#include "tests/drivers/namco/tceptor_fixture.h"
 #include "tests/drivers/nichibutsu/cop01_fixture.h"
-#include "tests/drivers/raizing/raizing_fixture.h"
+#include "tests/drivers/nichibutsu/nbmj_single_fixture.h"
 #include "tests/drivers/nintendo/popeye_fixture.h"
+#include "tests/drivers/nmk/nmk68k_fixture.h"
+#include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/orca/zodiack_fixture.h"
 #include "tests/drivers/psikyo/psikyo_fixture.h"
-#include "tests/drivers/nmk/nmk_fixture.h"
+#include "tests/drivers/raizing/raizing_fixture.h"
 #include "tests/drivers/seibu/seibu_program.h"
 #include "tests/drivers/seta/atehate_fixture.h"
 #include "tests/drivers/seta/hanaawase_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/suna/suna16_fixture.h"
+#include "tests/drivers/sunsoft/shanghai3_fixture.h"
 
 namespace tonetable {
 
@@ -120,6 +133,41 @@ std::vector<uint8_t> SemicomPoller() {
                                    boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF000, 0xF001));
 }
 
+
+// Akazukin's interrupt reads port 10h and keys an AY tone on the first PSG
+// (ports 80h/81h) for code 10h.
+//   0000  DI / LD SP,4800h / IM 1 / EI / JR $
+//   0038  JP 0100h
+//   0066  RETN
+//   0100  IN A,(10h) / CP 10h / JR NZ,done / tone writes / done: EI / RETI
+constexpr uint16_t kAkazukinAyPeriod = 218;  // 1,536,000 / (16 x 218) = 440.4 Hz
+std::vector<uint8_t> AkazukinToneProgram() {
+  boardtest::Image p(0x3000);
+  p.emit({0xF3, 0x31, 0x00, 0x48, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xC3, 0x00, 0x01});
+  p.at(0x0066).emit({0xED, 0x45});
+  const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kAkazukinAyPeriod), 0x80, 0x81);
+  p.at(0x0100).emit({0xDB, 0x10}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xFB, 0xED, 0x4D});
+  return p.bytes;
+}
+
+// A Nouryoku Koujou game: the level-4 routine (block B) calls 0x0007F0,
+// which starts phrase 1 on MSM6295 #0 when the code word at 0x0F9C98 is
+// 0x10 and then clears it.
+boardtest::CatalogueTitle NouryokuTitle() {
+  boardtest::Image p(0x80000);
+  nmktest::Vectors(p, 0x0FFF00, 0x00238A, 4, 0x000484);
+  p.at(0x0007F0).words({0x0C79, 0x0010, 0x000F, 0x9C98});  // CMPI.W #10h,0F9C98h
+  p.words({0x6600, 0x0018});                                // BNE.W past the start
+  nmktest::MoveWord(p, 0x81, 0x084000);
+  nmktest::MoveWord(p, 0x10, 0x084000);
+  p.words({0x4279, 0x000F, 0x9C98});  // CLR.W 0F9C98h
+  p.words({0x4E75});
+  return {.members = {{"even.bin", p.Half(true, p.bytes.size() / 2)},
+                      {"odd.bin", p.Half(false, p.bytes.size() / 2)},
+                      {"pcm1.bin", nmktest::PhraseBlock()}},
+          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10};
+}
 }  // namespace
 
 std::vector<Row> RowsNToS() {
@@ -429,6 +477,94 @@ std::vector<Row> RowsNToS() {
                                           .roms = {{"code", "code.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
        },
        {.hz = 4806.0 * 96000.0 / 1048576.0}},
+      {"sigma", "akazukin", [] { return Z80Title(AkazukinToneProgram()); },
+       {.hz = AkazukinDriver::kPsgClock / (16.0 * kAkazukinAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // System 1's IRQ handler finds the song request and keys the YM2151;
+      // System 86's HD63701 program keys it too; on Thunder Ceptor the code
+      // reaches the 6502 through the mailbox while the HD63701 runs beside
+      // it.
+      {"namco", "system1",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", namcotest::System1Program(false)}},
+                                          .roms = {{"code", "code.bin"}}, .code = namcotest::kSystem1ToneCode};
+       },
+       {.hz = 440.0}},
+      {"namco", "system86",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"code.bin", system86test::System86Program(0x2800)}},
+                                          .roms = {{"code", "code.bin", 0x4000}}, .code = 0x01};
+       },
+       {.hz = 440.0}},
+      {"namco", "tceptor",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", tceptortest::MainProgram()},
+                         {"sub.bin", tceptortest::SubRom()},
+                         {"mcu.bin", tceptortest::McuProgram()}},
+             .roms = {{"main", "main.bin"}, {"sub", "sub.bin"}, {"mcu", "mcu.bin"}}, .code = 0x12};
+       },
+       {.hz = 440.0}},
+      // The C352 boards: the request keys a square of the sample ROM, on
+      // System 12 through the H8/3002 (its program in the ROM's byte
+      // order), on System 22 through the M37710 behind the BIOS.
+      {"namco", "system12",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"code.bin", h8c352test::Swapped(h8c352test::ToneProgram(0x080100, 0x280000))},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, h8c352test::kPeriod)}},
+             .roms = {{"code", "code.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = h8c352test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kSystem12) / 2, h8c352test::kPitch,
+                                    h8c352test::kPeriod)}},
+      {"namco", "system22",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"bios.bin", s22test::Bios("NSTX7702", s22test::ToneProgram())},
+                         {"pcm.bin", namcotest::SquarePcm(0x10000, s22test::kPeriod)}},
+             .roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = s22test::kToneCode};
+       },
+       {.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kSystem22), s22test::kPitch,
+                                    s22test::kPeriod)}},
+      // The single-board mahjong games known by their checksums: the game's
+      // tick or play routine keys the YM3812 (Mahjong Shikaku) or the AY.
+      {"nichibutsu", "mjsikaku",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", nbmjtest::OplProgram(0x6B64C96A)}},
+                                          .roms = {{"code", "main.bin"}}, .code = nbmjtest::kToneCode};
+       },
+       {.hz = boardtest::OplToneHz(NbmjSingleOpl2Driver::kFmClock)}},
+      {"nichibutsu", "mahjong",
+       [] {
+         const nbmjtest::PsgGame g{0x5083D9BE, 0xC418, 0xF8DE, 0xC445, 0xC476, false, 0xF000};
+         return boardtest::CatalogueTitle{.members = {{"main.bin", nbmjtest::PsgProgram(g)}},
+                                          .roms = {{"code", "main.bin"}}, .code = nbmjtest::kToneCode};
+       },
+       {.hz = nbmjtest::kPsgHz}},
+      // The Bombjack Twin board under the "tecmo" tag: the phrase's triangle
+      // of 24242 / 16 Hz.
+      {"tecmo", "nouryoku", &NouryokuTitle, {.hz = 24242.0 / 16.0, .lo_hz = 1000.0}},
+      // Double Dealer's interrupt routine keys the YM2203 while the code
+      // byte holds 10h.
+      {"nmk", "ddealer",
+       [] {
+         const boardtest::Image game = nmktest::DoubleDealerGame();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", game.Half(true, game.bytes.size() / 2)},
+                         {"odd.bin", game.Half(false, game.bytes.size() / 2)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "even.bin", 0}}, .code = 0x10};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0)}},
+      // Shanghai III's sound tick sets an AY tone once the tune flag is up.
+      {"sunsoft", "shangha3",
+       [] {
+         boardtest::Image full(0);
+         full.bytes = shanghai3test::Game();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10};
+       },
+       {.hz = shanghai3test::kToneHz}},
   };
 }
 

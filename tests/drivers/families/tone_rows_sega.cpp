@@ -1,12 +1,50 @@
 // Tone rows of the boards in drivers/sega.
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/sega/angelkids_fixture.h"
+#include "tests/drivers/sega/ay_boards_fixture.h"
+#include "tests/drivers/sega/bankp_fixture.h"
+#include "tests/drivers/sega/c2_fixture.h"
+#include "tests/drivers/sega/congo_fixture.h"
+#include "tests/drivers/sega/dreamcat_fixture.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
+#include "tests/drivers/sega/megadrive_z80_fixture.h"
+#include "tests/drivers/sega/model2_fixture.h"
+#include "tests/drivers/sega/model_scsp_fixture.h"
+#include "tests/drivers/sega/pengo_fixture.h"
+#include "tests/drivers/sega/pico_fixture.h"
 #include "tests/drivers/sega/s16a_fixture.h"
 #include "tests/drivers/sega/s16b_fixture.h"
+#include "tests/drivers/sega/sega32_fixture.h"
+#include "tests/drivers/sega/sys1_fixture.h"
+#include "tests/drivers/sega/system18_fixture.h"
+#include "tests/drivers/sega/system24_fixture.h"
+#include "tests/drivers/sega/systeme_ufo_fixture.h"
+#include "tests/drivers/sega/ufocatch_fixture.h"
 #include "tests/drivers/sega/xboard_fixture.h"
+#include "tests/drivers/sega/yamato_fixture.h"
+#include "tests/drivers/sega/ym3438_tone.h"
+#include "tests/support/crc_forge.h"
 
 namespace tonetable {
+
+namespace {
+
+// A title whose program is one "code" member: the Z80 sound boards below.
+boardtest::CatalogueTitle SoundTitle(const std::vector<uint8_t>& program, int code) {
+  return {.members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = code};
+}
+
+// The System C-2 game in its even and odd halves, with the routines'
+// addresses.
+boardtest::CatalogueTitle SystemCTitle() {
+  const boardtest::Image p = c2test::Program();
+  return {.members = {{"even.bin", p.Half(true, 0x2000)}, {"odd.bin", p.Half(false, 0x2000)}},
+          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .options = c2test::GameOptions(),
+          .code = c2test::kToneCode};
+}
+
+}  // namespace
 
 std::vector<Row> RowsSega() {
   return {
@@ -41,6 +79,24 @@ std::vector<Row> RowsSega() {
                                           .roms = {{"code", "aburner.bin"}}, .code = 1};
        },
        {.hz = mdtest::ToneHz()}},
+      // The Z80-only player: the generic one finds its program and request
+      // byte by its options; a per-title recipe ("vampkill": the program
+      // from EC500h, requests at 1E18h) by its subtype.
+      {"megadrive", "generic_z80",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", mdz80test::Cartridge()}},
+                                          .roms = {{"code", "cart.bin"}}, .options = mdz80test::GenericOptions(),
+                                          .code = mdz80test::kToneCode};
+       },
+       {.hz = mdtest::ToneHz()}},
+      {"megadrive", "vampkill",
+       [] {
+         boardtest::Image cart(0x100000);
+         cart.at(0xEC500).emit(mdz80test::Z80Program(0x1E18));
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart.bytes}}, .roms = {{"code", "cart.bin"}},
+                                          .code = mdz80test::kToneCode};
+       },
+       {.hz = mdtest::ToneHz()}},
       // Bingo Circus's NMI reads port C0h and keys the YM2151 at ports 0/1.
       {"sega", "bingoc",
        [] {
@@ -51,6 +107,138 @@ std::vector<Row> RowsSega() {
              .roms = {{"code", "sound.bin"}}, .code = 0x10};
        },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // The sound boards of one program ROM: each polls, latches or takes
+      // its NMI's code and keys its chip's tone.
+      {"sega", "angelkds", [] { return SoundTitle(angelkidstest::PollingProgram(), angelkidstest::kToneCode); },
+       {.hz = boardtest::OpnToneHz(4000000.0)}},
+      {"sega", "yamato", [] { return SoundTitle(yamatotest::Program(), yamatotest::kToneCode); },
+       {.hz = yamatotest::kToneHz}},
+      {"sega", "119", [] { return SoundTitle(ayboardstest::Program119(), ayboardstest::kToneCode); },
+       {.hz = ayboardstest::ToneHz(Sega119Driver::kPsgClock)}},
+      {"sega", "calorie", [] { return SoundTitle(ayboardstest::ProgramCalorie(), ayboardstest::kToneCode); },
+       {.hz = ayboardstest::ToneHz(CalorieDriver::kPsgClock)}},
+      {"sega", "congo", [] { return SoundTitle(congotest::CongoProgram(), congotest::kToneCode); },
+       {.hz = congotest::kToneHz}},
+      {"sega", "ufocatch", [] { return SoundTitle(ufocatchtest::Program(), ufocatchtest::kToneCode); },
+       {.hz = ufocatchtest::kToneHz}},
+      {"sega", "system1", [] { return SoundTitle(segasys1test::Program(), segasys1test::kToneCode); },
+       {.hz = segasys1test::ToneHz(2000000)}},
+      // Dream Catcher loops a square it wrote into wave memory: one sample
+      // per clock / 308, 64 a period.
+      {"sega", "dreamcat", [] { return SoundTitle(dreamcattest::ToneProgram(), dreamcattest::kToneCode); },
+       {.hz = 6400000.0 / 308.0 / 64.0}},
+      // Pengo's tune start sounds voice 0 of the wave generator.
+      {"sega", "pengo",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"game.bin", pengotest::GameProgram()}, {"wave.bin", pengotest::WaveRom()}},
+             .roms = {{"code", "game.bin"}, {"pcm", "wave.bin"}}, .code = 0x01};
+       },
+       {.hz = pengotest::kToneHz}},
+      // Bank Panic and Combat Hawk: the code through the game's idle loop to
+      // its request routine, SN76489 #1's tone.
+      {"sega", "bankp",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", bankptest::Program(bankptest::kBankPanic)}},
+                                          .roms = {{"code", "game.bin"}}, .code = bankptest::kToneCode};
+       },
+       {.hz = bankptest::kToneHz}},
+      {"sega", "combh",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.bin", bankptest::Program(bankptest::kCombatHawk)}},
+                                          .roms = {{"code", "game.bin"}}, .code = bankptest::kToneCode};
+       },
+       {.hz = bankptest::kToneHz}},
+      // System C and C-2 call the game's code routine, which keys the
+      // YM3438.
+      {"sega", "systemc", &SystemCTitle, {.hz = c2test::ToneHz(), .lo_hz = 200.0}},
+      {"sega", "systemc2", &SystemCTitle, {.hz = c2test::ToneHz(), .lo_hz = 200.0}},
+      // The Pico cartridge known by its CRC (the shipped row of 190DADBE):
+      // its frame routine sets the SEGA PSG's tone.
+      {"sega", "pico",
+       [] {
+         std::vector<uint8_t> cart = picotest::Cartridge(0x17CB8);
+         mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
+         return boardtest::CatalogueTitle{.members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}},
+                                          .code = 0x0105, .play_ms = 1500};
+       },
+       {.hz = 3579545.0 / (32 * picotest::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      // System 32 polls its code at the code_addr default E000h; Multi 32
+      // a code below 100h, at E700h.
+      {"sega", "system32",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", sega32test::PollingProgram(0xE000)}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      {"sega", "system_multi",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", sega32test::PollingProgram(0xE700)}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      // Model 2's 68000 takes the code's bytes at its level 2 and keys the
+      // YM3438; Model 2A's keys a sample on the SCSP.
+      {"sega", "model2",
+       [] {
+         return boardtest::CatalogueTitle{.members = model2test::ProgramMembers(), .roms = model2test::ProgramRoms(),
+                                          .code = model2test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .skip = 0.2, .lo_hz = 200.0}},
+      {"sega", "model2a",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", scsptest_board::Program()}},
+                                          .roms = {{"code", "prog.bin", scsptest_board::kRomOffset}}, .code = 0x1234};
+       },
+       {.hz = scsptest_board::ToneHz(), .min_rms = 1000.0, .lo_hz = 100.0}},
+      // System 18's NMI calls the YM3438 tone for one code and loops a
+      // square in the RF5C68's wave memory for another.
+      {"sega", "system18",
+       [] {
+         return boardtest::CatalogueTitle{.members = system18test::Members(), .roms = system18test::kRoms,
+                                          .code = system18test::kToneCode};
+       },
+       {.hz = system18test::ToneHz(), .lo_hz = 200.0}, "fm"},
+      {"sega", "system18",
+       [] {
+         return boardtest::CatalogueTitle{.members = system18test::Members(), .roms = system18test::kRoms,
+                                          .code = system18test::kWaveCode};
+       },
+       {.hz = system18test::kWaveHz, .lo_hz = 200.0}, "pcm"},
+      // System 24's song routine, named by the options, keys the YM2151.
+      {"sega", "system24",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"disk.bin", system24test::ToneDisk()}},
+                                          .roms = {{"disk", "disk.bin"}},
+                                          .options = {{"sound_addr", system24test::kSong},
+                                                      {"se_addr", system24test::kEffect},
+                                                      {"stop_addr", system24test::kStopRoutine},
+                                                      {"irq_addr", system24test::kIrq}},
+                                          .code = 0x01};
+       },
+       {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 200.0}},
+      // System E's game 6 (known by its CRC) keys the PSG from its frame
+      // routine; the YM3438 UFO Catcher boards' interrupt routine calls the
+      // tone for the code.
+      {"sega", "systeme",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"main.bin", systemeufotest::SysEImage(0x9000, systemeufotest::kGame6Crc)}},
+             .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = systemeufotest::kPsgHz, .lo_hz = 100.0}},
+      {"sega", "newufo",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", systemeufotest::UfoProgram()}},
+                                          .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      {"sega", "ufo21",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", systemeufotest::UfoProgram()}},
+                                          .roms = {{"code", "main.bin"}}, .code = systemeufotest::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
   };
 }
 

@@ -3,20 +3,22 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/toaplan/toaplan_tp_driver.h"
+#include "drivers/upl/mouser_driver.h"
+#include "drivers/videosystem/videosystem_opna.h"
 #include "drivers/yubis/yubis_hexa_driver.h"
 #include "drivers/yunsung/yunsun16_driver.h"
-#include "drivers/toaplan/toaplan_tp_driver.h"
-#include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
-#include "tests/drivers/tehkan/starforce_fixture.h"
-#include "tests/drivers/universal/universal_fixture.h"
-#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/jaleco/jaleco_ym2203_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/drivers/tecmo/tecmo_fixture.h"
+#include "tests/drivers/tehkan/starforce_fixture.h"
 #include "tests/drivers/toaplan/toaplan_fixture.h"
 #include "tests/drivers/toaplan/toaplan_m68k_fixture.h"
+#include "tests/drivers/universal/universal_fixture.h"
+#include "tests/drivers/upl/upl_psg_fixture.h"
 #include "tests/drivers/yunsung/yunsun16_fixture.h"
 
 namespace tonetable {
@@ -192,6 +194,46 @@ std::vector<Row> RowsTToZ() {
              .roms = {{"code", "prog.bin"}, {"dac", "dac.bin"}}};
        },
        {.hz = 125000.0 / (32 * 0x10), .min_rms = 50.0}},
+      // Mouser's IRQ reads the latch and sets PSG 1's tone.
+      {"upl", "mouser", [] { return Z80Title(upltest::MouserProgram()); },
+       {.hz = upltest::AyToneHz(MouserDriver::kPsgClock)}},
+      // Kunio-kun's IRQ keys the YM3526 tone for code 10h.
+      {"technos", "kuniokun",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", technostest::KunioToneProgram()}, {"pcm.bin", std::vector<uint8_t>(0x20000)}},
+             .roms = {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OplToneHz(3000000.0)}},
+      // Mr. Do!'s 60 Hz routine plays the tone once its request flag is up.
+      {"universal", "mrdo", [] { return Z80Title(universaltest::RequestProgram(), 0x110); },
+       {.hz = universaltest::kToneHz}},
+      // Ninja-Kun polls the code the main processor leaves at E001h; Nova
+      // 2001's and Penguin-Kun Wars' games set the tone from their own
+      // routines under the boot program; Super Elephant's patched start
+      // reaches its polling loop.
+      {"upl", "ninjakun",
+       [] { return Z80Title(upltest::PollingProgram(0xF000, 0xE001, upltest::AyToneStores(0x8000, 0x8001))); },
+       {.hz = upltest::AyToneHz(3000000.0)}},
+      {"upl", "nova2001", [] { return Z80Title(upltest::NovaGame()); }, {.hz = upltest::AyToneHz(2000000.0)}},
+      {"upl", "pkunwar", [] { return Z80Title(upltest::PenguinGame(), 6); }, {.hz = upltest::AyToneHz(1500000.0)}},
+      {"upl", "superelephant", [] { return Z80Title(upltest::SuperElephantProgram()); },
+       {.hz = upltest::AyToneHz(2000000.0)}},
+      // Xain'd Sleena's IRQ handler keys YM2203 #1 for code 10h.
+      {"technos", "xsleena",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", technostest::SleenaProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpnToneHz(3000000.0)}},
+      // Bogey Manor's game, patched into a sound player: its sound routine
+      // keys AY #1 for code 10h at the latch.
+      {"technos", "bogeyman",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", technostest::BogeyProgram()}},
+                                          .roms = {{"code", "prog.bin", 0}}, .code = 0x10};
+       },
+       {.hz = 1500000.0 / (16 * technostest::kBogeyTonePeriod), .min_rms = 50.0}},
   };
 }
 

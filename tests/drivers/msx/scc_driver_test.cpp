@@ -13,7 +13,6 @@
 #include "drivers/msx/scc_driver.h"
 #include "sound/chips/k051649.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/msx/scc_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -125,12 +124,3 @@ TEST_F(SccTest, Layout3CopiesTheCodesBank) {
 
 }  // namespace
 
-// Last: the player's start-up registers the program's families once per
-// process. The game from a zipped "msx"/"scc" entry of the title list.
-TEST(SccCatalogue, GameFromTheTitleListPlaysTheSccTone) {
-  boardtest::ExpectCatalogueTone({.family = "msx", .type = "scc", .archive = "konamicat",
-                                  .members = {{"game.rom", scctest::GameRom()}},
-                                  .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500},
-                                 {.hz = scctest::kSccHz, .skip = 0.4,
-                                  .fft = 32768});
-}

@@ -8,46 +8,19 @@
 #include "drivers/namco/h8c352_driver.h"
 #include "drivers/namco/namco_family.h"
 #include "sound/chips/c352.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/namco/h8c352_fixture.h"
 #include "tests/drivers/namco/m37710_asm.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint16_t kToneCode = 0x10;
-constexpr uint16_t kPitch = 0x8000;
-constexpr size_t kPeriod = 64;
-
-// H8/300H (advanced mode) pieces, big-endian.
-// MOV.W #value,R0 / MOV.W R0,@address:24 for each pair.
-std::vector<uint8_t> H8Stores(const std::vector<std::pair<uint32_t, uint16_t>>& stores) {
-  std::vector<uint8_t> out;
-  for (const auto& [a, v] : stores)
-    for (uint8_t b : {uint8_t(0x79), uint8_t(0x00), uint8_t(v >> 8), uint8_t(v), uint8_t(0x6B), uint8_t(0xA0),
-                      uint8_t(0x00), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)})
-      out.push_back(b);
-  return out;
-}
-
-// The program at 0x100 (the reset vector's target): waits until the word
-// at `request` holds the tone request, keys C352 voice 0 at `chip`, stays.
-//   loop: MOV.W @request:24,R0 / CMP.W #(40h << 8 | code),R0 / BNE loop
-std::vector<uint8_t> ToneProgram(uint32_t request, uint32_t chip) {
-  Image p(0x1000);
-  p.emit({0x00, 0x00, 0x01, 0x00});
-  p.at(0x100).emit({0x6B, 0x20, 0x00, uint8_t(request >> 16), uint8_t(request >> 8), uint8_t(request)});
-  p.emit({0x79, 0x20, 0x40, uint8_t(kToneCode), 0x46, 0xF4});
-  p.emit(H8Stores(namcotest::C352VoiceWords(chip, kPitch, 0x0FFF)));
-  p.emit({0x40, 0xFE});
-  return p.bytes;
-}
-
-// The program as System 12 keeps it: every word low byte first.
-std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-  return bytes;
-}
+using h8c352test::H8Stores;
+using h8c352test::Swapped;
+using h8c352test::ToneProgram;
+using h8c352test::kPeriod;
+using h8c352test::kPitch;
+using h8c352test::kToneCode;
 
 struct H8C352Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<uint8_t>& code,
@@ -145,20 +118,6 @@ TEST_F(H8C352Test, Nd1ProgramKeysTheVoiceOnItsRequest) {
   d()->Play(kToneCode);
   d()->Update(0.002, Rate());
   EXPECT_TRUE(d()->GetChip()->GetFlags(0) & ssC352::kBusy);
-}
-
-TEST(H8C352Catalogue, System12ToneKeyedByTheRequestIsHeard) {
-  boardtest::CatalogueTitle t;
-  t.family = "namco";
-  t.type = "system12";
-  t.archive = "s12tone";
-  t.members = {{"code.bin", Swapped(ToneProgram(0x080100, 0x280000))},
-               {"pcm.bin", namcotest::SquarePcm(0x10000, kPeriod)}};
-  t.roms = {{"code", "code.bin", 0}, {"pcm", "pcm.bin", 0}};
-  t.code = kToneCode;
-  boardtest::ToneCheck c;
-  c.hz = namcotest::C352ToneHz(NamcoH8C352Driver::Clock(NamcoH8C352Driver::kSystem12) / 2, kPitch, kPeriod);
-  boardtest::ExpectCatalogueTone(t, c);
 }
 
 }  // namespace

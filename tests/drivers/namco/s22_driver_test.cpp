@@ -8,46 +8,20 @@
 #include "drivers/namco/namco_family.h"
 #include "drivers/namco/s22_driver.h"
 #include "sound/chips/c352.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/namco/m37710_asm.h"
+#include "tests/drivers/namco/s22_fixture.h"
 
 namespace {
 
 using boardtest::Image;
+
 using namcotest::M37710Stores;
-
-constexpr uint16_t kToneCode = 0x10;
-constexpr uint16_t kPitch = 0x8000;
-constexpr size_t kPeriod = 64;
-
-std::vector<std::pair<uint16_t, uint16_t>> VoiceStores() {
-  std::vector<std::pair<uint16_t, uint16_t>> out;
-  for (const auto& [a, v] : namcotest::C352VoiceWords(0x2000, kPitch, 0x0FFF)) out.push_back({uint16_t(a), v});
-  return out;
-}
-
-// A BIOS image: `id` at 0xC000, `program` at 0xC010, the reset vector to it
-// and INT2 to `int2` (0: none).
-std::vector<uint8_t> Bios(const std::string& id, const std::vector<uint8_t>& program,
-                          const std::vector<uint8_t>& int2 = {}) {
-  Image b(NamcoS22Driver::kBiosSize);
-  b.at(0xC000);
-  for (char c : id) b.emit({uint8_t(c)});
-  b.at(0xC010).emit(program);
-  if (!int2.empty()) b.at(0xC800).emit(int2).at(0xFFF0).emit({0x00, 0xC8});
-  b.at(0xFFFE).emit({0x10, 0xC0});
-  return b.bytes;
-}
-
-// The tone program of System 22: waits for the tone code at the NSTX
-// request word (0x5000), then keys voice 0 and stays.
-std::vector<uint8_t> ToneProgram() {
-  std::vector<uint8_t> p = namcotest::M37710WaitFor(0x5000, uint16_t(0x4000 | kToneCode));
-  const std::vector<uint8_t> keys = M37710Stores(VoiceStores());
-  p.insert(p.end(), keys.begin(), keys.end());
-  p.insert(p.end(), std::begin(namcotest::kM37710BraSelf), std::end(namcotest::kM37710BraSelf));
-  return p;
-}
+using s22test::Bios;
+using s22test::ToneProgram;
+using s22test::VoiceStores;
+using s22test::kPeriod;
+using s22test::kPitch;
+using s22test::kToneCode;
 
 struct S22Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<uint8_t>& bios, const std::vector<uint8_t>& code = {},
@@ -199,20 +173,6 @@ TEST_F(S22Test, PcmSizeOutsideTheChipIsRefused) {
     EXPECT_FALSE(opened);
     EXPECT_NE(task().GetDriverErrorText().find("pcm_size"), std::string::npos) << task().GetDriverErrorText();
   }
-}
-
-TEST(S22Catalogue, ToneKeyedByTheRequestIsHeard) {
-  boardtest::CatalogueTitle t;
-  t.family = "namco";
-  t.type = "system22";
-  t.archive = "s22tone";
-  t.members = {{"bios.bin", Bios("NSTX7702", ToneProgram())},
-               {"pcm.bin", namcotest::SquarePcm(0x10000, kPeriod)}};
-  t.roms = {{"bios", "bios.bin", 0}, {"pcm", "pcm.bin", 0}};
-  t.code = kToneCode;
-  boardtest::ToneCheck c;
-  c.hz = namcotest::C352ToneHz(NamcoS22Driver::Clock(NamcoS22Driver::kSystem22), kPitch, kPeriod);
-  boardtest::ExpectCatalogueTone(t, c);
 }
 
 }  // namespace

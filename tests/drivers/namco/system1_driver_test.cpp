@@ -93,18 +93,3 @@ TEST_F(System1Test, BankWritesSwitchTheLowWindowWithinTheRegion) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// System 1 from the catalogue: the IRQ handler finds the song request and
-// keys the YM2151 tone.
-TEST(NamcoCatalogue, System1PlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "namco", .type = "system1", .archive = "s1cat",
-                                  .members = {{"code.bin", System1Program(false)}},
-                                  .roms = {{"code", "code.bin"}}, .code = kToneCode},
-                                 {.hz = 440.0});
-}
-
-}  // namespace

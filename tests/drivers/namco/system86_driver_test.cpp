@@ -9,29 +9,14 @@
 #include "sound/chips/c30.h"
 #include "sound/chips/n63701x.h"
 #include "tests/drivers/namco/namco_fixture.h"
+#include "tests/drivers/namco/system86_fixture.h"
 
 namespace {
 
 using boardtest::Image;
-using namcotest::M6809Writes;  // LDAA #n / STAA ext: the same bytes on the HD63701
 
-// HD63701 program at 0x4000 (the item's offset): LDS #01FFh / the YM2151
-// tone at the chip's address / LDAA #5Ah / STAA 2000h / BRA *.
-std::vector<uint8_t> System86Program(uint16_t opm) {
-  Image p(0xC000);
-  p.emit({0x8E, 0x01, 0xFF});
-  p.emit(M6809Writes(boardtest::OpmToneWrites(), opm, static_cast<uint16_t>(opm + 1)));
-  p.emit({0x86, 0x5A, 0xB7, 0x20, 0x00, 0x20, 0xFE});
-  p.at(0xBFFE).emit({0x40, 0x00});
-  return p.bytes;
-}
-
-// The voice ROM: bank 0's table gives sample 7 the start 0x0100.
-std::vector<uint8_t> VoiceRom() {
-  Image p(0x1000);
-  p.at(12).emit({0x01, 0x00});
-  return p.bytes;
-}
+using system86test::System86Program;
+using system86test::VoiceRom;
 
 struct System86Test : boardtest::BoardTest {
   void Open(const std::vector<std::pair<std::string, int>>& options = {}, uint16_t opm = 0x2800) {
@@ -154,20 +139,6 @@ TEST_F(SweetLandTest, TheLowWindowShowsTheDataAtC000) {
   EXPECT_EQ(cpumem_read8(0x4FFF), 0x34);
   cpumem_write8(0x2000, 0x56);  // code: no write
   EXPECT_EQ(cpumem_read8(0x2000), 0x00);
-}
-
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// System 86 from the catalogue: the HD63701 program keys the YM2151 tone.
-TEST(NamcoCatalogue, System86PlaysTheFmTone) {
-  boardtest::ExpectCatalogueTone({.family = "namco", .type = "system86", .archive = "s86cat",
-                                  .members = {{"code.bin", System86Program(0x2800)}},
-                                  .roms = {{"code", "code.bin", 0x4000}}, .code = 0x01},
-                                 {.hz = 440.0});
 }
 
 }  // namespace

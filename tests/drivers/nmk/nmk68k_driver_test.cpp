@@ -326,37 +326,3 @@ TEST_F(BombjackTwinTest, InterruptRoutineCallsTheGamesRoutines) {
 }
 
 }  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-// A Nouryoku Koujou game: the level-4 routine (block B) calls 0x0007F0,
-// which starts phrase 1 on MSM6295 #0 when the code word at 0x0F9C98 is
-// 0x10 and then clears it.
-Image NouryokuGame() {
-  Image p(0x80000);
-  nmktest::Vectors(p, 0x0FFF00, 0x00238A, 4, 0x000484);
-  p.at(0x0007F0).words({0x0C79, 0x0010, 0x000F, 0x9C98});  // CMPI.W #10h,0F9C98h
-  p.words({0x6600, 0x0018});                                // BNE.W past the start
-  nmktest::MoveWord(p, 0x81, 0x084000);
-  nmktest::MoveWord(p, 0x10, 0x084000);
-  p.words({0x4279, 0x000F, 0x9C98});                        // CLR.W 0F9C98h
-  p.words({0x4E75});
-  return p;
-}
-
-// Through the title list under the "tecmo" tag: the phrase's triangle of
-// 24242 / 16 Hz.
-TEST(BombjackTwinCatalogue, NouryokuPlaysThePhraseUnderTheTecmoTag) {
-  const Image game = NouryokuGame();
-  boardtest::ExpectCatalogueTone(
-      {.family = "tecmo", .type = "nouryoku", .archive = "nourcat",
-       .members = {{"even.bin", game.Half(true, game.bytes.size() / 2)},
-                   {"odd.bin", game.Half(false, game.bytes.size() / 2)},
-                   {"pcm1.bin", nmktest::PhraseBlock()}},
-       .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}}, .code = 0x10},
-      {.hz = 24242.0 / 16.0, .lo_hz = 1000.0});
-}
-
-}  // namespace

@@ -10,7 +10,6 @@
 #include "drivers/sega/megadrive_z80_driver.h"
 #include "drivers/sega/sega_family.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
 #include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/sound/chips/signal.h"
@@ -21,34 +20,12 @@ using boardtest::Image;
 using Driver = MegaDriveZ80Driver;
 using mdz80test::Options;
 
-constexpr uint16_t kRequest = 0x1F00;
-constexpr uint32_t kTop = 0x10000;
-constexpr uint8_t kToneCode = 0x10;
-
-// The sound program: polls the request byte; code 0x10 keys a PSG tone on
-// channel 0 through 0x7F11, any other code silences it.
-std::vector<uint8_t> Z80Program(uint16_t request = kRequest) {
-  const uint8_t lo = uint8_t(0x80 | (mdtest::kTonePeriod & 0x0F)), hi = uint8_t(mdtest::kTonePeriod >> 4);
-  Image z(0x80);
-  z.emit({0xF3, 0x31, 0xF0, 0x1F});  // DI / LD SP,1FF0h
-  z.emit({0x06, 0x00});              // LD B,0
-  // 0006: LD A,(request) / CP B / JR Z,0006 / LD B,A / CP 10h / JR NZ,silence
-  z.emit({0x3A, uint8_t(request), uint8_t(request >> 8), 0xB8, 0x28, 0xFA, 0x47, 0xFE, kToneCode, 0x20, 0x11});
-  for (uint8_t v : {lo, hi, uint8_t(0x90)}) z.emit({0x3E, v, 0x32, 0x11, 0x7F});
-  z.emit({0x18, 0xE4});
-  z.emit({0x3E, 0x9F, 0x32, 0x11, 0x7F, 0x18, 0xDD});  // silence: volume 15 / JR 0006
-  return z.bytes;
-}
-
-std::vector<uint8_t> Cartridge(size_t size = 0x20000) {
-  Image p(size);
-  p.at(kTop).emit(Z80Program());
-  return p.bytes;
-}
-
-Options GenericOptions() {
-  return {{"topaddr", int(kTop)}, {"data1", 0}, {"size1", 0x80}, {"reqaddr", kRequest}, {"stop", 0}};
-}
+using mdz80test::Cartridge;
+using mdz80test::GenericOptions;
+using mdz80test::kRequest;
+using mdz80test::kToneCode;
+using mdz80test::kTop;
+using mdz80test::Z80Program;
 
 // The interleaved block format of a plain image (whole 16 KB blocks).
 std::vector<uint8_t> Interleave(const std::vector<uint8_t>& plain) {
@@ -65,35 +42,6 @@ std::vector<uint8_t> Interleave(const std::vector<uint8_t>& plain) {
 }
 
 using mdz80test::MegaDriveZ80Test;
-
-// ---- End to end ------------------------------------------------------------
-
-TEST(MegaDriveZ80Catalogue, GenericProgramPlaysItsPsgToneFromTheCatalogue) {
-  boardtest::CatalogueTitle t;
-  t.family = "megadrive";
-  t.type = "generic_z80";
-  t.archive = "mdz80cat";
-  t.members = {{"cart.bin", Cartridge()}};
-  t.roms = {{"code", "cart.bin"}};
-  t.options = GenericOptions();
-  t.code = kToneCode;
-  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
-}
-
-// A per-title recipe the same way: "vampkill" takes its program from 0xEC500
-// and its requests at 0x1E18; its stop code 0xFF silences the tone.
-TEST(MegaDriveZ80Catalogue, RecipeProgramPlaysItsPsgToneFromTheCatalogue) {
-  Image cart(0x100000);
-  cart.at(0xEC500).emit(Z80Program(0x1E18));
-  boardtest::CatalogueTitle t;
-  t.family = "megadrive";
-  t.type = "vampkill";
-  t.archive = "mdz80vamp";
-  t.members = {{"cart.bin", cart.bytes}};
-  t.roms = {{"code", "cart.bin"}};
-  t.code = kToneCode;
-  boardtest::ExpectCatalogueTone(t, {.hz = mdtest::ToneHz()});
-}
 
 TEST_F(MegaDriveZ80Test, PlayKeysTheToneAndStopSilencesIt) {
   ASSERT_TRUE(Open("generic_z80", Cartridge(), GenericOptions())) << task().GetDriverErrorText();

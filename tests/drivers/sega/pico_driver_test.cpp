@@ -8,7 +8,7 @@
 #include "drivers/sega/sega_family.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/pico_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/crc_forge.h"
 
@@ -16,30 +16,12 @@ namespace {
 
 using boardtest::Image;
 
-constexpr int kTonePeriod = 254;
-constexpr uint32_t kFrames = 0x0000;     // work-RAM word counted by the frame routine
-constexpr uint32_t kRequested = 0x0010;  // work-RAM word: D0 seen by the request routine
-constexpr uint32_t kInitRan = 0x0020;    // work-RAM byte set by the init routine
-
-void Words(Image& p, uint32_t at, std::initializer_list<uint16_t> words) {
-  p.at(at);
-  for (uint16_t w : words) p.emit({uint8_t(w >> 8), uint8_t(w)});
-}
-
-// A cartridge with the game routines the table rows name: a frame routine
-// that sets a SEGA PSG tone through 0xC00011 and counts frames, a request
-// routine that keeps D0 and an init routine that marks its run.
-std::vector<uint8_t> Cartridge(uint32_t frame_routine, size_t size = 0x20000) {
-  Image p(size);
-  Words(p, 0, {0x00FF, 0xFF00});  // supervisor stack at the top of work RAM
-  const uint16_t lo = 0x80 | (kTonePeriod & 0x0F), hi = kTonePeriod >> 4;
-  Words(p, frame_routine,
-        {0x13FC, lo, 0x00C0, 0x0011, 0x13FC, hi, 0x00C0, 0x0011, 0x13FC, 0x0090, 0x00C0, 0x0011,  // MOVE.B #,$C00011
-         0x5279, 0x00FF, 0x0000, 0x4E75});  // ADDQ.W #1,$FF0000 / RTS
-  Words(p, 0x2000, {0x33C0, 0x00FF, 0x0010, 0x4E75});          // MOVE.W D0,$FF0010 / RTS
-  Words(p, 0x3000, {0x13FC, 0x0001, 0x00FF, 0x0020, 0x4E75});  // MOVE.B #1,$FF0020 / RTS
-  return p.bytes;
-}
+using picotest::Cartridge;
+using picotest::Words;
+using picotest::kFrames;
+using picotest::kInitRan;
+using picotest::kRequested;
+using picotest::kTonePeriod;
 
 struct PicoTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
@@ -130,18 +112,6 @@ TEST_F(PicoTest, UnknownCartridgeOrMissingFileFailsNamingIt) {
   EXPECT_FALSE(Start());
   EXPECT_EQ(d()->GetErrorText(), "Archive not found: gone.bin");
   EXPECT_EQ(task().GetMixerEntryCount(), 0u);
-}
-
-// The cartridge as the player reaches it: from the catalogue, with its code
-// chosen on the screen (the shipped row of CRC 190DADBE).
-TEST(PicoCatalogue, CodeFromTheTitleListPlaysTheTone) {
-  std::vector<uint8_t> cart = Cartridge(0x17CB8);
-  mirl_test::ForgeCrc(cart, cart.size(), 0x190DADBE);
-  boardtest::ExpectCatalogueTone({.family = "sega", .type = "pico", .archive = "picocat",
-                                  .members = {{"cart.bin", cart}}, .roms = {{"code", "cart.bin"}}, .code = 0x0105,
-                                  .play_ms = 1500},
-                                 {.hz = 3579545.0 / (32 * kTonePeriod), .skip = 0.3, .fft = 32768,
-                                  .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

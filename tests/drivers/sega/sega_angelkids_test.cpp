@@ -5,25 +5,14 @@
 #include "drivers/sega/sega_angelkids_driver.h"
 #include "drivers/sega/sega_family.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/angelkids_fixture.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x05;
-
-// Polls port 80h and keys the YM2203 #1 tone for code 5:
-//   DI / LD SP,87F0h / loop: IN A,(80h) / CP 5 / JR NZ,loop / tone / JR $
-std::vector<uint8_t> PollingProgram() {
-  Image p(AngelKidsDriver::kProgramSize);
-  p.emit({0xF3, 0x31, 0xF0, 0x87});
-  const size_t loop = p.pc;
-  p.emit({0xDB, 0x80, 0xFE, kToneCode, 0x20, uint8_t(int(loop) - int(p.pc + 6))});
-  p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01));
-  p.emit({0x18, 0xFE});
-  return p.bytes;
-}
+using angelkidstest::PollingProgram;
+using angelkidstest::kToneCode;
 
 struct AngelKidsTest : boardtest::BoardTest {
   void Open(const std::string& subtype) {
@@ -111,15 +100,6 @@ TEST_F(AngelKidsTest, TimerInterruptHoldsUntilReleased) {
   EXPECT_EQ(AngelKidsDriver::PortRead(0x22), 0x5A);
   EXPECT_TRUE(InMixer(d()->GetOpn(0)));
   EXPECT_TRUE(InMixer(d()->GetOpn(1)));
-}
-
-// The board as the player reaches it: the polled command keys the tone.
-TEST(AngelKidsCatalogue, PolledCommandKeysTheTone) {
-  const double hz = boardtest::OpnToneHz(4000000.0);
-  boardtest::ExpectCatalogueTone({.family = "sega", .type = "angelkds", .archive = "angelcat",
-                                  .members = {{"sound.bin", PollingProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = kToneCode},
-                                 {.hz = hz});
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "sound/chips/upd7759.h"
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/c2_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/sound/chips/signal.h"
 
@@ -21,43 +21,19 @@ namespace {
 
 using boardtest::Image;
 
-constexpr int kToneCode = 0x10;
-constexpr uint32_t kProc = 0x1000, kIrq = 0x2000, kInit = 0x3000;
-// Work RAM the fixture's routines log into (RAM offsets from 0xE00000).
-constexpr uint32_t kLogD0 = 0x1F0100;  // D0-D3 as four longs
-constexpr uint32_t kProcCount = 0x1F0110, kIrqCount = 0x1F0120, kInitCount = 0x1F0130;
-constexpr uint32_t kCodeByte = 0xFF5001;
-
-double ToneHz() { return boardtest::OpnToneHz(SegaC2Driver::kOpnClock) / 2.0; }
-
-Image& YmWrite(Image& p, uint8_t reg, uint8_t value) {
-  p.words({0x13FC, reg}).long_be(0x840100);  // MOVE.B #reg,(840100h).L
-  return p.words({0x13FC, value}).long_be(0x840102);
-}
-
-// The game of the fixture:
-//   1000  code routine: D0-D3 to the log, count + 1; code 10h keys the tone,
-//         any other code keys it off
-//   2000  frame interrupt: count + 1
-//   3000  initialisation: count + 1
-Image Program() {
-  Image p(0x4000);
-  p.at(kProc);
-  for (uint16_t r = 0; r < 4; ++r) p.words({uint16_t(0x23C0 | r)}).long_be(0xE00000 + kLogD0 + 4 * r);
-  p.words({0x5279}).long_be(0xE00000 + kProcCount);
-  p.words({0x0C00, kToneCode, 0x6700, 0x0014});  // CMPI.B #10h,D0 / BEQ.W tone
-  YmWrite(p, 0x28, 0x00);
-  p.words({0x4E75});
-  for (const auto& [reg, value] : segatest::Ym3438ToneWrites()) YmWrite(p, reg, value);
-  p.words({0x4E75});
-  p.at(kIrq).words({0x5279}).long_be(0xE00000 + kIrqCount).words({0x4E75});
-  p.at(kInit).words({0x5279}).long_be(0xE00000 + kInitCount).words({0x4E75});
-  return p;
-}
-
-std::vector<std::pair<std::string, int>> GameOptions() {
-  return {{"proc_addr", kProc}, {"irq_addr", kIrq}, {"init_addr", kInit}};
-}
+using c2test::GameOptions;
+using c2test::Program;
+using c2test::ToneHz;
+using c2test::YmWrite;
+using c2test::kCodeByte;
+using c2test::kInit;
+using c2test::kInitCount;
+using c2test::kIrq;
+using c2test::kIrqCount;
+using c2test::kLogD0;
+using c2test::kProc;
+using c2test::kProcCount;
+using c2test::kToneCode;
 
 struct SegaC2Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
@@ -222,21 +198,6 @@ TEST_F(SegaC2Test, ToneAndStop) {
   ASSERT_TRUE(d()->Stop());
   EXPECT_EQ(d()->GetCode(), 0x20);
   EXPECT_LT(boardtest::TailPeak(Render(1.0)), 2.0);
-}
-
-TEST(SegaC2Catalogue, TonesThroughThePlayer) {
-  const Image p = Program();
-  for (const char* subtype : {"systemc", "systemc2"}) {
-    SCOPED_TRACE(subtype);
-    boardtest::ExpectCatalogueTone({.family = "sega",
-                                    .type = subtype,
-                                    .archive = subtype,
-                                    .members = {{"even.bin", p.Half(true, 0x2000)}, {"odd.bin", p.Half(false, 0x2000)}},
-                                    .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}},
-                                    .options = GameOptions(),
-                                    .code = kToneCode},
-                                   {.hz = ToneHz(), .lo_hz = 200.0});
-  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "sound/chips/segapcm2.h"
 #include "sound/fm/ym2612.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/model2_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/sound/chips/signal.h"
 
@@ -23,56 +23,17 @@ namespace {
 
 using boardtest::Image;
 
-constexpr int kToneCode = 0x10;  // queues 00 10: the second byte keys the tone
-constexpr uint32_t kLog = 0x100;     // work RAM: every byte the handler read
-constexpr uint32_t kMarker = 0x010;  // work RAM: set by the routine in the second half
-constexpr uint32_t kIdle = 0x410;
-constexpr uint32_t kCommand = 0xC20001;
-
-Image& YmWrite(Image& p, uint8_t reg, uint8_t value) {
-  p.words({0x13FC, reg}).long_be(0xD00001);  // MOVE.B #reg,(D00001h).L
-  return p.words({0x13FC, value}).long_be(0xD00003);
-}
-
-// The sound program as the 68000 sees it (0x000000-0x01FFFF):
-//   400  A5 = log, JSR 80000h (marks the second half), unmask, idle loop
-//   500  level 2: D0 = (C20001h), appended to the log; 10h keys the tone on
-//        (600), 00h keys it off (800)
-Image FirstHalf() {
-  Image p(0x1000);
-  p.at(0x000).long_be(0x00F10000).long_be(0x400);
-  p.at(0x068).long_be(0x500);
-  p.at(0x400).words({0x4BF9}).long_be(0xF00000 + kLog).words({0x4EB9}).long_be(0x080000);
-  p.words({0x46FC, 0x2000, 0x60FE});
-  p.at(0x500).words({0x1039}).long_be(kCommand).words({0x1AC0});
-  p.words({0x0C00, uint16_t(kToneCode), 0x6606, 0x4EB9}).long_be(0x600);
-  p.words({0x4A00, 0x6606, 0x4EB9}).long_be(0x800).words({0x4E73});
-  p.at(0x600);
-  for (const auto& [reg, value] : segatest::Ym3438ToneWrites()) YmWrite(p, reg, value);
-  p.words({0x4E75});
-  p.at(0x800);
-  YmWrite(p, 0x28, 0x00).words({0x4E75});
-  return p;
-}
-
-// 0x080000: MOVE.B #5Ah,(F00010h).L / RTS.
-Image SecondHalf() {
-  Image p(0x10);
-  p.words({0x13FC, 0x005A}).long_be(0xF00000 + kMarker).words({0x4E75});
-  return p;
-}
-
-// As the board's ROMs hold it: each word low byte first.
-std::vector<uint8_t> Stored(const Image& p) {
-  std::vector<uint8_t> out = p.bytes;
-  for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
-  return out;
-}
-
-std::vector<boardtest::Member> ProgramMembers() {
-  return {{"lo.bin", Stored(FirstHalf())}, {"hi.bin", Stored(SecondHalf())}};
-}
-std::vector<boardtest::Rom> ProgramRoms() { return {{"code", "lo.bin", 0}, {"code", "hi.bin", 0x20000}}; }
+using model2test::FirstHalf;
+using model2test::ProgramMembers;
+using model2test::ProgramRoms;
+using model2test::SecondHalf;
+using model2test::Stored;
+using model2test::YmWrite;
+using model2test::kCommand;
+using model2test::kIdle;
+using model2test::kLog;
+using model2test::kMarker;
+using model2test::kToneCode;
 
 struct Model2Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
@@ -282,16 +243,6 @@ TEST_F(Model2Test, ToneAndStop) {
   EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 200.0), segatest::Ym3438ToneHz(), 4.0);
   ASSERT_TRUE(d()->Stop());
   EXPECT_LT(boardtest::TailPeak(Render(1.0)), 2.0);
-}
-
-TEST(Model2Catalogue, ToneThroughThePlayer) {
-  boardtest::ExpectCatalogueTone({.family = "sega",
-                                  .type = "model2",
-                                  .archive = "daytona",
-                                  .members = ProgramMembers(),
-                                  .roms = ProgramRoms(),
-                                  .code = kToneCode},
-                                 {.hz = segatest::Ym3438ToneHz(), .skip = 0.2, .lo_hz = 200.0});
 }
 
 }  // namespace

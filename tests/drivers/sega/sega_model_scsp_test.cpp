@@ -21,8 +21,8 @@
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
 #include "tests/drivers/sega/model_scsp_fixture.h"
-#include "tests/support/driver_list.h"
 #include "tests/sound/chips/signal.h"
+#include "tests/support/driver_list.h"
 
 namespace {
 
@@ -304,24 +304,22 @@ TEST_F(ScspBoardTest, TheKeyedSampleSoundsAtTheScspPitchUntilStop) {
   }
 }
 
-// The player's own path: the title list names "sega"/"model2a" (and the
-// record-less "model3"), the catalogue opens it, the sound task plays it.
-TEST(ScspBoardPlayer, ToneThroughTheCatalogue) {
-  for (const char* subtype : {"model2a", "model3"}) {
-    SCOPED_TRACE(subtype);
-    boardtest::CatalogueTitle t;
-    t.family = "sega";
-    t.type = subtype;
-    t.archive = std::string("scsp") + subtype;
-    t.members = {{"prog.bin", scsptest_board::Program()}};
-    t.roms = {{"code", "prog.bin", scsptest_board::kRomOffset}};
-    t.code = 0x1234;
-    boardtest::ToneCheck check;
-    check.hz = scsptest_board::ToneHz();
-    check.min_rms = 1000.0;
-    check.lo_hz = 100.0;
-    boardtest::ExpectCatalogueTone(t, check);
-  }
+// The player's own path for the record-less "model3": the title list names
+// it, the catalogue opens it, the sound task plays it (the family tone table
+// plays "model2a", which has a record).
+TEST(ScspBoardPlayer, Model3ToneThroughTheCatalogue) {
+  boardtest::CatalogueTitle t;
+  t.family = "sega";
+  t.type = "model3";
+  t.archive = "scspmodel3";
+  t.members = {{"prog.bin", scsptest_board::Program()}};
+  t.roms = {{"code", "prog.bin", scsptest_board::kRomOffset}};
+  t.code = 0x1234;
+  boardtest::ToneCheck check;
+  check.hz = scsptest_board::ToneHz();
+  check.min_rms = 1000.0;
+  check.lo_hz = 100.0;
+  boardtest::ExpectCatalogueTone(t, check);
 }
 
 // Slot 0 at full level on a full-scale square: the SCSP gives it 1/32 of

@@ -12,7 +12,7 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/sys1_fixture.h"
 #include "tests/sound/chips/signal.h"
 #include "tests/support/driver_list.h"
 
@@ -20,40 +20,16 @@ namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
-constexpr uint16_t kTonePeriod = 0x80;
-constexpr double ToneHz(double clock) { return clock / (32.0 * kTonePeriod); }
-
-// Where the program leaves what it saw.
-constexpr uint16_t kMirrorSeen = 0x8010;   // 0x8000 after a write to 0x8800
-constexpr uint16_t kFetchSeen = 0x8030;    // set by the routine fetched at 0xE000
-constexpr uint16_t kBootLatch = 0x8031;    // a data read of 0xE000 at boot
-constexpr uint16_t kNmiLatch = 0x8020;     // 0xE000 in the NMI handler
-constexpr uint16_t kNmiMirror = 0x8021;    // 0xFFFF in the NMI handler
-constexpr uint16_t kIrqCount = 0x8040;     // incremented at 0x0038
-
-// 0000  DI / LD SP,87F0h
-//       LD A,55h / LD (8800h),A / LD A,(8000h) / LD (8010h),A
-//       CALL 0E000h / LD A,(0E000h) / LD (8031h),A
-//       IM 1 / EI / JR $
-// 0038  PUSH HL / LD HL,8040h / INC (HL) / POP HL / EI / RETI
-// 0066  PUSH AF / LD A,(0E000h) / LD (8020h),A / LD A,(0FFFFh) / LD (8021h),A
-//       [for 10h: the tone to 0xA000] / POP AF / RETN
-// E000  LD A,77h / LD (8030h),A / RET
-std::vector<uint8_t> Program() {
-  Image p(0xE010);
-  p.emit({0xF3, 0x31, 0xF0, 0x87});
-  p.emit({0x3E, 0x55, 0x32, 0x00, 0x88, 0x3A, 0x00, 0x80, 0x32, uint8_t(kMirrorSeen), uint8_t(kMirrorSeen >> 8)});
-  p.emit({0xCD, 0x00, 0xE0, 0x3A, 0x00, 0xE0, 0x32, uint8_t(kBootLatch), uint8_t(kBootLatch >> 8)});
-  p.emit({0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xE5, 0x21, uint8_t(kIrqCount), uint8_t(kIrqCount >> 8), 0x34, 0xE1, 0xFB, 0xED, 0x4D});
-  p.at(0x0066).emit({0xF5, 0x3A, 0x00, 0xE0, 0x32, uint8_t(kNmiLatch), uint8_t(kNmiLatch >> 8)});
-  p.emit({0x3A, 0xFF, 0xFF, 0x32, uint8_t(kNmiMirror), uint8_t(kNmiMirror >> 8)});
-  p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kTonePeriod), 0xA000)));
-  p.emit({0xF1, 0xED, 0x45});
-  p.at(0xE000).emit({0x3E, 0x77, 0x32, uint8_t(kFetchSeen), uint8_t(kFetchSeen >> 8), 0xC9});
-  return p.bytes;
-}
+using segasys1test::Program;
+using segasys1test::ToneHz;
+using segasys1test::kBootLatch;
+using segasys1test::kFetchSeen;
+using segasys1test::kIrqCount;
+using segasys1test::kMirrorSeen;
+using segasys1test::kNmiLatch;
+using segasys1test::kNmiMirror;
+using segasys1test::kToneCode;
+using segasys1test::kTonePeriod;
 
 struct SegaSys1Test : boardtest::BoardTest {
   SegaSys1Driver* Open(const std::string& subtype, const std::vector<mirl_test::Member>& members,
@@ -187,15 +163,6 @@ TEST_F(SegaSys1Test, NoArchiveFailsNamingTheArchive) {
   ASSERT_NE(task().GetDriver(), nullptr);
   EXPECT_EQ(task().GetDriver()->GetErrorKind(), 3);
   EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive open error: nothere");
-}
-
-// The board as the player reaches it: the title list, the catalogue, the
-// code's NMI and PSG #1's tone at 2 MHz.
-TEST(SegaSys1Catalogue, NmiCodeKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "sega", .type = "system1", .archive = "sys1cat",
-                                  .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = kToneCode},
-                                 {.hz = ToneHz(2000000)});
 }
 
 TEST(SegaPsgBoardsList, DriverListHasThePsgBoards) {

@@ -10,33 +10,24 @@
 #include "drivers/sega/sega_system24_driver.h"
 #include "sound/fm/ym2151.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/system24_fixture.h"
 #include "tests/support/crc_forge.h"
 
 namespace {
 
 using boardtest::Image;
 
-// The game's routines of the fixture disk, each logging into work RAM:
-//   1000  song:   D0 to 200100h, count at 200104h + 1
-//   1100  effect: D0 to 200110h, count at 200114h + 1
-//   1200  stop:   count at 200120h + 1
-//   1300  interrupt: count at 200130h + 1, YM2151 14h = 15h (flag A reset)
-constexpr uint32_t kSong = 0x1000, kEffect = 0x1100, kStopRoutine = 0x1200, kIrq = 0x1300;
-constexpr uint32_t kSongD0 = 0x100, kSongCount = 0x104, kEffectD0 = 0x110, kEffectCount = 0x114;
-constexpr uint32_t kStopCount = 0x120, kIrqCount = 0x130;
-
-std::vector<uint8_t> Disk(size_t size = 0x2000) {
-  Image p(size);
-  p.at(kSong).words({0x23C0}).long_be(0x200000 + kSongD0).words({0x5279}).long_be(0x200000 + kSongCount);
-  p.words({0x4E75});
-  p.at(kEffect).words({0x23C0}).long_be(0x200000 + kEffectD0).words({0x5279}).long_be(0x200000 + kEffectCount);
-  p.words({0x4E75});
-  p.at(kStopRoutine).words({0x5279}).long_be(0x200000 + kStopCount).words({0x4E75});
-  p.at(kIrq).words({0x5279}).long_be(0x200000 + kIrqCount);
-  p.words({0x13FC, 0x0014}).long_be(0x800101).words({0x13FC, 0x0015}).long_be(0x800103).words({0x4E75});
-  return p.bytes;
-}
+using system24test::Disk;
+using system24test::kEffect;
+using system24test::kEffectCount;
+using system24test::kEffectD0;
+using system24test::kIrq;
+using system24test::kIrqCount;
+using system24test::kSong;
+using system24test::kSongCount;
+using system24test::kSongD0;
+using system24test::kStopCount;
+using system24test::kStopRoutine;
 
 struct System24Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
@@ -183,33 +174,6 @@ TEST_F(System24Test, NoDiskImageFailsTheOpen) {
   EXPECT_EQ(task().GetDriverErrorText(), "No \"disk\" file in the title's ROM list");
   EXPECT_FALSE(Open({}, {}, true));  // an empty member gives no bytes
   EXPECT_EQ(task().GetDriverErrorText(), "File read error: disk.bin (0 of " + std::to_string(SegaSys24Driver::kDefaultDiskSize) + " bytes)");
-}
-
-// A disk whose song routine keys the YM2151 tone through 800101h/800103h.
-std::vector<uint8_t> ToneDisk() {
-  Image p(0x2000);
-  p.at(kSong);
-  for (const auto& [reg, value] : boardtest::OpmToneWrites())
-    p.words({0x13FC, reg}).long_be(0x800101).words({0x13FC, value}).long_be(0x800103);
-  p.words({0x4E75});
-  p.at(kEffect).words({0x4E75});
-  p.at(kStopRoutine).words({0x4E75});
-  p.at(kIrq).words({0x13FC, 0x0014}).long_be(0x800101).words({0x13FC, 0x0015}).long_be(0x800103).words({0x4E75});
-  return p.bytes;
-}
-
-TEST(System24Catalogue, SongThroughThePlayer) {
-  boardtest::ExpectCatalogueTone({.family = "sega",
-                                  .type = "system24",
-                                  .archive = "s24cat",
-                                  .members = {{"disk.bin", ToneDisk()}},
-                                  .roms = {{"disk", "disk.bin"}},
-                                  .options = {{"sound_addr", kSong},
-                                              {"se_addr", kEffect},
-                                              {"stop_addr", kStopRoutine},
-                                              {"irq_addr", kIrq}},
-                                  .code = 0x01},
-                                 {.hz = boardtest::OpmToneHz(4000000.0), .lo_hz = 200.0});
 }
 
 }  // namespace

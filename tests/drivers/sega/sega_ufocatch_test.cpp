@@ -10,38 +10,20 @@
 #include "drivers/sega/sega_ufocatch_driver.h"
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sega/ufocatch_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-constexpr uint8_t kToneCode = 0x10;
-constexpr uint16_t kTonePeriod = 0x80;
-constexpr double kToneHz = UfoCatcherDriver::kPsg1Clock / (32.0 * kTonePeriod);
-
-constexpr uint16_t kIoSeen = 0x2010;     // 0x5000 read back after a write
-constexpr uint16_t kBootLatch = 0x2011;  // the latch at the program's start
-constexpr uint16_t kIrqCount = 0x2040;   // incremented at 0x0038
-
-// 0000  DI / LD SP,27F0h
-//       LD A,5Ah / LD (5000h),A / LD A,(5000h) / LD (2010h),A
-//       LD A,(0E000h) / LD (2011h),A / IM 1 / EI
-// poll: LD A,(0E000h) / CP 10h / JR NZ,poll / [the tone to 0x4000] / JR $
-// 0038  PUSH HL / LD HL,2040h / INC (HL) / POP HL / EI / RETI
-std::vector<uint8_t> Program() {
-  Image p(0x2000);
-  p.emit({0xF3, 0x31, 0xF0, 0x27});
-  p.emit({0x3E, 0x5A, 0x32, 0x00, 0x50, 0x3A, 0x00, 0x50, 0x32, uint8_t(kIoSeen), uint8_t(kIoSeen >> 8)});
-  p.emit({0x3A, 0x00, 0xE0, 0x32, uint8_t(kBootLatch), uint8_t(kBootLatch >> 8), 0xED, 0x56, 0xFB});
-  const size_t poll = p.pc;
-  p.emit({0x3A, 0x00, 0xE0, 0xFE, kToneCode, 0x20, uint8_t(int(poll) - int(p.pc + 7))});
-  p.emit(boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kTonePeriod), UfoCatcherDriver::kPsg1Address));
-  p.emit({0x18, 0xFE});
-  p.at(0x0038).emit({0xE5, 0x21, uint8_t(kIrqCount), uint8_t(kIrqCount >> 8), 0x34, 0xE1, 0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
+using ufocatchtest::Program;
+using ufocatchtest::kBootLatch;
+using ufocatchtest::kIoSeen;
+using ufocatchtest::kIrqCount;
+using ufocatchtest::kToneCode;
+using ufocatchtest::kToneHz;
+using ufocatchtest::kTonePeriod;
 
 struct UfoCatcherTest : boardtest::BoardTest {
   void SetUp() override {
@@ -99,13 +81,6 @@ TEST_F(UfoCatcherTest, StopRunsASecondWithTheStopLatch) {
   for (int chip = 0; chip < 2; ++chip)
     for (int reg : {1, 3, 5, 7}) EXPECT_EQ(d()->GetPsg(chip)->GetRegister(reg), 0x0F) << chip << " " << reg;
   EXPECT_LT(boardtest::TailPeak(Render(0.2)), 1.0);
-}
-
-TEST(UfoCatcherCatalogue, PolledCodeKeysTheTone) {
-  boardtest::ExpectCatalogueTone({.family = "sega", .type = "ufocatch", .archive = "ufocat",
-                                  .members = {{"sound.bin", Program()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = kToneCode},
-                                 {.hz = kToneHz});
 }
 
 }  // namespace

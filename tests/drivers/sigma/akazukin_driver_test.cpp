@@ -11,7 +11,6 @@
 #include "drivers/sigma/sigma_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -141,32 +140,6 @@ TEST_F(SigmaTest, SeibuAndSigmaFactoriesShareTheTag) {
   EXPECT_NE(Open("sub"), nullptr);
   EXPECT_NE(ssDriverRegistry::GetInstance().FindRecord("sigma", "sengokmj"), nullptr);
   EXPECT_NE(ssDriverRegistry::GetInstance().FindRecord("sigma", "akazukin"), nullptr);
-}
-
-// Through the player: Akazukin's interrupt reads port 10h and keys an AY
-// tone on the first PSG (ports 80h/81h) for code 10h.
-//   0000  DI / LD SP,4800h / IM 1 / EI / JR $
-//   0038  JP 0100h
-//   0066  RETN
-//   0100  IN A,(10h) / CP 10h / JR NZ,done / tone writes / done: EI / RETI
-constexpr uint16_t kAyTonePeriod = 218;  // 1,536,000 / (16 x 218) = 440.4 Hz
-
-std::vector<uint8_t> ToneProgram() {
-  Image p(0x3000);
-  p.emit({0xF3, 0x31, 0x00, 0x48, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xC3, 0x00, 0x01});
-  p.at(0x0066).emit({0xED, 0x45});
-  const std::vector<uint8_t> tone = boardtest::Z80WritesOut(boardtest::AyToneWrites(kAyTonePeriod), 0x80, 0x81);
-  p.at(0x0100).emit({0xDB, 0x10}).emit(boardtest::Z80IfA(0x10, tone)).emit({0xFB, 0xED, 0x4D});
-  return p.bytes;
-}
-
-TEST(SigmaCatalogue, AkazukinCodeKeysTheAyTone) {
-  boardtest::ExpectCatalogueTone({.family = "sigma", .type = "akazukin", .archive = "akazcat",
-                                  .members = {{"sound.bin", ToneProgram()}}, .roms = {{"code", "sound.bin"}},
-                                  .code = 0x10},
-                                 {.hz = AkazukinDriver::kPsgClock / (16.0 * kAyTonePeriod),
-                                  .min_rms = 20.0, .fft = 32768, .lo_hz = 100, .hi_hz = 4000});
 }
 
 }  // namespace

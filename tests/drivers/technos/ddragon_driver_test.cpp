@@ -220,21 +220,8 @@ TEST_F(DoubleDragon3Test, ThePlayNmiRunsTheHandlerWithTheCode) {
   EXPECT_EQ(d->GetData()[0x8010], 0x33);
 }
 
-// Xain'd Sleena: the boot run stores 0x5A at 0x0100; the IRQ handler keys
-// YM2203 #1's tone for code 0x10.
-std::vector<uint8_t> SleenaProgram() {
-  Image p(0x10000);
-  p.at(0x8000).emit({0x10, 0xCE, 0x07, 0x00, 0x86, 0x5A, 0xB7, 0x01, 0x00, 0x1C, 0xEF, 0x20, 0xFE});
-  p.at(0x8100).emit({0xF6, 0x10, 0x00});
-  p.emit(technostest::M6809IfB(0x10, technostest::M6809Writes(boardtest::OpnToneWrites(), 0x2800, 0x2801)));
-  p.emit({0x3B});
-  p.at(0xFFF8).emit({0x81, 0x00});
-  p.at(0xFFFE).emit({0x80, 0x00});
-  return p.bytes;
-}
-
 TEST_F(DoubleDragonTest, XaindSleenaBootsInOpenAndPlaysTheFirstYm2203) {
-  MakeArchive("xsfix", {{"prog.bin", SleenaProgram()}});
+  MakeArchive("xsfix", {{"prog.bin", technostest::SleenaProgram()}});
   Entry("technos", "xsleena", "xsfix", {{"code", "prog.bin", 0}});
   ASSERT_TRUE(Start());
   auto* d = driver<XaindSleenaDriver>();

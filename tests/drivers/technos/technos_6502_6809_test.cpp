@@ -17,11 +17,14 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/ym3526.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/technos/technos_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
+using technostest::BogeyProgram;
+using technostest::kBogeyTonePeriod;
 
 struct TechnosTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_technos); }
@@ -105,34 +108,6 @@ TEST_F(TechnosTest, WrestlingGamesDifferInTitleRamAndProgramStart) {
 
 // ---- Bogey Manor boards ----------------------------------------------------------
 
-// 6502 code: the latch written with `value`, then the control byte `strobe`
-// and 0 (one falling edge).
-std::vector<uint8_t> PsgStrobe(uint8_t value, uint8_t strobe) {
-  return {0xA9, value, 0x8D, 0x30, 0x18, 0xA9, strobe, 0x8D, 0x40, 0x18, 0xA9, 0x00, 0x8D, 0x40, 0x18};
-}
-
-// A synthetic Bogey Manor program with routines where the patches call: the
-// set-up at 0xE806 marks 0x0100, the sound routine at 0xE800 jumps to 0xE920,
-// which for code 0x10 at the latch keys an AY #1 tone and marks 0x0101.
-constexpr uint16_t kTonePeriod = 0x80;
-std::vector<uint8_t> BogeyProgram() {
-  Image p(0x10000);
-  p.at(0xE800).emit({0x4C, 0x20, 0xE9});
-  p.at(0xE806).emit({0xA9, 0x5A, 0x8D, 0x00, 0x01, 0x60});
-  std::vector<uint8_t> body;
-  for (const auto& [reg, value] : boardtest::AyToneWrites(kTonePeriod)) {
-    const std::vector<uint8_t> select = PsgStrobe(reg, 0x30);
-    const std::vector<uint8_t> data = PsgStrobe(value, 0x20);
-    body.insert(body.end(), select.begin(), select.end());
-    body.insert(body.end(), data.begin(), data.end());
-  }
-  body.insert(body.end(), {0xA9, 0x01, 0x8D, 0x01, 0x01});
-  p.at(0xE920).emit({0xAD, 0x01, 0x17, 0xC9, 0x10, 0xF0, 0x01, 0x60});
-  p.emit(body).emit({0xA9, 0x00, 0x8D, 0x01, 0x17, 0x60});
-  p.at(0xFFFC).word_le(0x4047).word_le(0x4027);
-  return p.bytes;
-}
-
 TEST_F(TechnosTest, BogeyManorPatchesMakeTheGameASoundPlayer) {
   ASSERT_TRUE(OpenAs("bogeyman", BogeyProgram()));
   auto* d = driver<BogeyManorDriver>();
@@ -149,7 +124,7 @@ TEST_F(TechnosTest, BogeyManorPatchesMakeTheGameASoundPlayer) {
   EXPECT_EQ(d->GetRam()[0x1701], 0);  // taken by the sound routine
   const std::vector<double> tail(tone.begin() + Rate() / 5, tone.end());
   EXPECT_GT(sigtest::AcRms(tail), 50.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 100), 1500000.0 / (16 * kTonePeriod), 4.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(tail, Rate(), 16384, 100), 1500000.0 / (16 * kBogeyTonePeriod), 4.0);
   EXPECT_EQ(d->GetCpu().GetLine(0), CPU_LINE_CLEAR);  // the patched routine clears it
 }
 

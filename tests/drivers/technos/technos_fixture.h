@@ -59,4 +59,45 @@ inline std::vector<uint8_t> KunioToneProgram() {
                          M6809Writes({{0xB0, 0x00}}, 0x2800, 0x2801));
 }
 
+// Xain'd Sleena: the boot run stores 0x5A at 0x0100; the IRQ handler keys
+// YM2203 #1's tone for code 0x10.
+inline std::vector<uint8_t> SleenaProgram() {
+  boardtest::Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, 0x07, 0x00, 0x86, 0x5A, 0xB7, 0x01, 0x00, 0x1C, 0xEF, 0x20, 0xFE});
+  p.at(0x8100).emit({0xF6, 0x10, 0x00});
+  p.emit(M6809IfB(0x10, M6809Writes(boardtest::OpnToneWrites(), 0x2800, 0x2801)));
+  p.emit({0x3B});
+  p.at(0xFFF8).emit({0x81, 0x00});
+  p.at(0xFFFE).emit({0x80, 0x00});
+  return p.bytes;
+}
+
+// 6502 code: the latch written with `value`, then the control byte `strobe`
+// and 0 (one falling edge).
+inline std::vector<uint8_t> PsgStrobe(uint8_t value, uint8_t strobe) {
+  return {0xA9, value, 0x8D, 0x30, 0x18, 0xA9, strobe, 0x8D, 0x40, 0x18, 0xA9, 0x00, 0x8D, 0x40, 0x18};
+}
+
+// A synthetic Bogey Manor program with routines where the patches call: the
+// set-up at 0xE806 marks 0x0100, the sound routine at 0xE800 jumps to 0xE920,
+// which for code 0x10 at the latch keys an AY #1 tone and marks 0x0101.
+inline constexpr uint16_t kBogeyTonePeriod = 0x80;
+inline std::vector<uint8_t> BogeyProgram() {
+  boardtest::Image p(0x10000);
+  p.at(0xE800).emit({0x4C, 0x20, 0xE9});
+  p.at(0xE806).emit({0xA9, 0x5A, 0x8D, 0x00, 0x01, 0x60});
+  std::vector<uint8_t> body;
+  for (const auto& [reg, value] : boardtest::AyToneWrites(kBogeyTonePeriod)) {
+    const std::vector<uint8_t> select = PsgStrobe(reg, 0x30);
+    const std::vector<uint8_t> data = PsgStrobe(value, 0x20);
+    body.insert(body.end(), select.begin(), select.end());
+    body.insert(body.end(), data.begin(), data.end());
+  }
+  body.insert(body.end(), {0xA9, 0x01, 0x8D, 0x01, 0x01});
+  p.at(0xE920).emit({0xAD, 0x01, 0x17, 0xC9, 0x10, 0xF0, 0x01, 0x60});
+  p.emit(body).emit({0xA9, 0x00, 0x8D, 0x01, 0x17, 0x60});
+  p.at(0xFFFC).word_le(0x4047).word_le(0x4027);
+  return p.bytes;
+}
+
 }  // namespace technostest

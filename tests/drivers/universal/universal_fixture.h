@@ -37,4 +37,16 @@ inline std::vector<uint8_t> MailboxProgram(uint16_t mailbox, uint16_t chip) {
   return p.bytes;
 }
 
+// Mr. Do! in miniature: IM 1 with interrupts on; the 60 Hz routine plays the
+// tone on the first chip once request flag 10h reads 1.
+inline std::vector<uint8_t> RequestProgram() {
+  boardtest::Image p(0x8000);
+  p.emit({0xF3, 0x31, 0x00, 0x90, 0xED, 0x56, 0xFB, 0x18, 0xFE});
+  p.at(0x0038).emit({0xF5, 0x3A, 0x10, 0xEC});  // PUSH AF / LD A,(EC10h)
+  std::vector<uint8_t> tone = PsgToneStores(0x9801);
+  p.emit({0xFE, 0x01, 0x20, uint8_t(tone.size())}).emit(tone);
+  p.emit({0xF1, 0xFB, 0xED, 0x4D});  // POP AF / EI / RETI
+  return p.bytes;
+}
+
 }  // namespace universaltest

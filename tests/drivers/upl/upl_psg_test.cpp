@@ -18,7 +18,7 @@
 #include "drivers/upl/upl_family.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/upl/upl_psg_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
@@ -26,37 +26,14 @@ namespace {
 using boardtest::Image;
 using boardtest::Z80IfA;
 
-constexpr uint16_t kTonePeriod = 0x100;
-double AyToneHz(double clock) { return clock / (16.0 * kTonePeriod); }
-std::vector<uint8_t> AyToneStores(uint16_t reg, uint16_t data) {
-  return boardtest::Z80WritesStore(boardtest::AyToneWrites(kTonePeriod), reg, data);
-}
-
-// A program that sets the stack, polls `address` until it reads 10h, writes
-// `tone` and idles.
-std::vector<uint8_t> PollingProgram(uint16_t stack, uint16_t address, const std::vector<uint8_t>& tone) {
-  Image p(0x8000);
-  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
-  p.emit({0x3A, uint8_t(address), uint8_t(address >> 8), 0xFE, 0x10, 0x20, 0xF9});  // poll
-  p.emit(tone).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-// Mouser in miniature: IM 1 idling with interrupts on. The IRQ routine reads
-// the latch and, for 10h, sets the tone on PSG 1 (register on port 01h, data
-// on 00h). The NMI routine counts itself at 2000h and lowers the NMI by
-// writing 4000h only once 2001h is set.
-std::vector<uint8_t> MouserProgram() {
-  Image p(0x1000);
-  p.emit({0xF3, 0x31, 0x00, 0x24, 0xED, 0x56, 0xFB, 0x18, 0xFE});
-  p.at(0x0038).emit({0xF5, 0x3A, 0x00, 0x30});
-  p.emit(Z80IfA(0x10, boardtest::Z80WritesOut(boardtest::AyToneWrites(kTonePeriod), 0x01, 0x00)));
-  p.emit({0xF1, 0xFB, 0xED, 0x4D});
-  p.at(0x0066).emit({0xF5, 0x3A, 0x00, 0x20, 0x3C, 0x32, 0x00, 0x20,  // count
-                     0x3A, 0x01, 0x20, 0xB7, 0x28, 0x03, 0x32, 0x00, 0x40,  // lower when allowed
-                     0xF1, 0xED, 0x45});
-  return p.bytes;
-}
+using upltest::AyToneHz;
+using upltest::AyToneStores;
+using upltest::MouserProgram;
+using upltest::NovaGame;
+using upltest::PenguinGame;
+using upltest::PollingProgram;
+using upltest::SuperElephantProgram;
+using upltest::kTonePeriod;
 
 struct UplTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_upl); }
@@ -79,13 +56,6 @@ struct UplTest : boardtest::BoardTest {
     return sigtest::PeakFrequency(tone, Rate(), 16384, 50.0, 0.0);
   }
 };
-
-TEST(UplCatalogue, MouserLatchCodePlaysItsTone) {
-  boardtest::ExpectCatalogueTone({.family = "upl", .type = "mouser", .archive = "mousercat",
-                                  .members = {{"sound.bin", MouserProgram()}},
-                                  .roms = {{"code", "sound.bin"}}, .code = 0x10},
-                                 {.hz = AyToneHz(2000000.0)});
-}
 
 TEST_F(UplTest, MouserNmiStaysHighUntilTheProgramLowersIt) {
   MouserDriver* d = Open<MouserDriver>("mouser", MouserProgram());
@@ -208,13 +178,9 @@ TEST_F(UplTest, NinjaKunStatusPatchesAndChipReads) {
 }
 
 // The start patched into the program clears the RAM and jumps to 05C1h,
-// where this program polls the code.
+// where the program polls the code.
 TEST_F(UplTest, SuperElephantPatchedStartAndCode) {
-  Image p(0x4000);
-  p.emit({0xF3, 0x31, 0xFF, 0x43, 0xC3, 0x10, 0x00});
-  p.at(0x0010).emit({0x76, 0x76});  // replaced by the patch
-  p.at(0x05C1).emit({0x3A, 0x1A, 0x40, 0xFE, 0x10, 0x20, 0xF9}).emit(AyToneStores(0x8000, 0x8001)).emit({0x18, 0xFE});
-  SuperElephantDriver* d = Open<SuperElephantDriver>("superelephant", p.bytes, {{"ssg_mix", 100}});
+  SuperElephantDriver* d = Open<SuperElephantDriver>("superelephant", SuperElephantProgram(), {{"ssg_mix", 100}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetMix(), 100);
   EXPECT_EQ(d->GetPsg()->GetType(), ssAY8910::kYM2149);
@@ -227,16 +193,6 @@ TEST_F(UplTest, SuperElephantPatchedStartAndCode) {
   EXPECT_NEAR(TonePeak(0.6), AyToneHz(2000000.0), 4.0);
   EXPECT_EQ(cpumem_read8(0x8001), 0x0F);  // register 8 was the last selected
   EXPECT_EQ(cpumem_read8(0xC123), 0xFF);
-}
-
-// Nova 2001's game in miniature: its sound set-up at 1A7Ch marks E500h; its
-// update at 30D0h sets the tone on PSG A for code 10h at E400h.
-std::vector<uint8_t> NovaGame() {
-  Image p(0x8000);
-  p.at(0x1A7C).emit({0x3E, 0x77, 0x32, 0x00, 0xE5, 0xC9});
-  p.at(0x30D0).emit({0x3A, 0x00, 0xE4}).emit(Z80IfA(0x10, AyToneStores(0xC002, 0xC000))).emit({0xC9});
-  p.at(0x6000).emit(boardtest::Pattern(0x1000, 7));
-  return p.bytes;
 }
 
 TEST_F(UplTest, Nova2001BootProgramCallsTheGameAndIdlesOnItsPort) {
@@ -259,20 +215,6 @@ TEST_F(UplTest, Nova2001BootProgramCallsTheGameAndIdlesOnItsPort) {
   EXPECT_EQ(d->GetPsg(1)->GetRegister(0), 0);
   cpumem_port_write(0x33, 0x5A);
   EXPECT_EQ(cpumem_port_read(0x33), 0x5A);
-}
-
-// Penguin-Kun's game in miniature: 0147h points a call log at C200h, 0C21h
-// appends A to it (and for 2Ah sets the tone on PSG A), the rest return.
-std::vector<uint8_t> PenguinGame() {
-  Image p(0x8000);
-  p.at(0x0147).emit({0x21, 0x00, 0xC2, 0x22, 0x00, 0xC1, 0xC9});
-  p.at(0x0B6F).emit({0xC9});
-  p.at(0x0BCD).emit({0xC9});
-  p.at(0x0C21).emit({0xE5, 0x2A, 0x00, 0xC1, 0x77, 0x23, 0x22, 0x00, 0xC1, 0xE1});
-  p.emit(Z80IfA(0x2A, AyToneStores(0xA000, 0xA001))).emit({0xC9});
-  p.at(0x0C38).emit({0xC9});
-  p.at(0x015D).emit({0x76});
-  return p.bytes;
 }
 
 TEST_F(UplTest, PenguinKunSongTableAndStop) {
