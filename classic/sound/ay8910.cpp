@@ -416,10 +416,20 @@ void render(ay8910_state* ay, int32_t** outputs, int samples) {
           whole[c] = kStep & noise_off[c] & high_tone;
           gated[c] = ~noise_off[c] & high_tone;
         }
-        for (int k = 0; k < run; ++k) {
-          const int32_t high = noise_sample(out_n, rng, count_n, period_n);
-          for (int c = 0; c < 3; ++c) v[c] = whole[c] | (high & gated[c]);
-          put(i + k, v);
+        if ((gated[0] | gated[1] | gated[2]) == 0) {
+          // No channel that listens to the noise has its tone high: the
+          // samples repeat, and the noise shifts through the run at once.
+          for (int c = 0; c < 3; ++c) v[c] = whole[c];
+          put(i, v);
+          repeat_sample<kBuffers>(out, i, run, samples);
+          count_n -= run * kStep;
+          while (count_n <= 0) noise_shift(out_n, rng, count_n, period_n);
+        } else {
+          for (int k = 0; k < run; ++k) {
+            const int32_t high = noise_sample(out_n, rng, count_n, period_n);
+            for (int c = 0; c < 3; ++c) v[c] = whole[c] | (high & gated[c]);
+            put(i + k, v);
+          }
         }
       }
       for (int c = 0; c < 3; ++c) tone[c].count -= run * kStep;
