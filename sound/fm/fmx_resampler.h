@@ -44,63 +44,39 @@ class ssFmxResampler {
     return ahead > 0 ? uint32_t((uint64_t(uint32_t(ahead)) + step_ - 1) / step_) : 0;
   }
 
-  // count output frames from a source of chip samples, emit(i, s) taking
-  // frame i's N values: source.Take(max, value) gives up to max samples
-  // equal to value[0..N). The positions and the current sample are held in
-  // locals over the frames, out of reach of what emit stores.
-  template <class Source, class Emit>
-  void Run(Source& source, unsigned count, Emit&& emit) {
-    if (interpolation_)
-      RunFrames<true>(source, count, emit);
-    else
-      RunFrames<false>(source, count, emit);
+  // One output frame into s from a source of chip samples:
+  // source.Take(max, value) gives up to max samples equal to value[0..N).
+  template <class Source>
+  void Next(int64_t (&s)[N], Source& source) {
+    const int64_t w = interpolation_ ? std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536) : 0;
+    for (int k = 0; k < N; ++k) s[k] = w * current_[k];
+    output_time_ += 65536;
+    int64_t remaining = int32_t(output_time_ - chip_time_);
+    if (remaining > 0) {
+      // The samples that start before the frame ends.
+      uint32_t need = 1 + (uint32_t(remaining) - 1) / step_;
+      while (need > 0) {
+        const int32_t* value;
+        const uint32_t n = source.Take(need, value);
+        std::copy(value, value + N, current_);
+        const int64_t span = int64_t(n) * step_;
+        if (interpolation_) {
+          const int64_t part = std::min(span, remaining);
+          for (int k = 0; k < N; ++k) s[k] += part * current_[k];
+          remaining -= span;
+        }
+        chip_time_ += uint32_t(span);
+        need -= n;
+      }
+    }
+    if (interpolation_) {
+      for (int k = 0; k < N; ++k) s[k] /= 65536;
+    } else {
+      for (int k = 0; k < N; ++k) s[k] = current_[k];
+    }
   }
 
  private:
-  template <bool kInterpolation, class Source, class Emit>
-  void RunFrames(Source& source, unsigned count, Emit& emit) {
-    const uint32_t step = step_;
-    uint32_t chip_time = chip_time_;
-    uint32_t output_time = output_time_;
-    int32_t current[N];
-    std::copy(current_, current_ + N, current);
-    for (unsigned i = 0; i < count; ++i) {
-      int64_t s[N];
-      if constexpr (kInterpolation) {
-        const int64_t w = std::min<int64_t>(int32_t(chip_time - output_time), 65536);
-        for (int k = 0; k < N; ++k) s[k] = w * current[k];
-      }
-      output_time += 65536;
-      int64_t remaining = int32_t(output_time - chip_time);
-      if (remaining > 0) {
-        // The samples that start before the frame ends.
-        uint32_t need = 1 + (uint32_t(remaining) - 1) / step;
-        while (need > 0) {
-          const int32_t* value;
-          const uint32_t n = source.Take(need, value);
-          std::copy(value, value + N, current);
-          const int64_t span = int64_t(n) * step;
-          if constexpr (kInterpolation) {
-            const int64_t part = std::min(span, remaining);
-            for (int k = 0; k < N; ++k) s[k] += part * current[k];
-            remaining -= span;
-          }
-          chip_time += uint32_t(span);
-          need -= n;
-        }
-      }
-      if constexpr (kInterpolation) {
-        for (int k = 0; k < N; ++k) s[k] /= 65536;
-      } else {
-        for (int k = 0; k < N; ++k) s[k] = current[k];
-      }
-      emit(i, s);
-    }
-    chip_time_ = chip_time;
-    output_time_ = output_time;
-    std::copy(current, current + N, current_);
-  }
-
   bool interpolation_ = true;
   uint32_t step_ = 65536;
   uint32_t chip_time_ = 0;    // compared only by difference
@@ -115,7 +91,11 @@ void ssFmxRender(ssFmxResampler<N>& resampler, Host& host, unsigned frames, Emit
   for (unsigned done = 0; done < frames;) {
     const unsigned n = std::min(frames - done, ssFmxResampler<N>::kMaxFrames);
     typename Host::Frames source(host, resampler.ChipFramesFor(n));
-    resampler.Run(source, n, [&](unsigned i, const int64_t (&s)[N]) { emit(done + i, s); });
+    for (unsigned i = 0; i < n; ++i) {
+      int64_t s[N];
+      resampler.Next(s, source);
+      emit(done + i, s);
+    }
     done += n;
   }
 }
