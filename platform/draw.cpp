@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <thread>
 #include <list>
 #include <map>
 #include <mutex>
@@ -240,19 +241,29 @@ std::string look_up_font_file(const std::string& face) {
 }
 
 // Each face is looked up once; a look-up under way is waited for, never
-// started twice. A prefetched one runs on a thread of its own. The answers
-// are kept for the whole process and never destroyed: an exit() from any
-// thread (Xlib calls it when the display connection is lost) would
-// otherwise join a look-up still running from inside the exit handlers.
+// started twice. A prefetched one runs on a detached thread of its own, any
+// other on the thread that first asks. The answers are kept for the whole
+// process and never destroyed, and no thread is ever joined: an exit() from
+// any thread (Xlib calls it when the display connection is lost) would
+// otherwise wait in the exit handlers for a look-up still running.
 std::shared_future<std::string> font_file_of(const std::string& face, bool start_now) {
   static std::mutex* mutex = new std::mutex;
   static auto* files = new std::map<std::string, std::shared_future<std::string>>;
-  std::lock_guard<std::mutex> guard(*mutex);
-  auto it = files->find(face);
-  if (it != files->end()) return it->second;
-  const std::launch how = start_now ? std::launch::async : std::launch::deferred;
-  std::shared_future<std::string> file = std::async(how, look_up_font_file, face).share();
-  files->emplace(face, file);
+  std::promise<std::string> answer;
+  std::shared_future<std::string> file;
+  {
+    std::lock_guard<std::mutex> guard(*mutex);
+    auto it = files->find(face);
+    if (it != files->end()) return it->second;
+    file = answer.get_future().share();
+    files->emplace(face, file);
+  }
+  if (start_now) {
+    std::thread([face, answer = std::move(answer)]() mutable { answer.set_value(look_up_font_file(face)); })
+        .detach();
+  } else {
+    answer.set_value(look_up_font_file(face));
+  }
   return file;
 }
 

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <string>
 
 #include "core/sound_task.h"
@@ -44,15 +46,22 @@ TEST(X1Player, TitleChosenWithTheKeysPlaysAndStops) {
   player.Key(SDLK_RETURN);
   // The program took its song and keyed the YM2151: the register area, which
   // every variable step refreshes, shows the key code and the key-on.
+  // The board runs on the sound thread: its memory is read under the mixing lock.
   const uint8_t* opm = x1->GetRegisterArea() + 0x100;
-  ASSERT_TRUE(player.RunUntil([&] { return x1->GetIo()[0] == 0 && opm[0x28] == 0x4A && opm[0x08] == 0x78; }));
-  EXPECT_EQ(x1->GetMemory()[0x4000], x1test::ToneSong()[0]);
-  const uint16_t count = uint16_t(x1->GetMemory()[0x8000] | x1->GetMemory()[0x8001] << 8);
+  auto locked = [&player](auto read) {
+    std::lock_guard<plat::CriticalSection> guard(player.task().GetMixingLock());
+    return read();
+  };
+  ASSERT_TRUE(player.RunUntil(
+      [&] { return locked([&] { return x1->GetIo()[0] == 0 && opm[0x28] == 0x4A && opm[0x08] == 0x78; }); }));
+  EXPECT_EQ(locked([&] { return x1->GetMemory()[0x4000]; }), x1test::ToneSong()[0]);
+  auto counter = [&] { return locked([&] { return uint16_t(x1->GetMemory()[0x8000] | x1->GetMemory()[0x8001] << 8); }); };
+  const uint16_t count = counter();
   player.Run(200);
-  EXPECT_GT(uint16_t(x1->GetMemory()[0x8000] | x1->GetMemory()[0x8001] << 8), count);
+  EXPECT_GT(counter(), count);
 
   player.Key(SDLK_p);  // stop: the program keys off and clears the command
-  EXPECT_TRUE(player.RunUntil([&] { return x1->GetIo()[0] == 0 && opm[0x08] == 0x00; }));
+  EXPECT_TRUE(player.RunUntil([&] { return locked([&] { return x1->GetIo()[0] == 0 && opm[0x08] == 0x00; }); }));
 }
 
 }  // namespace
