@@ -118,7 +118,7 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);
 
-  oki_->Init(7628, pcm_.data(), pcm_.size());
+  oki_->Init(7628, task.GetSettings().effective_sampling_rate(), pcm_.data(), pcm_.size());
   oki_->SetVolume(0, 0, pcm_mix);
   oki_->SetRomMask(static_cast<uint32_t>(pcm_size - 1));
   task.AddChip(oki_);

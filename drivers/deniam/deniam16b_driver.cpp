@@ -94,7 +94,7 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
   oki_ = new ssMSM6295();
-  oki_->Init(7891, pcm_, sizeof(pcm_));
+  oki_->Init(7891, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -100,7 +100,7 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
 
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -113,7 +113,7 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opl2_);
 
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, samples_.get(), kWindowSize + kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kWindowSize + kPcmSize);
   oki_->SetRomMask(kOkiMask);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

@@ -131,11 +131,11 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   if (castle) {
     opl_[0]->Init(kCastleOplClock, 1);
     ssKonamiAddChip(opl_[0], opl_mix);
-    k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+    k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
     k7232_->SetBank(0, 0);
     k7232_->SetBank(1, 1);
     ssKonamiAddChip(k7232_, option("pcm_mix", kPcmMix));
-    scc_->Init(kSccClock);
+    scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
     s98_ = ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1);
     return true;

@@ -89,7 +89,7 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
 
   opl_->Init(kChipClock, 1);
   ssKonamiAddChip(opl_, option("opl_mix", kOplMix));
-  pcm_chip_->Init(kChipClock, pcm_.get(), kPcmSize);
+  pcm_chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   ssKonamiAddChip(pcm_chip_, option("pcm_mix", kPcmMix));
 
   cpu_.Execute(kBootCycles);

@@ -241,7 +241,7 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
   if (header_.IsSega()) {
     dcsg_ = new ssSN76496(flags & KssHeader::kFlagGameGear ? ssSN76496::kSegaPsgGameGear
                                                            : ssSN76496::kSegaPsgMasterSystem);
-    dcsg_->Init(kSegaClock);
+    dcsg_->Init(kSegaClock, task.GetSettings().effective_sampling_rate());
     add(dcsg_, dcsg_mix, "SN76489");
   } else {
     psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
@@ -255,7 +255,7 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
   }
   if (header_.HasScc()) {
     scc_ = new ss051649(ss051649::kTypeSCC);
-    scc_->Init(kPsgClock);
+    scc_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     add(scc_, scc_mix, "SCC");
   }
   if (flags & KssHeader::kFlagFm) {

@@ -98,7 +98,7 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("snk68"));
   }
-  pcm_chip_->Init(kPcmClock, pcm_.get(), kPcmSize);
+  pcm_chip_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   pcm_chip_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_chip_.get());
   view_->SetMemory(memory_.get() + 0xF000, kMemoryViewSize);

@@ -50,7 +50,7 @@ constexpr int kFmIrqId = 3;
 KunioDriver::ssRenegadeSample::ssRenegadeSample() : ssADPCM(1, kVolume3dB) { name_ = "CUSTOM ADPCM"; }
 
 bool KunioDriver::ssRenegadeSample::Init(uint32_t sample_rate) {
-  ssADPCM::Init();
+  ssADPCM::Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   SetLowNibbleFirst(false);
   SetDecayOnStop(true);
   chip_init_channel_label(info_, "CUSTOM ADPCM #0");
@@ -142,7 +142,7 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
     fm_->SetIrqTarget(this, kFmIrqId);
     const char* mixes[2] = {"pcm_mix1", "pcm_mix2"};
     for (int n = 0; n < 2; ++n) {
-      adpcm_[n]->Init(kSampleRate, pcm_, sizeof(pcm_));
+      adpcm_[n]->Init(kSampleRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
       adpcm_[n]->SetVolume(0, 0, ssTechnosOption(config, mixes[n], 256));
       adpcm_[n]->SetVolume(15);
       task.AddChip(adpcm_[n]);

@@ -68,7 +68,7 @@ bool SpbactnDriver::Open(ssIfDriverConfig* config) {
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opl_);
   pcm_ = new ssMSM6295();
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   cpu_.Execute(kBootCycles);

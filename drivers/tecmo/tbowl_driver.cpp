@@ -77,7 +77,7 @@ bool TbowlDriver::Open(ssIfDriverConfig* config) {
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n * kSecondVoice;
     pcm_[n] = new ssMSM5205();
-    pcm_[n]->Init(kPcmRate, pcm_rom_ + base, kPcmSize - base);
+    pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_ + base, kPcmSize - base);
     pcm_[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(pcm_[n]);
   }

@@ -109,7 +109,7 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-  pcm_->Init(kPcmRate, samples_.get(), kSampleSize);
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   pace_ = new ssTimer(kPaceTimerId);
