@@ -150,4 +150,18 @@ TEST(JediCatalogue, CodeFromTheTitleListKeysAPokeyTone) {
       {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kDivider), .min_rms = 20.0});
 }
 
+// A sampling_rate setting above the highest rate plays at the highest: the
+// POKEYs render at the rate the mixer runs at, not at the setting as written
+// (which would put the tone 4 % sharp of its registers' frequency).
+TEST(JediCatalogue, PokeyToneKeepsItsPitchWhenTheRateSettingIsOutOfRange) {
+  const boardtest::CataloguePlay p =
+      boardtest::PlayThroughCatalogue({{.family = "atari", .type = "jedi", .archive = "jedirate",
+                                        .members = {{"code.bin", ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
+                                        .code = 0x10}},
+                                      {{"sampling_rate", "200000"}})
+          .front();
+  EXPECT_EQ(p.rate, 192000u);
+  boardtest::ExpectTone(p, {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kDivider), .min_rms = 20.0});
+}
+
 }  // namespace
