@@ -152,7 +152,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (opl_) {
-    opl_->Init(kOplClock);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kIrqRelease);
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);

@@ -228,13 +228,13 @@ bool KarnovDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (opl2_) {
-    opl2_->Init(kOplClock, 1);
+    opl2_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
     opl2_->SetIrqTarget(this, kOplRelease);
     opl2_->SetVolume(0, 0, opl2_mix);
     task.AddChip(opl2_);
   }
   if (opl_) {
-    opl_->Init(kOplClock);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kOplRelease);
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);

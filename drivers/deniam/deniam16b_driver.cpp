@@ -87,7 +87,7 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   }
   const int opl2_mix = Option(config, "opl2_mix", 256);
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_->Init(4166666, 1);
+  opl_->Init(4166666, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);

@@ -107,7 +107,7 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   opl2_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl2_->Init(kFmClock, 1);
+  opl2_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl2_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl2_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl2_);

@@ -111,7 +111,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (opl_) {
-    opl_->Init(kOplClock, 1);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
     ssKonamiAddChip(opl_, opl_mix);
   } else {
     ssBoardArmTimer(*nmi_timer_, kNmiPeriod);

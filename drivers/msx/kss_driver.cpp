@@ -249,7 +249,7 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
     add(psg_, psg_mix, "AY-3-8910");
     if (flags & KssHeader::kFlagMsxAudio) {
       msx_audio_ = new ssY8950(0, 0, 0x100);
-      msx_audio_->Init(kFmClock, adpcm_.get(), kAdpcmSize);
+      msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
       add(msx_audio_, msxa_mix, "MSX AUDIO");
     }
   }

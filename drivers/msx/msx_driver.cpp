@@ -525,7 +525,7 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
     }
   }
   if (msx_audio_) {
-    msx_audio_->Init(kFmClock, adpcm_.get(), kAdpcmSize);
+    msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
     msx_audio_->SetVolume(0, 0, msxa_mix);
     task.AddChip(msx_audio_);
   }

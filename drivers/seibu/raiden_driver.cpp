@@ -198,7 +198,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
     task.AddChip(opm_);
   } else {
     opl_ = new ssYM3812(kFmTimerA, kFmTimerB, 0);
-    opl_->Init(kFmClock, 1);
+    opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
     opl_->SetVolume(0, 0, option("opl_mix", kOplMix));
     opl_->SetIrqTarget(this, kFmRelease);
     task.AddChip(opl_);

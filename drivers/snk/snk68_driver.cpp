@@ -89,7 +89,7 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kFmClock, 1);
+  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_.get());
   if (settings.s98enable) {

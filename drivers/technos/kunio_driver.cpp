@@ -131,13 +131,13 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (kunio) {
-    static_cast<ssYM3526*>(fm_)->Init(kFmClock);
+    static_cast<ssYM3526*>(fm_)->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     ssTechnosAddChip(fm_, fm_mix);
     fm_->SetIrqTarget(this, kFmIrqId);
     sample_->Init(kSampleRate);
     ssTechnosAddChip(sample_, ssTechnosOption(config, "pcm_mix", 192));
   } else {
-    static_cast<ssYM3812*>(fm_)->Init(kFmClock, 1);
+    static_cast<ssYM3812*>(fm_)->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
     ssTechnosAddChip(fm_, fm_mix);
     fm_->SetIrqTarget(this, kFmIrqId);
     const char* mixes[2] = {"pcm_mix1", "pcm_mix2"};

@@ -63,7 +63,7 @@ bool SpbactnDriver::Open(ssIfDriverConfig* config) {
   ResetZ80();
 
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, opl_mix);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opl_);

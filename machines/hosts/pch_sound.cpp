@@ -288,12 +288,12 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
   }
   if (opl2_) {
-    opl2_->Init(kOpnClock, 1);
+    opl2_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), 1);
     opl2_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(opl2_);
   }
   if (y8950_) {
-    y8950_->Init(kOpnClock, adpcm_y8950_.get(), kY8950Memory);
+    y8950_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), adpcm_y8950_.get(), kY8950Memory);
     y8950_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(y8950_);
   }

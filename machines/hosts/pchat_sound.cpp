@@ -113,7 +113,7 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   const int opl2_mix = opl2_ ? option("opl2_mix", 384) : 384;
   for (ssYM3812* opl2 : {opl2_, opl2_second_}) {
     if (!opl2) continue;
-    opl2->Init(kOpl2Clock, 1);
+    opl2->Init(kOpl2Clock, task.GetSettings().effective_sampling_rate(), 1);
     opl2->SetVolume(0, 0, opl2_mix);
     task.AddChip(opl2);
   }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // SNES APU's library and DSP settings, the real-chip ADPCM upload's progress).
 // The list only shrinks.
 const std::set<std::string> kStillReachingForTheTask = {
-    "sound/chips/ay8910.cpp",      "sound/chips/snesapu.cpp",       "sound/fm/opl_chip.cpp",
+    "sound/chips/ay8910.cpp",      "sound/chips/snesapu.cpp",
     "sound/fm/stereo2203.cpp",     "sound/fm/stereo2610.cpp",       "sound/fm/y8950.cpp",
     "sound/fm/ym2151_engines.cpp", "sound/fm/ym2151_fmx.cpp",       "sound/fm/ym2151_x68opm.cpp",
     "sound/fm/ym2203_engines.cpp", "sound/fm/ym2203_fmx.cpp",       "sound/fm/ym2413_engines.cpp",

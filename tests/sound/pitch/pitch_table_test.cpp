@@ -278,21 +278,21 @@ const std::vector<Kind>& Kinds() {
     k.push_back({"YM3526", {-1}, opl_clocks,
                  [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYM3526>(1, 2);
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"YM3812", {-1}, opl_clocks,
                  [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYM3812>(1, 2, 0);
-                   chip->Init(clock, 0);
+                   chip->Init(clock, rate, 0);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"Y8950", {-1}, {3579545, 4000000},
                  [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssY8950>(1, 2, 0);
-                   chip->Init(clock, nullptr, 0);
+                   chip->Init(clock, rate, nullptr, 0);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
