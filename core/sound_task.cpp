@@ -24,6 +24,14 @@ bool g_exit_registered = false;
 
 void destroy_at_exit() { ssSoundTask::DestroyInstance(); }
 
+// Timers made with an id only join the task's list, the task made on first
+// use; one destroyed after the task has nothing to leave.
+void add_timer_to_task(ssTimer* timer) { ssSoundTask::GetInstance().AddTimer(timer); }
+void remove_timer_from_task(ssTimer* timer) {
+    if (g_instance) g_instance->RemoveTimer(timer);
+}
+const ssTimerHome g_previous_timer_home = ssSetTimerHome({&add_timer_to_task, &remove_timer_from_task});
+
 // The archive search directories of the data_dir list. An empty piece of the
 // list (";;" or a trailing ";") names no directory: it is skipped rather than
 // searched as the root directory.

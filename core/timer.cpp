@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
+namespace {
+ssTimerHome g_home;
+}  // namespace
+
+ssTimerHome ssSetTimerHome(ssTimerHome home) {
+    const ssTimerHome previous = g_home;
+    g_home = home;
+    return previous;
+}
 
 ssTimer::ssTimer(int timer_id) : id(timer_id), list_(nullptr) {
-    ssSoundTask::GetInstance().AddTimer(this);
+    if (g_home.add) g_home.add(this);
 }
 
 ssTimer::ssTimer(int timer_id, ssTimerList* list) : id(timer_id), list_(list) {
@@ -15,8 +23,8 @@ ssTimer::ssTimer(int timer_id, ssTimerList* list) : id(timer_id), list_(list) {
 ssTimer::~ssTimer() {
     if (list_)
         list_->Remove(this);
-    else if (ssSoundTask* task = ssSoundTask::InstanceIfCreated())
-        task->RemoveTimer(this);
+    else if (g_home.remove)
+        g_home.remove(this);
 }
 
 void ssTimerList::Add(ssTimer* timer) {

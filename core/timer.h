@@ -21,7 +21,7 @@ public:
     // Called after the due time has moved.
     using AfterFireCallback = void (*)(void* context);
 
-    // Registers the timer with the sound task's timer list.
+    // Registers the timer with the home list (ssSetTimerHome).
     explicit ssTimer(int id);
     // Registers the timer with `list` instead (none when null).
     ssTimer(int id, ssTimerList* list);
@@ -40,8 +40,18 @@ public:
     void* after_fire_context = nullptr;
 
 private:
-    ssTimerList* list_;  // null when the timer went through the sound task
+    ssTimerList* list_;  // null when the timer went to the home list
 };
+
+// Where a timer made with an id only is listed and delisted. The sound task
+// installs its own timer list at start-up (this layer sits below it); with no
+// home installed such a timer is listed nowhere.
+struct ssTimerHome {
+    void (*add)(ssTimer* timer) = nullptr;
+    void (*remove)(ssTimer* timer) = nullptr;
+};
+// Installs home; answers the one it replaces.
+ssTimerHome ssSetTimerHome(ssTimerHome home);
 
 // The timers in registration order, under their own re-entrant lock.
 class ssTimerList {

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "classic/sound/output_rate.h"
-
 namespace {
 
 constexpr float kFramePeriod = 1.0f / 60.0f;
@@ -39,9 +37,9 @@ bool valid_region(int slot) { return slot >= 0 && slot < CHIP_REGION_SLOTS; }
 
 }  // namespace
 
-const chip_context* chip_start_context() {
+const chip_context* chip_start_context(int32_t sample_rate) {
   Layer& l = layer();
-  l.context.sample_rate = classic_output_rate();
+  l.context.sample_rate = sample_rate;
   l.context.frame_period = &kFramePeriod;
   if (!l.lists_valid) {
     // The records are dropped; the blocks themselves were freed by the

@@ -36,9 +36,10 @@ struct chip_context {
 // buffers of signed 32-bit samples, sample count).
 using chip_stream_update_fn = void (*)(void* state, int stream, int32_t** outputs, int samples);
 
-// Reads the output rate from the settings and, after a release (or at the
-// first use), empties all allocation lists. Returns the context.
-const chip_context* chip_start_context();
+// Takes sample_rate, the output rate (Hz) the cores render at, and, after a
+// release (or at the first use), empties all allocation lists. Returns the
+// context.
+const chip_context* chip_start_context(int32_t sample_rate);
 // The context without touching the lists (what a core's start reads).
 const chip_context* chip_current_context();
 

@@ -93,13 +93,13 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
   for (int n = 0; n < kPokeys; ++n) {
     const int mix = config ? config->GetOption(kPokeyOptions[n], 96) : 96;
     pokey_[n] = new ssPokey(kPokeyType, n);
-    pokey_[n]->Init(kPokeyClock, SS_OUTPUT_MONO32);
+    pokey_[n]->Init(kPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_[n]->SetVolume(0, 0, mix);
     task.AddChip(pokey_[n]);
   }
   const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
   tms_ = new ssTMS5220();
-  tms_->Init(kTmsClock);
+  tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
   tms_->SetVolume(0, 0, tms_mix);
   task.AddChip(tms_);
 

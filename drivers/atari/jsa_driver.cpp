@@ -150,11 +150,11 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
     const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
     const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
     pokey_ = new ssPokey(0, 0);
-    pokey_->Init(kAtariPokeyClock, SS_OUTPUT_MONO32);
+    pokey_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_);
     tms_ = new ssTMS5220();
-    tms_->Init(kTmsClock);
+    tms_->Init(kTmsClock, task.GetSettings().effective_sampling_rate());
     tms_->SetVolume(0, 0, tms_mix);
     task.AddChip(tms_);
   }
@@ -164,7 +164,7 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   uint8_t* areas[2] = {pcm1_, pcm2_};
   for (int n = 0; n < okis; ++n) {
     oki_[n] = new ssMSM6295();
-    oki_[n]->Init(kOkiFastRate, areas[n], kChipSpace);
+    oki_[n]->Init(kOkiFastRate, task.GetSettings().effective_sampling_rate(), areas[n], kChipSpace);
     oki_[n]->SetRomMask(kOkiRomMask);
     oki_[n]->SetVolume(0, 0, pcm_level_);
     task.AddChip(oki_[n]);

@@ -125,18 +125,18 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 
   const bool stereo = variant_ == kSystem2;
   pokey_[0] = new ssPokey(0, 0);
-  pokey_[0]->Init(kAtariPokeyClock, stereo ? SS_OUTPUT_MONO32_LEFT : SS_OUTPUT_MONO32);
+  pokey_[0]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), stereo ? SS_OUTPUT_MONO32_LEFT : SS_OUTPUT_MONO32);
   pokey_[0]->SetVolume(0, 0, pokey_mix);
   task.AddChip(pokey_[0]);
   if (stereo) {
     pokey_[1] = new ssPokey(0, 0);
-    pokey_[1]->Init(kAtariPokeyClock, SS_OUTPUT_MONO32_RIGHT);
+    pokey_[1]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32_RIGHT);
     pokey_[1]->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_[1]);
   }
 
   tms_ = new ssTMS5220();
-  tms_->Init(kAtariPokeyClock);
+  tms_->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate());
   tms_->SetVolume(0, 0, tms_mix);
   task.AddChip(tms_);
 

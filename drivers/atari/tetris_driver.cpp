@@ -82,7 +82,7 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
   const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
   for (int n = 0; n < 2; ++n) {
     pokey_[n] = new ssPokey(0, 0);
-    pokey_[n]->Init(kAtariPokeyClock, SS_OUTPUT_MONO32);
+    pokey_[n]->Init(kAtariPokeyClock, task.GetSettings().effective_sampling_rate(), SS_OUTPUT_MONO32);
     pokey_[n]->SetVolume(0, 0, pokey_mix);
     task.AddChip(pokey_[n]);
   }

@@ -108,7 +108,7 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
 
   if (wing_force) {
     oki_ = new ssMSM6295();
-    oki_->Init(kOkiRate, window_, sizeof(window_));
+    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_, sizeof(window_));
     oki_->SetRomMask(kWindowSize - 1);
     oki_->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki_);

@@ -114,7 +114,7 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   opn2_->SetVolume(0, 0, opn_mix);
   task.AddChip(opn2_);
 
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

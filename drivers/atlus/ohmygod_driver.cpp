@@ -142,7 +142,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  oki_->Init(kOkiRate, window_, sizeof(window_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_, sizeof(window_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -143,7 +143,7 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
   uint8_t* areas[2] = {pcm1_, pcm2_};
   ssMSM6295* chips[2] = {oki1_, oki2_};
   for (int i = 0; i < 2; ++i) {
-    chips[i]->Init(board.oki_rate, areas[i], kPcmSize);
+    chips[i]->Init(board.oki_rate, task.GetSettings().effective_sampling_rate(), areas[i], kPcmSize);
     chips[i]->SetRomMask(0xFFFF);
     chips[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(chips[i]);

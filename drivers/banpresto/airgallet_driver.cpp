@@ -234,7 +234,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   }
 
   for (int i = 0; i < board.oki_count; ++i) {
-    oki_[i]->Init(board.oki_rate, samples_[i], kWindowSize);
+    oki_[i]->Init(board.oki_rate, task.GetSettings().effective_sampling_rate(), samples_[i], kWindowSize);
     oki_[i]->SetBank(0, ssMSM6295::kPhrases - 1, 0);
     oki_[i]->SetRomMask(kWindowSize - 1);
     oki_[i]->SetVolume(0, 0, pcm_mix[i]);

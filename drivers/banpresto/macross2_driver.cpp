@@ -116,10 +116,10 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
 
-  oki1_->Init(kOkiRate, pcm1_, sizeof(pcm1_));
+  oki1_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm1_, sizeof(pcm1_));
   oki1_->SetVolume(0, 0, pcm1_mix);
   task.AddChip(oki1_);
-  oki2_->Init(kOkiRate, pcm2_, sizeof(pcm2_));
+  oki2_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm2_, sizeof(pcm2_));
   oki2_->SetVolume(0, 0, pcm2_mix);
   task.AddChip(oki2_);
   return true;

@@ -93,7 +93,7 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
     roms_[2] = {samples_.data() + 2 * kRegionSize, kRegionSize};
     roms_[3] = {samples_.data() + 3 * kRegionSize, kRegionSize};
   }
-  chip_->Init(kChipClock, roms_[0], roms_[1], roms_[2], roms_[3], nullptr);
+  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), roms_[0], roms_[1], roms_[2], roms_[3], nullptr);
   chip_->SetVolume(0, 0, mix);
   task.AddChip(chip_);
 

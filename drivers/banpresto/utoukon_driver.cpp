@@ -93,7 +93,7 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   opn2_->SetVolume(0, 0, fm_mix);
   task.AddChip(opn2_);
 
-  x1_->Init(kX1Clock, pcm_.get(), kPcmSize, 0);
+  x1_->Init(kX1Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   x1_->SetVolume(0, 0, pcm_mix);
   task.AddChip(x1_);
 

@@ -128,7 +128,7 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
     s98_->Open(entry ? entry->archive : std::string("cps1"));
   }
 
-  oki_->Init(kOkiRateHigh, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRateHigh, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

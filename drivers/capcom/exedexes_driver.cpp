@@ -119,7 +119,7 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   }
   for (ssSN76496* sn : sn_) {
     if (!sn) continue;
-    sn->Init(kSnClock);
+    sn->Init(kSnClock, task.GetSettings().effective_sampling_rate());
     sn->SetVolume(0, 0, sn_mix);
     task.AddChip(sn);
   }

@@ -166,7 +166,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   opn_[1]->SetRealChipFmGain(0);
   task.AddChip(opn_[1]);
   if (oki_) {
-    oki_->Init(kOkiRate, pcm_, kPcmSize);
+    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
     oki_->SetVolume(0, 0, pcm_mix_);
     task.AddChip(oki_);
   }

@@ -167,7 +167,7 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   for (size_t i = 0; i < std::size(kTableKeys); ++i)
     if (code2_[0x246] == kTableKeys[i].at_246 && code2_[0x248] == kTableKeys[i].at_248) table_ = static_cast<int>(i);
   if (table_ != kNoTable) {
-    adpcm_->Init(kAdpcmRate, code2_, sizeof(code2_));
+    adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), code2_, sizeof(code2_));
     adpcm_->SetVolume(15);
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);

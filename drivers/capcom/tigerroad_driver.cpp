@@ -130,7 +130,7 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
     opn->SetVolume(1, 0, opn_mix);
     task.AddChip(opn);
   }
-  adpcm_->Init(kAdpcmRate, pcm_, kPcmSize);
+  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   adpcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);
   cpu_.Execute(kBootCycles);

@@ -184,7 +184,7 @@ bool PV2000Driver::Open(ssIfDriverConfig* config) {
 
   const int dcsg_mix = config ? config->GetOption("dcsg_mix", 144) : 144;
   psg_ = new ssSN76496(ssSN76496::kSN76489A);
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, dcsg_mix);
   task.AddChip(psg_);
 

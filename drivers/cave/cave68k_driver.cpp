@@ -174,7 +174,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  chip_->Init(kChipClock, samples_, kSampleSize, &Cave68kDriver::YmzIrq);
+  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), samples_, kSampleSize, &Cave68kDriver::YmzIrq);
   chip_->SetVolume(0, 0, mix);
   task.AddChip(chip_);
   return true;

@@ -146,7 +146,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
   const uint32_t rates[2] = {kOkiRate0, kOkiRate1};
   const int mixes[2] = {pcm1_mix, pcm2_mix};
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(rates[n], window_[n], kWindowSize);
+    oki_[n]->Init(rates[n], task.GetSettings().effective_sampling_rate(), window_[n], kWindowSize);
     oki_[n]->SetVolume(0, 0, mixes[n]);
     task.AddChip(oki_[n]);
   }

@@ -108,12 +108,12 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);  // its interrupt is not wired
 
   psg_ = new ssPCEPSG();
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, wsg_mix);
   task.AddChip(psg_);
 
   adpcm_ = new ssMSM5205();
-  adpcm_->Init(kAdpcmRate, code_, sizeof(code_));
+  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), code_, sizeof(code_));
   adpcm_->SetVolume(15);
   adpcm_->ssSoundChip::SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);

@@ -152,7 +152,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (opl_) {
-    opl_->Init(kOplClock);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kIrqRelease);
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);
@@ -164,7 +164,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opm_);
   }
   if (oki_) {
-    oki_->Init(kOkiRate, sample_rom_, sizeof(sample_rom_));
+    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), sample_rom_, sizeof(sample_rom_));
     oki_->SetVolume(0, 0, pcm_mix);
     oki_->SetRomMask(0x1FFFF);
     task.AddChip(oki_);

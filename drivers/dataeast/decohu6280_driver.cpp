@@ -154,12 +154,12 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   }
 
   const uint32_t mask = static_cast<uint32_t>(pcm_size - 1);
-  oki_[0]->Init(kOkiRate0, pcm_[0].data(), pcm_[0].size());
+  oki_[0]->Init(kOkiRate0, task.GetSettings().effective_sampling_rate(), pcm_[0].data(), pcm_[0].size());
   oki_[0]->SetVolume(0, 0, pcm1_mix);
   oki_[0]->SetRomMask(mask);
   task.AddChip(oki_[0]);
   if (oki_[1]) {
-    oki_[1]->Init(kOkiRate1, pcm_[1].data(), pcm_[1].size());
+    oki_[1]->Init(kOkiRate1, task.GetSettings().effective_sampling_rate(), pcm_[1].data(), pcm_[1].size());
     oki_[1]->SetVolume(0, 0, pcm2_mix);
     oki_[1]->SetRomMask(mask);
     task.AddChip(oki_[1]);

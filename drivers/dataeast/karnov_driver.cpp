@@ -228,25 +228,25 @@ bool KarnovDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
   }
   if (opl2_) {
-    opl2_->Init(kOplClock, 1);
+    opl2_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
     opl2_->SetIrqTarget(this, kOplRelease);
     opl2_->SetVolume(0, 0, opl2_mix);
     task.AddChip(opl2_);
   }
   if (opl_) {
-    opl_->Init(kOplClock);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kOplRelease);
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);
   }
   if (oki_) {
-    oki_->Init(board_ == kTrioThePunch ? 7475 : 7492, sample_rom_, sizeof(sample_rom_));
+    oki_->Init(board_ == kTrioThePunch ? 7475 : 7492, task.GetSettings().effective_sampling_rate(), sample_rom_, sizeof(sample_rom_));
     oki_->SetVolume(0, 0, pcm_mix);
     oki_->SetRomMask(board_ == kBandit ? 0xFFFF : 0x1FFFF);
     task.AddChip(oki_);
   }
   if (adpcm_) {
-    adpcm_->Init(board_ == kFireTrap ? 7500 : 7680, image_, sizeof(image_));
+    adpcm_->Init(board_ == kFireTrap ? 7500 : 7680, task.GetSettings().effective_sampling_rate(), image_, sizeof(image_));
     adpcm_->SetVolume(15);
     adpcm_->ssSoundChip::SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);

@@ -125,7 +125,7 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   double nmi_period = kNmiPeriod;
   if (vs) {
     adpcm_ = new ssMSM5205();
-    adpcm_->Init(kAdpcmRate, image_ + kAdpcmBase, kImageSize - kAdpcmBase);
+    adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), image_ + kAdpcmBase, kImageSize - kAdpcmBase);
     adpcm_->SetVolume(15);
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);

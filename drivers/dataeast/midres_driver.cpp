@@ -113,12 +113,12 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);
 
-  opl_->Init(3000000, 1);
+  opl_->Init(3000000, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, 6);  // not wired to a line
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);
 
-  oki_->Init(7628, pcm_.data(), pcm_.size());
+  oki_->Init(7628, task.GetSettings().effective_sampling_rate(), pcm_.data(), pcm_.size());
   oki_->SetVolume(0, 0, pcm_mix);
   oki_->SetRomMask(static_cast<uint32_t>(pcm_size - 1));
   task.AddChip(oki_);

@@ -106,7 +106,7 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {pcm1_mix, pcm2_mix};
   uint8_t* roms[2] = {pcm0_, pcm1_};
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(rates[n], roms[n], kPcmSize);
+    oki_[n]->Init(rates[n], task.GetSettings().effective_sampling_rate(), roms[n], kPcmSize);
     oki_[n]->SetVolume(0, 0, mixes[n]);
     oki_[n]->SetRomMask(kPcmSize - 1);
     task.AddChip(oki_[n]);

@@ -87,14 +87,14 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   }
   const int opl2_mix = Option(config, "opl2_mix", 256);
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_->Init(4166666, 1);
+  opl_->Init(4166666, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
   oki_ = new ssMSM6295();
-  oki_->Init(7891, pcm_, sizeof(pcm_));
+  oki_->Init(7891, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -210,7 +210,7 @@ void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kFmARelease);
   task.AddChip(opm_);
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, pcm_, kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 }

@@ -321,7 +321,7 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
     if (info) info->AddChipName(b.psg == kYMZ284 ? "YMZ284" : "YM2149");
   }
   if (b.msm) {
-    msm_->Init(kMsmRate, window_.get(), kSampleWindowSize);
+    msm_->Init(kMsmRate, task.GetSettings().effective_sampling_rate(), window_.get(), kSampleWindowSize);
     msm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(msm_);
     if (info) info->AddChipName("MSM6295");

@@ -103,7 +103,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
 
   chip_->SetCyclesPerSample(kCpuClock / task.GetSettings().effective_sampling_rate());
   chip_->Attach(&cpu_, &GetLock());
-  chip_->Init(kChipClock, samples_, kSampleSize, &BattelBakraidDriver::YmzIrq);
+  chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), samples_, kSampleSize, &BattelBakraidDriver::YmzIrq);
   chip_->SetVolume(0, 0, mix);
   task.AddChip(chip_);
 

@@ -100,7 +100,7 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetBank(0, 127, 0);
   oki_->SetRomMask(kPcmSize - 1);
   oki_->SetVolume(0, 0, pcm_mix);

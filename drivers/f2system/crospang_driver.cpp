@@ -95,12 +95,12 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
 
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -140,7 +140,7 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_);
 
     oki_ = new ssMSM6295();
-    oki_->Init(kOkiRate, adpcm_.get(), kAdpcmSize);
+    oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
     oki_->SetVolume(0, 0, Option(config, "pcm_mix", 256));
     task.AddChip(oki_);
   } else {

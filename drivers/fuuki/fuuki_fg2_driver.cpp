@@ -107,13 +107,13 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   opl2_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl2_->Init(kFmClock, 1);
+  opl2_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl2_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl2_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl2_);
 
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, samples_.get(), kWindowSize + kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kWindowSize + kPcmSize);
   oki_->SetRomMask(kOkiMask);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

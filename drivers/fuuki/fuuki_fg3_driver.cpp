@@ -83,7 +83,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl4_->Init(kOpl4Clock, pcm_.get(), kPcmSize);
+  opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   opl4_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl4_->SetVolume(0, 0, kLevel);
   opl4_->SetVolume(1, 0, kLevel);

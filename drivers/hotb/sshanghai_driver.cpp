@@ -100,7 +100,7 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetBank(0, 127, 0);
   oki_->SetRomMask(0x3FFFF);
   oki_->SetVolume(0, 0, pcm_mix);

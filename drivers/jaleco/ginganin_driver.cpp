@@ -104,7 +104,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock, adpcm_, kAdpcmSize);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), adpcm_, kAdpcmSize);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   psg_->Init(kPsgClock, 0, 0);

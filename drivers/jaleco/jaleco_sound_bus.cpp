@@ -65,7 +65,7 @@ void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfD
   task.AddChip(chips.opm);
   const uint8_t* roms[2] = {pcm1, pcm2};
   for (int n = 0; n < 2; ++n) {
-    chips.oki[n]->Init(kOkiRate, roms[n], kPcmSize);
+    chips.oki[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), roms[n], kPcmSize);
     chips.oki[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(chips.oki[n]);
   }

@@ -93,7 +93,7 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  ymz_->Init(kYmzClock, pcm_.data(), kPcmSize, nullptr);
+  ymz_->Init(kYmzClock, task.GetSettings().effective_sampling_rate(), pcm_.data(), kPcmSize, nullptr);
   ymz_->SetVolume(0, 0, pcm_mix);
   task.AddChip(ymz_);
   return true;

@@ -136,7 +136,7 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   for (int n = 0; n < board.oki_count; ++n) {
-    oki_[n]->Init(static_cast<uint32_t>(oki_rate), n == 0 ? pcm1_ : pcm2_, kPcmSize);
+    oki_[n]->Init(static_cast<uint32_t>(oki_rate), task.GetSettings().effective_sampling_rate(), n == 0 ? pcm1_ : pcm2_, kPcmSize);
     oki_[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki_[n]);
   }

@@ -105,7 +105,7 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  ymz_->Init(kChipClock, pcm_, kPcmSize, nullptr);
+  ymz_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize, nullptr);
   ymz_->SetVolume(0, 0, pcm_mix);
   task.AddChip(ymz_);
   return true;

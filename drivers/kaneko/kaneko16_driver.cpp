@@ -127,8 +127,8 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  oki_[0]->Init(kOkiRate, pcm1_, kPcmSize);
-  oki_[1]->Init(kOkiRate, pcm2_, kPcmSize);
+  oki_[0]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm1_, kPcmSize);
+  oki_[1]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm2_, kPcmSize);
   for (ssMSM6295* oki : oki_) {
     oki->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki);

@@ -102,7 +102,7 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

@@ -108,7 +108,7 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   opn_->SetPartVolume(1, ssg_mix);
   task.AddChip(opn_);
 
-  upd_->Init(kUpd7759Clock, pcm_.get(), kPcmSize);
+  upd_->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   upd_->SetVolume(0, 0, pcm_mix);
   task.AddChip(upd_);
 

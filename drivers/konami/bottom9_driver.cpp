@@ -111,16 +111,16 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (opl_) {
-    opl_->Init(kOplClock, 1);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
     ssKonamiAddChip(opl_, opl_mix);
   } else {
     ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   }
   // The bank register reaches banks 2 and 3, past these 256 KB regions: the
   // chips' bounded ROM view plays such a sample as silence.
-  k7232_[0]->Init(k007232Clock, pcm1_.get(), kPcmSize, 0);
+  k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm1_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_[0], pcm1_mix);
-  k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
+  k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_[1], pcm2_mix);
 
   cpu_.Execute(kBootCycles);

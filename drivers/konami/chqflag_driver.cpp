@@ -104,9 +104,9 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
-  k7232_[0]->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+  k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_[0], pcm_mix);
-  k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcmSize, 0);
+  k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_[1], pcm2_mix);
 
   cpu_.Execute(kBootCycles);

@@ -117,7 +117,7 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   if (variant_ == kOriginal) {
-    upd_->Init(kUpd7759Clock, pcm_.get(), kPcmSize);
+    upd_->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     ssKonamiAddChip(upd_, pcm_mix);
     if (info) {
       info->SetTitle("COMBATSC");
@@ -125,7 +125,7 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
     }
     return true;
   }
-  msm_->Init(kMsm5205Rate, image_ + kBootlegAdpcmStart, kImageSize - kBootlegAdpcmStart);
+  msm_->Init(kMsm5205Rate, task.GetSettings().effective_sampling_rate(), image_ + kBootlegAdpcmStart, kImageSize - kBootlegAdpcmStart);
   ssKonamiAddChip(msm_, pcm_mix);
   if (info) {
     info->SetTitle("COMBATSC [B]");

@@ -95,7 +95,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetPortWriteHandler(&CrimeFightersDriver::OpmPortWrite);
-  k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 1);
+  k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 1);
   ssKonamiAddChip(k7232_, pcm_mix);
 
   pending_ = false;

@@ -91,7 +91,7 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   speech_base_ = 0;
-  speech_->Init(kSpeechClock, speech_rom_, kSpeechWindow);
+  speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, kSpeechWindow);
   ssKonamiAddChip(speech_, kSpeechLevel);
   return true;
 }

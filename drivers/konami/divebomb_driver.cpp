@@ -96,7 +96,7 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssSN76496* psg : psg_) {
-    psg->Init(kPsgClock);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg, psg_mix);
   }
   return true;

@@ -133,9 +133,9 @@ bool FastLaneDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   PatchProgram();
 
-  k7232_[0]->Init(k007232Clock, pcm1_.get(), kPcm1Size, 0);
+  k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm1_.get(), kPcm1Size, 0);
   ssKonamiAddChip(k7232_[0], pcm1_mix);
-  k7232_[1]->Init(k007232Clock, pcm2_.get(), kPcm2Size, 0);
+  k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), kPcm2Size, 0);
   ssKonamiAddChip(k7232_[1], pcm2_mix);
   nmi_timer_ = new ssTimer(kNmiTimerId);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);

@@ -99,12 +99,12 @@ bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (circus) {
-    psg_[0]->Init(kCircusPsgClock);
+    psg_[0]->Init(kCircusPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg_[0], psg1_mix);
-    psg_[1]->Init(kCircusPsgClock);
+    psg_[1]->Init(kCircusPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg_[1], psg2_mix);
   } else {
-    psg_[0]->Init(kGamePsgClock);
+    psg_[0]->Init(kGamePsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg_[0], psg_mix);
   }
   slice_start_ = cpu_.ElapsedCycles();

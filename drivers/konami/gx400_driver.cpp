@@ -140,7 +140,7 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   ssKonamiAddChip(wave_, wave_mix);
   if (bubble_system_) {
     speech_ = new ssVLM5030();
-    speech_->Init(kSpeechClock, speech_ram_, kSpeechSize);
+    speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_ram_, kSpeechSize);
     ssKonamiAddChip(speech_, pcm_mix);
   }
   return true;

@@ -143,7 +143,7 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
 
   const int level = static_cast<uint16_t>(pcm_mix);
   for (ss054539* chip : chip_) {
-    chip->Init(kChipRate, pcm_.get(), pcm_size_);
+    chip->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
     ssKonamiAddChip(chip, level);
   }
   const int rate = task.GetSettings().effective_sampling_rate();

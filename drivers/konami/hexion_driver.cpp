@@ -118,9 +118,9 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  scc_->Init(kSccClock);
+  scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
-  adpcm_->Init(kAdpcmRate, pcm_.get(), kPcmSize);
+  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   ssKonamiAddChip(adpcm_, option("pcm_mix", kPcmMix));
 
   cpu_.Execute(kBootCycles);

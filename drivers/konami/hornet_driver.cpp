@@ -100,7 +100,7 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  chip_->Init(0, pcm_.get(), static_cast<uint32_t>(pcm_size_));
+  chip_->Init(0, task.GetSettings().effective_sampling_rate(), pcm_.get(), static_cast<uint32_t>(pcm_size_));
   ssKonamiAddChip(chip_, pcm_mix);
   view_[0]->SetMemory(mirror_, kViewSize);
   view_[1]->SetMemory(ram_.get() + kViewRam2, kViewSize);

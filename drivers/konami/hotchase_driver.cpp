@@ -90,7 +90,7 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int n = 0; n < kChips; ++n) {
-    k7232_[n]->Init(k007232Clock, pcm_[n].get(), kPcmSizes[n], 0);
+    k7232_[n]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_[n].get(), kPcmSizes[n], 0);
     ssKonamiAddChip(k7232_[n], kChipLevel);
   }
   const int lpf_order = config ? config->GetOption("pcm_lpf_order", 0) : 0;

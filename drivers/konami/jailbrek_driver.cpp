@@ -108,10 +108,10 @@ bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   PatchProgram();
 
   psg_ = new ssSN76496(ssSN76496::kSN76489A);
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, psg_mix);
   speech_ = new ssVLM5030();
-  speech_->Init(kSpeechClock, speech_rom_, sizeof(speech_rom_));
+  speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, sizeof(speech_rom_));
   ssKonamiAddChip(speech_, pcm_mix);
   nmi_timer_ = new ssTimer(kNmiTimerId);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);

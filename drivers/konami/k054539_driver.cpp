@@ -99,7 +99,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
 
   if (variant_ == kMtlchamp)
     for (int channel = 4; channel < 8; ++channel) chip_->SetChannelGain(channel, 1.4);
-  chip_->Init(kChipRate, pcm_.get(), pcm_size_);
+  chip_->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   ssKonamiAddChip(chip_, pcm_mix);
   ssKonamiAddFilteredChip(chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));
   return true;

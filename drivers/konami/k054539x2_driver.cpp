@@ -114,9 +114,9 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  chip_[0]->Init(kChipRate, pcm_.get(), pcm_size_);
+  chip_[0]->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_[0]->SetVolume(0, 0, pcm_mix2);
-  chip_[1]->Init(kChipRate, pcm_.get(), pcm_size_);
+  chip_[1]->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_[1]->SetVolume(0, 0, pcm_mix);
   if (variant_ == kMystwarr) chip_[1]->SetAddressQuirk(true);
   task.AddChip(chip_[1]);

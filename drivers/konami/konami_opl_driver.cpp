@@ -129,19 +129,19 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (castle) {
-    opl_[0]->Init(kCastleOplClock, 1);
+    opl_[0]->Init(kCastleOplClock, task.GetSettings().effective_sampling_rate(), 1);
     ssKonamiAddChip(opl_[0], opl_mix);
-    k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+    k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
     k7232_->SetBank(0, 0);
     k7232_->SetBank(1, 1);
     ssKonamiAddChip(k7232_, option("pcm_mix", kPcmMix));
-    scc_->Init(kSccClock);
+    scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
     s98_ = ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1);
     return true;
   }
   for (int n = 0; n < 2; ++n) {
-    opl_[n]->Init(kBattlantisOplClock, n + 1);
+    opl_[n]->Init(kBattlantisOplClock, task.GetSettings().effective_sampling_rate(), n + 1);
     ssKonamiAddChip(opl_[n], opl_mix);
   }
   s98_ = ssKonamiOpenLog(config, "battlantis", kS98TickId, S98Writer::kYM3812, kBattlantisOplClock, 2);

@@ -135,7 +135,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
-  k7232_[0]->Init(k007232Clock, pcm_.get(), pcm_size_, 0);
+  k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_, 0);
   k7232_[0]->SetVolume(0, 0, pcm_mix);
   if (variant_ == kFlakAttack) {
     k7232_[0]->SetBank(0, 0);
@@ -143,7 +143,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   }
   task.AddChip(k7232_[0]);
   if (k7232_[1]) {
-    k7232_[1]->Init(k007232Clock, pcm2_.get(), pcm2_size_, 0);
+    k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), pcm2_size_, 0);
     k7232_[1]->SetVolume(0, 0, pcm_mix);
     task.AddChip(k7232_[1]);
   }

@@ -82,7 +82,7 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssSN76496* psg : psg_) {
-    psg->Init(kPsgClock);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg, sn_mix);
   }
   pace_ = new ssTimer(kPaceId);

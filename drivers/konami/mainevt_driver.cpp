@@ -88,9 +88,9 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+  k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_, pcm1_mix);
-  upd_->Init(kUpd7759Clock, pcm2_.get(), kPcmSize);
+  upd_->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), kPcmSize);
   ssKonamiAddChip(upd_, pcm2_mix);
 
   cpu_.Execute(kBootCycles);

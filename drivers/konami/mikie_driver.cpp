@@ -75,9 +75,9 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  psg_[0]->Init(kPsg1Clock);
+  psg_[0]->Init(kPsg1Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[0], option("dcsg1_mix", kPsgMix));
-  psg_[1]->Init(kPsg2Clock);
+  psg_[1]->Init(kPsg2Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[1], option("dcsg2_mix", kPsgMix));
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, kPacePeriod);

@@ -96,7 +96,7 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   for (int n = 0; n < 2; ++n) {
-    pcm_chip_[n]->Init(kChipClock, pcm_.get(), kPcmSize);
+    pcm_chip_[n]->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     ssKonamiAddChip(pcm_chip_[n], n ? pcm2_mix : pcm1_mix);
   }
   return true;

@@ -155,7 +155,7 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
     opm_->Init(kKonamiOpmClock);
     ssKonamiAddChip(opm_, opm_mix);
   }
-  pcm_chip_->Init(kChipClock, pcm_.get(), pcm_size_);
+  pcm_chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   ssKonamiAddChip(pcm_chip_, pcm_mix);
   ssKonamiAddFilteredChip(pcm_chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));
 

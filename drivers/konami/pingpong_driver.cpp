@@ -101,7 +101,7 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   psg_ = new ssSN76496(ssSN76496::kSN76489);
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, option("dcsg_mix", kPsgMix));
   return true;
 }

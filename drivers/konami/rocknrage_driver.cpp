@@ -97,7 +97,7 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
-  vlm_->Init(kVlmClock, speech_, sizeof(speech_));
+  vlm_->Init(kVlmClock, task.GetSettings().effective_sampling_rate(), speech_, sizeof(speech_));
   ssKonamiAddChip(vlm_, pcm_mix);
 
   s98_ = ssKonamiOpenOpmLog(config, "rocknrage", kS98TickId);

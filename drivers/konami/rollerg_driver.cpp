@@ -87,9 +87,9 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opl_->Init(kChipClock, 1);
+  opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 1);
   ssKonamiAddChip(opl_, option("opl_mix", kOplMix));
-  pcm_chip_->Init(kChipClock, pcm_.get(), kPcmSize);
+  pcm_chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   ssKonamiAddChip(pcm_chip_, option("pcm_mix", kPcmMix));
 
   cpu_.Execute(kBootCycles);

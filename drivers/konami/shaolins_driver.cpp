@@ -101,9 +101,9 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   PatchProgram();
 
-  psg_[0]->Init(kPsg1Clock);
+  psg_[0]->Init(kPsg1Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[0], psg1_mix);
-  psg_[1]->Init(kPsg2Clock);
+  psg_[1]->Init(kPsg2Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[1], psg2_mix);
 
   cpu_.Execute(kBootCycles);

@@ -84,13 +84,13 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const Levels& fallback = kOpenDefaults[variant_];
   psg_ = new ssSN76496(1);
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, option("dcsg_mix", fallback.dcsg));
   dac_ = new ssDAC();
   dac_->Init();
   ssKonamiAddChip(dac_, option("dac_mix", fallback.dac));
   speech_ = new ssVLM5030();
-  speech_->Init(kSpeechClock, pcm_, kPcmSize);
+  speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   ssKonamiAddChip(speech_, option("pcm_mix", fallback.pcm));
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, kPacePeriod);

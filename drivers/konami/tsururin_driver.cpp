@@ -169,9 +169,9 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  scc_->Init(kSccClock);
+  scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(scc_, scc_mix);
-  upd_->Init(kUpdClock, pcm_.get(), kPcmSize);
+  upd_->Init(kUpdClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   ssKonamiAddChip(upd_, pcm_mix);
 
   cpu_.Execute(kBootCycles);

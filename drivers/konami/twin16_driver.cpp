@@ -238,25 +238,25 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
   }
   if (variant_ == kHyperCrash) std::memcpy(pcm2_region_.get(), pcm2_region_.get() + 0x4000, 0x4000);
   if (pcm_) {
-    pcm_->Init(k007232Clock, pcm_region_.get(), pcm_size_, 0);
+    pcm_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_region_.get(), pcm_size_, 0);
     ssKonamiAddChip(pcm_, pcm_mix);
   }
   if (variant_ == k88Games) {
-    upd_[0]->Init(kUpd7759Clock, pcm_region_.get(), pcm_size_);
+    upd_[0]->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm_region_.get(), pcm_size_);
     ssKonamiAddChip(upd_[0], pcm_mix);
-    upd_[1]->Init(kUpd7759Clock, pcm2_region_.get(), pcm2_size_);
+    upd_[1]->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm2_region_.get(), pcm2_size_);
     ssKonamiAddChip(upd_[1], pcm2_mix);
   } else if (upd_[0]) {
-    upd_[0]->Init(kUpd7759Clock, pcm2_region_.get(), pcm2_size_);
+    upd_[0]->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm2_region_.get(), pcm2_size_);
     ssKonamiAddChip(upd_[0], pcm2_mix);
   }
   if (vlm_) {
-    vlm_->Init(kVlm5030Clock, pcm2_region_.get(), pcm2_size_);
+    vlm_->Init(kVlm5030Clock, task.GetSettings().effective_sampling_rate(), pcm2_region_.get(), pcm2_size_);
     ssKonamiAddChip(vlm_, pcm2_mix);
     cpu_.Execute(kBootCycles);
   }
   if (samples_) {
-    samples_->Init();
+    samples_->Init(task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(samples_, pcm3_mix);
   }
   if (pcm_) ssKonamiAddFilteredChip(pcm_, filter_, lpf_order, lpf_freq);

@@ -100,7 +100,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
-  k7232_->Init(k007232Clock, pcm_.get(), kPcmSize, 0);
+  k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_, pcm_mix);
 
   s98_ = ssKonamiOpenOpmLog(config, "weclemans", kS98TickId);

@@ -106,7 +106,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
     for (int sub = 0; sub < 2; ++sub) opm_->SetVolume(output, sub, opm_mix_);
   task.AddChip(opm_);
 
-  chip_->Init(kChipRate, pcm_.get(), pcm_size_);
+  chip_->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_->SetIrqCallback(&XmenDriver::SetOpmPan, this);
   ssKonamiAddChip(chip_, pcm_mix);
   ssKonamiAddFilteredChip(chip_, filter_, option("pcm_lpf_order", 0), option("pcm_lpf_freq", 0));

@@ -95,9 +95,9 @@ bool YieArDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, psg_mix);
-  speech_->Init(kSpeechClock, speech_rom_, sizeof(speech_rom_));
+  speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, sizeof(speech_rom_));
   ssKonamiAddChip(speech_, pcm_mix);
 
   cpu_.Execute(kBootCycles);

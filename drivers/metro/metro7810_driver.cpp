@@ -149,7 +149,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
 
   const int pcm_mix = option("pcm_mix", 192);
   oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   return true;

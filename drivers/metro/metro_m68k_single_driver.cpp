@@ -207,7 +207,7 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
   opll_->Init(kOpllClock, false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
-  oki_->Init(board_.oki_clock / kOkiDivider, pcm_.get(), kPcmSize);
+  oki_->Init(board_.oki_clock / kOkiDivider, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

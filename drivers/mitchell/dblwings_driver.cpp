@@ -94,7 +94,7 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
   if (!oki_) oki_ = new ssMSM6295();
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetRomMask(kOkiRomMask);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

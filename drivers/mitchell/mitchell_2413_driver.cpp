@@ -171,7 +171,7 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
   opll_->Init(kOpllClock, false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   return true;  // no boot run: the loop starts with the first Update

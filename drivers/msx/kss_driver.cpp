@@ -241,7 +241,7 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
   if (header_.IsSega()) {
     dcsg_ = new ssSN76496(flags & KssHeader::kFlagGameGear ? ssSN76496::kSegaPsgGameGear
                                                            : ssSN76496::kSegaPsgMasterSystem);
-    dcsg_->Init(kSegaClock);
+    dcsg_->Init(kSegaClock, task.GetSettings().effective_sampling_rate());
     add(dcsg_, dcsg_mix, "SN76489");
   } else {
     psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
@@ -249,13 +249,13 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
     add(psg_, psg_mix, "AY-3-8910");
     if (flags & KssHeader::kFlagMsxAudio) {
       msx_audio_ = new ssY8950(0, 0, 0x100);
-      msx_audio_->Init(kFmClock, adpcm_.get(), kAdpcmSize);
+      msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
       add(msx_audio_, msxa_mix, "MSX AUDIO");
     }
   }
   if (header_.HasScc()) {
     scc_ = new ss051649(ss051649::kTypeSCC);
-    scc_->Init(kPsgClock);
+    scc_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     add(scc_, scc_mix, "SCC");
   }
   if (flags & KssHeader::kFlagFm) {

@@ -511,7 +511,7 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
   if (psg_2nd) psg2_ = make_psg();
   for (ss051649* scc : {scc1_, scc2_}) {
     if (!scc) continue;
-    scc->Init(kPsgClock);
+    scc->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     scc->SetVolume(0, 0, scc_mix);
     task.AddChip(scc);
   }
@@ -525,12 +525,12 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
     }
   }
   if (msx_audio_) {
-    msx_audio_->Init(kFmClock, adpcm_.get(), kAdpcmSize);
+    msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
     msx_audio_->SetVolume(0, 0, msxa_mix);
     task.AddChip(msx_audio_);
   }
   if (opl4_) {
-    opl4_->Init(kOpl4Clock, wave_.get(), kWaveSize, &MsxDriver::WriteWaveMemory, &MsxDriver::ReadWaveMemory);
+    opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), wave_.get(), kWaveSize, &MsxDriver::WriteWaveMemory, &MsxDriver::ReadWaveMemory);
     opl4_->SetVolume(0, 0, opl4_mix);
     opl4_->SetVolume(1, 0, opl4_mix);
     task.AddChip(opl4_);

@@ -187,7 +187,7 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
   if (scc_) {
-    scc_->Init(kPsgClock);
+    scc_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     scc_->SetVolume(0, 0, scc_mix);
     task.AddChip(scc_);
   }

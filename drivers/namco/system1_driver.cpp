@@ -93,7 +93,7 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*timer_, kIrqPeriod);
 
   NamcoOpmStart(opm_, this, config, kBoardFmIrqRelease, 256);
-  wave_->Init(kWaveClock, memory_ + kWaveArea, kWaveAreaSize);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), memory_ + kWaveArea, kWaveAreaSize);
   wave_->SetVolume(0, 0, 256);
   task.AddChip(wave_);
   s98_ = NamcoOpmOpenLog(config, kS98TickId);

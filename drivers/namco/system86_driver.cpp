@@ -97,7 +97,7 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*timer_, kPacingPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, 256);
-  wave_->Init(kWaveClock, memory_ + kWaveRam, kWaveRamSize);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), memory_ + kWaveRam, kWaveRamSize);
   wave_->SetVolume(0, 0, kWaveMix);
   task.AddChip(wave_);
   voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));

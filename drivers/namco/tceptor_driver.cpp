@@ -96,7 +96,7 @@ bool TceptorDriver::Open(ssIfDriverConfig* config) {
   opm_->Init(kNamcoOpmClock);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
-  wave_->Init(kWaveClock, mcu_ + kWaveArea, kWaveAreaSize);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), mcu_ + kWaveArea, kWaveAreaSize);
   wave_->SetVolume(0, 0, c30_mix);
   task.AddChip(wave_);
   FixVoiceRom();

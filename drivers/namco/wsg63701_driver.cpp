@@ -79,7 +79,7 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
 
   timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*timer_, kIrqPeriod);
-  wave_->Init(kWaveClock, image_ + kWaveArea, kWaveAreaSize);
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), image_ + kWaveArea, kWaveAreaSize);
   wave_->SetVolume(0, 0, kWaveMix);
   task.AddChip(wave_);
 

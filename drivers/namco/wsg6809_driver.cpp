@@ -92,7 +92,7 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
 
   timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*timer_, kIrqPeriod);
-  wave_->Init(kWaveClock, wave_rom_, sizeof(wave_rom_));
+  wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));
   wave_->SetVolume(0, 0, kWaveMix);
   task.AddChip(wave_);
 

@@ -155,7 +155,7 @@ bool WSGZ80Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const bool pole = IsPolePosition(variant_);
-  wave_->Init(pole ? 48000 : 96000, wave_rom_, sizeof(wave_rom_));
+  wave_->Init(pole ? 48000 : 96000, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));
   wave_->SetVolume(0, 0, pole ? 704 : 448);
   task.AddChip(wave_);
 

@@ -184,7 +184,7 @@ void Cop01Driver::MakeMightyGuyChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opl_mix = Option(config, "opl_mix", kOplMix);
   opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
-  opl_->Init(kOplClock);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   const int dac_mix = Option(config, "dac_mix", kDacMix);

@@ -96,7 +96,7 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kFmClock, kOplRealChip);
+  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   OpenLog(config, kS98TickId, S98Writer::kYM3812, "cclimbr2");

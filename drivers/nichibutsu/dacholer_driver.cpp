@@ -129,7 +129,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   if (dacholer) {
     const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
     adpcm_ = new ssMSM5205();
-    adpcm_->Init(kAdpcmRate, image_, sizeof(image_));
+    adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), image_, sizeof(image_));
     adpcm_->SetVolume(kAdpcmVolume);
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);

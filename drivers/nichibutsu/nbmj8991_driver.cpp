@@ -102,7 +102,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kFmClock, kOplRealChip);
+  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   for (ssDAC* dac : dac_) {

@@ -100,7 +100,7 @@ bool NbmjSingleOpl2Driver::Open(ssIfDriverConfig* config) {
 
   ssBoardArmTimer(*irq_timer_, 1.0 / (version ? version->irq_hz : kDefaultIrqHz));
   const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
-  opl_->Init(kFmClock, kOplRealChip);
+  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   return true;

@@ -109,7 +109,7 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (variant_ == kOpl) {
     opl_ = new ssYM3526(kFmTimerA, kFmTimerB);
-    opl_->Init(kFmClock);
+    opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);
   } else {

@@ -103,7 +103,7 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
 
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -181,7 +181,7 @@ bool BombjackTwinDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*irq_timer_, 1.0 / rate_);
   for (int n = 0; n < 2; ++n) {
     if (!oki_[n]) continue;
-    oki_[n]->Init(kOkiRate, view_[n], kViewSize);
+    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), view_[n], kViewSize);
     oki_[n]->SetVolume(0, 0, pcm_mix[n]);
     task.AddChip(oki_[n]);
   }

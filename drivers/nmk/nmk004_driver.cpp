@@ -166,7 +166,7 @@ void Nmk004Driver::StartChips(ssIfDriverConfig* config) {
   task.AddChip(opn_);
   for (int n = 0; n < 2; ++n) {
     oki_[n] = new ssMSM6295();
-    oki_[n]->Init(kOkiRate, view_[n], kViewSize);
+    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), view_[n], kViewSize);
     oki_[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki_[n]);
   }

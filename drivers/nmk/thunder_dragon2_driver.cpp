@@ -109,7 +109,7 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(kOkiRate, pcm_[n], kPcmSize);
+    oki_[n]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_[n], kPcmSize);
     oki_[n]->SetVolume(0, 0, pcm_mix[n]);
     task.AddChip(oki_[n]);
   }

@@ -136,12 +136,12 @@ bool HesDriver::Open(ssIfDriverConfig* config) {
   timer2_->due = timer2_->current + timer2_->period;
 
   psg_ = new ssPCEPSG();
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, option("wsg_mix", 256));
   task.AddChip(psg_);
   if (adpcm_present_) {
     msm_ = new ssMSM5205([](ssADPCM&, int, uint32_t, int32_t, uint32_t) { return hes_adpcm_end(); });
-    msm_->Init(8000, adpcm_ram_, sizeof(adpcm_ram_));
+    msm_->Init(8000, task.GetSettings().effective_sampling_rate(), adpcm_ram_, sizeof(adpcm_ram_));
     msm_->SetVolume(15);
     msm_->SetVolume(0, 0, option("adpcm_mix", 272));
     task.AddChip(msm_);

@@ -118,7 +118,7 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
 
   if (variant_ == kS1945) {
     opl4_ = new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB);
-    opl4_->Init(kOpl4Clock, pcm_.get(), kPcmSize);
+    opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     opl4_->SetIrqTarget(this, kBoardFmIrqRelease);
     opl4_->SetVolume(0, 0, kOpl4Level);
     opl4_->SetVolume(1, 0, kOpl4Level);

@@ -108,7 +108,7 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
   for (int n = 0; n < 2; ++n) {
-    oki_[n]->Init(kOkiRates[n], adpcm_[n], kAdpcmSize);
+    oki_[n]->Init(kOkiRates[n], task.GetSettings().effective_sampling_rate(), adpcm_[n], kAdpcmSize);
     oki_[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki_[n]);
   }

@@ -140,11 +140,11 @@ bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, psg_mix[i]);
     task.AddChip(psg_[i].get());
   }
-  adpcm_->Init(kAdpcmRate, samples_.get(), kAdpcmSize);
+  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kAdpcmSize);
   adpcm_->SetVolume(0, 0, adpcm_mix);
   adpcm_->SetVolume(kAdpcmVolume);
   task.AddChip(adpcm_.get());

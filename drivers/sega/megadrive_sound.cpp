@@ -40,7 +40,7 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
     task.AddChip(dac);
   }
 
-  psg->Init(static_cast<uint32_t>(setup.master / 15));
+  psg->Init(static_cast<uint32_t>(setup.master / 15), task.GetSettings().effective_sampling_rate());
   psg->SetVolume(0, 0, setup.ssg_mix);
   task.AddChip(psg);
 

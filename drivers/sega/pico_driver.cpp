@@ -134,7 +134,7 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(static_cast<uint32_t>(title_.master_clock / 15.0));
+  psg_->Init(static_cast<uint32_t>(title_.master_clock / 15.0), task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, sn_mix);
   task.AddChip(psg_);
 

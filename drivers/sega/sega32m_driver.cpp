@@ -158,7 +158,7 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
     opn_[1]->SetVolume(0, 0, opn_mix);
     task.AddChip(opn_[1].get());
     rf5c68_ = std::make_unique<ssRF5C68>();
-    rf5c68_->Init(kRf5c68Clock);
+    rf5c68_->Init(kRf5c68Clock, task.GetSettings().effective_sampling_rate());
     rf5c68_->SetVolume(0, 0, pcm_mix);
     task.AddChip(rf5c68_.get());
     for (auto& opn : opn_) {

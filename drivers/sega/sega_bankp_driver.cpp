@@ -116,7 +116,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   WriteDriverCode();
 
   for (int i = 0; i < kPsgCount; ++i) {
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

@@ -92,7 +92,7 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_.get());
 
-  pcm_->Init(kPcmClock, adpcm_.get(), kAdpcmSize);
+  pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_.get());
   return true;

@@ -190,12 +190,12 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, fm_mix);
   task.AddChip(opn_.get());
-  psg_->Init(kPsgClock);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, ssg_mix);
   task.AddChip(psg_.get());
   if (c2) {
     pcm_ = std::make_unique<ssuPD7759>(ssuPD7759::kStandalone);
-    pcm_->Init(kPcmClock, samples_.empty() ? nullptr : samples_.data(), samples_.size());
+    pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), samples_.empty() ? nullptr : samples_.data(), samples_.size());
     pcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(pcm_.get());
   }

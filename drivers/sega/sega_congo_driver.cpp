@@ -82,7 +82,7 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   const uint32_t clocks[2] = {kPsg1Clock, layout_.psg2_clock};
   for (int i = 0; i < 2; ++i) {
     if (!psg_[i]) psg_[i] = new ssSN76496(ssSN76496::kSN76489A);
-    psg_[i]->Init(clocks[i]);
+    psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

@@ -90,7 +90,7 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int pcm_mix = option("pcm_mix", 256);
-  pcm_->Init(kPcmClock);
+  pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate());
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_.get());
   return true;

@@ -84,7 +84,7 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   const PcmSetup& setup = kPcmSetups[two ? 1 : 0];
   pcm_.Create(setup.type);
   pcm_area_.assign(setup.area, 0);
-  pcm_.chip()->Init(setup.clock, 0x1000, 16, pcm_area_.data(), pcm_area_.size());
+  pcm_.chip()->Init(setup.clock, task.GetSettings().effective_sampling_rate(), 0x1000, 16, pcm_area_.data(), pcm_area_.size());
 
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},

@@ -20,7 +20,7 @@ SegaOpnBoard* SegaOpnBoard::board_ = nullptr;
 SegaOpnBoard::SegaOpnBoard() : pcm_area_(new uint8_t[kPcmAreaSize]()) {
   board_ = this;
   pcm_.Create(0);
-  pcm_.chip()->Init(kPcmClock, 0x800, 16, pcm_area_.get(), kPcmAreaSize);
+  pcm_.chip()->Init(kPcmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0x800, 16, pcm_area_.get(), kPcmAreaSize);
 }
 
 SegaOpnBoard::~SegaOpnBoard() {

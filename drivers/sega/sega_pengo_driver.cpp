@@ -129,7 +129,7 @@ bool PengoDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   PatchProgram();
 
-  wsg_->Init(kWsgClock, wave_, sizeof(wave_));
+  wsg_->Init(kWsgClock, task.GetSettings().effective_sampling_rate(), wave_, sizeof(wave_));
   wsg_->SetVolume(0, 0, pcm_mix);
   task.AddChip(wsg_.get());
   views_[0]->SetMemory(ram_, kViewSize);

@@ -131,7 +131,7 @@ bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
 
   SegaOpmStart(opm_.get(), config, 256);
 
-  pcm_->Init(kPcmClock, nullptr, 0);
+  pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), nullptr, 0);
   pcm_->SetDrqCallback([this](int flag) { OnDataRequest(flag); });
   pcm_->SetVolume(0, 0, adpcm_mix);
   task.AddChip(pcm_.get());

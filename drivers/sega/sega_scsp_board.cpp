@@ -151,7 +151,7 @@ void SegaScspBoard::MapPcmWindow(uint32_t start, uint32_t end, size_t from) cons
 void SegaScspBoard::StartScsp(int n, uint8_t* ram, int mix) {
   ssSCSP& chip = *scsp_[n];
   chip.SetBigEndianRam(true);
-  chip.Init(0, ram, kSoundRamSize, &SegaScspBoard::OnScspInterrupt);
+  chip.Init(0, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), ram, kSoundRamSize, &SegaScspBoard::OnScspInterrupt);
   // Eight times the title's level; a level past 4095 saturates rather than
   // wrapping to silence or to an inverted phase.
   chip.SetVolume(0, 0, ssChipLevel(int64_t{mix} * 8));

@@ -64,7 +64,7 @@ bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   StartZ80();
   StartOpm(config);
-  pcm_.chip()->Init(kPcmClock, 0x1000, 112, pcm_area_.data(), pcm_area_.size());
+  pcm_.chip()->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), 0x1000, 112, pcm_area_.data(), pcm_area_.size());
   pcm_.Attach(config, pcm_mix);
 
   // The NMI paces the program whether or not a code was sent.

@@ -117,7 +117,7 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
     opn.SetVolume(0, 0, opn_mix);
     task.AddChip(&opn);
   }
-  pcm_->Init(kChipClock);
+  pcm_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_.get());
   for (auto& opn : opn_) {

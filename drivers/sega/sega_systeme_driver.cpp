@@ -133,7 +133,7 @@ bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (auto& psg : psg_) {
-    psg->Init(kPsgClock);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg.get());
   }

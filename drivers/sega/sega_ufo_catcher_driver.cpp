@@ -117,7 +117,7 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
       info->AddChipName("uPD7759");
     }
     pcm_ = std::make_unique<ssuPD7759>(ssuPD7759::kStandalone);
-    pcm_->Init(kPcmClock, samples_.data(), samples_.size());
+    pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), samples_.data(), samples_.size());
     pcm_->SetVolume(0, 0, kPcmLevel);
     task.AddChip(pcm_.get());
   }

@@ -82,7 +82,7 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, kPsg2Clock};
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(clocks[i]);
+    psg_[i]->Init(clocks[i], task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

@@ -163,7 +163,7 @@ bool SegaDriver::Open(ssIfDriverConfig* config) {
   const PcmLayout layout = LayoutOf(variant_, bootleg);
   pcm_area_.assign(layout.area, 0);
   if (layout.area)
-    pcm_.chip()->Init(kPcmClock, layout.bank_size, layout.bank_mask, pcm_area_.data(), pcm_area_.size());
+    pcm_.chip()->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), layout.bank_size, layout.bank_mask, pcm_area_.data(), pcm_area_.size());
 
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},

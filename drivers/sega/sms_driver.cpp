@@ -244,7 +244,7 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(fm_);
     fm_detect_ = 0;
   }
-  psg_->Init(static_cast<uint32_t>(clock_));
+  psg_->Init(static_cast<uint32_t>(clock_), task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, dcsg_mix);
   task.AddChip(psg_);
 

@@ -191,7 +191,7 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
 
 void DeadAngleDriver::StartAdpcm(int n, uint32_t rate, int mix) {
   adpcm_[n] = new ssMSM5205();
-  adpcm_[n]->Init(rate, pcm_.data() + static_cast<size_t>(n) * kPcmAreaSize, kPcmAreaSize);
+  adpcm_[n]->Init(rate, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.data() + static_cast<size_t>(n) * kPcmAreaSize, kPcmAreaSize);
   adpcm_[n]->ssSoundChip::SetVolume(0, 0, mix);
   adpcm_[n]->SetVolume(kAdpcmVolume);
   ssSoundTask::GetInstance().AddChip(adpcm_[n]);

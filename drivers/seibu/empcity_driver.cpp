@@ -107,7 +107,7 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   }
   if (variant_ == kEmpireCity) {
     adpcm_ = new ssMSM5205();
-    adpcm_->Init(kAdpcmRate, pcm_.data(), pcm_.size());
+    adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_.data(), pcm_.size());
     adpcm_->ssSoundChip::SetVolume(0, 0, option("pcm_mix", kPcmMix));
     task.AddChip(adpcm_);
   }

@@ -198,7 +198,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
     task.AddChip(opm_);
   } else {
     opl_ = new ssYM3812(kFmTimerA, kFmTimerB, 0);
-    opl_->Init(kFmClock, 1);
+    opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
     opl_->SetVolume(0, 0, option("opl_mix", kOplMix));
     opl_->SetIrqTarget(this, kFmRelease);
     task.AddChip(opl_);
@@ -214,7 +214,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
 
 void RaidenDriver::StartOki(int n, int mix, uint32_t mask) {
   ssMSM6295* oki = oki_[n];
-  oki->Init(kOkiRate, pcm_[n].data(), pcm_[n].size());
+  oki->Init(kOkiRate, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_[n].data(), pcm_[n].size());
   oki->SetVolume(0, 0, mix);
   oki->SetRomMask(mask);
   ssSoundTask::GetInstance().AddChip(oki);

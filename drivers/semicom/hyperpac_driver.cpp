@@ -148,7 +148,7 @@ bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   view_->SetMemory(code_, kViewSize);

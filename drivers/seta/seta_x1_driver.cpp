@@ -165,7 +165,7 @@ bool SetaX1Driver::Open(ssIfDriverConfig* config) {
   if (tmp_) tmp_->AfterReset();
 
   ssBoardArmTimer(*vbl_timer_, 1.0 / b.vbl_rate);
-  x1_->Init(uint32_t(b.x1_clock), pcm_.get(), b.pcm_size, 0);
+  x1_->Init(uint32_t(b.x1_clock), task.GetSettings().effective_sampling_rate(), pcm_.get(), b.pcm_size, 0);
   x1_->SetVolume(0, 0, pcm_mix);
   task.AddChip(x1_);
 

@@ -198,7 +198,7 @@ bool Mxdrv::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix_);
   opm_->SetRealChipFmGain(opm_gain_);
   task.AddChip(opm_);
-  pcm8_->Init();
+  pcm8_->Init(task.GetSettings().effective_sampling_rate());
   pcm8_->SetVolume(0, 0, pcm_mix_);
   task.AddChip(pcm8_);
   // The first bytes of the MDX area, for this song and the ones Play loads.

@@ -308,15 +308,15 @@ void X68kDriver::CreateChips(const std::string& log_name) {
   ssSoundChip* adpcm;
   if (pcm8_option_) {
     pcm8_ = new ssPCM8();
-    pcm8_->Init();
+    pcm8_->Init(task.GetSettings().effective_sampling_rate());
     adpcm = pcm8_;
   } else if (variant_ != kGeneric) {
     mpcm_ = new ssMPCM();
-    mpcm_->Init(kAdpcmRate);
+    mpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate());
     adpcm = mpcm_;
   } else {
     msm_ = new ssMSM6258V([this](ssADPCM&, int, uint32_t, int32_t, uint32_t) { return OnDmaComplete(); });
-    msm_->Init(kAdpcmRate);
+    msm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate());
     adpcm = msm_;
   }
   adpcm->SetVolume(0, 0, pcm_mix_);
@@ -340,7 +340,7 @@ void X68kDriver::CreateMidi() {
   midi_module_ = m.number;
   if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo()) info->AddChipName(m.name);
   midi_ = new ssMIDIOUT(m.mode, m.kind);
-  if (midi_->Init()) {
+  if (midi_->Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) {
     midi_->SetVolume(0, 0, midiout_mix_);
     ssSoundTask::GetInstance().AddChip(midi_);
   } else {

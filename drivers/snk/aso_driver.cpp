@@ -63,7 +63,7 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  opl_->Init(kChipClock);
+  opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opl_->SetVolume(0, 0, mix);
   task.AddChip(opl_);
 

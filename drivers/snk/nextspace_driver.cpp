@@ -85,7 +85,7 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
 
   const int mix = config ? config->GetOption("opl2_mix", 256) : 256;
   chip_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
-  chip_->Init(kFmClock, 1);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   chip_->SetVolume(0, 0, mix);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(chip_);

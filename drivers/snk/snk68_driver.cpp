@@ -89,7 +89,7 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kFmClock, 1);
+  opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_.get());
   if (settings.s98enable) {
@@ -98,7 +98,7 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("snk68"));
   }
-  pcm_chip_->Init(kPcmClock, pcm_.get(), kPcmSize);
+  pcm_chip_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   pcm_chip_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_chip_.get());
   view_->SetMemory(memory_.get() + 0xF000, kMemoryViewSize);

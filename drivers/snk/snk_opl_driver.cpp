@@ -144,25 +144,25 @@ void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   if (variant_ == kDual3526 || variant_ == k3526And8950) {
     const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
     opl_[0] = new ssYM3526(kTimer1A, kTimer1B);
-    opl_[0]->Init(kChipClock);
+    opl_[0]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opl_[0]->SetVolume(0, 0, ym3526_mix);
     task.AddChip(opl_[0]);
     if (variant_ == kDual3526) {
       opl_[1] = new ssYM3526(kTimer2A, kTimer2B);
-      opl_[1]->Init(kChipClock);
+      opl_[1]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
       opl_[1]->SetVolume(0, 0, ym3526_mix);
       task.AddChip(opl_[1]);
     }
   }
   if (variant_ == kFiteGolf || variant_ == kChopper) {
     opl2_ = new ssYM3812(kTimer1A, kTimer1B, kBothSides);
-    opl2_->Init(kChipClock, kRealChip);
+    opl2_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), kRealChip);
     opl2_->SetVolume(0, 0, Option(config, "ym3812_mix", kMixDefault));
     task.AddChip(opl2_);
   }
   if (variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2) {
     y8950_ = new ssY8950(kTimer2A, kTimer2B, kBothSides);
-    y8950_->Init(kChipClock, pcm_.get(), kPcmSize);
+    y8950_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     y8950_->SetVolume(0, 0, Option(config, "y8950_mix", kMixDefault));
     task.AddChip(y8950_);
   }

@@ -57,7 +57,7 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
 
   opl_ = new ssYM3526(kTimerA, kTimerB);
-  opl_->Init(kChipClock);
+  opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
 

@@ -106,7 +106,7 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
 
   if (best) {
     opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
-    opl_->Init(kOplClock);
+    opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kOplRelease);
     opl_->SetVolume(0, 0, Option(config, "opl_mix", 256));
     task.AddChip(opl_);

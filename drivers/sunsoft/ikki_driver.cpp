@@ -117,7 +117,7 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClocks[i]);
+    psg_[i]->Init(kPsgClocks[i], task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, i == 0 ? mixes[0] : mixes[1] * board.psg2_scale);
     task.AddChip(psg_[i]);
   }

@@ -80,7 +80,7 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

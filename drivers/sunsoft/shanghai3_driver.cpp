@@ -124,7 +124,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   psg_->Init(kPsgClock, 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

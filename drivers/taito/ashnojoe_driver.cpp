@@ -105,7 +105,7 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   // Nothing starts a voice: the chip is mixed and silent.
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_ = new ssMSM5205();
-  pcm_->Init(kPcmRate, pcm_rom_.get(), kPcmSize);
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_.get(), kPcmSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
 

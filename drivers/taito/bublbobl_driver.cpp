@@ -113,7 +113,7 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);
   if (opl_) {
-    opl_->Init(kChipClock);
+    opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);
   }

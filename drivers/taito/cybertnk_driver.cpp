@@ -80,7 +80,7 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   constexpr int kSides[2] = {kRightSide, kLeftSide};
   for (int n = 0; n < 2; ++n) {
     opl_[n] = std::make_unique<ssY8950>(kTimerIds[n][0], kTimerIds[n][1], kSides[n]);
-    opl_[n]->Init(kOplClock, pcm_[n].get(), kPcmSize);
+    opl_[n]->Init(kOplClock, task.GetSettings().effective_sampling_rate(), pcm_[n].get(), kPcmSize);
     opl_[n]->SetVolume(0, 0, mix);
     task.AddChip(opl_[n].get());
   }

@@ -119,7 +119,7 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
     opn->SetPortWriteHandler(1, &DariusDriver::IgnorePort);
     task.AddChip(opn);
   }
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   ssBoardArmTimer(*timer_, 4.0 / task.GetSettings().effective_sampling_rate());

@@ -108,7 +108,7 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
   TaitoOpmStart(opm_, this, config, kOpmClock);
 
   for (int n = 0; n < (two ? 2 : 1); ++n) {
-    adpcm_[n]->Init(kAdpcmRate, pcm_ + kWindowSize * n, kWindowSize);
+    adpcm_[n]->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_ + kWindowSize * n, kWindowSize);
     adpcm_[n]->SetVolume(0, 0, pcm_level_);
     if (!two) adpcm_[n]->SetVolume(15);
     task.AddChip(adpcm_[n]);

@@ -101,7 +101,7 @@ bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
 
   opm_->SetVolume(0, 0, opm_mix);
   TaitoOpmStart(opm_, this, config, kOpmClock);
-  adpcm_->Init(kAdpcmRate, pcm_, sizeof(pcm_));
+  adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   adpcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);
   s98_ = TaitoOpmOpenLog(config, kOpmClock);

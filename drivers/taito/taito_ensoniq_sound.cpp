@@ -115,7 +115,7 @@ void TaitoEnsoniqSound::StartChips(int mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   esp_->Reset();
   chip_ = new ssES5505();
-  chip_->Init(kEs5505Clock, samples_.data(), uint32_t(samples_.size()), esp_.get());
+  chip_->Init(kEs5505Clock, task.GetSettings().effective_sampling_rate(), samples_.data(), uint32_t(samples_.size()), esp_.get());
   chip_->SetVolume(0, 0, mix);
   task.AddChip(chip_);
   bus_.chip = chip_;

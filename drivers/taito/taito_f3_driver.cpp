@@ -183,7 +183,7 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
 
   esp_->Reset();
   chip_ = new ssES5505();
-  chip_->Init(kEs5505Clock, samples_.data(), kSampleSize, esp_.get());
+  chip_->Init(kEs5505Clock, task.GetSettings().effective_sampling_rate(), samples_.data(), kSampleSize, esp_.get());
   chip_->SetVolume(0, 0, mix);
   bus_ = {chip_, esp_.get(), 0x200FFF, bank_mask_};
   task.AddChip(chip_);

@@ -67,7 +67,7 @@ bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {
   StartZ80(0x8FFF, 0xBFFF, &ViolenceFightDriver::HandlerRead, &ViolenceFightDriver::HandlerWrite);
   StartOpn(config, opn_mix, opn_mix);
   if (pcm_) {
-    pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+    pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
     pcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(pcm_);
   }

@@ -112,7 +112,7 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   oki_ = new ssMSM6295();
-  oki_->Init(big_fight ? kOkiRateBigFight : kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(big_fight ? kOkiRateBigFight : kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, option("pcm_mix", big_fight ? kPcmMixBigFight : kPcmMix));
   task.AddChip(oki_);
 

@@ -107,7 +107,7 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetRealChipFmGain(gain_fm);
   ssTechnosAddChip(opm_, opm_mix);
-  oki_->Init(board_.oki_rate, pcm_, sizeof(pcm_));
+  oki_->Init(board_.oki_rate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   ssTechnosAddChip(oki_, pcm_mix);
   return true;
 }

@@ -99,7 +99,7 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
   ssTechnosAddChip(opm_, opm_mix);
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n ? kSecondVoiceBase : 0;
-    adpcm_[n]->Init(kAdpcmRate, pcm_ + base, sizeof(pcm_) - base);
+    adpcm_[n]->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_ + base, sizeof(pcm_) - base);
     adpcm_[n]->SetVolume(15);
     ssTechnosAddChip(adpcm_[n], pcm_mix);
   }

@@ -50,7 +50,7 @@ constexpr int kFmIrqId = 3;
 KunioDriver::ssRenegadeSample::ssRenegadeSample() : ssADPCM(1, kVolume3dB) { name_ = "CUSTOM ADPCM"; }
 
 bool KunioDriver::ssRenegadeSample::Init(uint32_t sample_rate) {
-  ssADPCM::Init();
+  ssADPCM::Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   SetLowNibbleFirst(false);
   SetDecayOnStop(true);
   chip_init_channel_label(info_, "CUSTOM ADPCM #0");
@@ -131,18 +131,18 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (kunio) {
-    static_cast<ssYM3526*>(fm_)->Init(kFmClock);
+    static_cast<ssYM3526*>(fm_)->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     ssTechnosAddChip(fm_, fm_mix);
     fm_->SetIrqTarget(this, kFmIrqId);
     sample_->Init(kSampleRate);
     ssTechnosAddChip(sample_, ssTechnosOption(config, "pcm_mix", 192));
   } else {
-    static_cast<ssYM3812*>(fm_)->Init(kFmClock, 1);
+    static_cast<ssYM3812*>(fm_)->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
     ssTechnosAddChip(fm_, fm_mix);
     fm_->SetIrqTarget(this, kFmIrqId);
     const char* mixes[2] = {"pcm_mix1", "pcm_mix2"};
     for (int n = 0; n < 2; ++n) {
-      adpcm_[n]->Init(kSampleRate, pcm_, sizeof(pcm_));
+      adpcm_[n]->Init(kSampleRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
       adpcm_[n]->SetVolume(0, 0, ssTechnosOption(config, mixes[n], 256));
       adpcm_[n]->SetVolume(15);
       task.AddChip(adpcm_[n]);

@@ -82,7 +82,7 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
   ssTechnosAddChip(opl_, ssTechnosOption(config, "opl_mix", kOplMix));
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   dac_->Init();

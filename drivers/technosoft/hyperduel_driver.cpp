@@ -243,7 +243,7 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
     opll_->SetVolume(0, 0, opll_mix);
     task.AddChip(opll_);
   }
-  oki_->Init(kOkiRate, pcm_.get(), kPcmSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -87,7 +87,7 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
     opn_[i]->SetVolume(1, 0, mixes[i]);
     task.AddChip(opn_[i]);
   }
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   return true;

@@ -99,13 +99,13 @@ bool GeminiDriver::Open(ssIfDriverConfig* config) {
   const int opl_mix = TecmoOption(config, "opl_mix", kOplMix);
   const int pcm_mix = TecmoOption(config, "pcm_mix", w.pcm_mix);
   if (variant_ == kGemini)
-    static_cast<ssYM3812*>(opl_)->Init(kOplClock, 1);
+    static_cast<ssYM3812*>(opl_)->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   else
-    static_cast<ssYM3526*>(opl_)->Init(kOplClock);
+    static_cast<ssYM3526*>(opl_)->Init(kOplClock, task.GetSettings().effective_sampling_rate());
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   return true;

@@ -63,12 +63,12 @@ bool SpbactnDriver::Open(ssIfDriverConfig* config) {
   ResetZ80();
 
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, opl_mix);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opl_);
   pcm_ = new ssMSM6295();
-  pcm_->Init(kPcmRate, pcm_rom_, sizeof(pcm_rom_));
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   cpu_.Execute(kBootCycles);

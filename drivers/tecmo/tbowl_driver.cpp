@@ -69,7 +69,7 @@ bool TbowlDriver::Open(ssIfDriverConfig* config) {
   opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
   opl_[1] = new ssYM3812(0, 0, 0x100);
   for (int n = 0; n < 2; ++n) {
-    opl_[n]->Init(kOplClock, n + 1);
+    opl_[n]->Init(kOplClock, task.GetSettings().effective_sampling_rate(), n + 1);
     opl_[n]->SetVolume(0, 0, opl_mix);
     if (n == 0) opl_[n]->SetIrqTarget(this, kBoardFmIrqRelease);
     task.AddChip(opl_[n]);
@@ -77,7 +77,7 @@ bool TbowlDriver::Open(ssIfDriverConfig* config) {
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n * kSecondVoice;
     pcm_[n] = new ssMSM5205();
-    pcm_[n]->Init(kPcmRate, pcm_rom_ + base, kPcmSize - base);
+    pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_ + base, kPcmSize - base);
     pcm_[n]->SetVolume(0, 0, pcm_mix);
     task.AddChip(pcm_[n]);
   }

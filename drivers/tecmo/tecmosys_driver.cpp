@@ -88,14 +88,14 @@ bool TecmoSysDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&TecmoSysDriver::PortWrite);
   ResetZ80();
 
-  opl3_->Init(kOpl3Clock);
+  opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
   opl3_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl3_->SetVolume(0, 0, opl3_mix);
   task.AddChip(opl3_);
-  ymz_->Init(kYmzClock, ymz_rom_.get(), kYmzSize, nullptr);
+  ymz_->Init(kYmzClock, task.GetSettings().effective_sampling_rate(), ymz_rom_.get(), kYmzSize, nullptr);
   ymz_->SetVolume(0, 0, ymz_mix);
   task.AddChip(ymz_);
-  oki_->Init(kOkiRate, oki_rom_.get(), kOkiSize);
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), oki_rom_.get(), kOkiSize);
   oki_->SetVolume(0, 0, oki_mix);
   task.AddChip(oki_);
 

@@ -94,12 +94,12 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
 
   const int dcsg_mix = ssTehkanOption(config, "dcsg_mix", kDcsgMix);
   for (ssSN76496* psg : psg_) {
-    psg->Init(kPsgClock);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg->SetVolume(0, 0, dcsg_mix);
     task.AddChip(psg);
   }
   tone_level_ = ssTehkanOption(config, "tone_mix", kToneMix);
-  tone_->Init(kToneClock, waveform_);
+  tone_->Init(kToneClock, task.GetSettings().effective_sampling_rate(), waveform_);
   tone_->SetWholeWaveform(true);
   SetToneOutput(tone_level_);
   task.AddChip(tone_);

@@ -158,7 +158,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, fm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-  oki_->Init(kOkiRate, window_.data(), window_.size());
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_.data(), window_.size());
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

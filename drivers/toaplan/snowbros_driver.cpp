@@ -68,7 +68,7 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, mix);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opl_);

@@ -91,7 +91,7 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
   const bool teki = variant_ == kTekiPaki;
   const int mix = config ? config->GetOption("opl_mix", teki ? kTekiPakiOplMix : kOplMix)
                          : (teki ? kTekiPakiOplMix : kOplMix);
-  opl_->Init(teki ? kTekiPakiOplClock : kOplClock, 1);
+  opl_->Init(teki ? kTekiPakiOplClock : kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, mix);
   task.AddChip(opl_);

@@ -219,7 +219,7 @@ void ToaplanTPDriver::StartChips(int opm_mix, int pcm_mix, int gain_fm) {
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
   if (oki_rate_ != 0) {
-    oki_->Init(static_cast<uint32_t>(oki_rate_), pcm_, sizeof(pcm_));
+    oki_->Init(static_cast<uint32_t>(oki_rate_), task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
     oki_->SetVolume(0, 0, pcm_mix);
     task.AddChip(oki_);
   }

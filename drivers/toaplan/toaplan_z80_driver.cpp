@@ -94,7 +94,7 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&ToaplanDriver::PortWrite);
   cpumem_finish_map();
 
-  opl_->Init(variant_ == kPipibibs ? kPipibibsOplClock : kOplClock, 1);
+  opl_->Init(variant_ == kPipibibs ? kPipibibsOplClock : kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, mix);
   task.AddChip(opl_);

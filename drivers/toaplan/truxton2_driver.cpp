@@ -124,7 +124,7 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-  oki_->Init(kOkiRate, pcm_, sizeof(pcm_));
+  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
 

@@ -68,7 +68,7 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, mix);
   task.AddChip(opl_);

@@ -79,7 +79,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
   for (int i = 0; i < kChips; ++i) {
     const int level = config ? config->GetOption(kMixNames[i], kPsgMix) : kPsgMix;
     psg_[i] = new ssSN76496(ssSN76496::kSN76489A);
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, level);
     task.AddChip(psg_[i]);
   }

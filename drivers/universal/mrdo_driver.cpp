@@ -78,7 +78,7 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
 
   for (int i = 0; i < 2; ++i) {
     psg_[i] = new ssSN76496(ssSN76496::kSN76489);
-    psg_[i]->Init(kPsgClock);
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

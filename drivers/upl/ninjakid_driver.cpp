@@ -95,7 +95,7 @@ bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
     opn_[k]->SetRealChipFmGain(real_gain);
     task.AddChip(opn_[k]);
   }
-  samples_->Init();
+  samples_->Init(task.GetSettings().effective_sampling_rate());
   samples_->SetVolume(0, 0, pcm_mix);
   task.AddChip(samples_);
   return true;

@@ -102,7 +102,7 @@ bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   // the program picks a bank.
   for (int k = 0; k < 2; ++k) {
     std::memcpy(window_[k], pcm_[k], kBankSize);
-    oki_[k]->Init(kOkiRate, window_[k], kWindowSize);
+    oki_[k]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_[k], kWindowSize);
     oki_[k]->SetVolume(0, 0, pcm_mix[k]);
     task.AddChip(oki_[k]);
   }

@@ -90,7 +90,7 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
   // In bank 1 the chip reaches past the sample ROM: its ROM view answers
   // those reads with silence.
-  pcm_->Init(kPcmClock, samples_, sizeof(samples_));
+  pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate(), samples_, sizeof(samples_));
   pcm_->SetVolume(0, 0, Option(config, "pcm_mix", kPcmMix));
   task.AddChip(pcm_);
 

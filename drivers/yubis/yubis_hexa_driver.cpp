@@ -122,7 +122,7 @@ void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
 void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
   const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
   ymz_ = new ssYMZ280B();
-  ymz_->Init(kYmzClock, pcm_.get(), kPcmSize, &YubisHexaDriver::YmzInterrupt);
+  ymz_->Init(kYmzClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, &YubisHexaDriver::YmzInterrupt);
   ymz_->SetVolume(0, 0, pcm_mix);
   ssSoundTask::GetInstance().AddChip(ymz_);
   pace_ = new ssTimer(kPaceTimerId);

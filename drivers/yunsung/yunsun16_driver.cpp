@@ -105,11 +105,11 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opl_->Init(kOplClock, 1);
+  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-  pcm_->Init(kPcmRate, samples_.get(), kSampleSize);
+  pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   pace_ = new ssTimer(kPaceTimerId);

@@ -236,7 +236,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
 
   if (beep_) {
     beep_type_ = pc9821_sound_ ? 1 : static_cast<uint8_t>(option("beep_type", 1));
-    beep_->Init(base_clock_, 0);
+    beep_->Init(base_clock_, task.GetSettings().effective_sampling_rate(), 0);
     beep_->SetVolume(0, 0, option("beep_mix", 256));
     if (beep_type_ != 1) {
       // About 2 kHz on counter 1, written past the port filter.
@@ -288,27 +288,27 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
   }
   if (opl2_) {
-    opl2_->Init(kOpnClock, 1);
+    opl2_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), 1);
     opl2_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(opl2_);
   }
   if (y8950_) {
-    y8950_->Init(kOpnClock, adpcm_y8950_.get(), kY8950Memory);
+    y8950_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), adpcm_y8950_.get(), kY8950Memory);
     y8950_->SetVolume(0, 0, option("opl_mix", 384));
     task.AddChip(y8950_);
   }
   if (pcm86_) {
-    pcm86_->Init();
+    pcm86_->Init(task.GetSettings().effective_sampling_rate());
     pcm86_->SetVolume(0, 0, option("pcm_mix", 256));
     task.AddChip(pcm86_);
   }
   if (amd98_) {
-    amd98_->Init(kAmdClock);
+    amd98_->Init(kAmdClock, task.GetSettings().effective_sampling_rate());
     amd98_->SetVolume(0, 0, option("amd_mix", 256));
     task.AddChip(amd98_);
   }
   if (opl3_) {
-    opl3_->Init(kOpl3Clock);
+    opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
     opl3_->SetVolume(0, 0, option("opl3_mix", 384));
     task.AddChip(opl3_);
   }
@@ -322,7 +322,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     const MidiModule& module = midi_module(midiout_type);
     if (midiout == 2 && !pc9821_sound_) {
       serial_midi_ = new ssMIDIOUT(module.mode, module.module_type);
-      if (!serial_midi_->Init()) {
+      if (!serial_midi_->Init(task.GetSettings().effective_sampling_rate())) {
         delete serial_midi_;
         serial_midi_ = nullptr;
       } else {
@@ -383,7 +383,7 @@ bool is_sb16_port(uint32_t port, bool read) {
 std::string PCH::CreateMpu(ssSoundTask& task, int timer_id, int midiout_type, int mix, void (*irq)(void*, int)) {
   const MidiModule& module = midi_module(midiout_type);
   mpu_ = new ssMPU98II(clocks_per_second_, timer_id, module.mode, module.module_type);
-  if (!mpu_->Init()) {
+  if (!mpu_->Init(task.GetSettings().effective_sampling_rate())) {
     delete mpu_;
     mpu_ = nullptr;
     return {};

@@ -106,19 +106,19 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   slicing_rate_ = rate == 0 ? 1 : rate;
 
   if (beep_) {
-    beep_->Init(kSpeakerClock, 1);
+    beep_->Init(kSpeakerClock, task.GetSettings().effective_sampling_rate(), 1);
     beep_->SetVolume(0, 0, option("beep_mix", 256));
     task.AddChip(beep_);
   }
   const int opl2_mix = opl2_ ? option("opl2_mix", 384) : 384;
   for (ssYM3812* opl2 : {opl2_, opl2_second_}) {
     if (!opl2) continue;
-    opl2->Init(kOpl2Clock, 1);
+    opl2->Init(kOpl2Clock, task.GetSettings().effective_sampling_rate(), 1);
     opl2->SetVolume(0, 0, opl2_mix);
     task.AddChip(opl2);
   }
   if (opl3_) {
-    opl3_->Init(kOpl3Clock);
+    opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
     opl3_->SetVolume(0, 0, option("opl3_mix", 384));
     task.AddChip(opl3_);
   }
@@ -132,7 +132,7 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
     task.AddChip(sb16_);
   }
   if (dcsg_) {
-    dcsg_->Init(board_ == 4 ? kTandyClock : kPs1Clock);
+    dcsg_->Init(board_ == 4 ? kTandyClock : kPs1Clock, task.GetSettings().effective_sampling_rate());
     dcsg_->SetVolume(0, 0, option("dcsg_mix", 256));
     task.AddChip(dcsg_);
   }
@@ -144,7 +144,7 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   const int saa_mix = saa_[0] ? option("saa_mix", 256) : 256;
   for (ssSAA1099* saa : saa_) {
     if (!saa) continue;
-    saa->Init(kSaaClock);
+    saa->Init(kSaaClock, task.GetSettings().effective_sampling_rate());
     saa->SetVolume(0, 0, saa_mix);
     task.AddChip(saa);
   }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/sound/output_rate.h"
 
 namespace {
 
@@ -67,8 +66,8 @@ ssADPCM::ssADPCM(int voices, int volume_table)
 
 ssADPCM::~ssADPCM() = default;
 
-void ssADPCM::Init() {
-  output_rate_ = uint32_t(std::max(1, int(classic_output_rate())));
+void ssADPCM::Init(int output_rate) {
+  output_rate_ = uint32_t(std::max(1, output_rate));
   SetMuteMask(0);
 }
 

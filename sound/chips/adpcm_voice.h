@@ -49,8 +49,9 @@ class ssADPCM : public ssSoundChip {
   ssADPCM(int voices, int volume_table);
   ~ssADPCM() override;
 
-  // Output rate from the `sampling_rate` setting; mute mask 0.
-  void Init();
+  // output_rate: the mixer's rate (Hz) the voices are stepped to (1 when
+  // smaller); mute mask 0.
+  void Init(int output_rate);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -28,10 +27,10 @@ void show_off(ssChannelInfo& info) { info.KeyOff(); }
 
 }  // namespace
 
-bool ssAMDSSG::Init(uint32_t clock) {
+bool ssAMDSSG::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
   name_ = "AMD-98";
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  output_rate_ = output_rate;
   frequency_base_ = int32_t(double(clock) / (16.0 * output_rate_) * 131072.0);
   click_length_ = uint16_t(std::max(1, 2 * output_rate_ / 11025));
   notes_[0] = 127;

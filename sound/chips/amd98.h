@@ -28,7 +28,8 @@ class ssAMDSSG : public ssSoundChip {
   ssAMDSSG() = default;
 
   // ---- amd98.cpp ------------------------------------------------------------------
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void WriteA(uint32_t reg, uint8_t data);
   void WriteB(uint32_t reg, uint8_t data);
   uint8_t ReadA(uint32_t reg) const;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "classic/sound/output_rate.h"
 #include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
@@ -68,7 +67,7 @@ ssAY8910::~ssAY8910() {
 
 bool ssAY8910::Init(uint32_t clock, int use_stream, int hardware_only) {
   clock_ = clock;
-  sample_rate_ = classic_output_rate();
+  sample_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
   if (use_stream) {
     stream_enabled_ = 1;
     if (hardware_only) hardware_only_ = 1;

@@ -123,7 +123,7 @@ bool ssay8910_classic::Init(uint32_t clock, int use_stream, int hardware_only) {
   ssAY8910::Init(clock, use_stream, hardware_only);
   bool ok = true;
   if (!IsSilentType() && instance_ < 0) {
-    if (classic_pool().IsFree(0)) chip_start_context();
+    if (classic_pool().IsFree(0)) chip_start_context(sample_rate_);
     chip_set_index(CHIP_TYPE_AY8910);
     instance_ = classic_pool().Take();
     if (instance_ >= 0) {

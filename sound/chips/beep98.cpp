@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -17,8 +16,8 @@ constexpr uint32_t kFullCount = 65536;  // the 8253 counts a divider of 0 as 655
 
 ssBEEP98::ssBEEP98() { channel_.Reset(); }
 
-int ssBEEP98::Init(uint32_t clock, int i8253) {
-  const int rate = ssSoundTask::GetInstance().GetSettings().sampling_rate;
+int ssBEEP98::Init(uint32_t clock, int output_rate, int i8253) {
+  const int rate = output_rate;
   if (rate != 0) scale_ = 32768.0 / double(rate);
   clock_hz_ = clock;
   clock_ = clock;

@@ -23,7 +23,8 @@ class ssBEEP98 : public ssSoundChip {
 
   // ---- beep98.cpp ----------------------------------------------------------------
   // i8253 non-zero: the PC-AT speaker ("I8253 BEEP #0"), else the PC-98's.
-  int Init(uint32_t clock, int i8253);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  int Init(uint32_t clock, int output_rate, int i8253);
   void SetDivider(uint32_t divider);
   void SetGateOff(uint8_t value);  // PC-AT speaker gate (non-zero: off)
   void SetBeepOff(uint8_t value);  // PC-98 beep-off bit (non-zero: off)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -38,9 +37,9 @@ ssC30::ssC30(int type) : type_(type), voices_(type == kWsg ? kWsgVoices : kMaxVo
   register_area_size_ = kRegisterSize;
 }
 
-bool ssC30::Init(uint32_t clock, const uint8_t* wave_ram, size_t wave_ram_size) {
+bool ssC30::Init(uint32_t clock, int output_rate, const uint8_t* wave_ram, size_t wave_ram_size) {
   clock_ = clock;
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  output_rate_ = output_rate;
   chip_rate_ = type_ == kC30Stereo ? clock / 2 : clock;
   wave_ram_.Set(wave_ram, wave_ram_size);
   enabled_ = true;

@@ -32,7 +32,8 @@ class ssC30 : public ssSoundChip {
   explicit ssC30(int type);
 
   // The C30 stereo layout runs at half the clock, the others at the clock.
-  bool Init(uint32_t clock, const uint8_t* wave_ram, size_t wave_ram_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* wave_ram, size_t wave_ram_size);
 
   // The chip's output on or off (on after Init); a board's enable latch.
   void SetEnable(bool on) { enabled_ = on; }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/sound/output_rate.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -69,9 +68,9 @@ void ssDAC::Render(void** outputs, unsigned frames, unsigned) {
 
 // ---- ssSingleTone -----------------------------------------------------------
 
-bool ssSingleTone::Init(uint32_t clock, const uint8_t* waveform) {
+bool ssSingleTone::Init(uint32_t clock, int output_rate, const uint8_t* waveform) {
   clock_ = clock;
-  rate_ = uint32_t(std::max(0, classic_output_rate()));
+  rate_ = uint32_t(std::max(0, output_rate));
   volume_level_ = 0;
   period_ = 0;
   step_ = 0;
@@ -123,8 +122,8 @@ void ssSingleTone::Render(void** outputs, unsigned frames, unsigned) {
 
 // ---- ssSamples --------------------------------------------------------------
 
-bool ssSamples::Init() {
-  rate_ = uint32_t(std::max(0, classic_output_rate()));
+bool ssSamples::Init(int output_rate) {
+  rate_ = uint32_t(std::max(0, output_rate));
   data_ = nullptr;
   length_ = position_ = fraction_ = 0;
   step_ = 0;

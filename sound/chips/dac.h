@@ -45,7 +45,8 @@ class ssDAC : public ssSoundChip {
 
 class ssSingleTone : public ssSoundChip {
  public:
-  bool Init(uint32_t clock, const uint8_t* waveform);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* waveform);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
@@ -80,7 +81,8 @@ class ssSingleTone : public ssSoundChip {
 class ssSamples : public ssSoundChip {
  public:
   explicit ssSamples(int type) : type_(type) {}
-  bool Init();
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(int output_rate);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }

@@ -51,10 +51,10 @@ ssES550xChip::~ssES550xChip() {
     chip_stream_unregister(type_, token_);
 }
 
-bool ssES550xChip::StartCore(uint32_t clock, const char* name, sound_info_fn info, const void* config) {
+bool ssES550xChip::StartCore(uint32_t clock, int output_rate, const char* name, sound_info_fn info, const void* config) {
   clock_ = clock;
   name_ = name;
-  output_rate_ = chip_start_context()->sample_rate;
+  output_rate_ = chip_start_context(output_rate)->sample_rate;
   if (instance_ < 0) {
     for (int i = 0; i < kMaxInstances; ++i) {
       if (instances_ & (1u << i)) continue;
@@ -155,13 +155,13 @@ void ssES550xChip::Render(void** outputs, unsigned frames, unsigned output_count
 
 ssES5505::ssES5505() : ssES550xChip(CHIP_TYPE_ES5505, es5505_instances) { register_area_size_ = kRegisterArea; }
 
-bool ssES5505::Init(uint32_t clock, const void* rom, uint32_t rom_size, ES5510* dsp) {
+bool ssES5505::Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size, ES5510* dsp) {
   dsp_ = dsp;
-  chip_start_context();
+  chip_start_context(output_rate);
   chip_region_set(0, rom, rom ? rom_size : 0);
   chip_region_set(1, rom, rom ? rom_size : 0);
   config_ = es5505_start_config{1, 1, nullptr, nullptr, 4};
-  return StartCore(clock, "ES5505", es5505_info, &config_);
+  return StartCore(clock, output_rate, "ES5505", es5505_info, &config_);
 }
 
 uint16_t ssES5505::Read(uint32_t address, uint16_t) { return es5505_reg_read(token_, (address >> 1) & 0xF); }
@@ -229,12 +229,12 @@ void ssES5505::FormPair(int i, int32_t& left, int32_t& right) {
 
 ssES5506::ssES5506() : ssES550xChip(CHIP_TYPE_ES5506, es5506_instances) {}
 
-bool ssES5506::Init(uint32_t clock, Rom rom0, Rom rom1, Rom rom2, Rom rom3, es5506_irq_fn irq) {
-  chip_start_context();
+bool ssES5506::Init(uint32_t clock, int output_rate, Rom rom0, Rom rom1, Rom rom2, Rom rom3, es5506_irq_fn irq) {
+  chip_start_context(output_rate);
   const Rom roms[4] = {rom0, rom1, rom2, rom3};
   for (int b = 0; b < 4; ++b) chip_region_set(b, roms[b].data, roms[b].data ? roms[b].size : 0);
   config_ = es5506_start_config{{0, 1, 2, 3}, irq, nullptr, 4};
-  return StartCore(clock, "ES5506", es5506_info, &config_);
+  return StartCore(clock, output_rate, "ES5506", es5506_info, &config_);
 }
 
 uint8_t ssES5506::Read(uint32_t address) { return es5506_reg_read(token_, (address >> 1) & 0xFF); }

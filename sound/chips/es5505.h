@@ -66,7 +66,7 @@ class ssES550xChip : public ssSoundChip {
   ssES550xChip(int32_t type, unsigned& instances);
   // Takes an instance, builds the channel records and the note table and
   // starts the core through `info`. False when no instance is free.
-  bool StartCore(uint32_t clock, const char* name, sound_info_fn info, const void* config);
+  bool StartCore(uint32_t clock, int output_rate, const char* name, sound_info_fn info, const void* config);
   // One chip-rate pair from the eight core channels of sample i.
   virtual void FormPair(int i, int32_t& left, int32_t& right) = 0;
   void ShowControl(int voice, uint32_t data);
@@ -102,7 +102,8 @@ class ssES5505 : public ssES550xChip {
 
   // Both voice banks read `rom` (`rom_size` bytes of 16-bit samples); `dsp`
   // is the driver's effects processor (not owned, may be null).
-  bool Init(uint32_t clock, const void* rom, uint32_t rom_size, ES5510* dsp);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size, ES5510* dsp);
   uint16_t Read(uint32_t address, uint16_t mask = 0);
   void Write(uint32_t address, uint16_t data, uint16_t mask = 0);
   // Word offset added to one voice's bank (bank numbers shifted left by 20).
@@ -130,7 +131,8 @@ class ssES5506 : public ssES550xChip {
 
   ssES5506();
 
-  bool Init(uint32_t clock, Rom rom0, Rom rom1, Rom rom2, Rom rom3, es5506_irq_fn irq);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, Rom rom0, Rom rom1, Rom rom2, Rom rom3, es5506_irq_fn irq);
   uint8_t Read(uint32_t address);
   void Write(uint32_t address, uint8_t data);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -27,9 +26,9 @@ ss007232::ss007232() {
   register_area_size_ = kRegisters;
 }
 
-bool ss007232::Init(uint32_t clock, const uint8_t* rom, size_t rom_size, int volume_order) {
+bool ss007232::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size, int volume_order) {
   clock_ = clock;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   rom_ = ssRomView(rom, rom_size);
   volume_order_ = volume_order;
   const double ratio = double(clock) / double(rate_);

@@ -33,7 +33,8 @@ class ss007232 : public ssSoundChip {
   // `clock` is the rate the drivers pass (15600); `rom` holds rom_size bytes.
   // Volume order 1 gives channel A the low nibble of register 12. Answers
   // true.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size, int volume_order);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size, int volume_order);
   // Channel addresses start at bank x 0x20000.
   void SetBank(int channel, int bank);
   void Write(int reg, uint8_t value);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
@@ -36,9 +35,9 @@ ss051649::~ss051649() {
   }
 }
 
-bool ss051649::Init(uint32_t clock) {
+bool ss051649::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   if (!device_) {
     const uint32_t real_clock = clock * 2;
     if (type_ != kType052539 && ssHasDirectDevice(SS_DEV_SCC, real_clock))

@@ -53,7 +53,8 @@ class ss051649 : public ssSoundChip {
   // `clock` is half the real chip clock (1789772 or 1500000). Binds a real
   // cartridge at twice the clock when the manager has one: the SCC types an
   // SCC (kind 13), else an SCC+ (kind 14); the 052539 an SCC+. Answers true.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   // Channels off and the control registers of the current page cleared;
   // the image cleared, page 0x98, enable flag off.
   void Reset();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -39,9 +38,9 @@ ss053260::ss053260(int timer_id) {
 
 ss053260::~ss053260() { timer_.reset(); }
 
-bool ss053260::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ss053260::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   clock_ = clock;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   rom_ = ssRomView(rom, rom_size);
   for (int c = 0; c < kChannels; ++c) {
     chip_init_channel(info_[c], "0053260", c, "%s #%d", 1, 0);

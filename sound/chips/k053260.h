@@ -43,7 +43,8 @@ class ss053260 : public ssSoundChip {
 
   // `rom` holds rom_size bytes. The timer's period becomes 32 / clock s.
   // Answers true.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   // Registers 0x30 and above are ignored.
   void Write(int reg, uint8_t value);
   // 0 for 0x30 and above.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -83,8 +82,8 @@ ss054539::ss054539(int timer_id, int interrupt_rate)
 
 ss054539::~ss054539() { timer_.reset(); }
 
-bool ss054539::Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size) {
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ss054539::Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size) {
+  rate_ = uint32_t(output_rate);
   sample_rate_ = sample_rate;
   clock_ = sample_rate * 384;
   ratio_ = double(sample_rate) / double(rate_);

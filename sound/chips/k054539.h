@@ -64,7 +64,8 @@ class ss054539 : public ssSoundChip {
   // k054539.cpp
   // `sample_rate` is the chip's own rate (48000 on the boards; the clock is
   // 384 times it); `rom` holds rom_size bytes. Answers true.
-  bool Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size);
   // Registers above 0x22F are ignored.
   void Write(int reg, uint8_t value);
   // 255 above 0x22F.

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/sound_task.h"
 #include "hwout/midi_out_stream.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
@@ -64,8 +63,8 @@ const char* ssMIDIOUT::Label(int mode, int module_type) {
   }
 }
 
-bool ssMIDIOUT::Init() {
-  const int rate = ssSoundTask::GetInstance().GetSettings().sampling_rate;
+bool ssMIDIOUT::Init(int output_rate) {
+  const int rate = output_rate;
   bool opened = false;
   switch (mode_) {
     case kModeStream: opened = OpenStream(); break;

@@ -62,7 +62,8 @@ class ssMIDIOUT : public ssSoundChip {
   // "vermouth.dll"); takes effect in Init.
   void SetLibraryName(std::string name) { library_name_ = std::move(name); }
   // Opens the output of the mode; false when it cannot be opened.
-  bool Init();
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(int output_rate);
   void WriteByte(uint8_t b);
 
   int GetOutputCount() override { return 1; }

@@ -25,8 +25,8 @@ ssMPU98II::ssMPU98II(uint32_t, int timer_id, int mode, int module_type)
 
 ssMPU98II::~ssMPU98II() { timer_.reset(); }
 
-bool ssMPU98II::Init() {
-  if (!ssMIDIOUT::Init()) return false;
+bool ssMPU98II::Init(int output_rate) {
+  if (!ssMIDIOUT::Init(output_rate)) return false;
   queue_ = Queue{};
   status_ = 0x3F;
   uart_ = 0;

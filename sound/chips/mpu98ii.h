@@ -63,7 +63,8 @@ class ssMPU98II : public ssMIDIOUT {
   ~ssMPU98II() override;
 
   // ---- mpu98ii.cpp: ports, queue, commands ---------------------------------------
-  bool Init();
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(int output_rate);
   void SetIrqCallback(void* user, IrqCallback callback);
   uint8_t Read(uint32_t port);
   void Write(uint32_t port, uint8_t data);

@@ -9,8 +9,8 @@ ssMSM5205::ssMSM5205(ssADPCMEndCallback end_callback) : ssADPCM(1, kVolumeLinear
   name_ = "MSM5205";
 }
 
-bool ssMSM5205::Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size) {
-  ssADPCM::Init();
+bool ssMSM5205::Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size) {
+  ssADPCM::Init(output_rate);
   rom_ = rom;
   rom_size_ = rom ? rom_size : 0;
   chip_init_channel_label(info_, "MSM5205", 1, 0);

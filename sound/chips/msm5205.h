@@ -12,7 +12,8 @@ class ssMSM5205 : public ssADPCM {
   explicit ssMSM5205(ssADPCMEndCallback end_callback = nullptr);
 
   // `rom` holds rom_size bytes that Play offsets point into (not owned).
-  bool Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size);
 
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }

@@ -18,8 +18,8 @@ ssMSM6258V::ssMSM6258V(ssADPCMEndCallback end_callback) : ssADPCM(1, kVolume3dB)
   name_ = "MSM6258V";
 }
 
-bool ssMSM6258V::Init(uint32_t base_rate) {
-  ssADPCM::Init();
+bool ssMSM6258V::Init(uint32_t base_rate, int output_rate) {
+  ssADPCM::Init(output_rate);
   SetLowNibbleFirst(true);
   SetDecayOnStop(true);
   chip_init_channel_label(info_, "MSM6258V", 1, 0);

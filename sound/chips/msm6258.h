@@ -11,7 +11,8 @@ class ssMSM6258V : public ssADPCM {
  public:
   explicit ssMSM6258V(ssADPCMEndCallback end_callback = nullptr);
 
-  bool Init(uint32_t base_rate);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t base_rate, int output_rate);
 
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }

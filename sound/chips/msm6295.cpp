@@ -6,8 +6,8 @@
 
 ssMSM6295::ssMSM6295() : ssADPCM(kVoices, kVolume3dB) { name_ = "MSM6295"; }
 
-bool ssMSM6295::Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size) {
-  ssADPCM::Init();
+bool ssMSM6295::Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size) {
+  ssADPCM::Init(output_rate);
   rom_ = rom;
   rom_size_ = rom ? rom_size : 0;
   for (int i = 0; i < kVoices; ++i) chip_init_channel(info_[i], "MSM6295", i + 1, "%s Ch%d", 1, 0);

@@ -17,7 +17,8 @@ class ssMSM6295 : public ssADPCM {
 
   // `rom` holds rom_size bytes: the phrase table and the samples (not owned).
   // Every read stays inside them.
-  bool Init(uint32_t sample_rate, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t sample_rate, int output_rate, const uint8_t* rom, size_t rom_size);
 
   int GetChannelCount() override { return kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -47,8 +46,8 @@ ss86PCM::~ss86PCM() { timer_.reset(); }
 
 bool ss86PCM::FireWhileFlagged(void* context) { return static_cast<ss86PCM*>(context)->irq_flag_ != 0; }
 
-bool ss86PCM::Init() {
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().sampling_rate;
+bool ss86PCM::Init(int output_rate) {
+  output_rate_ = output_rate;
   name_ = "PC-9801-86 PCM";
   if (output_rate_ > 0) {
     step_ = 128 * kRateTable[0] / output_rate_;

@@ -33,7 +33,8 @@ class ss86PCM : public ssSoundChip {
   ~ss86PCM() override;
 
   // ---- pc98_86pcm.cpp --------------------------------------------------------------
-  bool Init();
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(int output_rate);
   void Write(uint32_t port, uint8_t data);
   uint8_t Read(uint32_t port);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -57,9 +56,9 @@ ssPCEPSG::ssPCEPSG() {
   build_noise_table(noise_table_);
 }
 
-bool ssPCEPSG::Init(uint32_t clock) {
+bool ssPCEPSG::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
-  rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  rate_ = output_rate;
   if (rate_ <= 0) rate_ = 44100;
   main_left_ = main_right_ = 0;
   lfo_control_ = 0;

@@ -48,7 +48,8 @@ class ssPCEPSG : public ssSoundChip {
 
   // Always true. Resets the channels and tables; the selected channel, the
   // read mirror, the register image and the LFO frequency stay.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   // Registers 0-9; higher numbers are ignored.
   void Write(int reg, uint8_t data);
   // The last value written to a register; 255 above 9.

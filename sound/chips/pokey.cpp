@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "classic/sound/sound_core.h"
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -20,7 +19,7 @@ ssPokey::ssPokey(int type, int index) : notes_(kNoteTableSize, 0), type_(type), 
 
 ssPokey::~ssPokey() { sound_core_free(core_); }
 
-bool ssPokey::Init(uint32_t clock, ssOutputFormat output_mode) {
+bool ssPokey::Init(uint32_t clock, int output_rate, ssOutputFormat output_mode) {
   name_ = kTypeNames[std::clamp(type_, 0, 2)];
   clock_ = clock;
   output_mode_ = output_mode;
@@ -34,7 +33,7 @@ bool ssPokey::Init(uint32_t clock, ssOutputFormat output_mode) {
   }
   build_period_note_table(notes_.data(), kNoteTableSize, [clock](int n) { return double(clock) / n; });
   sound_core_free(core_);
-  core_ = pokey_create(clock, ssSoundTask::GetInstance().GetSettings().sampling_rate, nullptr);
+  core_ = pokey_create(clock, output_rate, nullptr);
   pokey_reset(core_);
   SetMuteMask(0);
   return true;

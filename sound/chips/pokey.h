@@ -30,7 +30,8 @@ class ssPokey : public ssSoundChip {
   ~ssPokey() override;
 
   // ---- pokey.cpp -----------------------------------------------------------------
-  bool Init(uint32_t clock, ssOutputFormat output_mode = SS_OUTPUT_MONO32);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, ssOutputFormat output_mode = SS_OUTPUT_MONO32);
   void Write(uint32_t reg, uint8_t value);
   uint8_t Read(uint32_t reg);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "classic/sound/sound_core.h"
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 
@@ -36,10 +35,10 @@ ssRF5C400::~ssRF5C400() {
   instance_in_use = false;
 }
 
-bool ssRF5C400::Init(uint32_t clock, const void* rom, uint32_t rom_size) {
+bool ssRF5C400::Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size) {
   name_ = "RF5C400";
   clock_ = clock;
-  chip_start_context();
+  chip_start_context(output_rate);
   if (instance_ < 0 && !instance_in_use) {
     instance_ = 0;
     instance_in_use = true;

@@ -27,7 +27,8 @@ class ssRF5C400 : public ssSoundChip {
   ~ssRF5C400() override;
 
   // ---- rf5c400.cpp -----------------------------------------------------------
-  bool Init(uint32_t clock, const void* rom, uint32_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size);
   uint16_t Read(uint32_t address) const;
   void Write(uint32_t address, uint16_t data);
 

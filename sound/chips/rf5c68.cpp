@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -42,8 +41,8 @@ ssRF5C68::ssRF5C68() {
 
 ssRF5C68::~ssRF5C68() { delete[] ram_; }
 
-bool ssRF5C68::Init(uint32_t clock) {
-  const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssRF5C68::Init(uint32_t clock, int output_rate) {
+  const int rate = output_rate;
   name_ = "RF5C68";
   clock_ = clock;
   control_ = 0;

@@ -32,7 +32,8 @@ class ssRF5C68 : public ssSoundChip {
   ~ssRF5C68() override;
 
   // ---- rf5c68.cpp -------------------------------------------------------------
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   // Registers 0-6 of the selected voice (0 envelope, 1 pan, 2/3 FD low/high,
   // 4/5 loop address low/high, 6 start address high), 7 control, 8 the
   // channel-off bits.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/register_image.h"
@@ -45,10 +44,10 @@ constexpr double kNoteBase = 31250.0;
 
 ssSAA1099::ssSAA1099() = default;
 
-bool ssSAA1099::Init(uint32_t clock) {
+bool ssSAA1099::Init(uint32_t clock, int output_rate) {
   master_clock_ = clock;
   clock_ = clock;
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  output_rate_ = output_rate;
   name_ = "SAA1099";
   std::memset(mirror_, 0, sizeof(mirror_));
   for (int c = 0; c < kChannels; ++c) chip_init_channel(channels_[c], "SAA1099", c, "%s #%d", 1, 0);

@@ -22,7 +22,8 @@ class ssSAA1099 : public ssSoundChip {
   ssSAA1099();
 
   // ---- saa1099.cpp -----------------------------------------------------------------
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void WriteAddress(uint8_t data);
   void WriteData(uint8_t data);
 

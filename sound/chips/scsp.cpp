@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "classic/sound/sound_core.h"
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -42,8 +41,8 @@ ssSCSP::~ssSCSP() {
     chip_stream_unregister(CHIP_TYPE_SCSP, token_);
 }
 
-bool ssSCSP::Init(uint32_t clock, void* ram, uint32_t ram_size, scsp_irq_fn irq) {
-  const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssSCSP::Init(uint32_t clock, int output_rate, void* ram, uint32_t ram_size, scsp_irq_fn irq) {
+  const int rate = output_rate;
   name_ = "YMF292";
   clock_ = clock;
   resampler_ = Resampler{};
@@ -58,7 +57,7 @@ bool ssSCSP::Init(uint32_t clock, void* ram, uint32_t ram_size, scsp_irq_fn irq)
   // A second Init starts a fresh core; the old state's stream slot goes
   // first so that the new one lands on the instance's slot.
   if (token_) chip_stream_unregister(CHIP_TYPE_SCSP, token_);
-  chip_start_context();
+  chip_start_context(rate);
   chip_region_set(instance_, ram, ram_size);
   config_ = scsp_start_config{instance_, 0, irq};
   chip_set_index(CHIP_TYPE_SCSP);

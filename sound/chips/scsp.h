@@ -41,7 +41,8 @@ class ssSCSP : public ssSoundChip {
   // ---- scsp.cpp -------------------------------------------------------------
   // Starts a core instance on the sound RAM (16-bit words in host order);
   // the interrupt callback receives the sound CPU's level 0-7.
-  bool Init(uint32_t clock, void* ram, uint32_t ram_size, scsp_irq_fn irq);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, void* ram, uint32_t ram_size, scsp_irq_fn irq);
   // Word register (address >> 1) & 0xFFF of core instance 0 or 1; the mask
   // names the bits a write leaves alone.
   uint16_t Read0(uint32_t address, uint16_t mask);

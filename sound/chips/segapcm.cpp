@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/register_image.h"
 
@@ -48,8 +47,8 @@ ssSEGAPCM::ssSEGAPCM(int type) : type_(type), voices_(type == 0 ? 8 : 16) {
   for (int v = 0; v < voices_; ++v) mirror_[BlockOf(v) + kFlags] = kStopped | kNoLoop;
 }
 
-bool ssSEGAPCM::Init(uint32_t clock, int bank_size, int bank_mask, const uint8_t* rom, size_t rom_size) {
-  output_rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+bool ssSEGAPCM::Init(uint32_t clock, int output_rate, int bank_size, int bank_mask, const uint8_t* rom, size_t rom_size) {
+  output_rate_ = uint32_t(output_rate);
   name_ = type_ == 2 ? "315-5218" : "SEGAPCM";
   clock_ = clock;
   chip_rate_ = type_ == 0 ? clock >> 7 : clock >> 9;

@@ -58,7 +58,8 @@ class ssSEGAPCM : public ssSoundChip {
   // ---- segapcm.cpp --------------------------------------------------------------
   // Clock in Hz; the bank byte's bits under bank_mask times bank_size give a
   // voice's bank offset. `rom` holds rom_size bytes (not owned).
-  bool Init(uint32_t clock, int bank_size, int bank_mask, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, int bank_size, int bank_mask, const uint8_t* rom, size_t rom_size);
   void Write(int address, uint8_t data);
   uint8_t Read(int address) const { return mirror_[address & (kMirrorSize - 1)]; }
 

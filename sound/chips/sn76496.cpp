@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
@@ -84,9 +83,9 @@ ssSN76496::~ssSN76496() {
   if (device_) ssReleaseDirectDevice(device_);
 }
 
-bool ssSN76496::Init(uint32_t clock) {
+bool ssSN76496::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
-  rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  rate_ = output_rate;
   step_ = update_step(rate_, clock);
   if (!device_) {
     for (int kind : kDeviceKinds) {

@@ -131,7 +131,8 @@ class ssSN76496 : public ssSoundChip {
 
   // Always true. Binds a real chip at this clock when the direct-device
   // manager has one (device kinds 21, 7, 27 are tried in that order).
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void Write(int data);
   // Game Gear stereo register: bit n sends channel n to the left, bit n + 4
   // to the right. Chips without per-channel stereo route all channels

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 ssTMS5220::ssTMS5220() : core_(tms5220_create()) {}
 
 ssTMS5220::~ssTMS5220() { tms5220_destroy(core_); }
 
-bool ssTMS5220::Init(uint32_t clock) {
+bool ssTMS5220::Init(uint32_t clock, int output_rate) {
   name_ = "TMS5220";
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().sampling_rate;
+  output_rate_ = output_rate;
   tms5220_reset(core_);
   SetClock(clock);
   chip_init_channel_label(channel_, "TMS5220", 1, 0);

@@ -25,7 +25,8 @@ class ssTMS5220 : public ssSoundChip {
   ~ssTMS5220() override;
 
   // ---- tms5220.cpp -----------------------------------------------------------------
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void Write(uint32_t offset, uint8_t data);
   uint8_t ReadStatus();
   bool IsReady() const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 using namespace upd7759;
@@ -12,11 +11,11 @@ ssuPD7759::ssuPD7759(int mode) : mode_(mode == kSlave ? kSlave : kStandalone) {
   register_area_size_ = 0;
 }
 
-bool ssuPD7759::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ssuPD7759::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   clock_ = clock;
   rom_ = ssRomView(rom, rom_size);
   bank_ = 0;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   step_ = (uint64_t(clock) << kCycleShift) / rate_;
   reset_line_ = 1;
   start_line_ = 1;

@@ -84,7 +84,8 @@ class ssuPD7759 : public ssSoundChip {
   // upd7759.cpp
   // `rom` holds rom_size bytes (null in slave mode); every read stays inside.
   // Lines RESET and START high, the machine idle. Answers true.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   // The data latch: the sample number in standalone mode, the next data
   // byte in slave mode.
   void WritePort(uint8_t value) { latch_ = value; }

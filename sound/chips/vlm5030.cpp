@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "sound/chips/channel_view.h"
 
 using namespace vlm5030;
@@ -12,9 +11,9 @@ ssVLM5030::ssVLM5030() { name_ = "VLM5030"; }
 
 ssVLM5030::~ssVLM5030() { resampler_free(resampler_); }
 
-bool ssVLM5030::Init(uint32_t clock, const uint8_t* rom, size_t rom_size) {
+bool ssVLM5030::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size) {
   clock_ = clock;
-  rate_ = uint32_t(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
+  rate_ = uint32_t(output_rate);
   chip_rate_ = double(clock) / kClocksPerSample;
   accumulator_ = 0.0;
   resampler_free(resampler_);

@@ -62,7 +62,8 @@ class ssVLM5030 : public ssSoundChip {
   // vlm5030.cpp
   // `rom` holds rom_size bytes; the address mask is the power of two that
   // covers it, and reads past the image answer 0. Answers true.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size);
   void WriteData(uint8_t value) { latch_ = value; }
   // The RST, ST and VCU inputs (0 or 1); only changes act.
   void SetReset(int line);

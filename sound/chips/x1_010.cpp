@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "platform/message_box.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
@@ -35,8 +34,8 @@ ssX1_010::ssX1_010() {
   register_area_size_ = kRamSize;
 }
 
-bool ssX1_010::Init(uint32_t clock, const uint8_t* rom, size_t rom_size, uint32_t address_xor) {
-  output_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssX1_010::Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size, uint32_t address_xor) {
+  output_rate_ = output_rate;
   clock_ = clock;
   rom_.Set(rom, rom_size);
   address_xor_ = address_xor;

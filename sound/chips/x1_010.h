@@ -31,7 +31,8 @@ class ssX1_010 : public ssSoundChip {
   ssX1_010();
 
   // Driver addresses are XORed with address_xor before they reach the chip.
-  bool Init(uint32_t clock, const uint8_t* rom, size_t rom_size, uint32_t address_xor = 0);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const uint8_t* rom, size_t rom_size, uint32_t address_xor = 0);
   void Write(uint32_t address, uint8_t data);
   uint8_t Read(uint32_t address) const { return ram_[(address ^ address_xor_) & (kRamSize - 1)]; }
   // The upper bytes of the board's 16-bit bus at each of the 8192

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "classic/sound/output_rate.h"
 #include "sound/chips/adpcm_voice.h"
 #include "sound/chips/channel_view.h"
 
@@ -53,8 +52,8 @@ void ssMPCM::ForVoices(int voice, F f) {
   }
 }
 
-bool ssMPCM::Init(uint32_t clock) {
-  output_rate_ = uint32_t(std::max(1, int(classic_output_rate())));
+bool ssMPCM::Init(uint32_t clock, int output_rate) {
+  output_rate_ = uint32_t(std::max(1, output_rate));
   clock_ = clock;
   ratio_ = float(double(clock) / double(output_rate_));
   for (int i = 0; i < kVoices; ++i) chip_init_channel(info_[i], "MPCM", i, "%s #%d", 1, 0);

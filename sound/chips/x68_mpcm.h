@@ -29,7 +29,8 @@ class ssMPCM : public ssSoundChip {
   ssMPCM();
 
   // clock: the input rate the samples were made for.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void Reset();
 
   int GetOutputCount() override { return 1; }

@@ -28,8 +28,8 @@ void ssPCM8::SetDefaults(int voice) {
   SetVolume(voice, kDefaultVolume);
 }
 
-bool ssPCM8::Init() {
-  ssADPCM::Init();
+bool ssPCM8::Init(int output_rate) {
+  ssADPCM::Init(output_rate);
   SetLowNibbleFirst(true);
   for (int i = 0; i < kVoices; ++i) {
     chip_init_channel(info_[i], "PCM8", i, "%s #%d", 1, 0);

@@ -17,7 +17,8 @@ class ssPCM8 : public ssADPCM {
 
   ssPCM8();
 
-  bool Init();
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(int output_rate);
   void Reset();
 
   int GetChannelCount() override { return kVoices; }

@@ -35,7 +35,7 @@ void ssYMZ280B::ReleaseCore() {
   slot_ = -1;
 }
 
-bool ssYMZ280B::Init(uint32_t clock, const void* rom, uint32_t rom_size, ymz280b_irq_fn irq) {
+bool ssYMZ280B::Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size, ymz280b_irq_fn irq) {
   name_ = "YMZ280B";
   clock_ = clock;
   for (int v = 0; v < kVoices; ++v) chip_init_channel(channels_[v], "YMZ280B", v, "%s #%d", 1, 0);
@@ -45,7 +45,7 @@ bool ssYMZ280B::Init(uint32_t clock, const void* rom, uint32_t rom_size, ymz280b
     return false;
   }
   if (token_) chip_stream_unregister(CHIP_TYPE_YMZ280B, token_);  // a second Init starts afresh
-  chip_start_context();
+  chip_start_context(output_rate);
   chip_region_set(0, rom, rom_size);
   config_ = ymz280b_start_config{0, irq, nullptr, nullptr};
   chip_set_index(CHIP_TYPE_YMZ280B);

@@ -33,7 +33,8 @@ class ssYMZ280B : public ssSoundChip {
   // ---- ymz280b.cpp ------------------------------------------------------------
   // Starts a core on the sample memory; the callback receives the interrupt
   // line (0 or 1) from inside Render or a register write.
-  bool Init(uint32_t clock, const void* rom, uint32_t rom_size, ymz280b_irq_fn irq);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size, ymz280b_irq_fn irq);
   // Port bit 0 clear: latch a register number; set: write the latched register.
   void Write(uint32_t port, uint8_t value);
   // Status byte (read clears it), or with register 0x86 latched the sample

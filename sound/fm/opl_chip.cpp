@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "classic/sound/opl.h"
-#include "core/sound_task.h"
 #include "drivers/base/sound_driver.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
@@ -48,9 +47,8 @@ uint16_t ssOPLChip::NormaliseSide(int side) {
 
 // ---- initialisation --------------------------------------------------------------
 
-bool ssOPLChip::InitChip(uint32_t clock, int stream_module, const DeviceChoice* devices, int device_count,
-                         uint8_t* adpcm_memory, uint32_t adpcm_size) {
-  const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssOPLChip::InitChip(uint32_t clock, int output_rate, int stream_module, const DeviceChoice* devices,
+                         int device_count, uint8_t* adpcm_memory, uint32_t adpcm_size) {
   clock_ = clock;
   name_ = model_.name;
 
@@ -74,9 +72,9 @@ bool ssOPLChip::InitChip(uint32_t clock, int stream_module, const DeviceChoice* 
   }
 
   if (!core_) {
-    if (model_.core_type & OPL_TYPE_ADPCM) core_ = y8950_init(clock, uint32_t(rate));
-    else if (model_.core_type & OPL_TYPE_WAVESEL) core_ = ym3812_init(clock, uint32_t(rate));
-    else core_ = ym3526_init(clock, uint32_t(rate));
+    if (model_.core_type & OPL_TYPE_ADPCM) core_ = y8950_init(clock, uint32_t(output_rate));
+    else if (model_.core_type & OPL_TYPE_WAVESEL) core_ = ym3812_init(clock, uint32_t(output_rate));
+    else core_ = ym3526_init(clock, uint32_t(output_rate));
   }
   if (core_) {
     opl_reset(core_);

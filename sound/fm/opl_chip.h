@@ -111,7 +111,7 @@ class ssOPLChip : public ssSoundChip {
   // first free direct device of the list, makes (or keeps) and resets the
   // core, hands it the ADPCM memory, fills the channel records and the note
   // table. False when there is no core.
-  bool InitChip(uint32_t clock, int stream_module, const DeviceChoice* devices, int device_count,
+  bool InitChip(uint32_t clock, int output_rate, int stream_module, const DeviceChoice* devices, int device_count,
                 uint8_t* adpcm_memory = nullptr, uint32_t adpcm_size = 0);
 
   // What the core receives of a register while real hardware plays: no

@@ -51,9 +51,9 @@ int core_mask_with_device(int reg) {
 ssY8950::ssY8950(int timer_a_id, int timer_b_id, int side)
     : ssOPLChip(kY8950, timer_a_id, timer_b_id, NormaliseSide(side)) {}
 
-bool ssY8950::Init(uint32_t clock, uint8_t* adpcm_memory, uint32_t adpcm_size) {
+bool ssY8950::Init(uint32_t clock, int output_rate, uint8_t* adpcm_memory, uint32_t adpcm_size) {
   static constexpr DeviceChoice kDevices[] = {{SS_DEV_Y8950, 1}};
-  return InitChip(clock, 0, kDevices, int(std::size(kDevices)), adpcm_memory, adpcm_size);
+  return InitChip(clock, output_rate, 0, kDevices, int(std::size(kDevices)), adpcm_memory, adpcm_size);
 }
 
 // The device takes addresses in other units than the chip's registers: the

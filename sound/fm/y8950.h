@@ -22,7 +22,8 @@ class ssY8950 : public ssOPLChip {
 
   // Binds stream module 0 and a direct Y8950 device at the clock, makes the
   // core with the ADPCM memory and the channel view. False without a core.
-  bool Init(uint32_t clock, uint8_t* adpcm_memory, uint32_t adpcm_size);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, uint8_t* adpcm_memory, uint32_t adpcm_size);
 
   void Write(int port, int data) override;
   // Also re-sends the ADPCM level to a direct device when bit 14 changed.

@@ -18,5 +18,6 @@ class ssYM3526 : public ssOPLChip {
   // Binds real hardware (stream module 0; direct devices YM3526, Y8950,
   // YM3812 at the clock, then YMF262 at four times the clock), makes the
   // core and the channel view. False when the core cannot be made.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
 };

@@ -16,5 +16,6 @@ class ssYM3812 : public ssOPLChip {
 
   // real_chip: stream module n - 1 for n >= 1, 0 none. Direct devices
   // YM3812, YM3526 at the clock, then YMF262 at four times the clock.
-  bool Init(uint32_t clock, int real_chip);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, int real_chip);
 };

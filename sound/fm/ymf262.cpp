@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "classic/sound/ymf262.h"
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
@@ -85,13 +84,12 @@ void ssYMF262::ClearControlRegisters() {
   write(0x105, 0);
 }
 
-bool ssYMF262::Init(uint32_t clock) {
+bool ssYMF262::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
   name_ = model_name(model_);
   BindRealChip(clock);
   if (!core_) {
-    const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
-    core_ = ymf262_init(int32_t(clock), rate);
+    core_ = ymf262_init(int32_t(clock), output_rate);
     if (!core_) return false;
   }
   ymf262_reset(core_);

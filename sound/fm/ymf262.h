@@ -53,7 +53,8 @@ class ssYMF262 : public ssSoundChip {
   // Binds the real hardware, makes (or keeps) and resets the core at `clock`
   // Hz, clears the control registers of both banks, fills the records and
   // the note table. False only when the core cannot be made.
-  bool Init(uint32_t clock);
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate);
   void Write(int port, int data);
   // The core's status on port 0, else 0.
   uint8_t Read(int port);

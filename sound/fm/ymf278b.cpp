@@ -60,11 +60,11 @@ void ssYMF278B::ReleaseCore() {
 
 // ---- set-up ---------------------------------------------------------------------------
 
-bool ssYMF278B::StartCore(uint32_t clock, uint8_t* rom, uint32_t rom_size) {
+bool ssYMF278B::StartCore(uint32_t clock, int output_rate, uint8_t* rom, uint32_t rom_size) {
   if (instance_ < 0) instance_ = take_instance();
   if (instance_ < 0) return false;
   if (core_) chip_stream_unregister(CHIP_TYPE_YMF278B, core_);  // a second Init starts afresh
-  chip_start_context();
+  chip_start_context(output_rate);
   chip_region_set(kRom, rom, rom ? rom_size : 0);
   config_.region = kRom;
   chip_set_index(CHIP_TYPE_YMF278B);
@@ -77,13 +77,13 @@ bool ssYMF278B::StartCore(uint32_t clock, uint8_t* rom, uint32_t rom_size) {
   return core_ != nullptr;
 }
 
-bool ssYMF278B::Init(uint32_t clock, uint8_t* rom, uint32_t rom_size, MemoryWrite memory_write,
+bool ssYMF278B::Init(uint32_t clock, int output_rate, uint8_t* rom, uint32_t rom_size, MemoryWrite memory_write,
                      MemoryRead memory_read) {
   clock_ = clock;
   const double fm_clock = std::round(double(clock) / kStandardClock * kFmClock);
-  fm_->Init(uint32_t(fm_clock));
+  fm_->Init(uint32_t(fm_clock), output_rate);
   config_ = ymf278b_start_config{kRom, 0, memory_write, memory_read};
-  const bool started = StartCore(clock, rom, rom_size);
+  const bool started = StartCore(clock, output_rate, rom, rom_size);
   for (int i = 0; i < kChannels; ++i) chip_init_channel(channels_[i], "YMF278B", i + 1, "%s PCM%d", 1, 0);
   SetMuteMask(0);
   return started;

@@ -44,7 +44,8 @@ class ssYMF278B : public ssSoundChip {
   // The FM part at clock / 33,868,800 x 14,318,180 Hz, the wavetable core on
   // `rom` (kept alive by the driver; register-6 writes without memoryWrite
   // land in it). False when no core instance is free.
-  bool Init(uint32_t clock, uint8_t* rom, uint32_t rom_size, MemoryWrite memory_write = nullptr,
+  // output_rate: the mixer's rate (Hz) the chip renders at.
+  bool Init(uint32_t clock, int output_rate, uint8_t* rom, uint32_t rom_size, MemoryWrite memory_write = nullptr,
             MemoryRead memory_read = nullptr);
   void Write(int port, int data);
   uint8_t Read(int port);
@@ -72,7 +73,7 @@ class ssYMF278B : public ssSoundChip {
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
 
  private:
-  bool StartCore(uint32_t clock, uint8_t* rom, uint32_t rom_size);
+  bool StartCore(uint32_t clock, int output_rate, uint8_t* rom, uint32_t rom_size);
   void ReleaseCore();
   void UpdateView(int reg, int data);
 

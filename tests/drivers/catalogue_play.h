@@ -120,8 +120,10 @@ inline std::string CatalogueTitleList(const CatalogueTitle& t) {
 // "- all -", then for each title Return on it, "Wav Output" on (once), Return
 // on the code, the stop key once `play_ms` have passed, Backspace back to the
 // list and Down to the next. The titles are listed in their order (their
-// names carry it); each needs an archive of its own.
-inline std::vector<CataloguePlay> PlayThroughCatalogue(const std::vector<CatalogueTitle>& titles) {
+// names carry it); each needs an archive of its own. `config` adds settings
+// of the ini's [config] section.
+inline std::vector<CataloguePlay> PlayThroughCatalogue(
+    const std::vector<CatalogueTitle>& titles, const std::vector<std::pair<std::string, std::string>>& config = {}) {
   std::vector<CataloguePlay> out(titles.size());
   mirl_test::UserSetup user;
   user.temp.mkdir("roms");
@@ -157,6 +159,7 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(const std::vector<Catalog
       .Config("data_dir", user.file("roms"))
       .Config("wave_dir", user.file("wav"))
       .Skin(std::string(MIRL_FIXTURES_DIR) + "/../../skin/default");
+  for (const auto& [key, value] : config) user.Config(key, value);
   ssSoundTask::DestroyInstance();
   {
     mirl_test::HeadlessPlayer player(user.WriteIni());

@@ -6,6 +6,7 @@
 
 #include "classic/sound/ay8910.h"
 #include "classic/sound/sound_core.h"
+#include "core/sound_task.h"
 #include "players/nesgb/cpu/nsf_cpu.h"
 
 namespace {
@@ -50,7 +51,7 @@ void nsf_sunsoft5b_install() {
   dev.latch = 0;
   dev.gain = 0.0;
   std::memset(dev.image, 0, sizeof dev.image);
-  chip_start_context();
+  chip_start_context(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   chip_set_index(CHIP_TYPE_AY8910);
   dev.chip = ay8910_start(nullptr, kInstance, NSF_SUNSOFT5B_CLOCK, kSixOutputs, nullptr, nullptr, nullptr, nullptr);
   nsf_add_sound_handlers(sound_table);

@@ -17,7 +17,7 @@ class ClassicAY : public ::testing::Test {
  protected:
   void SetUp() override {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-    chip_start_context();
+    chip_start_context(kRate);
     chip_set_index(CHIP_TYPE_AY8910);
   }
   void TearDown() override {

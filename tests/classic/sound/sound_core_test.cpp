@@ -26,13 +26,13 @@ class SoundCoreLayer : public ::testing::Test {
 };
 
 TEST_F(SoundCoreLayer, StartContextTakesTheOutputRateAndAFrameOfOneSixtieth) {
-  const chip_context* ctx = chip_start_context();
+  const chip_context* ctx = chip_start_context(48000);
   EXPECT_EQ(ctx->sample_rate, 48000);
   EXPECT_FLOAT_EQ(*ctx->frame_period, 1.0f / 60.0f);
 }
 
 TEST_F(SoundCoreLayer, ReleaseOfOneTypeLeavesOtherTypesIntact) {
-  chip_start_context();
+  chip_start_context(48000);
   chip_set_index(CHIP_TYPE_AY8910);
   chip_mem_alloc(16);
   chip_mem_alloc(16);
@@ -53,21 +53,21 @@ TEST_F(SoundCoreLayer, ReleaseOfOneTypeLeavesOtherTypesIntact) {
 }
 
 TEST_F(SoundCoreLayer, NextStartContextAfterAReleaseEmptiesAllLists) {
-  chip_start_context();
+  chip_start_context(48000);
   chip_set_index(CHIP_TYPE_SCSP);
   void* kept = chip_mem_alloc(8);
   chip_set_index(CHIP_TYPE_AY8910);
   chip_mem_alloc(8);
   chip_mem_release_all(CHIP_TYPE_AY8910, nullptr);
   EXPECT_EQ(chip_mem_block_count(CHIP_TYPE_SCSP), 1u);
-  chip_start_context();
+  chip_start_context(48000);
   // The record is dropped (the block itself is not freed by the layer).
   EXPECT_EQ(chip_mem_block_count(CHIP_TYPE_SCSP), 0u);
   sound_core_free(kept);
 }
 
 TEST_F(SoundCoreLayer, FullStreamTableDropsFurtherRegistrations) {
-  chip_start_context();
+  chip_start_context(48000);
   chip_set_index(CHIP_TYPE_YMZ280B);
   int params[CHIP_STREAM_SLOTS + 1];
   for (int i = 0; i < CHIP_STREAM_SLOTS; ++i)

@@ -6,7 +6,9 @@
 #include "drivers/base/driver_info.h"
 #include "sound/chips/pokey.h"
 #include "sound/chips/tms5220.h"
+#include "tests/drivers/atari/jedi_fixture.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/catalogue_play.h"
 
 namespace {
 
@@ -123,6 +125,20 @@ TEST_F(JediTest, StrictErrors) {
   Entry("atari", "jedi", "jedifix", {{"code", "absent.bin", 0}});
   EXPECT_FALSE(Start());
   EXPECT_EQ(task().GetDriverErrorText(), "Archive not found: absent.bin");
+}
+
+// A sampling_rate setting above the highest rate plays at the highest: the
+// POKEYs render at the rate the mixer runs at, not at the setting as written
+// (which would put the tone 4 % sharp of its registers' frequency).
+TEST(JediCatalogue, PokeyToneKeepsItsPitchWhenTheRateSettingIsOutOfRange) {
+  const boardtest::CataloguePlay p =
+      boardtest::PlayThroughCatalogue({{.family = "atari", .type = "jedi", .archive = "jedirate",
+                                        .members = {{"code.bin", jeditest::ToneProgram()}}, .roms = {{"code", "code.bin", 0}},
+                                        .code = 0x10}},
+                                      {{"sampling_rate", "200000"}})
+          .front();
+  EXPECT_EQ(p.rate, 192000u);
+  boardtest::ExpectTone(p, {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, jeditest::kDivider), .min_rms = 20.0});
 }
 
 }  // namespace

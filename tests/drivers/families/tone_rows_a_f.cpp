@@ -9,6 +9,7 @@
 #include "drivers/excellentsystem/aquarium_driver.h"
 #include "drivers/face/sandscorpion_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
+#include "tests/drivers/atari/jedi_fixture.h"
 #include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/atari/tetris_fixture.h"
@@ -93,22 +94,6 @@ std::vector<uint8_t> ExctSccrToneProgram() {
   p.emit({0x3A, 0x0D, 0xC0, 0xFE, 0x10, 0x20, 0xF9});
   p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kExctSccrAyPeriod), 0x83, 0x82)).emit({0x18, 0xFE});
   p.at(0x0066).emit({0xED, 0x45});
-  return p.bytes;
-}
-
-// Return of the Jedi's polling loop keys a POKEY tone for code 10h.
-constexpr uint8_t kJediDivider = 59;
-std::vector<uint8_t> JediToneProgram() {
-  boardtest::Image p(0x10000);
-  std::vector<std::pair<uint16_t, uint8_t>> stores;
-  for (const auto& [reg, value] : m6502test::PokeyToneWrites(kJediDivider))
-    stores.push_back({uint16_t(0x0800 + reg), value});
-  const std::vector<uint8_t> tone = m6502test::Stores(stores);
-  p.at(0x8000).emit({0x78, 0xA2, 0xFF, 0x9A});
-  p.at(0x8004).emit({0xAD, 0x01, 0x1C, 0x10, 0xFB, 0xAD, 0x00, 0x18, 0xC9, 0x10, 0xD0, 0xF4}).emit(tone);
-  p.emit({0x4C, 0x04, 0x80});
-  p.at(0xFFFA).word_le(0x8200).word_le(0x8000).word_le(0x8200);
-  p.at(0x8200).emit({0x40});
   return p.bytes;
 }
 
@@ -341,10 +326,10 @@ std::vector<Row> RowsAToF() {
         .hi_hz = 4000}},
       {"atari", "jedi",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"code.bin", JediToneProgram()}},
+         return boardtest::CatalogueTitle{.members = {{"code.bin", jeditest::ToneProgram()}},
                                           .roms = {{"code", "code.bin", 0}}, .code = 0x10};
        },
-       {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, kJediDivider), .min_rms = 20.0}},
+       {.hz = m6502test::PokeyToneHz(JediDriver::kPokeyClock, jeditest::kDivider), .min_rms = 20.0}},
       {"atari", "system1",
        [] {
          return boardtest::CatalogueTitle{.members = {{"code.bin", Sys1ToneProgram()}},

@@ -77,7 +77,7 @@ class ProgramPc98 : public ssSoundDriver, public PCH {
     g_hook.host = this;
     InstallCallbacks(bios_hook);
     beep_ = new ssBEEP98;
-    beep_->Init(BaseClock(), 0);
+    beep_->Init(BaseClock(), ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0);
     ssSoundTask::GetInstance().AddChip(beep_);
     load_segment(I286_CS, kProgramSegment);
     load_segment(I286_SS, kProgramSegment);

@@ -33,7 +33,7 @@ class Pc98 : public PCH {
   }
   ssBEEP98* AddBeep() {
     beep_ = new ssBEEP98;
-    beep_->Init(base_clock_, 0);
+    beep_->Init(base_clock_, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0);
     return beep_;
   }
   ssMPU98II* AddMpu() { return mpu_ = new ssMPU98II(0, kTimerMpu, ssMIDIOUT::kModeStream, 1); }
@@ -249,7 +249,7 @@ TEST_F(Pc98Midi, MpuAndSerialPortsReachTheirChips) {
   Pc98 m;
   m.Configure();
   ssMPU98II* mpu = m.AddMpu();
-  ASSERT_TRUE(mpu->Init());
+  ASSERT_TRUE(mpu->Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   Flush();
   EXPECT_EQ(m.ReadPort(0xE0D2), 0xBF);  // nothing to read
   m.WritePort(0xE0D2, 0x3F);            // UART mode: acknowledged
@@ -260,7 +260,7 @@ TEST_F(Pc98Midi, MpuAndSerialPortsReachTheirChips) {
   EXPECT_EQ(Flush(), (miditest::Messages{{0x90, 0x3C, 0x64}}));
 
   ssMIDIOUT* serial = m.AddSerialMidi();
-  ASSERT_TRUE(serial->Init());
+  ASSERT_TRUE(serial->Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   Flush();
   for (uint8_t b : {0x91, 0x40}) m.WritePort(0x30, b);
   EXPECT_EQ(serial->GetParserState(), ssMIDIOUT::kTwoData);

@@ -72,7 +72,7 @@ TEST_F(SmallChips, SingleTonePeriodAndVolume) {
   uint8_t wave[32];
   for (int i = 0; i < 32; ++i) wave[i] = i < 8 ? 15 : 0;
   ssSingleTone tone;
-  ASSERT_TRUE(tone.Init(96000, wave));
+  ASSERT_TRUE(tone.Init(96000, 44100, wave));
   tone.SetPeriod(10);
   const uint32_t step10 = tone.GetStep();
   EXPECT_EQ(step10, uint32_t(65536.0 / (10 * 44100.0 / 96000)));
@@ -95,7 +95,7 @@ TEST_F(SmallChips, OneShotSamplePlaysOnceThenStops) {
   std::vector<int16_t> data(100);
   for (int i = 0; i < 100; ++i) data[i] = int16_t(i * 10);
   ssSamples s(1);
-  ASSERT_TRUE(s.Init());
+  ASSERT_TRUE(s.Init(44100));
   EXPECT_STREQ(s.GetChannelInfo(0)->name, "YM3014");
   s.Play(data.data(), 100, 44100, false);
   EXPECT_EQ(s.GetChannelInfo(0)->status, 255);

@@ -53,7 +53,7 @@ struct Kind {
   std::string chip;
   std::vector<int> engines;
   std::vector<double> clocks;
-  std::function<std::unique_ptr<ssSoundChip>(int engine, uint32_t clock)> make;
+  std::function<std::unique_ptr<ssSoundChip>(int engine, uint32_t clock, int rate)> make;
   std::function<void(ssSoundChip&, int reg, int value)> write;
   std::function<Tone(double clock)> tone;
 };
@@ -194,14 +194,14 @@ const std::vector<Kind>& Kinds() {
     const std::vector<double> opn_clocks = {1228800, 1250000, 1500000, 3000000, 3579545, 3993600, 4000000};
     std::vector<Kind> k;
     k.push_back({"YM2203 FM", opn_engines, opn_clocks,
-                 [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
                    chip->Init(clock);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OpnFm(clock, 72, 5, 0x400); }});
     k.push_back({"YM2203 SSG", opn_engines, opn_clocks,
-                 [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
                    chip->Init(clock);
                    return chip;
@@ -213,7 +213,7 @@ const std::vector<Kind>& Kinds() {
     for (const char* part : {"FM", "SSG"}) {
       const bool fm = part[0] == 'F';
       k.push_back({std::string("YM2608 ") + part, opn_engines, opna_clocks,
-                   [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                      std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, false, false, engine));
                      chip->Init(clock);
                      return chip;
@@ -223,7 +223,7 @@ const std::vector<Kind>& Kinds() {
                                : SsgTone(clock, kOpnaSsgDivider, SsgPeriod(clock, kOpnaSsgDivider));
                    }});
       k.push_back({std::string("YM2610 ") + part, {SS_ENGINE_FMSYN, SS_ENGINE_FMX}, {8000000},
-                   [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                      std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, engine));
                      chip->Init(clock);
                      return chip;
@@ -241,7 +241,7 @@ const std::vector<Kind>& Kinds() {
                    }});
     }
     k.push_back({"YM2610B FM", {SS_ENGINE_FMSYN}, {8000000},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYM2610B>(1, 2, 0);
                    chip->Init(clock);
                    return chip;
@@ -249,7 +249,7 @@ const std::vector<Kind>& Kinds() {
                  PortWrite(), [](double clock) { return OpnFm(clock, 144, 4, 0x400); }});
     // Mega Drive (NTSC and PAL) and the 8 MHz boards.
     k.push_back({"YM2612 FM", opn_engines, {7670453, 7600489, 8000000},
-                 [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, engine));
                    chip->Init(clock);
                    return chip;
@@ -259,7 +259,7 @@ const std::vector<Kind>& Kinds() {
     for (int kf : {0, 32}) {
       k.push_back({std::string("YM2151 KF ") + std::to_string(kf),
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU, SS_ENGINE_FMX}, {3579545, 3580000, 4000000},
-                   [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                   [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                      std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, engine));
                      chip->Init(clock);
                      return chip;
@@ -267,7 +267,7 @@ const std::vector<Kind>& Kinds() {
                    PortWrite(), [kf](double clock) { return OpmTone(clock, kf); }});
     }
     k.push_back({"YM2413", {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC}, {3579545, 3600000, 4000000},
-                 [](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine));
                    chip->Init(clock, false);
                    return chip;
@@ -276,30 +276,30 @@ const std::vector<Kind>& Kinds() {
     // PC-AT sound cards, the colour-burst and 3 and 4 MHz boards.
     const std::vector<double> opl_clocks = {3000000, 3579545, 4000000};
     k.push_back({"YM3526", {-1}, opl_clocks,
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYM3526>(1, 2);
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"YM3812", {-1}, opl_clocks,
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYM3812>(1, 2, 0);
-                   chip->Init(clock, 0);
+                   chip->Init(clock, rate, 0);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"Y8950", {-1}, {3579545, 4000000},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssY8950>(1, 2, 0);
-                   chip->Init(clock, nullptr, 0);
+                   chip->Init(clock, rate, nullptr, 0);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 72, 4, 512); }});
     k.push_back({"YMF262", {-1}, {14318180, 16934400},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssYMF262>(1, 2);
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OplTone(clock, 288, 4, 512); }});
@@ -308,7 +308,7 @@ const std::vector<Kind>& Kinds() {
       k.push_back({type == ssAY8910::kAY8910 ? "AY-3-8910" : "YM2149",
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU},
                    {1250000, 1500000, 1536000, 1789772, 1996800, 2000000, 3000000},
-                   [type](int engine, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                   [type](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                      std::unique_ptr<ssAY8910> chip(ssAY8910::Create(type, engine, 0));
                      chip->Init(clock, 0, 0);
                      return chip;
@@ -317,18 +317,18 @@ const std::vector<Kind>& Kinds() {
     }
     // The colour-burst boards and Tandy, the 4 MHz boards and PS/1, 2 MHz.
     k.push_back({"SN76489", {-1}, {2000000, 3579545, 4000000},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssSN76496>(0);
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  [](ssSoundChip& chip, int, int value) { static_cast<ssSN76496&>(chip).Write(value); },
                  SnTone});
     // The SCC class takes half the chip's clock: MSX and the arcade boards.
     k.push_back({"SCC", {-1}, {1789772, 1500000},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ss051649>(ss051649::kTypeSCC);
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  [](ssSoundChip& chip, int reg, int value) {
@@ -336,9 +336,9 @@ const std::vector<Kind>& Kinds() {
                  },
                  SccTone});
     k.push_back({"HuC6280", {-1}, {3579545},
-                 [](int, uint32_t clock) -> std::unique_ptr<ssSoundChip> {
+                 [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
                    auto chip = std::make_unique<ssPCEPSG>();
-                   chip->Init(clock);
+                   chip->Init(clock, rate);
                    return chip;
                  },
                  [](ssSoundChip& chip, int reg, int value) {
@@ -380,7 +380,7 @@ TEST_P(ChipPitch, ToneIsAtTheFrequencyItsRegistersGive) {
   ssSettings& s = ssSoundTask::GetInstance().GetSettings();
   s.sampling_rate = row.rate;
   SetCommonSettings();
-  std::unique_ptr<ssSoundChip> chip = row.kind->make(row.engine, uint32_t(row.clock));
+  std::unique_ptr<ssSoundChip> chip = row.kind->make(row.engine, uint32_t(row.clock), row.rate);
   ASSERT_NE(chip, nullptr);
   const Tone tone = row.kind->tone(row.clock);
   for (const auto& [reg, value] : tone.writes) row.kind->write(*chip, reg, value);

@@ -74,7 +74,7 @@ void BM_Ymf278bBlock(benchmark::State& state) {
       rom[start + 2 * uint32_t(n) + 1] = uint8_t(v);
     }
   }
-  chip_start_context();
+  chip_start_context(44100);
   chip_region_set(0, rom.data(), rom.size());
   chip_set_index(CHIP_TYPE_YMF278B);
   const ymf278b_start_config config{0, 0, nullptr, nullptr};

@@ -44,7 +44,7 @@ void BM_ES5505WithES5510(benchmark::State& state) {
   auto dsp = std::make_unique<ES5510>();
   LoadProgram(*dsp);
   ssES5505 chip;
-  chip.Init(kClock, bytes.data(), uint32_t(bytes.size()), dsp.get());
+  chip.Init(kClock, 44100, bytes.data(), uint32_t(bytes.size()), dsp.get());
   for (int v = 0; v < 32; ++v) {
     chip.Write(15 * 2, uint16_t(v));                          // page
     chip.Write(1 * 2, uint16_t(0x300 + 37 * v));              // step

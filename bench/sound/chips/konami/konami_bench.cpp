@@ -32,7 +32,7 @@ BENCHMARK(BM_005289TwoChannels);
 void BM_SccFiveChannels(benchmark::State& state) {
   UseOutputRate();
   ss051649 chip(ss051649::kTypeSCC);
-  chip.Init(1789772);
+  chip.Init(1789772, 44100);
   const std::vector<uint8_t> wave = Noise(128);
   for (int i = 0; i < 128; ++i) chip.Write(0x9800 + uint32_t(i), wave[size_t(i)]);
   for (int c = 0; c < 5; ++c) {
@@ -51,7 +51,7 @@ void BM_007232TwoLoopingChannels(benchmark::State& state) {
   std::vector<uint8_t> rom = Noise(0x20000, 0x7F);
   rom.back() = 0x80;
   ss007232 chip;
-  chip.Init(15600, rom.data(), rom.size(), 0);
+  chip.Init(15600, 44100, rom.data(), rom.size(), 0);
   for (int c = 0; c < 2; ++c) {
     const int b = 6 * c;
     chip.Write(b + 0, 0xE0);  // pitch 480
@@ -70,7 +70,7 @@ void BM_053260FourChannels(benchmark::State& state) {
   UseOutputRate();
   const std::vector<uint8_t> rom = Noise(0x40000);
   ss053260 chip(0);
-  chip.Init(3579545, rom.data(), rom.size());
+  chip.Init(3579545, 44100, rom.data(), rom.size());
   for (int c = 0; c < 4; ++c) {
     const int b = 8 + 8 * c;
     const int values[8] = {0x00, 0x0F, 0xFF, 0xFF, 0x00, 0x00, c, 0x7F};  // rate 0xF00, 64 KB
@@ -91,7 +91,7 @@ void BM_054539EightChannelsWithReverb(benchmark::State& state) {
   for (uint8_t& b : rom)
     if (b == 0x80 || b == 0x88) b = 0x7F;  // no end markers
   ss054539 chip(0, 480);
-  chip.Init(48000, rom.data(), rom.size());
+  chip.Init(48000, 44100, rom.data(), rom.size());
   const uint8_t types[8] = {0x00, 0x04, 0x08, 0x00, 0x04, 0x08, 0x20, 0x00};
   for (int c = 0; c < 8; ++c) {
     const int b = 0x20 * c;

@@ -25,7 +25,7 @@ void BM_Upd7759Playing(benchmark::State& state) {
   }
   rom[at] = 0x00;
   ssuPD7759 chip(ssuPD7759::kStandalone);
-  chip.Init(640000, rom.data(), rom.size());
+  chip.Init(640000, 44100, rom.data(), rom.size());
   Slices(state, chip, [&] {
     if (!chip.ReadBusy()) return;
     chip.WritePort(0);
@@ -45,7 +45,7 @@ void BM_Vlm5030Speaking(benchmark::State& state) {
   for (; at + 7 < rom.size(); at += 6) rom[at] &= 0xFE;
   rom[at] = 0x03;
   ssVLM5030 chip;
-  chip.Init(3579545, rom.data(), rom.size());
+  chip.Init(3579545, 44100, rom.data(), rom.size());
   Slices(state, chip, [&] {
     if (chip.ReadBusy()) return;
     chip.WriteData(0);

@@ -38,7 +38,7 @@ void BM_Msm6295FourVoices(benchmark::State& state) {
   // Phrase 1: 0x400..0x3FFFF, long enough for every iteration.
   rom[8] = 0x00, rom[9] = 0x04, rom[10] = 0x00, rom[11] = 0x03, rom[12] = 0xFF, rom[13] = 0xFF;
   ssMSM6295 chip;
-  chip.Init(1056000 / 132, rom.data(), rom.size());
+  chip.Init(1056000 / 132, 44100, rom.data(), rom.size());
   // Voices that run out start the phrase's data again.
   chip.SetEndCallback([&](ssADPCM& e, int voice, uint32_t, int32_t, uint32_t) {
     e.Play(voice, rom.data() + 0x400, uint32_t(rom.size() - 0x400));
@@ -54,7 +54,7 @@ void BM_Pcm8EightVoices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   std::vector<uint8_t> data = Noise(1 << 16);
   ssPCM8 chip;
-  chip.Init();
+  chip.Init(44100);
   chip.SetEndCallback([&](ssADPCM& e, int voice, uint32_t, int32_t, uint32_t) {
     e.Play(voice, data.data(), uint32_t(data.size()));
     return true;
@@ -71,7 +71,7 @@ void BM_MpcmSixteenAdpcmVoices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   std::vector<uint8_t> data = Noise(1 << 16);
   ssMPCM chip;
-  chip.Init(15625);
+  chip.Init(15625, 44100);
   ssMPCMSample s;
   s.type = 0xFF;
   s.key = 0x80;

@@ -19,7 +19,7 @@ void UseRate() { ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
 void BM_86PCM_FullFifo(benchmark::State& state) {
   UseRate();
   ss86PCM pcm(0);
-  pcm.Init();
+  pcm.Init(44100);
   pcm.Write(6, 0xA0);
   pcm.Write(10, 0x32);  // 16-bit stereo
   pcm.Write(8, 0x83);   // play at 16,537.5 Hz: the interpolating converter
@@ -40,7 +40,7 @@ BENCHMARK(BM_86PCM_FullFifo);
 void BM_AMD98_NineTones(benchmark::State& state) {
   UseRate();
   ssAMDSSG chip;
-  chip.Init(3993600);
+  chip.Init(3993600, 44100);
   for (int psg = 0; psg < 3; ++psg) {
     const auto write = [&](uint8_t r, uint8_t d) {
       if (psg == 0) {
@@ -70,7 +70,7 @@ BENCHMARK(BM_AMD98_NineTones);
 void BM_Beeper(benchmark::State& state) {
   UseRate();
   ssBEEP98 beep;
-  beep.Init(ssBEEP98::kDefaultClock, 0);
+  beep.Init(ssBEEP98::kDefaultClock, 44100, 0);
   beep.SetDivider(1229);
   beep.SetBeepOff(0);
   chipbench::RenderSlices(state, beep);
@@ -99,7 +99,7 @@ BENCHMARK(BM_SB16_DirectDac);
 void BM_SAA1099_SixChannels(benchmark::State& state) {
   UseRate();
   ssSAA1099 chip;
-  chip.Init(8000000);
+  chip.Init(8000000, 44100);
   const auto reg = [&](uint8_t r, uint8_t v) {
     chip.WriteAddress(r);
     chip.WriteData(v);

@@ -32,7 +32,7 @@ void SetUpChannels(ssPCEPSG& psg, bool noise_and_lfo) {
 void BM_PCEPSG_SixChannels(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssPCEPSG psg;
-  psg.Init(3579545);
+  psg.Init(3579545, 44100);
   SetUpChannels(psg, state.range(0) != 0);
   chipbench::RenderSlices(state, psg);
 }

@@ -95,7 +95,7 @@ void BM_C30EightVoices(benchmark::State& state) {
   UseRate();
   std::vector<uint8_t> ram = Noise(256);
   ssC30 chip(ssC30::kC30Stereo);
-  chip.Init(96000, ram.data(), ram.size());
+  chip.Init(96000, 44100, ram.data(), ram.size());
   for (int v = 0; v < 8; ++v) {
     const int r = 8 * v;
     chip.Write(r + 1, uint8_t(v << 4));
@@ -147,7 +147,7 @@ void X1Voices(benchmark::State& state, bool wavetable) {
   UseRate();
   std::vector<uint8_t> rom = Noise(0x100000);
   ssX1_010 chip;
-  chip.Init(16000000, rom.data(), rom.size());
+  chip.Init(16000000, 44100, rom.data(), rom.size());
   for (int a = 128; a < ssX1_010::kRamSize; ++a) chip.Write(uint32_t(a), uint8_t(a * 37));
   for (int v = 0; v < ssX1_010::kVoices; ++v) {
     const int r = 8 * v;

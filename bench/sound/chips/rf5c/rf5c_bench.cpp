@@ -18,7 +18,7 @@ void BM_RF5C400(benchmark::State& state) {
   std::vector<int16_t> rom(0x20000);
   for (size_t i = 0; i < rom.size(); ++i) rom[i] = int16_t(9000 * std::sin(double(i) * 0.031));
   ssRF5C400 chip;
-  chip.Init(16934400, rom.data(), uint32_t(rom.size() * 2));
+  chip.Init(16934400, 44100, rom.data(), uint32_t(rom.size() * 2));
   for (int c = 0; c < 32; ++c) {
     const uint32_t base = 2 * (0x400 + 32 * uint32_t(c));
     chip.Write(base + 2 * 1, uint16_t(c * 0x800));           // start
@@ -44,7 +44,7 @@ BENCHMARK(BM_RF5C400);
 void BM_RF5C68(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssRF5C68 chip;
-  chip.Init(12500000);
+  chip.Init(12500000, 44100);
   uint8_t* ram = chip.GetWaveRam();
   for (uint32_t i = 0; i < ssRF5C68::kRamSize; ++i) {
     const int v = int(100 * std::sin(double(i) * 0.07));

@@ -53,7 +53,7 @@ void BM_SCSP(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = int(state.range(0));
   std::vector<uint16_t> ram(kRamBytes / 2);
   ssSCSP chip;
-  chip.Init(22579200, ram.data(), kRamBytes, nullptr);
+  chip.Init(22579200, int(state.range(0)), ram.data(), kRamBytes, nullptr);
   Load(chip, ram);
   constexpr unsigned kFrames = 1024;
   std::vector<int32_t> buffer(2 * kFrames);

@@ -16,7 +16,7 @@ void BM_SegaPcm16Voices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const std::vector<uint8_t> rom = chipbench::RandomBytes(0x40000);
   ssSEGAPCM chip(1);
-  chip.Init(16000000, 0x1000, 0x30, rom.data(), rom.size());  // banks of 64 KB
+  chip.Init(16000000, 44100, 0x1000, 0x30, rom.data(), rom.size());  // banks of 64 KB
   for (int v = 0; v < 16; ++v) {
     const int block = 8 * v;
     chip.Write(block + 2, 0x40);

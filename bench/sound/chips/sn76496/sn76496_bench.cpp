@@ -27,7 +27,7 @@ void SetUpVoices(Write write, int period) {
 void BM_SN76496(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssSN76496 chip(int(state.range(1)));
-  chip.Init(3579545);
+  chip.Init(3579545, 44100);
   SetUpVoices([&](int d) { chip.Write(d); }, int(state.range(0)));
   std::vector<int32_t> buf(2 * kFrames);
   void* outs[1] = {buf.data()};

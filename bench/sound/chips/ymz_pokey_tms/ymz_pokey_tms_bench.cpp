@@ -16,7 +16,7 @@ void BM_YMZ280B_EightAdpcmVoices(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const std::vector<uint8_t> rom = chipbench::RandomBytes(0x80000);
   ssYMZ280B chip;
-  chip.Init(16934400, rom.data(), uint32_t(rom.size()), nullptr);
+  chip.Init(16934400, 44100, rom.data(), uint32_t(rom.size()), nullptr);
   const auto reg = [&](uint8_t r, uint8_t v) {
     chip.Write(0, r);
     chip.Write(1, v);
@@ -41,7 +41,7 @@ BENCHMARK(BM_YMZ280B_EightAdpcmVoices);
 void BM_POKEY_FourNoiseChannels(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssPokey chip(0, 0);
-  chip.Init(1789772);
+  chip.Init(1789772, 44100);
   chip.Write(POKEY_AUDCTL, 0x00);  // 17-bit polynomial, 64 kHz clock
   for (int c = 0; c < 4; ++c) {
     chip.Write(uint32_t(2 * c), uint8_t(0x02 + 5 * c));
@@ -75,7 +75,7 @@ std::vector<uint8_t> SpeechLoop() {
 void BM_TMS5220_Speaking(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   ssTMS5220 chip;
-  chip.Init(640000);
+  chip.Init(640000, 44100);
   const std::vector<uint8_t> data = SpeechLoop();
   size_t next = 0;
   std::vector<int16_t> out(chipbench::kSlice);

@@ -31,7 +31,7 @@ struct Core {
   explicit Core(es5506_kind k, std::vector<int16_t> words = std::vector<int16_t>(0x1000, 0)) : kind(k), rom(std::move(words)) {
     irq_calls.clear();
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-    chip_start_context();
+    chip_start_context(kRate);
     chip_region_set(0, rom.data(), rom.size() * 2);
     chip_region_set(1, nullptr, 0);
     chip_region_set(2, nullptr, 0);

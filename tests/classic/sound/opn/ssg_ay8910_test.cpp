@@ -28,7 +28,7 @@ class Ym2203Ssg : public ::testing::Test {
  protected:
   void SetUp() override {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-    chip_start_context();
+    chip_start_context(kRate);
     chip_set_index(CHIP_TYPE_AY8910);
     g_ay = ay8910_start(nullptr, 0, kClock / 2, 1, nullptr, nullptr, nullptr, nullptr);
     ay8910_reset(0);

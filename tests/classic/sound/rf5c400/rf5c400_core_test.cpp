@@ -26,7 +26,7 @@ class Rf5c400Core : public ::testing::Test {
   void Start(int rate, uint32_t rom_words, uint32_t buffer_words = 0x10000) {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
     rom_.assign(std::max(rom_words, buffer_words), 0);
-    chip_start_context();
+    chip_start_context(rate);
     chip_region_set(0, rom_.data(), uint64_t(rom_words) * 2);
     chip_set_index(CHIP_TYPE_RF5C400);
     sound_info_value v{};

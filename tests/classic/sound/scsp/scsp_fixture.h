@@ -41,7 +41,7 @@ class ScspCore : public ::testing::Test {
   void Start(uint32_t region_bytes, scsp_irq_fn irq = nullptr) {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
     ram_.assign(kRamBytes / 2, 0);
-    chip_start_context();
+    chip_start_context(44100);
     chip_region_set(0, ram_.data(), region_bytes);
     chip_set_index(CHIP_TYPE_SCSP);
     sound_info_value v{};

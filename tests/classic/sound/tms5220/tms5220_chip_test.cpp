@@ -32,7 +32,7 @@ std::vector<int32_t> Speak(ssTMS5220& chip, int pitch, unsigned frames, unsigned
 TEST(Tms5220Chip, StepFromClockAndRate) {
   pcmtest::UseOutputRate(44100);
   ssTMS5220 chip;
-  ASSERT_TRUE(chip.Init(640000));
+  ASSERT_TRUE(chip.Init(640000, pcmtest::kRate));
   EXPECT_EQ(chip.GetStep(), 2972u);
   chip.SetClock(320000);
   EXPECT_EQ(chip.GetStep(), 1486u);
@@ -41,7 +41,7 @@ TEST(Tms5220Chip, StepFromClockAndRate) {
 TEST(Tms5220Chip, RecordLightsOnlyWhileTheBufferHoldsData) {
   pcmtest::UseOutputRate();
   ssTMS5220 chip;
-  ASSERT_TRUE(chip.Init(640000));
+  ASSERT_TRUE(chip.Init(640000, pcmtest::kRate));
   const ssChannelInfo& info = *chip.GetChannelInfo(0);
   EXPECT_STREQ(info.name, "TMS5220");
   EXPECT_EQ(info.levels[0], 64);
@@ -62,7 +62,7 @@ TEST(Tms5220Chip, VoicedFrameSoundsAtTheChipRateOverThePitchPeriod) {
   pcmtest::UseOutputRate();
   for (const int index : {20, 40}) {
     ssTMS5220 chip;
-    ASSERT_TRUE(chip.Init(640000));
+    ASSERT_TRUE(chip.Init(640000, pcmtest::kRate));
     const auto out = Speak(chip, index, 65536 + 4410, 735);
     const std::vector<double> x(out.begin() + 4410, out.end());
     const double f0 = 8000.0 / tms5220_pitch_table[index];
@@ -75,8 +75,8 @@ TEST(Tms5220Chip, LongSlicesMatchShortOnes) {
   // 40,000 core samples a second: one slice of 30,000 frames needs more
   // than the 10,000 core samples pulled at a time.
   ssTMS5220 whole, pieces;
-  ASSERT_TRUE(whole.Init(3200000));
-  ASSERT_TRUE(pieces.Init(3200000));
+  ASSERT_TRUE(whole.Init(3200000, pcmtest::kRate));
+  ASSERT_TRUE(pieces.Init(3200000, pcmtest::kRate));
   lpctest::BitPacker p;
   for (int f = 0; f < 2; ++f) p.Voiced(12, 30, lpctest::kVowelK);
   for (ssTMS5220* c : {&whole, &pieces}) {
@@ -96,7 +96,7 @@ TEST(Tms5220Chip, LongSlicesMatchShortOnes) {
 TEST(Tms5220Chip, MuteSilencesTheOutput) {
   pcmtest::UseOutputRate();
   ssTMS5220 chip;
-  ASSERT_TRUE(chip.Init(640000));
+  ASSERT_TRUE(chip.Init(640000, pcmtest::kRate));
   chip.SetMuteMask(1);
   EXPECT_TRUE(pcmtest::AllZero(Speak(chip, 30, 4410, 735)));
 }

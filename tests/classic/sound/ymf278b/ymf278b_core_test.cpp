@@ -7,20 +7,21 @@
 #include <map>
 #include <vector>
 
-#include "core/sound_task.h"
 #include "tests/classic/sound/ymf278b/wave_rom.h"
 
 using namespace opl4test;
 
 namespace {
 
-void SetOutputRate(int rate) { ssSoundTask::GetInstance().GetSettings().sampling_rate = rate; }
+// The rate the next Core starts at.
+int output_rate = 44100;
+void SetOutputRate(int rate) { output_rate = rate; }
 
 // A started core instance on a wave ROM, enabled unless told otherwise.
 class Core {
  public:
   explicit Core(WaveRom& rom, bool enable = true, ymf278b_memory_write_fn w = nullptr, ymf278b_memory_read_fn r = nullptr) {
-    chip_start_context();
+    chip_start_context(output_rate);
     chip_region_set(0, rom.bytes.data(), rom.bytes.size());
     chip_set_index(CHIP_TYPE_YMF278B);
     const ymf278b_start_config config{0, 0, w, r};

@@ -43,7 +43,7 @@ class Ymz280bCore : public ::testing::Test {
   }
 
   ymz280b_chip_state* Start(int index, const std::vector<uint8_t>& memory) {
-    chip_start_context();
+    chip_start_context(kRate);
     chip_region_set(0, memory.data(), memory.size());
     chip_set_index(CHIP_TYPE_YMZ280B);
     sound_info_value v{};

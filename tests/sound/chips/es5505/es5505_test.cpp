@@ -40,7 +40,7 @@ struct Board {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
     if (with_dsp) dsp = std::make_unique<ES5510>();
     chip = std::make_unique<ssES5505>();
-    ok = chip->Init(kClock, rom.data(), uint32_t(rom.size() * 2), dsp.get());
+    ok = chip->Init(kClock, kRate, rom.data(), uint32_t(rom.size() * 2), dsp.get());
   }
 
   void Page(uint32_t p) { chip->Write(Reg(15), uint16_t(p)); }
@@ -278,7 +278,7 @@ struct Board6 {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
     irq_states.clear();
     chip = std::make_unique<ssES5506>();
-    ok = chip->Init(kClock, {rom.data(), uint32_t(rom.size() * 2)}, {}, {}, {}, record_irq);
+    ok = chip->Init(kClock, kRate, {rom.data(), uint32_t(rom.size() * 2)}, {}, {}, {}, record_irq);
   }
   void Write(uint32_t reg, uint32_t value) {
     for (uint32_t lane = 0; lane < 4; ++lane) chip->Write(2 * (reg * 4 + lane), uint8_t(value >> (24 - 8 * lane)));

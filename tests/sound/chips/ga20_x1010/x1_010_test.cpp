@@ -28,7 +28,7 @@ class X1_010 : public ::testing::Test {
 template <class Memory>
 std::unique_ptr<ssX1_010> Make(const Memory& rom, uint32_t address_xor = 0) {
   auto chip = std::make_unique<ssX1_010>();
-  chip->Init(kClock, rom.data(), rom.size(), address_xor);
+  chip->Init(kClock, pcmtest::kRate, rom.data(), rom.size(), address_xor);
   return chip;
 }
 

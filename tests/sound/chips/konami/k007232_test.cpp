@@ -20,7 +20,7 @@ class K007232 : public ::testing::Test {
  protected:
   void SetUp() override { UseOutputRate(); }
   void Make(int volume_order = 0) {
-    chip.Init(kClock, rom.data(), rom.size(), volume_order);
+    chip.Init(kClock, kRate, rom.data(), rom.size(), volume_order);
   }
   // Channel c: pitch, start address and full volume on both sides.
   void Setup(int c, int pitch, uint32_t start) {
@@ -151,7 +151,7 @@ TEST_F(K007232, SamplesStayInsideTheRom) {
   // No end marker before the image ends, a start past it, a bank past it.
   std::vector<uint8_t> small(0x80, 0x41);
   ss007232 c;
-  c.Init(kClock, small.data(), small.size(), 0);
+  c.Init(kClock, kRate, small.data(), small.size(), 0);
   c.Write(0, uint8_t(kFastPitch));
   c.Write(1, uint8_t(kFastPitch >> 8));
   c.Write(2, 0x70);

@@ -20,7 +20,7 @@ constexpr int kOneBytePerFrame = 0xFFF;
 class K053260 : public ::testing::Test {
  protected:
   void SetUp() override { UseOutputRate(); }
-  void Make() { chip.Init(kClock, rom.data(), rom.size()); }
+  void Make() { chip.Init(kClock, kRate, rom.data(), rom.size()); }
   void Channel(int c, int rate, int size, int start, int bank, int volume = 0x7F) {
     const int b = 8 + 8 * c;
     const int values[8] = {rate & 0xFF,  rate >> 8,  size & 0xFF, size >> 8,
@@ -54,7 +54,7 @@ TEST_F(K053260, TablesRecordsAndLevels) {
   ASSERT_NE(timed.GetTimer(), nullptr);
   EXPECT_EQ(timed.GetTimer()->id, 7);
   EXPECT_FALSE(timed.GetTimer()->enabled);
-  timed.Init(3579545, rom.data(), rom.size());
+  timed.Init(3579545, kRate, rom.data(), rom.size());
   EXPECT_DOUBLE_EQ(timed.GetTimer()->period, 32.0 / 3579545);
 }
 

@@ -42,7 +42,7 @@ class K054539 : public ::testing::Test {
  protected:
   void SetUp() override {
     UseOutputRate(kChipRate);
-    chip.Init(kChipRate, rom.data(), rom.size());
+    chip.Init(kChipRate, kChipRate, rom.data(), rom.size());
   }
   void Write24(int reg, uint32_t v) { WriteChip24(chip, reg, v); }
   void Channel(int c, uint32_t address, uint32_t pitch, uint8_t type = 0, bool loop = false,
@@ -211,7 +211,7 @@ TEST_F(K054539, FetchesStayInsideARomThatIsNoPowerOfTwo) {
   odd[0] = 0x30;
   odd[0x2FFE] = odd[0x2FFF] = 0x10;
   ss054539 c(0, 480);
-  c.Init(kChipRate, odd.data(), odd.size());
+  c.Init(kChipRate, kChipRate, odd.data(), odd.size());
   EXPECT_EQ(c.GetRomMask(), 0x3FFFu);
   SetChannel(c, 0, 0x2FFE, kOneSample);
   c.Write(0x214, 0x01);
@@ -248,7 +248,7 @@ TEST_F(K054539, ReverbSendComesBackThroughTheChannelsDelayLine) {
   };
   for (const Case& c : cases) {
     ss054539 k(0, 480);
-    k.Init(kChipRate, rom.data(), rom.size());
+    k.Init(kChipRate, kChipRate, rom.data(), rom.size());
     SetChannel(k, 0, 0x400, kOneSample);
     k.Write(0x224, c.speed);
     k.Write(0x04, c.send);
@@ -267,7 +267,7 @@ TEST_F(K054539, ReverbSendComesBackThroughTheChannelsDelayLine) {
 
   // The line keeps (112 - decay) / 256 of what it gave back for the next pass.
   ss054539 k(0, 480);
-  k.Init(kChipRate, rom.data(), rom.size());
+  k.Init(kChipRate, kChipRate, rom.data(), rom.size());
   SetChannel(k, 0, 0x400, kOneSample);
   k.Write(0x04, 0x02);  // decay 2
   k.Write(0x07, 0x10);
@@ -340,7 +340,7 @@ TEST_F(K054539Timer, TimerFiresAtTheProgrammedRate) {
       [&]() -> ssSoundDriver* {
         d = new TimerDriver;
         d->chip = std::make_unique<ss054539>(1, 480);
-        d->chip->Init(kChipRate, nullptr, 0);
+        d->chip->Init(kChipRate, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), nullptr, 0);
         return d;
       },
       nullptr);

@@ -32,7 +32,7 @@ class Scc : public ::testing::Test {
  protected:
   void SetUp() override {
     UseOutputRate();
-    scc.Init(kClock);
+    scc.Init(kClock, kRate);
   }
   ss051649 scc{ss051649::kTypeSCC};
 };
@@ -185,7 +185,7 @@ TEST_F(SccDevice, TypesTakeTheirCartridgeKindAtTwiceTheClock) {
     for (auto [kind, clock] : c.present) m.AddDevice(kind, clock);
     {
       ss051649 chip(c.type);
-      chip.Init(kClock);
+      chip.Init(kClock, kRate);
       ssIDirectDevice* d = chip.GetDirectDevice();
       EXPECT_EQ(d ? d->GetKind() : 0, c.kind) << c.type;
       if (d) {
@@ -204,7 +204,7 @@ TEST_F(SccDevice, TypesTakeTheirCartridgeKindAtTwiceTheClock) {
 TEST_F(SccDevice, CartridgePlaysWhileTheRecordsFollowAndTheChipIsSilent) {
   ssRecordingDirectDevice* dev = devices.AddDevice(SS_DEV_SCC, 2 * kClock);
   auto scc = std::make_unique<ss051649>(ss051649::kTypeSCC);
-  scc->Init(kClock);
+  scc->Init(kClock, kRate);
   ASSERT_EQ(scc->GetDirectDevice(), dev);
   EXPECT_STREQ(scc->GetChannelInfo(1)->name, "SCC #1(D)");
   dev->writes.clear();

@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // sends a GS reset and a note on the first emulation step.
 class UartProgramHost : public ssSoundDriver {
  public:
-  UartProgramHost() : mpu_(0, 1, ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS) { initialised_ = mpu_.Init(); }
+  UartProgramHost() : mpu_(0, 1, ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS) { initialised_ = mpu_.Init(44100); }
   bool initialised() const { return initialised_; }
   bool Open(ssIfDriverConfig*) override { return true; }
   void Update(double, double) override {

@@ -34,7 +34,7 @@ Messages ControllerReset() {
 TEST_F(MidiOut, InitResetsTheStreamForTheModuleAndDestructionResetsItAgain) {
   {
     ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kMT32);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     EXPECT_EQ(stream.GetModule(), ssMIDIOUTStream::kMT32);
     EXPECT_EQ(stream.ExclusivePause(100), 100 / 4 + 32);  // the MT-32's pacing
     EXPECT_EQ(Flush(), ControllerReset());
@@ -44,7 +44,7 @@ TEST_F(MidiOut, InitResetsTheStreamForTheModuleAndDestructionResetsItAgain) {
 
 TEST_F(MidiOut, ChannelRecordsAndBaseOperations) {
   ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kSC88Pro);
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(44100));
   EXPECT_EQ(chip.GetChannelCount(), 16);
   EXPECT_EQ(chip.GetOutputCount(), 1);
   EXPECT_EQ(chip.GetOutputFormat(0), SS_OUTPUT_STEREO16);
@@ -86,7 +86,7 @@ TEST_F(MidiOut, LabelsFollowTheModuleTypeAndTheMode) {
 
 TEST_F(MidiOut, RunningStatusShowsTwoNoteOnsAndReachesThePort) {
   ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(44100));
   Flush();
   Write(chip, {0x90, 0x3C, 0x64});
   ssChannelInfo& ch = *chip.GetChannelInfo(0);
@@ -106,7 +106,7 @@ TEST_F(MidiOut, RunningStatusShowsTwoNoteOnsAndReachesThePort) {
 
 TEST_F(MidiOut, NoteOnToAMutedChannelGoesOutAsNoteOff) {
   ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(44100));
   Flush();
   chip.SetMuteMask(1u << 3);
   EXPECT_EQ(Flush(), (Messages{{0xB3, 120, 0}}));  // all sound off on channel 3
@@ -125,7 +125,7 @@ TEST_F(MidiOut, MuteChangesSilenceTheChannelOnlyWhileNoMessageIsOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module);
     ssMIDIOUT chip(ssMIDIOUT::kModeStream, c.module);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     Flush();
     chip.SetMuteMask(0x5);  // channels 0 and 2 muted
     EXPECT_EQ(Flush(), (Messages{{0xB0, c.controller, 0}, {0xB2, c.controller, 0}}));
@@ -153,12 +153,12 @@ TEST_F(MidiOut, PanAndVolumeControllers) {
   };
   for (const auto& c : cases) {
     ssMIDIOUT chip(ssMIDIOUT::kModeStream, c.module);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     Write(chip, {0xB5, 10, c.value});
     EXPECT_EQ(chip.GetChannelInfo(5)->pan, c.pan) << c.module << " pan " << int(c.value);
   }
   ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(44100));
   Write(chip, {0xB7, 7, 90});
   EXPECT_EQ(chip.GetChannelInfo(7)->levels[0], 90);
   EXPECT_EQ(chip.GetChannelInfo(7)->levels[1], 90);
@@ -166,7 +166,7 @@ TEST_F(MidiOut, PanAndVolumeControllers) {
 
 TEST_F(MidiOut, LongExclusiveWrapsTheBufferAndStillEndsAtF7) {
   ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(44100));
   Flush();
   Bytes sysex = {0xF0};
   while (sysex.size() < 600) sysex.push_back(uint8_t(sysex.size() & 0x7F));
@@ -196,7 +196,7 @@ TEST_F(MidiOut, SystemCommonMessagesReturnTheParserToIdle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ssMIDIOUT chip(ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     Write(chip, {0x96, 0x30});  // left open: the system message starts anew
     Write(chip, c.bytes);
     EXPECT_EQ(chip.GetParserState(), ssMIDIOUT::kIdle);
@@ -208,7 +208,7 @@ TEST_F(MidiOut, SystemCommonMessagesReturnTheParserToIdle) {
 
 TEST_F(MidiOut, InitFailsForAnUnknownMode) {
   ssMIDIOUT chip(3, ssMIDIOUTStream::kGS);
-  EXPECT_FALSE(chip.Init());
+  EXPECT_FALSE(chip.Init(44100));
 }
 
 // ---- the software synthesizers ------------------------------------------------------
@@ -235,7 +235,7 @@ TEST_F(MidiOut, Mt32EmuGetsTheCallsInOrderAndRenders16BitFrames) {
   {
     ssMIDIOUT chip(ssMIDIOUT::kModeMT32Emu, ssMIDIOUTStream::kGS);
     chip.SetLibraryName(FAKE_MT32_PATH);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     EXPECT_EQ(chip.GetOutputFormat(0), SS_OUTPUT_STEREO16);
     EXPECT_STREQ(chip.GetChannelInfo(2)->name, "MT-32 EMU #2");
     Write(chip, {0x90, 0x3C});
@@ -252,7 +252,7 @@ TEST_F(MidiOut, VermouthGetsTheCallsInOrderAndRenders32BitFrames) {
   {
     ssMIDIOUT chip(ssMIDIOUT::kModeVermouth, ssMIDIOUTStream::kMT32);
     chip.SetLibraryName(FAKE_VERMOUTH_PATH);
-    ASSERT_TRUE(chip.Init());
+    ASSERT_TRUE(chip.Init(44100));
     EXPECT_EQ(chip.GetOutputFormat(0), SS_OUTPUT_STEREO32);
     EXPECT_STREQ(chip.GetChannelInfo(0)->name, "Vermouth #0");
     chip.SetMuteMask(0x2);  // MT-32 module: all notes off, through the library
@@ -289,7 +289,7 @@ TEST_F(MidiOut, InitFailsWhenTheSynthesizerIsMissingIncompleteOrRefuses) {
     {
       ssMIDIOUT chip(c.mode, ssMIDIOUTStream::kGS);
       chip.SetLibraryName(c.library);
-      EXPECT_FALSE(chip.Init());
+      EXPECT_FALSE(chip.Init(44100));
       chip.WriteByte(0x90);  // no output: nothing is called
       const auto frames = c.mode == 1 ? pcmtest::RenderStereo<int16_t>(chip, 4) : pcmtest::RenderStereo<int32_t>(chip, 4);
       EXPECT_TRUE(pcmtest::AllZero(frames.left));

@@ -26,7 +26,7 @@ class Mpu : public miditest::StreamFixture {
   void SetUp() override {
     StreamFixture::SetUp();
     mpu = std::make_unique<ssMPU98II>(0, 0, ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-    ASSERT_TRUE(mpu->Init());
+    ASSERT_TRUE(mpu->Init(44100));
     mpu->SetIrqCallback(&irq, [](void* user, int level) { static_cast<std::vector<int>*>(user)->push_back(level); });
     Flush();
   }
@@ -173,7 +173,7 @@ TEST_F(Mpu, TimerTicksEveryPeriodWhilePlaying) {
       [&]() -> ssSoundDriver* {
         host = new HostDriver;
         chip = new ssMPU98II(0, 3, ssMIDIOUT::kModeStream, ssMIDIOUTStream::kGS);
-        chip->Init();
+        chip->Init(44100);
         host->mpu = chip;
         return host;
       },

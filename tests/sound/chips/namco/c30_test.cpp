@@ -33,7 +33,7 @@ std::vector<uint8_t> WaveRam() {
 template <class Memory>
 std::unique_ptr<ssC30> Make(int type, uint32_t clock, const Memory& ram) {
   auto chip = std::make_unique<ssC30>(type);
-  chip->Init(clock, ram.data(), ram.size());
+  chip->Init(clock, pcmtest::kRate, ram.data(), ram.size());
   return chip;
 }
 

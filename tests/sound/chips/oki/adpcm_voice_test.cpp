@@ -56,7 +56,7 @@ TEST_F(AdpcmVoice, VolumeTablesOfTheThreeKinds) {
 
 TEST_F(AdpcmVoice, ZeroNibblesClimbThroughTheLeak) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   const std::vector<uint8_t> zeros(8, 0);
   e.Play(0, zeros.data(), uint32_t(zeros.size()));
@@ -81,7 +81,7 @@ TEST_F(AdpcmVoice, SignalAndIndexStayInRangeOnAnyData) {
   // Long runs of full-scale nibbles push both ends.
   for (int i = 0; i < 200; ++i) data[i] = 0x77, data[1000 + i] = 0xFF;
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   e.Play(0, data.data(), uint32_t(data.size()));
   int32_t lo = 0, hi = 0;
@@ -104,7 +104,7 @@ TEST_F(AdpcmVoice, NibbleOrderDecidesWhichHalfComesFirst) {
   // Nibble 15 at index 0 is -(16 + 8 + 4 + 2); nibble 1 is 4 + 2.
   for (bool low_first : {false, true}) {
     ssADPCM e(1, ssADPCM::kVolume3dB);
-    e.Init();
+    e.Init(okitest::kRate);
     e.SetLowNibbleFirst(low_first);
     e.Play(0, &byte, 1);
     EXPECT_EQ(e.GetSignal(0), low_first ? -30 : 6);
@@ -113,7 +113,7 @@ TEST_F(AdpcmVoice, NibbleOrderDecidesWhichHalfComesFirst) {
 
 TEST_F(AdpcmVoice, PreviousSignalSoundsSoTheFirstFramesAreSilent) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   e.SetRate(0, okitest::kRate / 2);  // rate step 2048
   EXPECT_EQ(e.GetRateStep(0), 2048);
   e.SetVolume(0, 0);  // 256
@@ -132,7 +132,7 @@ TEST_F(AdpcmVoice, EncodedSineRoundTrips) {
   const auto sine = okitest::Sine(4000, 100.0, 1500.0);
   const auto bytes = okitest::Encode(sine);
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   e.SetVolume(0, 0);
   e.Play(0, bytes.data(), uint32_t(bytes.size()));
@@ -148,7 +148,7 @@ TEST_F(AdpcmVoice, EncodedSineRoundTrips) {
 
 TEST_F(AdpcmVoice, EmptyBlockEndsAtTheFirstStep) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   int asked = 0;
   e.SetEndCallback([&](ssADPCM&, int voice, uint32_t, int32_t, uint32_t) {
     EXPECT_EQ(voice, 0);
@@ -171,7 +171,7 @@ TEST_F(AdpcmVoice, EmptyBlockEndsAtTheFirstStep) {
 
 TEST_F(AdpcmVoice, DecayPatternGlidesToZeroAndEnds) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   e.SetDecayOnStop(true);
   std::vector<uint8_t> up(40, 0x77);
@@ -194,7 +194,7 @@ TEST_F(AdpcmVoice, DecayPatternGlidesToZeroAndEnds) {
 
 TEST_F(AdpcmVoice, StopWithoutDecayCutsAtOnce) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   std::vector<uint8_t> up(40, 0x77);
   e.Play(0, up.data(), uint32_t(up.size()));
@@ -208,7 +208,7 @@ TEST_F(AdpcmVoice, StopWithoutDecayCutsAtOnce) {
 
 TEST_F(AdpcmVoice, PcmFormatsPlayAtTheirRateAndEnd) {
   ssADPCM e(2, ssADPCM::kVolume2dB);
-  e.Init();
+  e.Init(okitest::kRate);
   // 8-bit at half the output rate: each byte sounds twice.
   const uint8_t pcm8[3] = {0x10, 0xF0, 0x7F};
   e.SetFormat(0, ssADPCM::kFormatPCM8);
@@ -236,7 +236,7 @@ TEST_F(AdpcmVoice, PcmFormatsPlayAtTheirRateAndEnd) {
 
 TEST_F(AdpcmVoice, PanOnPcmBeforeVolumeGivesNoGain) {
   ssADPCM e(1, ssADPCM::kVolume2dB);
-  e.Init();
+  e.Init(okitest::kRate);
   e.SetFormat(0, ssADPCM::kFormatPCM8);
   e.SetPan(0, 3);
   EXPECT_EQ(e.GetLeftGain(0), 0);
@@ -250,7 +250,7 @@ TEST_F(AdpcmVoice, PanOnPcmBeforeVolumeGivesNoGain) {
 
 TEST_F(AdpcmVoice, MutedVoiceKeepsRunningSilently) {
   ssADPCM e(2, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   std::vector<uint8_t> data(64, 0x71);
   for (int v = 0; v < 2; ++v) {
     OneToOne(e, v);
@@ -261,7 +261,7 @@ TEST_F(AdpcmVoice, MutedVoiceKeepsRunningSilently) {
   auto muted = Render(e, 20);
   // Only voice 1 sounded, and the muted voice kept in step with it.
   ssADPCM single(1, ssADPCM::kVolume3dB);
-  single.Init();
+  single.Init(okitest::kRate);
   OneToOne(single);
   single.SetVolume(0, 0);
   single.Play(0, data.data(), uint32_t(data.size()));
@@ -277,7 +277,7 @@ TEST_F(AdpcmVoice, MutedVoiceKeepsRunningSilently) {
 
 TEST_F(AdpcmVoice, EndCallbackChainsBlocksFromInsideRender) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   e.SetVolume(0, 0);
   const std::vector<uint8_t> block(4, 0x11);
@@ -302,7 +302,7 @@ TEST_F(AdpcmVoice, EndCallbackChainsBlocksFromInsideRender) {
 
 TEST_F(AdpcmVoice, CallbackMaySwitchTheVoiceToPcm) {
   ssADPCM e(1, ssADPCM::kVolume2dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   e.SetVolume(0, 8);
   const uint8_t adpcm[1] = {0x00};
@@ -324,7 +324,7 @@ TEST_F(AdpcmVoice, CallbackMaySwitchTheVoiceToPcm) {
 
 TEST_F(AdpcmVoice, CallbackThatStartsEmptyBlocksIsNotReentered) {
   ssADPCM e(1, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   OneToOne(e);
   int calls = 0;
   const uint8_t byte = 0x33;
@@ -345,7 +345,7 @@ TEST_F(AdpcmVoice, CallbackThatStartsEmptyBlocksIsNotReentered) {
 
 TEST_F(AdpcmVoice, ResetVoicesReturnsToTheConstructionState) {
   ssADPCM e(2, ssADPCM::kVolume3dB);
-  e.Init();
+  e.Init(okitest::kRate);
   const uint8_t data[4] = {1, 2, 3, 4};
   e.SetFormat(1, ssADPCM::kFormatPCM8);
   e.SetVolume(1, 0);

@@ -34,7 +34,7 @@ struct PhraseRom {
 
 std::unique_ptr<ssMSM6295> Make6295(const PhraseRom& rom) {
   auto chip = std::make_unique<ssMSM6295>();
-  chip->Init(okitest::kRate, rom.bytes.data(), rom.bytes.size());
+  chip->Init(okitest::kRate, okitest::kRate, rom.bytes.data(), rom.bytes.size());
   return chip;
 }
 
@@ -221,7 +221,7 @@ TEST_F(OkiChips, Msm6295EndCallbackStartsPhrasesFromInsideRender) {
 TEST_F(OkiChips, Msm5205PlaysFromItsRomAtALinearVolume) {
   std::vector<uint8_t> rom(64, 0x70);
   ssMSM5205 chip;
-  ASSERT_TRUE(chip.Init(8000, rom.data(), rom.size()));
+  ASSERT_TRUE(chip.Init(8000, okitest::kRate, rom.data(), rom.size()));
   EXPECT_STREQ(chip.GetChannelInfo(0)->name, "MSM5205");
   EXPECT_EQ(chip.GetChannelInfo(5), chip.GetChannelInfo(0));
   EXPECT_EQ(chip.GetRateStep(0), 8000 * 4096 / okitest::kRate);
@@ -260,7 +260,7 @@ TEST_F(OkiChips, Msm5205LeftRightVolumesShowLevelsAndPan) {
   };
   for (const auto& c : cases) {
     ssMSM5205 chip;
-    chip.Init(8000, nullptr, 0);
+    chip.Init(8000, okitest::kRate, nullptr, 0);
     chip.SetVolumeLR(c.first, c.second);
     const ssChannelInfo& info = *chip.GetChannelInfo(0);
     EXPECT_EQ(info.levels[0], c.left_level) << c.first << "," << c.second;
@@ -281,7 +281,7 @@ TEST_F(OkiChips, Msm5205EndCallbackRefillsThroughTheChip) {
     static_cast<ssMSM5205&>(engine).Play(uint32_t(refills * 8), 8);
     return true;
   });
-  chip.Init(okitest::kRate, rom.data(), rom.size());
+  chip.Init(okitest::kRate, okitest::kRate, rom.data(), rom.size());
   chip.SetVolume(15);
   chip.Play(0, 8);
   Render(chip, 16 * 4 + 8);
@@ -302,7 +302,7 @@ TEST_F(OkiChips, Msm6258RateTableByClockSelectAndDivider) {
   };
   for (const auto& c : cases) {
     ssMSM6258V chip;
-    chip.Init(15600);
+    chip.Init(15600, okitest::kRate);
     chip.SetClockSelect(c.clock_select | 2);  // only bit 0 counts
     chip.WriteControl(uint8_t(c.divider << 2));
     EXPECT_EQ(chip.GetRateStep(0), int32_t(uint64_t(c.hz) * 4096 / okitest::kRate))
@@ -313,7 +313,7 @@ TEST_F(OkiChips, Msm6258RateTableByClockSelectAndDivider) {
 
 TEST_F(OkiChips, Msm6258ControlPicksOutputsAndStatusEchoesIt) {
   ssMSM6258V chip;
-  chip.Init(15600);
+  chip.Init(15600, okitest::kRate);
   EXPECT_EQ(chip.GetRateStep(0), 15600 * 4096 / okitest::kRate);
   EXPECT_EQ(chip.ReadStatus(), 8);
   EXPECT_EQ(chip.GetVoiceVolume(0), 256);
@@ -341,7 +341,7 @@ TEST_F(OkiChips, Msm6258ControlPicksOutputsAndStatusEchoesIt) {
 
 TEST_F(OkiChips, Msm6258CommandNeedsAnAddressAndBit4StopsWithDecay) {
   ssMSM6258V chip;
-  chip.Init(15600);
+  chip.Init(15600, okitest::kRate);
   chip.WriteCommand(0x88);  // no address: nothing
   EXPECT_FALSE(chip.IsPlaying(0));
   EXPECT_EQ(chip.GetChannelInfo(0)->status, 0);
@@ -370,7 +370,7 @@ TEST_F(OkiChips, Msm6258HostFeedsBlocksFromTheEndCallback) {
     next += 16;
     return true;
   });
-  chip.Init(okitest::kRate);
+  chip.Init(okitest::kRate, okitest::kRate);
   chip.SetSampleAddress(memory.data());
   chip.SetSampleLength(16);
   chip.WriteCommand(0x88);

@@ -25,7 +25,7 @@ std::vector<uint8_t> Block(const ssPCM8& chip, int voice) {
 
 TEST_F(X68Pcm, Pcm8InitFillsRecordsAndStatusBlocks) {
   ssPCM8 chip;
-  ASSERT_TRUE(chip.Init());
+  ASSERT_TRUE(chip.Init(okitest::kRate));
   EXPECT_EQ(chip.GetChannelCount(), 8);
   EXPECT_STREQ(chip.GetChannelInfo(0)->name, "PCM8 #0");
   EXPECT_STREQ(chip.GetChannelInfo(7)->name, "PCM8 #7");
@@ -49,7 +49,7 @@ TEST_F(X68Pcm, Pcm8InitFillsRecordsAndStatusBlocks) {
 
 TEST_F(X68Pcm, Pcm8FindsTheFirstFreeVoice) {
   ssPCM8 chip;
-  chip.Init();
+  chip.Init(okitest::kRate);
   const uint8_t data[64] = {};
   EXPECT_EQ(chip.FindFreeChannel(), 0);
   for (int v = 0; v < 3; ++v) chip.Play(v, data, 64);
@@ -68,7 +68,7 @@ TEST_F(X68Pcm, Pcm8VolumeTableOnAPcmStream) {
   const std::vector<uint8_t> stream(16, 0x40);
   for (int i = 0; i < 16; ++i) {
     ssPCM8 chip;
-    chip.Init();
+    chip.Init(okitest::kRate);
     chip.SetFormat(0, ssADPCM::kFormatPCM8);
     chip.SetFrequency(0, okitest::kRate);
     chip.SetVolume(0, i);
@@ -84,7 +84,7 @@ TEST_F(X68Pcm, Pcm8VolumeTableOnAPcmStream) {
 
 TEST_F(X68Pcm, Pcm8FrequencySetsTheRateOfTheStream) {
   ssPCM8 chip;
-  chip.Init();
+  chip.Init(okitest::kRate);
   std::vector<uint8_t> ramp(32);
   for (int i = 0; i < 32; ++i) ramp[i] = uint8_t(i);
   chip.SetFormat(0, ssADPCM::kFormatPCM8);
@@ -114,7 +114,7 @@ TEST_F(X68Pcm, Pcm8PanShowsSidesAndGains) {
   };
   for (const auto& c : cases) {
     ssPCM8 chip;
-    chip.Init();
+    chip.Init(okitest::kRate);
     chip.SetPan(0, c.pan);
     chip.SetVolume(0, 8);
     const ssChannelInfo& info = *chip.GetChannelInfo(0);
@@ -131,7 +131,7 @@ TEST_F(X68Pcm, Pcm8PanShowsSidesAndGains) {
 
 TEST_F(X68Pcm, Pcm8RegionIsNotedAndResetClearsIt) {
   ssPCM8 chip;
-  chip.Init();
+  chip.Init(okitest::kRate);
   std::vector<uint8_t> memory(0x20000, 0x08);
   chip.PlayRegion(2, memory.data(), 0x12345, 0x100);
   EXPECT_TRUE(chip.IsPlaying(2));
@@ -156,7 +156,7 @@ TEST_F(X68Pcm, Pcm8RegionIsNotedAndResetClearsIt) {
 
 std::unique_ptr<ssMPCM> MakeMpcm(uint32_t clock = okitest::kRate) {
   auto chip = std::make_unique<ssMPCM>();
-  chip->Init(clock);
+  chip->Init(clock, okitest::kRate);
   return chip;
 }
 

@@ -17,7 +17,7 @@ class Amd98 : public ::testing::Test {
  protected:
   void SetUp() override {
     pcmtest::UseOutputRate();
-    chip.Init(kClock);
+    chip.Init(kClock, pcmtest::kRate);
   }
   // Tone c of PSG A at `period`, fixed volume `volume`, tone only.
   void Tone(int c, int period, uint8_t volume) {
@@ -108,7 +108,7 @@ TEST_F(Amd98, TonesArePannedRightCentreLeft) {
     bool left, right;
   } cases[] = {{0, 19, false, true}, {1, 10, true, true}, {2, 1, true, false}};
   for (const auto& c : cases) {
-    chip.Init(kClock);
+    chip.Init(kClock, pcmtest::kRate);
     Tone(c.tone, 150, 12);
     EXPECT_EQ(chip.GetChannelInfo(c.tone)->pan, c.pan);
     EXPECT_EQ(chip.GetChannelInfo(3 + c.tone)->pan, c.pan);

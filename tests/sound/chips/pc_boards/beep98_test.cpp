@@ -15,7 +15,7 @@ std::vector<double> Doubles(const std::vector<int32_t>& v) { return std::vector<
 TEST(Beep98, DividerSetsPitchAndNote) {
   pcmtest::UseOutputRate();
   ssBEEP98 beep;
-  ASSERT_EQ(beep.Init(ssBEEP98::kDefaultClock, 0), 1);
+  ASSERT_EQ(beep.Init(ssBEEP98::kDefaultClock, pcmtest::kRate, 0), 1);
   beep.SetBeepOff(0);
   beep.SetDivider(1229);
   EXPECT_EQ(beep.GetChannelInfo(0)->note, 83);
@@ -29,7 +29,7 @@ TEST(Beep98, DividerSetsPitchAndNote) {
 TEST(Beep98, BeepOffRunsThePhaseGateOffFreezesIt) {
   pcmtest::UseOutputRate();
   ssBEEP98 beep;
-  beep.Init(ssBEEP98::kDefaultClock, 1);
+  beep.Init(ssBEEP98::kDefaultClock, pcmtest::kRate, 1);
   beep.SetDivider(1229);
   beep.SetGateOff(0);
   beep.SetBeepOff(1);
@@ -41,7 +41,7 @@ TEST(Beep98, BeepOffRunsThePhaseGateOffFreezesIt) {
   // Back on, the wave goes on from where the phase ran to: the same as a
   // chip that sounded all along.
   ssBEEP98 ref;
-  ref.Init(ssBEEP98::kDefaultClock, 1);
+  ref.Init(ssBEEP98::kDefaultClock, pcmtest::kRate, 1);
   ref.SetDivider(1229);
   ref.SetBeepOff(0);
   pcmtest::RenderMono16(ref, 100);
@@ -58,7 +58,7 @@ TEST(Beep98, BeepOffRunsThePhaseGateOffFreezesIt) {
 TEST(Beep98, SameDividerTwiceChangesNothingAndZeroCountsAs65536) {
   pcmtest::UseOutputRate();
   ssBEEP98 beep;
-  beep.Init(ssBEEP98::kDefaultClock, 0);
+  beep.Init(ssBEEP98::kDefaultClock, pcmtest::kRate, 0);
   beep.SetBeepOff(0);
   beep.SetDivider(1229);
   ssChannelInfo& info = *beep.GetChannelInfo(0);
@@ -80,8 +80,8 @@ TEST(Beep98, SameDividerTwiceChangesNothingAndZeroCountsAs65536) {
 TEST(Beep98, Names) {
   pcmtest::UseOutputRate();
   ssBEEP98 pc98, at;
-  pc98.Init(ssBEEP98::kDefaultClock, 0);
-  at.Init(1193182, 1);
+  pc98.Init(ssBEEP98::kDefaultClock, pcmtest::kRate, 0);
+  at.Init(1193182, pcmtest::kRate, 1);
   EXPECT_EQ(pc98.GetName(), "uPD8253C BEEP #0");
   EXPECT_EQ(at.GetName(), "I8253 BEEP #0");
 }

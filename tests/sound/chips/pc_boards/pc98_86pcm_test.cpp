@@ -30,7 +30,7 @@ class Pcm86 : public ::testing::Test {
 
 TEST_F(Pcm86, VolumeWrites) {
   ss86PCM pcm(0);
-  pcm.Init();
+  pcm.Init(pcmtest::kRate);
   const struct {
     uint8_t data;
     int multiplier;
@@ -43,7 +43,7 @@ TEST_F(Pcm86, VolumeWrites) {
 
 TEST_F(Pcm86, FifoStatusAndOverflow) {
   ss86PCM pcm(0);
-  pcm.Init();
+  pcm.Init(pcmtest::kRate);
   EXPECT_EQ(pcm.Read(6), 0x41);
   EXPECT_EQ(pcm.Read(6), 0x40);
   for (int i = 0; i < ss86PCM::kFifoSize; ++i) pcm.Write(kData, uint8_t(i));
@@ -63,7 +63,7 @@ TEST_F(Pcm86, FifoStatusAndOverflow) {
 
 TEST_F(Pcm86, DacWriteWithThresholdSelectSetsOnlyTheThreshold) {
   ss86PCM pcm(0);
-  pcm.Init();
+  pcm.Init(pcmtest::kRate);
   pcm.Write(kControl, 0x20);
   pcm.Write(kDac, 0x05);
   EXPECT_EQ(pcm.GetThreshold(), 5 * 128 + 128);
@@ -111,7 +111,7 @@ TEST_F(Pcm86, StereoSineComesOutAtItsFrequencyThroughBothConverters) {
   } cases[] = {{0, 44100.0}, {3, 16537.5}};
   for (const auto& c : cases) {
     ss86PCM pcm(0);
-    pcm.Init();
+    pcm.Init(pcmtest::kRate);
     const auto f = PlaySines(pcm, c.code, c.rate, 1000.0, 2500.0, 70000);
     const std::vector<double> l(f.left.begin(), f.left.end()), r(f.right.begin(), f.right.end());
     EXPECT_NEAR(sigtest::PeakFrequency(l, pcmtest::kRate), 1000.0, 1.0) << c.code;
@@ -123,7 +123,7 @@ TEST_F(Pcm86, StereoSineComesOutAtItsFrequencyThroughBothConverters) {
 TEST_F(Pcm86, EightBitMonoGoesToOneSide) {
   for (const bool left : {true, false}) {
     ss86PCM pcm(0);
-    pcm.Init();
+    pcm.Init(pcmtest::kRate);
     pcm.Write(kVolume, 0xA0);
     pcm.Write(kDac, left ? 0x60 : 0x50);
     for (int i = 0; i < 2000; ++i) pcm.Write(kData, uint8_t(i & 0x40 ? 0x40 : 0xC0));
@@ -136,7 +136,7 @@ TEST_F(Pcm86, EightBitMonoGoesToOneSide) {
 
 TEST_F(Pcm86, EmptyFifoWhilePlayingIsSilence) {
   ss86PCM pcm(0);
-  pcm.Init();
+  pcm.Init(pcmtest::kRate);
   pcm.Write(kVolume, 0xA0);
   for (int i = 0; i < 400; ++i) pcm.Write(kData, 0x40);  // 100 stereo frames
   pcm.Write(kControl, 0x80);
@@ -151,8 +151,8 @@ TEST_F(Pcm86, EmptyFifoWhilePlayingIsSilence) {
 
 TEST_F(Pcm86, MutedChipDrainsTheFifoAtTheSamePace) {
   ss86PCM heard(0), muted(0);
-  heard.Init();
-  muted.Init();
+  heard.Init(pcmtest::kRate);
+  muted.Init(pcmtest::kRate);
   const auto a = PlaySines(heard, 3, 16537.5, 700, 700, 7350);
   const auto b = PlaySines(muted, 3, 16537.5, 700, 700, 7350, true);
   EXPECT_EQ(heard.GetFifoCount(), muted.GetFifoCount());
@@ -193,7 +193,7 @@ TEST_F(Pcm86, InterruptTimerReachesTheHostOnlyWhileTheFlagIsSet) {
         [&]() -> ssSoundDriver* {
           d = new HostDriver;
           d->pcm = std::make_unique<ss86PCM>(7);
-          d->pcm->Init();
+          d->pcm->Init(pcmtest::kRate);
           return d;
         },
         nullptr);

@@ -22,7 +22,7 @@ void Reg(ssSAA1099& chip, uint8_t r, uint8_t v) {
 TEST(Saa1099, AllChannelsEnableClearIsSilent) {
   pcmtest::UseOutputRate();
   ssSAA1099 chip;
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   Reg(chip, 0x00, 0xFF);
   Reg(chip, 0x14, 0x01);
   EXPECT_EQ(chip.GetChannelInfo(0)->status, 255);
@@ -40,7 +40,7 @@ TEST(Saa1099, ChannelPitchFollowsOctaveAndFrequency) {
   } cases[] = {{0, 3, 0}, {1, 4, 200}, {5, 2, 255}};
   for (const auto& c : cases) {
     ssSAA1099 chip;
-    ASSERT_TRUE(chip.Init(kClock));
+    ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
     Reg(chip, uint8_t(c.channel), 0x88);
     Reg(chip, uint8_t(0x08 + c.channel), c.frequency);
     Reg(chip, uint8_t(0x10 + c.channel / 2), uint8_t((c.channel & 1) ? c.octave << 4 : c.octave));
@@ -57,7 +57,7 @@ TEST(Saa1099, ChannelPitchFollowsOctaveAndFrequency) {
 TEST(Saa1099, ExternalEnvelopeStepsOnAddressWritesAndRepeatsFromStep32) {
   pcmtest::UseOutputRate();
   ssSAA1099 chip;
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   Reg(chip, 0x18, 0x80 | 0x20 | (3 << 1));  // enabled, external clock, repeated decay
   EXPECT_EQ(chip.GetEnvelope(0).step, 0);
   chip.WriteAddress(0x18);
@@ -76,7 +76,7 @@ TEST(Saa1099, ExternalEnvelopeStepsOnAddressWritesAndRepeatsFromStep32) {
 TEST(Saa1099, ThreeBitEnvelopeLevelsAreEvenAndReverseMirrorsTheRight) {
   pcmtest::UseOutputRate();
   ssSAA1099 chip;
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   Reg(chip, 0x19, 0x80 | 0x20 | 0x10 | (7 << 1) | 1);  // 3-bit, repeated attack, right reversed
   std::set<int> left;
   for (int k = 0; k < 64; ++k) {
@@ -92,7 +92,7 @@ TEST(Saa1099, ThreeBitEnvelopeLevelsAreEvenAndReverseMirrorsTheRight) {
 TEST(Saa1099, NoiseAndSquareBothHighAddHalf) {
   pcmtest::UseOutputRate();
   ssSAA1099 chip;
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   Reg(chip, 0x00, 0x0F);  // left only, full
   Reg(chip, 0x08, 0x80);
   Reg(chip, 0x14, 0x01);

@@ -21,7 +21,7 @@ struct PcePsgTest : ::testing::Test {
 
   void SetUp() override {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-    psg.Init(kClock);
+    psg.Init(kClock, kRate);
   }
   void Select(int c) { psg.Write(0, uint8_t(c)); }
   void Period(int c, int period) {
@@ -64,7 +64,7 @@ TEST_F(PcePsgTest, PeriodPairsSetThePhaseRate) {
     int period;
   } cases[] = {{0, 4096}, {1, 0}, {2, 2}, {254, 254}, {0xFFF, 0xFFF}};
   for (const Case& k : cases) {
-    psg.Init(kClock);
+    psg.Init(kClock, kRate);
     Period(0, k.pair);
     Key(0);
     EXPECT_EQ(psg.GetPeriod(0), k.period) << k.pair;
@@ -111,7 +111,7 @@ TEST_F(PcePsgTest, SelectValuesWrapToTheLastTwoChannels) {
 // A channel whose waveform was never written holds 16 in every step.
 TEST_F(PcePsgTest, UnwrittenWaveformIsConstantSixteen) {
   for (int volume : {31, 26, 1}) {
-    psg.Init(kClock);
+    psg.Init(kClock, kRate);
     Period(2, 100);
     Key(2, volume);
     const int t = psg.GetVolumeTable(31 - volume);
@@ -174,7 +174,7 @@ TEST_F(PcePsgTest, NoiseRateFollowsTheLowFiveBits) {
   } cases[] = {{0x9F, uint32_t(step / 64)}, {0x80, uint32_t(step / 31 / 64)}, {0x8F, uint32_t(step / 16 / 64)}};
   for (const Case& k : cases) {
     for (int c : {4, 5}) {
-      psg.Init(kClock);
+      psg.Init(kClock, kRate);
       Key(c);
       Select(c);
       psg.Write(7, k.reg);
@@ -185,7 +185,7 @@ TEST_F(PcePsgTest, NoiseRateFollowsTheLowFiveBits) {
     }
   }
   // Channels 1-4 have no noise generator.
-  psg.Init(kClock);
+  psg.Init(kClock, kRate);
   Key(0);
   Select(0);
   psg.Write(7, 0x9F);
@@ -214,7 +214,7 @@ TEST_F(PcePsgTest, LfoSilencesChannel2AndModulatesChannel1) {
   EXPECT_LT(moved, 1000u * uint32_t(psg.GetStep() / 184));
 
   // Depth 3 with an unwritten channel 2 (16 everywhere): period + 256.
-  psg.Init(kClock);
+  psg.Init(kClock, kRate);
   Period(0, 200);
   Key(0);
   Period(1, 300);
@@ -272,7 +272,7 @@ TEST_F(PcePsgTest, ReadMirrorAndInitKeepTheRegisters) {
   EXPECT_EQ(psg.Read(8), 0x44);
   EXPECT_EQ(psg.Read(2), 0x21);
   EXPECT_EQ(psg.Read(10), 0xFF);
-  psg.Init(kClock);
+  psg.Init(kClock, kRate);
   EXPECT_EQ(psg.GetSelected(), 3);
   EXPECT_EQ(psg.Read(8), 0x44);
   uint8_t b = 0;

@@ -27,7 +27,7 @@ class PokeyChip : public ::testing::Test {
 
 TEST_F(PokeyChip, ToneShowsItsNoteAndLevelAndSoundsAtHalfTheDividerRate) {
   ssPokey chip(0, 0);
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   chip.Write(POKEY_AUDCTL, 0x00);
   chip.Write(POKEY_AUDF1, 0x20);
   chip.Write(POKEY_AUDC1, 0xA8);
@@ -45,7 +45,7 @@ TEST_F(PokeyChip, ToneShowsItsNoteAndLevelAndSoundsAtHalfTheDividerRate) {
 
 TEST_F(PokeyChip, DisplayFollowsJoinsClocksAndFilters) {
   ssPokey chip(0, 0);
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   const struct {
     uint8_t audctl;
     int channel;
@@ -71,7 +71,7 @@ TEST_F(PokeyChip, DisplayFollowsJoinsClocksAndFilters) {
   }
   // Channel 0 shows silent while channel 2 clocks its filter.
   ssPokey filtered(0, 0);
-  ASSERT_TRUE(filtered.Init(kClock));
+  ASSERT_TRUE(filtered.Init(kClock, pcmtest::kRate));
   filtered.Write(POKEY_AUDCTL, POKEY_HIPASS_1_BY_3);
   filtered.Write(POKEY_AUDF1, 0x20);
   filtered.Write(POKEY_AUDC1, 0xAF);
@@ -80,7 +80,7 @@ TEST_F(PokeyChip, DisplayFollowsJoinsClocksAndFilters) {
 
 TEST_F(PokeyChip, ControlRegistersChangeOnlyTheMirrorAndTheCore) {
   ssPokey chip(0, 0);
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate));
   chip.Write(POKEY_AUDCTL, 0x40);
   chip.Write(POKEY_SKCTL, 0x03);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(chip.GetChannelInfo(c)->status, 0);
@@ -92,8 +92,8 @@ TEST_F(PokeyChip, ControlRegistersChangeOnlyTheMirrorAndTheCore) {
 
 TEST_F(PokeyChip, LabelsOutputModesAndIndependentChips) {
   ssPokey first(0, 0), second(2, 1);
-  ASSERT_TRUE(first.Init(kClock, SS_OUTPUT_MONO32_LEFT));
-  ASSERT_TRUE(second.Init(kClock));
+  ASSERT_TRUE(first.Init(kClock, pcmtest::kRate, SS_OUTPUT_MONO32_LEFT));
+  ASSERT_TRUE(second.Init(kClock, pcmtest::kRate));
   EXPECT_STREQ(first.GetChannelInfo(0)->name, "137430 Ch1");
   EXPECT_STREQ(first.GetChannelInfo(3)->name, "137430 Ch4");
   EXPECT_STREQ(second.GetChannelInfo(0)->name, "C012294 Ch5");

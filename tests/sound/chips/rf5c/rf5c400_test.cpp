@@ -23,7 +23,7 @@ struct Konami {
   Konami() {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
     chip = std::make_unique<ssRF5C400>();
-    ok = chip->Init(kClock, rom.data(), uint32_t(rom.size() * 2));
+    ok = chip->Init(kClock, 44100, rom.data(), uint32_t(rom.size() * 2));
   }
   void Render(std::vector<int32_t>& left, std::vector<int32_t>& right, unsigned frames) {
     left.assign(frames, 0x5555);

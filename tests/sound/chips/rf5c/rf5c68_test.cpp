@@ -22,7 +22,7 @@ class RF5C68 : public ::testing::Test {
  protected:
   void SetUp() override {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-    ASSERT_TRUE(chip_.Init(kClock));
+    ASSERT_TRUE(chip_.Init(kClock, kRate));
   }
   // Points register writes at voice v (voice-select mode, sound on).
   void Select(int v) {

@@ -25,7 +25,7 @@ struct Board {
   explicit Board(int rate, scsp_irq_fn irq = nullptr) {
     ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
     chip = std::make_unique<ssSCSP>();
-    ok = chip->Init(kClock, ram.data(), kRamBytes, irq);
+    ok = chip->Init(kClock, rate, ram.data(), kRamBytes, irq);
   }
   // Slot 0 plays the RAM from 0 in a forward loop, direct to both sides, so
   // chip sample n is RAM word n.
@@ -201,7 +201,7 @@ TEST(SCSP, InitAgainStartsAFreshCoreOnTheSameInstance) {
   Board b(44100);
   b.PlayRamp();
   b.Render(10);
-  ASSERT_TRUE(b.chip->Init(kClock, b.ram.data(), kRamBytes, nullptr));
+  ASSERT_TRUE(b.chip->Init(kClock, 44100, b.ram.data(), kRamBytes, nullptr));
   EXPECT_EQ(b.chip->GetInstance(), 0);
   EXPECT_EQ(b.chip->GetToken(), chip_token(CHIP_TYPE_SCSP, 0));
   EXPECT_FALSE(b.Core()->slots[0].active);
@@ -234,7 +234,7 @@ TEST(SCSP, InterruptsReachTheDriversCallback) {
 TEST(SCSP, BigEndianRamIsReadHighByteFirst) {
   Board b(44100);
   b.chip->SetBigEndianRam(true);
-  ASSERT_TRUE(b.chip->Init(kClock, b.ram.data(), kRamBytes, nullptr)) << "the order is kept across Init";
+  ASSERT_TRUE(b.chip->Init(kClock, 44100, b.ram.data(), kRamBytes, nullptr)) << "the order is kept across Init";
   auto* bytes = reinterpret_cast<uint8_t*>(b.ram.data());
   const int16_t words[] = {0x1234, -0x2000, 0x0102, 0x7F00};
   for (size_t i = 0; i < 4; ++i) {

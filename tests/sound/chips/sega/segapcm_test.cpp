@@ -22,7 +22,7 @@ std::unique_ptr<ssSEGAPCM> Make(int type, const std::vector<uint8_t>& rom, int b
                                 int bank_size = kBank) {
   playertest::UseOutputRate();
   auto chip = std::make_unique<ssSEGAPCM>(type);
-  EXPECT_TRUE(chip->Init(kClock, bank_size, bank_mask, rom.data(), rom.size()));
+  EXPECT_TRUE(chip->Init(kClock, playertest::kRate, bank_size, bank_mask, rom.data(), rom.size()));
   return chip;
 }
 

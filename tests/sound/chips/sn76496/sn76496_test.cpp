@@ -27,9 +27,9 @@ class SN76496 : public ::testing::Test {
   void SetUp() override { UseOutputRate(); }
   void TearDown() override { ssSetDirectDeviceManager(nullptr); }
 
-  static std::unique_ptr<ssSN76496> Make(int variant, uint32_t clock = kNtscClock) {
+  static std::unique_ptr<ssSN76496> Make(int variant, uint32_t clock = kNtscClock, int rate = kRate) {
     auto chip = std::make_unique<ssSN76496>(variant);
-    EXPECT_TRUE(chip->Init(clock));
+    EXPECT_TRUE(chip->Init(clock, rate));
     return chip;
   }
   // Tone channel c (0-2) to period n.
@@ -350,7 +350,7 @@ TEST_F(SN76496, LongSliceMatchesShortSlices) {
     Att(chip, 3, 1);
   };
   UseOutputRate(192000);
-  auto one = Make(2, 500000), many = Make(2, 500000);
+  auto one = Make(2, 500000, 192000), many = Make(2, 500000, 192000);
   setup(*one);
   setup(*many);
   constexpr unsigned kFrames = 192000;  // one second in a single slice
@@ -396,7 +396,7 @@ TEST_F(SN76496, ChannelViewFollowsWrites) {
                {6, "NCR8496 TONE 1 "}, {9, "SN76496 TONE 1 "}};
   for (const Name& n : names) {
     ssSN76496 c(n.variant);
-    c.Init(kNtscClock);
+    c.Init(kNtscClock, kRate);
     EXPECT_STREQ(c.GetChannelInfo(0)->name, n.tone1);
   }
 }
@@ -469,7 +469,7 @@ TEST_F(SN76496RealChip, TakesTheFirstDeviceKindInOrder) {
     EXPECT_EQ(third->GetDirectDevice(), nullptr);
     EXPECT_STREQ(third->GetChannelInfo(0)->name, "SN76496 TONE 1 ");
     // A second Init keeps the device it has.
-    first->Init(kNtscClock);
+    first->Init(kNtscClock, kRate);
     EXPECT_EQ(first->GetDirectDevice(), sn89);
   }
   EXPECT_EQ(manager_.released, 2);

@@ -103,7 +103,7 @@ class Upd7759 : public ::testing::Test {
   void SetUp() override { ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate; }
   static std::unique_ptr<ssuPD7759> MakeStandalone(const SampleRom& rom) {
     auto chip = std::make_unique<ssuPD7759>(ssuPD7759::kStandalone);
-    chip->Init(kClock, rom.bytes.data(), rom.bytes.size());
+    chip->Init(kClock, kRate, rom.bytes.data(), rom.bytes.size());
     return chip;
   }
 };
@@ -113,7 +113,7 @@ TEST_F(Upd7759, StartNeedsARisingEdgeAndBusyFollowsPlayback) {
   SampleRom rom;
   rom.SetSample(0, Concat({{kBlock256}, e.bytes, {0x00}}));
   ssuPD7759 chip(ssuPD7759::kStandalone);
-  chip.Init(kClock, rom.bytes.data(), rom.bytes.size());
+  chip.Init(kClock, kRate, rom.bytes.data(), rom.bytes.size());
   EXPECT_EQ(chip.GetOutputFormat(0), SS_OUTPUT_STEREO16);
   EXPECT_STREQ(chip.GetChannelInfo(5)->name, "uPD7759");
   EXPECT_EQ(chip.ReadBusy(), 1);
@@ -222,7 +222,7 @@ TEST_F(Upd7759, SlaveModeFedFromTheDataRequestsRendersTheSameSamples) {
   std::deque<uint8_t> feed = {0xFF, 0x00, 0x01, 0x00};
   feed.insert(feed.end(), rom.bytes.begin() + 0x200, rom.bytes.begin() + 0x200 + 1 + body.size());
   ssuPD7759 slave(ssuPD7759::kSlave);
-  slave.Init(kClock, nullptr, 0);
+  slave.Init(kClock, kRate, nullptr, 0);
   int requests = 0;
   slave.SetDrqCallback([&](int flag) {
     if (!flag) return;
@@ -270,7 +270,7 @@ TEST_F(Upd7759, ReadsOutsideTheRomGiveZero) {
   rom[0x239] = kBlock256;                  // 128 bytes of data would run to 0x2BA
   std::fill(rom.begin() + 0x23A, rom.end(), 0x77);
   ssuPD7759 chip(ssuPD7759::kStandalone);
-  chip.Init(kClock, rom.data(), rom.size());
+  chip.Init(kClock, kRate, rom.data(), rom.size());
   Start(chip, 0);
   EXPECT_EQ(Render(chip, 400), std::vector<int16_t>(400, 0));
 

@@ -67,7 +67,7 @@ class Vlm5030 : public ::testing::Test {
   std::unique_ptr<ssVLM5030> Make(const std::vector<uint8_t>& rom) {
     rom_ = rom;
     auto chip = std::make_unique<ssVLM5030>();
-    chip->Init(kClock, rom_.data(), rom_.size());
+    chip->Init(kClock, kRate, rom_.data(), rom_.size());
     return chip;
   }
   // Clocks until the address moves; answers the chip samples it took.
@@ -211,7 +211,7 @@ TEST_F(Vlm5030, PitchIndexZeroStaysUnvoicedWithAnOffset) {
   auto a = Make(rom_);
   std::vector<uint8_t> rom_b = rom_;
   ssVLM5030 b;
-  b.Init(kClock, rom_b.data(), rom_b.size());
+  b.Init(kClock, kRate, rom_b.data(), rom_b.size());
   Speak(*a, 0);
   Speak(b, 0);
   std::vector<double> wa, wb;
@@ -253,7 +253,7 @@ TEST_F(Vlm5030, VoicedFrameSoundsAtChipRateOverThePitchPeriod) {
   frames.push_back({kEnd});
   std::vector<uint8_t> rom = Rom(frames);
   ssVLM5030 chip;
-  chip.Init(3579545, rom.data(), rom.size());
+  chip.Init(3579545, 44100, rom.data(), rom.size());
   Speak(chip, 0);
   const std::vector<double> out = Render(chip, 90000);
   const std::vector<double> tone(out.begin() + 8192, out.end());

@@ -41,7 +41,7 @@ class Ymz280bChip : public ::testing::Test {
 
 TEST_F(Ymz280bChip, ChannelViewFollowsRegisterWrites) {
   ssYMZ280B chip;
-  ASSERT_TRUE(chip.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   EXPECT_STREQ(chip.GetChannelInfo(0)->name, "YMZ280B #0");
   EXPECT_STREQ(chip.GetChannelInfo(7)->name, "YMZ280B #7");
   EXPECT_EQ(chip.GetChannelInfo(8), nullptr);
@@ -74,7 +74,7 @@ TEST_F(Ymz280bChip, ChannelViewFollowsRegisterWrites) {
 
 TEST_F(Ymz280bChip, AddressRegistersChangeOnlyTheMirrorAndDumpIsBounded) {
   ssYMZ280B chip;
-  ASSERT_TRUE(chip.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   const ssChannelInfo before = *chip.GetChannelInfo(0);
   Reg(chip, 0x20, 0x12);
   EXPECT_EQ(chip.GetMirror(0x20), 0x12);
@@ -95,12 +95,12 @@ TEST_F(Ymz280bChip, ThirdChipIsRefusedWithoutStartingACore) {
   auto a = std::make_unique<ssYMZ280B>();
   auto b = std::make_unique<ssYMZ280B>();
   ssYMZ280B c;
-  ASSERT_TRUE(a->Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
-  ASSERT_TRUE(b->Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(a->Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(b->Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   EXPECT_EQ(a->GetSlot(), 0);
   EXPECT_EQ(b->GetSlot(), 1);
   const size_t blocks = chip_mem_block_count(CHIP_TYPE_YMZ280B);
-  EXPECT_FALSE(c.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  EXPECT_FALSE(c.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   EXPECT_EQ(c.GetSlot(), -1);
   EXPECT_EQ(c.GetToken(), nullptr);
   EXPECT_EQ(chip_mem_block_count(CHIP_TYPE_YMZ280B), blocks);
@@ -112,15 +112,15 @@ TEST_F(Ymz280bChip, ThirdChipIsRefusedWithoutStartingACore) {
   PlayVoice0(*b);
   a.reset();
   ssYMZ280B d;
-  ASSERT_TRUE(d.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(d.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   EXPECT_EQ(d.GetSlot(), 0);
   EXPECT_EQ(pcmtest::RenderSplit32(*b, 64).left[63], 255 * 0x4000 / 256);
 }
 
 TEST_F(Ymz280bChip, EachChipDrivesItsOwnCore) {
   ssYMZ280B first, second;
-  ASSERT_TRUE(first.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
-  ASSERT_TRUE(second.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(first.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(second.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
   PlayVoice0(second);
   const auto one = pcmtest::RenderSplit32(first, 64);
   const auto two = pcmtest::RenderSplit32(second, 64);
@@ -137,8 +137,8 @@ void irq(int state) { g_irq_level = state; }
 
 TEST_F(Ymz280bChip, StatusReadComesFromTheChipsCore) {
   ssYMZ280B other, chip;
-  ASSERT_TRUE(other.Init(kClock, rom_.data(), uint32_t(rom_.size()), nullptr));
-  ASSERT_TRUE(chip.Init(kClock, rom_.data(), 0x100, &irq));
+  ASSERT_TRUE(other.Init(kClock, pcmtest::kRate, rom_.data(), uint32_t(rom_.size()), nullptr));
+  ASSERT_TRUE(chip.Init(kClock, pcmtest::kRate, rom_.data(), 0x100, &irq));
   Reg(chip, 0xFE, 0x01);
   Reg(chip, 0xFF, 0x90);
   Reg(chip, 0x63, 0x40);  // stop after 64 bytes

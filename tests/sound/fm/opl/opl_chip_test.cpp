@@ -19,14 +19,14 @@ namespace {
 std::unique_ptr<ssYM3526> MakeOpl() {
   UseOutputRate();
   auto chip = std::make_unique<ssYM3526>(kTimerA, kTimerB);
-  EXPECT_TRUE(chip->Init(kClock));
+  EXPECT_TRUE(chip->Init(kClock, kRate));
   return chip;
 }
 
 std::unique_ptr<ssYM3812> MakeOpl2(int side = 0) {
   UseOutputRate();
   auto chip = std::make_unique<ssYM3812>(kTimerA, kTimerB, side);
-  EXPECT_TRUE(chip->Init(kClock, 0));
+  EXPECT_TRUE(chip->Init(kClock, kRate, 0));
   return chip;
 }
 
@@ -43,7 +43,7 @@ struct OplTimers : ::testing::Test {
         [&]() -> ssSoundDriver* {
           d = new TimerDriver;
           auto* chip = new ssYM3812(kTimerA, kTimerB, 0);
-          chip->Init(kClock, 0);
+          chip->Init(kClock, kRate, 0);
           chip->SetIrqTarget(d, kRelease);
           d->chip.reset(chip);
           return d;
@@ -62,7 +62,7 @@ TEST_F(OplTimers, ConstructorArmsBothTimersAtTheirInitialPeriods) {
   EXPECT_TRUE(chip.GetTimerA()->enabled);
   EXPECT_TRUE(chip.GetTimerB()->enabled);
   // Init leaves them running; the first control write reports both stopped.
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, kRate));
   EXPECT_TRUE(chip.GetTimerA()->enabled);
   Reg(chip, 0x04, 0x00);
   EXPECT_FALSE(chip.GetTimerA()->enabled);
@@ -258,7 +258,7 @@ TEST(OplChipView, CarrierLevelsMoveTheMetersAndModulatorsDoNot) {
   UseOutputRate();
   for (const Case& c : cases) {
     ssYM3812 chip(kTimerA, kTimerB, 4);  // left side only
-    ASSERT_TRUE(chip.Init(kClock, 0));
+    ASSERT_TRUE(chip.Init(kClock, kRate, 0));
     std::vector<uint8_t> before;
     for (int i = 0; i < 14; ++i) before.push_back(chip.GetChannelInfo(i)->levels[0]);
     Reg(chip, c.reg, 0x90 | 0x10);  // KSL bits ignored, TL 16: level 127 - 32

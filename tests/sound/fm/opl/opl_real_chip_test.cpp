@@ -20,7 +20,7 @@ struct OplRealChip : RealHardware {
   std::unique_ptr<ssYM3812> StreamChip() {
     stream.present_kinds = SS_REAL_OPL3;
     auto chip = std::make_unique<ssYM3812>(kTimerA, kTimerB, 0);
-    EXPECT_TRUE(chip->Init(kClock, 1));
+    EXPECT_TRUE(chip->Init(kClock, kRate, 1));
     stream.writes.clear();
     return chip;
   }
@@ -30,7 +30,7 @@ TEST_F(OplRealChip, StreamModuleRunsAtFourTimesTheClockAndIsGivenBack) {
   stream.present_kinds = SS_REAL_OPL3;
   {
     ssYM3812 chip(kTimerA, kTimerB, 0);
-    ASSERT_TRUE(chip.Init(kClock, 3));  // module index 2
+    ASSERT_TRUE(chip.Init(kClock, kRate, 3));  // module index 2
     EXPECT_TRUE(chip.IsStreamBound());
     ASSERT_EQ(stream.calls.size(), 2u);
     EXPECT_EQ(stream.calls[0].op, "select-opl-clock");
@@ -53,11 +53,11 @@ TEST_F(OplRealChip, StreamModuleRunsAtFourTimesTheClockAndIsGivenBack) {
 TEST_F(OplRealChip, NoModuleWithoutARealChipNumberOrAnAnswer) {
   stream.present_kinds = SS_REAL_OPL3;
   ssYM3812 none(kTimerA, kTimerB, 0);
-  ASSERT_TRUE(none.Init(kClock, 0));
+  ASSERT_TRUE(none.Init(kClock, kRate, 0));
   EXPECT_FALSE(none.HasRealChip());
   stream.present_kinds = 0;
   ssYM3526 absent(kTimerA, kTimerB);
-  ASSERT_TRUE(absent.Init(kClock));
+  ASSERT_TRUE(absent.Init(kClock, kRate));
   EXPECT_FALSE(absent.HasRealChip());
   Reg(absent, 0xB0, 0x30);
   EXPECT_TRUE(stream.writes.empty());
@@ -187,11 +187,11 @@ TEST_F(OplRealChip, DirectDeviceKindsAreAskedInOrder) {
     std::unique_ptr<ssOPLChip> chip;
     if (c.opl2) {
       auto* p = new ssYM3812(kTimerA, kTimerB, 0);
-      p->Init(kClock, 0);
+      p->Init(kClock, kRate, 0);
       chip.reset(p);
     } else {
       auto* p = new ssYM3526(kTimerA, kTimerB);
-      p->Init(kClock);
+      p->Init(kClock, kRate);
       chip.reset(p);
     }
     EXPECT_EQ(devices.asked, c.asked) << c.opl2;
@@ -203,7 +203,7 @@ TEST_F(OplRealChip, AnOpl3DeviceIsPutInOpl2ModeAndGetsEveryWrite) {
   ssRecordingDirectDevice* opl3 = devices.AddDevice(SS_DEV_YMF262, 4 * kClock);
   {
     ssYM3526 chip(kTimerA, kTimerB);
-    ASSERT_TRUE(chip.Init(kClock));
+    ASSERT_TRUE(chip.Init(kClock, kRate));
     ASSERT_EQ(chip.GetDirectDevice(), opl3);
     EXPECT_EQ(opl3->writes, (Writes{{0x105, 0x00}}));
     EXPECT_EQ(chip.GetChannelInfo(13)->real_chip, 1);
@@ -221,7 +221,7 @@ TEST_F(OplRealChip, TheFirstFreeKindIsTaken) {
   devices.AddDevice(SS_DEV_YM3812, kClock);
   ssRecordingDirectDevice* y8950 = devices.AddDevice(SS_DEV_Y8950, kClock);
   ssYM3526 chip(kTimerA, kTimerB);
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, kRate));
   EXPECT_EQ(chip.GetDirectDevice(), y8950);  // kind 15 comes before kind 8
 }
 

@@ -23,7 +23,7 @@ struct Y8950 : RealHardware {
 
   std::unique_ptr<ssY8950> Make(int side = 0) {
     auto chip = std::make_unique<ssY8950>(kTimerA, kTimerB, side);
-    EXPECT_TRUE(chip->Init(kClock, memory.data(), uint32_t(memory.size())));
+    EXPECT_TRUE(chip->Init(kClock, kRate, memory.data(), uint32_t(memory.size())));
     stream.writes.clear();
     return chip;
   }

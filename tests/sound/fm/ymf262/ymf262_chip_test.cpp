@@ -17,7 +17,7 @@ namespace {
 std::unique_ptr<ssYMF262> MakeOpl3(int model = 0) {
   UseOutputRate();
   auto chip = std::make_unique<ssYMF262>(kTimerA, kTimerB, model);
-  EXPECT_TRUE(chip->Init(kClock));
+  EXPECT_TRUE(chip->Init(kClock, kRate));
   return chip;
 }
 
@@ -30,7 +30,7 @@ struct Ymf262Task : ::testing::Test {
   static ChipDriver<ssYMF262>* Start() {
     return StartDriver<ssYMF262>([] {
       auto* chip = new ssYMF262(kTimerA, kTimerB);
-      chip->Init(kClock);
+      chip->Init(kClock, kRate);
       return chip;
     });
   }

@@ -24,7 +24,7 @@ struct Ymf262RealChip : opltest::RealHardware {
   std::unique_ptr<ssYMF262> StreamChip() {
     stream.present_kinds = SS_REAL_OPL3;
     auto chip = std::make_unique<ssYMF262>(kTimerA, kTimerB);
-    EXPECT_TRUE(chip->Init(kClock));
+    EXPECT_TRUE(chip->Init(kClock, 44100));
     stream.writes.clear();
     stream.calls.clear();
     return chip;
@@ -46,7 +46,7 @@ TEST_F(Ymf262RealChip, StreamModuleIsOpenedAtTheClockAndGivenBack) {
   stream.present_kinds = SS_REAL_OPL3;
   {
     ssYMF262 chip(kTimerA, kTimerB);
-    ASSERT_TRUE(chip.Init(kClock));
+    ASSERT_TRUE(chip.Init(kClock, 44100));
     EXPECT_TRUE(chip.IsStreamBound());
     ASSERT_EQ(stream.calls.size(), 3u);
     EXPECT_EQ(stream.calls[0].op, "open-chip");
@@ -139,7 +139,7 @@ TEST_F(Ymf262RealChip, RhythmVoicesAndJoinedPairsMuteTheirOwnOperators) {
 TEST_F(Ymf262RealChip, DirectDeviceTakesEveryRegisterByItsFullNumber) {
   ssRecordingDirectDevice* device = devices.AddDevice(SS_DEV_YMF262, kClock);
   ssYMF262 chip(kTimerA, kTimerB);
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, 44100));
   EXPECT_EQ(chip.GetDirectDevice(), device);
   EXPECT_FALSE(chip.IsStreamBound());
   EXPECT_EQ(devices.asked.front(), (std::pair<int, uint32_t>{SS_DEV_YMF262, kClock}));

@@ -66,12 +66,12 @@ Outputs RenderAll(ssYMF278B& chip, unsigned frames) {
 }
 
 // A driver whose Open makes an OPL4 on the sine ROM at the standard clock.
-ChipDriver<ssYMF278B>* StartOpl4() {
+ChipDriver<ssYMF278B>* StartOpl4(int rate = kRate) {
   static WaveRom rom;
   rom = SineRom();
-  return StartDriver<ssYMF278B>([] {
+  return StartDriver<ssYMF278B>([rate] {
     auto* chip = new ssYMF278B(kTimerA, kTimerB);
-    chip->Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size()));
+    chip->Init(kOpl4Clock, rate, rom.bytes.data(), uint32_t(rom.bytes.size()));
     return chip;
   });
 }
@@ -84,7 +84,7 @@ struct Ymf278bChip : ::testing::Test {
   void TearDown() override { ssSoundTask::DestroyInstance(); }
   std::unique_ptr<ssYMF278B> Make(WaveRom& rom) {
     auto chip = std::make_unique<ssYMF278B>(kTimerA, kTimerB);
-    EXPECT_TRUE(chip->Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size())));
+    EXPECT_TRUE(chip->Init(kOpl4Clock, kRate, rom.bytes.data(), uint32_t(rom.bytes.size())));
     return chip;
   }
 };
@@ -97,7 +97,7 @@ TEST_F(Ymf278bChip, WaveSamplePlaysAtTheChipRateThroughTheMixer) {
   for (int rate : {44100, 48000}) {
     ssSoundTask::DestroyInstance();
     UseOutputRate(rate);
-    auto* d = StartOpl4();
+    auto* d = StartOpl4(rate);
     ASSERT_NE(d, nullptr);
     ssYMF278B& chip = *d->chip;
     EnableOpl4(chip);
@@ -154,7 +154,7 @@ TEST_F(Ymf278bChip, FmPartRunsAtTheOpl3ClockAndHalfTheLevel) {
   EXPECT_EQ(chip->GetVolume(2, 0), 128);
   // Another clock scales the FM part with it.
   ssYMF278B other(kTimerA, kTimerB);
-  ASSERT_TRUE(other.Init(kOpl4Clock / 2, rom.bytes.data(), uint32_t(rom.bytes.size())));
+  ASSERT_TRUE(other.Init(kOpl4Clock / 2, kRate, rom.bytes.data(), uint32_t(rom.bytes.size())));
   EXPECT_EQ(other.GetFmPart()->GetClock(), 7159090u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(Ymf278bChip, AThirdChipFindsNoCoreAndStaysSilent) {
   EXPECT_EQ(second->GetInstance(), 1);
   EXPECT_NE(first->GetCore(), second->GetCore());
   ssYMF278B third(kTimerA, kTimerB);
-  EXPECT_FALSE(third.Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size())));
+  EXPECT_FALSE(third.Init(kOpl4Clock, kRate, rom.bytes.data(), uint32_t(rom.bytes.size())));
   EXPECT_EQ(third.GetCore(), nullptr);
   EnableOpl4(third);
   PlayWave(third, 0, 0, 1, 0);
@@ -278,7 +278,7 @@ TEST_F(Ymf278bChip, AThirdChipFindsNoCoreAndStaysSilent) {
   const auto still = RenderAll(*second, 512);
   EXPECT_GT(sigtest::PeakToPeak(std::vector<double>(still.left.begin(), still.left.end())), 1000.0);
   ssYMF278B again(kTimerA, kTimerB);
-  EXPECT_TRUE(again.Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size())));
+  EXPECT_TRUE(again.Init(kOpl4Clock, kRate, rom.bytes.data(), uint32_t(rom.bytes.size())));
   EXPECT_EQ(again.GetInstance(), 0);
 }
 
@@ -289,7 +289,7 @@ void RamWrite(uint32_t address, uint8_t data) { g_ram[address & 0xFFF] = data; }
 TEST_F(Ymf278bChip, MemoryFunctionsServeRegisterSix) {
   WaveRom rom = SineRom();
   ssYMF278B chip(kTimerA, kTimerB);
-  ASSERT_TRUE(chip.Init(kOpl4Clock, rom.bytes.data(), uint32_t(rom.bytes.size()), &RamWrite, &RamRead));
+  ASSERT_TRUE(chip.Init(kOpl4Clock, kRate, rom.bytes.data(), uint32_t(rom.bytes.size()), &RamWrite, &RamRead));
   EnableOpl4(chip);
   Pcm(chip, 0x03, 0x20);
   Pcm(chip, 0x04, 0x00);
