@@ -153,9 +153,27 @@ inline void dec_r_xy(z80_pair& xy) {
 
 // ---- Jumps, calls and returns --------------------------------------------------------
 
+// A jump to itself (the idle loop a program waits for its interrupts in)
+// changes nothing but the time and the refresh counter while nothing needs
+// the execute loop: the run's remaining turns are counted at once, one M1
+// and `op`'s cycles each, as HALT counts its NOPs. (JR $-2 behind a DD or FD
+// prefix lands on the JR itself, whose turns are the ones counted.)
+inline void idle_turns(uint8_t op) {
+  const int turn = cycles[Z80_TABLE_OP][op];
+  if (ctx.icount <= 0 || turn <= 0 || needs_attention(attention_mask())) return;
+  const int n = (ctx.icount + turn - 1) / turn;
+  ctx.r = static_cast<uint8_t>(ctx.r + n);
+  ctx.icount -= n * turn;
+  ctx.q_last = 0;  // the jump before the last turn wrote no flags
+  ctx.prev_pc = ctx.pc.w;
+}
 inline void jp() {
-  ctx.pc.w = arg16();
-  ctx.wz.w = ctx.pc.w;
+  const uint16_t nn = arg16();
+  // Unprefixed (its operand right after the opcode) and onto its own opcode.
+  const bool to_itself = nn == ctx.prev_pc && static_cast<uint16_t>(ctx.pc.w - 3) == nn;
+  ctx.pc.w = nn;
+  ctx.wz.w = nn;
+  if (to_itself) idle_turns(0xC3);
 }
 template <int C>
 inline void jp_cc() {
@@ -173,6 +191,7 @@ inline void jr() {
   const int8_t d = static_cast<int8_t>(arg8());
   ctx.pc.w = static_cast<uint16_t>(ctx.pc.w + d);
   ctx.wz.w = ctx.pc.w;
+  if (d == -2) idle_turns(0x18);
 }
 template <int C>
 inline void jr_cc(uint8_t op) {

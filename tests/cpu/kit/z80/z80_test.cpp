@@ -653,6 +653,49 @@ TEST_F(Z80, ZeroedCounterEndsExecuteAfterTheInstruction) {
   EXPECT_EQ(reg(Z80_PC), 3);
 }
 
+// A jump to itself (JR $, JP $, JR $ behind a prefix) spends a run as its
+// turns one at a time do: the same cycles, refresh counter and PC.
+TEST_F(Z80, JumpToItselfSpendsTheRunAsItsTurnsDo) {
+  struct jump_case {
+    const char* name;
+    std::initializer_list<uint8_t> code;  // at 0x100
+  };
+  const jump_case cases[] = {
+      {"JR $", {0x18, 0xFE}},
+      {"JP $", {0xC3, 0x00, 0x01}},
+      {"DD JR $-2 (then JR $)", {0xDD, 0x18, 0xFE}},
+      {"DD JP to its prefix", {0xDD, 0xC3, 0x00, 0x01}},
+  };
+  for (const jump_case& k : cases) {
+    for (int budget : {1, 12, 100, 9999}) {
+      auto run = [&](bool by_steps) {
+        fresh_core(&recording_ack);
+        b.load(0x100, k.code);
+        set_reg(Z80_PC, 0x100);
+        int spent = 0;
+        if (by_steps) {
+          while (spent < budget) spent += step();
+        } else {
+          spent = z80_execute(budget);
+        }
+        return std::vector<int64_t>{spent, reg(Z80_R), reg(Z80_PC)};
+      };
+      EXPECT_EQ(run(false), run(true)) << k.name << " for " << budget;
+    }
+  }
+  // An interrupt the loop waits for is still taken at the next call.
+  fresh_core(&recording_ack);
+  b.load(0x100, {0xFB, 0x18, 0xFE});  // EI; JR $
+  b.load(0x38, {0x18, 0xFE});         // IM 0/1 handler at 38h: JR $
+  set_reg(Z80_PC, 0x100);
+  set_reg(Z80_SP, 0x8000);
+  z80_execute(1000);
+  EXPECT_EQ(reg(Z80_PC), 0x101);
+  set_line(0, CPU_LINE_ASSERT);
+  z80_execute(1000);
+  EXPECT_EQ(reg(Z80_PC), 0x38);
+}
+
 // ---- Several processors ------------------------------------------------------------
 
 // A small program mixing memory, stack, flags and the alternate set; it loops
