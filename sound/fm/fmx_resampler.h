@@ -86,6 +86,52 @@ class ssFmxResampler {
     }
   }
 
+  // Area averages of `frames` output frames, run by run instead of frame by
+  // frame: each run the source gives adds to the frames it overlaps, and a
+  // frame ends where a run reaches its end. The sums equal Next's; only
+  // when a chip sample is shorter than a frame and the held sample ends
+  // within the first frame (as after Start, and after every render).
+  bool CanAverageRuns() const {
+    return interpolation_ && step_ < 65536 && uint32_t(chip_time_ - output_time_) < step_;
+  }
+  template <class Source, class Emit>
+  void AverageRuns(unsigned first, unsigned frames, Source& source, Emit& emit) {
+    int64_t value[N];
+    for (int k = 0; k < N; ++k) value[k] = current_[k];
+    // The held run's time past the frame's start.
+    int64_t left = int32_t(chip_time_ - output_time_);
+    uint32_t chip_time = chip_time_;
+    for (unsigned i = 0; i < frames; ++i) {
+      int64_t s[N];
+      if (left >= 65536) {
+        for (int k = 0; k < N; ++k) s[k] = value[k];
+        left -= 65536;
+      } else {
+        for (int k = 0; k < N; ++k) s[k] = left * value[k];
+        int64_t rem = 65536 - left;
+        for (;;) {
+          const int32_t* v;
+          const uint32_t n = source.Take(UINT32_MAX, v);
+          for (int k = 0; k < N; ++k) value[k] = v[k];
+          const int64_t span = int64_t(n) * step_;
+          chip_time += uint32_t(span);
+          if (span >= rem) {
+            for (int k = 0; k < N; ++k) s[k] += rem * value[k];
+            left = span - rem;
+            break;
+          }
+          for (int k = 0; k < N; ++k) s[k] += span * value[k];
+          rem -= span;
+        }
+        for (int k = 0; k < N; ++k) s[k] /= 65536;
+      }
+      emit(first + i, s);
+    }
+    chip_time_ = chip_time;
+    output_time_ += uint32_t(frames) * 65536u;
+    for (int k = 0; k < N; ++k) current_[k] = int32_t(value[k]);
+  }
+
  private:
   bool interpolation_ = true;
   uint32_t step_ = 65536;
@@ -101,7 +147,9 @@ void ssFmxRender(ssFmxResampler<N>& resampler, Host& host, unsigned frames, Emit
   for (unsigned done = 0; done < frames;) {
     const unsigned n = std::min(frames - done, ssFmxResampler<N>::kMaxFrames);
     typename Host::Frames source(host, resampler.ChipFramesFor(n));
-    if (resampler.Interpolation()) {
+    if (resampler.CanAverageRuns()) {
+      resampler.AverageRuns(done, n, source, emit);
+    } else if (resampler.Interpolation()) {
       for (unsigned i = 0; i < n; ++i) {
         int64_t s[N];
         resampler.template Next<true>(s, source);
