@@ -87,10 +87,10 @@ class ssFmxResampler {
   }
 
   // Area averages of `frames` output frames, run by run instead of frame by
-  // frame: each run the source gives adds to the frames it overlaps, and a
-  // frame ends where a run reaches its end. The sums equal Next's; only
-  // when a chip sample is shorter than a frame and the held sample ends
-  // within the first frame (as after Start, and after every render).
+  // frame: each run the source gives whole adds to the frames it overlaps,
+  // so the sums are Next's. Usable when a chip sample is shorter than a
+  // frame and the held sample reaches less than a sample's length into the
+  // next frame (as after Start and after every render).
   bool CanAverageRuns() const {
     return interpolation_ && step_ < 65536 && uint32_t(chip_time_ - output_time_) < step_;
   }
