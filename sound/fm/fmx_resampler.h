@@ -48,32 +48,88 @@ class ssFmxResampler {
   // source.Take(max, value) gives up to max samples equal to value[0..N).
   template <class Source>
   void Next(int64_t (&s)[N], Source& source) {
-    const int64_t w = interpolation_ ? std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536) : 0;
-    for (int k = 0; k < N; ++k) s[k] = w * current_[k];
+    if (interpolation_)
+      Next<true>(s, source);
+    else
+      Next<false>(s, source);
+  }
+  // The same with the interpolation fixed, for loops that branch on it once.
+  template <bool kInterpolation, class Source>
+  void Next(int64_t (&s)[N], Source& source) {
+    if constexpr (kInterpolation) {
+      const int64_t w = std::min<int64_t>(int32_t(chip_time_ - output_time_), 65536);
+      for (int k = 0; k < N; ++k) s[k] = w * current_[k];
+    }
     output_time_ += 65536;
     int64_t remaining = int32_t(output_time_ - chip_time_);
     if (remaining > 0) {
       // The samples that start before the frame ends.
-      uint32_t need = 1 + (uint32_t(remaining) - 1) / step_;
-      while (need > 0) {
+      const uint32_t need = 1 + (uint32_t(remaining) - 1) / step_;
+      for (uint32_t left = need; left > 0;) {
         const int32_t* value;
-        const uint32_t n = source.Take(need, value);
+        const uint32_t n = source.Take(left, value);
         std::copy(value, value + N, current_);
-        const int64_t span = int64_t(n) * step_;
-        if (interpolation_) {
+        if constexpr (kInterpolation) {
+          const int64_t span = int64_t(n) * step_;
           const int64_t part = std::min(span, remaining);
           for (int k = 0; k < N; ++k) s[k] += part * current_[k];
           remaining -= span;
         }
-        chip_time_ += uint32_t(span);
-        need -= n;
+        left -= n;
       }
+      chip_time_ += need * step_;
     }
-    if (interpolation_) {
+    if constexpr (kInterpolation) {
       for (int k = 0; k < N; ++k) s[k] /= 65536;
     } else {
       for (int k = 0; k < N; ++k) s[k] = current_[k];
     }
+  }
+
+  // Area averages of `frames` output frames, run by run instead of frame by
+  // frame: each run the source gives whole adds to the frames it overlaps,
+  // so the sums are Next's. Usable when a chip sample is shorter than a
+  // frame and the held sample reaches less than a sample's length into the
+  // next frame (as after Start and after every render).
+  bool CanAverageRuns() const {
+    return interpolation_ && step_ < 65536 && uint32_t(chip_time_ - output_time_) < step_;
+  }
+  template <class Source, class Emit>
+  void AverageRuns(unsigned first, unsigned frames, Source& source, Emit& emit) {
+    int64_t value[N];
+    for (int k = 0; k < N; ++k) value[k] = current_[k];
+    // The held run's time past the frame's start.
+    int64_t left = int32_t(chip_time_ - output_time_);
+    uint32_t chip_time = chip_time_;
+    for (unsigned i = 0; i < frames; ++i) {
+      int64_t s[N];
+      if (left >= 65536) {
+        for (int k = 0; k < N; ++k) s[k] = value[k];
+        left -= 65536;
+      } else {
+        for (int k = 0; k < N; ++k) s[k] = left * value[k];
+        int64_t rem = 65536 - left;
+        for (;;) {
+          const int32_t* v;
+          const uint32_t n = source.Take(UINT32_MAX, v);
+          for (int k = 0; k < N; ++k) value[k] = v[k];
+          const int64_t span = int64_t(n) * step_;
+          chip_time += uint32_t(span);
+          if (span >= rem) {
+            for (int k = 0; k < N; ++k) s[k] += rem * value[k];
+            left = span - rem;
+            break;
+          }
+          for (int k = 0; k < N; ++k) s[k] += span * value[k];
+          rem -= span;
+        }
+        for (int k = 0; k < N; ++k) s[k] /= 65536;
+      }
+      emit(first + i, s);
+    }
+    chip_time_ = chip_time;
+    output_time_ += uint32_t(frames) * 65536u;
+    for (int k = 0; k < N; ++k) current_[k] = int32_t(value[k]);
   }
 
  private:
@@ -91,10 +147,20 @@ void ssFmxRender(ssFmxResampler<N>& resampler, Host& host, unsigned frames, Emit
   for (unsigned done = 0; done < frames;) {
     const unsigned n = std::min(frames - done, ssFmxResampler<N>::kMaxFrames);
     typename Host::Frames source(host, resampler.ChipFramesFor(n));
-    for (unsigned i = 0; i < n; ++i) {
-      int64_t s[N];
-      resampler.Next(s, source);
-      emit(done + i, s);
+    if (resampler.CanAverageRuns()) {
+      resampler.AverageRuns(done, n, source, emit);
+    } else if (resampler.Interpolation()) {
+      for (unsigned i = 0; i < n; ++i) {
+        int64_t s[N];
+        resampler.template Next<true>(s, source);
+        emit(done + i, s);
+      }
+    } else {
+      for (unsigned i = 0; i < n; ++i) {
+        int64_t s[N];
+        resampler.template Next<false>(s, source);
+        emit(done + i, s);
+      }
     }
     done += n;
   }

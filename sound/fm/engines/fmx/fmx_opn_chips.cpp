@@ -123,21 +123,10 @@ uint32_t ym2203::GenerateRuns(fm_run<output_data>* runs, uint32_t max_runs, uint
     // in one go: the SSG's runs do not depend on the FM.
     max_runs = std::min(max_runs, kMaxRunBatch);
     const uint32_t per = m_outputs_per_fm_sample;
-    uint32_t n = 0;
-    uint32_t fm_samples = 0;
     // A run ends at the FM sample's end at the latest.
-    uint32_t into = frames_into_fm_sample(m_decimator.Index(), per);
-    while (frames > 0 && n < max_runs) {
-        if (into == per)
-            into = 0;
-        if (into == 0)
-            ++fm_samples;
-        fm_run<output_data>& r = runs[n++];
-        r.value.data[0] = int32_t(fm_samples);
-        r.count = m_decimator.ResampleRun(r.value, std::min(frames, per - into));
-        into += r.count;
-        frames -= r.count;
-    }
+    uint32_t fm_samples = 0;
+    const uint32_t n = m_decimator.ResampleRunsBetween(runs, max_runs, frames, per,
+                                                       frames_into_fm_sample(m_decimator.Index(), per), fm_samples);
     if (fm_samples == 0) {
         for (uint32_t i = 0; i < n; ++i)
             runs[i].value.data[0] = m_last_fm;

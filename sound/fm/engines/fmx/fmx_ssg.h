@@ -160,6 +160,66 @@ public:
         return n;
     }
 
+    // Runs for separate-mode frames whose output 0 changes every `per`
+    // frames (the YM2203's FM samples), `into` frames past the last change:
+    // up to max_runs runs over at most `frames` frames, as ResampleRun
+    // would make them with each cut at the next change. A run's output 0
+    // is the number of its FM sample (0 the one held before, n the n-th
+    // begun here); returns the runs made and sets fm_samples to the FM
+    // samples begun. The SSG state stays in locals over the batch.
+    template <typename Run>
+    uint32_t ResampleRunsBetween(Run* runs, uint32_t max_runs, uint32_t frames, uint32_t per,
+                                 uint32_t into, uint32_t& fm_samples)
+    {
+        const uint32_t mask = m_clock_mask;
+        const uint32_t ratio = mask + 1;
+        const uint32_t shift = ratio_shift();
+        uint32_t index = m_index;
+        int32_t a = m_last[0], b = m_last[1], c = m_last[2];
+        uint32_t quiet = m_psg.Quiet();
+        // Quiet samples passed and not yet handed to the SSG.
+        uint32_t skipped = 0;
+        uint32_t fm = 0;
+        uint32_t n = 0;
+        while (frames > 0 && n < max_runs) {
+            if (into == per)
+                into = 0;
+            fm += into == 0;
+            const uint32_t phase = index & mask;
+            if (phase == 0) {
+                if (quiet > 0) {
+                    --quiet;
+                    ++skipped;
+                } else {
+                    m_psg.SkipQuiet(skipped);
+                    skipped = 0;
+                    m_psg.ClockAndOutput(m_last);
+                    a = m_last[0], b = m_last[1], c = m_last[2];
+                    quiet = m_psg.Quiet();
+                }
+            }
+            Run& r = runs[n++];
+            r.value.data[0] = int32_t(fm);
+            r.value.data[1] = a;
+            r.value.data[2] = b;
+            r.value.data[3] = c;
+            const uint32_t first = ratio - phase;
+            const uint64_t holds = first + uint64_t(quiet) * ratio;
+            const uint32_t count = uint32_t(std::min<uint64_t>(std::min(frames, per - into), holds));
+            const uint32_t skip = count > first ? ((count - 1 - first) >> shift) + 1 : 0;
+            quiet -= skip;
+            skipped += skip;
+            r.count = count;
+            index += count;
+            into += count;
+            frames -= count;
+        }
+        m_psg.SkipQuiet(skipped);
+        m_index = index;
+        fm_samples = fm;
+        return n;
+    }
+
     uint32_t Index() const { return m_index; }
     uint32_t Ratio() const { return m_clock_mask + 1; }
     // log2 of the ratio (1, 2 or 4).
