@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <thread>
 #include <vector>
 
@@ -146,7 +148,10 @@ TEST_F(BakraidTest, VoiceSoundsAtItsPitch) {
 // other's lock in the documented order, and every command is taken.
 TEST_F(BakraidTest, PlayFromAnotherThreadWhileRendering) {
   std::thread ui([this] {
-    for (int i = 0; i < 200; ++i) d()->Play(kToneCode + (i & 1));
+    for (int i = 0; i < 200; ++i) {
+      std::lock_guard<plat::CriticalSection> mixing(task().GetMixingLock());  // as the keys and the server do
+      d()->Play(kToneCode + (i & 1));
+    }
   });
   Render(0.3);
   ui.join();

@@ -2,6 +2,8 @@
 // the code from port 4 (119) or from a latch read once at 0xC000 (Calorie).
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -145,7 +147,10 @@ TEST_F(AyBoardTest, CalorieStopFromAnotherThreadWhileRendering) {
   ASSERT_NE(d, nullptr);
   std::atomic<bool> done{false};
   std::thread stopper([&] {
-    for (int i = 0; i < 200; ++i) d->Stop();
+    for (int i = 0; i < 200; ++i) {
+      std::lock_guard<plat::CriticalSection> mixing(task().GetMixingLock());  // as the keys and the server do
+      d->Stop();
+    }
     done = true;
   });
   Render(0.3);

@@ -2,6 +2,8 @@
 // two AY-3-8910 on ports 0-1 and 2-3; no interrupts.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -79,7 +81,10 @@ TEST_F(YamatoTest, NoInterruptsAndTheToneStillPlays) {
 TEST_F(YamatoTest, StopFromAnotherThreadWhileRendering) {
   std::atomic<bool> done{false};
   std::thread stopper([&] {
-    for (int i = 0; i < 200; ++i) d()->Stop();
+    for (int i = 0; i < 200; ++i) {
+      std::lock_guard<plat::CriticalSection> mixing(task().GetMixingLock());  // as the keys and the server do
+      d()->Stop();
+    }
     done = true;
   });
   Render(0.5);
