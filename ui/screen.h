@@ -164,9 +164,19 @@ class ssScreen {
   int TitleWidth() const { return title_w_; }
   int TitleOffset() const { return x_offset_; }
   int TitlePeriod() const { return period_; }
-  const std::string& MessageLine(int i) const { return messages_[i & 63]; }
-  const std::string& ProgressLine(int i) const { return progress_[i & 63]; }
-  int MessageIndex() const { return message_index_; }
+  // Copies, taken under the draw lock: the sound thread adds lines.
+  std::string MessageLine(int i) const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return messages_[i & 63];
+  }
+  std::string ProgressLine(int i) const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return progress_[i & 63];
+  }
+  int MessageIndex() const {
+    std::lock_guard<plat::CriticalSection> guard(draw_lock_);
+    return message_index_;
+  }
   // Ticks since Init (the screen thread counts them).
   uint32_t TickCount() const { return ticks_; }
   // Sampling ring and view state (for checks).
