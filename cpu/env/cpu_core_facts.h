@@ -106,6 +106,16 @@ template <auto& Context>
 void cpu_context_copy_in(const void* source) {
   if (source) std::memcpy(&Context, source, sizeof Context);
 }
+// The same for a context that is the member `Member` of the object `Owner`
+// (a subobject cannot itself be a template argument on every compiler).
+template <auto& Owner, auto Member>
+void cpu_member_context_copy_out(void* destination) {
+  if (destination) std::memcpy(destination, &(Owner.*Member), sizeof(Owner.*Member));
+}
+template <auto& Owner, auto Member>
+void cpu_member_context_copy_in(const void* source) {
+  if (source) std::memcpy(&(Owner.*Member), source, sizeof(Owner.*Member));
+}
 template <auto& Context>
 void cpu_context_burn(int cycles) {
   Context.icount -= cycles;

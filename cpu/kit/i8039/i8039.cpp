@@ -103,8 +103,10 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
-                                      &reset, &exit_core, &execute, &burn};
+constexpr cpu_core_entries entries = {&set_info,
+                                      &cpu_member_context_copy_out<cpu, &Core::c>,
+                                      &cpu_member_context_copy_in<cpu, &Core::c>,
+                                      &init, &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 

@@ -223,8 +223,9 @@ constexpr cpu_core_facts facts = {
     .addr_shift = {0, 0, 0},
 };
 
-constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<m37710_cpu.c>,
-                                      &cpu_context_copy_in<m37710_cpu.c>, &init, &reset, &exit_core, &execute, &burn};
+constexpr cpu_core_entries entries = {&set_info, &cpu_member_context_copy_out<m37710_cpu, &Core::c>,
+                                      &cpu_member_context_copy_in<m37710_cpu, &Core::c>,
+                                      &init, &reset, &exit_core, &execute, &burn};
 
 constexpr cpu_core_texts texts = {"M37710", "Mitsubishi 7700", "1.0", "cpu/kit/m37710/m37710.cpp",
                                   "mirl M37710 interpreter"};

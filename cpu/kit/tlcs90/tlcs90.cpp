@@ -129,8 +129,10 @@ constexpr cpu_core_facts facts = {
 // The service's timers belong to the core, not to a context: loading one
 // leaves them running as they are (re-arming there would restart them at
 // every slice of a board that swaps contexts).
-constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu.c>, &cpu_context_copy_in<cpu.c>, &init,
-                                      &reset, &exit_core, &execute, &burn};
+constexpr cpu_core_entries entries = {&set_info,
+                                      &cpu_member_context_copy_out<cpu, &Core::c>,
+                                      &cpu_member_context_copy_in<cpu, &Core::c>,
+                                      &init, &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 
