@@ -20,6 +20,7 @@
 #include "platform/draw.h"
 #include "platform/files.h"
 #include "tests/app/x_display.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/user_session.h"
 
 namespace {
@@ -216,8 +217,9 @@ TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
     kill(session.player.pid(), SIGTERM);
     // The player forces its exit 1.2 s after the signal; the bound only
     // tells a hang from a loaded machine's slow process teardown.
-    EXPECT_EQ(session.Wait(15000), 128 + SIGTERM) << session.player.Stderr();
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 15.0);
+    EXPECT_EQ(session.Wait(15000 * mirl_test::kSlowdown), 128 + SIGTERM) << session.player.Stderr();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              15.0 * mirl_test::kSlowdown);
     for (pid_t child : children) {
       EXPECT_TRUE(eventually([child] { return process_gone(child); }, 5000)) << "process " << child << " is left";
       if (!process_gone(child)) kill(child, SIGKILL);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "tests/support/sanitizer_build.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ long MinorFaults() {
 
 // A sanitizer build replaces the C library's allocator with its own, which
 // the C library's settings do not reach (and which unmaps large blocks).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
+constexpr bool kOwnAllocator = mirl_test::kSanitizedBuild;
 
 TEST(KeepFreedMemory, ABlockFreedAndTakenAgainFaultsNoNewPages) {
   if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator takes no C library settings";

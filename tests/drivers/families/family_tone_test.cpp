@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -30,6 +31,7 @@
 #include "sound/chips/snesapu_library.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/sound/chips/snesapu/fake_snesapu.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -239,6 +241,18 @@ const Row* FindRow(const std::string& name) {
 
 constexpr const char* kSuite = "Table/FamilyTone";
 
+// Rows whose boards render at under ten times real time in an optimised
+// build (a DSP runs its program for every sample): in a sanitizer build,
+// several times slower, they fall behind the real-time player, which skips
+// the audio it could not mix in time, so the table leaves them out there.
+constexpr const char* kSlowerThanRealTimeWhenSanitized[] = {"taito_zn", "taito_f3system"};
+
+bool LeftOutOfThisBuild(const std::string& name) {
+  if (!mirl_test::kSanitizedBuild) return false;
+  return std::find(std::begin(kSlowerThanRealTimeWhenSanitized), std::end(kSlowerThanRealTimeWhenSanitized), name) !=
+         std::end(kSlowerThanRealTimeWhenSanitized);
+}
+
 // The recordings of every row this run plays (the filter and the shard pick
 // them), made in one sitting at the first row: the player starts once and
 // plays the titles one after another, as a user does. Rows whose other
@@ -272,7 +286,7 @@ const std::map<std::string, boardtest::CataloguePlay>& Recordings() {
         const std::string test = info->name();
         const std::string name = test.substr(test.find('/') + 1);
         const Row* row = FindRow(name);
-        if (!row) continue;
+        if (!row || LeftOutOfThisBuild(name)) continue;
         boardtest::CatalogueTitle t = row->fixture();
         t.family = row->family;
         t.type = row->type;
@@ -305,6 +319,7 @@ class FamilyTone : public ::testing::TestWithParam<Row> {};
 
 TEST_P(FamilyTone, CodeFromTheCatalogueSoundsAtItsRegisterPitch) {
   const std::string name = TestName(GetParam());
+  if (LeftOutOfThisBuild(name)) GTEST_SKIP() << name << "'s board renders slower than real time in a sanitizer build";
   const auto& recordings = Recordings();
   const auto it = recordings.find(name);
   ASSERT_NE(it, recordings.end()) << name << " was not played";

@@ -20,6 +20,7 @@
 
 #include "tests/sound/chips/signal.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/sanitizer_build.h"
 #include "tests/tools/render/render_run.h"
 
 namespace {
@@ -125,6 +126,8 @@ TEST(RenderTool, StopSignalHalfWayLeavesACompleteWav) {
 // A render that cannot reach its next block (here: a write into a pipe that
 // nobody reads any more) still ends by the signal, soon, and says so.
 TEST(RenderTool, StopSignalEndsARenderStuckInAWrite) {
+  if (mirl_test::kThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer holds the signal back while the renderer is blocked in its write";
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   RenderRun run("/dev/stdout", 600, RLIM_INFINITY, fds[1]);
