@@ -77,8 +77,6 @@ constexpr Unplayed kUnplayed[] = {
     {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
     {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
-    {"konami", "gticlub", "konami/hornet_board_test.cpp"},
-    {"konami", "hornet", "konami/hornet_board_test.cpp"},
     {"banpresto", "utoukond", "banpresto/utoukon_driver_test.cpp"},
     {"banpresto", "macross2", "banpresto/macross2_driver_test.cpp"},
     {"banpresto", "agallet", "banpresto/airgallet_driver_test.cpp"},

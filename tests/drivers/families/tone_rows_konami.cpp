@@ -3,6 +3,7 @@
 #include "drivers/konami/gberet_driver.h"
 #include "drivers/konami/gx400_driver.h"
 #include "drivers/konami/gyruss_driver.h"
+#include "drivers/konami/hornet_driver.h"
 #include "drivers/konami/megazone_driver.h"
 #include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/pingpong_driver.h"
@@ -157,6 +158,48 @@ std::vector<boardtest::Member> CueBrickTone() {
   p.bytes[branch] = uint8_t((done - branch) >> 8);
   p.bytes[branch + 1] = uint8_t(done - branch);
   return {{"even.bin", p.Half(true, 0x10000)}, {"odd.bin", p.Half(false, 0x10000)}};
+}
+
+
+// The Hornet sound board's 68000 (RAM at 100000h, the RF5C400 at 200000h):
+// it waits with STOP; the host command's level-2 interrupt reads the
+// code's low byte (host register 3, 300006h) and for 10h loops channel 0
+// over a square of 100 sample words at 44,100 words a second. The program
+// file holds little-endian words.
+constexpr int kRf5c400SquareWords = 100;
+constexpr double kRf5c400SquareHz = 44100.0 / kRf5c400SquareWords;
+std::vector<uint8_t> HornetToneProgram() {
+  Image p(0x1000);
+  p.long_be(0x0010FF00).long_be(0x400);
+  p.at(0x64).long_be(0x600);  // level 1: the timer
+  p.at(0x68).long_be(0x500);  // level 2: the host command
+  p.at(0x400).words({0x46FC, 0x2000, 0x4E72, 0x2000, 0x60FA});  // MOVE #$2000,SR / loop: STOP #$2000 / BRA loop
+  p.at(0x500).words({0x0C39, 0x0010}).long_be(0x300006).words({0x6600, 0x0000});  // CMPI.B #$10 / BNE.W done
+  const size_t branch = p.pc - 2;
+  auto reg = [](uint32_t r) { return 0x200000u + 2 * (0x400 + r); };
+  const std::pair<uint32_t, uint16_t> writes[] = {
+      {reg(0), 0x0000}, {reg(1), 0x0000},  // start 0
+      {reg(2), 0x6800},                     // 44,100 words a second
+      {reg(3), uint16_t(12 * kRf5c400SquareWords - 1)}, {reg(4), 0x0000},  // end
+      {reg(5), uint16_t(12 * kRf5c400SquareWords)},  // the loop goes back to the start
+      {reg(6), 0x0000}, {reg(8), 0x0000},   // centre, 16-bit samples at full volume
+      {reg(9), 0x0000}, {reg(12), 0x0080},  // at once, and held
+      {0x200002, 0x0060},                   // key on channel 0
+  };
+  for (const auto& [address, value] : writes) p.words({0x33FC, value}).long_be(address);  // MOVE.W #value
+  const size_t done = p.pc;
+  p.words({0x4E73});
+  p.bytes[branch] = uint8_t((done - branch) >> 8);
+  p.bytes[branch + 1] = uint8_t(done - branch);
+  p.at(0x600).words({0x4E73});
+  for (size_t i = 0; i + 1 < p.bytes.size(); i += 2) std::swap(p.bytes[i], p.bytes[i + 1]);
+  return p.bytes;
+}
+// The square's words, little-endian: 4000h and 0.
+std::vector<uint8_t> Rf5c400SquarePcm() {
+  std::vector<uint8_t> pcm(2 * 12 * kRf5c400SquareWords);
+  for (size_t w = 0; w < pcm.size() / 2; ++w) pcm[2 * w + 1] = (w % kRf5c400SquareWords) < kRf5c400SquareWords / 2 ? 0x40 : 0x00;
+  return pcm;
 }
 
 }  // namespace
@@ -411,6 +454,13 @@ std::vector<Row> RowsKonami() {
                      0x12);
        },
        {.hz = MegaZoneDriver::kPsgClock / (16.0 * 0x100)}},
+      // Hornet; GTI Club is the same board with another map.
+      {"konami", "hornet",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", HornetToneProgram()}, {"pcm.bin", Rf5c400SquarePcm()}},
+                                          .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = kRf5c400SquareHz}},
       {"konami", "cuebrick",
        [] {
          return boardtest::CatalogueTitle{.members = CueBrickTone(),
