@@ -58,7 +58,6 @@ boardtest::CatalogueTitle OplLatchBoard(uint16_t latch, uint16_t chip, uint16_t 
               0x10);
 }
 
-
 // Z80: LD A,value / LD (address),A for each write.
 std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
   std::vector<uint8_t> code;
@@ -160,7 +159,6 @@ std::vector<boardtest::Member> CueBrickTone() {
   return {{"even.bin", p.Half(true, 0x10000)}, {"odd.bin", p.Half(false, 0x10000)}};
 }
 
-
 // The Hornet sound board's 68000 (RAM at 100000h, the RF5C400 at 200000h):
 // it waits with STOP; the host command's level-2 interrupt reads the
 // code's low byte (host register 3, 300006h) and for 10h loops channel 0
@@ -195,10 +193,12 @@ std::vector<uint8_t> HornetToneProgram() {
   for (size_t i = 0; i + 1 < p.bytes.size(); i += 2) std::swap(p.bytes[i], p.bytes[i + 1]);
   return p.bytes;
 }
+
 // The square's words, little-endian: 4000h and 0.
 std::vector<uint8_t> Rf5c400SquarePcm() {
   std::vector<uint8_t> pcm(2 * 12 * kRf5c400SquareWords);
-  for (size_t w = 0; w < pcm.size() / 2; ++w) pcm[2 * w + 1] = (w % kRf5c400SquareWords) < kRf5c400SquareWords / 2 ? 0x40 : 0x00;
+  for (size_t w = 0; w < pcm.size() / 2; ++w)
+    pcm[2 * w + 1] = (w % kRf5c400SquareWords) < kRf5c400SquareWords / 2 ? 0x40 : 0x00;
   return pcm;
 }
 

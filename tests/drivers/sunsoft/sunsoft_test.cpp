@@ -27,7 +27,6 @@ namespace {
 using boardtest::Image;
 
 constexpr uint16_t kPsgPeriod = 200;
-double PsgToneHz(double clock) { return clock / (32.0 * kPsgPeriod); }
 std::vector<uint8_t> PsgToneStores(uint16_t port) {
   return boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kPsgPeriod), port);
 }
@@ -149,15 +148,15 @@ TEST_F(SunsoftTest, IkkiWaitAddressByProgramCounter) {
   EXPECT_LT(d->GetCpu().ElapsedCycles() - before, 100u);
 }
 
-TEST_F(SunsoftTest, MarkhamFlagsAndTone) {
+TEST_F(SunsoftTest, MarkhamFlagsReachTheProgram) {
   MarkhamDriver* d = Open<MarkhamDriver>("markham", markhamtest::Program());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetRam()[0x8062], 0x01);
   EXPECT_EQ(d->GetRam()[0x8063], 0x04);
   ASSERT_TRUE(d->Play(37));  // the same flag as code 5
   EXPECT_EQ(d->GetRam()[0x81E5], 1);
-  EXPECT_NEAR(TonePeak(0.6), PsgToneHz(4000000.0), 3.0);
-  EXPECT_EQ(d->GetPsg(0)->GetRegister(0), kPsgPeriod);
+  Render(0.05);  // the program sees the flag (the family tone table hears the tone)
+  EXPECT_EQ(d->GetPsg(0)->GetRegister(0), markhamtest::kTonePeriod);
   ASSERT_TRUE(d->Stop());
   EXPECT_EQ(d->GetRam()[0x81FF], 1);
   cpumem_write8(0xC001, 0x83);
