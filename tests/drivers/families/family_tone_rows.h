@@ -64,6 +64,7 @@ std::vector<Row> RowsNToS();
 std::vector<Row> RowsPcConsoles();
 std::vector<Row> RowsSega();
 std::vector<Row> RowsTaito();
+std::vector<Row> RowsTechnosMisc();
 std::vector<Row> RowsTToZ();
 
 }  // namespace tonetable

@@ -9,6 +9,7 @@
 #include "drivers/excellentsystem/aquarium_driver.h"
 #include "drivers/face/sandscorpion_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
+#include "tests/drivers/alpha/kyros_fixture.h"
 #include "tests/drivers/atari/jedi_fixture.h"
 #include "tests/drivers/atari/jsa_fixture.h"
 #include "tests/drivers/atari/m6502_program.h"
@@ -62,22 +63,6 @@ std::vector<uint8_t> Alpha68kToneProgram() {
   p.at(0x0066).emit({0xED, 0x45});
   p.at(0x0100).emit({0xDB, 0x00, 0xFE, 0x10, 0x20, 0xFA, 0xD3, 0x00});
   p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x0C, 0x0D)).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-// Meijinsen (a Kyros board under the SNK tag) polls the PSG's port A for
-// code 10h and keys a tone on the same PSG.
-//   0000  DI / LD SP,8800h / JP 0100h
-//   0066  RETN
-//   0100  poll: LD A,0Eh / OUT (00h),A / IN A,(01h) / CP 10h / JR NZ,poll / OUT (02h),A
-//         tone writes / JR $
-constexpr uint16_t kMeijinsenAyPeriod = 284;  // 2,000,000 / (16 x 284) = 440.1 Hz
-std::vector<uint8_t> MeijinsenToneProgram() {
-  boardtest::Image p(0x8000);
-  p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x00, 0x01});
-  p.at(0x0066).emit({0xED, 0x45});
-  p.at(0x0100).emit({0x3E, 0x0E, 0xD3, 0x00, 0xDB, 0x01, 0xFE, 0x10, 0x20, 0xF6, 0xD3, 0x02});
-  p.emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kMeijinsenAyPeriod), 0x00, 0x01)).emit({0x18, 0xFE});
   return p.bytes;
 }
 
@@ -318,8 +303,8 @@ std::vector<Row> RowsAToF() {
       {"alpha", "68k2", [] { return Z80Title(Alpha68kToneProgram()); },
        {.hz = boardtest::OpnToneHz(Alpha68kDriver::kOpnClock), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
-      {"snk", "meijinsn", [] { return Z80Title(MeijinsenToneProgram()); },
-       {.hz = KyrosDriver::kChipClock / (16.0 * kMeijinsenAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+      {"snk", "meijinsn", [] { return Z80Title(kyrostest::PsgPollProgram()); },
+       {.hz = KyrosDriver::kChipClock / (16.0 * kyrostest::kAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
       {"alpha", "exctsccr", [] { return Z80Title(ExctSccrToneProgram()); },
        {.hz = ExctSccrDriver::kPsgClock / (16.0 * kExctSccrAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,

@@ -1,10 +1,18 @@
 // Tone rows of the boards in drivers/konami.
+#include "drivers/konami/divebomb_driver.h"
 #include "drivers/konami/gberet_driver.h"
+#include "drivers/konami/gx400_driver.h"
+#include "drivers/konami/gyruss_driver.h"
+#include "drivers/konami/hornet_driver.h"
+#include "drivers/konami/megazone_driver.h"
+#include "drivers/konami/mikie_driver.h"
 #include "drivers/konami/pingpong_driver.h"
 #include "drivers/konami/shaolins_driver.h"
+#include "drivers/konami/trackfld_driver.h"
 #include "drivers/konami/yiear_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/konami/gyruss_fixture.h"
 #include "tests/drivers/konami/k054539_fixture.h"
 #include "tests/drivers/konami/konami_fixture.h"
 #include "tests/drivers/konami/main_program_fixture.h"
@@ -13,6 +21,8 @@
 namespace tonetable {
 
 namespace {
+
+using namespace konamitest;
 
 boardtest::CatalogueTitle Prog(const std::vector<uint8_t>& program, int code) {
   return {.members = {{"prog.bin", program}}, .roms = {{"code", "prog.bin"}}, .code = code};
@@ -46,6 +56,150 @@ boardtest::CatalogueTitle OplLatchBoard(uint16_t latch, uint16_t chip, uint16_t 
   return Prog(boardtest::Z80PollProgram(0x8000, stack, {0x3A, uint8_t(latch), uint8_t(latch >> 8)}, 0x10,
                                         boardtest::Z80WritesStore(boardtest::OplToneWrites(), chip, uint16_t(chip + 1))),
               0x10);
+}
+
+// Z80: LD A,value / LD (address),A for each write.
+std::vector<uint8_t> Z80Stores(const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  std::vector<uint8_t> code;
+  for (const auto& [address, value] : writes)
+    code.insert(code.end(), {0x3E, value, 0x32, uint8_t(address), uint8_t(address >> 8)});
+  return code;
+}
+
+// Z80: LD A,byte / OUT (port),A for each byte.
+std::vector<uint8_t> Z80BytesOut(const std::vector<uint8_t>& bytes, uint8_t port) {
+  std::vector<uint8_t> code;
+  for (uint8_t b : bytes) code.insert(code.end(), {0x3E, b, 0xD3, port});
+  return code;
+}
+
+// A program whose NMI returns at once (RETN at 0066h): the board's timer
+// pulses it.
+std::vector<uint8_t> WithRetn(std::vector<uint8_t> program) {
+  program[0x66] = 0xED;
+  program[0x67] = 0x45;
+  return program;
+}
+
+// The SN76489 boards' tone: period 80h.
+constexpr uint16_t kSnPeriod = 0x80;
+
+// A 007232 square on channel A: the Fast Lane sample (16 samples a period,
+// looped) at pitch 180h, full volume. `reg` gives the address of each
+// chip register on the board.
+template <typename Address>
+std::vector<std::pair<uint16_t, uint8_t>> K007232SquareWrites(Address reg) {
+  return {{reg(12), 0xFF}, {reg(13), 0x01}, {reg(0), uint8_t(kFastLanePitch)}, {reg(1), uint8_t(kFastLanePitch >> 8)},
+          {reg(2), 0x00},  {reg(3), 0x00},  {reg(4), 0x00},  {reg(5), 0x00}};
+}
+
+// A 053260 square: 16 bytes a period (signed, +-70h), 4 KB of it looped on
+// channel 0 at rate E00h: clock / 512 bytes a second.
+std::vector<uint8_t> K053260SquarePcm() {
+  std::vector<uint8_t> pcm(0x1000);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i % 16) < 8 ? 0x70 : 0x90;
+  return pcm;
+}
+constexpr double k053260SquareHz = 3579545.0 / (4096 - 0xE00) / 16;
+std::vector<std::pair<uint16_t, uint8_t>> K053260SquareWrites(uint16_t chip) {
+  return {{uint16_t(chip + 0x08), 0x00}, {uint16_t(chip + 0x09), 0x0E}, {uint16_t(chip + 0x0A), 0x00},
+          {uint16_t(chip + 0x0B), 0x10}, {uint16_t(chip + 0x0C), 0x00}, {uint16_t(chip + 0x0D), 0x00},
+          {uint16_t(chip + 0x0E), 0x00}, {uint16_t(chip + 0x0F), 0x7F}, {uint16_t(chip + 0x2A), 0x01},
+          {uint16_t(chip + 0x2C), 0x04}, {uint16_t(chip + 0x2F), 0x02}, {uint16_t(chip + 0x28), 0x01}};
+}
+
+// A 051649 square on channel 0 (the SCC page at `page`): the wave +-127,
+// period 253, volume 15, key on: clock / (16 x 254) at the boards' 1.5 MHz.
+constexpr int kSccPeriod = 253;
+constexpr double kSccHz = 1500000.0 / (16.0 * (kSccPeriod + 1));
+std::vector<std::pair<uint16_t, uint8_t>> SccSquareWrites(uint16_t page) {
+  std::vector<std::pair<uint16_t, uint8_t>> writes;
+  for (uint16_t i = 0; i < 32; ++i) writes.push_back({uint16_t(page + i), uint8_t(i < 16 ? 0x7F : 0x80)});
+  writes.insert(writes.end(), {{uint16_t(page + 0x80), uint8_t(kSccPeriod)},
+                               {uint16_t(page + 0x81), 0x00},
+                               {uint16_t(page + 0x8A), 0x0F},
+                               {uint16_t(page + 0x8F), 0x01}});
+  return writes;
+}
+
+// The 6809 boards: reset at 8000h (LDS / ANDCC #EFh / BRA *), the IRQ at
+// 8100h reads the code at `cell` and, for 10h, runs the writes (LDA #value /
+// STA address); RTI.
+std::vector<uint8_t> M6809IrqProgram(uint16_t stack, uint16_t cell,
+                                     const std::vector<std::pair<uint16_t, uint8_t>>& writes) {
+  Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, uint8_t(stack >> 8), uint8_t(stack), 0x1C, 0xEF, 0x20, 0xFE});
+  const std::vector<uint8_t> body = HD6309StoreBytes(writes);
+  const uint16_t done = static_cast<uint16_t>(0x8100 + 3 + 2 + 2 + 3 + body.size());
+  p.at(0x8100).emit({0xB6, uint8_t(cell >> 8), uint8_t(cell), 0x81, 0x10, 0x27, 0x03, 0x7E, uint8_t(done >> 8),
+                     uint8_t(done)});  // LDA cell / CMPA #10h / BEQ +3 / JMP done
+  p.emit(body).emit({0x3B});
+  p.at(0xFFF8).emit({0x81, 0x00});
+  p.at(0xFFFE).emit({0x80, 0x00});
+  return p.bytes;
+}
+
+// Cue Brick's game program in miniature: the driver's boot loop (at 100h)
+// calls the set-up at 10000h and the update at 3412h (both return) and the
+// request routine at 2D1Ah with the code in D0, which keys the YM2151
+// (C0000h/C0002h) for 10h.
+std::vector<boardtest::Member> CueBrickTone() {
+  Image p(0x20000);
+  p.emit({0x00, 0x04, 0x40, 0x00, 0x00, 0x00, 0x01, 0x00});  // SSP 44000h, PC 100h
+  p.at(0x10000).words({0x4E75});
+  p.at(0x3412).words({0x4E75});
+  p.at(0x2D1A).words({0x0C00, 0x0010, 0x6600, 0x0000});  // CMPI.B #10h,D0 / BNE.W done
+  const size_t branch = p.pc - 2;
+  for (const auto& [reg, value] : boardtest::OpmToneWrites())
+    p.words({0x13FC, reg, 0x000C, 0x0000, 0x13FC, value, 0x000C, 0x0002});
+  const size_t done = p.pc;
+  p.words({0x4E75});
+  p.bytes[branch] = uint8_t((done - branch) >> 8);
+  p.bytes[branch + 1] = uint8_t(done - branch);
+  return {{"even.bin", p.Half(true, 0x10000)}, {"odd.bin", p.Half(false, 0x10000)}};
+}
+
+// The Hornet sound board's 68000 (RAM at 100000h, the RF5C400 at 200000h):
+// it waits with STOP; the host command's level-2 interrupt reads the
+// code's low byte (host register 3, 300006h) and for 10h loops channel 0
+// over a square of 100 sample words at 44,100 words a second. The program
+// file holds little-endian words.
+constexpr int kRf5c400SquareWords = 100;
+constexpr double kRf5c400SquareHz = 44100.0 / kRf5c400SquareWords;
+std::vector<uint8_t> HornetToneProgram() {
+  Image p(0x1000);
+  p.long_be(0x0010FF00).long_be(0x400);
+  p.at(0x64).long_be(0x600);  // level 1: the timer
+  p.at(0x68).long_be(0x500);  // level 2: the host command
+  p.at(0x400).words({0x46FC, 0x2000, 0x4E72, 0x2000, 0x60FA});  // MOVE #$2000,SR / loop: STOP #$2000 / BRA loop
+  p.at(0x500).words({0x0C39, 0x0010}).long_be(0x300006).words({0x6600, 0x0000});  // CMPI.B #$10 / BNE.W done
+  const size_t branch = p.pc - 2;
+  auto reg = [](uint32_t r) { return 0x200000u + 2 * (0x400 + r); };
+  const std::pair<uint32_t, uint16_t> writes[] = {
+      {reg(0), 0x0000}, {reg(1), 0x0000},  // start 0
+      {reg(2), 0x6800},                     // 44,100 words a second
+      {reg(3), uint16_t(12 * kRf5c400SquareWords - 1)}, {reg(4), 0x0000},  // end
+      {reg(5), uint16_t(12 * kRf5c400SquareWords)},  // the loop goes back to the start
+      {reg(6), 0x0000}, {reg(8), 0x0000},   // centre, 16-bit samples at full volume
+      {reg(9), 0x0000}, {reg(12), 0x0080},  // at once, and held
+      {0x200002, 0x0060},                   // key on channel 0
+  };
+  for (const auto& [address, value] : writes) p.words({0x33FC, value}).long_be(address);  // MOVE.W #value
+  const size_t done = p.pc;
+  p.words({0x4E73});
+  p.bytes[branch] = uint8_t((done - branch) >> 8);
+  p.bytes[branch + 1] = uint8_t(done - branch);
+  p.at(0x600).words({0x4E73});
+  for (size_t i = 0; i + 1 < p.bytes.size(); i += 2) std::swap(p.bytes[i], p.bytes[i + 1]);
+  return p.bytes;
+}
+
+// The square's words, little-endian: 4000h and 0.
+std::vector<uint8_t> Rf5c400SquarePcm() {
+  std::vector<uint8_t> pcm(2 * 12 * kRf5c400SquareWords);
+  for (size_t w = 0; w < pcm.size() / 2; ++w)
+    pcm[2 * w + 1] = (w % kRf5c400SquareWords) < kRf5c400SquareWords / 2 ? 0x40 : 0x00;
+  return pcm;
 }
 
 }  // namespace
@@ -133,6 +287,186 @@ std::vector<Row> RowsKonami() {
       {"konami", "zr107", [] { return GxTitle("zr107"); }, {.hz = k054539test::kToneHz}},
       {"konami", "yiear", [] { return Prog(mainprogramtest::YieArProgram(0x06), mainprogramtest::kYieArTone); },
        {.hz = YieArDriver::kPsgClock / (32.0 * mainprogramtest::kTonePeriod)}},
+      // The 007232 boards with a YM2151 and the mailbox cell: Crime
+      // Fighters' code at C000h with the interrupt, the chip at A000h;
+      // Chequered Flag's at D000h, the chip at C000h.
+      {"konami", "crimfght",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xC0}, 0x10,
+                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000, 0xA001)),
+                     0x10);
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"konami", "chqflag",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x8000, 0xF000, false, {0x3A, 0x00, 0xD0}, 0x10,
+                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xC000, 0xC001)),
+                     0x10);
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // Spy: the latch at D000h, the YM3812 at C000h. Bottom of the Ninth
+      // has no FM chip: 007232 #1 (A000h) loops a square.
+      {"konami", "spy",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x8000, 0x8800, false, {0x3A, 0x00, 0xD0}, 0x10,
+                                                  boardtest::Z80WritesStore(boardtest::OplToneWrites(), 0xC000, 0xC001)),
+                     0x10);
+       },
+       {.hz = boardtest::OplToneHz(3579545.0)}},
+      {"konami", "bottom9",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", boardtest::Z80HandlerProgram(
+                                          0x8000, 0x8800, false, {0x3A, 0x00, 0xD0}, 0x10,
+                                          Z80Stores(K007232SquareWrites([](int r) { return uint16_t(0xA000 + r); })))},
+                         {"pcm1.bin", FastLaneSquareSample()}},
+             .roms = {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}}, .code = 0x10};
+       },
+       {.hz = kFastLaneHz}},
+      // Main Event: the latch at A000h, the 007232 at B000h; the board's
+      // NMI comes every 2 ms.
+      {"konami", "mainevt",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", WithRetn(boardtest::Z80HandlerProgram(
+                                          0x8000, 0x8800, false, {0x3A, 0x00, 0xA0}, 0x10,
+                                          Z80Stores(K007232SquareWrites([](int r) { return uint16_t(0xB000 + r); }))))},
+                         {"pcm.bin", FastLaneSquareSample()}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = kFastLaneHz}},
+      // Hot Chase's 6809: the code at 6000h with the IRQ; 007232 #1 at 1000h
+      // with its register pairs swapped, channel A's volume at 4000h.
+      {"konami", "hotchase",
+       [] {
+         auto writes = K007232SquareWrites([](int r) { return uint16_t(0x1000 + (r ^ 1)); });
+         writes.insert(writes.begin(), {0x4000, 0x0F});
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", M6809IrqProgram(0x7F00, 0x6000, writes)}, {"pcm1.bin", FastLaneSquareSample()}},
+             .roms = {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}}, .code = 0x10};
+       },
+       {.hz = kFastLaneHz}},
+      // Over Drive's 6809 reads the code from 053260 #1 (0400h); the YM2151
+      // at 0200h.
+      {"konami", "overdrive", [] { return Prog(Opm6809Program({0x0400, 0x0800, 0x0200}), kOpm6809ToneCode); },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      // The 053260 boards: the code in the chip's first register with the
+      // interrupt. The listed map has the YM2151 at F800h, the 053260 at
+      // FC00h; Golfing Greats has the 053260 alone at F800h.
+      {"konami", "053260",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x8000, 0xF800, false, {0x3A, 0x00, 0xFC}, 0x10,
+                                                  boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xF800, 0xF801)),
+                     0x10);
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
+      {"konami", "glfgreat",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"prog.bin", boardtest::Z80HandlerProgram(0x8000, 0xF800, false, {0x3A, 0x00, 0xF8}, 0x10,
+                                                                   Z80Stores(K053260SquareWrites(0xF800)))},
+                         {"pcm.bin", K053260SquarePcm()}},
+             .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = k053260SquareHz}},
+      // Track & Field: the latch at 6000h with the interrupt; the SN76489
+      // takes the byte latched at A000h on a write to C000h. Hyper Sports and
+      // Super Basketball are the same board.
+      {"konami", "trackfld",
+       [] {
+         std::vector<uint8_t> body;
+         for (uint8_t b : boardtest::Sn76489ToneBytes(kSnPeriod))
+           body.insert(body.end(), {0x3E, b, 0x32, 0x00, 0xA0, 0x32, 0x00, 0xC0});
+         return Prog(boardtest::Z80HandlerProgram(0x4000, 0x4400, false, {0x3A, 0x00, 0x60}, 0x10, body), 0x10);
+       },
+       {.hz = TrackFieldDriver::kPsgClock / (32.0 * kSnPeriod)}},
+      // Mikie: the latch at 8003h, the first SN76489A at 8002h.
+      {"konami", "mikie",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x4000, 0x4400, false, {0x3A, 0x03, 0x80}, 0x10,
+                                                  boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kSnPeriod),
+                                                                           0x8002)),
+                     0x10);
+       },
+       {.hz = MikieDriver::kPsg1Clock / (32.0 * kSnPeriod)}},
+      // Dive Bomber: the driver's loop keeps the code at E060h; the game's
+      // update (2229h, on the NMI) takes it and keys the first SN76489A
+      // (port 0) for 10h; the set-up (2193h) returns.
+      {"konami", "divebomb",
+       [] {
+         Image p(0x10000);
+         p.at(0x2193).emit({0xC9});
+         p.at(0x2229).emit({0x3A, 0x60, 0xE0, 0xFE, 0x10, 0xC0, 0xAF, 0x32, 0x60, 0xE0});
+         p.emit(Z80BytesOut(boardtest::Sn76489ToneBytes(kSnPeriod), 0x00)).emit({0xC9});
+         return Prog(p.bytes, 0x10);
+       },
+       {.hz = DiveBombDriver::kPsgClock / (32.0 * kSnPeriod)}},
+      // Hexion: the driver's loop calls the game's request routine (5DDEh)
+      // with the code; the set-up (0314h) and the update (03E2h) return. The
+      // 051649 is at E800h.
+      {"konami", "hexion",
+       [] {
+         Image p(0x20000);
+         p.at(0x0314).emit({0xC9});
+         p.at(0x03E2).emit({0xC9});
+         p.at(0x5DDE).emit({0xFE, 0x10, 0xC0}).emit(Z80Stores(SccSquareWrites(0xE800))).emit({0xC9});
+         return Prog(p.bytes, 0x10);
+       },
+       {.hz = kSccHz}},
+      // Tsururin-kun: straight into the driver's request loop (170Eh),
+      // which calls 424Bh with the code; the 051649 at 9800h. The other
+      // games of the board are the same path.
+      {"konami", "tsururinkun",
+       [] {
+         Image p(0x10000);
+         p.emit({0xF3, 0x31, 0x00, 0x88, 0xC3, 0x0E, 0x17});
+         p.at(0x424B).emit({0xFE, 0x10, 0xC0}).emit(Z80Stores(SccSquareWrites(0x9800))).emit({0xC9});
+         return Prog(p.bytes, 0x10);
+       },
+       {.hz = kSccHz}},
+      // GX400: the latch at E001h with the interrupt, AY #1 at E006h/E106h.
+      {"konami", "gx400",
+       [] {
+         return Prog(boardtest::Z80HandlerProgram(0x8000, 0x8000, false, {0x3A, 0x01, 0xE0}, 0x10,
+                                                  boardtest::Z80WritesStore(boardtest::AyToneWrites(0x100), 0xE006,
+                                                                            0xE106)),
+                     0x10);
+       },
+       {.hz = Gx400Driver::kPsgClock / (16.0 * 0x100)}},
+      // Gyruss: the code at 8000h with the interrupt, AY #1 on ports 00h/02h;
+      // the 8039 idles.
+      {"konami", "gyruss",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"z80.bin", boardtest::Z80HandlerProgram(
+                                         0x6000, 0x6400, false, {0x3A, 0x00, 0x80}, 0x10,
+                                         boardtest::Z80WritesOut(boardtest::AyToneWrites(0x100), 0x00, 0x02))},
+                         {"sub.bin", gyrusstest::GyrussSubProgram()}},
+             .roms = {{"code", "z80.bin"}, {"sub", "sub.bin"}}, .code = 0x10};
+       },
+       {.hz = GyrussDriver::kPsgClock / (16.0 * 0x100)}},
+      // Mega Zone: the program polls the request code (E01Ah; 12h is not a
+      // countdown code), the AY on ports 00h/02h.
+      {"konami", "megazone",
+       [] {
+         return Prog(boardtest::Z80PollProgram(0x2000, 0xE700, {0x3A, 0x1A, 0xE0}, 0x12,
+                                               boardtest::Z80WritesOut(boardtest::AyToneWrites(0x100), 0x00, 0x02)),
+                     0x12);
+       },
+       {.hz = MegaZoneDriver::kPsgClock / (16.0 * 0x100)}},
+      // Hornet; GTI Club is the same board with another map.
+      {"konami", "hornet",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"prog.bin", HornetToneProgram()}, {"pcm.bin", Rf5c400SquarePcm()}},
+                                          .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x10};
+       },
+       {.hz = kRf5c400SquareHz}},
+      {"konami", "cuebrick",
+       [] {
+         return boardtest::CatalogueTitle{.members = CueBrickTone(),
+                                          .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = 0x10};
+       },
+       {.hz = boardtest::OpmToneHz(3579545.0)}},
   };
 }
 

@@ -1,9 +1,12 @@
 // Tone rows of the boards in drivers/taito.
+#include "drivers/taito/galastrm_driver.h"
+#include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/taito/taito_f3_fixture.h"
+#include "tests/drivers/taito/taito_main_fixture.h"
 #include "tests/drivers/taito/taito_opnb_fixture.h"
 #include "tests/drivers/taito/taito_z80_fixture.h"
 #include "tests/drivers/taito/zsg2_fixture.h"
@@ -155,6 +158,55 @@ std::vector<boardtest::Member> SpacegunTone() {
     odd.push_back(p.bytes[i + 1]);
   }
   return {{"even.bin", even}, {"odd.bin", odd}};
+}
+
+
+// The Ensoniq boards whose main processor the player runs: the game's sound
+// routine at `at` posts the F3 sound program's start message (81h 01h) in
+// the shared RAM (the main processor's byte i at `shared` + i) and then
+// moves the queue's write index (bytes 480h/481h) past it; RTS.
+void PostStartMessage(Image& p, uint32_t at, uint32_t shared) {
+  p.at(at);
+  const std::pair<uint32_t, uint8_t> writes[] = {{0x000, 0x81}, {0x001, 0x01}, {0x480, 0x00}, {0x481, 0x04}};
+  for (const auto& [offset, value] : writes) p.words({0x13FC, value}).long_be(shared + offset);  // MOVE.B #value
+  p.words({0x4E75});
+}
+
+// The title: the main program in its four lanes, the F3 sound program and
+// its sine.
+boardtest::CatalogueTitle EnsoniqMainBoard(const Image& main, int code) {
+  std::vector<boardtest::Member> members = taitomaintest::MainLanes(main);
+  for (const boardtest::Member& m : f3test::Members()) members.push_back(m);
+  std::vector<boardtest::Rom> roms = taitomaintest::MainItems();
+  for (const boardtest::Rom& r : f3test::Items()) roms.push_back(r);
+  return {.members = members, .roms = roms, .code = code};
+}
+
+// Galactic Storm: the reset (SSP 21FF00h, PC 400h) sets A5 and runs into
+// the driver's loop at 40Eh, which hands codes 1-11 to 1D4Ch; 15B8h and
+// 17D8h return.
+boardtest::CatalogueTitle GalacticStormTone() {
+  Image p(0x10000);
+  p.at(0).long_be(0x0021FF00).long_be(0x00000400);
+  p.at(0x400).words({0x4BF9}).long_be(0x20C000).words({0x4E71, 0x4E71, 0x4E71, 0x4E71});
+  p.at(0x15B8).words({0x4E75});
+  p.at(0x17D8).words({0x4E75});
+  PostStartMessage(p, 0x1D4C, GalacticStormDriver::kSharedBase);
+  return EnsoniqMainBoard(p, 1);
+}
+
+// Grid Seeker: the reset lands at the driver's loop (424h), which hands a
+// code below 100h to 640Ch; the set-up (5974h) and the other routine
+// (6370h) return, the frame interrupts (levels 2 and 3) too.
+boardtest::CatalogueTitle GridSeekerTone() {
+  Image p(0x10000);
+  p.at(0).long_be(0x0041FF00).long_be(0x00000424);
+  p.at(0x68).long_be(0x500).long_be(0x500);
+  p.at(0x500).words({0x4E73});
+  p.at(0x5974).words({0x4E75});
+  p.at(0x6370).words({0x4E75});
+  PostStartMessage(p, 0x640C, GridSeekerDriver::kSharedBase);
+  return EnsoniqMainBoard(p, 7);
 }
 
 }  // namespace
@@ -324,6 +376,11 @@ std::vector<Row> RowsTaito() {
          return boardtest::CatalogueTitle{.members = f3test::Members(), .roms = f3test::Items(), .code = 5};
        },
        {.hz = f3test::kToneHz, .fft = 16384, .hi_hz = 3000}},
+      // The F3 sound system under a main processor the player runs: the
+      // game's routine posts the start message. Riding Fight and Ring Rage
+      // are Grid Seeker's path.
+      {"taito", "galastrm", &GalacticStormTone, {.hz = f3test::kToneHz, .fft = 16384, .hi_hz = 3000}},
+      {"taito", "gseeker", &GridSeekerTone, {.hz = f3test::kToneHz, .fft = 16384, .hi_hz = 3000}},
       // The mailbox boards: Darius with the NMI, Fighting Hawk, Violence
       // Fight and Master of Weapon polling.
       {"taito", "darius",

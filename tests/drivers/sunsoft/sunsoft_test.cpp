@@ -18,6 +18,7 @@
 #include "sound/chips/sn76496.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/catalogue_play.h"
+#include "tests/drivers/sunsoft/markham_fixture.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
 #include "tests/sound/chips/signal.h"
 
@@ -26,7 +27,6 @@ namespace {
 using boardtest::Image;
 
 constexpr uint16_t kPsgPeriod = 200;
-double PsgToneHz(double clock) { return clock / (32.0 * kPsgPeriod); }
 std::vector<uint8_t> PsgToneStores(uint16_t port) {
   return boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kPsgPeriod), port);
 }
@@ -148,25 +148,15 @@ TEST_F(SunsoftTest, IkkiWaitAddressByProgramCounter) {
   EXPECT_LT(d->GetCpu().ElapsedCycles() - before, 100u);
 }
 
-// Markham in miniature: polls flag 5 at 81E5h, then sets the tone on the
-// first chip.
-std::vector<uint8_t> MarkhamProgram() {
-  Image p(0x6000);
-  p.emit({0xF3, 0x31, 0x00, 0x87});
-  p.emit({0x3A, 0xE5, 0x81, 0xB7, 0x28, 0xFA});  // poll: LD A,(81E5h) / OR A / JR Z,poll
-  p.emit(PsgToneStores(0xC000)).emit({0x18, 0xFE});
-  return p.bytes;
-}
-
-TEST_F(SunsoftTest, MarkhamFlagsAndTone) {
-  MarkhamDriver* d = Open<MarkhamDriver>("markham", MarkhamProgram());
+TEST_F(SunsoftTest, MarkhamFlagsReachTheProgram) {
+  MarkhamDriver* d = Open<MarkhamDriver>("markham", markhamtest::Program());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetRam()[0x8062], 0x01);
   EXPECT_EQ(d->GetRam()[0x8063], 0x04);
   ASSERT_TRUE(d->Play(37));  // the same flag as code 5
   EXPECT_EQ(d->GetRam()[0x81E5], 1);
-  EXPECT_NEAR(TonePeak(0.6), PsgToneHz(4000000.0), 3.0);
-  EXPECT_EQ(d->GetPsg(0)->GetRegister(0), kPsgPeriod);
+  Render(0.05);  // the program sees the flag (the family tone table hears the tone)
+  EXPECT_EQ(d->GetPsg(0)->GetRegister(0), markhamtest::kTonePeriod);
   ASSERT_TRUE(d->Stop());
   EXPECT_EQ(d->GetRam()[0x81FF], 1);
   cpumem_write8(0xC001, 0x83);
@@ -177,7 +167,7 @@ TEST_F(SunsoftTest, MarkhamFlagsAndTone) {
 }
 
 TEST_F(SunsoftTest, MarkhamReportsMissingFiles) {
-  MakeArchive("sunfix", {{"prog.bin", MarkhamProgram()}});
+  MakeArchive("sunfix", {{"prog.bin", markhamtest::Program()}});
   Entry("sunsoft", "markham", "sunfix", {{"code", "prog.bin"}, {"code", "missing.bin", 0x4000}});
   ASSERT_TRUE(Start());  // plays what it has
   EXPECT_EQ(task().GetDriver()->GetErrorKind(), 4);

@@ -15,6 +15,7 @@
 #include "drivers/taito/gseeker_driver.h"
 #include "drivers/taito/taito_family.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/taito/taito_main_fixture.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ Image SoundProgram() {
 }
 
 std::vector<mirl_test::Member> Members(const Image& main) {
-  std::vector<mirl_test::Member> out;
-  for (uint32_t k = 0; k < 4; ++k) {
-    Bytes lane(main.bytes.size() / 4);
-    for (size_t i = 0; i < lane.size(); ++i) lane[i] = main.bytes[4 * i + k];
-    out.push_back({"main" + std::to_string(k) + ".bin", lane});
-  }
+  std::vector<mirl_test::Member> out = taitomaintest::MainLanes(main);
   const Image sound = SoundProgram();
   out.push_back({"sub0.bin", sound.Half(true, 0x800)});
   out.push_back({"sub1.bin", sound.Half(false, 0x800)});
@@ -49,8 +45,7 @@ std::vector<mirl_test::Member> Members(const Image& main) {
 }
 
 std::vector<boardtest::Rom> Items() {
-  std::vector<boardtest::Rom> out;
-  for (int k = 0; k < 4; ++k) out.push_back({"main" + std::to_string(k), "main" + std::to_string(k) + ".bin", 0});
+  std::vector<boardtest::Rom> out = taitomaintest::MainItems();
   out.push_back({"sub0", "sub0.bin", 0});
   out.push_back({"sub1", "sub1.bin", 0});
   return out;
