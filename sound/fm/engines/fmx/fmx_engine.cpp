@@ -426,9 +426,7 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
     pm_stale_ = true;
   }
 
-  // The envelope sub-count runs 0, 1, 2.
-  ++env_counter_;
-  if ((env_counter_ & 3) == 3) ++env_counter_;
+  env_counter_ = NextEnvCounter(env_counter_);
 
   const int32_t lfo_raw_pm = regs_.ClockNoiseAndLfo();
   for (uint32_t ams = 0; ams < 4; ++ams) am_[ams] = R::AmOffset(regs_.LfoAm(), ams);
@@ -544,13 +542,14 @@ void fm_engine_base<R>::ClockAndOutput(fm_output* out, uint32_t count, uint32_t 
     out[i].Clear();
     Output(out[i], rshift, clipmax, output_mask);
     ++i;
-    // The OPM's LFO and noise, and the OPNA's LFO when on, move at every
-    // sample.
+    // The OPM's LFO and noise move at every sample; the OPNA's LFO, when
+    // on, keeps its value over the steps below its sub-count's limit.
     if constexpr (R::FAMILY_OPN) {
-      if (regs_.LfoEnable()) continue;
-      // The samples before the next prepare (every kPrepareInterval + 1).
+      // The samples before the next prepare (every kPrepareInterval + 1)
+      // and the next change of the LFO.
       const uint32_t quiet = prepare_count_ < kPrepareInterval ? kPrepareInterval - prepare_count_ : 0;
-      const uint32_t n = std::min(count - i, quiet);
+      const uint32_t n = std::min({count - i, quiet, regs_.LfoHolds()});
+      if (n == 0) continue;
       ClockAndOutputQuiet(out + i, n, clock_mask, rshift, clipmax, output_mask);
       i += n;
     }
@@ -568,16 +567,16 @@ void fm_engine_base<R>::ClockAndOutputQuiet(fm_output* out, uint32_t count, uint
     const uint32_t n = std::min(count - done, kChunk);
     fm_output* frames = out + done;
     // What Clock does besides the operators: nothing else moves here (no
-    // prepare falls due, the LFO is still, the AM offsets and PM steps
-    // hold).
+    // prepare falls due, the LFO's value holds and with it the AM offsets
+    // and PM steps).
     for (uint32_t t = 0; t < n; ++t) {
-      ++env_counter_;
-      if ((env_counter_ & 3) == 3) ++env_counter_;
+      env_counter_ = NextEnvCounter(env_counter_);
       env[t] = env_counter_;
       frames[t].Clear();
     }
     total_clocks_ = uint8_t(total_clocks_ + n);
     prepare_count_ += n;
+    if constexpr (R::FAMILY_OPN) regs_.AdvanceLfo(n);
     for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
       fm_voice<R>& v = voices_[ch];
       const bool clock = (clock_mask >> ch) & 1;

@@ -311,7 +311,8 @@ class fm_engine_base : public fmx_engine_callbacks {
   void Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask);
   // count FM samples into out[0..count), each as Clock(clock_mask) and then
   // Output(out[i], rshift, clipmax, output_mask) into a cleared frame would
-  // make it. Between prepares, with no LFO moving (the OPN maps), only the
+  // make it. Between prepares, while the LFO's value holds (the OPN maps:
+  // no LFO, or the OPNA's between two steps of its value), only the
   // operators and the feedback change from one sample to the next: there
   // each channel runs over many samples before the next channel, so that
   // the samples' chains of modulation overlap.
@@ -338,6 +339,12 @@ class fm_engine_base : public fmx_engine_callbacks {
   void SetClockPrescale(uint32_t prescale) { prescale_ = uint8_t(prescale); }
 
   uint32_t EnvCounter() const { return env_counter_; }
+  // The envelope counter one FM sample after `counter`: its sub-count runs
+  // 0, 1, 2.
+  static uint32_t NextEnvCounter(uint32_t counter) {
+    ++counter;
+    return (counter & 3) == 3 ? counter + 1 : counter;
+  }
   uint32_t ActiveChannels() const { return active_channels_; }
   uint32_t ModifiedChannels() const { return modified_channels_; }
   uint8_t TotalClocks() const { return total_clocks_; }
