@@ -75,11 +75,10 @@ class fm_slot {
   // clock in those two parts, and the attenuation the output reads at an
   // AM offset, held at kInaudible (what the volume table gives 0 from).
   bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
-  // The phase step of a clock; the waveform position after it.
-  uint32_t AdvancePhase() {
-    phase_ += step_;
-    return phase_ >> 10;
-  }
+  // The phase step of a clock, and the phase set (a run's phase held in a
+  // local).
+  uint32_t Step() const { return step_; }
+  void SetRawPhase(uint32_t phase) { phase_ = phase; }
   // Steps the envelope as Clock would; true when the level may have
   // changed.
   [[gnu::always_inline]] bool ClockEnvelopeOnly(uint32_t env_counter) {
@@ -232,16 +231,23 @@ class fm_voice {
   // Whether sums of four operators can pass the clip range.
   static bool NeedsClamp(uint32_t rshift, int32_t clipmax) { return 4 * (kMaxVolume >> rshift) > clipmax; }
 
-  // count FM samples of a channel whose operators all clock plainly
-  // (fm_slot::PlainClock) and that is heard, on algorithm word kAlg: per
-  // sample the feedback shift, each operator's envelope step (env: the
-  // envelope counter of each sample) and phase, and the sum as
-  // ComputeOp4AndSum gives it at rshift kShift, added to out[t] on the
-  // channel's sides. The levels and the feedback stay in locals from
-  // sample to sample.
+  // Runs over several samples of channels whose operators all clock
+  // plainly (fm_slot::PlainClock) and that are heard, in two steps, each
+  // from the signed volume table (fm_tables) with the levels, phases and
+  // feedback in locals from sample to sample (env: the envelope counter of
+  // each sample, at most kRunSamples; am: each channel's AM offset).
+  static constexpr uint32_t kRunSamples = 256;
+  // Operator 1 of N channels over count samples into op1[k][t]: per sample
+  // the feedback shift, the envelope step and the phase, the channels side
+  // by side, so that their feedback chains overlap.
+  template <uint32_t N>
+  static void RunOp1(fm_voice* const* voices, const uint32_t* am, const uint32_t* env, uint32_t count,
+                     int32_t (*op1)[kRunSamples]);
+  // Then the channel's operators 2-4 on algorithm word kAlg with operator
+  // 1 from op1[t], and the sum as ComputeOp4AndSum gives it at rshift
+  // kShift, added to out[t] on the channel's sides.
   template <uint32_t kAlg, bool kClamp, uint32_t kShift>
-  void Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave, const uint16_t* volume,
-           uint32_t am, int32_t clipmax);
+  void Run(fm_output* out, const uint32_t* env, const int32_t* op1, uint32_t count, uint32_t am, int32_t clipmax);
 
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
@@ -381,10 +387,10 @@ class fm_engine_base : public fmx_engine_callbacks {
   void ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift, int32_t clipmax,
                            uint32_t output_mask);
   // A channel whose operators all clock plainly and that is heard, at
-  // rshift 0 or 1 (fm_voice::Run), and any other channel, operator by
-  // operator.
-  void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
-                int32_t clipmax, bool clamp);
+  // rshift 0 or 1, after its operator 1 (fm_voice::RunOp1, fm_voice::Run),
+  // and any other channel, operator by operator.
+  void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, const int32_t* op1, uint32_t count,
+                uint32_t rshift, int32_t clipmax, bool clamp);
   template <bool kClock, int kOps, bool kClamp>
   void RunChannel(uint32_t ch, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
                   int32_t clipmax);
