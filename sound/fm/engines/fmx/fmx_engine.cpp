@@ -357,35 +357,42 @@ void fm_voice<R>::Run(fm_output* out, const uint32_t* env, const int32_t* op1, u
   const auto op = [wave, volume](uint32_t position, uint32_t held) -> int32_t {
     return volume[held + wave[position & 0x3FF]];
   };
-  for (uint32_t t = 0; t < count; ++t) {
-    const uint32_t e = env[t];
-    if ((e & 3) == 0) {
-      if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
-      if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
-      if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
+  // Without an envelope step in the run the loop looks at no envelope.
+  const auto run = [&]<bool kEnvelope>() {
+    for (uint32_t t = 0; t < count; ++t) {
+      const uint32_t e = env[t];
+      if (kEnvelope && (e & 3) == 0) {
+        if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
+        if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
+        if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
+      }
+      p2 += d2, p3 += d3, p4 += d4;
+      const int32_t o1 = op1[t];
+      const int32_t o2 = op((p2 >> 10) + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
+      const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
+      const int32_t o3 = op((p3 >> 10) + uint32_t(in3 >> 1), att3);
+      const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
+      const int32_t o4 = op((p4 >> 10) + uint32_t(in4 >> 1), att4);
+      int32_t sum = o4 >> rshift;
+      const auto add = [&](int32_t v) {
+        sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
+      };
+      if constexpr ((kAlg >> 7) & 1) add(o1);
+      if constexpr ((kAlg >> 8) & 1) add(o2);
+      if constexpr ((kAlg >> 9) & 1) add(o3);
+      if constexpr (R::OUTPUTS == 1) {
+        // A heard channel of a one-output map is on that output.
+        out[t].data[0] += sum;
+      } else {
+        out[t].data[0] += sum & left;
+        out[t].data[1] += sum & right;
+      }
     }
-    p2 += d2, p3 += d3, p4 += d4;
-    const int32_t o1 = op1[t];
-    const int32_t o2 = op((p2 >> 10) + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
-    const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
-    const int32_t o3 = op((p3 >> 10) + uint32_t(in3 >> 1), att3);
-    const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
-    const int32_t o4 = op((p4 >> 10) + uint32_t(in4 >> 1), att4);
-    int32_t sum = o4 >> rshift;
-    const auto add = [&](int32_t v) {
-      sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
-    };
-    if constexpr ((kAlg >> 7) & 1) add(o1);
-    if constexpr ((kAlg >> 8) & 1) add(o2);
-    if constexpr ((kAlg >> 9) & 1) add(o3);
-    if constexpr (R::OUTPUTS == 1) {
-      // A heard channel of a one-output map is on that output.
-      out[t].data[0] += sum;
-    } else {
-      out[t].data[0] += sum & left;
-      out[t].data[1] += sum & right;
-    }
-  }
+  };
+  if (s2.EnvelopeDueIn(env, count) || s3.EnvelopeDueIn(env, count) || s4.EnvelopeDueIn(env, count))
+    run.template operator()<true>();
+  else
+    run.template operator()<false>();
   s2.SetRawPhase(p2), s3.SetRawPhase(p3), s4.SetRawPhase(p4);
 }
 

@@ -86,6 +86,20 @@ class fm_slot {
     if (!envelope_changed_ && ((env_counter >> 2) & step_mask_)) return false;
     return ClockEnvelopeAndLevel(env_counter);
   }
+  // Whether ClockEnvelopeOnly may do more than return false at any of the
+  // samples env[0..count) (count at least 1): a change to look at, or a
+  // step due at an envelope count in the run.
+  bool EnvelopeDueIn(const uint32_t* env, uint32_t count) const {
+    if (envelope_changed_) return true;
+    const uint32_t first = env[0], last = env[count - 1];
+    // The counter wrapped: say yes.
+    if (last < first) return true;
+    // The counts whose first sample (sub-count 0) lies in the run, and the
+    // first of them that the step mask leaves 0.
+    const uint32_t from = (first >> 2) + ((first & 3) != 0);
+    const uint32_t due = (from + step_mask_) & ~uint32_t(step_mask_);
+    return due <= (last >> 2);
+  }
   uint32_t HeldAttenuation(uint32_t am_offset) const {
     return std::min((level_ + (am_offset & am_mask_)) * 4, fm_tables::kInaudible);
   }
