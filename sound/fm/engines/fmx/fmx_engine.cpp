@@ -308,22 +308,31 @@ void fm_voice<R>::RunOp1(fm_voice* const* voices, const uint32_t* am, const uint
     newer[k] = v.feedback_[1];
     last[k] = v.feedback_in_;
   }
-  for (uint32_t t = 0; t < count; ++t) {
-    const uint32_t e = env[t];
-    if ((e & 3) == 0) {
+  // Without an envelope step in the run the loop looks at no envelope.
+  const auto run = [&]<bool kEnvelope>() {
+    for (uint32_t t = 0; t < count; ++t) {
+      const uint32_t e = env[t];
+      if (kEnvelope && (e & 3) == 0) {
+        for_each_index<N>([&](auto k) {
+          if (voices[k]->op_[0]->ClockEnvelopeOnly(e)) att[k] = voices[k]->op_[0]->HeldAttenuation(am[k]);
+        });
+      }
       for_each_index<N>([&](auto k) {
-        if (voices[k]->op_[0]->ClockEnvelopeOnly(e)) att[k] = voices[k]->op_[0]->HeldAttenuation(am[k]);
+        older[k] = newer[k];
+        newer[k] = last[k];
+        phase[k] += step[k];
+        const uint32_t position = (phase[k] >> 10) + uint32_t(((older[k] + newer[k]) >> shift[k]) & mask[k]);
+        last[k] = volume[att[k] + wave[position & 0x3FF]];
+        op1[k][t] = last[k];
       });
     }
-    for_each_index<N>([&](auto k) {
-      older[k] = newer[k];
-      newer[k] = last[k];
-      phase[k] += step[k];
-      const uint32_t position = (phase[k] >> 10) + uint32_t(((older[k] + newer[k]) >> shift[k]) & mask[k]);
-      last[k] = volume[att[k] + wave[position & 0x3FF]];
-      op1[k][t] = last[k];
-    });
-  }
+  };
+  bool envelope = false;
+  for (uint32_t k = 0; k < N; ++k) envelope |= voices[k]->op_[0]->EnvelopeDueIn(env, count);
+  if (envelope)
+    run.template operator()<true>();
+  else
+    run.template operator()<false>();
   for (uint32_t k = 0; k < N; ++k) {
     fm_voice& v = *voices[k];
     v.op_[0]->SetRawPhase(phase[k]);
