@@ -94,9 +94,15 @@ class ssFmxResampler {
   bool CanAverageRuns() const {
     return interpolation_ && step_ < 65536 && uint32_t(chip_time_ - output_time_) < step_;
   }
+  //
+  // The sums are taken in doubles, where they are exact: a weight is below
+  // 2^17, a value below 2^31 in magnitude and the weights of a frame add up
+  // to 65536, so that no sum reaches 2^48; the division by 65536 only moves
+  // the exponent, and the conversion truncates toward zero as the integer
+  // division does.
   template <class Source, class Emit>
   void AverageRuns(unsigned first, unsigned frames, Source& source, Emit& emit) {
-    int64_t value[N];
+    double value[N];
     for (int k = 0; k < N; ++k) value[k] = current_[k];
     // The held run's time past the frame's start.
     int64_t left = int32_t(chip_time_ - output_time_);
@@ -104,10 +110,12 @@ class ssFmxResampler {
     for (unsigned i = 0; i < frames; ++i) {
       int64_t s[N];
       if (left >= 65536) {
-        for (int k = 0; k < N; ++k) s[k] = value[k];
+        for (int k = 0; k < N; ++k) s[k] = int64_t(value[k]);
         left -= 65536;
       } else {
-        for (int k = 0; k < N; ++k) s[k] = left * value[k];
+        double sum[N];
+        const double w = double(left);
+        for (int k = 0; k < N; ++k) sum[k] = w * value[k];
         int64_t rem = 65536 - left;
         for (;;) {
           const int32_t* v;
@@ -116,14 +124,16 @@ class ssFmxResampler {
           const int64_t span = int64_t(n) * step_;
           chip_time += uint32_t(span);
           if (span >= rem) {
-            for (int k = 0; k < N; ++k) s[k] += rem * value[k];
+            const double part = double(rem);
+            for (int k = 0; k < N; ++k) sum[k] += part * value[k];
             left = span - rem;
             break;
           }
-          for (int k = 0; k < N; ++k) s[k] += span * value[k];
+          const double part = double(span);
+          for (int k = 0; k < N; ++k) sum[k] += part * value[k];
           rem -= span;
         }
-        for (int k = 0; k < N; ++k) s[k] /= 65536;
+        for (int k = 0; k < N; ++k) s[k] = int64_t(sum[k] * (1.0 / 65536));
       }
       emit(first + i, s);
     }

@@ -8,6 +8,19 @@
 
 namespace fmx {
 
+namespace {
+
+// f(integral_constant<uint32_t, i>) for i = 0 .. n - 1: the channel loops of
+// the output, where each channel's operators sit at a fixed place.
+template <uint32_t N, class F>
+inline void for_each_index(F&& f) {
+  [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
+    (f(std::integral_constant<uint32_t, I>()), ...);
+  }(std::make_integer_sequence<uint32_t, N>());
+}
+
+}  // namespace
+
 // ---- operator -----------------------------------------------------------------
 
 template <class R>
@@ -276,67 +289,120 @@ bool fm_voice<R>::Prepare() {
 }
 
 template <class R>
+template <uint32_t N>
+void fm_voice<R>::RunOp1(fm_voice* const* voices, const uint32_t* am, const uint32_t* env, uint32_t count,
+                         int32_t (*op1)[kRunSamples]) {
+  const uint16_t* wave = tables().wave_index;
+  const int16_t* volume = tables().signed_volume;
+  uint32_t phase[N], step[N], att[N], shift[N];
+  int32_t older[N], newer[N], last[N], mask[N];
+  for (uint32_t k = 0; k < N; ++k) {
+    const fm_voice& v = *voices[k];
+    const fm_slot<R>& s = *v.op_[0];
+    phase[k] = s.RawPhase();
+    step[k] = s.Step();
+    att[k] = s.HeldAttenuation(am[k]);
+    shift[k] = v.feedback_shift_;
+    mask[k] = v.feedback_mask_;
+    older[k] = v.feedback_[0];
+    newer[k] = v.feedback_[1];
+    last[k] = v.feedback_in_;
+  }
+  // Without an envelope step in the run the loop looks at no envelope.
+  const auto run = [&]<bool kEnvelope>() {
+    for (uint32_t t = 0; t < count; ++t) {
+      const uint32_t e = env[t];
+      if (kEnvelope && (e & 3) == 0) {
+        for_each_index<N>([&](auto k) {
+          if (voices[k]->op_[0]->ClockEnvelopeOnly(e)) att[k] = voices[k]->op_[0]->HeldAttenuation(am[k]);
+        });
+      }
+      for_each_index<N>([&](auto k) {
+        older[k] = newer[k];
+        newer[k] = last[k];
+        phase[k] += step[k];
+        const uint32_t position = (phase[k] >> 10) + uint32_t(((older[k] + newer[k]) >> shift[k]) & mask[k]);
+        last[k] = volume[att[k] + wave[position & 0x3FF]];
+        op1[k][t] = last[k];
+      });
+    }
+  };
+  bool envelope = false;
+  for (uint32_t k = 0; k < N; ++k) envelope |= voices[k]->op_[0]->EnvelopeDueIn(env, count);
+  if (envelope)
+    run.template operator()<true>();
+  else
+    run.template operator()<false>();
+  for (uint32_t k = 0; k < N; ++k) {
+    fm_voice& v = *voices[k];
+    v.op_[0]->SetRawPhase(phase[k]);
+    v.feedback_[0] = older[k];
+    v.feedback_[1] = newer[k];
+    v.feedback_in_ = last[k];
+  }
+}
+
+template <class R>
 template <uint32_t kAlg, bool kClamp, uint32_t kShift>
-void fm_voice<R>::Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave,
-                      const uint16_t* volume, uint32_t am, int32_t clipmax) {
+void fm_voice<R>::Run(fm_output* out, const uint32_t* env, const int32_t* op1, uint32_t count, uint32_t am,
+                      int32_t clipmax) {
   constexpr uint32_t rshift = kShift;
   // The algorithm word (fmx_types.h) as what modulates what.
   constexpr uint32_t kOp3Source = kSourceOperators[(kAlg >> 1) & 7];
   constexpr uint32_t kOp4Source = kSourceOperators[(kAlg >> 4) & 7];
   constexpr bool kOp2FromOp1 = kAlg & 1;
-  fm_slot<R>& s1 = *op_[0];
   fm_slot<R>& s2 = *op_[1];
   fm_slot<R>& s3 = *op_[2];
   fm_slot<R>& s4 = *op_[3];
-  uint32_t att1 = s1.HeldAttenuation(am), att2 = s2.HeldAttenuation(am), att3 = s3.HeldAttenuation(am),
-           att4 = s4.HeldAttenuation(am);
-  int32_t older = feedback_[0], newer = feedback_[1], last = feedback_in_;
-  const uint32_t fb_shift = feedback_shift_;
-  const int32_t fb_mask = feedback_mask_;
+  uint32_t att2 = s2.HeldAttenuation(am), att3 = s3.HeldAttenuation(am), att4 = s4.HeldAttenuation(am);
+  // The phases and their steps held in locals.
+  uint32_t p2 = s2.RawPhase(), p3 = s3.RawPhase(), p4 = s4.RawPhase();
+  const uint32_t d2 = s2.Step(), d3 = s3.Step(), d4 = s4.Step();
   // The sides as masks.
   const int32_t left = left_ ? -1 : 0, right = R::OUTPUTS > 1 && right_ ? -1 : 0;
-  // The volume at a waveform position for a held attenuation.
-  const auto op = [wave, volume](uint32_t position, uint32_t held) {
-    const int32_t w = int16_t(wave[position & 0x3FF]);
-    const int32_t v = volume[held + uint32_t(w & 0x7FFF)];
-    const int32_t sign = w >> 15;
-    return (v ^ sign) - sign;
+  // The signed volume at a waveform position for a held attenuation.
+  const uint16_t* wave = tables_.wave_index;
+  const int16_t* volume = tables_.signed_volume;
+  const auto op = [wave, volume](uint32_t position, uint32_t held) -> int32_t {
+    return volume[held + wave[position & 0x3FF]];
   };
-  for (uint32_t t = 0; t < count; ++t) {
-    older = newer;
-    newer = last;
-    const uint32_t e = env[t];
-    if ((e & 3) == 0) {
-      if (s1.ClockEnvelopeOnly(e)) att1 = s1.HeldAttenuation(am);
-      if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
-      if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
-      if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
+  // Without an envelope step in the run the loop looks at no envelope.
+  const auto run = [&]<bool kEnvelope>() {
+    for (uint32_t t = 0; t < count; ++t) {
+      const uint32_t e = env[t];
+      if (kEnvelope && (e & 3) == 0) {
+        if (s2.ClockEnvelopeOnly(e)) att2 = s2.HeldAttenuation(am);
+        if (s3.ClockEnvelopeOnly(e)) att3 = s3.HeldAttenuation(am);
+        if (s4.ClockEnvelopeOnly(e)) att4 = s4.HeldAttenuation(am);
+      }
+      p2 += d2, p3 += d3, p4 += d4;
+      const int32_t o1 = op1[t];
+      const int32_t o2 = op((p2 >> 10) + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
+      const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
+      const int32_t o3 = op((p3 >> 10) + uint32_t(in3 >> 1), att3);
+      const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
+      const int32_t o4 = op((p4 >> 10) + uint32_t(in4 >> 1), att4);
+      int32_t sum = o4 >> rshift;
+      const auto add = [&](int32_t v) {
+        sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
+      };
+      if constexpr ((kAlg >> 7) & 1) add(o1);
+      if constexpr ((kAlg >> 8) & 1) add(o2);
+      if constexpr ((kAlg >> 9) & 1) add(o3);
+      if constexpr (R::OUTPUTS == 1) {
+        // A heard channel of a one-output map is on that output.
+        out[t].data[0] += sum;
+      } else {
+        out[t].data[0] += sum & left;
+        out[t].data[1] += sum & right;
+      }
     }
-    const int32_t o1 = op(s1.AdvancePhase() + uint32_t(((older + newer) >> fb_shift) & fb_mask), att1);
-    last = o1;
-    const int32_t o2 = op(s2.AdvancePhase() + uint32_t((kOp2FromOp1 ? o1 : 0) >> 1), att2);
-    const int32_t in3 = ((kOp3Source & 1) ? o1 : 0) + ((kOp3Source & 2) ? o2 : 0);
-    const int32_t o3 = op(s3.AdvancePhase() + uint32_t(in3 >> 1), att3);
-    const int32_t in4 = ((kOp4Source & 1) ? o1 : 0) + ((kOp4Source & 2) ? o2 : 0) + ((kOp4Source & 4) ? o3 : 0);
-    const int32_t o4 = op(s4.AdvancePhase() + uint32_t(in4 >> 1), att4);
-    int32_t sum = o4 >> rshift;
-    const auto add = [&](int32_t v) {
-      sum = kClamp ? std::clamp(sum + (v >> rshift), -clipmax - 1, clipmax) : sum + (v >> rshift);
-    };
-    if constexpr ((kAlg >> 7) & 1) add(o1);
-    if constexpr ((kAlg >> 8) & 1) add(o2);
-    if constexpr ((kAlg >> 9) & 1) add(o3);
-    if constexpr (R::OUTPUTS == 1) {
-      // A heard channel of a one-output map is on that output.
-      out[t].data[0] += sum;
-    } else {
-      out[t].data[0] += sum & left;
-      out[t].data[1] += sum & right;
-    }
-  }
-  feedback_[0] = older;
-  feedback_[1] = newer;
-  feedback_in_ = last;
+  };
+  if (s2.EnvelopeDueIn(env, count) || s3.EnvelopeDueIn(env, count) || s4.EnvelopeDueIn(env, count))
+    run.template operator()<true>();
+  else
+    run.template operator()<false>();
+  s2.SetRawPhase(p2), s3.SetRawPhase(p3), s4.SetRawPhase(p4);
 }
 
 template <class R>
@@ -426,9 +492,7 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
     pm_stale_ = true;
   }
 
-  // The envelope sub-count runs 0, 1, 2.
-  ++env_counter_;
-  if ((env_counter_ & 3) == 3) ++env_counter_;
+  env_counter_ = NextEnvCounter(env_counter_);
 
   const int32_t lfo_raw_pm = regs_.ClockNoiseAndLfo();
   for (uint32_t ams = 0; ams < 4; ++ams) am_[ams] = R::AmOffset(regs_.LfoAm(), ams);
@@ -452,19 +516,6 @@ uint32_t fm_engine_base<R>::Clock(uint32_t chanmask) {
 
   return env_counter_;
 }
-
-namespace {
-
-// f(integral_constant<uint32_t, i>) for i = 0 .. n - 1: the channel loops of
-// the output, where each channel's operators sit at a fixed place.
-template <uint32_t N, class F>
-inline void for_each_index(F&& f) {
-  [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) {
-    (f(std::integral_constant<uint32_t, I>()), ...);
-  }(std::make_integer_sequence<uint32_t, N>());
-}
-
-}  // namespace
 
 template <class R>
 uint32_t fm_engine_base<R>::ComputeOps(Ops& ops, uint32_t chanmask) {
@@ -544,13 +595,14 @@ void fm_engine_base<R>::ClockAndOutput(fm_output* out, uint32_t count, uint32_t 
     out[i].Clear();
     Output(out[i], rshift, clipmax, output_mask);
     ++i;
-    // The OPM's LFO and noise, and the OPNA's LFO when on, move at every
-    // sample.
+    // The OPM's LFO and noise move at every sample; the OPNA's LFO, when
+    // on, keeps its value over the steps below its sub-count's limit.
     if constexpr (R::FAMILY_OPN) {
-      if (regs_.LfoEnable()) continue;
-      // The samples before the next prepare (every kPrepareInterval + 1).
+      // The samples before the next prepare (every kPrepareInterval + 1)
+      // and the next change of the LFO.
       const uint32_t quiet = prepare_count_ < kPrepareInterval ? kPrepareInterval - prepare_count_ : 0;
-      const uint32_t n = std::min(count - i, quiet);
+      const uint32_t n = std::min({count - i, quiet, regs_.LfoHolds()});
+      if (n == 0) continue;
       ClockAndOutputQuiet(out + i, n, clock_mask, rshift, clipmax, output_mask);
       i += n;
     }
@@ -560,31 +612,41 @@ void fm_engine_base<R>::ClockAndOutput(fm_output* out, uint32_t count, uint32_t 
 template <class R>
 void fm_engine_base<R>::ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift,
                                             int32_t clipmax, uint32_t output_mask) {
-  constexpr uint32_t kChunk = 256;
+  constexpr uint32_t kChunk = fm_voice<R>::kRunSamples;
   uint32_t env[kChunk];
+  // Operator 1 of the channels that run whole (fm_voice::Run).
+  int32_t op1[CHANNELS][kChunk];
   const bool clamp = fm_voice<R>::NeedsClamp(rshift, clipmax);
   const uint32_t computed = output_mask & active_channels_;
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(count - done, kChunk);
     fm_output* frames = out + done;
     // What Clock does besides the operators: nothing else moves here (no
-    // prepare falls due, the LFO is still, the AM offsets and PM steps
-    // hold).
+    // prepare falls due, the LFO's value holds and with it the AM offsets
+    // and PM steps).
     for (uint32_t t = 0; t < n; ++t) {
-      ++env_counter_;
-      if ((env_counter_ & 3) == 3) ++env_counter_;
+      env_counter_ = NextEnvCounter(env_counter_);
       env[t] = env_counter_;
       frames[t].Clear();
     }
     total_clocks_ = uint8_t(total_clocks_ + n);
     prepare_count_ += n;
+    if constexpr (R::FAMILY_OPN) regs_.AdvanceLfo(n);
+    // The channels whose operators all clock plainly and that are heard,
+    // at rshift 0 or 1: operator 1 of all of them first, their feedback
+    // chains side by side, then each over the rest of its operators. Any
+    // other channel operator by operator.
+    fm_voice<R>* whole[CHANNELS];
+    uint32_t whole_am[CHANNELS];
+    uint32_t whole_count = 0;
     for (uint32_t ch = 0; ch < CHANNELS; ++ch) {
       fm_voice<R>& v = voices_[ch];
       const bool clock = (clock_mask >> ch) & 1;
       const uint32_t ops = !((computed >> ch) & 1) ? 0 : v.Audible() ? 2 : 1;
       if (clock && ops == 2 && rshift <= 1 && v.Op(0)->PlainClock() && v.Op(1)->PlainClock() && v.Op(2)->PlainClock() &&
           v.Op(3)->PlainClock()) {
-        RunVoice(v, frames, env, n, rshift, clipmax, clamp);
+        whole_am[whole_count] = am_[v.Ams()];
+        whole[whole_count++] = &v;
       } else if (clock) {
         if (ops == 2)
           clamp ? RunChannel<true, 2, true>(ch, frames, env, n, rshift, clipmax)
@@ -600,23 +662,27 @@ void fm_engine_base<R>::ClockAndOutputQuiet(fm_output* out, uint32_t count, uint
         RunChannel<false, 1, false>(ch, frames, env, n, rshift, clipmax);
       }
     }
+    if (whole_count > 0) {
+      [&]<uint32_t... K>(std::integer_sequence<uint32_t, K...>) {
+        ((whole_count == K + 1 ? fm_voice<R>::template RunOp1<K + 1>(whole, whole_am, env, n, op1) : void()), ...);
+      }(std::make_integer_sequence<uint32_t, CHANNELS>());
+      for (uint32_t k = 0; k < whole_count; ++k)
+        RunVoice(*whole[k], frames, env, op1[k], n, rshift, clipmax, clamp);
+    }
     done += n;
   }
 }
 
 template <class R>
-void fm_engine_base<R>::RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count,
-                                 uint32_t rshift, int32_t clipmax, bool clamp) {
-  const uint16_t* wave = regs_.Waveform();
+void fm_engine_base<R>::RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, const int32_t* op1,
+                                 uint32_t count, uint32_t rshift, int32_t clipmax, bool clamp) {
   const uint32_t am = am_[v.Ams()];
   // The channel's algorithm word and the shift as constants: one loop for
   // each.
   const auto run = [&]<uint32_t kShift>() {
     [&]<uint32_t... A>(std::integer_sequence<uint32_t, A...>) {
-      ((v.Algorithm() == A ? (clamp ? v.template Run<kAlgorithmWords[A], true, kShift>(out, env, count, wave,
-                                                                                       volume_, am, clipmax)
-                                    : v.template Run<kAlgorithmWords[A], false, kShift>(out, env, count, wave,
-                                                                                        volume_, am, clipmax))
+      ((v.Algorithm() == A ? (clamp ? v.template Run<kAlgorithmWords[A], true, kShift>(out, env, op1, count, am, clipmax)
+                                    : v.template Run<kAlgorithmWords[A], false, kShift>(out, env, op1, count, am, clipmax))
                            : void()),
        ...);
     }(std::make_integer_sequence<uint32_t, 8>());

@@ -75,17 +75,30 @@ class fm_slot {
   // clock in those two parts, and the attenuation the output reads at an
   // AM offset, held at kInaudible (what the volume table gives 0 from).
   bool PlainClock() const { return !(R::FAMILY_OPN && ssg_active_); }
-  // The phase step of a clock; the waveform position after it.
-  uint32_t AdvancePhase() {
-    phase_ += step_;
-    return phase_ >> 10;
-  }
+  // The phase step of a clock, and the phase set (a run's phase held in a
+  // local).
+  uint32_t Step() const { return step_; }
+  void SetRawPhase(uint32_t phase) { phase_ = phase; }
   // Steps the envelope as Clock would; true when the level may have
   // changed.
   [[gnu::always_inline]] bool ClockEnvelopeOnly(uint32_t env_counter) {
     // Neither a change to look at nor a step due: nothing moves.
     if (!envelope_changed_ && ((env_counter >> 2) & step_mask_)) return false;
     return ClockEnvelopeAndLevel(env_counter);
+  }
+  // Whether ClockEnvelopeOnly may do more than return false at any of the
+  // samples env[0..count) (count at least 1): a change to look at, or a
+  // step due at an envelope count in the run.
+  bool EnvelopeDueIn(const uint32_t* env, uint32_t count) const {
+    if (envelope_changed_) return true;
+    const uint32_t first = env[0], last = env[count - 1];
+    // The counter wrapped: say yes.
+    if (last < first) return true;
+    // The counts whose first sample (sub-count 0) lies in the run, and the
+    // first of them that the step mask leaves 0.
+    const uint32_t from = (first >> 2) + ((first & 3) != 0);
+    const uint32_t due = (from + step_mask_) & ~uint32_t(step_mask_);
+    return due <= (last >> 2);
   }
   uint32_t HeldAttenuation(uint32_t am_offset) const {
     return std::min((level_ + (am_offset & am_mask_)) * 4, fm_tables::kInaudible);
@@ -232,16 +245,23 @@ class fm_voice {
   // Whether sums of four operators can pass the clip range.
   static bool NeedsClamp(uint32_t rshift, int32_t clipmax) { return 4 * (kMaxVolume >> rshift) > clipmax; }
 
-  // count FM samples of a channel whose operators all clock plainly
-  // (fm_slot::PlainClock) and that is heard, on algorithm word kAlg: per
-  // sample the feedback shift, each operator's envelope step (env: the
-  // envelope counter of each sample) and phase, and the sum as
-  // ComputeOp4AndSum gives it at rshift kShift, added to out[t] on the
-  // channel's sides. The levels and the feedback stay in locals from
-  // sample to sample.
+  // Runs over several samples of channels whose operators all clock
+  // plainly (fm_slot::PlainClock) and that are heard, in two steps, each
+  // from the signed volume table (fm_tables) with the levels, phases and
+  // feedback in locals from sample to sample (env: the envelope counter of
+  // each sample, at most kRunSamples; am: each channel's AM offset).
+  static constexpr uint32_t kRunSamples = 256;
+  // Operator 1 of N channels over count samples into op1[k][t]: per sample
+  // the feedback shift, the envelope step and the phase, the channels side
+  // by side, so that their feedback chains overlap.
+  template <uint32_t N>
+  static void RunOp1(fm_voice* const* voices, const uint32_t* am, const uint32_t* env, uint32_t count,
+                     int32_t (*op1)[kRunSamples]);
+  // Then the channel's operators 2-4 on algorithm word kAlg with operator
+  // 1 from op1[t], and the sum as ComputeOp4AndSum gives it at rshift
+  // kShift, added to out[t] on the channel's sides.
   template <uint32_t kAlg, bool kClamp, uint32_t kShift>
-  void Run(fm_output* out, const uint32_t* env, uint32_t count, const uint16_t* wave, const uint16_t* volume,
-           uint32_t am, int32_t clipmax);
+  void Run(fm_output* out, const uint32_t* env, const int32_t* op1, uint32_t count, uint32_t am, int32_t clipmax);
 
   uint32_t ChannelOffset() const { return choffs_; }
   fm_slot<R>* Op(int n) const { return op_[n]; }
@@ -311,7 +331,8 @@ class fm_engine_base : public fmx_engine_callbacks {
   void Output(fm_output& out, uint32_t rshift, int32_t clipmax, uint32_t chanmask);
   // count FM samples into out[0..count), each as Clock(clock_mask) and then
   // Output(out[i], rshift, clipmax, output_mask) into a cleared frame would
-  // make it. Between prepares, with no LFO moving (the OPN maps), only the
+  // make it. Between prepares, while the LFO's value holds (the OPN maps:
+  // no LFO, or the OPNA's between two steps of its value), only the
   // operators and the feedback change from one sample to the next: there
   // each channel runs over many samples before the next channel, so that
   // the samples' chains of modulation overlap.
@@ -338,6 +359,12 @@ class fm_engine_base : public fmx_engine_callbacks {
   void SetClockPrescale(uint32_t prescale) { prescale_ = uint8_t(prescale); }
 
   uint32_t EnvCounter() const { return env_counter_; }
+  // The envelope counter one FM sample after `counter`: its sub-count runs
+  // 0, 1, 2.
+  static uint32_t NextEnvCounter(uint32_t counter) {
+    ++counter;
+    return (counter & 3) == 3 ? counter + 1 : counter;
+  }
   uint32_t ActiveChannels() const { return active_channels_; }
   uint32_t ModifiedChannels() const { return modified_channels_; }
   uint8_t TotalClocks() const { return total_clocks_; }
@@ -374,10 +401,10 @@ class fm_engine_base : public fmx_engine_callbacks {
   void ClockAndOutputQuiet(fm_output* out, uint32_t count, uint32_t clock_mask, uint32_t rshift, int32_t clipmax,
                            uint32_t output_mask);
   // A channel whose operators all clock plainly and that is heard, at
-  // rshift 0 or 1 (fm_voice::Run), and any other channel, operator by
-  // operator.
-  void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
-                int32_t clipmax, bool clamp);
+  // rshift 0 or 1, after its operator 1 (fm_voice::RunOp1, fm_voice::Run),
+  // and any other channel, operator by operator.
+  void RunVoice(fm_voice<R>& v, fm_output* out, const uint32_t* env, const int32_t* op1, uint32_t count,
+                uint32_t rshift, int32_t clipmax, bool clamp);
   template <bool kClock, int kOps, bool kClamp>
   void RunChannel(uint32_t ch, fm_output* out, const uint32_t* env, uint32_t count, uint32_t rshift,
                   int32_t clipmax);

@@ -262,21 +262,13 @@ uint8_t ym2608::Read(uint32_t port)
     }
 }
 
-void ym2608::clock_fm_and_adpcm()
+void ym2608::clock_adpcm(uint32_t env)
 {
-    uint32_t env = m_fm.Clock(fm_engine::ALL_CHANNELS);
     if ((env & 3) == 0) {
         // Tom and rim shot (channels 4, 5) run at half the rate of the others.
         m_adpcm_a.Clock((env & 4) ? 0x0F : 0x3F);
     }
     m_adpcm_b.Clock();
-
-    fm_output out;
-    out.Clear();
-    // Without IRQ enable bit 7 the chip is in three-channel (YM2203) mode.
-    uint32_t fm_mask = m_output_mask & ((m_irq_enable & 0x80) ? 0x3F : 0x07);
-    m_fm.Output(out, 1, 32767, fm_mask);
-    mix_adpcm(out.data[0], out.data[1]);
 }
 
 // ---------------------------------------------------------------- YM2610
@@ -346,9 +338,8 @@ uint8_t ym2610::Read(uint32_t port)
     }
 }
 
-void ym2610::clock_fm_and_adpcm()
+void ym2610::clock_adpcm(uint32_t env)
 {
-    uint32_t env = m_fm.Clock(m_fm_mask);
     if ((env & 3) == 0)
         m_eos_status |= uint8_t(m_adpcm_a.Clock(adpcm_a_unit::ALL_CHANNELS));
     m_adpcm_b.Clock();
@@ -357,11 +348,6 @@ void ym2610::clock_fm_and_adpcm()
     bool b_end = m_adpcm_b.Status() & adpcm_b_unit::STATUS_EOS;
     if (b_end != ((m_eos_status & 0x40) != 0))
         m_eos_status = uint8_t((m_eos_status & 0x3F) | (b_end ? 0xC0 : 0));
-
-    fm_output out;
-    out.Clear();
-    m_fm.Output(out, 1, 32767, m_output_mask & m_fm_mask);
-    mix_adpcm(out.data[0], out.data[1]);
 }
 
 // ---------------------------------------------------------------- YM2612

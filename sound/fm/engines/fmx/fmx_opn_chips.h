@@ -88,7 +88,9 @@ private:
 // What the YM2608 and the YM2610 share: two register banks (the upper one
 // selected by address bit 8), the FM engine with the SSG and both ADPCM
 // units, and a left/right/SSG frame whose FM and ADPCM part is made once per
-// FM sample. Chip supplies write_low, write_high and clock_fm_and_adpcm.
+// FM sample. Chip supplies write_low, write_high, the FM channels it clocks
+// and outputs (fm_clock_mask, fm_output_mask) and clock_adpcm(envelope
+// counter after the FM sample's clock).
 template <class Chip>
 class opna_adpcm_chip {
 public:
@@ -172,30 +174,62 @@ protected:
         uint32_t index = m_decimator.Index();
         for (uint32_t i = 0; i < count; ++i) {
             if (frames_into_fm_sample(index + i, frames_per_fm_sample) == 0)
-                chip().clock_fm_and_adpcm();
+                clock_fm_and_adpcm();
             frames[i].data[0] = m_last[0];
             frames[i].data[1] = m_last[1];
         }
         m_decimator.Resample(frames, count);
     }
 
-    // The same as runs: each run lasts until the next FM or SSG sample.
+    // One FM and ADPCM sample into m_last.
+    void clock_fm_and_adpcm()
+    {
+        chip().clock_adpcm(m_fm.Clock(chip().fm_clock_mask()));
+        fm_output out;
+        out.Clear();
+        m_fm.Output(out, 1, 32767, chip().fm_output_mask());
+        mix_adpcm(out.data[0], out.data[1]);
+    }
+
+    // The same as runs: each run lasts until the next FM sample or the next
+    // SSG sample that can change the output. The runs are made first, each
+    // with the number of its FM sample (0 the one before the call, n the
+    // call's n-th), then the call's FM samples in one go, and the ADPCM
+    // units' sample by sample: neither depends on the SSG, nor the FM on
+    // the ADPCM.
     uint32_t generate_runs(fm_run<output_data>* runs, uint32_t max_runs, uint32_t frames,
                            uint32_t frames_per_fm_sample)
     {
-        uint32_t n = 0;
-        while (frames > 0 && n < max_runs) {
-            const uint32_t into = frames_into_fm_sample(m_decimator.Index(), frames_per_fm_sample);
-            if (into == 0)
-                chip().clock_fm_and_adpcm();
-            fm_run<output_data>& r = runs[n++];
-            r.value.data[0] = m_last[0];
-            r.value.data[1] = m_last[1];
-            r.count = m_decimator.ResampleRun(r.value, std::min(frames, frames_per_fm_sample - into));
-            frames -= r.count;
+        max_runs = std::min(max_runs, kMaxRunBatch);
+        const uint32_t per = frames_per_fm_sample;
+        uint32_t fm_samples = 0;
+        const uint32_t n = m_decimator.ResampleRunsBetween(
+            runs, max_runs, frames, per, frames_into_fm_sample(m_decimator.Index(), per), fm_samples);
+        int32_t value[kMaxRunBatch + 1][2];
+        value[0][0] = m_last[0];
+        value[0][1] = m_last[1];
+        if (fm_samples > 0) {
+            fm_output fm[kMaxRunBatch];
+            uint32_t env = m_fm.EnvCounter();
+            m_fm.ClockAndOutput(fm, fm_samples, chip().fm_clock_mask(), 1, 32767, chip().fm_output_mask());
+            for (uint32_t i = 0; i < fm_samples; ++i) {
+                env = fm_engine::NextEnvCounter(env);
+                chip().clock_adpcm(env);
+                mix_adpcm(fm[i].data[0], fm[i].data[1]);
+                value[i + 1][0] = m_last[0];
+                value[i + 1][1] = m_last[1];
+            }
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const int32_t* v = value[runs[i].value.data[0]];
+            runs[i].value.data[0] = v[0];
+            runs[i].value.data[1] = v[1];
         }
         return n;
     }
+
+    // The most runs one generate_runs call makes.
+    static constexpr uint32_t kMaxRunBatch = 256;
 
     fmx_interface& m_intf;
     uint16_t m_address = 0; // bit 8: upper bank
@@ -238,7 +272,10 @@ private:
     void write_low(uint8_t reg, uint8_t data);
     void write_high(uint8_t reg, uint8_t data);
     uint8_t read_status_hi();
-    void clock_fm_and_adpcm();
+    uint32_t fm_clock_mask() const { return fm_engine::ALL_CHANNELS; }
+    // Without IRQ enable bit 7 the chip is in three-channel (YM2203) mode.
+    uint32_t fm_output_mask() const { return m_output_mask & ((m_irq_enable & 0x80) ? 0x3F : 0x07); }
+    void clock_adpcm(uint32_t env);
 
     uint8_t m_outputs_per_fm_sample = 18;
     uint8_t m_irq_enable = 0x1F;
@@ -276,7 +313,9 @@ private:
 
     void write_low(uint8_t reg, uint8_t data);
     void write_high(uint8_t reg, uint8_t data);
-    void clock_fm_and_adpcm();
+    uint32_t fm_clock_mask() const { return m_fm_mask; }
+    uint32_t fm_output_mask() const { return m_output_mask & m_fm_mask; }
+    void clock_adpcm(uint32_t env);
 
     uint8_t m_fm_mask;
     uint8_t m_eos_status = 0;

@@ -3,6 +3,7 @@
 #include "sound/fm/engines/fmx/fmx_opn_registers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 
@@ -89,6 +90,15 @@ int32_t opn_registers_base<IsOpnA>::ClockNoiseAndLfo() {
     if (v & 0x20) pm ^= 7;
     return (v & 0x40) ? -pm : pm;
   }
+}
+
+template <int IsOpnA>
+uint32_t opn_registers_base<IsOpnA>::LfoHolds() const {
+  if (!LfoEnable()) return UINT32_MAX;
+  // A step below the sub-count's limit adds one to the sub-count only.
+  const uint32_t s = lfo_counter_ & 0xFF;
+  const uint32_t limit = kLfoLimit[LfoRate()];
+  return s < limit ? limit - s : 0;
 }
 
 template <int IsOpnA>

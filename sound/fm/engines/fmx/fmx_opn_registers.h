@@ -58,6 +58,13 @@ class opn_registers_base {
   bool Write(uint16_t index, uint8_t data, uint32_t& channel, uint32_t& keymask);
   // One LFO step (OPNA); returns the raw PM (signed) and leaves the AM value.
   int32_t ClockNoiseAndLfo();
+  // The LFO steps from now that leave its value, and so the AM value and
+  // the raw PM, as they are (UINT32_MAX while the LFO is off), and n of
+  // them at once (n at most LfoHolds()).
+  uint32_t LfoHolds() const;
+  void AdvanceLfo(uint32_t n) {
+    if (LfoEnable()) lfo_counter_ += n;
+  }
   void CacheOperatorData(uint32_t choffs, uint32_t opoffs, slot_params& cache) const;
   uint32_t ComputePhaseStep(uint32_t choffs, uint32_t opoffs, const slot_params& cache,
                             int32_t lfo_raw_pm) const;

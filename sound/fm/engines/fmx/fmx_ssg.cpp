@@ -126,7 +126,11 @@ CounterRun run_counter(uint32_t first, uint32_t period, uint32_t n)
 {
     if (n < first)
         return {0, false, 0};
-    return {1 + (n - first) / period, true, (n - first) % period};
+    // Mostly one event: no division.
+    const uint32_t past = n - first;
+    if (past < period)
+        return {1, true, past};
+    return {1 + past / period, true, past % period};
 }
 
 } // namespace

@@ -160,13 +160,14 @@ public:
         return n;
     }
 
-    // Runs for separate-mode frames whose output 0 changes every `per`
-    // frames (the YM2203's FM samples), `into` frames past the last change:
-    // up to max_runs runs over at most `frames` frames, as ResampleRun
-    // would make them with each cut at the next change. A run's output 0
-    // is the number of its FM sample (0 the one held before, n the n-th
-    // begun here); returns the runs made and sets fm_samples to the FM
-    // samples begun. The SSG state stays in locals over the batch.
+    // Runs for frames whose output 0 changes every `per` frames (the FM
+    // samples of the YM2203, YM2608 and YM2610), `into` frames past the
+    // last change: up to max_runs runs over at most `frames` frames, as
+    // ResampleRun would make them with each cut at the next change. A run's
+    // output 0 is the number of its FM sample (0 the one held before, n the
+    // n-th begun here), output 1 of a mixed-mode frame is left as it is;
+    // returns the runs made and sets fm_samples to the FM samples begun.
+    // The SSG state stays in locals over the batch.
     template <typename Run>
     uint32_t ResampleRunsBetween(Run* runs, uint32_t max_runs, uint32_t frames, uint32_t per,
                                  uint32_t into, uint32_t& fm_samples)
@@ -176,6 +177,11 @@ public:
         const uint32_t shift = ratio_shift();
         uint32_t index = m_index;
         int32_t a = m_last[0], b = m_last[1], c = m_last[2];
+        const auto mix = [&] { return (a + b + c) * 2 / 3; };
+        int32_t mixed = mix();
+        bool separate = false;
+        if constexpr (std::size(decltype(Run {}.value) {}.data) >= 4)
+            separate = !m_mixed;
         uint32_t quiet = m_psg.Quiet();
         // Quiet samples passed and not yet handed to the SSG.
         uint32_t skipped = 0;
@@ -195,14 +201,23 @@ public:
                     skipped = 0;
                     m_psg.ClockAndOutput(m_last);
                     a = m_last[0], b = m_last[1], c = m_last[2];
+                    mixed = mix();
                     quiet = m_psg.Quiet();
                 }
             }
             Run& r = runs[n++];
             r.value.data[0] = int32_t(fm);
-            r.value.data[1] = a;
-            r.value.data[2] = b;
-            r.value.data[3] = c;
+            if constexpr (std::size(decltype(Run {}.value) {}.data) >= 4) {
+                if (separate) {
+                    r.value.data[1] = a;
+                    r.value.data[2] = b;
+                    r.value.data[3] = c;
+                } else {
+                    r.value.data[2] = mixed;
+                }
+            } else {
+                r.value.data[2] = mixed;
+            }
             const uint32_t first = ratio - phase;
             const uint64_t holds = first + uint64_t(quiet) * ratio;
             const uint32_t count = uint32_t(std::min<uint64_t>(std::min(frames, per - into), holds));

@@ -41,7 +41,17 @@ fm_tables build_tables() {
   }
   for (int i = 0; i < 256; ++i)
     t.power[i] = uint16_t(4 * std::lround(1024.0 * std::exp2((255 - i) / 256.0)));
-  for (uint32_t x = 0; x < fm_tables::kVolumeEntries; ++x) t.volume[x] = uint16_t(t.power[x & 0xFF] >> (x >> 8));
+  for (uint32_t x = 0; x < fm_tables::kVolumeEntries; ++x) {
+    t.volume[x] = uint16_t(t.power[x & 0xFF] >> (x >> 8));
+    t.signed_volume[x] = int16_t(t.volume[x]);
+    t.signed_volume[fm_tables::kVolumeEntries + x] = int16_t(-t.volume[x]);
+  }
+  // The waveform of build_waveform: the falling quarter from bit 8, the
+  // negative half from bit 9.
+  for (int i = 0; i < 1024; ++i) {
+    const int k = (i & 0x100) ? (~i & 0xFF) : (i & 0xFF);
+    t.wave_index[i] = uint16_t(t.sine[k] + ((i & 0x200) ? fm_tables::kVolumeEntries : 0));
+  }
   for (int r = 0; r < 64; ++r) {
     if (r < 2)
       t.increments[r] = 0;

@@ -126,6 +126,13 @@ struct fm_tables {
   static constexpr uint32_t kInaudible = 14 << 8;
   static constexpr uint32_t kVolumeEntries = kInaudible + 0x900;
   uint16_t volume[kVolumeEntries];
+  // The same signed, for the channels' runs over many samples: the
+  // volumes, then their negatives; and the waveform (build_waveform) as
+  // indices into it, the attenuation plus kVolumeEntries on the negative
+  // half, so that an attenuation held below kInaudible plus the index of a
+  // waveform position gives the signed volume at once.
+  int16_t signed_volume[2 * kVolumeEntries];
+  uint16_t wave_index[1024];
   // Eight 4-bit envelope increments per rate, entry n in bits 4n..4n+3.
   uint32_t increments[64];
   // Detune increments by key code (0-31) and DT magnitude (0-3).

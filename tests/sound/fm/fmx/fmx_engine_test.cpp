@@ -743,4 +743,44 @@ TEST(FmxSound, SingleOperatorIsAFullScaleSineAtTheKeyCodesPitch) {
   EXPECT_GT(right, 8000);
 }
 
+
+// A batch of OPNA samples with the LFO on (pitch and amplitude modulation on
+// every channel, the algorithm and pan differing) is the samples made one by
+// one, across a change of the LFO's rate, at the rates whose value holds
+// longest and shortest, and with the LFO switched off.
+TEST(FmxSound, OpnaBatchWithTheLfoIsSampleBySample) {
+  const auto setup = [](Rig<opna_engine>& rig) {
+    for (int ch = 0; ch < 6; ++ch) {
+      const uint16_t bank = uint16_t(ch < 3 ? 0 : 0x100), c = uint16_t(ch % 3);
+      rig.W(uint16_t(bank + 0xB0 + c), uint8_t((ch << 3 & 0x38) | ch));
+      rig.W(uint16_t(bank + 0xB4 + c), uint8_t((ch & 1 ? 0x40 : 0xC0) | (ch & 3) << 4 | (ch + 2)));
+      for (uint16_t o : {0, 4, 8, 12}) {
+        rig.W(uint16_t(bank + 0x30 + o + c), uint8_t(0x11 + o / 4));
+        rig.W(uint16_t(bank + 0x40 + o + c), uint8_t(8 + o));
+        rig.W(uint16_t(bank + 0x50 + o + c), 0x1F);
+        rig.W(uint16_t(bank + 0x60 + o + c), uint8_t(0x85 + ch));
+        rig.W(uint16_t(bank + 0x80 + o + c), 0x3F);
+      }
+      rig.W(uint16_t(bank + 0xA4 + c), uint8_t(0x1A + ch));
+      rig.W(uint16_t(bank + 0xA0 + c), 0x69);
+      rig.W(0x28, uint8_t(0xF0 | c | (ch < 3 ? 0 : 4)));
+    }
+  };
+  Rig<opna_engine> batch, single;
+  setup(batch);
+  setup(single);
+  for (uint8_t lfo : {0x0B, 0x0F, 0x08, 0x0E, 0x00}) {
+    batch.W(0x22, lfo);
+    single.W(0x22, lfo);
+    fm_output out[700];
+    batch.engine.ClockAndOutput(out, 700, opna_engine::ALL_CHANNELS, 1, 32767, opna_engine::ALL_CHANNELS);
+    for (int i = 0; i < 700; ++i) {
+      const fm_output o = single.Run(1, 1);
+      ASSERT_EQ(out[i].data[0], o.data[0]) << "LFO " << int(lfo) << " sample " << i;
+      ASSERT_EQ(out[i].data[1], o.data[1]) << "LFO " << int(lfo) << " sample " << i;
+    }
+    EXPECT_EQ(batch.engine.Regs().LfoCounter(), single.engine.Regs().LfoCounter());
+  }
+}
+
 }  // namespace
