@@ -1,0 +1,147 @@
+// Tone rows of the Capcom and Data East boards and of the smaller families
+// beside them (Banpresto, Face, Fuuki, Namco, Nichibutsu, Psikyo, Raizing,
+// Tehkan, UPL) whose sound paths the other files' rows leave unplayed.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "drivers/dataeast/battlera_driver.h"
+#include "drivers/dataeast/burgertime_driver.h"
+#include "drivers/dataeast/karnov_driver.h"
+#include "drivers/dataeast/kchamp_driver.h"
+#include "drivers/dataeast/nslasher_driver.h"
+#include "tests/drivers/atari/m6502_program.h"
+#include "tests/drivers/board_fixture.h"
+#include "tests/drivers/dataeast/burgertime_fixture.h"
+#include "tests/drivers/dataeast/karnov_fixture.h"
+#include "tests/drivers/families/family_tone_rows.h"
+
+namespace tonetable {
+
+namespace {
+
+using Writes = std::vector<std::pair<uint8_t, uint8_t>>;
+
+// A Karnov-family board: its NMI tone program at the board's latch and
+// chip, from `start` in the image loaded at `offset`.
+boardtest::CatalogueTitle KarnovBoard(uint16_t latch, const Writes& writes, uint16_t reg, uint16_t start = 0x8000,
+                                      int32_t offset = 0) {
+  return {.members = {{"sound.bin", karnovtest::NmiToneProgram(latch, writes, reg, uint16_t(reg + 1), start)}},
+          .roms = {{"code", "sound.bin", offset}}, .code = karnovtest::kToneCode};
+}
+
+// A 6809 program that polls `latch` for code 10h and writes the tone at
+// `reg` and the address above it:
+//   8000  LDS #1F00h
+//   8004  poll: LDB latch / CMPB #10h / BNE poll / tone writes / BRA *
+//   8100  NMI, IRQ, FIRQ: RTI
+std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint16_t reg) {
+  boardtest::Image p(0x10000);
+  p.at(0x8000).emit({0x10, 0xCE, 0x1F, 0x00});
+  p.emit({0xF6, uint8_t(latch >> 8), uint8_t(latch), 0xC1, 0x10, 0x26, 0xF9});
+  for (const auto& [r, value] : writes)
+    p.emit({0x86, r, 0xB7, uint8_t(reg >> 8), uint8_t(reg), 0x86, value, 0xB7, uint8_t((reg + 1) >> 8),
+            uint8_t(reg + 1)});
+  p.emit({0x20, 0xFE});
+  p.at(0x8100).emit({0x3B});
+  p.at(0xFFF6).words({0x8100, 0x8100, 0x8100, 0x8100, 0x8000});
+  return p.bytes;
+}
+
+// A HuC6280 program in the first 8 KB of the image (logical E000h at
+// reset): it maps RAM at 2000h, the I/O page at 0000h and `pages` at 4000h
+// and 6000h, polls `latch` (a logical address) for code 10h and writes the
+// tone at `reg` and the address above it; every interrupt returns.
+std::vector<uint8_t> Hu6280PollProgram(uint8_t page2, uint8_t page3, uint16_t latch, const Writes& writes,
+                                       uint16_t reg) {
+  boardtest::Image p(0x10000);
+  p.at(0x0000).emit({0xD4, 0xA9, 0xF8, 0x53, 0x02, 0xA9, 0xFF, 0x53, 0x01});  // CSH, MPR1 RAM, MPR0 I/O
+  p.emit({0xA9, page2, 0x53, 0x04, 0xA9, page3, 0x53, 0x08});               // MPR2, MPR3
+  p.emit({0xA2, 0xFF, 0x9A});                                               // LDX #FFh / TXS
+  p.emit({0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xD0, 0xF9});  // poll
+  p.emit(m6502test::WritesStore(writes, reg, uint16_t(reg + 1))).emit({0x80, 0xFE});
+  p.at(0x0100).emit({0x40});
+  p.at(0x1FF6).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE000);
+  return p.bytes;
+}
+
+// An AY-3-8910 period near 440 Hz on a 1 MHz clock: 1,000,000 / (16 x 142).
+constexpr uint16_t kKchampAyPeriod = 142;
+
+}  // namespace
+
+std::vector<Row> RowsCapcomDataEast() {
+  return {
+      // The Karnov-family boards past Karnov's own path: Cobra Command's
+      // YM3812 (latch 6000h, chip 4000h), DragonNinja's beside its MSM6295
+      // (Trio the Punch and Bandit share the path), Shoot Out's lone YM2203
+      // in its ROM from C000h, and Captain Silver's YM2203 with its ROM
+      // window on image 10000h (Pocket Gal's path).
+      {"dataeast", "cobracom", [] { return KarnovBoard(0x6000, boardtest::OplToneWrites(), 0x4000); },
+       {.hz = boardtest::OplToneHz(KarnovDriver::kOplClock)}},
+      {"dataeast", "drgninja", [] { return KarnovBoard(0x3000, boardtest::OplToneWrites(), 0x1000); },
+       {.hz = boardtest::OplToneHz(KarnovDriver::kOplClock)}},
+      {"dataeast", "shootout", [] { return KarnovBoard(0xA000, boardtest::OpnToneWrites(), 0x4000, 0xC000); },
+       {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
+      {"dataeast", "csilver", [] { return KarnovBoard(0x3000, boardtest::OpnToneWrites(), 0x0800, 0x8000, 0x8000); },
+       {.hz = boardtest::OpnToneHz(KarnovDriver::kOpnClock)}},
+      // Break Thru's 6809 reads the latch at 4000h and keys the YM2203 at
+      // 6000h (Express Raider's path).
+      {"dataeast", "brkthru",
+       [] { return Z80Title(M6809PollProgram(0x4000, boardtest::OpnToneWrites(), 0x6000)); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Battle Rave's HuC6280 reaches the YM2203 at 040000h through MPR2 and
+      // the latch at 1FF000h in the I/O page.
+      {"dataeast", "battlera",
+       [] { return Z80Title(Hu6280PollProgram(0x20, 0x00, 0x1000, boardtest::OpnToneWrites(), 0x4000)); },
+       {.hz = boardtest::OpnToneHz(BattleraDriver::kOpnClock)}},
+      // Midnight Resistance's YM2203 at 118000h and latch at 138000h (Sly
+      // Spy's path).
+      {"dataeast", "midres",
+       [] {
+         boardtest::CatalogueTitle t =
+             Z80Title(Hu6280PollProgram(0x8C, 0x9C, 0x6000, boardtest::OpnToneWrites(), 0x4000));
+         t.members.push_back({"pcm.bin", std::vector<uint8_t>(0x20000, 0x80)});
+         t.roms.push_back({"pcm", "pcm.bin"});
+         return t;
+       },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Night Slashers' Z80 polls D000h and keys the YM2151 at A000h.
+      {"dataeast", "nslasher",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0x87F0, {0x3A, 0x00, 0xD0}, 0x10,
+                                                   boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xA000,
+                                                                             0xA001)));
+       },
+       {.hz = boardtest::OpmToneHz(NightSlashersDriver::kOpmClock)}},
+      // Counter Steer runs BurgerTime's program: the latch at A000h, AY 1 at
+      // 4000h/2000h, the ROM's top page at F000h.
+      {"dataeast", "cntsteer",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"sound.bin", btimetest::ToneRom()}},
+                                          .roms = {{"code", "sound.bin", 0xF000}}, .code = 0x10};
+       },
+       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .fft = 32768,
+        .lo_hz = 100, .hi_hz = 4000}},
+      // Karate Champ's Z80 polls port 6 (the VS board's port 1) and keys AY
+      // 1 at ports 1 (select) and 0 (data).
+      {"dataeast", "kchamp",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0xE000, 0xE200, {0xDB, 0x06}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampAyPeriod),
+                                                                           0x01, 0x00)));
+       },
+       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"dataeast", "kchampvs",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x6000, 0x7000, {0xDB, 0x01}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampAyPeriod),
+                                                                           0x01, 0x00)));
+       },
+       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+  };
+}
+
+}  // namespace tonetable
