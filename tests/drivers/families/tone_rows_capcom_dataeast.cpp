@@ -5,16 +5,25 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/capcom/exedexes_driver.h"
+#include "drivers/capcom/higemaru_driver.h"
+#include "drivers/capcom/sf1_driver.h"
+#include "drivers/capcom/sonson_driver.h"
+#include "drivers/capcom/tigerroad_driver.h"
 #include "drivers/dataeast/battlera_driver.h"
 #include "drivers/dataeast/burgertime_driver.h"
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
+#include "drivers/taito/rainbow_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/sega/sega32_fixture.h"
+#include "tests/drivers/sega/ym3438_tone.h"
 
 namespace tonetable {
 
@@ -31,20 +40,22 @@ boardtest::CatalogueTitle KarnovBoard(uint16_t latch, const Writes& writes, uint
 }
 
 // A 6809 program that polls `latch` for code 10h and writes the tone at
-// `reg` and the address above it:
-//   8000  LDS #1F00h
-//   8004  poll: LDB latch / CMPB #10h / BNE poll / tone writes / BRA *
-//   8100  NMI, IRQ, FIRQ: RTI
-std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint16_t reg) {
+// `reg` and the address above it, from `start` (8000h or a board's ROM
+// page; the image is 64 KB):
+//   start        LDS #1F00h
+//   start + 4    poll: LDB latch / CMPB #10h / BNE poll / tone writes / BRA *
+//   start + 100h NMI, IRQ, FIRQ: RTI
+std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint16_t reg, uint16_t start = 0x8000) {
+  const uint16_t rti = static_cast<uint16_t>(start + 0x100);
   boardtest::Image p(0x10000);
-  p.at(0x8000).emit({0x10, 0xCE, 0x1F, 0x00});
+  p.at(start).emit({0x10, 0xCE, 0x1F, 0x00});
   p.emit({0xF6, uint8_t(latch >> 8), uint8_t(latch), 0xC1, 0x10, 0x26, 0xF9});
   for (const auto& [r, value] : writes)
     p.emit({0x86, r, 0xB7, uint8_t(reg >> 8), uint8_t(reg), 0x86, value, 0xB7, uint8_t((reg + 1) >> 8),
             uint8_t(reg + 1)});
   p.emit({0x20, 0xFE});
-  p.at(0x8100).emit({0x3B});
-  p.at(0xFFF6).words({0x8100, 0x8100, 0x8100, 0x8100, 0x8000});
+  p.at(rti).emit({0x3B});
+  p.at(0xFFF6).words({rti, rti, rti, rti, start});
   return p.bytes;
 }
 
@@ -64,6 +75,21 @@ std::vector<uint8_t> Hu6280PollProgram(uint8_t page2, uint8_t page3, uint16_t la
   p.at(0x1FF6).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE100).word_le(0xE000);
   return p.bytes;
 }
+
+// A Z80 program whose NMI handler reads the code with `read` and, for 10h,
+// calls the tone writes at 0200h (longer than a branch reaches).
+std::vector<uint8_t> Z80NmiCallProgram(size_t size, uint16_t stack, const std::vector<uint8_t>& read,
+                                       const std::vector<uint8_t>& tone) {
+  boardtest::Image p(size);
+  p.bytes = boardtest::Z80NmiProgram(size, stack, read, 0x10, {0xCD, 0x00, 0x02});
+  p.at(0x0200).emit(tone).emit({0xC9});
+  return p.bytes;
+}
+
+// An AY-3-8910 period near 440 Hz on a 1.5 MHz clock: 1,500,000 / (16 x 213).
+constexpr uint16_t kAy15Period = 213;
+// Higemaru's player calls the routine its table gives code 1.
+constexpr uint16_t kHigemaruRoutine1 = 0x6151;
 
 // An AY-3-8910 period near 440 Hz on a 1 MHz clock: 1,000,000 / (16 x 142).
 constexpr uint16_t kKchampAyPeriod = 142;
@@ -141,6 +167,76 @@ std::vector<Row> RowsCapcomDataEast() {
        },
        {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
+      // Black Tiger's NMI reads C800h and keys YM2203 #1 at E000h (Last
+      // Duel's and Rush & Crash's path).
+      {"capcom", "blktiger", [] { return Z80Title(madgeartest::ToneProgram(0xC800, 0xE000, 0xC7F0)); },
+       {.hz = boardtest::OpnToneHz(3579545.0)}},
+      // Exed Exes polls 6000h and keys SN76489 #1 (8002h); Vulgus's code
+      // lasts one interrupt, whose handler keys the AY at 8000h.
+      {"capcom", "exedexes",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(
+             0x4800, 0x47F0, {0x3A, 0x00, 0x60}, 0x10,
+             boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002)));
+       },
+       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"capcom", "vulgus",
+       [] {
+         return Z80Title(boardtest::Z80HandlerProgram(
+             0x4800, 0x47F0, false, {0x3A, 0x00, 0x60}, 0x10,
+             boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy15Period), 0x8000, 0x8001)));
+       },
+       {.hz = ExedexesDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // Higemaru's own player calls the game's routine for code 1, here the
+      // tone on AY A (C803h/C804h); the interrupt's sound update returns.
+      {"capcom", "higemaru",
+       [] {
+         boardtest::Image p(0x8000);
+         p.at(0x0217).emit({0xC9});
+         p.at(kHigemaruRoutine1)
+             .emit(boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy15Period), 0xC803, 0xC804))
+             .emit({0xC9});
+         return Z80Title(p.bytes, 1);
+       },
+       {.hz = HigeMaruDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // Street Fighter's NMI reads C800h and keys the YM2151 at E000h.
+      {"capcom", "sf1",
+       [] { return Z80Title(Z80NmiCallProgram(0x10000, 0xCF00, {0x3A, 0x00, 0xC8},
+                                              boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0xE000, 0xE001))); },
+       {.hz = boardtest::OpmToneHz(Sf1Driver::kOpmClock)}},
+      // Son Son's 6809 runs from its ROM at E000h, polls A000h and keys AY A
+      // at 4000h.
+      {"capcom", "sonson",
+       [] {
+         const std::vector<uint8_t> image = M6809PollProgram(
+             SonsonDriver::kLatch, boardtest::AyToneWrites(kAy15Period), 0x4000, SonsonDriver::kRomStart);
+         return Z80Title(std::vector<uint8_t>(image.begin() + SonsonDriver::kRomStart, image.end()));
+       },
+       {.hz = SonsonDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // Tiger Road's NMI reads E000h and keys YM2203 #1 at 8000h (its
+      // sample's end is the board test's).
+      {"capcom", "tigerroad",
+       [] { return Z80Title(Z80NmiCallProgram(0x8000, 0xC7F0, {0x3A, 0x00, 0xE0},
+                                              boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001))); },
+       {.hz = boardtest::OpnToneHz(TigerRoadDriver::kCpuClock)}},
+      // Top Secret's NMI reads A000h and keys its YM2151 at 8000h.
+      {"capcom", "bionicc",
+       [] { return Z80Title(Z80NmiCallProgram(0x8000, 0xC7F0, {0x3A, 0x00, 0xA0},
+                                              boardtest::Z80WritesStore(boardtest::OpmToneWrites(), 0x8000, 0x8001))); },
+       {.hz = boardtest::OpmToneHz(RainbowIslandsDriver::kBioniccOpmClock)}},
+      // Slip Stream boots as its own board and plays as a System 32 whose
+      // code's low byte comes at E001h: the System 32 program polls it and
+      // keys the YM3438.
+      {"capcom", "slipstrm",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"main.bin", sega32test::PollingProgram(0xE001)}},
+                                          .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
+       },
+       {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
   };
 }
 
