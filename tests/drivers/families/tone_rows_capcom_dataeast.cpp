@@ -15,6 +15,9 @@
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
+#include "drivers/namco/namco_opm.h"
+#include "drivers/namco/sweetland_driver.h"
+#include "drivers/namco/wsg63701_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
@@ -237,6 +240,42 @@ std::vector<Row> RowsCapcomDataEast() {
                                           .roms = {{"code", "main.bin"}}, .code = sega32test::kToneCode};
        },
        {.hz = segatest::Ym3438ToneHz(), .lo_hz = 200.0}},
+      // System 2's request for code 10h lands at 7200h (System 21 and 21B
+      // share the path); its 6809 runs from C000h, polls there and keys the
+      // YM2151 at 4000h.
+      {"namco", "system2",
+       [] {
+         const std::vector<uint8_t> image = M6809PollProgram(0x7200, boardtest::OpmToneWrites(), 0x4000, 0xC000);
+         return Z80Title(std::vector<uint8_t>(image.begin() + 0xC000, image.end()));
+       },
+       {.hz = boardtest::OpmToneHz(kNamcoOpmClock)}},
+      // Sweet Land restarts its program for each request: the program reads
+      // the request from the YM2203's port B (3 for code 1) and keys the
+      // chip's FM tone at 8000h.
+      {"namco", "sweetland",
+       [] {
+         boardtest::Image p(0x4000);
+         p.emit({0x31, 0x00, 0xF0, 0x3E, 0x0F, 0x32, 0x00, 0x80, 0x3A, 0x01, 0x80});  // LD SP / port B
+         p.emit({0xFE, 0x03, 0x28, 0x02, 0x18, 0xFE});                              // CP 3 / JR Z / JR $
+         p.emit(boardtest::Z80WritesStore(boardtest::OpnToneWrites(), 0x8000, 0x8001)).emit({0x18, 0xFE});
+         return Z80Title(p.bytes, 1);
+       },
+       {.hz = boardtest::OpnToneHz(SweetLandDriver::kOpnClock)}},
+      // The HD63701 board's program sets the mono C30's voice 0 to the square
+      // wave it keeps at 1000h, frequency 19224 (19224 x 48000 / 2^21 Hz,
+      // 440 Hz), as it starts.
+      {"namco", "wsg63701",
+       [] {
+         boardtest::Image p(0x10000);
+         p.at(WSG63701Driver::kWaveArea).emit({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+         p.at(0x8000).emit({0x8E, 0x00, 0xFF});  // LDS #00FFh
+         for (const auto& [reg, value] : Writes{{1, 0x00}, {2, 0x4B}, {3, 0x18}, {0, 0x0F}})
+           p.emit({0x86, value, 0xB7, 0x11, reg});  // LDAA #value / STAA 11rrh
+         p.emit({0x20, 0xFE});
+         p.at(0xFFFE).emit({0x80, 0x00});
+         return Z80Title(p.bytes, 1);
+       },
+       {.hz = 19224.0 * WSG63701Driver::kWaveClock / 2097152.0}},
   };
 }
 
