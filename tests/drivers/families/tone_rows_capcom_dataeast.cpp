@@ -19,6 +19,9 @@
 #include "drivers/namco/sweetland_driver.h"
 #include "drivers/namco/wsg63701_driver.h"
 #include "drivers/taito/rainbow_driver.h"
+#include "drivers/tehkan/bombjack_driver.h"
+#include "drivers/tehkan/swimmer_driver.h"
+#include "drivers/tehkan/worldcup_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/madgear_fixture.h"
@@ -91,6 +94,9 @@ std::vector<uint8_t> Z80NmiCallProgram(size_t size, uint16_t stack, const std::v
 
 // An AY-3-8910 period near 440 Hz on a 1.5 MHz clock: 1,500,000 / (16 x 213).
 constexpr uint16_t kAy15Period = 213;
+// AY periods near 440 Hz on Swimmer's 2 MHz and World Cup's 1.536 MHz.
+constexpr uint16_t kAy2Period = 284;
+constexpr uint16_t kAy1536Period = 218;
 // Higemaru's player calls the routine its table gives code 1.
 constexpr uint16_t kHigemaruRoutine1 = 0x6151;
 
@@ -276,6 +282,34 @@ std::vector<Row> RowsCapcomDataEast() {
          return Z80Title(p.bytes, 1);
        },
        {.hz = 19224.0 * WSG63701Driver::kWaveClock / 2097152.0}},
+      // Bomb Jack polls its read-once latch at 6000h and keys AY 1 (ports
+      // 00h/01h; Pinball Action's and Au's path); Swimmer polls 3000h and
+      // World Cup C000h, each keying its first AY with the data port at 00h
+      // and the select at 01h.
+      {"tehkan", "bombjack",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0x43F0, {0x3A, 0x00, 0x60}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy15Period),
+                                                                           0x00, 0x01)));
+       },
+       {.hz = BombjackDriver::kClock / 2 / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"tehkan", "swimmer",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0x23F0, {0x3A, 0x00, 0x30}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy2Period),
+                                                                           0x01, 0x00)));
+       },
+       {.hz = SwimmerDriver::kPsgClock / (16.0 * kAy2Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      {"tehkan", "worldcup",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x4000, 0x47F0, {0x3A, 0x00, 0xC0}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy1536Period),
+                                                                           0x01, 0x00)));
+       },
+       {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
   };
 }
 
