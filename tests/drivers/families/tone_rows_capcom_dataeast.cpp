@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/banpresto/airgallet_driver.h"
+#include "drivers/banpresto/macross2_driver.h"
 #include "drivers/capcom/exedexes_driver.h"
 #include "drivers/capcom/higemaru_driver.h"
 #include "drivers/capcom/sf1_driver.h"
@@ -23,6 +25,7 @@
 #include "drivers/tehkan/swimmer_driver.h"
 #include "drivers/tehkan/worldcup_driver.h"
 #include "tests/drivers/atari/m6502_program.h"
+#include "tests/drivers/banpresto/utoukon_fixture.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/madgear_fixture.h"
 #include "tests/drivers/dataeast/burgertime_fixture.h"
@@ -30,6 +33,7 @@
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/sega/sega32_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
 
 namespace tonetable {
 
@@ -310,6 +314,24 @@ std::vector<Row> RowsCapcomDataEast() {
        },
        {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
+      // Air Gallet's NMI takes the code's low byte at port 30h and keys the
+      // YM2151 at ports 50h/51h (Metamoqester's path).
+      {"banpresto", "agallet",
+       [] { return Z80Title(Z80NmiCallProgram(0x8000, 0xFFF0, {0xDB, 0x30},
+                                              boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x50, 0x51))); },
+       {.hz = boardtest::OpmToneHz(AirGalletDriver::kFmClock)}},
+      // Macross II restarts its program for the code, which polls F000h and
+      // keys the YM2203 at ports 0/1.
+      {"banpresto", "macross2",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x8000, 0xDFF0, {0x3A, 0x00, 0xF0}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = boardtest::OpnToneHz(Macross2Driver::kOpnClock)}},
+      // Ultra Toukon's interrupt takes the code at port C0h and keys the
+      // YM3438.
+      {"banpresto", "utoukond", [] { return Z80Title(utoukontest::Program(), utoukontest::kToneCode); },
+       {.hz = neogeotest::FmHz()}},
   };
 }
 
