@@ -34,6 +34,7 @@
 #include "tests/drivers/sega/sega32_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/upl/upl_opn_fixture.h"
 
 namespace tonetable {
 
@@ -332,6 +333,15 @@ std::vector<Row> RowsCapcomDataEast() {
       // YM3438.
       {"banpresto", "utoukond", [] { return Z80Title(utoukontest::Program(), utoukontest::kToneCode); },
        {.hz = neogeotest::FmHz()}},
+      // The UPL YM2203 boards poll their latch and key the first chip: Ninja
+      // Kid II at E000h (ports 0/1), Atomic Robokid at E000h (ports 80h/81h)
+      // and Task Force Harrier at F000h.
+      {"upl", "ninjakid2", [] { return Z80Title(upltest::OpnProgram(0xC700, 0xE000, 0x00)); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"upl", "robokid", [] { return Z80Title(upltest::OpnProgram(0xF000, 0xE000, 0x80)); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
+      {"upl", "tharrier", [] { return Z80Title(upltest::OpnProgram(0xC700, 0xF000, 0x00)); },
+       {.hz = boardtest::OpnToneHz(1500000.0)}},
   };
 }
 
