@@ -17,9 +17,13 @@
 #include "drivers/dataeast/karnov_driver.h"
 #include "drivers/dataeast/kchamp_driver.h"
 #include "drivers/dataeast/nslasher_driver.h"
+#include "drivers/face/sandscorpion_driver.h"
+#include "drivers/fuuki/fuuki_fg2_driver.h"
 #include "drivers/namco/namco_opm.h"
 #include "drivers/namco/sweetland_driver.h"
 #include "drivers/namco/wsg63701_driver.h"
+#include "drivers/nichibutsu/dacholer_driver.h"
+#include "drivers/raizing/batrider_driver.h"
 #include "drivers/taito/rainbow_driver.h"
 #include "drivers/tehkan/bombjack_driver.h"
 #include "drivers/tehkan/swimmer_driver.h"
@@ -31,6 +35,7 @@
 #include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/fuuki/fuuki_fixture.h"
 #include "tests/drivers/sega/sega32_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -102,6 +107,8 @@ constexpr uint16_t kAy15Period = 213;
 // AY periods near 440 Hz on Swimmer's 2 MHz and World Cup's 1.536 MHz.
 constexpr uint16_t kAy2Period = 284;
 constexpr uint16_t kAy1536Period = 218;
+// An AY period near 440 Hz on Itazura Tenshi's 1.248 MHz.
+constexpr uint16_t kAy1248Period = 177;
 // Higemaru's player calls the routine its table gives code 1.
 constexpr uint16_t kHigemaruRoutine1 = 0x6151;
 
@@ -342,6 +349,50 @@ std::vector<Row> RowsCapcomDataEast() {
        {.hz = boardtest::OpnToneHz(1500000.0)}},
       {"upl", "tharrier", [] { return Z80Title(upltest::OpnProgram(0xC700, 0xF000, 0x00)); },
        {.hz = boardtest::OpnToneHz(1500000.0)}},
+      // Nostradamus's NMI takes the code at port 80h and keys the YMF286's FM
+      // tone at ports 0/1.
+      {"face", "nost",
+       [] {
+         return Z80Title(boardtest::Z80NmiProgram(0x40000, 0xE000, {0xDB, 0x80}, 0x10,
+                                                  boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01)));
+       },
+       {.hz = neogeotest::FmHz() * SandScorpionDriver::kOpnbClock / 8000000.0}},
+      // The FG-2's code comes as two bytes at port 11h, the second its low
+      // byte: the program polls for it and keys the YM2203 at ports 40h/41h.
+      {"fuuki", "fg2",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x6000, 0x7FF0, {0xDB, 0x11}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::OpnToneWrites(), 0x40, 0x41)));
+       },
+       {.hz = boardtest::OpnToneHz(FuukiFg2Driver::kFmClock)}},
+      // Itazura Tenshi polls port 0 and keys AY 1 (select 87h, data 86h).
+      {"nichibutsu", "itaten",
+       [] {
+         return Z80Title(boardtest::Z80PollProgram(0x2000, 0xE800, {0xDB, 0x00}, 0x10,
+                                                   boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy1248Period),
+                                                                           0x87, 0x86)));
+       },
+       {.hz = DachokerDriver::kPsgClock / (16.0 * kAy1248Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+        .hi_hz = 4000}},
+      // Strikers 1945 polls port 10h and keys the YMF278B's wave 0 (ports
+      // 0Ah-0Dh) on the FG-3's looping sine.
+      {"psikyo", "s1945",
+       [] {
+         std::vector<uint8_t> tone = boardtest::Z80WritesOut({{0x05, 0x03}}, 0x0A, 0x0B);
+         const std::vector<uint8_t> key = boardtest::Z80WritesOut(fuukitest::WaveKeyWrites(1), 0x0C, 0x0D);
+         tone.insert(tone.end(), key.begin(), key.end());
+         return boardtest::CatalogueTitle{
+             .members = {{"snd.bin", boardtest::Z80PollProgram(0x8000, 0x8200, {0xDB, 0x10}, 0x10, tone)},
+                         {"wave.bin", fuukitest::SineWaveRom()}},
+             .roms = {{"code", "snd.bin"}, {"pcm", "wave.bin"}}, .code = 0x10};
+       },
+       {.hz = fuukitest::kWaveHz}},
+      // Batrider's NMI takes the code's low byte at port 4Ah and keys the
+      // YM2151 at ports 80h/81h.
+      {"raizing", "batrider",
+       [] { return Z80Title(Z80NmiCallProgram(0x10000, 0xFFF0, {0xDB, 0x4A},
+                                              boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x80, 0x81))); },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
   };
 }
 
