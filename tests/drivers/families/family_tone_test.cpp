@@ -132,7 +132,6 @@ constexpr Unplayed kUnplayed[] = {
     {"msx", "pt3", "msx/mgs_driver_test.cpp"},
     {"msx", "scc+", "msx/scc_driver_test.cpp"},
     {"msx", "konami_psg", "msx/scc_driver_test.cpp"},
-    {"namco", "na1", "namco/na1_driver_test.cpp"},
     {"nmk", "bjtwin", "nmk/nmk68k_driver_test.cpp"},
     {"nmk", "quizpani", "nmk/nmk68k_driver_test.cpp"},
     {"nmk", "sabotenb", "nmk/nmk68k_driver_test.cpp"},

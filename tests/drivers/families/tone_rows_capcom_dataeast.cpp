@@ -19,6 +19,7 @@
 #include "drivers/dataeast/nslasher_driver.h"
 #include "drivers/face/sandscorpion_driver.h"
 #include "drivers/fuuki/fuuki_fg2_driver.h"
+#include "drivers/namco/na1_driver.h"
 #include "drivers/namco/namco_opm.h"
 #include "drivers/namco/sweetland_driver.h"
 #include "drivers/namco/wsg63701_driver.h"
@@ -36,6 +37,7 @@
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/fuuki/fuuki_fixture.h"
+#include "tests/drivers/namco/m37710_asm.h"
 #include "tests/drivers/sega/sega32_fixture.h"
 #include "tests/drivers/sega/ym3438_tone.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
@@ -76,9 +78,10 @@ std::vector<uint8_t> M6809PollProgram(uint16_t latch, const Writes& writes, uint
 }
 
 // A HuC6280 program in the first 8 KB of the image (logical E000h at
-// reset): it maps RAM at 2000h, the I/O page at 0000h and `pages` at 4000h
-// and 6000h, polls `latch` (a logical address) for code 10h and writes the
-// tone at `reg` and the address above it; every interrupt returns.
+// reset): it maps RAM at 2000h, the I/O page at 0000h and the physical
+// pages `page2` and `page3` at 4000h and 6000h, polls `latch` (a logical
+// address) for code 10h and writes the tone at `reg` and the address above
+// it; every interrupt returns.
 std::vector<uint8_t> Hu6280PollProgram(uint8_t page2, uint8_t page3, uint16_t latch, const Writes& writes,
                                        uint16_t reg) {
   boardtest::Image p(0x10000);
@@ -111,6 +114,46 @@ constexpr uint16_t kAy1536Period = 218;
 constexpr uint16_t kAy1248Period = 177;
 // Higemaru's player calls the routine its table gives code 1.
 constexpr uint16_t kHigemaruRoutine1 = 0x6151;
+
+// The NA-1 board: a song request copies the sample banks to the shared RAM
+// and the C219 plays from there (subtype 0 copies the sample area from 0 to
+// shared offset 20000h, bank 2). The M37710's program (from C000h) takes
+// both interrupts at level 7 and waits in the loop the driver knows for its
+// idle one (C108h: LDA 85h / BEQ back); the interrupt reads the request word
+// at 2890h (40h, then the code) and, for code 1, keys C219 voice 0 on a
+// looping square and clears the request. Word n of the chip's registers is
+// written at 1000h + 2n, its high byte to the even register after the low
+// one (the bank goes first, on its own, as the mode's key-on latches it);
+// the address registers count 16-bit words. The square comes from two "pcm" items, one
+// a byte lane each, 4 bytes high and 4 low: the voice steps through the
+// pairs, 16 bytes a period.
+constexpr uint16_t kNa1Frequency = 0x1000;
+constexpr int kNa1PeriodBytes = 16;
+boardtest::CatalogueTitle Na1Title() {
+  boardtest::Image p(0x10000);
+  p.at(0xC000).emit({0xA2, 0xFF, 0xAF, 0x9A});  // LDX #AFFFh / TXS: the stack in work RAM
+  p.emit(namcotest::M37710Stores({{0x007C, 0x0700}, {0x007E, 0x0007}}));
+  p.emit({0x58, 0x4C, 0x08, 0xC1});             // CLI / JMP C108h
+  p.at(0xC108).emit({0xA5, 0x85, 0xF0, 0xFC});  // idle: LDA 85h / BEQ idle
+  const std::vector<uint8_t> key = namcotest::M37710Stores({{0x1000, 0x8080},         // volumes
+                                                            {0x1002, kNa1Frequency},  // frequency
+                                                            {0x1004, 0x0200},         // bank 2
+                                                            {0x1006, 0x0000},         // start
+                                                            {0x1008, 0x0800},         // end
+                                                            {0x100A, 0x0000},         // loop
+                                                            {0x1004, 0x0290},         // bank 2, key on, loop
+                                                            {0x2890, 0x0000}});       // the request taken
+  // LDA 2890h / CMP #4001h / BNE out / key / out: RTI
+  p.at(0xC400).emit({0xAD, 0x90, 0x28, 0xC9, 0x01, 0x40, 0xD0, uint8_t(key.size())}).emit(key).emit({0x40});
+  p.at(0xFFF2).emit({0x00, 0xC4, 0x00, 0xC4});  // INT1, INT0
+  p.at(0xFFFE).emit({0x00, 0xC0});
+  p.bytes.erase(p.bytes.begin(), p.bytes.begin() + 0xC000);
+  std::vector<uint8_t> lane(0x1000);
+  for (size_t i = 0; i < lane.size(); ++i) lane[i] = (i % 8) < 4 ? 0x60 : 0xA0;
+  return {.members = {{"code.bin", p.bytes}, {"pcm0.bin", lane}, {"pcm1.bin", lane}},
+          .roms = {{"code", "code.bin", 0xC000}, {"pcm", "pcm0.bin", 0}, {"pcm", "pcm1.bin", 1}},
+          .code = 1};
+}
 
 // An AY-3-8910 period near 440 Hz on a 1 MHz clock: 1,000,000 / (16 x 142).
 constexpr uint16_t kKchampAyPeriod = 142;
@@ -393,6 +436,8 @@ std::vector<Row> RowsCapcomDataEast() {
        [] { return Z80Title(Z80NmiCallProgram(0x10000, 0xFFF0, {0xDB, 0x4A},
                                               boardtest::Z80WritesOut(boardtest::OpmToneWrites(), 0x80, 0x81))); },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      {"namco", "na1", &Na1Title,
+       {.hz = kNa1Frequency * 2.0 * NamcoNA1Driver::kC219Rate / 65536.0 / kNa1PeriodBytes}},
   };
 }
 
