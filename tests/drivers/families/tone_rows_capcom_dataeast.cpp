@@ -211,8 +211,7 @@ std::vector<Row> RowsCapcomDataEast() {
          return boardtest::CatalogueTitle{.members = {{"sound.bin", btimetest::ToneRom()}},
                                           .roms = {{"code", "sound.bin", 0xF000}}, .code = 0x10};
        },
-       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .fft = 32768,
-        .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .lo_hz = 100, .hi_hz = 4000}},
       // Karate Champ's Z80 polls port 6 (the VS board's port 1) and keys AY
       // 1 at ports 1 (select) and 0 (data).
       {"dataeast", "kchamp",
@@ -221,16 +220,14 @@ std::vector<Row> RowsCapcomDataEast() {
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampAyPeriod),
                                                                            0x01, 0x00)));
        },
-       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .lo_hz = 100, .hi_hz = 4000}},
       {"dataeast", "kchampvs",
        [] {
          return Z80Title(boardtest::Z80PollProgram(0x6000, 0x7000, {0xDB, 0x01}, 0x10,
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kKchampAyPeriod),
                                                                            0x01, 0x00)));
        },
-       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = KchampDriver::kPsgClock / (16.0 * kKchampAyPeriod), .lo_hz = 100, .hi_hz = 4000}},
       // Black Tiger's NMI reads C800h and keys YM2203 #1 at E000h (Last
       // Duel's and Rush & Crash's path).
       {"capcom", "blktiger", [] { return Z80Title(madgeartest::ToneProgram(0xC800, 0xE000, 0xC7F0)); },
@@ -243,16 +240,14 @@ std::vector<Row> RowsCapcomDataEast() {
              0x4800, 0x47F0, {0x3A, 0x00, 0x60}, 0x10,
              boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kAy15Period), 0x8002)));
        },
-       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = ExedexesDriver::kSnClock / (32.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
       {"capcom", "vulgus",
        [] {
          return Z80Title(boardtest::Z80HandlerProgram(
              0x4800, 0x47F0, false, {0x3A, 0x00, 0x60}, 0x10,
              boardtest::Z80WritesStore(boardtest::AyToneWrites(kAy15Period), 0x8000, 0x8001)));
        },
-       {.hz = ExedexesDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = ExedexesDriver::kPsgClock / (16.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
       // Higemaru's own player calls the game's routine for code 1, here the
       // tone on AY A (C803h/C804h); the interrupt's sound update returns.
       {"capcom", "higemaru",
@@ -264,8 +259,7 @@ std::vector<Row> RowsCapcomDataEast() {
              .emit({0xC9});
          return Z80Title(p.bytes, 1);
        },
-       {.hz = HigeMaruDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = HigeMaruDriver::kPsgClock / (16.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
       // Street Fighter's NMI reads C800h and keys the YM2151 at E000h.
       {"capcom", "sf1",
        [] { return Z80Title(Z80NmiCallProgram(0x10000, 0xCF00, {0x3A, 0x00, 0xC8},
@@ -279,8 +273,7 @@ std::vector<Row> RowsCapcomDataEast() {
              SonsonDriver::kLatch, boardtest::AyToneWrites(kAy15Period), 0x4000, SonsonDriver::kRomStart);
          return Z80Title(std::vector<uint8_t>(image.begin() + SonsonDriver::kRomStart, image.end()));
        },
-       {.hz = SonsonDriver::kPsgClock / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = SonsonDriver::kPsgClock / (16.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
       // Tiger Road's NMI reads E000h and keys YM2203 #1 at 8000h (its
       // sample's end is the board test's).
       {"capcom", "tigerroad",
@@ -347,24 +340,21 @@ std::vector<Row> RowsCapcomDataEast() {
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy15Period),
                                                                            0x00, 0x01)));
        },
-       {.hz = BombjackDriver::kClock / 2 / (16.0 * kAy15Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = BombjackDriver::kClock / 2 / (16.0 * kAy15Period), .lo_hz = 100, .hi_hz = 4000}},
       {"tehkan", "swimmer",
        [] {
          return Z80Title(boardtest::Z80PollProgram(0x2000, 0x23F0, {0x3A, 0x00, 0x30}, 0x10,
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy2Period),
                                                                            0x01, 0x00)));
        },
-       {.hz = SwimmerDriver::kPsgClock / (16.0 * kAy2Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = SwimmerDriver::kPsgClock / (16.0 * kAy2Period), .lo_hz = 100, .hi_hz = 4000}},
       {"tehkan", "worldcup",
        [] {
          return Z80Title(boardtest::Z80PollProgram(0x4000, 0x47F0, {0x3A, 0x00, 0xC0}, 0x10,
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy1536Period),
                                                                            0x01, 0x00)));
        },
-       {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = WorldCupDriver::kPsgClock / (16.0 * kAy1536Period), .lo_hz = 100, .hi_hz = 4000}},
       // Air Gallet's NMI takes the code's low byte at port 30h and keys the
       // YM2151 at ports 50h/51h (Metamoqester's path).
       {"banpresto", "agallet",
@@ -415,8 +405,7 @@ std::vector<Row> RowsCapcomDataEast() {
                                                    boardtest::Z80WritesOut(boardtest::AyToneWrites(kAy1248Period),
                                                                            0x87, 0x86)));
        },
-       {.hz = DachokerDriver::kPsgClock / (16.0 * kAy1248Period), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
-        .hi_hz = 4000}},
+       {.hz = DachokerDriver::kPsgClock / (16.0 * kAy1248Period), .lo_hz = 100, .hi_hz = 4000}},
       // Strikers 1945 polls port 10h and keys the YMF278B's wave 0 (ports
       // 0Ah-0Dh) on the FG-3's looping sine.
       {"psikyo", "s1945",
