@@ -7,6 +7,7 @@
 #include "sound/chips/msm5205.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/sound/chips/signal.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ TEST_F(TigerRoadTest, HandlersAnswerOnlyTheChipsAndTheLatch) {
   EXPECT_EQ(TigerRoadDriver::HandlerRead(0x9000), 0u);
 }
 
-}  // namespace
-
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
 // Sample 5 of the table (offset 3865, 1539 bytes): ADPCM nibbles rising for
 // 8 samples and falling for 8, a triangle of 4000 / 16 = 250 Hz for 0.77 s;
 // the rest of the ROM holds the silent 8/0 pattern.
@@ -84,23 +79,22 @@ std::vector<uint8_t> SampleProgram() {
   return boardtest::Z80NmiProgram(0x8000, 0xC7F0, {0x3A, 0x00, 0xE0}, 0x05, {0x3E, 0x85, 0xD3, 0x00});
 }
 
-// Tora he no Michi from the catalogue: code 5 plays the table's sample 5,
-// heard as its 250 Hz triangle, silent once its 1539 bytes have played.
-TEST(TigerRoadCatalogue, CodeStartsTheTableSample) {
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
-      {.family = "capcom", .type = "tigerroad", .archive = "torahe",
-       .members = {{"prog.bin", SampleProgram()}, {"pcm.bin", SampleRom()}},
-       .roms = {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}, .code = 0x05, .play_ms = 1300});
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> sample = p.From(0.1);
-  ASSERT_GE(sample.size(), size_t{16384});
-  const std::vector<double> head(sample.begin(), sample.begin() + 16384);
+// Tora he no Michi: code 5 plays the table's sample 5, heard as its 250 Hz
+// triangle, silent once its 1539 bytes have played (3078 samples at 4 kHz:
+// over by 0.77 s). The tone table plays the board's YM2203 from the
+// catalogue.
+TEST_F(TigerRoadTest, CodeStartsTheTableSampleUntilItsEnd) {
+  MakeArchive("torahe", {{"prog.bin", SampleProgram()}, {"pcm.bin", SampleRom()}});
+  Entry("capcom", "tigerroad", "torahe", {{"code", "prog.bin"}, {"pcm", "pcm.bin"}});
+  ASSERT_TRUE(Start());
+  d()->Play(0x05);
+  Render(0.1);
+  const std::vector<double> head = Render(0.4);
   EXPECT_GT(sigtest::AcRms(head), 200.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(head, p.rate, 16384, 50.0, 2000.0), 250.0, 4.0);
-  // 3078 samples at 4 kHz: over by 0.77 s.
-  const std::vector<double> after = p.From(1.0);
-  ASSERT_GT(after.size(), size_t{2000});
-  EXPECT_LT(boardtest::TailPeak(after), 10.0);
+  EXPECT_NEAR(sigtest::PeakFrequency(head, Rate(), 16384, 50.0, 2000.0), 250.0, 4.0);
+  Render(0.4);
+  EXPECT_FALSE(d()->GetAdpcm()->IsPlaying(0));
+  EXPECT_LT(boardtest::TailPeak(Render(0.1)), 10.0);
 }
 
 }  // namespace

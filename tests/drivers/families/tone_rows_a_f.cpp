@@ -25,6 +25,7 @@
 #include "tests/drivers/capcom/opn_tone.h"
 #include "tests/drivers/capcom/qsound_fixture.h"
 #include "tests/drivers/casio/pv2000_fixture.h"
+#include "tests/drivers/dataeast/burgertime_fixture.h"
 #include "tests/drivers/dataeast/decohu6280_fixture.h"
 #include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/dooyong/dooyong_fixture.h"
@@ -89,24 +90,6 @@ std::vector<uint8_t> Sys1ToneProgram() {
   const std::vector<uint8_t> tone = m6502test::WritesStore(boardtest::OpmToneWrites(), 0x1800, 0x1801);
   p.at(0x4100).emit({0x48, 0xAD, 0x10, 0x18, 0xC9, 0x10, 0xD0, uint8_t(tone.size())}).emit(tone).emit({0x68, 0x40});
   p.at(0x4300).emit({0x40});
-  return p.bytes;
-}
-
-// BurgerTime's IRQ handler reads the latch and, for 10h, keys a tone on
-// AY 1 (select 4000h, data 2000h):
-//   F000  SEI / LDX #FFh / TXS / CLI / JMP F005h
-//   F010  NMI: RTI
-//   F020  IRQ: LDA A000h / CMP #10h / BNE done / tone writes / done: RTI
-constexpr uint16_t kBurgerTimeAyPeriod = 213;  // 1,500,000 / (16 x 213) = 440.1 Hz
-std::vector<uint8_t> BurgerTimeToneRom() {
-  boardtest::Image p(0x1000);
-  p.emit({0x78, 0xA2, 0xFF, 0x9A, 0x58, 0x4C, 0x05, 0xF0});
-  p.at(0x010).emit({0x40});
-  std::vector<uint8_t> body;
-  for (const auto& [reg, value] : boardtest::AyToneWrites(kBurgerTimeAyPeriod))
-    body.insert(body.end(), {0xA9, reg, 0x8D, 0x00, 0x40, 0xA9, value, 0x8D, 0x00, 0x20});
-  p.at(0x020).emit({0xAD, 0x00, 0xA0, 0xC9, 0x10, 0xD0, uint8_t(body.size())}).emit(body).emit({0x40});
-  p.at(0xFFA).emit({0x10, 0xF0, 0x00, 0xF0, 0x20, 0xF0});
   return p.bytes;
 }
 
@@ -361,10 +344,10 @@ std::vector<Row> RowsAToF() {
        {.hz = qsboard::kToneHz}},
       {"dataeast", "btime",
        [] {
-         return boardtest::CatalogueTitle{.members = {{"sound.bin", BurgerTimeToneRom()}},
+         return boardtest::CatalogueTitle{.members = {{"sound.bin", btimetest::ToneRom()}},
                                           .roms = {{"code", "sound.bin", 0xF000}}, .code = 0x10};
        },
-       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * kBurgerTimeAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
+       {.hz = BurgerTimeDriver::kPsgClock / (16.0 * btimetest::kAyPeriod), .min_rms = 20.0, .fft = 32768, .lo_hz = 100,
         .hi_hz = 4000}},
       // Mad Gear's NMI calls the routine that keys YM2203 #1.
       {"capcom", "madgear", [] { return Z80Title(madgeartest::MadGearProgram()); },

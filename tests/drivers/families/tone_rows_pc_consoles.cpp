@@ -15,10 +15,10 @@
 #include "drivers/face/sandscorpion_driver.h"
 #include "drivers/pcmachines/riverh98_driver.h"
 #include "drivers/technosoft/hyperduel_driver.h"
-#include "tests/drivers/atari/m6502_program.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/cave/cave68k_fixture.h"
 #include "tests/drivers/cave/donpachi_fixture.h"
+#include "tests/drivers/dataeast/karnov_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/pcengine/hes_fixture.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
@@ -85,20 +85,12 @@ boardtest::CatalogueTitle MagicalErrorTitle() {
 
 constexpr uint16_t kSpcPitchOne = 0x0080, kSpcPitchTwo = 0x0100;
 
-// A Karnov-family 6502 program: the NMI reads the latch and, for 10h,
-// writes the tone to the chip at `reg`/`data` (PHA / LDA latch / CMP #10h /
-// BEQ tone / JMP done / tone: writes / done: PLA / RTI); the IRQ stays
-// masked.
+// A Karnov-family board's title: its NMI tone program (karnov_fixture.h)
+// for the latch and the chip at `reg`/`data`.
 boardtest::CatalogueTitle KarnovBoardTitle(uint16_t latch, const std::vector<std::pair<uint8_t, uint8_t>>& writes,
                                            uint16_t reg, uint16_t data) {
-  boardtest::Image p = m6502test::Program(0x8000, 0x8100, 0x8400, false);
-  const std::vector<uint8_t> tone = m6502test::WritesStore(writes, reg, data);
-  const uint16_t done = static_cast<uint16_t>(0x8100 + 11 + tone.size());
-  p.at(0x8100).emit({0x48, 0xAD, uint8_t(latch), uint8_t(latch >> 8), 0xC9, 0x10, 0xF0, 0x03, 0x4C, uint8_t(done),
-                     uint8_t(done >> 8)});
-  p.emit(tone).emit({0x68, 0x40});
-  p.at(0x8400).emit({0x40});
-  return {.members = {{"sound.bin", p.bytes}}, .roms = {{"code", "sound.bin", 0}}, .code = 0x10};
+  return {.members = {{"sound.bin", karnovtest::NmiToneProgram(latch, writes, reg, data)}},
+          .roms = {{"code", "sound.bin", 0}}, .code = karnovtest::kToneCode};
 }
 
 // Two snapshots in the SPC layout, each an item at its code; the stand-in

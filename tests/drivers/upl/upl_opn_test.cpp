@@ -19,22 +19,14 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/upl/upl_opn_fixture.h"
 #include "tests/sound/chips/signal.h"
 
 namespace {
 
 using boardtest::Image;
 
-// Polls `latch` until it reads 10h, keys the FM tone through ports
-// base/base+1, then idles.
-std::vector<uint8_t> OpnProgram(uint16_t stack, uint16_t latch, uint8_t base, size_t size = 0x8000) {
-  Image p(size);
-  p.emit({0xF3, 0x31, uint8_t(stack), uint8_t(stack >> 8)});
-  p.emit({0x3A, uint8_t(latch), uint8_t(latch >> 8), 0xFE, 0x10, 0x20, 0xF9});
-  p.emit(boardtest::Z80WritesOut(boardtest::OpnToneWrites(), base, uint8_t(base + 1)));
-  p.emit({0x18, 0xFE});
-  return p.bytes;
-}
+using upltest::OpnProgram;
 
 struct UplOpnTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_upl); }
