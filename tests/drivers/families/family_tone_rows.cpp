@@ -5,7 +5,7 @@ namespace tonetable {
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> all;
-    for (std::vector<Row> (*group)() : {&RowsAToF, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS, &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTToZ}) {
+    for (std::vector<Row> (*group)() : {&RowsAToF, &RowsDynaxVideoSystem, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS, &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTToZ}) {
       std::vector<Row> part = group();
       all.insert(all.end(), part.begin(), part.end());
     }

@@ -57,6 +57,7 @@ const std::vector<Row>& Rows();
 // (tone_rows_*.cpp): a board registered under several families has its rows
 // together.
 std::vector<Row> RowsAToF();
+std::vector<Row> RowsDynaxVideoSystem();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();
