@@ -79,7 +79,6 @@ constexpr Unplayed kUnplayed[] = {
     {"taito", "gseeker", "taito/taito_main_board_test.cpp"},
     {"taito", "ridingf", "taito/taito_main_board_test.cpp"},
     {"taito", "ringrage", "taito/taito_main_board_test.cpp"},
-    {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
     {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
     {"irem", "m92", "irem/irem_m92_test.cpp"},
     {"konami", "gx400", "konami/gx400_board_test.cpp"},
@@ -195,17 +194,6 @@ constexpr Unplayed kUnplayed[] = {
     {"upl", "robokid", "upl/upl_opn_test.cpp"},
     {"upl", "ninjakid2", "upl/upl_opn_test.cpp"},
     {"upl", "tharrier", "upl/upl_opn_test.cpp"},
-    {"videosystem", "f1gp", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "hatris", "videosystem/videosystem_opna_test.cpp"},
-    {"videosystem", "aerofgt", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "turbofrc", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "pipedrm", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "fromanc2", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "fromanc4", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "inufuku", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "rabiolep", "videosystem/videosystem_opna_test.cpp"},
-    {"videosystem", "taotaido", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "welltris", "videosystem/videosystem_board_test.cpp"},
 };
 
 // The row's name as a test name: a subtype's other characters ("8801-10")

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/dynax/quiz365_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/snk/neogeo_fixture.h"
+#include "tests/drivers/videosystem/videosystem_fixture.h"
 
 namespace tonetable {
 
@@ -17,6 +20,11 @@ namespace {
 boardtest::CatalogueTitle DynaxZ80Title(uint16_t request, uint8_t vector, uint8_t opll_address) {
   return {.members = {{"prog.bin", dynaxtest::BoardProgram(request, vector, opll_address)}},
           .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode};
+}
+
+// A Video System board's sound program, played with its tone code.
+boardtest::CatalogueTitle VsTitle(const std::vector<uint8_t>& program) {
+  return Z80Title(program, vstest::kToneCode);
 }
 
 constexpr boardtest::ToneCheck kDynaxTone = {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100,
@@ -43,6 +51,31 @@ std::vector<Row> RowsDynaxVideoSystem() {
              .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, .code = quiz365test::kToneCode};
        },
        kDynaxTone},
+      // The Video System YM2610 boards, by their latch, acknowledge and
+      // chip ports: Aero Fighters (and Turbo Force, and V Goal Soccer under
+      // the "tecmo" tag), F-1 Grand Prix, Pipe Dream, Final Romance 2 (and
+      // 4, and Inufuku; RAM from E000h), Tao Taido and Welltris.
+      {"videosystem", "aerofgt", [] { return VsTitle(vstest::Ym2610Program(0x0C, 0x00, 0x08)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"tecmo", "vgoalsoc", [] { return VsTitle(vstest::Ym2610Program(0x0C, 0x00, 0x08)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"videosystem", "f1gp", [] { return VsTitle(vstest::Ym2610Program(0x14, 0x18)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"videosystem", "pipedrm", [] { return VsTitle(vstest::Ym2610Program(0x16, 0x18, 0x17)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"videosystem", "fromanc2", [] { return VsTitle(vstest::Ym2610Program(0x00, 0x08, -1, 0x0000)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"videosystem", "taotaido", [] { return VsTitle(vstest::Ym2610Program(0x0C, 0x00)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      {"videosystem", "welltris", [] { return VsTitle(vstest::Ym2610Program(0x10, 0x08)); },
+       {.hz = neogeotest::FmHz(), .lo_hz = 100}},
+      // Hatris polls its latch and keys the YM2608, which at 8 MHz divides
+      // as a YM2203 does at 4 MHz; Rabio Lepus's interrupt takes the latch
+      // and keys the YM2151 at 4 MHz.
+      {"videosystem", "hatris", [] { return VsTitle(vstest::HatrisToneProgram()); },
+       {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
+      {"videosystem", "rabiolep", [] { return VsTitle(vstest::RabioLepusToneProgram()); },
+       {.hz = boardtest::OpmToneHz(4000000.0)}},
   };
 }
 
