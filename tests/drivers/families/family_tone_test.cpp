@@ -47,6 +47,10 @@ struct Exception {
 };
 constexpr const char* kNoFactory =
     "no factory opens the record, so a title bound to it gets no driver (see the record truth test)";
+constexpr const char* kPlayerProgramInWorkingFolder =
+    "the music-driver player loads the user's player program (MGSDRV.COM, KINROU5.DRV, MPK.BIN, PT3PLAY.COM, "
+    "NDP.BIN) from the working folder, which a sitting of the table does not change; msx/mgs_driver_test.cpp opens "
+    "each in a folder of its own and plays MGSDRV's tone there";
 constexpr Exception kExceptions[] = {
     {"dynax", "mymyster", kNoFactory},  {"dynax", "mymyuniv", kNoFactory},    {"dynax", "mymyornt", kNoFactory},
     {"dynax", "mymyorn2", kNoFactory},  {"megadrive", "god", kNoFactory},     {"megadrive", "davidbaske", kNoFactory},
@@ -54,6 +58,9 @@ constexpr Exception kExceptions[] = {
     {"x68k", "mxdrv",
      "the MXDRV player loads the user's mxdrv.bin from the working folder, which a sitting of the table does not "
      "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
+    {"msx", "mgsdrv", kPlayerProgramInWorkingFolder}, {"msx", "kinro5", kPlayerProgramInWorkingFolder},
+    {"msx", "mpk", kPlayerProgramInWorkingFolder},    {"msx", "ndp", kPlayerProgramInWorkingFolder},
+    {"msx", "pt3", kPlayerProgramInWorkingFolder},
 };
 
 // Subtypes that no row plays yet: their
@@ -142,13 +149,6 @@ constexpr Unplayed kUnplayed[] = {
     {"dataeast", "slyspy", "dataeast/midres_driver_test.cpp"},
     {"face", "nost", "face/sandscorpion_driver_test.cpp"},
     {"fuuki", "fg2", "fuuki/fuuki_driver_test.cpp"},
-    {"msx", "kinro5", "msx/mgs_driver_test.cpp"},
-    {"msx", "mgsdrv", "msx/mgs_driver_test.cpp"},
-    {"msx", "mpk", "msx/mgs_driver_test.cpp"},
-    {"msx", "ndp", "msx/mgs_driver_test.cpp"},
-    {"msx", "pt3", "msx/mgs_driver_test.cpp"},
-    {"msx", "scc+", "msx/scc_driver_test.cpp"},
-    {"msx", "konami_psg", "msx/scc_driver_test.cpp"},
     {"namco", "system2", "namco/system2_driver_test.cpp"},
     {"namco", "system21", "namco/system2_driver_test.cpp"},
     {"namco", "system21b", "namco/system2_driver_test.cpp"},

@@ -9,6 +9,7 @@
 #include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/dynax/quiz365_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
+#include "tests/drivers/msx/scc_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/videosystem/videosystem_fixture.h"
 
@@ -76,6 +77,20 @@ std::vector<Row> RowsDynaxVideoSystem() {
        {.hz = boardtest::OpnToneHz(VsOpnaBoard::kFmClock / 2.0)}},
       {"videosystem", "rabiolep", [] { return VsTitle(vstest::RabioLepusToneProgram()); },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // The Konami MSX game ROM on the SCC+ (the 052539 in its SCC mode),
+      // and without an SCC: its code 50h keys the PSG.
+      {"msx", "scc+",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
+                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
+       },
+       {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
+      {"msx", "konami_psg",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
+                                          .roms = {{"code", "game.rom", 0}}, .code = scctest::kPsgToneCode};
+       },
+       {.hz = scctest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 
