@@ -6,10 +6,13 @@
 
 #include "drivers/videosystem/videosystem_opna.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/capcom/opn_tone.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
 #include "tests/drivers/dynax/quiz365_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/msx/scc_fixture.h"
+#include "tests/drivers/nmk/nmk68k_fixture.h"
+#include "tests/drivers/nmk/nmk_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
 #include "tests/drivers/videosystem/videosystem_fixture.h"
 
@@ -91,6 +94,27 @@ std::vector<Row> RowsDynaxVideoSystem() {
                                           .roms = {{"code", "game.rom", 0}}, .code = scctest::kPsgToneCode};
        },
        {.hz = scctest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      // Bombjack Twin's interrupt routine starts the phrase's triangle
+      // (24242 / 16 Hz) on its first MSM6295; Thunder Dragon 2's Z80 keys
+      // the YM2203 at 1.5 MHz (and starts the phrase above 1 kHz).
+      {"nmk", "bjtwin",
+       [] {
+         const boardtest::Image game = nmktest::BjtwinGame();
+         return boardtest::CatalogueTitle{
+             .members = {{"even.bin", game.Half(true, game.bytes.size() / 2)},
+                         {"odd.bin", game.Half(false, game.bytes.size() / 2)},
+                         {"pcm1.bin", nmktest::PhraseBlock()}},
+             .roms = {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm1", "pcm1.bin", 0}},
+             .code = nmktest::kBjtwinPhraseCode};
+       },
+       {.hz = 24242.0 / 16.0, .lo_hz = 1000.0}},
+      {"nmk", "tdragon2",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"code.bin", nmktest::ThunderDragon2Program()}, {"pcm1.bin", nmktest::PhraseBlock()}},
+             .roms = {{"code", "code.bin"}, {"pcm1", "pcm1.bin", 0x50000}}, .code = nmktest::kToneCode};
+       },
+       {.hz = capcomtest::OpnToneHz(1500000.0), .lo_hz = 50.0, .hi_hz = 1000.0}},
   };
 }
 
