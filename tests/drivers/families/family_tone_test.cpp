@@ -77,11 +77,6 @@ struct Unplayed {
 constexpr Unplayed kUnplayed[] = {
     {"atlus", "ohmygod", "atlus/ohmygod_driver_test.cpp"},
     {"atlus", "naname", "atlus/ohmygod_driver_test.cpp"},
-    {"fm7", "xanadu", "fm7/fm7_driver_test.cpp"},
-    {"fm7", "xanadu2", "fm7/fm7_driver_test.cpp"},
-    {"pc88", "xanadu", "pc88/old_falcom_driver_test.cpp"},
-    {"pc88", "xanadu2", "pc88/old_falcom_driver_test.cpp"},
-    {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
     {"taito", "galastrm", "taito/taito_main_board_test.cpp"},
     {"taito", "gseeker", "taito/taito_main_board_test.cpp"},
     {"taito", "ridingf", "taito/taito_main_board_test.cpp"},
