@@ -75,8 +75,6 @@ struct Unplayed {
   const char* test;
 };
 constexpr Unplayed kUnplayed[] = {
-    {"atlus", "ohmygod", "atlus/ohmygod_driver_test.cpp"},
-    {"atlus", "naname", "atlus/ohmygod_driver_test.cpp"},
     {"taito", "galastrm", "taito/taito_main_board_test.cpp"},
     {"taito", "gseeker", "taito/taito_main_board_test.cpp"},
     {"taito", "ridingf", "taito/taito_main_board_test.cpp"},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drivers/videosystem/videosystem_opna.h"
+#include "tests/drivers/atlus/ohmygod_fixture.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/capcom/opn_tone.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
@@ -115,6 +116,15 @@ std::vector<Row> RowsDynaxVideoSystem() {
              .roms = {{"code", "code.bin"}, {"pcm1", "pcm1.bin", 0x50000}}, .code = nmktest::kToneCode};
        },
        {.hz = capcomtest::OpnToneHz(1500000.0), .lo_hz = 50.0, .hi_hz = 1000.0}},
+      // Oh My God!'s sound update starts the phrase's triangle once a tune
+      // is requested.
+      {"atlus", "ohmygod",
+       [] {
+         return boardtest::CatalogueTitle{
+             .members = {{"omg.bin", ohmygodtest::GameFile(0, true)}, {"pcm.bin", nmktest::PhraseBlock()}},
+             .roms = {{"code", "omg.bin"}, {"pcm", "pcm.bin"}}, .code = ohmygodtest::kTuneCode};
+       },
+       {.hz = ohmygodtest::kPhraseHz, .lo_hz = 400.0}},
   };
 }
 
