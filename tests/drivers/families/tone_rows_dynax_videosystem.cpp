@@ -32,8 +32,7 @@ boardtest::CatalogueTitle VsTitle(const std::vector<uint8_t>& program) {
   return Z80Title(program, vstest::kToneCode);
 }
 
-constexpr boardtest::ToneCheck kDynaxTone = {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100,
-                                             .hi_hz = 4000};
+constexpr boardtest::ToneCheck kDynaxTone = {.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 4000};
 
 }  // namespace
 
@@ -86,15 +85,15 @@ std::vector<Row> RowsDynaxVideoSystem() {
       {"msx", "scc+",
        [] {
          return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
-                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
+                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10};
        },
-       {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
+       {.hz = scctest::kSccHz}},
       {"msx", "konami_psg",
        [] {
          return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
                                           .roms = {{"code", "game.rom", 0}}, .code = scctest::kPsgToneCode};
        },
-       {.hz = scctest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = scctest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}},
       // Bombjack Twin's interrupt routine starts the phrase's triangle
       // (24242 / 16 Hz) on its first MSM6295; Thunder Dragon 2's Z80 keys
       // the YM2203 at 1.5 MHz (and starts the phrase above 1 kHz).

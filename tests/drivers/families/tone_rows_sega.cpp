@@ -188,9 +188,9 @@ std::vector<Row> RowsSega() {
       {"sega", "sg1000",
        [] {
          return boardtest::CatalogueTitle{.members = {{"cart.sg", sg1000test::Cartridge()}},
-                                          .roms = {{"code", "cart.sg"}}, .code = 0x01, .play_ms = 1500};
+                                          .roms = {{"code", "cart.sg"}}, .code = 0x01};
        },
-       {.hz = sg1000test::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = sg1000test::kToneHz, .lo_hz = 100, .hi_hz = 4000}},
       // System 32 polls its code at the code_addr default E000h; Multi 32
       // a code below 100h, at E700h.
       {"sega", "system32",
