@@ -57,8 +57,8 @@ std::vector<Row> RowsDynaxVideoSystem() {
        kDynaxTone},
       // The Video System YM2610 boards, by their latch, acknowledge and
       // chip ports: Aero Fighters (and Turbo Force, and V Goal Soccer under
-      // the "tecmo" tag), F-1 Grand Prix, Pipe Dream, Final Romance 2 (and
-      // 4, and Inufuku; RAM from E000h), Tao Taido and Welltris.
+      // the "tecmo" tag), F-1 Grand Prix, Pipe Dream, Final Romance 2 (its
+      // RAM from E000h; with 4 and Inufuku), Tao Taido and Welltris.
       {"videosystem", "aerofgt", [] { return VsTitle(vstest::Ym2610Program(0x0C, 0x00, 0x08)); },
        {.hz = neogeotest::FmHz(), .lo_hz = 100}},
       {"tecmo", "vgoalsoc", [] { return VsTitle(vstest::Ym2610Program(0x0C, 0x00, 0x08)); },
