@@ -5,36 +5,13 @@
 #include "cpu/kit/m68000/m68000.h"
 #include "drivers/atlus/atlus_family.h"
 #include "drivers/atlus/ohmygod_driver.h"
+#include "tests/drivers/atlus/ohmygod_fixture.h"
 #include "tests/drivers/board_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-// Where the fixture's counting routine keeps its count (mapped RAM).
-constexpr uint32_t kTickCount = 0x700000;
-
-// A synthetic game program, built high byte first and stored in the file
-// low byte first, as the driver reads it:
-//   reset vector SSP 710000h, PC 000106h; level-1 autovector 00021Ch
-//   (variant 1: 001260h); every routine the player calls is an RTS, except
-//   the second one of the interrupt routine: ADDQ.W #1,700000h / RTS.
-std::vector<uint8_t> GameFile(int variant) {
-  Image p(0x20000);
-  auto be32 = [&](uint32_t v) { p.emit({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
-  p.at(0x000000);
-  be32(0x00710000);
-  be32(0x00000106);
-  p.at(0x000064);
-  be32(variant == 0 ? 0x0000021C : 0x00001260);
-  const uint32_t rts[2][4] = {{0x1A952, 0x1B1CE, 0x1B450, 0x1B5F0}, {0x23E2, 0x1B34, 0x1576, 0x1CB8}};
-  for (uint32_t a : rts[variant]) p.at(a).emit({0x4E, 0x75});
-  p.at(variant == 0 ? 0x1AD0E : 0x1310).emit({0x52, 0x79, 0x00, 0x70, 0x00, 0x00, 0x4E, 0x75});
-  if (variant == 1) p.at(0x2208).emit({0x4E, 0x75});
-  p.at(0x000106).emit({0xFF, 0xFF, 0xFF, 0xFF});  // replaced by the player
-  for (size_t i = 0; i + 1 < p.bytes.size(); i += 2) std::swap(p.bytes[i], p.bytes[i + 1]);
-  return p.bytes;
-}
+using ohmygodtest::GameFile;
+using ohmygodtest::kTickCount;
 
 // Sixteen 128 KB PCM banks, bank n filled with n.
 std::vector<uint8_t> Pcm() {

@@ -1,46 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "drivers/dynax/dynax_family.h"
 #include "drivers/dynax/dynax_m68k_single_driver.h"
 #include "sound/chips/ay8910.h"
 #include "tests/drivers/board_fixture.h"
+#include "tests/drivers/dynax/quiz365_fixture.h"
 
 namespace {
 
-using boardtest::Image;
-
-void Words(Image& p, uint32_t at, std::initializer_list<uint16_t> words) {
-  p.at(at);
-  for (uint16_t w : words) p.emit({uint8_t(w >> 8), uint8_t(w)});
-}
-
-// A quiz365 program: reset to a jump into the idle address, the game's
-// level-1 vector at its own entry, a sequencer that counts frames in RAM
-// word 0 and a request routine that keeps D0 in RAM word 0x10.
-std::vector<uint8_t> Quiz365Program() {
-  Image p(0x20000);
-  Words(p, 0, {0x00FF, 0xFF00, 0x0000, 0x0400});
-  Words(p, 0x64, {0x0000, 0x0436});
-  Words(p, 0x400, {0x4EF9, 0x0001, 0x6560});                  // JMP idle
-  Words(p, 0x16E84, {0x5279, 0x00FF, 0x0000, 0x4E75});        // ADDQ.W #1,$FF0000 / RTS
-  Words(p, 0x16E62, {0x33C0, 0x00FF, 0x0010, 0x4E75});        // MOVE.W D0,$FF0010 / RTS
-  return p.bytes;
-}
-
-// The even (high) and odd (low) bytes of a program.
-std::vector<uint8_t> Half(const std::vector<uint8_t>& program, size_t first) {
-  std::vector<uint8_t> out;
-  for (size_t i = first; i < program.size(); i += 2) out.push_back(program[i]);
-  return out;
-}
+using quiz365test::Half;
 
 struct DynaxM68kTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_dynax); }
   void Load(const std::vector<std::pair<std::string, int>>& options = {}) {
-    const std::vector<uint8_t> program = Quiz365Program();
+    const std::vector<uint8_t> program = quiz365test::Program();
     MakeArchive("quiz365", {{"even.bin", Half(program, 0)}, {"odd.bin", Half(program, 1)}});
     Entry("dynax", "quiz365", "quiz365", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options);
   }
@@ -107,10 +82,10 @@ TEST_F(DynaxM68kTest, MissingArchiveFailsNamingTheArchive) {
 // Each ROM of the pair may fill the 1 MB load buffer: a file of 1 MB spreads
 // over the whole 2 MB program.
 TEST_F(DynaxM68kTest, EachRomOfThePairLoadsUpToOneMegabyte) {
-  std::vector<uint8_t> even = Half(Quiz365Program(), 0);
+  std::vector<uint8_t> even = Half(quiz365test::Program(), 0);
   even.resize(0x100000, 0x00);
   even[0x0FFFFF] = 0x5A;  // the file's last byte
-  MakeArchive("quiz365", {{"even.bin", even}, {"odd.bin", Half(Quiz365Program(), 1)}});
+  MakeArchive("quiz365", {{"even.bin", even}, {"odd.bin", Half(quiz365test::Program(), 1)}});
   Entry("dynax", "quiz365", "quiz365", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
   ASSERT_TRUE(Start());
   EXPECT_EQ(d()->GetProgram()[0x1FFFFE], 0x5A);

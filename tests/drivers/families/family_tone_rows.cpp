@@ -6,8 +6,8 @@ const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
     std::vector<Row> all;
     for (std::vector<Row> (*group)() :
-         {&RowsAToF, &RowsCapcomDataEast, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS, &RowsPcConsoles, &RowsSega,
-          &RowsTaito, &RowsTechnosMisc, &RowsTToZ}) {
+         {&RowsAToF, &RowsCapcomDataEast, &RowsDynaxVideoSystem, &RowsGToM, &RowsKonami, &RowsMachines, &RowsNToS,
+          &RowsPcConsoles, &RowsSega, &RowsTaito, &RowsTechnosMisc, &RowsTToZ}) {
       std::vector<Row> part = group();
       all.insert(all.end(), part.begin(), part.end());
     }

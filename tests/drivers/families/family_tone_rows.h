@@ -58,6 +58,7 @@ const std::vector<Row>& Rows();
 // together.
 std::vector<Row> RowsAToF();
 std::vector<Row> RowsCapcomDataEast();
+std::vector<Row> RowsDynaxVideoSystem();
 std::vector<Row> RowsGToM();
 std::vector<Row> RowsKonami();
 std::vector<Row> RowsMachines();

@@ -6,8 +6,7 @@
 // for every sound path: the coverage test opens each registered subtype and
 // sorts them by what the opened board has (its driver class, processors and
 // chips). A path with no row needs an entry in the exception table saying
-// why it cannot sound here, or, until a row plays it, one in the table of
-// subtypes not yet played; a subtype registered with none fails.
+// why it cannot sound here; a subtype registered with neither fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +48,10 @@ struct Exception {
 };
 constexpr const char* kNoFactory =
     "no factory opens the record, so a title bound to it gets no driver (see the record truth test)";
+constexpr const char* kPlayerProgramInWorkingFolder =
+    "the music-driver player loads the user's player program (MGSDRV.COM, KINROU5.DRV, MPK.BIN, PT3PLAY.COM, "
+    "NDP.BIN) from the working folder, which a sitting of the table does not change; msx/mgs_driver_test.cpp opens "
+    "each in a folder of its own and plays MGSDRV's tone there";
 constexpr Exception kExceptions[] = {
     {"dynax", "mymyster", kNoFactory},  {"dynax", "mymyuniv", kNoFactory},    {"dynax", "mymyornt", kNoFactory},
     {"dynax", "mymyorn2", kNoFactory},  {"megadrive", "god", kNoFactory},     {"megadrive", "davidbaske", kNoFactory},
@@ -56,75 +59,9 @@ constexpr Exception kExceptions[] = {
     {"x68k", "mxdrv",
      "the MXDRV player loads the user's mxdrv.bin from the working folder, which a sitting of the table does not "
      "change; sharp/x68k_player_test.cpp plays it from the catalogue in a folder of its own"},
-};
-
-// Subtypes that no row plays yet: their
-// board tests (the files named, below tests/drivers/) check latches, maps
-// and timing; some render a tone through the sound task, a few play it from
-// the catalogue with checks of their own (a sample's end, a second chip's
-// phrase), but no row holds them to the table's pitch. An entry goes once a
-// row plays its path.
-struct Unplayed {
-  const char* family;
-  const char* subtype;
-  const char* test;
-};
-constexpr Unplayed kUnplayed[] = {
-    {"atlus", "ohmygod", "atlus/ohmygod_driver_test.cpp"},
-    {"atlus", "naname", "atlus/ohmygod_driver_test.cpp"},
-    {"fm7", "xanadu", "fm7/fm7_driver_test.cpp"},
-    {"fm7", "xanadu2", "fm7/fm7_driver_test.cpp"},
-    {"pc88", "xanadu", "pc88/old_falcom_driver_test.cpp"},
-    {"pc88", "xanadu2", "pc88/old_falcom_driver_test.cpp"},
-    {"pc88", "asteka2", "pc88/old_falcom_driver_test.cpp"},
-    {"tecmo", "vgoalsoc", "videosystem/videosystem_board_test.cpp"},
-    {"bootleg", "outrun", "sega/sega_xboard_test.cpp"},
-    {"dynax", "hgokbang", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "hgokou", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "mjchuuka", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "mjdchuka", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "mjschuka", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "dtoyoken", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "janshinp", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "mjflove", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "sryudens", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "hginga", "dynax/dynax_opll_test.cpp"},
-    {"dynax", "akamaru", "dynax/dynax_m68k_single_test.cpp"},
-    {"dynax", "ddenlovj", "dynax/dynax_m68k_single_test.cpp"},
-    {"dynax", "nettoqc", "dynax/dynax_m68k_single_test.cpp"},
-    {"dynax", "quiz365", "dynax/dynax_m68k_single_test.cpp"},
-    {"msx", "kinro5", "msx/mgs_driver_test.cpp"},
-    {"msx", "mgsdrv", "msx/mgs_driver_test.cpp"},
-    {"msx", "mpk", "msx/mgs_driver_test.cpp"},
-    {"msx", "ndp", "msx/mgs_driver_test.cpp"},
-    {"msx", "pt3", "msx/mgs_driver_test.cpp"},
-    {"msx", "scc+", "msx/scc_driver_test.cpp"},
-    {"msx", "konami_psg", "msx/scc_driver_test.cpp"},
-    {"nmk", "bjtwin", "nmk/nmk68k_driver_test.cpp"},
-    {"nmk", "quizpani", "nmk/nmk68k_driver_test.cpp"},
-    {"nmk", "sabotenb", "nmk/nmk68k_driver_test.cpp"},
-    {"nmk", "tdragon2", "nmk/thunder_dragon2_driver_test.cpp"},
-    {"sega", "eropm", "sega/sega_xboard_test.cpp"},
-    {"sega", "hangon", "sega/sega_hangon_test.cpp"},
-    {"sega", "sindbadm", "sega/sega_congo_test.cpp"},
-    {"sega", "eropn", "sega/sega_hangon_test.cpp"},
-    {"sega", "eropnx2", "sega/sega_hangon_test.cpp"},
-    {"sega", "spmonaco", "sega/sega_xboard_test.cpp"},
-    {"sega", "gamegear", "sega/sms_driver_test.cpp"},
-    {"sega", "sg1000", "sega/sms_driver_test.cpp"},
-    {"sega", "sms", "sega/sms_driver_test.cpp"},
-    {"sega", "sharrier", "sega/sega_hangon_test.cpp"},
-    {"videosystem", "f1gp", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "hatris", "videosystem/videosystem_opna_test.cpp"},
-    {"videosystem", "aerofgt", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "turbofrc", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "pipedrm", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "fromanc2", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "fromanc4", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "inufuku", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "rabiolep", "videosystem/videosystem_opna_test.cpp"},
-    {"videosystem", "taotaido", "videosystem/videosystem_board_test.cpp"},
-    {"videosystem", "welltris", "videosystem/videosystem_board_test.cpp"},
+    {"msx", "mgsdrv", kPlayerProgramInWorkingFolder}, {"msx", "kinro5", kPlayerProgramInWorkingFolder},
+    {"msx", "mpk", kPlayerProgramInWorkingFolder},    {"msx", "ndp", kPlayerProgramInWorkingFolder},
+    {"msx", "pt3", kPlayerProgramInWorkingFolder},
 };
 
 // The row's name as a test name: a subtype's other characters ("8801-10")
@@ -302,14 +239,6 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
   }
   ssSoundTask::DestroyInstance();
 
-  std::map<std::pair<std::string, std::string>, const Unplayed*> unplayed;
-  for (const Unplayed& u : kUnplayed) {
-    EXPECT_TRUE(registry.FindRecord(u.family, u.subtype)) << u.family << "/" << u.subtype << ": no such subtype";
-    EXPECT_FALSE(excepted.count({u.family, u.subtype})) << u.family << "/" << u.subtype << ": unplayed and excepted";
-    EXPECT_TRUE(unplayed.insert({{u.family, u.subtype}, &u}).second) << u.family << "/" << u.subtype << " twice";
-    EXPECT_TRUE(std::filesystem::exists(std::string(MIRL_FIXTURES_DIR) + "/../drivers/" + u.test))
-        << u.family << "/" << u.subtype << ": " << u.test;
-  }
   for (const auto& [family, by_path] : paths) {
     bool family_has_row = false;
     for (const auto& [path, subtypes] : by_path) {
@@ -318,14 +247,10 @@ TEST(FamilyToneTable, EverySoundPathOfEveryFamilyHasARowOrAnException) {
       family_has_row |= has_row;
       for (const std::string& s : subtypes) {
         const bool exception = excepted.count({family, s}) > 0;
-        const bool pending = unplayed.count({family, s}) > 0;
         if (has_row && exception)
           ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
                         << "), so its exception can go";
-        if (has_row && pending)
-          ADD_FAILURE() << family << "/" << s << ": a row plays its path (" << path.Text()
-                        << "), so its entry in kUnplayed can go";
-        if (!has_row && !exception && !pending)
+        if (!has_row && !exception)
           ADD_FAILURE() << family << "/" << s << " (" << path.Text() << ") has neither a row nor an exception";
       }
     }

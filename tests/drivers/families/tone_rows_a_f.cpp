@@ -210,7 +210,7 @@ std::vector<Row> RowsAToF() {
          return boardtest::CatalogueTitle{.members = {{"prog.bin", dynaxtest::HanakanzProgram()}},
                                           .roms = {{"code", "prog.bin"}}, .code = dynaxtest::kToneCode};
        },
-       {.hz = dynaxtest::kToneHz, .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = dynaxtest::kToneHz, .lo_hz = 100, .hi_hz = 4000}},
       {"fuuki", "fg3",
        [] {
          return boardtest::CatalogueTitle{

@@ -218,14 +218,14 @@ std::vector<Row> RowsGToM() {
          return boardtest::CatalogueTitle{.members = {{"song.kss", ksstest::ToneFile()}},
                                           .roms = {{"code", "song.kss", 0}}, .code = 1};
        },
-       {.hz = ksstest::kSccHz, .skip = 0.4, .fft = 32768}},
+       {.hz = ksstest::kSccHz}},
       // A Konami game ROM with the SCC: its program keys a wave channel.
       {"msx", "scc",
        [] {
          return boardtest::CatalogueTitle{.members = {{"game.rom", scctest::GameRom()}},
-                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10, .play_ms = 1500};
+                                          .roms = {{"code", "game.rom", 0}}, .code = 0x10};
        },
-       {.hz = scctest::kSccHz, .skip = 0.4, .fft = 32768}},
+       {.hz = scctest::kSccHz}},
       // The generic MSX player runs the program from its start address;
       // command FEh keys the PSG tone.
       {"msx", "generic",
@@ -234,7 +234,7 @@ std::vector<Row> RowsGToM() {
                                           .roms = {{"code", "prog.bin", msxtest::kInitPc}},
                                           .options = {{"use_opll", 1}}, .code = 0xFE};
        },
-       {.hz = msxtest::kPsgHz, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+       {.hz = msxtest::kPsgHz, .lo_hz = 100, .hi_hz = 4000}},
   };
 }
 

@@ -25,12 +25,13 @@ boardtest::CatalogueTitle Fm7Title(const std::vector<uint8_t>& program) {
           .options = {{"init_pc", 0x1000}}, .code = 1};
 }
 
-// The Falcom program runs from its reset vector and takes song 1 of part 1.
-boardtest::CatalogueTitle FalcomTitle() {
-  fm7test::Asm program = fm7test::FalcomProgram();
+// The Falcom program runs from its reset vector and takes song 1 of part 1;
+// with `psg` it plays the PSG song on the PSG.
+boardtest::CatalogueTitle FalcomTitle(bool psg = false) {
+  fm7test::Asm program = fm7test::FalcomProgram(psg);
   return {.members = {{"prog.bin", program.Build(0x1000, 0x1200)},
                       {"vec.bin", program.Build(0xFFFE, 0x10000)},
-                      {"song1.bin", fm7test::FalcomSong()}},
+                      {"song1.bin", psg ? fm7test::FalcomPsgSong() : fm7test::FalcomSong()}},
           .roms = {{"code", "prog.bin", 0x1000}, {"code", "vec.bin", 0xFFFE}, {"bgm", "song1.bin", 1}},
           .code = 0x1010};
 }
@@ -84,9 +85,11 @@ std::vector<Row> RowsMachines() {
       // the PSG; the Falcom program keys the OPN at its full prescaler.
       {"fm77av", "generic", [] { return Fm7Title(fm7test::Fm77avProgram()); }, {.hz = fm7test::Fm77avHz()}},
       {"fm7", "generic", [] { return Fm7Title(fm7test::Fm7PsgProgram()); }, {.hz = fm7test::kPsgHz}},
-      {"mucomfm", "ysav", &FalcomTitle, {.hz = fm7test::FalcomHz()}},
-      {"mucomfm", "ys", &FalcomTitle, {.hz = fm7test::FalcomHz()}},
-      {"fm77av", "xanadu", &FalcomTitle, {.hz = fm7test::FalcomHz()}},
+      {"mucomfm", "ysav", [] { return FalcomTitle(); }, {.hz = fm7test::FalcomHz()}},
+      {"mucomfm", "ys", [] { return FalcomTitle(); }, {.hz = fm7test::FalcomHz()}},
+      {"fm77av", "xanadu", [] { return FalcomTitle(); }, {.hz = fm7test::FalcomHz()}},
+      // The FM-7 Xanadu form has the PSG alone.
+      {"fm7", "xanadu", [] { return FalcomTitle(true); }, {.hz = fm7test::kPsgHz}},
       // The PC-8801 models: the YM2203 of the mkIISR and the PC-8001mkIISR,
       // the FA's YM2608 with the clock and retrace interrupts on, the
       // PC-8801-11's YM2203 at A8h, the PC-8801-10's left AY-3-8910 at A2h and
@@ -101,6 +104,14 @@ std::vector<Row> RowsMachines() {
        {.hz = 1996800.0 / (16.0 * kPc88PsgPeriod), .min_rms = 20.0}},
       {"pc88", "hibiki", [] { return Pc88Title(Pc88Song(boardtest::OpmToneWrites()), 0x88); },
        {.hz = boardtest::OpmToneHz(4000000.0)}},
+      // The Falcom player restarts its start program for each code; part 1
+      // is not in the archive.
+      {"pc88", "xanadu",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"start.bin", pc88test::OldFalcomProgram()}},
+                                          .roms = {{"code", "start.bin", pc88test::kFalcomStart}}, .code = 0x0101};
+       },
+       {.hz = pc88test::ToneHz(), .lo_hz = 100, .hi_hz = 4000}},
       // MUCOM88's mailbox program at C000h takes song 3 and keys the
       // YM2203.
       {"mucom88", "generic",

@@ -1,4 +1,5 @@
 // Tone rows of the boards in drivers/sega.
+#include "drivers/sega/sega_smgp_driver.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/families/family_tone_rows.h"
 #include "tests/drivers/sega/angelkids_fixture.h"
@@ -7,6 +8,7 @@
 #include "tests/drivers/sega/c2_fixture.h"
 #include "tests/drivers/sega/congo_fixture.h"
 #include "tests/drivers/sega/dreamcat_fixture.h"
+#include "tests/drivers/sega/hangon_fixture.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
 #include "tests/drivers/sega/megadrive_z80_fixture.h"
 #include "tests/drivers/sega/model2_fixture.h"
@@ -15,6 +17,7 @@
 #include "tests/drivers/sega/pico_fixture.h"
 #include "tests/drivers/sega/s16a_fixture.h"
 #include "tests/drivers/sega/s16b_fixture.h"
+#include "tests/drivers/sega/sg1000_fixture.h"
 #include "tests/drivers/sega/sega32_fixture.h"
 #include "tests/drivers/sega/sys1_fixture.h"
 #include "tests/drivers/sega/system18_fixture.h"
@@ -35,6 +38,12 @@ boardtest::CatalogueTitle SoundTitle(const std::vector<uint8_t>& program, int co
   return {.members = {{"sound.bin", program}}, .roms = {{"code", "sound.bin"}}, .code = code};
 }
 
+// The X board's program, polling its code at `poll`, with the sine samples.
+boardtest::CatalogueTitle XBoardTitle(uint16_t poll = 0xF800) {
+  return {.members = {{"main.bin", xboardtest::Z80Program(poll)}, {"pcm.bin", xboardtest::SineRom()}},
+          .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode};
+}
+
 // The System C-2 game in its even and odd halves, with the routines'
 // addresses.
 boardtest::CatalogueTitle SystemCTitle() {
@@ -50,13 +59,22 @@ std::vector<Row> RowsSega() {
   return {
       // The X board's Z80 loops a sine on the SegaPCM; System 16A's keys
       // the YM2151; System 16B's streams a 1 kHz sine through the uPD7759.
-      {"sega", "aburner",
-       [] {
-         return boardtest::CatalogueTitle{
-             .members = {{"main.bin", xboardtest::Z80Program()}, {"pcm.bin", xboardtest::SineRom()}},
-             .roms = {{"code", "main.bin"}, {"pcm", "pcm.bin"}}, .code = xboardtest::kToneCode};
-       },
+      {"sega", "aburner", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      // The same program on the Enduro Racer board's SEGAPCM, the Out Run
+      // bootleg set's mirrored sample banks and Super Monaco GP, which
+      // leaves its code at F810h.
+      {"sega", "eropm", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      {"bootleg", "outrun", [] { return XBoardTitle(); }, {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      {"sega", "spmonaco", [] { return XBoardTitle(SuperMonacoGPDriver::kCodeAddress); },
        {.hz = xboardtest::ToneHz(), .lo_hz = 100.0}},
+      // The Hang On family's YM2203 boards: Hang On's NMI reads C000h, Space
+      // Harrier's port 40h; Enduro Racer polls C000h.
+      {"sega", "hangon", [] { return SoundTitle(hangontest::HangOnToneProgram(), hangontest::kToneCode); },
+       {.hz = hangontest::ToneHz()}},
+      {"sega", "sharrier", [] { return SoundTitle(hangontest::SpaceHarrierToneProgram(), hangontest::kToneCode); },
+       {.hz = hangontest::ToneHz()}},
+      {"sega", "eropn", [] { return SoundTitle(hangontest::EnduroRacerToneProgram(), hangontest::kToneCode); },
+       {.hz = hangontest::ToneHz()}},
       {"sega", "system16a",
        [] {
          return boardtest::CatalogueTitle{.members = s16atest::Members(),
@@ -119,6 +137,8 @@ std::vector<Row> RowsSega() {
        {.hz = ayboardstest::ToneHz(CalorieDriver::kPsgClock)}},
       {"sega", "congo", [] { return SoundTitle(congotest::CongoProgram(), congotest::kToneCode); },
        {.hz = congotest::kToneHz}},
+      {"sega", "sindbadm", [] { return SoundTitle(congotest::SindbadProgram(), congotest::kToneCode); },
+       {.hz = congotest::kToneHz}},
       {"sega", "ufocatch", [] { return SoundTitle(ufocatchtest::Program(), ufocatchtest::kToneCode); },
        {.hz = ufocatchtest::kToneHz}},
       {"sega", "system1", [] { return SoundTitle(segasys1test::Program(), segasys1test::kToneCode); },
@@ -163,6 +183,14 @@ std::vector<Row> RowsSega() {
                                           .code = 0x0105, .play_ms = 1500};
        },
        {.hz = 3579545.0 / (32 * picotest::kTonePeriod), .skip = 0.3, .fft = 32768, .lo_hz = 100, .hi_hz = 4000}},
+      // The SG-1000 cartridge known by its CRC (the shipped row of
+      // C5A67B95): its update routine sets the PSG's tone.
+      {"sega", "sg1000",
+       [] {
+         return boardtest::CatalogueTitle{.members = {{"cart.sg", sg1000test::Cartridge()}},
+                                          .roms = {{"code", "cart.sg"}}, .code = 0x01};
+       },
+       {.hz = sg1000test::kToneHz, .lo_hz = 100, .hi_hz = 4000}},
       // System 32 polls its code at the code_addr default E000h; Multi 32
       // a code below 100h, at E700h.
       {"sega", "system32",

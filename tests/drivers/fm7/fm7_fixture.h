@@ -46,16 +46,21 @@ inline constexpr double kPsgHz = kClock / (16.0 * 256.0);
 // The Falcom program at 1000h, started through the reset vector: it waits
 // for a request at 0xFD80 (ending each slice at 0xFD81), reads the part
 // (0 is the stop), has the song copied to 4000h through 0xFD84 with Y, and
-// writes its (register, value) list to the OPN. The stop list keys off.
-inline Asm FalcomProgram() {
+// writes its (register, value) list to the OPN, or with `psg` to the PSG
+// (0xFD0D / 0xFD0E) of the forms that have no OPN. The stop list keys off.
+inline Asm FalcomProgram(bool psg = false) {
+  const uint16_t command = psg ? 0xFD0D : 0xFD15, data = psg ? 0xFD0E : 0xFD16;
   Asm a;
   a.org(0x1000).orcc(0x50).lds(0x0F00);
   a.label("wait").sta(0xFD81).lda_ext(0xFD80).beq("wait");
   a.lda_ext(0xFD82).beq("stop");
   a.ldy(0x4000).sta(0xFD84).ldx(0x4000);
-  WriteListThroughPorts(a, "wait");
+  WriteListThroughPorts(a, "wait", command, data);
   a.label("stop").ldx(0x1100).bra("list");
-  a.org(0x1100).emit({0x28, 0x00, 0xFF});
+  if (psg)
+    a.org(0x1100).emit({0x08, 0x00, 0xFF});
+  else
+    a.org(0x1100).emit({0x28, 0x00, 0xFF});
   a.word(0xFFFE, 0x1000);
   return a;
 }
@@ -63,5 +68,7 @@ inline Asm FalcomProgram() {
 // the OPN's full prescaler, FM divider 72.
 inline std::vector<uint8_t> FalcomSong() { return Pairs(OpnSine(kBlock, kFnum)); }
 inline double FalcomHz() { return OpnHz(kBlock, kFnum, kClock, 72.0); }
+// The PSG forms' song: the square of Fm7PsgProgram, at kPsgHz.
+inline std::vector<uint8_t> FalcomPsgSong() { return Pairs({{0x00, 0x00}, {0x01, 0x01}, {0x07, 0x3E}, {0x08, 0x0F}}); }
 
 }  // namespace fm7test

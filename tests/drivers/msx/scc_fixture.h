@@ -6,9 +6,11 @@
 //   6000  cmd: code 10h: SCC tone; 20h: PSG register 7 := 0 and 8 := 0,
 //         each read back to C010h/C011h; 30h: an SCC write before and after
 //         enabling (9800h := 55h, 9000h := 3Fh, 9801h := 66h); 40h: bank 2
-//         to B000h, the byte at A000h to C020h, then CALL A000h
+//         to B000h, the byte at A000h to C020h, then CALL A000h; 50h: PSG
+//         tone A at kPsgPeriod
 //   6040  the SCC's square wave
 //   6422  irq (the player's default irq_adr): the word at C000h counts
+//   6480  the PSG tone (ports A0h/A1h)
 //   A000  (ROM 0x14000) LD A,77h / LD (C021h),A / RET
 //   ROM 0x4000 (bank 2 of 0xA000's data reads): 5Ah
 #pragma once
@@ -23,13 +25,16 @@ namespace scctest {
 constexpr int kSccPeriod = 253;
 constexpr double kSccHz = 3579545.0 / (32.0 * (kSccPeriod + 1));
 constexpr uint16_t kTicksAt = 0xC000;
+constexpr uint8_t kPsgToneCode = 0x50;
+constexpr uint16_t kPsgPeriod = 200;
+constexpr double kPsgHz = 1789772.0 / (16.0 * kPsgPeriod);
 
 inline size_t At(uint16_t z80) { return 0x10000 + (z80 - 0x6000u); }
 
 inline std::vector<uint8_t> GameRom() {
   boardtest::Image r(0x18000);
   r.at(At(0x6000)).emit({0xFE, 0x10, 0xCA, 0x00, 0x61, 0xFE, 0x20, 0xCA, 0x00, 0x62});
-  r.emit({0xFE, 0x30, 0xCA, 0x00, 0x63, 0xFE, 0x40, 0xCA, 0x80, 0x63, 0xC9});
+  r.emit({0xFE, 0x30, 0xCA, 0x00, 0x63, 0xFE, 0x40, 0xCA, 0x80, 0x63, 0xFE, kPsgToneCode, 0xCA, 0x80, 0x64, 0xC9});
   r.at(At(0x6040));
   for (int i = 0; i < 32; ++i) r.emit({uint8_t(i < 16 ? 0x7F : 0x80)});
   r.at(At(0x6100)).emit({0x3E, 0x3F, 0x32, 0x00, 0x90, 0x21, 0x40, 0x60, 0x11, 0x00, 0x98, 0x01, 0x20, 0x00,
@@ -42,6 +47,7 @@ inline std::vector<uint8_t> GameRom() {
   r.at(At(0x6380)).emit({0x3E, 0x02, 0x32, 0x00, 0xB0, 0x3A, 0x00, 0xA0, 0x32, 0x20, 0xC0, 0xCD, 0x00, 0xA0,
                          0xC9});
   r.at(At(0x6422)).emit({0x2A, 0x00, 0xC0, 0x23, 0x22, 0x00, 0xC0, 0xC9});
+  r.at(At(0x6480)).emit(boardtest::Z80WritesOut(boardtest::AyToneWrites(kPsgPeriod), 0xA0, 0xA1)).emit({0xC9});
   r.at(At(0xA000)).emit({0x3E, 0x77, 0x32, 0x21, 0xC0, 0xC9});
   r.at(0x4000).emit({0x5A});
   return r.bytes;

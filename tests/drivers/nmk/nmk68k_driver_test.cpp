@@ -117,24 +117,6 @@ TEST_F(DoubleDealerTest, NoArchiveFailsOpenAndLeavesTheError) {
 
 // ---- 68000 boards with banked MSM6295s ---------------------------------------
 
-// A bjtwin game: its level-1 routine (block B) calls 0x008F54, which counts
-// at 0x0F0000, and 0x009072, which starts phrase 1 on MSM6295 #0 when the
-// code word is 0x8001.
-Image BjtwinGame() {
-  Image p(0x80000);
-  // The game's start-up opens the interrupt mask and goes to the main loop.
-  nmktest::Vectors(p, 0x0FFF00, 0x001000, 1, 0x009680);
-  p.at(0x001000).words({0x46FC, 0x2000, 0x4EF9, 0x0000, 0xC964});  // MOVE #2000h,SR / JMP 00C964h
-  p.at(0x008F54).words({0x5279, 0x000F, 0x0000, 0x4E75});  // ADDQ.W #1,0F0000h / RTS
-  p.at(0x009072).words({0x0C79, 0x8001, 0x000F, 0xFFF0});   // CMPI.W #8001h,0FFFF0h
-  p.words({0x6600, 0x0018});                                 // BNE.W past the start
-  nmktest::MoveWord(p, 0x81, 0x084000);
-  nmktest::MoveWord(p, 0x10, 0x084000);
-  p.words({0x4279, 0x000F, 0xFFF0});                         // CLR.W 0FFFF0h
-  p.words({0x4E75});
-  return p;
-}
-
 TEST(BombjackTwinCodes, PlayMapsCodesPerBoard) {
   using D = BombjackTwinDriver;
   struct Case {
@@ -241,7 +223,7 @@ TEST_F(BombjackTwinTest, PlayAndStopStoreTheWord) {
 }
 
 TEST_F(BombjackTwinTest, BankWritesCopyTheBlockAndTheTableQuarter) {
-  ASSERT_TRUE(StartAs("nmk", "bjtwin", BjtwinGame()));
+  ASSERT_TRUE(StartAs("nmk", "bjtwin", nmktest::BjtwinGame()));
   // The boot's main loop set #0's sections to blocks 0-3.
   const uint8_t* view = d()->GetView(0);
   EXPECT_EQ(view[0x10000], 1);
@@ -303,7 +285,7 @@ TEST_F(BombjackTwinTest, QuizpaniImageBelowTwoMegabytesIsSwappedAndLanesAbove) {
 }
 
 TEST_F(BombjackTwinTest, InterruptRoutineCallsTheGamesRoutines) {
-  ASSERT_TRUE(StartAs("nmk", "bjtwin", BjtwinGame()));
+  ASSERT_TRUE(StartAs("nmk", "bjtwin", nmktest::BjtwinGame()));
   // Block A ran at boot and idles.
   EXPECT_EQ(Word(0x0F0000), 0);
   for (int n = 1; n <= 3; ++n) {

@@ -49,4 +49,23 @@ inline boardtest::Image DoubleDealerGame() {
   return p;
 }
 
+// A bjtwin game: its level-1 routine (block B) calls 0x008F54, which counts
+// at 0x0F0000, and 0x009072, which starts phrase 1 on MSM6295 #0 when the
+// code word is 0x8001 (code kBjtwinPhraseCode) and then clears it.
+inline constexpr int kBjtwinPhraseCode = 12;
+inline boardtest::Image BjtwinGame() {
+  boardtest::Image p(0x80000);
+  // The game's start-up opens the interrupt mask and goes to the main loop.
+  Vectors(p, 0x0FFF00, 0x001000, 1, 0x009680);
+  p.at(0x001000).words({0x46FC, 0x2000, 0x4EF9, 0x0000, 0xC964});  // MOVE #2000h,SR / JMP 00C964h
+  p.at(0x008F54).words({0x5279, 0x000F, 0x0000, 0x4E75});  // ADDQ.W #1,0F0000h / RTS
+  p.at(0x009072).words({0x0C79, 0x8001, 0x000F, 0xFFF0});   // CMPI.W #8001h,0FFFF0h
+  p.words({0x6600, 0x0018});                                 // BNE.W past the start
+  MoveWord(p, 0x81, 0x084000);
+  MoveWord(p, 0x10, 0x084000);
+  p.words({0x4279, 0x000F, 0xFFF0});                         // CLR.W 0FFFF0h
+  p.words({0x4E75});
+  return p;
+}
+
 }  // namespace nmktest

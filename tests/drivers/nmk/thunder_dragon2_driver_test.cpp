@@ -96,22 +96,3 @@ TEST_F(ThunderDragon2Test, ToneAndPhraseThenSilence) {
 
 }  // namespace
 
-#include "tests/drivers/catalogue_play.h"
-
-namespace {
-
-TEST(ThunderDragon2Catalogue, PlaysToneAndPhraseFromTheTitleList) {
-  const boardtest::CataloguePlay p = boardtest::PlayThroughCatalogue(
-      {.family = "nmk", .type = "tdragon2", .archive = "td2cat",
-       .members = {{"code.bin", nmktest::ThunderDragon2Program()}, {"pcm1.bin", nmktest::PhraseBlock()}},
-       .roms = {{"code", "code.bin"}, {"pcm1", "pcm1.bin", 0x50000}}, .code = kToneCode});
-  ASSERT_TRUE(p.opened) << p.error;
-  const std::vector<double> tone = p.From(0.2);
-  ASSERT_GE(tone.size(), 8192u);
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, p.rate, 16384, 50.0, 1000.0), capcomtest::OpnToneHz(1500000.0), 3.0);
-  // The phrase's triangle stands well above its neighbourhood.
-  EXPECT_GT(sigtest::ToneAmplitude(tone, p.rate, kPhraseHz), 20.0 * sigtest::ToneAmplitude(tone, p.rate, 1400.0));
-}
-
-}  // namespace

@@ -54,6 +54,24 @@ inline void EmitChipWrite(boardtest::Image& img, uint8_t port, uint8_t reg, uint
   img.emit({0x3E, reg, 0xD3, port, 0x3E, value, 0xD3, uint8_t(port + 1)});
 }
 
+// The Falcom player's start program, a "code" item at 0xE000 (where each
+// Play restarts the Z80): it jumps over the game's address block at 0xE00E,
+// polls port 0x00 until a code's 1 is there and keys the YM2203 at 0x44
+// from the tone song at 0xE100.
+//   E000  JP E020h
+//   E020  DI / LD SP,DFF0h / loop: IN A,(00h) / CP 01h / JR NZ,loop
+//         LD HL,E100h / send the list / JR $
+inline constexpr uint16_t kFalcomStart = 0xE000;
+inline std::vector<uint8_t> OldFalcomProgram() {
+  boardtest::Image p(0x200);
+  p.emit({0xC3, 0x20, 0xE0});
+  p.at(0x20).emit({0xF3, 0x31, 0xF0, 0xDF, 0xDB, 0x00, 0xFE, 0x01, 0x20, 0xFA, 0x21, 0x00, 0xE1});
+  EmitSendList(p, 0x44);
+  p.emit({0x18, 0xFE});
+  p.at(0x100).emit(ToneSong());
+  return p.bytes;
+}
+
 // The PC-8801 program (model 1, YM2203 at 0x44): interrupt mode 2 with its
 // vector table at 0x1000, level 5 written to port 0xE4 (levels 0-4) and
 // port 0xE6 = `enable`; timer B with count `tb`; its handler at 0x0200

@@ -1,4 +1,4 @@
-// The Congo Bongo sound program of the board's tests.
+// The Congo Bongo and Sindbad Mystery sound programs of the boards' tests.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,22 @@ inline std::vector<uint8_t> CongoProgram() {
   p.emit(boardtest::Z80IfA(kToneCode, boardtest::Z80BytesStore(boardtest::Sn76489ToneBytes(kTonePeriod), 0x6000)));
   p.emit({0xF1, 0xFB, 0xED, 0x4D});
   return p.bytes;
+}
+
+// Sindbad Mystery's program: its NMI reads the latch at E000h and, for 10h,
+// writes the tone to SN76489 #1 at A000h, each byte in the reversed bit
+// order the board's wiring turns back.
+//   0000  DI / LD SP,87F0h / JR $
+//   0066  LD A,(0E000h) / [for 10h: the tone] / RETN
+inline std::vector<uint8_t> SindbadProgram() {
+  std::vector<uint8_t> tone = boardtest::Sn76489ToneBytes(kTonePeriod);
+  for (uint8_t& b : tone) {
+    uint8_t r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (b & (1 << bit)) r |= uint8_t(0x80 >> bit);
+    b = r;
+  }
+  return boardtest::Z80NmiProgram(0x2000, 0x87F0, {0x3A, 0x00, 0xE0}, kToneCode, boardtest::Z80BytesStore(tone, 0xA000));
 }
 
 }  // namespace congotest

@@ -1,6 +1,7 @@
 // A made-up program for the X-Board family: code 1 (polled at 0xF800, or
-// read from port 40h in the NMI handler) keys a looped tone on voice 0 of
-// the 315-5218: 256 sample bytes of eight 32-byte sine periods.
+// where the board leaves its code, or read from port 40h in the NMI
+// handler) keys a looped tone on voice 0 of the 315-5218: 256 sample bytes
+// of eight 32-byte sine periods.
 #pragma once
 
 #include <cmath>
@@ -27,22 +28,23 @@ inline std::vector<std::pair<uint8_t, uint8_t>> VoiceWrites() {
           {0x07, 0x80}, {0x02, 0x7F}, {0x03, 0x7F}, {0x86, 0x00}};
 }
 
-// Z80:
+// Z80 (`poll` F800h):
 //   0000  DI / LD SP,0000h
-//   0004  LD A,(F800h) / CP 01h / CALL Z,0100h / JR 0004h      polled code
+//   0004  LD A,(poll) / CP 01h / CALL Z,0100h / JR 0004h      polled code
 //   0066  NMI: PUSH AF / PUSH HL / the 16-bit count at F900h + 1
 //         IN A,(40h) / CP 01h / CALL Z,0100h
 //         POP HL / POP AF / RETN
-//   0100  the voice writes at F0xxh / XOR A / LD (F800h),A / RET
-inline std::vector<uint8_t> Z80Program() {
+//   0100  the voice writes at F0xxh / XOR A / LD (poll),A / RET
+inline std::vector<uint8_t> Z80Program(uint16_t poll = 0xF800) {
+  const uint8_t lo = uint8_t(poll), hi = uint8_t(poll >> 8);
   Image p(0x10000);
-  p.emit({0xF3, 0x31, 0x00, 0x00, 0x3A, 0x00, 0xF8, 0xFE, kToneCode, 0xCC, 0x00, 0x01, 0x18, 0xF6});
+  p.emit({0xF3, 0x31, 0x00, 0x00, 0x3A, lo, hi, 0xFE, kToneCode, 0xCC, 0x00, 0x01, 0x18, 0xF6});
   p.at(0x0066).emit({0xF5, 0xE5, 0x2A, 0x00, 0xF9, 0x23, 0x22, 0x00, 0xF9});
   p.emit({0xDB, 0x40, 0xFE, kToneCode, 0xCC, 0x00, 0x01});
   p.emit({0xE1, 0xF1, 0xED, 0x45});
   p.at(0x0100);
   for (const auto& [reg, value] : VoiceWrites()) p.emit({0x3E, value, 0x32, reg, 0xF0});
-  p.emit({0xAF, 0x32, 0x00, 0xF8, 0xC9});
+  p.emit({0xAF, 0x32, lo, hi, 0xC9});
   return p.bytes;
 }
 

@@ -1,7 +1,7 @@
 // The Video System YM2610 boards opened as the player opens a title: the
 // factories and stop codes, the bank windows, the latch and acknowledge
 // ports, the chip ports, the loaded images and the first cycles after the
-// deferred start, and a tone the sound program keys.
+// deferred start, and the sound program's acknowledge.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 #include "sound/fm/ym2610.h"
 #include "tests/drivers/board_fixture.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
-#include "tests/sound/chips/signal.h"
+#include "tests/drivers/videosystem/videosystem_fixture.h"
 
 namespace {
 
@@ -224,21 +224,16 @@ TEST_F(VideoSystemTest, FirstCyclesAfterTheUpload) {
   }
 }
 
-// Aero Fighters' sound program takes the code from its latch, acknowledges
-// it and keys an FM tone on the YM2610 at 8 MHz.
-TEST_F(VideoSystemTest, AeroFightersProgramKeysAnFmTone) {
-  Image code(0x40000);
-  code.emit({0xF3, 0x31, 0x00, 0x80, 0x18, 0xFE});
-  code.at(0x0066).emit({0xF5, 0xDB, 0x0C, 0xD3, 0x08, 0xFE, 0x10, 0xCC, 0x00, 0x01, 0xF1, 0xED, 0x45});
-  code.at(0x0100).emit(boardtest::Z80WritesOut(neogeotest::FmToneWrites(), 0x00, 0x01)).emit({0xC9});
-  VsBoard* d = OpenBoard("videosystem", "aerofgt", code.bytes);
+// Aero Fighters' sound program takes the code from its latch and
+// acknowledges it; the FM tone it keys is the tone table's row.
+TEST_F(VideoSystemTest, AeroFightersProgramAcknowledgesTheCode) {
+  VsBoard* d = OpenBoard("videosystem", "aerofgt", vstest::Ym2610Program(0x0C, 0x00, 0x08));
   ASSERT_NE(d, nullptr);
-  ASSERT_TRUE(d->Play(0x10));
-  const std::vector<double> out = Render(0.5);
+  ASSERT_TRUE(d->Play(vstest::kToneCode));
+  EXPECT_EQ(d->GetPorts()[0x0C], vstest::kToneCode);
+  Render(0.05);
   EXPECT_EQ(d->GetPorts()[0x08], 0);
-  const std::vector<double> tone(out.begin() + Rate() / 10, out.end());
-  EXPECT_GT(sigtest::AcRms(tone), 100.0);
-  EXPECT_NEAR(sigtest::PeakFrequency(tone, Rate(), 16384, 300, 600), neogeotest::FmHz(), 3.0);
+  EXPECT_EQ(d->GetChip()->GetRegister(0xA1), uint8_t(neogeotest::kFnum));  // the tone's F-number
   ASSERT_TRUE(d->Stop());
 }
 
