@@ -37,7 +37,7 @@ void RenderChip(benchmark::State& state, ssYM2203& chip) {
 void BM_YM2203(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const int engine = int(state.range(0));
-  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
+  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
   if (!chip->Init(4000000)) {
     state.SkipWithError("engine unavailable");
     return;

@@ -85,7 +85,7 @@ void BM_YM2608(benchmark::State& state) {
   opnatest::ResetSettings();
   {
     RhythmFolder folder;
-    chip.reset(ssYM2608::Create(1, 2, 0, true, false, engine));
+    chip.reset(ssYM2608::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
     if (!chip->Init(8000000)) {
       state.SkipWithError("engine unavailable");
       return;
