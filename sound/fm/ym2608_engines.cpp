@@ -31,7 +31,9 @@ ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool a
   if (engine == SS_ENGINE_SETTING) engine = settings.ym2608_type;
   ssYM2608* chip;
   switch (engine) {
-    case SS_ENGINE_CLASSIC: chip = new ssym2608_classic(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
+    case SS_ENGINE_CLASSIC:
+      chip = new ssym2608_classic(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings);
+      break;
     case SS_ENGINE_FMX: chip = new ssym2608_fmx(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
     default: chip = new ssym2608_fmsyn(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
   }
