@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/chip_settings.h"
 #include "core/lowpass.h"
 #include "core/settings.h"
 #include "core/sound_chip.h"
@@ -94,7 +95,7 @@ struct ssSoundTaskHooks {
     std::function<void(bool active)> screen_active;
 };
 
-class ssSoundTask {
+class ssSoundTask : public ssUploadProgress {
 public:
     // Speed modes of the scheduler.
     enum SpeedMode : uint8_t { kSpeedNormal = 0, kSpeedSlow = 1, kSpeedFast = 2, kSpeedSilent = 3 };
@@ -142,6 +143,10 @@ public:
 
     // ---- accessors --------------------------------------------------------
     ssSettings& GetSettings() { return settings_; }
+    // What the chips take of the settings (engine choices, volumes,
+    // interpolation, outside libraries), made from them as they are now:
+    // drivers hand it to the chips they make.
+    ssChipSettings GetChipSettings() const;
     plat::Window* GetWindow() { return window_; }
     ssScreen* GetScreen() { return screen_; }
     ssFft* GetFft() { return fft_.get(); }
@@ -179,10 +184,11 @@ public:
     plat::CriticalSection& GetWavLock() { return wav_lock_; }
 
     // ---- long starts ------------------------------------------------------
-    void BeginProgress(const std::string& text, int total);
-    void SetProgress(int done);
+    // A real chip's upload reports here (ssUploadProgress).
+    void BeginProgress(const std::string& text, int total) override;
+    void SetProgress(int done) override;
     // True once shutdown has asked the sound thread to quit.
-    bool IsQuitRequested() const;
+    bool IsQuitRequested() const override;
 
     // ---- driver change ----------------------------------------------------
     // Under the mixing lock: stops and clears the ring, drops the mixer lists,
@@ -427,3 +433,7 @@ private:
     // Waits for a reload of the catalogue still running (set with it).
     std::function<void()> wait_catalogue_reload_;
 };
+
+// The task's chip settings as they are now: what a driver hands the factory
+// of each chip it makes.
+inline ssChipSettings ssTaskChipSettings() { return ssSoundTask::GetInstance().GetChipSettings(); }

@@ -60,8 +60,8 @@ ssSoundDriver* Alpha68kDriver::Create(ssIfDriverConfig* config) {
 }
 
 Alpha68kDriver::Alpha68kDriver()
-    : opn_(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING)),
-      opll_(ssYM2413::Create(SS_ENGINE_SETTING)),
+    : opn_(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+      opll_(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings())),
       dac_(new ssDAC()),
       nmi_timer_(new ssTimer(kNmiTimerId)),
       code_(new uint8_t[kCodeSize]()) {
@@ -107,13 +107,13 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   opn_->SetPortReadHandler(0, &Alpha68kDriver::ReadSoundCode);
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kOpnIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
-  opll_->Init(kOpllClock, false);
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
   dac_->Init();

@@ -118,8 +118,8 @@ bool EquitesDriver::Open(ssIfDriverConfig* config) {
   msm_->SetVolume(1, 0, msm_mix);
   task.AddChip(msm_);
 
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   psg_->SetPortWriteHandler(0, &IgnorePort);
   psg_->SetPortWriteHandler(1, &IgnorePort);

@@ -104,12 +104,12 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   nmi_timer_->due = nmi_timer_->current + kNmiPeriod;
 
   // Real-chip slots 1-3 go to AY 2-4 and slot 4 to AY 1.
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_[2] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
-  psg_[3] = ssAY8910::Create(ssAY8910::kAY8910, 1, 3);
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 4);
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings());
+  psg_[2] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, task.GetChipSettings());
+  psg_[3] = ssAY8910::Create(ssAY8910::kAY8910, 1, 3, task.GetChipSettings());
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 4, task.GetChipSettings());
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

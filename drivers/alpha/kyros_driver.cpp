@@ -157,9 +157,9 @@ ssTimer* KyrosDriver::MakeTimer(int id, double period) {
 void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  auto add_psg = [](int slot, int level) {
-    ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, slot);
-    psg->Init(kChipClock, 0, 0);
+  auto add_psg = [&task](int slot, int level) {
+    ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, slot, task.GetChipSettings());
+    psg->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, level);
     return psg;
   };
@@ -176,8 +176,8 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
     const int psg2_mix = option("psg2_mix", 96);
     const int opn_mix = option("opn_mix", 88);
     const int ssg_mix = option("ssg_mix", 120);
-    opn_ = ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING);
-    opn_->Init(kChipClock);
+    opn_ = ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, ssg_mix);
     task.AddChip(opn_);

@@ -140,8 +140,8 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   opm_level_ = config ? config->GetOption("opm_mix", 320) : 320;
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 4, SS_ENGINE_SETTING);
-  opm_->Init(kAtariOpmClock);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 4, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(kAtariOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_level_);
   task.AddChip(opm_);

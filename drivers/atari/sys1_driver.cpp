@@ -78,7 +78,7 @@ AtariSys1Driver::AtariSys1Driver(int variant)
   std::memset(interface_regs_, 0xFF, sizeof(interface_regs_));
   // Only System 1 wires the YM2151's timers to the interrupt.
   const bool timers = variant_ == kSystem1;
-  opm_ = ssYM2151::Create(timers ? kBoardFmTimerA : 0, timers ? kBoardFmTimerB : 0, 1, kClassicEngine);
+  opm_ = ssYM2151::Create(timers ? kBoardFmTimerA : 0, timers ? kBoardFmTimerB : 0, 1, kClassicEngine, ssTaskChipSettings());
   if (variant_ != kSystem1) {
     timer_ = new ssTimer(kTimerId);
     ssBoardArmTimer(*timer_, kTimerPeriod);
@@ -118,7 +118,7 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
   const int opm_mix = config ? config->GetOption("opm_mix", 320) : 320;
   const int pokey_mix = config ? config->GetOption("pokey_mix", 256) : 256;
   const int tms_mix = config ? config->GetOption("tms_mix", 256) : 256;
-  opm_->Init(kAtariOpmClock);
+  opm_->Init(kAtariOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);

@@ -100,8 +100,8 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(wing_force ? "WING FORCE" : "BLAZEON");
   }
 
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
-  opm_->Init(kOpmClock);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

@@ -62,7 +62,7 @@ ssSoundDriver* HeberekeDriver::Create(ssIfDriverConfig* config) {
 }
 
 HeberekeDriver::HeberekeDriver(int variant) : variant_(variant) {
-  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain);
+  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
   oki_ = new ssMSM6295();
 }
 
@@ -109,7 +109,7 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn2_->Init(kFmClock);
+  opn2_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn2_->SetIrqTarget(this, kFmRelease);
   opn2_->SetVolume(0, 0, opn_mix);
   task.AddChip(opn2_);

@@ -66,7 +66,7 @@ ssSoundDriver* PowerInstinctDriver::Create(ssIfDriverConfig* config) {
 }
 
 PowerInstinctDriver::PowerInstinctDriver(int variant) : variant_(variant) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki1_ = new ssMSM6295();
   oki2_ = new ssMSM6295();
 }
@@ -130,7 +130,7 @@ bool PowerInstinctDriver::Open(ssIfDriverConfig* config) {
   const Board& board = GetBoard();
   if (info) info->SetTitle(board.title);
 
-  opn_->Init(board.opn_clock);
+  opn_->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

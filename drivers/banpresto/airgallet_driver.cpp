@@ -214,15 +214,15 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   }
 
   if (board.opm) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING);
-    opm_->Init(kFmClock);
+    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kFmIrqRelease);
     opm_->SetVolume(0, 0, opm_mix);
     opm_->SetRealChipFmGain(gain_fm);
     task.AddChip(opm_);
   } else {
-    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-    opn_->Init(kFmClock);
+    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kFmIrqRelease);
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, ssg_mix);

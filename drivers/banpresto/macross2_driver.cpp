@@ -54,7 +54,7 @@ ssSoundDriver* Macross2Driver::Create(ssIfDriverConfig* config) {
 }
 
 Macross2Driver::Macross2Driver() {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki1_ = new ssMSM6295();
   oki2_ = new ssMSM6295();
   oki1_->SetRomMask(0xFFFF);
@@ -108,7 +108,7 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

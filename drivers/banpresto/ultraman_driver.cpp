@@ -61,7 +61,7 @@ ssSoundDriver* ULTRAMANDriver::Create(ssIfDriverConfig* config) {
 
 ULTRAMANDriver::ULTRAMANDriver(int variant) : variant_(variant) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
@@ -105,7 +105,7 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);

@@ -44,7 +44,7 @@ ssSoundDriver* UtoukonDriver::Create(ssIfDriverConfig* config) {
 }
 
 UtoukonDriver::UtoukonDriver() {
-  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain);
+  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
   x1_ = new ssX1_010();
 }
 
@@ -88,7 +88,7 @@ bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn2_->Init(kFmClock);
+  opn2_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn2_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn2_->SetVolume(0, 0, fm_mix);
   task.AddChip(opn2_);

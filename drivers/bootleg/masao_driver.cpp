@@ -43,7 +43,7 @@ ssSoundDriver* MasaoDriver::Create(ssIfDriverConfig* config) {
 }
 
 MasaoDriver::MasaoDriver() {
-  ay_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  ay_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   // OnTimer ignores it: it only bounds each Update.
   timer_ = new ssTimer(kPacingTimerId);
   ssBoardArmTimer(*timer_, kPacingPeriod);
@@ -81,7 +81,7 @@ bool MasaoDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  ay_->Init(kAyClock, 0, 0);
+  ay_->Init(kAyClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   ay_->SetVolume(0, 0, kAyLevel);
   ay_->SetPortReadHandler(0, &MasaoDriver::PortARead);
   task.AddChip(ay_);

@@ -48,8 +48,8 @@ ssSoundDriver* RIBootlegDriver::Create(ssIfDriverConfig* config) {
 }
 
 RIBootlegDriver::RIBootlegDriver() {
-  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 RIBootlegDriver::~RIBootlegDriver() {
@@ -88,7 +88,7 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
 
   // The SSG parts keep the unity level.
   for (int n = 0; n < 2; ++n) {
-    opn_[n]->Init(kOpnClock);
+    opn_[n]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, mix[n]);
     task.AddChip(opn_[n]);
   }

@@ -43,8 +43,8 @@ ssSoundDriver* Capcom1942Driver::Create(ssIfDriverConfig* config) {
 }
 
 Capcom1942Driver::Capcom1942Driver() {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
   timer_->period = 1.0 / kIrqRate;
   timer_->due = timer_->current + timer_->period;
@@ -86,7 +86,7 @@ bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

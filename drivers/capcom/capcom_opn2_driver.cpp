@@ -59,8 +59,8 @@ ssSoundDriver* CapcomDriver::Create(ssIfDriverConfig* config) {
 }
 
 CapcomDriver::CapcomDriver(int variant) : variant_(variant) {
-  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
   timer_->period = 1.0 / 240.0;
   timer_->due = timer_->current + timer_->period;
@@ -117,7 +117,7 @@ bool CapcomDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssYM2203* opn : opn_) {
-    opn->Init(board.opn_clock);
+    opn->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
     opn->SetVolume(0, 0, opn_mix);
     opn->SetVolume(1, 0, opn_mix);
     opn->SetRealChipFmGain(gain_fm);

@@ -56,7 +56,7 @@ ssSoundDriver* Cps1Driver::Create(ssIfDriverConfig* config) {
 
 Cps1Driver::Cps1Driver() {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
@@ -115,7 +115,7 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);

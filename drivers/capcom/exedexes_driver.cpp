@@ -57,10 +57,10 @@ ssSoundDriver* ExedexesDriver::Create(ssIfDriverConfig* config) {
 
 ExedexesDriver::ExedexesDriver(int variant) : variant_(variant) {
   if (variant_ == kVulgus) {
-    psg_c000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1);
-    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2);
+    psg_c000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
+    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
   } else {
-    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1);
+    psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1, ssTaskChipSettings());
     sn_[0] = new ssSN76496(1);  // SN76489
     sn_[1] = new ssSN76496(1);
   }
@@ -113,7 +113,7 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
 
   for (ssAY8910* psg : {psg_8000_, psg_c000_}) {
     if (!psg) continue;
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, ay_mix);
     task.AddChip(psg);
   }

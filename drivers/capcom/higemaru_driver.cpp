@@ -80,8 +80,8 @@ ssSoundDriver* HigeMaruDriver::Create(ssIfDriverConfig* config) {
 }
 
 HigeMaruDriver::HigeMaruDriver() {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
+  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
+  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
   timer_->period = 1.0 / kIrqRate;
   timer_->due = timer_->current + timer_->period;
@@ -124,7 +124,7 @@ bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -72,8 +72,8 @@ ssSoundDriver* MadGearDriver::Create(ssIfDriverConfig* config) {
 }
 
 MadGearDriver::MadGearDriver(int variant) : variant_(variant) {
-  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ == kMadGear) oki_ = new ssMSM6295();
   timer_ = new ssTimer(kDriverTimerId);
   timer_->period = GetBoard().period;
@@ -154,14 +154,14 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0]->Init(board.opn_clock);
+  opn_[0]->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kOpn1Release);
   opn_[0]->SetVolume(0, 0, opn_mix_);
   opn_[0]->SetVolume(1, 0, opn_mix_);
   opn_[0]->SetRealChipFmGain(0);
   task.AddChip(opn_[0]);
   // #2's SSG keeps the unity level.
-  opn_[1]->Init(board.opn_clock);
+  opn_[1]->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_[1]->SetVolume(0, 0, opn_mix_);
   opn_[1]->SetRealChipFmGain(0);
   task.AddChip(opn_[1]);

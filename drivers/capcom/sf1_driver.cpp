@@ -105,7 +105,7 @@ ssSoundDriver* Sf1Driver::Create(ssIfDriverConfig* config) {
 }
 
 Sf1Driver::Sf1Driver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   view_ = new ssMemoryDump(kViewSize);
 }
@@ -151,7 +151,7 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);

@@ -38,8 +38,8 @@ ssSoundDriver* SonsonDriver::Create(ssIfDriverConfig* config) {
 }
 
 SonsonDriver::SonsonDriver() {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1);
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2);
+  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
+  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
   timer_->period = 1.0 / kIrqRate;
   timer_->due = timer_->current + timer_->period;
@@ -80,7 +80,7 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

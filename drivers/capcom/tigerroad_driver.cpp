@@ -63,8 +63,8 @@ ssSoundDriver* TigerRoadDriver::Create(ssIfDriverConfig* config) {
 const TigerRoadDriver::Sample& TigerRoadDriver::GetSample(int n) { return kSampleTable[n]; }
 
 TigerRoadDriver::TigerRoadDriver() {
-  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
 }
 
@@ -122,9 +122,9 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0]->Init(static_cast<uint32_t>(kCpuClock));
+  opn_[0]->Init(static_cast<uint32_t>(kCpuClock), task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kOpnRelease);
-  opn_[1]->Init(static_cast<uint32_t>(kCpuClock));
+  opn_[1]->Init(static_cast<uint32_t>(kCpuClock), task.GetSettings().effective_sampling_rate());
   for (ssYM2203* opn : opn_) {
     opn->SetVolume(0, 0, opn_mix);
     opn->SetVolume(1, 0, opn_mix);

@@ -101,8 +101,8 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);  // its interrupt is not wired

@@ -76,10 +76,10 @@ BrkthruDriver* BrkthruDriver::GetInstance(int board) {
 
 BrkthruDriver::BrkthruDriver(int board) : board_(board) {
   if (board_ == kLemmings) {
-    opm_ = ssYM2151::Create(kIrqTimerA, kIrqTimerB, 1, SS_ENGINE_SETTING);
+    opm_ = ssYM2151::Create(kIrqTimerA, kIrqTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
     oki_ = new ssMSM6295();
   } else {
-    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
     opl_ = new ssYM3526(kIrqTimerA, kIrqTimerB);
   }
 }
@@ -145,7 +145,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (opn_) {
-    opn_->Init(kOpnClock);
+    opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, opn_mix);
     opn_->SetPartVolume(1, ssg_mix);
@@ -158,7 +158,7 @@ bool BrkthruDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opl_);
   }
   if (opm_) {
-    opm_->Init(kOpmClock);
+    opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kIrqRelease);
     opm_->SetVolume(0, 0, opm_mix);
     task.AddChip(opm_);

@@ -68,8 +68,8 @@ BurgerTimeDriver::BurgerTimeDriver(int subtype) : subtype_(subtype) {
   timer_ = new ssTimer(kNmiTimerId);
   timer_->period = 1.0 / kNmiRate;
   timer_->due = timer_->current + timer_->period;
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
 }
 
 BurgerTimeDriver::~BurgerTimeDriver() {
@@ -103,7 +103,7 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
 
   const int mix[2] = {psg1_mix, psg2_mix};
   for (int n = 0; n < 2; ++n) {
-    psg_[n]->Init(kPsgClock, 0, 0);
+    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, mix[n]);
     task.AddChip(psg_[n]);
   }

@@ -82,10 +82,10 @@ DecoHu6280Driver* DecoHu6280Driver::GetInstance(int board) {
 }
 
 DecoHu6280Driver::DecoHu6280Driver(int board) : board_(board) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_[0] = new ssMSM6295();
   if (board_ != kSuperBurgerTime) oki_[1] = new ssMSM6295();
-  if (board_ == kThunderZone) opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING);
+  if (board_ == kThunderZone) opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 DecoHu6280Driver::~DecoHu6280Driver() {
@@ -140,14 +140,14 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetPortWriteHandler(&decohu_oki_bank);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opm_);
 
   if (opn_) {
-    opn_->Init(kOpnClock);
+    opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, opn_mix);
     task.AddChip(opn_);

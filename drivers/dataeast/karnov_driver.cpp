@@ -148,7 +148,7 @@ KarnovDriver::KarnovDriver(int board) : board_(board) {
   // Captain Silver's and Pocket Gal's FM timers are not wired.
   const bool timers = board_ != kCaptainSilver && board_ != kPocketGal;
   if (row.opn_at >= 0)
-    opn_ = ssYM2203::Create(timers ? kOpnTimerA : 0, timers ? kOpnTimerB : 0, 1, true, false, SS_ENGINE_SETTING);
+    opn_ = ssYM2203::Create(timers ? kOpnTimerA : 0, timers ? kOpnTimerB : 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (row.opl == kOpl2) opl2_ = new ssYM3812(timers ? kOplTimerA : 0, timers ? kOplTimerB : 0, 0x100);
   if (row.opl == kOpl) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
   if (row.samples == kOki) oki_ = new ssMSM6295();
@@ -221,7 +221,7 @@ bool KarnovDriver::Open(ssIfDriverConfig* config) {
 
   const uint32_t opn_clock = board_ == kTheDeep ? 2 * kOpnClock : kOpnClock;
   if (opn_) {
-    opn_->Init(opn_clock);
+    opn_->Init(opn_clock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kOpnRelease);
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, ssg_mix);

@@ -66,8 +66,8 @@ KchampDriver* KchampDriver::GetInstance(int subtype) {
 }
 
 KchampDriver::KchampDriver(int subtype) : subtype_(subtype) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   nmi_timer_ = new ssTimer(kNmiTimerId);
 }
 
@@ -118,7 +118,7 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -56,7 +56,7 @@ ssSoundDriver* MidnightResistanceDriver::Create(ssIfDriverConfig* config) {
 }
 
 MidnightResistanceDriver::MidnightResistanceDriver(int variant) : variant_(variant) {
-  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opl_ = new ssYM3812(3, 4, 0x100);
   oki_ = new ssMSM6295();
   frame_timer_ = new ssTimer(kFrameTimerId);
@@ -108,7 +108,7 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   cpu_.Reset();
 
-  opn_->Init(1500000);
+  opn_->Init(1500000, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);

@@ -46,7 +46,7 @@ ssSoundDriver* NightSlashersDriver::Create(ssIfDriverConfig* config) {
 }
 
 NightSlashersDriver::NightSlashersDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_[0] = new ssMSM6295();
   oki_[1] = new ssMSM6295();
 }
@@ -95,7 +95,7 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetPortWriteHandler(&NightSlashersDriver::SelectOkiBanks);
   opm_->SetVolume(0, 0, opm_mix);

@@ -178,12 +178,12 @@ void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
-  opn_[0] = ssYM2203::Create(kFmATimerA, kFmATimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(kFmBTimerA, kFmBTimerB, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kFmATimerA, kFmATimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_[1] = ssYM2203::Create(kFmBTimerA, kFmBTimerB, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
   const int release[2] = {kFmARelease, kFmBRelease};
   for (int n = 0; n < 2; ++n) {
     ssYM2203* opn = opn_[n];
-    opn->Init(opn_clock_);
+    opn->Init(opn_clock_, task.GetSettings().effective_sampling_rate());
     opn->SetVolume(0, 0, opn_mix);
     opn->SetVolume(1, 0, opn_mix);
     opn->SetRealChipFmGain(gain_fm);
@@ -203,8 +203,8 @@ void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const int opm_mix = option("opm_mix", board.opm_mix);
   const int pcm_mix = option("pcm_mix", board.pcm_mix);
-  opm_ = ssYM2151::Create(kFmATimerA, kFmATimerB, 1, SS_ENGINE_SETTING);
-  opm_->Init(board.opm_clock);
+  opm_ = ssYM2151::Create(kFmATimerA, kFmATimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(board.opm_clock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   opm_->SetIrqTarget(this, kFmARelease);

@@ -85,7 +85,7 @@ ssSoundDriver* GundealrDriver::Create(ssIfDriverConfig* config) {
 }
 
 GundealrDriver::GundealrDriver(int variant) : variant_(variant) {
-  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / 120.0);
 }
@@ -128,7 +128,7 @@ bool GundealrDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   // The release id is one OnTimer ignores: the YM2203 reaches no line.
   opn_->SetIrqTarget(this, 3);
   opn_->SetVolume(0, 0, opn_mix);

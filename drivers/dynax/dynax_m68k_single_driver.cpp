@@ -87,8 +87,8 @@ DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       stub_(new uint8_t[kStubSize]()) {
-  psg_ = ssAY8910::Create(ssAY8910::kYMZ284, SS_ENGINE_SETTING, 1);
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+  psg_ = ssAY8910::Create(ssAY8910::kYMZ284, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
+  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
   frame_timer_ = new ssTimer(kFrameTimer);
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
 }
@@ -172,10 +172,10 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opll_->Init(kOpllClock, false);
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, pcm_mix);
   task.AddChip(opll_);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int ch = 0; ch < 3; ++ch) psg_->SetVolume(ch, 0, psg_mix);
   task.AddChip(psg_);
 

@@ -211,7 +211,7 @@ DynaxOpllDriver::DynaxOpllDriver(int variant)
       ram_(new uint8_t[kRamSize]()),
       samples_(new uint8_t[kSampleAreaSize]()),
       window_(new uint8_t[kSampleWindowSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
   msm_ = new ssMSM6295();
   frame_timer_ = new ssTimer(kFrameTimer);
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
@@ -310,12 +310,12 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opll_->Init(kOpllClock, false);
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
   if (b.psg != kNone) {
-    psg_ = ssAY8910::Create(b.psg, SS_ENGINE_SETTING, 1);
-    psg_->Init(kPsgClock, 0, 0);
+    psg_ = ssAY8910::Create(b.psg, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_->SetVolume(0, 0, psg_mix);
     task.AddChip(psg_);
     if (info) info->AddChipName(b.psg == kYMZ284 ? "YMZ284" : "YM2149");

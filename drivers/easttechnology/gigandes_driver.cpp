@@ -46,7 +46,7 @@ ssSoundDriver* GigandesDriver::Create(ssIfDriverConfig* config) {
 }
 
 GigandesDriver::GigandesDriver()
-    : TaitoOpnbBoardOf(kMap, ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING), 1,
+    : TaitoOpnbBoardOf(kMap, ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()), 1,
                        kAdpcmASize, kAdpcmBSize) {}
 
 bool GigandesDriver::Open(ssIfDriverConfig* config) {
@@ -66,14 +66,14 @@ bool GigandesDriver::Open(ssIfDriverConfig* config) {
   if (!LoadImages(config, "adpcma", "adpcmb")) return false;
   StartZ80();
 
-  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_);
   SetPlainLevels(opnb_mix, ssg_mix, fm_mix, adpcma_mix, adpcmb_mix);
   AddChips();
   return true;
 }
 
 bool GigandesDriver::FinishStart() {
-  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_);
+  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), adpcm_a_size_, adpcm_b_.get(), adpcm_b_size_, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);  // no first command on this board
   return true;
 }

@@ -132,8 +132,8 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
   const int fm_mix = Option(config, "fm_mix", 0);
   if (variant_ == kSandScorpion) {
     if (info) info->SetChipNames("YM2203", "MSM6295", "");
-    opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-    opn_->Init(kOpnClock);
+    opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_->SetVolume(0, 0, Option(config, "opn_mix", 256));
     opn_->SetVolume(1, 0, Option(config, "ssg_mix", 192));
@@ -145,8 +145,8 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(oki_);
   } else {
     if (info) info->SetChipNames("YMF286", "", "");
-    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING);
-    opnb_->Init(kOpnbClock, adpcm_.get(), kAdpcmSize, nullptr, 0);
+    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING, task.GetChipSettings());
+    opnb_->Init(kOpnbClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, nullptr, 0);
     opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
     opnb_->SetVolume(0, 0, Option(config, "opnb_mix", 256));
     opnb_->SetVolume(1, 0, Option(config, "ssg_mix", 192));
@@ -162,7 +162,7 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
 // boot to end.
 bool SandScorpionDriver::FinishStart() {
   auto guard = LockGuard();
-  if (opnb_) opnb_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, nullptr, 0);
+  if (opnb_) opnb_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, nullptr, 0, ssSoundTask::GetInstance());
   cpu_.Execute(kFirstBootCycles);
   if (variant_ == kMagicalCat) {
     latch_[0x80] = kMagicalCatStart;

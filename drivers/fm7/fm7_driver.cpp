@@ -187,9 +187,9 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
     info->SetChipNames(model_ == kFM7 ? "AY-3-8910" : "YM2203", "", "");
   }
   if (model_ == kFM7) {
-    psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+    psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
   } else {
-    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
     retrace_timer_ = new ssTimer(kRetraceTimerId);
     ssBoardArmTimer(*retrace_timer_, kRetraceOff);
   }
@@ -214,14 +214,14 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
 
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   if (psg_) {
-    psg_->Init(kChipClock, 0, 0);
+    psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_->SetVolume(0, 0, option("psg_mix", 256));
     task.AddChip(psg_);
   }
   if (opn_) {
     // The type record names the FM level `opn_mix`; `fm_mix` overrides it.
     const int fm_mix = option("fm_mix", option("opn_mix", 256));
-    opn_->Init(kChipClock);
+    opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, fm_mix);
     opn_->SetVolume(1, 0, option("ssg_mix", 136));
     opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm));

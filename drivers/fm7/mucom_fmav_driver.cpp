@@ -85,8 +85,8 @@ MucomFMAVDriver::MucomFMAVDriver(Form form)
       songs_(new uint8_t[kSongs * kSongSize]()),
       parts_(new uint8_t[kParts * kPartSize]()) {
   const FormInfo& f = kForms[form];
-  if (f.psg) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-  if (f.opn) opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  if (f.psg) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
+  if (f.opn) opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (f.step_period > 0) {
     step_timer_ = new ssTimer(kStepTimerId);
     ssBoardArmTimer(*step_timer_, f.step_period);
@@ -175,12 +175,12 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   InitCpu();
 
   if (psg_) {
-    psg_->Init(kChipClock, 0, 0);
+    psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_->SetVolume(0, 0, psg_mix);
     task.AddChip(psg_);
   }
   if (opn_) {
-    opn_->Init(kChipClock);
+    opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, fm_mix);
     opn_->SetVolume(1, 0, ssg_mix);
     opn_->SetRealChipFmGain(gain);

@@ -99,8 +99,8 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   }
 
-  opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kFmClock);
+  opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetPartVolume(1, ssg_mix);

@@ -90,8 +90,8 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
 
   const int opn_mix = Option(config, "opn_mix", 256);
   const int ssg_mix = Option(config, "ssg_mix", -3);
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kOpnRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

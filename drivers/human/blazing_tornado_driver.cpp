@@ -102,8 +102,8 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
-  opnb_->Init(kFmClock, adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize);
+  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings());
+  opnb_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
   opnb_->SetVolume(0, 0, kOutputLevel);
   opnb_->SetVolume(1, 0, kOutputLevel);
@@ -116,7 +116,7 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
 // A real YM2610 gets the sample ROMs; without one nothing is sent.
 bool BlazingTornadoDriver::FinishStart() {
   auto guard = LockGuard();
-  opnb_->UploadAdpcmToRealChip(adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize);
+  opnb_->UploadAdpcmToRealChip(adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize, ssSoundTask::GetInstance());
   return true;
 }
 

@@ -53,8 +53,8 @@ ssSoundDriver* IremM62Driver::Create(ssIfDriverConfig* config) {
 }
 
 IremM62Driver::IremM62Driver() {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2);
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1);
+  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
+  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
   nmi_timer_ = new ssTimer(kNmiTimerId);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 }
@@ -91,11 +91,11 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_a_->Init(kPsgClock, 0, 0);
+  psg_a_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_a_->SetVolume(0, 0, psg_mix);
   psg_a_->SetPortReadHandler(0, &IremM62Driver::PsgPortA);
   task.AddChip(psg_a_);
-  psg_b_->Init(kPsgClock, 0, 0);
+  psg_b_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_b_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_b_);
   return true;

@@ -88,8 +88,8 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*tick_timer_, option("type", 0) != 0 ? 1.0 / 30 : 1.0 / 60);
   const int mixes[2] = {option("psg1_mix", kPsg1Mix), option("psg2_mix", kPsg2Mix)};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

@@ -74,7 +74,7 @@ ssSoundDriver* IremM72Driver::Create(ssIfDriverConfig* config) {
 }
 
 IremM72Driver::IremM72Driver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 IremM72Driver::~IremM72Driver() {
@@ -158,7 +158,7 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);

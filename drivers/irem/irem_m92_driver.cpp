@@ -57,7 +57,7 @@ ssSoundDriver* IremM92Driver::Create(ssIfDriverConfig* config) {
 }
 
 IremM92Driver::IremM92Driver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   ga20_ = new ssGA20();
 }
 
@@ -104,7 +104,7 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -76,8 +76,8 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
 
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   for (ssAY8910*& psg : psg_) {
-    psg = ssAY8910::Create(0, -1, 1);
-    psg->Init(kPsgClock, 0, 0);
+    psg = ssAY8910::Create(0, -1, 1, task.GetChipSettings());
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -92,7 +92,7 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  chips_.opm = ssYM2151::Create(kTimerA, kTimerB, 1, SS_ENGINE_SETTING);
+  chips_.opm = ssYM2151::Create(kTimerA, kTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
   chips_.oki[0] = new ssMSM6295();
   chips_.oki[1] = new ssMSM6295();
   jaleco::StartChips(chips_, this, kIrqRelease, config, pcm_[0], pcm_[1]);

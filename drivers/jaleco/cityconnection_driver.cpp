@@ -45,8 +45,8 @@ ssSoundDriver* CityConnectionDriver::Create(ssIfDriverConfig* config) {
 }
 
 CityConnectionDriver::CityConnectionDriver()
-    : psg_(ssAY8910::Create(0, -1, 1)),
-      opn_(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING)),
+    : psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
+      opn_(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
@@ -85,12 +85,12 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int psg_mix = option("psg_mix", kPsgMix);
-  psg_->Init(kChipClock, 0, 0);
+  psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_->Init(kChipClock);
+  opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);
   opn_->SetRealChipFmGain(gain);

@@ -88,8 +88,8 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
   for (int k = 0; k < 2; ++k) {
     const int opn_mix = config ? config->GetOption(kChipOptions[k].opn, kOpnMix) : kOpnMix;
     const int ssg_mix = config ? config->GetOption(kChipOptions[k].ssg, kSsgMix) : kSsgMix;
-    opn_[k] = ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING);
-    opn_[k]->Init(kOpnClock);
+    opn_[k] = ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetVolume(0, 0, opn_mix);
     opn_[k]->SetVolume(1, 0, ssg_mix);
     task.AddChip(opn_[k]);

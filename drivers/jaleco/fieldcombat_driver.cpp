@@ -42,7 +42,7 @@ ssSoundDriver* FieldCombatDriver::Create(ssIfDriverConfig* config) {
 }
 
 FieldCombatDriver::FieldCombatDriver() {
-  for (int n = 0; n < kPsgs; ++n) psg_[n] = ssAY8910::Create(kYM2149, kFmsynEngine, n + 1);
+  for (int n = 0; n < kPsgs; ++n) psg_[n] = ssAY8910::Create(kYM2149, kFmsynEngine, n + 1, ssTaskChipSettings());
 }
 
 FieldCombatDriver::~FieldCombatDriver() {
@@ -81,7 +81,7 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

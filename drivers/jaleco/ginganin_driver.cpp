@@ -56,7 +56,7 @@ ssSoundDriver* GinganinDriver::Create(ssIfDriverConfig* config) {
 
 GinganinDriver::GinganinDriver()
     : opl_(new ssY8950(kTickId, kTickId, kBothSides)),
-      psg_(ssAY8910::Create(0, -1, 1)),
+      psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)),
       dump_(new ssMemoryDump(kDumpSize)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -107,7 +107,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), adpcm_, kAdpcmSize);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
 

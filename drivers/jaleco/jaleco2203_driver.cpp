@@ -107,9 +107,9 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   const int chips = variant_ == kArgus ? 1 : 2;
   const int timer_ids[2][2] = {{kBoardFmTimerA, kBoardFmTimerB}, {kSecondTimerA, kSecondTimerB}};
   for (int k = 0; k < chips; ++k) {
-    ssYM2203* opn = ssYM2203::Create(timer_ids[k][0], timer_ids[k][1], k + 1, true, false, kClassicEngine);
+    ssYM2203* opn = ssYM2203::Create(timer_ids[k][0], timer_ids[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings());
     opn_[k] = opn;
-    opn->Init(static_cast<uint32_t>(clock_ / 4));
+    opn->Init(static_cast<uint32_t>(clock_ / 4), task.GetSettings().effective_sampling_rate());
     if (k == 0) opn->SetIrqTarget(this, kBoardFmIrqRelease);
     opn->SetVolume(0, 0, opn_mix);
     opn->SetVolume(1, 0, opn_mix);

@@ -58,7 +58,7 @@ void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfD
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
 
-  chips.opm->Init(kOpmClock);
+  chips.opm->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   chips.opm->SetIrqTarget(driver, release_id);
   chips.opm->SetVolume(0, 0, opm_mix);
   chips.opm->SetRealChipFmGain(gain);

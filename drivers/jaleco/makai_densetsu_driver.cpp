@@ -64,8 +64,8 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, kClassicEngine);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, kClassicEngine, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

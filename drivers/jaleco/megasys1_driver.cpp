@@ -52,7 +52,7 @@ ssSoundDriver* Megasys1Driver::Create(ssIfDriverConfig* config) {
 
 Megasys1Driver::Megasys1Driver(int variant)
     : variant_(variant), irq_line_(variant == kCybattlr ? 2 : 4), stop_code_(variant == kMegasys1 ? 0 : 255) {
-  chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   chips_.oki[0] = new ssMSM6295();
   chips_.oki[1] = new ssMSM6295();
   slice_timer_ = new ssTimer(kSliceTimerId);

@@ -49,8 +49,8 @@ ssSoundDriver* Momo120PerDriver::Create(ssIfDriverConfig* config) {
 }
 
 Momo120PerDriver::Momo120PerDriver()
-    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING),
-           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING)},
+    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
+           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
       idle_(new ssTimer(kIdleTimerId)) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
@@ -90,7 +90,7 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssYM2203* opn : opn_) {
-    opn->Init(kOpnClock);
+    opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn->SetVolume(0, 0, kChipLevel);
     opn->SetPartVolume(0, fm_mix);
     opn->SetPartVolume(1, ssg_mix);

@@ -81,8 +81,8 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine);
-    opn_[k]->Init(kOpnClock);
+    opn_[k] = ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings());
+    opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetVolume(0, 0, opn_mix);
     opn_[k]->SetVolume(1, 0, opn_mix);
     opn_[k]->SetPartVolume(1, ssg_mix);

@@ -72,7 +72,7 @@ ssSoundDriver* AirbusterDriver::Create(ssIfDriverConfig* config) {
 }
 
 AirbusterDriver::AirbusterDriver(int variant) : variant_(variant) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = new ssMSM6295();
 }
 
@@ -128,7 +128,7 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

@@ -47,7 +47,7 @@ ssSoundDriver* BladesOfSteelDriver::Create(ssIfDriverConfig* config) {
 }
 
 BladesOfSteelDriver::BladesOfSteelDriver() : pcm_(new uint8_t[kPcmSize]()) {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   upd_ = new ssuPD7759(ssuPD7759::kStandalone);
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
@@ -98,7 +98,7 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", 0);
   const int pcm_mix = option("pcm_mix", kPcmMix);
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetRealChipFmGain(gain_fm);
   opn_->SetPortWriteHandler(0, &BladesOfSteelDriver::SsgPortA);
   opn_->SetPortWriteHandler(1, &BladesOfSteelDriver::SsgPortB);

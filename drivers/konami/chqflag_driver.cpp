@@ -47,7 +47,7 @@ ssSoundDriver* ChequeredFlagDriver::Create(ssIfDriverConfig* config) {
 }
 
 ChequeredFlagDriver::ChequeredFlagDriver() : pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
 }

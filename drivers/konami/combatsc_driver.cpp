@@ -66,7 +66,7 @@ ssSoundDriver* CombatSchoolDriver::Create(ssIfDriverConfig* config) {
 }
 
 CombatSchoolDriver::CombatSchoolDriver(int variant) : variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ == kOriginal) {
     upd_ = new ssuPD7759(ssuPD7759::kStandalone);
   } else {
@@ -110,7 +110,7 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain_fm);

@@ -46,7 +46,7 @@ ssSoundDriver* ContraDriver::Create(ssIfDriverConfig* config) {
 }
 
 ContraDriver::ContraDriver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 ContraDriver::~ContraDriver() {
@@ -95,7 +95,7 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
   cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetRealChipFmGain(gain_fm);
   ssKonamiAddChip(opm_, opm_mix);
 

@@ -53,7 +53,7 @@ ssSoundDriver* CueBrickDriver::Create(ssIfDriverConfig* config) {
 
 CueBrickDriver::CueBrickDriver()
     : program_(new uint8_t[kProgramSize]()), ram_a_(new uint8_t[kRamSize]()), ram_b_(new uint8_t[kRamSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, ssTaskChipSettings());
 }
 
 CueBrickDriver::~CueBrickDriver() {

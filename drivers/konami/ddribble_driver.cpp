@@ -42,7 +42,7 @@ ssSoundDriver* DoubleDribbleDriver::Create(ssIfDriverConfig* config) {
 }
 
 DoubleDribbleDriver::DoubleDribbleDriver() {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   speech_ = new ssVLM5030();
 }
 
@@ -82,7 +82,7 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain_fm);

@@ -125,12 +125,12 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  psg_[0] = ssAY8910::Create(0, 1, 1);
-  psg_[0]->Init(kPsgClock, 0, 0);
+  psg_[0] = ssAY8910::Create(0, 1, 1, task.GetChipSettings());
+  psg_[0]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[0]->SetPortReadHandler(0, &Gx400Driver::SpeechStatus);
   ssKonamiAddChip(psg_[0], psgp_mix);
-  psg_[1] = ssAY8910::Create(0, 1, 2);
-  psg_[1]->Init(kPsgClock, 0, 0);
+  psg_[1] = ssAY8910::Create(0, 1, 2, task.GetChipSettings());
+  psg_[1]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[1]->SetPortWriteHandler(0, &Gx400Driver::WaveControl0);
   psg_[1]->SetPortWriteHandler(1, &Gx400Driver::WaveControl1);
   ssKonamiAddChip(psg_[1], psgs_mix);

@@ -101,8 +101,8 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
   for (int i = 0; i < kPsgCount; ++i) {
-    psg_[i] = ssAY8910::Create(0, classic ? 1 : 0, kRealChipSlots[i]);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    psg_[i] = ssAY8910::Create(0, classic ? 1 : 0, kRealChipSlots[i], task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     ssKonamiAddChip(psg_[i], levels[i]);
   }
   psg_[kTimerPsg]->SetPortReadHandler(0, &GyrussDriver::TimerRead);

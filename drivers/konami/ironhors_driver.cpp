@@ -46,7 +46,7 @@ ssSoundDriver* IronHorseDriver::Create(ssIfDriverConfig* config) {
 }
 
 IronHorseDriver::IronHorseDriver() {
-  opn_ = ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 IronHorseDriver::~IronHorseDriver() {
@@ -86,7 +86,7 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetPartVolume(0, fm_mix);
   opn_->SetPartVolume(1, ssg_mix);
   opn_->SetVolume(0, 0, kOutputLevel);

@@ -87,7 +87,7 @@ void ssKonamiAddChip(ssSoundChip* chip, int level) {
 }
 
 void ssKonamiStartOpm(ssYM2151* opm, int level, int real_chip_gain) {
-  opm->Init(kKonamiOpmClock);
+  opm->Init(kKonamiOpmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   opm->SetRealChipFmGain(real_chip_gain);
   ssKonamiAddChip(opm, level);
 }

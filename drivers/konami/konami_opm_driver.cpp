@@ -83,7 +83,7 @@ KonamiOPMDriver::KonamiOPMDriver(int variant) : variant_(variant) {
   pcm_.reset(new uint8_t[pcm_size_]());
   pcm2_size_ = board.pcm2;
   if (pcm2_size_) pcm2_.reset(new uint8_t[pcm2_size_]());
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_[0] = new ss007232();
   if (variant_ == kAjax) k7232_[1] = new ss007232();
   pace_timer_ = new ssTimer(kPaceTimerId);

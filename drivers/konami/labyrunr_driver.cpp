@@ -52,8 +52,8 @@ ssSoundDriver* LabyrinthRunnerDriver::Create(ssIfDriverConfig* config) {
 }
 
 LabyrinthRunnerDriver::LabyrinthRunnerDriver() {
-  opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
@@ -98,7 +98,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   PatchProgram();
 
   for (int n = 0; n < 2; ++n) {
-    opn_[n]->Init(kOpnClock);
+    opn_[n]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, mix[n]);
     opn_[n]->SetVolume(1, 0, mix[n]);
     task.AddChip(opn_[n]);

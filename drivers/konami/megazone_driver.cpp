@@ -94,8 +94,8 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, 4.0 / task.GetSettings().effective_sampling_rate());
 
-  psg_ = ssAY8910::Create(0, -1, 1);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_ = ssAY8910::Create(0, -1, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetPortReadHandler(0, &MegaZoneDriver::PortARead);
   ssKonamiAddChip(psg_, psg_mix);
   dac_ = new ssDAC();

@@ -48,7 +48,7 @@ ssSoundDriver* OverDriveDriver::Create(ssIfDriverConfig* config) {
 
 // The sample region is zeroed: memory no file fills stays silent.
 OverDriveDriver::OverDriveDriver() : pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm_chip_[0] = new ss053260(0);
   pcm_chip_[1] = new ss053260(0);
 }

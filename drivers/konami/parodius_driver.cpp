@@ -82,7 +82,7 @@ ssSoundDriver* ParodiusDriver::Create(ssIfDriverConfig* config) {
 }
 
 ParodiusDriver::ParodiusDriver(int variant) : variant_(variant), code_(new uint8_t[kCodeSize]()) {
-  if (variant_ == kOptionMap) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  if (variant_ == kOptionMap) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm_chip_ = new ss053260(0);
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, variant_ == kOptionMap ? kOptionMapPeriod : kGolfPeriod);
@@ -152,7 +152,7 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (opm_) {
-    opm_->Init(kKonamiOpmClock);
+    opm_->Init(kKonamiOpmClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(opm_, opm_mix);
   }
   pcm_chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);

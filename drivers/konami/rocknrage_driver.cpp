@@ -50,7 +50,7 @@ ssSoundDriver* RocknRageDriver::Create(ssIfDriverConfig* config) {
 }
 
 RocknRageDriver::RocknRageDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   vlm_ = new ssVLM5030();
 }
 

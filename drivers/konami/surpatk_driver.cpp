@@ -87,7 +87,7 @@ ssSoundDriver* SurpriseAttackDriver::Create(ssIfDriverConfig* config) {
 }
 
 SurpriseAttackDriver::SurpriseAttackDriver() : view_(new CPUInfo()), rom_(new uint8_t[kRomSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 SurpriseAttackDriver::~SurpriseAttackDriver() {

@@ -207,8 +207,8 @@ void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {
   const uint32_t clock = (one || variant_ == kScramble) ? kPsgClockFrogger : kPsgClock;
   const int levels[2] = {psg1_mix, psg2_mix};
   for (int i = 0; i < (one ? 1 : 2); ++i) {
-    psg_[i] = ssAY8910::Create(0, -1, i + 1);
-    psg_[i]->Init(clock, 0, 0);
+    psg_[i] = ssAY8910::Create(0, -1, i + 1, task.GetChipSettings());
+    psg_[i]->Init(clock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[i]->SetVolume(0, 0, levels[i]);
     task.AddChip(psg_[i]);
   }

@@ -125,7 +125,7 @@ Twin16Driver::Twin16Driver(int variant) : variant_(variant) {
   pcm3_region_ = zeroed(pcm3_size_ = board.pcm3);
   if (variant_ == kTmnt) tmnt_samples_.reset(new int16_t[kTmntSamples]());
 
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (Has007232()) pcm_ = new ss007232();
   if (HasUpdAt9000(variant_) || variant_ == k88Games) upd_[0] = new ssuPD7759(1);
   if (variant_ == k88Games) upd_[1] = new ssuPD7759(1);

@@ -47,7 +47,7 @@ ssSoundDriver* WecLeMansDriver::Create(ssIfDriverConfig* config) {
 }
 
 WecLeMansDriver::WecLeMansDriver() : pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_ = new ss007232();
 }
 

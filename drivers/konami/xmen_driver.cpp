@@ -69,7 +69,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   opm_mix_ = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
-  opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB);
+  opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings());
   chip_ = new ss054539(0, 480);
   pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
   const ssBoardRegion regions[] = {
@@ -101,7 +101,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   for (int output = 0; output < 2; ++output)
     for (int sub = 0; sub < 2; ++sub) opm_->SetVolume(output, sub, opm_mix_);
   task.AddChip(opm_);

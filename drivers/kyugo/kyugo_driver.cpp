@@ -114,8 +114,8 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
                         config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

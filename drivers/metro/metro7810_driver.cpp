@@ -126,8 +126,8 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
       info->SetChipNames("YM2413", "MSM6295", "");
     }
     const int opll_mix = option("opll_mix", 2048);
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
-    opll_->Init(kFmClock, false);
+    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
+    opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
     opll_->SetVolume(0, 0, opll_mix);
     task.AddChip(opll_);
     pacing_ = new ssTimer(kPacingTimerId);
@@ -139,8 +139,8 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
     }
     const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
     const int opm_mix = option("opm_mix", 512);
-    opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
-    opm_->Init(kFmClock);
+    opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kBoardFmIrqRelease);
     opm_->SetVolume(0, 0, opm_mix);
     opm_->SetRealChipFmGain(gain_fm);

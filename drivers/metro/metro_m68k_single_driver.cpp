@@ -139,7 +139,7 @@ MetroM68KSingleDriver::MetroM68KSingleDriver(int variant)
       pcm_(new uint8_t[kPcmSize]()),
       ram_(new uint8_t[kRamSize]()),
       patch_(new uint8_t[kPatchSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -204,7 +204,7 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opll_->Init(kOpllClock, false);
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
   oki_->Init(board_.oki_clock / kOkiDivider, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);

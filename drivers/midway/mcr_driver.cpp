@@ -115,8 +115,8 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
   const PortFn handlers[2][2] = {{&McrDriver::Psg1PortA, &McrDriver::Psg1PortB},
                                  {&McrDriver::Psg2PortA, &McrDriver::Psg2PortB}};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, scale_);
     psg_[i]->SetPortWriteHandler(0, handlers[i][0]);
     psg_[i]->SetPortWriteHandler(1, handlers[i][1]);

@@ -88,8 +88,8 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle("DOUBLE WINGS");
     info->SetChipNames("YM2151", "MSM6295", "");
   }
-  if (!opm_) opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING);
-  opm_->Init(kOpmClock);
+  if (!opm_) opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kOpmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);

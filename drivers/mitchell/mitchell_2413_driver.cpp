@@ -96,7 +96,7 @@ ssSoundDriver* Mitchell2413Driver::Create(ssIfDriverConfig* config) {
 }
 
 Mitchell2413Driver::Mitchell2413Driver() : code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -168,7 +168,7 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
   mitchell2413_port_write(2, 0);  // bank 0
   cpu_.Reset();
 
-  opll_->Init(kOpllClock, false);
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);

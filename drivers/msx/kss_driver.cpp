@@ -244,8 +244,8 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
     dcsg_->Init(kSegaClock, task.GetSettings().effective_sampling_rate());
     add(dcsg_, dcsg_mix, "SN76489");
   } else {
-    psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
-    psg_->Init(kPsgClock, 0, 0);
+    psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+    psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     add(psg_, psg_mix, "AY-3-8910");
     if (flags & KssHeader::kFlagMsxAudio) {
       msx_audio_ = new ssY8950(0, 0, 0x100);
@@ -259,12 +259,12 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
     add(scc_, scc_mix, "SCC");
   }
   if (flags & KssHeader::kFlagFm) {
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
     if (header_.IsSega()) {
-      opll_->Init(kSegaClock, false);
+      opll_->Init(kSegaClock, task.GetSettings().effective_sampling_rate(), false);
       add(opll_, fmunit_mix, "FM UNIT");
     } else {
-      opll_->Init(kFmClock, false);
+      opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
       add(opll_, fmpac_mix, "FM-PAC");
     }
   }

@@ -230,7 +230,7 @@ bool MsxDriver::BuildMachine() {
     default: break;
   }
   if (use_opll_) {
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
     name("YM2413");
   }
   if (use_msxa_) {
@@ -483,8 +483,8 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
   const int s98enable = task.GetSettings().s98enable;
 
   auto make_psg = [&task, psg_mix] {
-    ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_EMU, 1);
-    psg->Init(kPsgClock, 0, 0);
+    ssAY8910* psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_EMU, 1, task.GetChipSettings());
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     psg->SetEngineGain(0);
     task.AddChip(psg);
@@ -516,7 +516,7 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
     task.AddChip(scc);
   }
   if (opll_) {
-    opll_->Init(kFmClock, false);
+    opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
     opll_->SetVolume(0, 0, opll_mix);
     task.AddChip(opll_);
     if (s98_) {

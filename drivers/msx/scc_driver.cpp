@@ -182,8 +182,8 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   SetRegister(Z80_SP, 0xFFFE);
 
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
   if (scc_) {

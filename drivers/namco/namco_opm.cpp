@@ -12,7 +12,7 @@ void NamcoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* confi
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
-  opm->Init(clock);
+  opm->Init(clock, task.GetSettings().effective_sampling_rate());
   if (irq_release_id >= 0) opm->SetIrqTarget(driver, irq_release_id);
   opm->SetVolume(0, 0, level);
   opm->SetRealChipFmGain(gain);

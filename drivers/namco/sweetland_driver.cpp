@@ -81,9 +81,9 @@ bool SweetLandDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   opened_ = true;
 
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
   opn_->SetIrqTarget(this, kOpnRelease);
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetPortReadHandler(0, &PortAZero);
   opn_->SetPortReadHandler(1, &SweetLandDriver::PortBRead);
   opn_->SetVolume(0, 0, opn_mix);

@@ -41,7 +41,7 @@ ssSoundDriver* System1Driver::Create(ssIfDriverConfig* config) {
 }
 
 System1Driver::System1Driver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   wave_ = new ssC30(ssC30::kC30Stereo);
 }
 

@@ -62,7 +62,7 @@ ssSoundDriver* System2Driver::Create(ssIfDriverConfig* config) {
 }
 
 System2Driver::System2Driver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 System2Driver::~System2Driver() {

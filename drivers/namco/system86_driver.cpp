@@ -49,7 +49,7 @@ ssSoundDriver* System86Driver::Create(ssIfDriverConfig* config) {
 }
 
 System86Driver::System86Driver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   wave_ = new ssC30(ssC30::kC30Mono);
   voice_ = new ssN63701X(0);
 }

@@ -54,7 +54,7 @@ ssSoundDriver* TceptorDriver::Create(ssIfDriverConfig* config) {
 }
 
 TceptorDriver::TceptorDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   wave_ = new ssC30(ssC30::kC30Mono);
   voice_ = new ssN63701X(1);
   main_cpu_.SetSlot(kMainSlot);
@@ -93,7 +93,7 @@ bool TceptorDriver::Open(ssIfDriverConfig* config) {
   MapMcu();
   opened_ = true;
 
-  opm_->Init(kNamcoOpmClock);
+  opm_->Init(kNamcoOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), mcu_ + kWaveArea, kWaveAreaSize);

@@ -169,8 +169,8 @@ void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   for (int n = 0; n < kPsgCount; ++n) {
     const int mix = Option(config, kPsgMixNames[n], board.psg_mix);
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1);
-    psg_[n]->Init(board.psg_clock, 0, 0);
+    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings());
+    psg_[n]->Init(board.psg_clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, mix);
     ssSoundTask::GetInstance().AddChip(psg_[n]);
   }

@@ -121,8 +121,8 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(map.title);
   }
   for (int n = 0; n < kPsgCount; ++n) {
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1);
-    psg_[n]->Init(kPsgClock, 0, 0);
+    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings());
+    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix[n]);
     task.AddChip(psg_[n]);
   }

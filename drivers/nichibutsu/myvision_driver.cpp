@@ -118,8 +118,8 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
 

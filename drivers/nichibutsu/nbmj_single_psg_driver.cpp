@@ -180,7 +180,7 @@ const NbmjSinglePSGDriver::OwnStub* NbmjSinglePSGDriver::FindOwnStub(uint32_t cr
 }
 
 NbmjSinglePSGDriver::NbmjSinglePSGDriver()
-    : NbmjSingleBoard(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kPsgRealChip)) {
+    : NbmjSingleBoard(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kPsgRealChip, ssTaskChipSettings())) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
@@ -203,7 +203,7 @@ bool NbmjSinglePSGDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
 
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);
   return true;

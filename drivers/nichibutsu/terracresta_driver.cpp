@@ -114,8 +114,8 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
     task.AddChip(opl_);
   } else {
     const int gain_fm = Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING);
-    opn_->Init(kFmClock);
+    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, opn_mix);
     opn_->SetRealChipFmGain(gain_fm);

@@ -50,7 +50,7 @@ ssSoundDriver* NicsDriver::Create(ssIfDriverConfig* config) {
 // The chips exist from the start; the sample ROM reads as ADPCM silence
 // until a file fills it, and RAM, program memory and the ports are clear.
 NicsDriver::NicsDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING)),
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())),
       oki_(new ssMSM6295()),
       view_(new ssMemoryDump(kViewSize)) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
@@ -97,7 +97,7 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);

@@ -82,7 +82,7 @@ ssSoundDriver* PopEyeDriver::Create(ssIfDriverConfig* config) {
 }
 
 PopEyeDriver::PopEyeDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1)), timer_(new ssTimer(kTimerId)) {
+    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), timer_(new ssTimer(kTimerId)) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
@@ -120,7 +120,7 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
 

@@ -63,7 +63,7 @@ ssSoundDriver* DoubleDealerDriver::Create(ssIfDriverConfig* config) {
 }
 
 DoubleDealerDriver::DoubleDealerDriver() {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 DoubleDealerDriver::~DoubleDealerDriver() {
@@ -109,7 +109,7 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

@@ -158,8 +158,8 @@ void Nmk004Driver::StartChips(ssIfDriverConfig* config) {
 
   // The classic engine whatever the YM2203 setting says; its interrupt is
   // not wired to the processor.
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

@@ -58,7 +58,7 @@ ssSoundDriver* ThunderDragon2Driver::Create(ssIfDriverConfig* config) {
 // The chips exist from construction; phrase addresses stay within a 64 KB
 // block.
 ThunderDragon2Driver::ThunderDragon2Driver() {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
     oki->SetRomMask(kBlockSize - 1);
@@ -102,7 +102,7 @@ bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

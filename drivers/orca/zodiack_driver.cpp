@@ -105,8 +105,8 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
 
   const int mix = Option(config, "psg_mix", kPsgMix);
-  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-  psg_->Init(board.psg_clock, 0, 0);
+  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+  psg_->Init(board.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, mix);
   psg_->SetPortWriteHandler(0, &ZodiackDriver::RateWrite);
   task.AddChip(psg_);

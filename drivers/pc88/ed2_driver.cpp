@@ -35,7 +35,7 @@ Ed2Driver::Ed2Driver(int form) : form_(form) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
-  opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssYM2608::kYM2608);
+  opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608);
 }
 
 Ed2Driver::~Ed2Driver() {
@@ -71,7 +71,7 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
 
   z80_.Start(&Ed2Driver::Acknowledge, &Ed2Driver::PortRead, &Ed2Driver::PortWrite, kStart);
 
-  opna_->Init(kOpnaClock);
+  opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
   if (form_ == kSorcerianVA) {
     opna_->SetPartVolume(0, fm_mix);
     opna_->SetPartVolume(1, ssg_mix);

@@ -119,7 +119,7 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
 
   z80_.Start(&Mucom88Driver::Acknowledge, &Mucom88Driver::PortRead, &Mucom88Driver::PortWrite,
                  kStarts[form_]);
-  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING, task.GetChipSettings());
   pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
   log_ = pc88::OpenOpnLog(kS98Id, config);
   z80_.cpu.Execute(500);

@@ -86,7 +86,7 @@ OldFalcomDriver::OldFalcomDriver(int form) : form_(form) {
   instance_ = this;
   parts_.Allocate(kParts, kPartSize);
   songs_.Allocate(kSongs, kSongSize);
-  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 OldFalcomDriver::~OldFalcomDriver() {

@@ -159,7 +159,7 @@ constexpr uint32_t kOpnClock = 3993600;
 }
 
 void StartOpn(ssYM2203* opn, int mix, int fm_mix, int ssg_mix, int real_gain) {
-  opn->Init(kOpnClock);
+  opn->Init(kOpnClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   opn->SetVolume(0, 0, mix);
   opn->SetVolume(1, 0, mix);
   opn->SetPartVolume(0, fm_mix);

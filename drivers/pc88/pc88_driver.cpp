@@ -345,8 +345,8 @@ void PC88Driver::CreateChips(const Options& o) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   switch (model_) {
     case kFA:
-      opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, o.showfm3ex != 0, o.opna_type, ssYM2608::kYM2608);
-      opna_->Init(kOpnaClock, adpcm_ram_.get(), kAdpcmSize, adpcm_loaded_, use_pcmx8_ != 0);
+      opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, o.showfm3ex != 0, o.opna_type, task.GetChipSettings(), ssYM2608::kYM2608);
+      opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_ram_.get(), kAdpcmSize, adpcm_loaded_, use_pcmx8_ != 0);
       opna_->SetVolume(0, 0, o.opna_mix);
       opna_->SetPartVolume(0, o.fm_mix);
       opna_->SetPartVolume(1, o.ssg_mix);
@@ -360,14 +360,14 @@ void PC88Driver::CreateChips(const Options& o) {
     case kSR:
     case kPc80SR:
     case kBoard11:
-      opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, o.showfm3ex != 0, o.opn_type);
+      opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, o.showfm3ex != 0, o.opn_type, task.GetChipSettings());
       pc88::StartOpn(opn_, o.opn_mix, o.fm_mix, o.ssg_mix, o.gain_2203);
       opn_->SetIrqTarget(this, kIrqRelease);
       break;
     case kBoard10:
       for (int i = 0; i < 2; ++i) {
-        psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, o.classic_psg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, i + 1);
-        psg_[i]->Init(kPsgClock, 0, 0);
+        psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, o.classic_psg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, i + 1, task.GetChipSettings());
+        psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
         psg_[i]->SetVolume(0, 0, i == 0 ? o.psg1_mix : o.psg2_mix);
         if (i == 0)
           psg_[i]->SetPan(0, 100, 0, 100, 0, 100);
@@ -377,8 +377,8 @@ void PC88Driver::CreateChips(const Options& o) {
       }
       break;
     case kHibiki:
-      opm_ = ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING);
-      opm_->Init(kOpmClock);
+      opm_ = ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+      opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
       opm_->SetVolume(0, 0, o.opm_mix);
       opm_->SetRealChipFmGain(o.gain_2151);
       task.AddChip(opm_);
@@ -469,7 +469,7 @@ bool PC88Driver::Open(ssIfDriverConfig* config) {
 }
 
 bool PC88Driver::FinishStart() {
-  if (model_ == kFA && adpcm_loaded_ && opna_) opna_->UploadAdpcmToRealChip(adpcm_image_.get(), kAdpcmSize, use_pcmx8_ != 0);
+  if (model_ == kFA && adpcm_loaded_ && opna_) opna_->UploadAdpcmToRealChip(adpcm_image_.get(), kAdpcmSize, use_pcmx8_ != 0, ssSoundTask::GetInstance());
   auto guard = LockGuard();
   cpu_.Execute(1000);
   return true;

@@ -106,8 +106,8 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
   z80_.Start(&SchemeDriver::Acknowledge, &SchemeDriver::PortRead, &SchemeDriver::PortWrite,
                  form_ == kScheme ? 0x9000 : 0x5800);
 
-  opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING, ssYM2608::kYM2608);
-  opna_->Init(kOpnaClock, adpcm_.get(), kAdpcmSize, true, false);
+  opna_ = ssYM2608::Create(kTimerA, kTimerB, 1, true, showfm3ex != 0, SS_ENGINE_SETTING, task.GetChipSettings(), ssYM2608::kYM2608);
+  opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, true, false);
   opna_->SetVolume(0, 0, opna_mix);
   opna_->SetPartVolume(0, fm_mix);
   opna_->SetPartVolume(1, ssg_mix);
@@ -121,7 +121,7 @@ bool SchemeDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool SchemeDriver::FinishStart() {
-  if (adpcm_loaded_ && opna_) opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false);
+  if (adpcm_loaded_ && opna_) opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false, ssSoundTask::GetInstance());
   auto guard = LockGuard();
   z80_.cpu.Execute(1000);
   return true;

@@ -77,7 +77,7 @@ RiverH98* RiverH98::GetInstance(int variant) {
 RiverH98::RiverH98(int variant)
     : variant_(variant),
       calls_(CallsOf(variant)),
-      chip_(ssYM2608::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssYM2608::kYM2608)),
+      chip_(ssYM2608::Create(kTimerA, kTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608)),
       memory_(new uint8_t[kMemory]()) {}
 
 RiverH98::~RiverH98() {
@@ -203,7 +203,7 @@ bool RiverH98::Open(ssIfDriverConfig* config) {
   if (!LoadItems(config)) return false;
   StartMachine();
 
-  chip_->Init(kOpnaClock);
+  chip_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
   chip_->SetVolume(0, 0, opna_mix);
   chip_->SetPartVolume(0, fm_mix);
   chip_->SetPartVolume(1, ssg_mix);

@@ -124,8 +124,8 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
     opl4_->SetVolume(1, 0, kOpl4Level);
     task.AddChip(opl4_);
   } else {
-    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
-    opnb_->Init(kOpnbClock, adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
+    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings());
+    opnb_->Init(kOpnbClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
     opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
     opnb_->SetVolume(0, 0, kOpnbLevel);
     opnb_->SetVolume(1, 0, kOpnbLevel);

@@ -53,7 +53,7 @@ ssSoundDriver* BatriderDriver::Create(ssIfDriverConfig* config) {
 }
 
 BatriderDriver::BatriderDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
     oki->SetRomMask(kOkiMask);
@@ -103,7 +103,7 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

@@ -70,7 +70,7 @@ RaizingDriver::RaizingDriver(int variant)
     : variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   oki_->SetRomMask(kRomMasks[variant - 1]);
 }
@@ -108,7 +108,7 @@ bool RaizingDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClocks[variant_ - 1]);
+  opm_->Init(kOpmClocks[variant_ - 1], task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, kOpmMix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

@@ -19,8 +19,8 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
                            ssLowPassFilter* filter) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  fm = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM2612, setup.engine, setup.showfm3ex);
-  fm->Init(static_cast<uint32_t>(setup.master / 7));
+  fm = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM2612, setup.engine, task.GetChipSettings(), setup.showfm3ex);
+  fm->Init(static_cast<uint32_t>(setup.master / 7), task.GetSettings().effective_sampling_rate());
   fm->SetVolume(0, 0, setup.opn_mix);
   task.AddChip(fm);
   const int resolved = setup.engine == SS_ENGINE_SETTING ? settings.ym2612_type : setup.engine;

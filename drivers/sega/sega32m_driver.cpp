@@ -128,8 +128,8 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0].reset(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain));
-  opn_[0]->Init(kOpnClock);
+  opn_[0].reset(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, task.GetChipSettings(), ssYM2612::kPlain));
+  opn_[0]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
   slice_timer_ = std::make_unique<ssTimer>(kSliceTimerId);
   if (multi) {
@@ -153,8 +153,8 @@ bool Sega32mDriver::Open(ssIfDriverConfig* config) {
     }
     opn_[0]->SetVolume(0, 0, opn_mix);
     task.AddChip(opn_[0].get());
-    opn_[1].reset(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain));
-    opn_[1]->Init(kOpnClock);
+    opn_[1].reset(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, task.GetChipSettings(), ssYM2612::kPlain));
+    opn_[1]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[1]->SetVolume(0, 0, opn_mix);
     task.AddChip(opn_[1].get());
     rf5c68_ = std::make_unique<ssRF5C68>();

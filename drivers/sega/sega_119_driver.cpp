@@ -73,9 +73,9 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   if (!nmi_timer_) nmi_timer_ = new ssTimer(kNmiTimerId);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 
-  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
   const int psg_mix = Option(config, "psg_mix", kPsgMix);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);
 

@@ -98,11 +98,11 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix[2] = {option("opn1_mix", kFmMix), option("opn2_mix", kFmMix)};
   const int ssg_mix[2] = {option("ssg1_mix", kSsgMix), option("ssg2_mix", kSsgMix)};
-  opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING));
-  opn_[1].reset(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING));
+  opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+  opn_[1].reset(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
   for (int i = 0; i < 2; ++i) {
-    opn_[i]->Init(kOpnClock);
+    opn_[i]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[i]->SetVolume(0, 0, fm_mix[i]);
     opn_[i]->SetVolume(1, 0, ssg_mix[i]);
     task.AddChip(opn_[i].get());

@@ -47,7 +47,7 @@ ssSoundDriver* BingoCDriver::Create(ssIfDriverConfig* config) {
 }
 
 BingoCDriver::BingoCDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(std::make_unique<ssuPD7759>(ssuPD7759::kStandalone)),
       memory_(std::make_unique<uint8_t[]>(kMemorySize)),
       adpcm_(std::make_unique<uint8_t[]>(kAdpcmSize)) {}
@@ -88,7 +88,7 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_.get());
 

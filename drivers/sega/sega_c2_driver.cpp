@@ -117,7 +117,7 @@ ssSoundDriver* SegaC2Driver::Create(ssIfDriverConfig* config) {
 
 SegaC2Driver::SegaC2Driver(int variant)
     : variant_(variant),
-      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain)),
+      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       psg_(std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMegaDrive)),
       program_(kProgramSize, 0),
       ram_(kRamSize, 0) {}
@@ -186,7 +186,7 @@ bool SegaC2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, fm_mix);
   task.AddChip(opn_.get());

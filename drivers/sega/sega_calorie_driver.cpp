@@ -32,7 +32,7 @@ ssSoundDriver* CalorieDriver::Create(ssIfDriverConfig* config) {
 }
 
 CalorieDriver::CalorieDriver() : tick_(new ssTimer(kTickTimerId)) {
-  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
@@ -70,7 +70,7 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, kPsgLevel);
     task.AddChip(psg);
   }

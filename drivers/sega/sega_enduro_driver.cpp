@@ -106,11 +106,11 @@ bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   // Neither chip's interrupt reaches the Z80.
-  opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, false, false, SS_ENGINE_SETTING));
-  if (two) opn_[1].reset(ssYM2203::Create(3, 4, 2, false, false, SS_ENGINE_SETTING));
+  opn_[0].reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, false, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+  if (two) opn_[1].reset(ssYM2203::Create(3, 4, 2, false, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   for (auto& opn : opn_) {
     if (!opn) continue;
-    opn->Init(kOpnClock);
+    opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn->SetVolume(0, 0, opn_mix);
     opn->SetVolume(1, 0, kSsgLevel);
     task.AddChip(opn.get());

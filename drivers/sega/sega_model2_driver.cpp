@@ -63,7 +63,7 @@ ssSoundDriver* Model2Driver::Create(ssIfDriverConfig* config) {
 
 Model2Driver::Model2Driver()
     : pcm_{std::make_unique<ssSEGAPCM2>(kPcmType), std::make_unique<ssSEGAPCM2>(kPcmType)},
-      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain)),
+      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       view_(std::make_unique<ssMemoryDump>(kViewSize)),
       program_(kProgramSize, 0),
       ram_(kRamSize, 0),
@@ -121,7 +121,7 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
     pcm_[n]->SetVolume(0, 0, kLevel);
     task.AddChip(pcm_[n].get());
   }
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, kLevel);
   task.AddChip(opn_.get());
   task.AddChip(view_.get());

@@ -16,7 +16,7 @@ void SegaOpmStart(ssYM2151* opm, ssIfDriverConfig* config, int default_mix) {
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
   const int mix = config ? config->GetOption("opm_mix", default_mix) : default_mix;
   const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
-  opm->Init(kSegaOpmClock);
+  opm->Init(kSegaOpmClock, task.GetSettings().effective_sampling_rate());
   opm->SetVolume(0, 0, mix);
   opm->SetRealChipFmGain(gain);
   task.AddChip(opm);

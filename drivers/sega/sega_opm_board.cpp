@@ -1,5 +1,6 @@
 #include "drivers/sega/sega_opm_board.h"
 
+#include "core/sound_task.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/sega/sega_opm.h"
@@ -12,7 +13,7 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpmBoard* SegaOpmBoard::board_ = nullptr;
 
-SegaOpmBoard::SegaOpmBoard() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)) {
+SegaOpmBoard::SegaOpmBoard() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   board_ = this;
 }
 

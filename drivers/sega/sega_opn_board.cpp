@@ -58,8 +58,8 @@ bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_.reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING));
-  opn_->Init(kOpnClock);
+  opn_.reset(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   if (WiresOpnInterrupt()) opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

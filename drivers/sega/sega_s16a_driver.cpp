@@ -67,7 +67,7 @@ ssSoundDriver* SegaS16ADriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new SegaS16ADriver(); });
 }
 
-SegaS16ADriver::SegaS16ADriver() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)) {}
+SegaS16ADriver::SegaS16ADriver() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 SegaS16ADriver::~SegaS16ADriver() {
   if (opened_) {

@@ -60,7 +60,7 @@ ssSoundDriver* SegaS16BDriver::Create(ssIfDriverConfig* config) {
 }
 
 SegaS16BDriver::SegaS16BDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(std::make_unique<ssuPD7759>(ssuPD7759::kSlave)) {}
 
 SegaS16BDriver::~SegaS16BDriver() {

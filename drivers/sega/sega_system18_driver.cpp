@@ -61,8 +61,8 @@ ssSoundDriver* System18Driver::Create(ssIfDriverConfig* config) {
 
 System18Driver::System18Driver()
     : opn_{std::unique_ptr<ssYM2612>(
-               ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain)),
-           std::unique_ptr<ssYM2612>(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain))},
+               ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
+           std::unique_ptr<ssYM2612>(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain))},
       pcm_(std::make_unique<ssRF5C68>()) {}
 
 System18Driver::~System18Driver() {
@@ -112,7 +112,7 @@ bool System18Driver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < 2; ++n) {
     ssYM2612& opn = *opn_[n];
-    opn.Init(kChipClock);
+    opn.Init(kChipClock, task.GetSettings().effective_sampling_rate());
     if (n == 0) opn.SetIrqTarget(this, kBoardFmIrqRelease);
     opn.SetVolume(0, 0, opn_mix);
     task.AddChip(&opn);

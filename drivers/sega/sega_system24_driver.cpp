@@ -108,7 +108,7 @@ ssSoundDriver* SegaSys24Driver::Create(ssIfDriverConfig* config) {
 }
 
 SegaSys24Driver::SegaSys24Driver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       work_(new uint8_t[kWorkSize]()),
       high_(new uint8_t[kHighSize]()) {}
 

@@ -62,7 +62,7 @@ ssSoundDriver* SegaUfoCatcherDriver::Create(ssIfDriverConfig* config) {
 
 SegaUfoCatcherDriver::SegaUfoCatcherDriver(int variant)
     : variant_(variant),
-      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssYM2612::kPlain)),
+      opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       image_(kImageSize, 0),
       samples_(kSampleSize, 0) {}
 
@@ -104,7 +104,7 @@ bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&SegaUfoCatcherDriver::PortWrite);
   cpumem_finish_map();
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   task.AddChip(opn_.get());

@@ -75,8 +75,8 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
 
   const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
   for (int i = 0; i < 2; ++i) {
-    if (!psg_[i]) psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    if (!psg_[i]) psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, mixes[i]);
     task.AddChip(psg_[i]);
   }

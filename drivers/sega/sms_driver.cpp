@@ -237,9 +237,9 @@ bool SMSDriver::Open(ssIfDriverConfig* config) {
 
   if (!psg_) psg_ = new ssSN76496(kPsgTypes[variant_]);
   if (variant_ == kMasterSystem && use_fm && !fm_) {
-    fm_ = ssYM2413::Create(SS_ENGINE_SETTING);
+    fm_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
     if (ssDriverInfo* info = task.GetDriverInfo()) info->AddChipName("YM2413");
-    fm_->Init(static_cast<uint32_t>(clock_), false);
+    fm_->Init(static_cast<uint32_t>(clock_), task.GetSettings().effective_sampling_rate(), false);
     fm_->SetVolume(0, 0, opll_mix);
     task.AddChip(fm_);
     fm_detect_ = 0;

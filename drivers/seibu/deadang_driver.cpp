@@ -169,16 +169,16 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
   const uint32_t fm_clock = variant_ == kKothello ? kKothelloFmClock : kFmClock;
   for (int n = 0; n < board.opn_count; ++n) {
     const bool first = n == 0;
-    opn_[n] = ssYM2203::Create(first ? kFmTimerA : 0, first ? kFmTimerB : 0, n + 1, true, false, SS_ENGINE_SETTING);
-    opn_[n]->Init(fm_clock);
+    opn_[n] = ssYM2203::Create(first ? kFmTimerA : 0, first ? kFmTimerB : 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[n]->Init(fm_clock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, option(kOpnMix));
     opn_[n]->SetVolume(1, 0, option(kSsgMix));
     if (first) opn_[n]->SetIrqTarget(this, kFmRelease);
     task.AddChip(opn_[n]);
   }
   if (board.opn_count == 0) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING);
-    opm_->Init(kFmClock);
+    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetVolume(0, 0, option(kOpmMix));
     opm_->SetIrqTarget(this, kFmRelease);
     task.AddChip(opm_);

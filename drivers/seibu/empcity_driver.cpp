@@ -98,8 +98,8 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
 
   const uint32_t clock = variant_ == kCrossShooter ? kCrossShooterOpnClock : kEmpireCityOpnClock;
   for (int n = 0; n < 2; ++n) {
-    opn_[n] = ssYM2203::Create(0, 0, n + 1, true, false, SS_ENGINE_SETTING);
-    opn_[n]->Init(clock);
+    opn_[n] = ssYM2203::Create(0, 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[n]->Init(clock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, mixes[n]);
     opn_[n]->SetVolume(1, 0, mixes[n]);
     opn_[n]->SetRealChipFmGain(gain_fm);

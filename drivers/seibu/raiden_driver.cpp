@@ -191,8 +191,8 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", board.pcm_mix);
   if (board.opm) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING);
-    opm_->Init(kFmClock);
+    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
     opm_->SetIrqTarget(this, kFmRelease);
     task.AddChip(opm_);

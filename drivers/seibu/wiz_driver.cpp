@@ -54,8 +54,8 @@ ssSoundDriver* WizDriver::Create(ssIfDriverConfig* config) {
 }
 
 WizDriver::WizDriver(int variant) : variant_(variant) {
-  psg_[0] = ssAY8910::Create(0, 0, 1);
-  psg_[1] = ssAY8910::Create(0, 0, 2);
+  psg_[0] = ssAY8910::Create(0, 0, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(0, 0, 2, ssTaskChipSettings());
 }
 
 WizDriver::~WizDriver() {
@@ -78,10 +78,10 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (variant_ == kWiz) psg_[2] = ssAY8910::Create(0, 1, 3);
+  if (variant_ == kWiz) psg_[2] = ssAY8910::Create(0, 1, 3, task.GetChipSettings());
   for (ssAY8910* psg : psg_) {
     if (!psg) continue;
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

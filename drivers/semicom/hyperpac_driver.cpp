@@ -95,7 +95,7 @@ ssSoundDriver* HyperpacDriver::Create(ssIfDriverConfig* config) {
 
 HyperpacDriver::HyperpacDriver(int variant)
     : variant_(variant),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       oki_(new ssMSM6295()),
       view_(new ssMemoryDump(kViewSize)) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
@@ -144,7 +144,7 @@ bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);

@@ -44,7 +44,7 @@ ssSoundDriver* VastarDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new VastarDriver(); });
 }
 
-VastarDriver::VastarDriver() : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1)) {}
+VastarDriver::VastarDriver() : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
 
 VastarDriver::~VastarDriver() {
   if (opened_) cpu_.Exit();
@@ -83,7 +83,7 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   psg_mix_ = Option(config, "ssg_mix", Option(config, "psg_mix", 64));
   stop_code_ = Option(config, "stop", kDefaultStopCode);
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix_);
   task.AddChip(psg_);
   cpu_.Execute(kBootCycles);

@@ -68,7 +68,7 @@ ssSoundDriver* HanaAwaseDriver::Create(ssIfDriverConfig* config) {
 }
 
 HanaAwaseDriver::HanaAwaseDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1)), irq_timer_(new ssTimer(kIrqTimerId)) {
+    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), irq_timer_(new ssTimer(kIrqTimerId)) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
@@ -106,7 +106,7 @@ bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);
   return true;

@@ -69,7 +69,7 @@ ssSoundDriver* Mxdrv::Create(ssIfDriverConfig* config) {
 }
 
 Mxdrv::Mxdrv() : program_(new uint8_t[kProgramSize]()), areas_(new uint8_t[kAreasSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm8_ = new ssPCM8();
   view_ = new ssMemoryDump(kViewSize);
 }
@@ -193,7 +193,7 @@ bool Mxdrv::Open(ssIfDriverConfig* config) {
   }
 
   InitCpu();
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix_);
   opm_->SetRealChipFmGain(opm_gain_);

@@ -283,23 +283,23 @@ void X1Driver::CreateChips() {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool ym2149 = variant_ == kOpm || variant_ == kOpmX2;
   psg_ = ssAY8910::Create(ym2149 ? ssAY8910::kYM2149 : ssAY8910::kAY8910,
-                          classic_psg_ ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
-  psg_->Init(kPsgClock, 0, 0);
+                          classic_psg_ ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix_);
   psg_->Write(0, 7);
   psg_->Write(1, 0x38);
   task.AddChip(psg_);
 
   if (variant_ == kOpm || variant_ == kOpmX2) {
-    opm_[0] = ssYM2151::Create(0, 0, 1, SS_ENGINE_FMX);
-    opm_[0]->Init(kFmClock);
+    opm_[0] = ssYM2151::Create(0, 0, 1, SS_ENGINE_FMX, task.GetChipSettings());
+    opm_[0]->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_[0]->SetVolume(0, 0, opm_mix_);
     opm_[0]->SetRealChipFmGain(opm_gain_);
     task.AddChip(opm_[0]);
   }
   if (variant_ == kOpn) {
-    opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING);
-    opn_->Init(kFmClock);
+    opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix_);
     opn_->SetVolume(1, 0, opn_mix_);
     opn_->SetPartVolume(0, 0);
@@ -308,8 +308,8 @@ void X1Driver::CreateChips() {
     task.AddChip(opn_);
   }
   if (variant_ == kOpmX2) {
-    opm_[1] = ssYM2151::Create(0, 0, 2, SS_ENGINE_FMX);
-    opm_[1]->Init(kFmClock);
+    opm_[1] = ssYM2151::Create(0, 0, 2, SS_ENGINE_FMX, task.GetChipSettings());
+    opm_[1]->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_[1]->SetVolume(0, 0, opm2_mix_);
     task.AddChip(opm_[1]);
   }

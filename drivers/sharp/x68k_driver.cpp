@@ -92,7 +92,7 @@ ssSoundDriver* X68kDriver::Create(ssIfDriverConfig* config) {
 }
 
 X68kDriver::X68kDriver(Variant variant) : variant_(variant), image_(new uint8_t[kImageSize]()) {
-  opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
@@ -282,7 +282,7 @@ void X68kDriver::InitCpu() {
 
 void X68kDriver::CreateChips(const std::string& log_name) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kOpmRelease);
   opm_->SetVolume(0, 0, opm_mix_);
   opm_->SetRealChipFmGain(opm_gain_);
@@ -323,10 +323,10 @@ void X68kDriver::CreateChips(const std::string& log_name) {
   task.AddChip(adpcm);
 
   if (variant_ != kGeneric) {
-    opn_[0] = new ssYMF288(kOpnTimerA, kOpnTimerB, 1, false);
-    opn_[1] = new ssYMF288(kOpn2Timers, kOpn2Timers, 2, false);
+    opn_[0] = new ssYMF288(kOpnTimerA, kOpnTimerB, 1, false, task.GetChipSettings());
+    opn_[1] = new ssYMF288(kOpn2Timers, kOpn2Timers, 2, false, task.GetChipSettings());
     for (ssYMF288* opn : opn_) {
-      opn->Init(kOpnClock);
+      opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
       opn->SetVolume(0, 0, opn3_mix_);
       task.AddChip(opn);
     }

@@ -68,8 +68,8 @@ ssSoundDriver* AkazukinDriver::Create(ssIfDriverConfig* config) {
 
 AkazukinDriver::AkazukinDriver(int variant)
     : variant_(variant),
-      psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip)} {}
+      psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings()),
+           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings())} {}
 
 AkazukinDriver::~AkazukinDriver() {
   if (opened_) cpu_.Exit();
@@ -112,7 +112,7 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = option("psg_mix", kPsgMix);
   stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -89,8 +89,9 @@ ssSoundDriver* SPCDriver::Create(ssIfDriverConfig* config) {
 }
 
 SPCDriver::SPCDriver() : snapshot_(new uint8_t[kSnapshotSize]()) {
-  apu_ = ssSNESAPU::Instance();
-  apu_->Init(&apu_lock_);
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  apu_ = ssSNESAPU::Instance(task.GetChipSettings());
+  apu_->Init(task.GetSettings().effective_sampling_rate(), task.GetChipSettings(), &apu_lock_);
   timer_ = new ssTimer(kTimerId);
   timer_->period = kTimerPeriod;
   timer_->due = kTimerPeriod;

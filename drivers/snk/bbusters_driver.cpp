@@ -125,8 +125,8 @@ void BbustersDriver::OpenOpnb(ssIfDriverConfig* config) {
   const int fm_mix = Option(config, "fm_mix", 0);
   const int adpcma_mix = Option(config, "adpcma_mix", 0);
   const int adpcmb_mix = Option(config, "adpcmb_mix", 0);
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
-  opnb_->Init(kFmClock, adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
+  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opnb_->Init(kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
   opnb_->SetVolume(0, 0, opnb_mix);
   opnb_->SetVolume(1, 0, ssg_mix);
@@ -151,8 +151,8 @@ void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
   const int rhythm_mix = Option(config, "rhythm_mix", 0);
   // The board's program is tuned to the classic engine: it is used
   // whatever the user's YM2608 setting says.
-  opna_ = ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC);
-  opna_->Init(kFmClock, adpcm_a_.get(), kOpnaAdpcmSize, false, false);
+  opna_ = ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC, task.GetChipSettings());
+  opna_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kOpnaAdpcmSize, false, false);
   opna_->SetIrqTarget(this, kBoardFmIrqRelease);
   opna_->SetVolume(0, 0, opna_mix);
   opna_->SetVolume(1, 0, ssg_mix);
@@ -167,8 +167,8 @@ void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
 
 bool BbustersDriver::FinishStart() {
   // The sound task calls this with the driver's lock held.
-  if (opna_) opna_->UploadAdpcmToRealChip(adpcm_a_.get(), kOpnaAdpcmSize, false);
-  if (opnb_) opnb_->UploadAdpcmToRealChip(adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
+  if (opna_) opna_->UploadAdpcmToRealChip(adpcm_a_.get(), kOpnaAdpcmSize, false, ssSoundTask::GetInstance());
+  if (opnb_) opnb_->UploadAdpcmToRealChip(adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize, ssSoundTask::GetInstance());
   cpu_.Execute(kStartCycles);
   SendCode(uint8_t(start_code_));
   cpu_.Execute(kStartCycles);

@@ -45,7 +45,7 @@ ssSoundDriver* SNKMainEvent::Create(ssIfDriverConfig* config) {
 }
 
 SNKMainEvent::SNKMainEvent()
-    : psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2)},
+    : psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings()), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings())},
       timer_(new ssTimer(kTimerId)) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
@@ -84,7 +84,7 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -91,8 +91,8 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
   const int wsg_mix = option("wsg_mix", kMix);
 
   for (ssAY8910*& psg : psg_) {
-    psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip);
-    psg->Init(kPsgClock, 0, 0);
+    psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings());
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -73,7 +73,7 @@ ssSoundDriver* NeoGeoDriver::Create(ssIfDriverConfig* config) {
 
 NeoGeoDriver::NeoGeoDriver()
     : code_(new uint8_t[kCodeSize]()), ram_(new uint8_t[kRamSize]()) {
-  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
+  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 NeoGeoDriver::~NeoGeoDriver() {
@@ -134,7 +134,7 @@ bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  chip_->Init(kFmClock, adpcm_a_.get(), size_t(adpcm_a_size_), AdpcmBMemory(), AdpcmBLength());
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), size_t(adpcm_a_size_), AdpcmBMemory(), AdpcmBLength());
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
   chip_->SetVolume(0, 0, 256);
   chip_->SetVolume(1, 0, 256);
@@ -148,7 +148,7 @@ bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
 
 bool NeoGeoDriver::FinishStart() {
   // The sound task calls this with the driver's lock held.
-  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), size_t(adpcm_a_size_), AdpcmBMemory(), AdpcmBLength());
+  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), size_t(adpcm_a_size_), AdpcmBMemory(), AdpcmBLength(), ssSoundTask::GetInstance());
   return true;
 }
 

@@ -182,7 +182,7 @@ void SnkDriver::OpenLog(ssIfDriverConfig* config) {
 // The sound task calls this on the sound thread with the mixing lock and
 // the driver's lock already held; taking the lock here again is not needed.
 bool SnkDriver::FinishStart() {
-  if (y8950_) y8950_->UploadAdpcmToRealChip(pcm_.get(), kPcmSize);
+  if (y8950_) y8950_->UploadAdpcmToRealChip(pcm_.get(), kPcmSize, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   SendCommand(kWaitCode);
   return true;

@@ -111,14 +111,14 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     opl_->SetVolume(0, 0, Option(config, "opl_mix", 256));
     task.AddChip(opl_);
     const int psg_mix = Option(config, "psg_mix", 96);
-    psg_ = ssAY8910::Create(0, SS_ENGINE_SETTING, 1);
-    psg_->Init(kPsgClock, 0, 0);
+    psg_ = ssAY8910::Create(0, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
     task.AddChip(psg_);
     latch_ = kBestOfBestLatch;
   } else {
-    opm_ = ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING);
-    opm_->Init(kOpmClock);
+    opm_ = ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetVolume(0, 0, Option(config, "opm_mix", 160));
     task.AddChip(opm_);
     // Its expiries do nothing but bound every Update step.

@@ -74,7 +74,7 @@ ssSoundDriver* Shanghai3Driver::Create(ssIfDriverConfig* config) {
 }
 
 Shanghai3Driver::Shanghai3Driver() {
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1);
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -121,7 +121,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));

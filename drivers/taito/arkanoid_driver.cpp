@@ -50,7 +50,7 @@ ssSoundDriver* ArkanoidDriver::Create(ssIfDriverConfig* config) {
 }
 
 ArkanoidDriver::ArkanoidDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1)), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 ArkanoidDriver::~ArkanoidDriver() {
   if (opened_) cpu_.Exit();
@@ -85,7 +85,7 @@ bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xD000, 0xFFFF, &ArkanoidDriver::WriteHandler);
   cpumem_finish_map();
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_.get());
   cpu_.Reset();

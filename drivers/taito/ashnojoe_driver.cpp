@@ -92,8 +92,8 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kClock);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

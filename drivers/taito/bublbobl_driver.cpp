@@ -52,7 +52,7 @@ ssSoundDriver* BubbleBobbleDriver::Create(ssIfDriverConfig* config) {
 }
 
 BubbleBobbleDriver::BubbleBobbleDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
 }
 
@@ -107,7 +107,7 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kChipClock);
+  opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

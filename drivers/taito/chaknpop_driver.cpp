@@ -46,7 +46,7 @@ ssSoundDriver* ChacknPopDriver::Create(ssIfDriverConfig* config) {
 }
 
 ChacknPopDriver::ChacknPopDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
-  for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1));
+  for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
 ChacknPopDriver::~ChacknPopDriver() {
@@ -89,7 +89,7 @@ bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   std::memset(state_.get(), 0, cpumem_state_size());
   std::memcpy(program_ + kIdlePatchAt, kIdlePatch, sizeof(kIdlePatch));
   for (int n = 0; n < 2; ++n) {
-    psg_[n]->Init(kPsgClock, 0, 0);
+    psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix[n]);
     task.AddChip(psg_[n].get());
   }

@@ -106,8 +106,8 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   for (int output = 1; output <= 3; ++output) opn_->SetVolume(output, 0, ssg_mix);
   task.AddChip(opn_);

@@ -40,7 +40,7 @@ ssSoundDriver* DaisenpuuDriver::Create(ssIfDriverConfig* config) {
 }
 
 DaisenpuuDriver::DaisenpuuDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)) {}
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DaisenpuuDriver::~DaisenpuuDriver() {
   if (opened_) cpu_.Exit();
@@ -83,7 +83,7 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   state_ = std::make_unique<uint8_t[]>(cpumem_state_size());
   std::memset(state_.get(), 0, cpumem_state_size());
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_.get());

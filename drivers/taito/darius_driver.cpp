@@ -55,8 +55,8 @@ ssSoundDriver* DariusDriver::Create(ssIfDriverConfig* config) {
 }
 
 DariusDriver::DariusDriver() {
-  opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1);
-  opn_[1] = new ssStereo2203(0, 0, 2);  // its timers reach no interrupt
+  opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings());
+  opn_[1] = new ssStereo2203(0, 0, 2, ssTaskChipSettings());  // its timers reach no interrupt
   pcm_ = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);
   // OnTimer ignores it: it keeps each Update within four output samples.
@@ -111,7 +111,7 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
 
   for (int k = 0; k < 2; ++k) {
     ssStereo2203* opn = opn_[k];
-    opn->Init(kOpnClock);
+    opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (k == 0) opn->SetIrqTarget(this, kBoardFmIrqRelease);
     opn->SetVolume(0, 0, fm_scale_);
     opn->SetVolume(1, 0, ssg_scale_);

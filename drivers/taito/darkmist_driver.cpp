@@ -56,7 +56,7 @@ ssSoundDriver* DarkMistDriver::Create(ssIfDriverConfig* config) {
 }
 
 DarkMistDriver::DarkMistDriver(int variant)
-    : variant_(variant), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)) {}
+    : variant_(variant), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DarkMistDriver::~DarkMistDriver() {
   if (opened_) cpu_.Exit();
@@ -93,7 +93,7 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);

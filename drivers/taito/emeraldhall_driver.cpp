@@ -41,7 +41,7 @@ ssSoundDriver* EmeraldHallDriver::Create(ssIfDriverConfig* config) {
 }
 
 EmeraldHallDriver::EmeraldHallDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1)), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 EmeraldHallDriver::~EmeraldHallDriver() {
   if (opened_) cpu_.Exit();
@@ -72,7 +72,7 @@ bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, ssg_mix_);
   task.AddChip(psg_.get());
   ssBoardArmTimer(*tick_, kTickPeriod);

@@ -52,7 +52,7 @@ ssSoundDriver* FullThrottleDriver::Create(ssIfDriverConfig* config) {
 }
 
 FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);

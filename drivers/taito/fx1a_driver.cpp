@@ -31,7 +31,7 @@ ssSoundDriver* TaitoFX1ADriver::Create(ssIfDriverConfig* config) {
 }
 
 TaitoFX1ADriver::TaitoFX1ADriver()
-    : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1), 1, kAdpcmASize,
+    : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()), 1, kAdpcmASize,
                        kAdpcmBSize) {}
 
 bool TaitoFX1ADriver::Open(ssIfDriverConfig* config) {

@@ -93,8 +93,8 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int fm_mix = option("fm_mix", kFmMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

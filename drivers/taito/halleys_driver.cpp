@@ -38,7 +38,7 @@ ssSoundDriver* HalleysCometDriver::Create(ssIfDriverConfig* config) {
 }
 
 HalleysCometDriver::HalleysCometDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
-  for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1));
+  for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
 HalleysCometDriver::~HalleysCometDriver() {
@@ -78,7 +78,7 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (auto& psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, ssg_mix);
     task.AddChip(psg.get());
   }

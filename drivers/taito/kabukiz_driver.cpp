@@ -48,7 +48,7 @@ ssSoundDriver* KabukiZDriver::Create(ssIfDriverConfig* config) {
 }
 
 KabukiZDriver::KabukiZDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {}
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 KabukiZDriver::~KabukiZDriver() {
   if (opened_) cpu_.Exit();
@@ -91,7 +91,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, ssg_mix);

@@ -47,9 +47,9 @@ ssSoundDriver* LegendKageDriver::Create(ssIfDriverConfig* config) {
 }
 
 LegendKageDriver::LegendKageDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)) {
+    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kKage)
-    opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING);
+    opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 LegendKageDriver::~LegendKageDriver() {
@@ -106,7 +106,7 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
 
   for (ssYM2203* chip : {opn_, opn2_}) {
     if (!chip) continue;
-    chip->Init(kOpnClock);
+    chip->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (chip == opn_) chip->SetIrqTarget(this, kBoardFmIrqRelease);
     chip->SetPartVolume(0, fm_mix);
     chip->SetPartVolume(1, ssg_mix);

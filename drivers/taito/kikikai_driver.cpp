@@ -59,7 +59,7 @@ ssSoundDriver* KikikaiDriver::Create(ssIfDriverConfig* config) {
 
 KikikaiDriver::KikikaiDriver(int variant)
     : variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
@@ -106,7 +106,7 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain);

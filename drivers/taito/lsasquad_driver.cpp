@@ -45,8 +45,8 @@ ssSoundDriver* LsaDriver::Create(ssIfDriverConfig* config) {
 
 LsaDriver::LsaDriver(int variant)
     : variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
-      psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1)) {}
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+      psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings())) {}
 
 LsaDriver::~LsaDriver() {
   if (opened_) cpu_.Exit();
@@ -82,13 +82,13 @@ bool LsaDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetPartVolume(1, kOpnSsgPart);
   task.AddChip(opn_);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, ssg_mix);
   task.AddChip(psg_);
 

@@ -94,7 +94,7 @@ ssSoundDriver* TaitoLsysZ80Driver::Create(ssIfDriverConfig* config) {
 
 TaitoLsysZ80Driver::TaitoLsysZ80Driver(int variant)
     : variant_(variant),
-      opn_(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING)),
+      opn_(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)),
       program_(new uint8_t[kProgramSize]()) {
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -144,7 +144,7 @@ bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
   bank_ = 0;
 
   cpu_.Reset();
-  opn_->Init(static_cast<uint32_t>(kCpuClock));
+  opn_->Init(static_cast<uint32_t>(kCpuClock), task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetRealChipFmGain(gain);

@@ -55,7 +55,7 @@ ssSoundDriver* MidnightLandingDriver::Create(ssIfDriverConfig* config) {
 }
 
 MidnightLandingDriver::MidnightLandingDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);
 }

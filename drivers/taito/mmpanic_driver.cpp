@@ -96,12 +96,12 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
   tick_ = std::make_unique<ssTimer>(kTickId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 
-  opll_.reset(ssYM2413::Create(SS_ENGINE_SETTING));
-  opll_->Init(kOpllClock, false);
+  opll_.reset(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
+  opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_.get());
-  psg_.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1));
-  psg_->Init(kPsgClock, 0, 0);
+  psg_.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_.get());
 

@@ -54,7 +54,7 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
 }
 
 RainbowIslandsDriver::RainbowIslandsDriver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ != kBionicc) comm_ = new TaitoSoundComm(0);
 }
 

@@ -28,7 +28,7 @@ ssSoundDriver* SBMDriver::Create(ssIfDriverConfig* config) {
 }
 
 SBMDriver::SBMDriver()
-    : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1), 0, kAdpcmSize, 0) {}
+    : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()), 0, kAdpcmSize, 0) {}
 
 bool SBMDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -40,7 +40,7 @@ bool SBMDriver::Open(ssIfDriverConfig* config) {
   if (!LoadImages(config, "adpcm", nullptr)) return false;
   StartZ80();
 
-  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_a_.get(), adpcm_a_size_);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), adpcm_a_size_, adpcm_a_.get(), adpcm_a_size_);
   // The YM2610B keeps one level for its FM and ADPCM output whatever the
   // sub-output: it ends at 255, the SSG at 214.
   chip_->SetVolume(0, 0, 255);
@@ -54,7 +54,7 @@ bool SBMDriver::Open(ssIfDriverConfig* config) {
 
 bool SBMDriver::FinishStart() {
   // One image for both units, uploaded whether or not the title lists it.
-  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), adpcm_a_size_, nullptr, 0);
+  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), adpcm_a_size_, nullptr, 0, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   comm_->MasterWrite(kFirstCode, 0);
   return true;

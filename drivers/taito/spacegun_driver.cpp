@@ -58,7 +58,7 @@ ssSoundDriver* SpacegunDriver::Create(ssIfDriverConfig* config) {
 
 SpacegunDriver::SpacegunDriver(int variant)
     : variant_(variant),
-      chip_(new ssStereo2610(0, 0)),  // the inner YM2610 raises no driver interrupt
+      chip_(new ssStereo2610(0, 0, ssTaskChipSettings())),  // the inner YM2610 raises no driver interrupt
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       adpcm_a_(new uint8_t[kAdpcmSize]()),
@@ -129,7 +129,7 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   Patch();
 
-  chip_->Init(kFmClock, adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
   chip_->SetVolume(0, 0, opnb_mix);
   chip_->SetVolume(1, 0, opnb_mix);
   task.AddChip(chip_);
@@ -137,7 +137,7 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool SpacegunDriver::FinishStart() {
-  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
+  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   return true;
 }

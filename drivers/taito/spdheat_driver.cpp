@@ -86,8 +86,8 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int psg_mix[2] = {option("ssg1_mix", kPsgMix), option("ssg2_mix", kPsgMix)};
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = new ssStereo2203(kOpnTimers[k][0], kOpnTimers[k][1], 0);
-    opn_[k]->Init(kOpnClock);
+    opn_[k] = new ssStereo2203(kOpnTimers[k][0], kOpnTimers[k][1], 0, task.GetChipSettings());
+    opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetIrqTarget(this, kOpnIrqRelease[k]);
     opn_[k]->SetVolume(0, 0, opn_mix_);
     opn_[k]->SetVolume(1, 0, ssg_mix);
@@ -96,8 +96,8 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_[k]);
   }
   for (int k = 0; k < 2; ++k) {
-    psg_[k] = ssAY8910::Create(kYm2149, SS_ENGINE_SETTING, 1);
-    psg_[k]->Init(kPsgClock, 0, 0);
+    psg_[k] = ssAY8910::Create(kYm2149, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[k]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[k]->SetVolume(0, 0, psg_mix[k]);
     psg_[k]->SetPortWriteHandler(0, k == 0 ? &SDHDriver::FmLevel0 : &SDHDriver::FmLevel1);
     psg_[k]->SetPortWriteHandler(1, &SDHDriver::IgnorePort);

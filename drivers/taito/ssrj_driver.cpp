@@ -58,7 +58,7 @@ ssSoundDriver* SuperSpeedRaceJuniorDriver::Create(ssIfDriverConfig* config) {
 }
 
 SuperSpeedRaceJuniorDriver::SuperSpeedRaceJuniorDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1)), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 SuperSpeedRaceJuniorDriver::~SuperSpeedRaceJuniorDriver() {
   if (opened_) cpu_.Exit();
@@ -97,7 +97,7 @@ bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a held line across titles
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_.get());
   ssBoardArmTimer(*tick_, kTickPeriod);

@@ -190,8 +190,8 @@ bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(msm_.get());
 
   for (int n = 0; n < (m.psg1 ? 2 : 1); ++n) {
-    psg_[n].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_SETTING, 1));
-    psg_[n]->Init(chip_clock, 0, 0);
+    psg_[n].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
+    psg_[n]->Init(chip_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[n]->SetVolume(output, 0, ssg_mix[n]);
     psg_[n]->SetPortWriteHandler(0, &IgnorePort);
     task.AddChip(psg_[n].get());

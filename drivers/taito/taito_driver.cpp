@@ -40,8 +40,8 @@ bool HasGainMatrix(int variant) { return variant == TaitoDriver::kDual68 || vari
 
 ssYM2610* MakeChip(int variant) {
   if (HasGainMatrix(variant))
-    return ssTaito2610_template<ssym2610_fmsyn>::Create(kBoardFmTimerA, kBoardFmTimerB, SS_ENGINE_SETTING);
-  return ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
+    return ssTaito2610_template<ssym2610_fmsyn>::Create(kBoardFmTimerA, kBoardFmTimerB, SS_ENGINE_SETTING, ssTaskChipSettings());
+  return ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 }  // namespace

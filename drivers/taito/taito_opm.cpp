@@ -25,7 +25,7 @@ void TaitoOpmStart(ssYM2151* opm, ssSoundDriver* driver, ssIfDriverConfig* confi
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2151_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2151_gain_fm", setting) : setting;
-  opm->Init(clock);
+  opm->Init(clock, task.GetSettings().effective_sampling_rate());
   opm->SetIrqTarget(driver, kBoardFmIrqRelease);
   opm->SetRealChipFmGain(gain);
   task.AddChip(opm);

@@ -12,7 +12,7 @@
 TaitoOpnBoard* TaitoOpnBoard::active_ = nullptr;
 
 TaitoOpnBoard::TaitoOpnBoard()
-    : opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
+    : opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       comm_(std::make_unique<TaitoSoundComm>(0)) {}
 
 TaitoOpnBoard::~TaitoOpnBoard() {
@@ -44,7 +44,7 @@ void TaitoOpnBoard::StartOpn(ssIfDriverConfig* config, int fm_level, int ssg_lev
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int setting = task.GetSettings().romeo_ym2203_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2203_gain_fm", setting) : setting;
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, fm_level);
   opn_->SetVolume(1, 0, ssg_level);

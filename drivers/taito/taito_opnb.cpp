@@ -107,7 +107,7 @@ void TaitoOpnbBoard::StartZ80() {
 void TaitoOpnbBoard::InitChipSharingAdpcm() {
   const uint8_t* adpcm_b = adpcm_b_loaded_ ? adpcm_b_.get() : adpcm_a_.get();
   const size_t adpcm_b_size = adpcm_b_loaded_ ? adpcm_b_size_ : adpcm_a_size_;
-  chip_->Init(kFmClock, adpcm_a_.get(), adpcm_a_size_, adpcm_b, adpcm_b_size);
+  chip_->Init(kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_a_.get(), adpcm_a_size_, adpcm_b, adpcm_b_size);
 }
 
 void TaitoOpnbBoard::SetPlainLevels(int opnb, int ssg, int fm, int adpcm_a, int adpcm_b) {
@@ -128,7 +128,7 @@ void TaitoOpnbBoard::AddChips() {
 void TaitoOpnbBoard::UploadLoaded() {
   if (!adpcm_a_loaded_ && !adpcm_b_loaded_) return;
   chip_->UploadAdpcmToRealChip(adpcm_a_.get(), adpcm_a_loaded_ ? adpcm_a_size_ : 0, adpcm_b_.get(),
-                               adpcm_b_loaded_ ? adpcm_b_size_ : 0);
+                               adpcm_b_loaded_ ? adpcm_b_size_ : 0, ssSoundTask::GetInstance());
 }
 
 void TaitoOpnbBoard::MapPage(int page) {

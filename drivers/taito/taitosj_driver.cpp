@@ -61,7 +61,7 @@ ssSoundDriver* TaitoSJDriver::Create(ssIfDriverConfig* config) {
 }
 
 TaitoSJDriver::TaitoSJDriver() : dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
-  for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1));
+  for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
 TaitoSJDriver::~TaitoSJDriver() {
@@ -103,7 +103,7 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
 
   for (int i = 0; i < kPsgs; ++i) {
     ssAY8910* psg = psg_[i].get();
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     if (i == kDacPsg) {
       psg->SetPortWriteHandler(0, &TaitoSJDriver::DacSampleWrite);

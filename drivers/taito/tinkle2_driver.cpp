@@ -43,7 +43,7 @@ ssSoundDriver* Tinkle2Driver::Create(ssIfDriverConfig* config) {
 }
 
 Tinkle2Driver::Tinkle2Driver() : tick_(std::make_unique<ssTimer>(kTickId)) {
-  for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1));
+  for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
 Tinkle2Driver::~Tinkle2Driver() {
@@ -76,7 +76,7 @@ bool Tinkle2Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (auto& psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, ssg_mix_);
     task.AddChip(psg.get());
   }

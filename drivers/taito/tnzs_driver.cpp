@@ -84,7 +84,7 @@ ssSoundDriver* TnzsDriver::Create(ssIfDriverConfig* config) {
 
 TnzsDriver::TnzsDriver(int variant)
     : variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING)),
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
@@ -130,7 +130,7 @@ bool TnzsDriver::Open(ssIfDriverConfig* config) {
   stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));
   const int opn_mix = option("opn_mix", start.opn_mix);
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);

@@ -50,7 +50,7 @@ ssSoundDriver* TwoMinuteDrillDriver::Create(ssIfDriverConfig* config) {
 }
 
 TwoMinuteDrillDriver::TwoMinuteDrillDriver()
-    : chip_(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1)),
+    : chip_(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings())),
       program_(new uint8_t[kProgramSize]()),
       adpcm_(new uint8_t[kAdpcmSize]()),
       ram_(new uint8_t[kRamSize]()) {}
@@ -112,7 +112,7 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
 
-  chip_->Init(kFmClock, adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
   chip_->SetVolume(0, 0, opn_mix);
   chip_->SetVolume(1, 0, opn_mix);
@@ -122,7 +122,7 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
 }
 
 bool TwoMinuteDrillDriver::FinishStart() {
-  chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
+  chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -59,7 +59,7 @@ ssSoundDriver* Apache3Driver::Create(ssIfDriverConfig* config) {
 }
 
 Apache3Driver::Apache3Driver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)), oki_(new ssMSM6295()) {}
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()) {}
 
 Apache3Driver::~Apache3Driver() {
   if (opened_) {
@@ -100,7 +100,7 @@ bool Apache3Driver::Open(ssIfDriverConfig* config) {
   i286_set_host_callbacks(&callbacks);
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

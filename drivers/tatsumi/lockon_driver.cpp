@@ -83,8 +83,8 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   }
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_->Init(kOpnClock);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, option("opn_mix", kOpnMix));
   opn_->SetVolume(1, 0, option("ssg_mix", kSsgMix));
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);

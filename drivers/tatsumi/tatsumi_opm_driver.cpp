@@ -105,8 +105,8 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 
   const bool big_fight = variant_ == kBigFight;
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
-  opm_->Init(kOpmClock);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
   task.AddChip(opm_);

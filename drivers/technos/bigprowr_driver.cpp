@@ -53,8 +53,8 @@ ssSoundDriver* BigprowrDriver::Create(ssIfDriverConfig* config) {
 }
 
 BigprowrDriver::BigprowrDriver(int variant) : variant_(variant), board_(kBoards[variant]) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   dac_ = new ssDAC();
   view_ = new ssMemoryDump(kViewSize);
 }
@@ -95,7 +95,7 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     ssTechnosAddChip(psg, psg_mix);
   }
   dac_->Init();

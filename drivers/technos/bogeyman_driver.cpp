@@ -81,8 +81,8 @@ ssSoundDriver* BogeyManorDriver::Create(ssIfDriverConfig* config) {
 }
 
 BogeyManorDriver::BogeyManorDriver(int variant) : variant_(variant) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
@@ -131,7 +131,7 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(registers_, kViewSize);
   task.AddChip(view_);
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg->SetVolume(output, 0, psg_mix);
     task.AddChip(psg);
   }

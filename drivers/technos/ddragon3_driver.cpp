@@ -56,7 +56,7 @@ ssSoundDriver* DoubleDragon3Driver::Create(ssIfDriverConfig* config) {
 }
 
 DoubleDragon3Driver::DoubleDragon3Driver(int variant) : variant_(variant), board_(kBoards[variant]) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
@@ -103,7 +103,7 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetRealChipFmGain(gain_fm);
   ssTechnosAddChip(opm_, opm_mix);

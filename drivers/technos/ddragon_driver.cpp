@@ -48,7 +48,7 @@ ssSoundDriver* DoubleDragonDriver::Create(ssIfDriverConfig* config) {
 }
 
 DoubleDragonDriver::DoubleDragonDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
 }
@@ -93,7 +93,7 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetRealChipFmGain(gain_fm);
   ssTechnosAddChip(opm_, opm_mix);

@@ -39,8 +39,8 @@ ssSoundDriver* XaindSleenaDriver::Create(ssIfDriverConfig* config) {
 }
 
 XaindSleenaDriver::XaindSleenaDriver() {
-  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING);
+  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 XaindSleenaDriver::~XaindSleenaDriver() {
@@ -76,7 +76,7 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssYM2203* opn : opn_) {
-    opn->Init(kOpnClock);
+    opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn->SetVolume(0, 0, kOpnLevel);
     opn->SetVolume(1, 0, kOpnLevel);
     opn->SetPartVolume(0, 0);

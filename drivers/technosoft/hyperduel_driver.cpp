@@ -219,8 +219,8 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames(board.fm_name, "MSM6295", "");
     info->SetTitle(board.title);
   }
-  if (variant_ == kHyperDuel) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
-  else opll_ = ssYM2413::Create(SS_ENGINE_SETTING);
+  if (variant_ == kHyperDuel) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  else opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
   Upload();
 
   cpu_.InitWithAck(&m68000_info, variant_ == kMagicalError ? &HyperDuelDriver::AcknowledgeMagicalError : nullptr);
@@ -233,13 +233,13 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (opm_) {
-    opm_->Init(kOpmClock);
+    opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kFmRelease);
     opm_->SetVolume(0, 0, opm_mix);
     opm_->SetRealChipFmGain(gain_fm);
     task.AddChip(opm_);
   } else {
-    opll_->Init(kOpllClock, false);
+    opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
     opll_->SetVolume(0, 0, opll_mix);
     task.AddChip(opll_);
   }

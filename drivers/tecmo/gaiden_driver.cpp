@@ -47,8 +47,8 @@ ssSoundDriver* NinjaGaidenDriver::Create(ssIfDriverConfig* config) {
 }
 
 NinjaGaidenDriver::NinjaGaidenDriver()
-    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING),
-           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING)},
+    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
+           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
       pcm_(new ssMSM6295()) {}
 
 NinjaGaidenDriver::~NinjaGaidenDriver() {
@@ -81,7 +81,7 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
   ResetZ80();
 
   for (int i = 0; i < 2; ++i) {
-    opn_[i]->Init(kOpnClock);
+    opn_[i]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (i == 0) opn_[i]->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_[i]->SetVolume(0, 0, mixes[i]);
     opn_[i]->SetVolume(1, 0, mixes[i]);

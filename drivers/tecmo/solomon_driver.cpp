@@ -38,9 +38,9 @@ ssSoundDriver* SolomonDriver::Create(ssIfDriverConfig* config) {
 }
 
 SolomonDriver::SolomonDriver()
-    : psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3)},
+    : psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()),
+           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()),
+           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3, ssTaskChipSettings())},
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
   stop_code_ = kStopCode;
@@ -69,7 +69,7 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
   ResetZ80();
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg->SetVolume(output, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -38,7 +38,7 @@ ssSoundDriver* Tecmo16Driver::Create(ssIfDriverConfig* config) {
 }
 
 Tecmo16Driver::Tecmo16Driver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)), pcm_(new ssMSM6295()) {}
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), pcm_(new ssMSM6295()) {}
 
 Tecmo16Driver::~Tecmo16Driver() {
   delete opm_;
@@ -70,7 +70,7 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&Tecmo16Driver::PortWrite);
   ResetZ80();
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain);

@@ -42,7 +42,7 @@ ssSoundDriver* TecmoWC90Driver::Create(ssIfDriverConfig* config) {
 }
 
 TecmoWC90Driver::TecmoWC90Driver()
-    : opna_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssYM2608::kYM2608)),
+    : opna_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
       adpcm_(new uint8_t[kAdpcmSize]()) {}
 
 TecmoWC90Driver::~TecmoWC90Driver() { delete opna_; }
@@ -78,7 +78,7 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&TecmoWC90Driver::PortWrite);
   ResetZ80();
 
-  opna_->Init(kOpnaClock, adpcm_.get(), kAdpcmSize, true, false);
+  opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, true, false);
   opna_->SetIrqTarget(this, kBoardFmIrqRelease);
   opna_->SetPartVolume(0, fm_mix);
   opna_->SetPartVolume(1, ssg_mix);
@@ -92,7 +92,7 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
 
 // The sound task holds the driver's lock around this call.
 bool TecmoWC90Driver::FinishStart() {
-  opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false);
+  opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false, ssSoundTask::GetInstance());
   return true;
 }
 

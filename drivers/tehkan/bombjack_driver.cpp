@@ -106,8 +106,8 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
   stop_code_ = ssTehkanOption(config, "stop", stop_code_);
   const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
   for (int n = 0; n < board_.psg_count; ++n) {
-    psg_[n] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1);
-    psg_[n]->Init(clock_ / 2, 0, 0);
+    psg_[n] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings());
+    psg_[n]->Init(clock_ / 2, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix);
     task.AddChip(psg_[n]);
   }

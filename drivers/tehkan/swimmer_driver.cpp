@@ -46,8 +46,8 @@ ssSoundDriver* SwimmerDriver::Create(ssIfDriverConfig* config) {
 }
 
 SwimmerDriver::SwimmerDriver() {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
@@ -87,7 +87,7 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
 
   const int psg_mix = ssTehkanOption(config, "psg_mix", kPsgMix);
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }

@@ -51,8 +51,8 @@ ssSoundDriver* WorldCupDriver::Create(ssIfDriverConfig* config) {
 
 WorldCupDriver::WorldCupDriver() {
   adpcm_ = new ssMSM5205();
-  psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1);
-  psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2);
+  psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
 }
 
 WorldCupDriver::~WorldCupDriver() {
@@ -94,12 +94,12 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_[0]->Init(kPsgClock, 0, 0);
+  psg_[0]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[0]->SetVolume(0, 0, psg1_mix);
   psg_[0]->SetPortWriteHandler(0, &WorldCupDriver::SampleLow);
   psg_[0]->SetPortWriteHandler(1, &WorldCupDriver::SampleHigh);
   task.AddChip(psg_[0]);
-  psg_[1]->Init(kPsgClock, 0, 0);
+  psg_[1]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[1]->SetVolume(0, 0, psg2_mix);
   psg_[1]->SetPortReadHandler(0, &WorldCupDriver::PositionLow);
   psg_[1]->SetPortReadHandler(1, &WorldCupDriver::PositionHigh);

@@ -76,8 +76,8 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1);
-  opm_->Init(kChipClock);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, task.GetChipSettings());
+  opm_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, mix);
   task.AddChip(opm_);
 

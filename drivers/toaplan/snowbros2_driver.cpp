@@ -153,8 +153,8 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
 
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, 1.0 / 60.0);
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
-  opm_->Init(kOpmClock);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, fm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

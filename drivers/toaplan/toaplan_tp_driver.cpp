@@ -108,7 +108,7 @@ ssSoundDriver* ToaplanTPDriver::Create(ssIfDriverConfig* config) {
 }
 
 ToaplanTPDriver::ToaplanTPDriver() {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING);
+  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   v25_.SetSlot(kV25Slot);
   main_.SetSlot(kMainSlot);
@@ -214,7 +214,7 @@ void ToaplanTPDriver::MapV25() {
 
 void ToaplanTPDriver::StartChips(int opm_mix, int pcm_mix, int gain_fm) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

@@ -69,7 +69,7 @@ ssSoundDriver* Truxton2Driver::Create(ssIfDriverConfig* config) {
 
 // The YM2151's timers give no ids: the 60 Hz tick paces the program.
 Truxton2Driver::Truxton2Driver()
-    : opm_(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING)), oki_(new ssMSM6295()), tick_(new ssTimer(kTickTimerId)) {
+    : opm_(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()), tick_(new ssTimer(kTickTimerId)) {
   ssBoardArmTimer(*tick_, 1.0 / 60.0);
 }
 
@@ -120,7 +120,7 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);

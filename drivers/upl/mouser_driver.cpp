@@ -75,8 +75,8 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
   const char* mixes[2] = {"psg1_mix", "psg2_mix"};
   for (int i = 0; i < 2; ++i) {
     const int level = config ? config->GetOption(mixes[i], kPsgMix) : kPsgMix;
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1);
-    psg_[i]->Init(kPsgClock, 0, 0);
+    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, level);
     task.AddChip(psg_[i]);
   }

@@ -88,8 +88,8 @@ bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
 
   // Both chips report their timers under the same ids.
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, k + 1, true, false, kClassicEngine);
-    opn_[k]->Init(kOpnClock);
+    opn_[k] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, k + 1, true, false, kClassicEngine, task.GetChipSettings());
+    opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_[k]->SetVolume(0, 0, opn_mix[k]);
     opn_[k]->SetRealChipFmGain(real_gain);

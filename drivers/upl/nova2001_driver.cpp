@@ -44,8 +44,8 @@ ssSoundDriver* Nova2001Driver::Create(ssIfDriverConfig* config) {
 }
 
 Nova2001Driver::Nova2001Driver() {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2);
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1);
+  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2, ssTaskChipSettings());
+  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
@@ -86,7 +86,7 @@ bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, mix);
     task.AddChip(psg);
   }

@@ -79,7 +79,7 @@ ssSoundDriver* PenguinKunDriver::Create(ssIfDriverConfig* config) {
 }
 
 PenguinKunDriver::PenguinKunDriver() {
-  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1);
+  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
@@ -122,7 +122,7 @@ bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
 
   const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, 0, 0);
+    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg->SetVolume(output, 0, mix);
     task.AddChip(psg);
   }

@@ -67,10 +67,10 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine);
-  opn_[1] = ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine);
+  opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, kClassicEngine, task.GetChipSettings());
+  opn_[1] = ssYM2203::Create(kSecondTimerA, kSecondTimerB, 2, true, false, kClassicEngine, task.GetChipSettings());
   for (int k = 0; k < 2; ++k) {
-    opn_[k]->Init(kOpnClock);
+    opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     if (k == 0) opn_[k]->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_[k]->SetVolume(0, 0, mix);
     opn_[k]->SetVolume(1, 0, mix);

@@ -50,7 +50,7 @@ ssSoundDriver* SuperElephantDriver::Create(ssIfDriverConfig* config) {
 }
 
 SuperElephantDriver::SuperElephantDriver() {
-  psg_ = ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1);
+  psg_ = ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings());
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
@@ -88,7 +88,7 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  psg_->Init(kPsgClock, 0, 0);
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, mix_);
   for (int port = 0; port < 2; ++port) {
     psg_->SetPortReadHandler(port, &ReadNothing);

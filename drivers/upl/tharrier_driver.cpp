@@ -44,7 +44,7 @@ ssSoundDriver* TaskForceHarrierDriver::Create(ssIfDriverConfig* config) {
 }
 
 TaskForceHarrierDriver::TaskForceHarrierDriver() {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING);
+  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
     oki->SetRomMask(kOkiMask);
@@ -92,7 +92,7 @@ bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opn_->Init(kOpnClock);
+  opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);

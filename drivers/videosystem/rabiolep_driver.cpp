@@ -48,7 +48,7 @@ ssSoundDriver* RabioLepDriver::Create(ssIfDriverConfig* config) {
 }
 
 RabioLepDriver::RabioLepDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING)),
+    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(new ssuPD7759(ssuPD7759::kStandalone)) {}
 
 RabioLepDriver::~RabioLepDriver() {
@@ -84,7 +84,7 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opm_->Init(kOpmClock);
+  opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, Option(config, "opm_mix", kOpmMix));
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opm_);

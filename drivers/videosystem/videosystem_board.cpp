@@ -33,7 +33,7 @@ VsBoard::VsBoard(const VsBoardSpec& spec)
       stop_code_(spec.stop_code) {
   std::memset(adpcm_a_.get(), 0x80, spec.adpcm_a_size);
   std::memset(adpcm_b_.get(), 0x80, spec.adpcm_b_size);
-  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
+  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (spec.memory_view) view_ = std::make_unique<ssMemoryDump>(kMemoryViewSize);
 }
 
@@ -83,7 +83,7 @@ bool VsBoard::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  chip_->Init(kFmClock, adpcm_a_.get(), spec_.adpcm_a_size, adpcm_b_.get(), spec_.adpcm_b_size);
+  chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), spec_.adpcm_a_size, adpcm_b_.get(), spec_.adpcm_b_size);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
   chip_->SetVolume(0, 0, level);
   chip_->SetVolume(1, 0, level);
@@ -134,7 +134,7 @@ void VsBoard::MoveWindow(uint32_t offset) {
 
 bool VsBoard::FinishStart() {
   // The sound task calls this with the driver's lock held.
-  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), spec_.adpcm_a_size, adpcm_b_.get(), spec_.adpcm_b_size);
+  chip_->UploadAdpcmToRealChip(adpcm_a_.get(), spec_.adpcm_a_size, adpcm_b_.get(), spec_.adpcm_b_size, ssSoundTask::GetInstance());
   cpu_.Execute(spec_.finish_cycles);
   return true;
 }

@@ -12,7 +12,7 @@
 
 VsOpnaBoard::VsOpnaBoard(double cpu_clock)
     : cpu_clock_(cpu_clock),
-      chip_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssYM2608::kYM2608)),
+      chip_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
       code_(new uint8_t[kCodeSize]()),
       adpcm_(new uint8_t[kAdpcmSize]) {
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
@@ -42,11 +42,11 @@ void VsOpnaBoard::ResetZ80() {
 }
 
 void VsOpnaBoard::InitChip() {
-  chip_->Init(kFmClock, adpcm_.get(), kAdpcmSize, true, false);
+  chip_->Init(kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, true, false);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
 }
 
-void VsOpnaBoard::UploadAdpcm() { chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false); }
+void VsOpnaBoard::UploadAdpcm() { chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false, ssSoundTask::GetInstance()); }
 
 void VsOpnaBoard::Update(double step_seconds, double) {
   auto guard = LockGuard();

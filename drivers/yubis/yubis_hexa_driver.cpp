@@ -110,9 +110,9 @@ bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
 void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
   const int opnb_mix = Option(config, "opnb_mix", kOpnbMix);
   const int ssg_mix = Option(config, "ssg_mix", kSsgMix);
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING);
+  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
   // One memory serves as both the ADPCM-A and the ADPCM-B data.
-  opnb_->Init(kOpnbClock, adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
+  opnb_->Init(kOpnbClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
   for (int output : {0, 2, 3}) opnb_->SetVolume(output, 0, opnb_mix);
   opnb_->SetVolume(1, 0, ssg_mix);

@@ -161,8 +161,8 @@ bool ZxayDriver::Open(ssIfDriverConfig* config) {
   NameEntry(config);
 
   if (info) info->AddChipName("AY-3-8912");
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1);
-  psg_->Init(kPsgClock, 0, 0);
+  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+  psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   psg_->SetPan(100, 30, 70, 70, 30, 100);  // A left, B centre, C right
   task.AddChip(psg_);

@@ -155,27 +155,27 @@ void PCH::CreateBoardChips() {
   const int opn_type = pc9821_sound_ ? SS_ENGINE_SETTING : option("opn_type", SS_ENGINE_SETTING);
   const int opna_type = pc9821_sound_ ? SS_ENGINE_SETTING : option("opna_type", SS_ENGINE_SETTING);
   auto make_opn2c = [slot_view] {
-    return ssYM2612::Create(0, 0, ssYM2612::kYM3438, 0, slot_view ? ssYM2612::kSlotView : ssYM2612::kPlain);
+    return ssYM2612::Create(0, 0, ssYM2612::kYM3438, 0, ssTaskChipSettings(), slot_view ? ssYM2612::kSlotView : ssYM2612::kPlain);
   };
   if (chips & kBeep) beep_ = new ssBEEP98();
-  if (chips & kOpn) opn_ = ssYM2203::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, opn_type);
+  if (chips & kOpn) opn_ = ssYM2203::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, opn_type, ssTaskChipSettings());
   if (chips & kSecond) {
-    second_opna_ = ssYM2608::Create(0, 0, 2, true, slot_view, SS_ENGINE_SETTING, ssYM2608::kYM2608);
+    second_opna_ = ssYM2608::Create(0, 0, 2, true, slot_view, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608);
     opn2c_[1] = make_opn2c();
   }
   if (chips & (kMainOpna | kMainOpnaNoAdpcm))
-    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, (chips & kMainOpna) != 0, slot_view, opna_type,
+    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, (chips & kMainOpna) != 0, slot_view, opna_type, ssTaskChipSettings(),
                                   ssYM2608::kYM2608);
   if (chips & kOtomiOpna) {
-    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING, ssYM2608::kYM2608);
+    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608);
     opn2c_[0] = make_opn2c();
   }
   if (chips & kThird) {
-    third_opna_ = ssYM2608::Create(0, 0, 3, true, slot_view, SS_ENGINE_SETTING, ssYM2608::kYM2608);
+    third_opna_ = ssYM2608::Create(0, 0, 3, true, slot_view, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608);
     opn2c_[2] = make_opn2c();
   }
-  if (chips & kOpn3l) opn3l_ = new ssYMF288(kTimerFmA, kTimerFmB, 1, slot_view);
-  if (chips & kStereoOpn) stereo_opn_ = new ssStereo2203(kTimerFmA, kTimerFmB, 0);
+  if (chips & kOpn3l) opn3l_ = new ssYMF288(kTimerFmA, kTimerFmB, 1, slot_view, ssTaskChipSettings());
+  if (chips & kStereoOpn) stereo_opn_ = new ssStereo2203(kTimerFmA, kTimerFmB, 0, ssTaskChipSettings());
   if (chips & kOpl2) opl2_ = new ssYM3812(0, 0, 8);
   if (chips & kY8950) y8950_ = new ssY8950(0, 0, 4);
   if (chips & kPcm86) pcm86_ = new ss86PCM(timer_ids_.pcm);
@@ -219,7 +219,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   const int wstimer = option("wstimer", 0);
 
   auto set_opna = [&](ssYM2608* chip, uint8_t* memory, bool eight_bit) {
-    chip->Init(kOpnaClock, memory, kAdpcmMemory, adpcm_loaded, eight_bit);
+    chip->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), memory, kAdpcmMemory, adpcm_loaded, eight_bit);
     chip->SetVolume(0, 0, opna_mix);
     chip->SetVolume(1, 0, opna_mix);
     chip->SetPartVolume(0, fm_mix);
@@ -229,7 +229,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   };
   auto set_opn2c = [&](ssYM2612* chip) {
     if (!chip) return;
-    chip->Init(kOpnaClock);
+    chip->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
     chip->SetVolume(0, 0, opn2c_mix);
     task.AddChip(chip);
   };
@@ -248,7 +248,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     task.AddChip(beep_);
   }
   if (opn_) {
-    opn_->Init(kOpnClock);
+    opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, opn_mix);
     opn_->SetPartVolume(0, fm_mix);
@@ -273,13 +273,13 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     task.AddChip(third_opna_);
   }
   if (opn3l_) {
-    opn3l_->Init(kOpnaClock);
+    opn3l_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
     opn3l_->SetVolume(0, 0, option("opn3l_mix", 384));
     task.AddChip(opn3l_);
   }
   set_opn2c(opn2c_[2]);
   if (stereo_opn_) {
-    stereo_opn_->Init(kOpnClock);
+    stereo_opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     stereo_opn_->SetVolume(0, 0, opn_mix);
     stereo_opn_->SetVolume(1, 0, opn_mix);
     stereo_opn_->SetPartVolume(0, fm_mix);

@@ -90,9 +90,9 @@ void PCHVA::CreateSoundBoard(int board) {
   ssIfDriverConfig* title = ssSoundTask::GetInstance().GetCurrentTitle();
   const bool slot_view = title && title->GetOption("showfm3ex", 0) != 0;
   if (board == 0) {
-    opn_ = ssYM2203::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING);
+    opn_ = ssYM2203::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING, ssTaskChipSettings());
   } else {
-    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING, ssYM2608::kYM2608);
+    main_opna_ = ssYM2608::Create(kTimerFmA, kTimerFmB, 1, true, slot_view, SS_ENGINE_SETTING, ssTaskChipSettings(), ssYM2608::kYM2608);
     adpcm_main_.reset(new uint8_t[kAdpcmMemory]());
   }
 }
@@ -104,7 +104,7 @@ void PCHVA::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   const int ssg_mix = option("ssg_mix", kDefaultSsgMix);
   if (opn_) {
     const int mix = option("opn_mix", 384);
-    opn_->Init(kBaseClock);
+    opn_->Init(kBaseClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, mix);
     opn_->SetVolume(1, 0, mix);
     opn_->SetPartVolume(0, fm_mix);
@@ -114,7 +114,7 @@ void PCHVA::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   }
   if (main_opna_) {
     const int mix = option("opna_mix", 384);
-    main_opna_->Init(kOpnaClock, adpcm_main_.get(), kAdpcmMemory, false, false);
+    main_opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_main_.get(), kAdpcmMemory, false, false);
     main_opna_->SetVolume(0, 0, mix);
     main_opna_->SetVolume(1, 0, mix);
     main_opna_->SetPartVolume(0, fm_mix);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
@@ -38,8 +37,8 @@ bool is_ssg_type(int type) { return type == ssAY8910::kSSG || type == ssAY8910::
 
 }  // namespace
 
-ssAY8910* ssAY8910::Create(int type, int engine, int real_chip) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ay38910_type;
+ssAY8910* ssAY8910::Create(int type, int engine, int real_chip, const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ay38910_type;
   switch (engine) {
     case SS_ENGINE_CLASSIC: return new ssay8910_classic(type, real_chip);
     case SS_ENGINE_EMU: return new ssay8910_emu(type, real_chip);
@@ -65,9 +64,9 @@ ssAY8910::~ssAY8910() {
   }
 }
 
-bool ssAY8910::Init(uint32_t clock, int use_stream, int hardware_only) {
+bool ssAY8910::Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) {
   clock_ = clock;
-  sample_rate_ = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+  sample_rate_ = output_rate;
   if (use_stream) {
     stream_enabled_ = 1;
     if (hardware_only) hardware_only_ = 1;

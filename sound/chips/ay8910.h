@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 
@@ -32,10 +33,11 @@ class ssAY8910 : public ssSoundChip {
   using PortReadFn = uint8_t (*)();
   using PortWriteFn = void (*)(uint8_t data);
 
-  // engine: SS_ENGINE_SETTING reads `ay38910_type`; 1 classic, 2 emu PSG,
-  // anything else fmsyn. real_chip: 1-based module on the real-chip stream
-  // (0 none), used for types 0-2 only. The caller owns the result.
-  static ssAY8910* Create(int type, int engine, int real_chip);
+  // engine: SS_ENGINE_SETTING takes `ay38910_type` of settings; 1 classic,
+  // 2 emu PSG, anything else fmsyn. real_chip: 1-based module on the
+  // real-chip stream (0 none), used for types 0-2 only. The caller owns the
+  // result.
+  static ssAY8910* Create(int type, int engine, int real_chip, const ssChipSettings& settings);
 
   ~ssAY8910() override;
 
@@ -44,8 +46,8 @@ class ssAY8910 : public ssSoundChip {
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
-  // Family operations.
-  virtual bool Init(uint32_t clock, int use_stream, int hardware_only);
+  // Family operations. Init starts the engine at output_rate (Hz).
+  virtual bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only);
   virtual void SetClock(int tone_clock) = 0;
   virtual void Write(int port, int data) = 0;
   virtual void SetPan(int left_a, int right_a, int left_b, int right_b, int left_c,
@@ -118,7 +120,7 @@ class ssay8910_fmsyn : public ssAY8910 {
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock, int use_stream, int hardware_only) override;
+  bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) override;
   void SetClock(int tone_clock) override;
   void Write(int port, int data) override;
   void SetPan(int, int, int, int, int, int) override {}
@@ -144,7 +146,7 @@ class ssay8910_classic : public ssAY8910 {
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock, int use_stream, int hardware_only) override;
+  bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) override;
   void SetClock(int tone_clock) override;
   void Write(int port, int data) override;
   void SetPan(int left_a, int right_a, int left_b, int right_b, int left_c, int right_c) override;
@@ -169,7 +171,7 @@ class ssay8910_emu : public ssAY8910 {
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock, int use_stream, int hardware_only) override;
+  bool Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) override;
   void SetClock(int tone_clock) override;
   void Write(int port, int data) override;
   void SetPan(int, int, int, int, int, int) override {}

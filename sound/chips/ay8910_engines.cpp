@@ -56,8 +56,8 @@ ssay8910_fmsyn::~ssay8910_fmsyn() {
   }
 }
 
-bool ssay8910_fmsyn::Init(uint32_t clock, int use_stream, int hardware_only) {
-  ssAY8910::Init(clock, use_stream, hardware_only);
+bool ssay8910_fmsyn::Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) {
+  ssAY8910::Init(clock, output_rate, use_stream, hardware_only);
   bool ok = true;
   if (!IsSilentType() && instance_ < 0) {
     instance_ = fmsyn_pool().Take();
@@ -119,8 +119,8 @@ ssay8910_classic::~ssay8910_classic() {
     chip_stream_unregister(CHIP_TYPE_AY8910, core_);
 }
 
-bool ssay8910_classic::Init(uint32_t clock, int use_stream, int hardware_only) {
-  ssAY8910::Init(clock, use_stream, hardware_only);
+bool ssay8910_classic::Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) {
+  ssAY8910::Init(clock, output_rate, use_stream, hardware_only);
   bool ok = true;
   if (!IsSilentType() && instance_ < 0) {
     if (classic_pool().IsFree(0)) chip_start_context(sample_rate_);
@@ -203,8 +203,8 @@ void ssay8910_classic::Render(void** outputs, unsigned frames, unsigned output_c
 
 ssay8910_emu::~ssay8910_emu() { emupsg_delete(engine_); }
 
-bool ssay8910_emu::Init(uint32_t clock, int use_stream, int hardware_only) {
-  ssAY8910::Init(clock, use_stream, hardware_only);
+bool ssay8910_emu::Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) {
+  ssAY8910::Init(clock, output_rate, use_stream, hardware_only);
   if (!engine_) {
     engine_ = emupsg_new(2 * clock, uint32_t(sample_rate_));
     if (engine_) {

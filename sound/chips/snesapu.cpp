@@ -5,7 +5,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/sound_task.h"
 #include "drivers/base/register_sources.h"
 #include "sound/chips/channel_view.h"
 
@@ -42,8 +41,8 @@ constexpr uint8_t kEmuCountsFrames = 1;
 
 ssSNESAPU* ssSNESAPU::instance_ = nullptr;
 
-ssSNESAPU* ssSNESAPU::Instance() {
-  if (!instance_) new ssSNESAPU(ssSoundTask::GetInstance().GetSettings().snesapu_dll, snesapu::kNoteLibrary);
+ssSNESAPU* ssSNESAPU::Instance(const ssChipSettings& settings) {
+  if (!instance_) new ssSNESAPU(settings.snesapu_dll, snesapu::kNoteLibrary);
   return instance_;
 }
 
@@ -90,9 +89,8 @@ void ssSNESAPU::LoadLibraries(const std::string& apu_library, const std::string&
   }
 }
 
-bool ssSNESAPU::Init(plat::CriticalSection* lock) {
-  const ssSettings& settings = ssSoundTask::GetInstance().GetSettings();
-  output_rate_ = settings.effective_sampling_rate();
+bool ssSNESAPU::Init(int output_rate, const ssChipSettings& settings, plat::CriticalSection* lock) {
+  output_rate_ = output_rate;
   lock_ = lock;
   if (apu_entries_.set_apu_opt)
     apu_entries_.set_apu_opt(kMixing, kChannels, kBits, static_cast<uint32_t>(output_rate_),

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "platform/library.h"
 #include "platform/sync.h"
@@ -23,16 +24,17 @@
 class ssSNESAPU : public ssSoundChip {
  public:
   // The process's instance, created on first use with the SNES sound library
-  // the settings name (snesapu_dll) and the note library by its usual name.
-  static ssSNESAPU* Instance();
+  // settings name (snesapu_dll) and the note library by its usual name.
+  static ssSNESAPU* Instance(const ssChipSettings& settings);
   // Loads the two libraries by the given names; becomes the instance.
   ssSNESAPU(const std::string& apu_library, const std::string& note_library);
   ~ssSNESAPU() override;
 
-  // Output rate from the settings, the library's options and data pointers,
-  // the DSP-write callback, an empty view; `lock` is held while rendering.
+  // The output rate (Hz) and the library's options from settings
+  // (interpolation, DSP settings) to the library, its data pointers, the
+  // DSP-write callback, an empty view; `lock` is held while rendering.
   // Always true.
-  bool Init(plat::CriticalSection* lock);
+  bool Init(int output_rate, const ssChipSettings& settings, plat::CriticalSection* lock);
   // Loads a whole SPC file held in memory, with a zero-terminated Script700
   // text or null, and starts it.
   void LoadSpc(const uint8_t* image, const char* script700);

@@ -96,13 +96,14 @@ uint8_t ssOPNChip::AdpcmBNote(int delta_n, uint32_t clock) {
 }
 
 void ssOPNChip::CreateSsg(int type, int engine, bool stream, const std::string& chip_name) {
-  ssg_ = ssAY8910::Create(type, engine, stream ? 1 : 0);
+  ssg_ = ssAY8910::Create(type, engine, stream ? 1 : 0, settings_);
   ssg_->SetDisplayName(chip_name + " SSG");
 }
 
-void ssOPNChip::StartSsg(uint32_t clock, bool stream, bool hardware, const std::string& chip_name) {
+void ssOPNChip::StartSsg(uint32_t clock, int output_rate, bool stream, bool hardware,
+                         const std::string& chip_name) {
   ssg_->SetDisplayName(chip_name + " SSG");
-  ssg_->Init(clock / 4, stream, hardware);
+  ssg_->Init(clock / 4, output_rate, stream, hardware);
 }
 
 uint8_t ssOPNChip::ReadSsgRegister(int latch) {

@@ -2,12 +2,14 @@
 // that carries sound: the inner SSG (an ssAY8910 the engine subclass makes)
 // on the outputs after the FM output, the volume routing between the two,
 // the SSG's channel view for writes its engine does not get, and the
-// register dump and silence of an engineless chip.
+// register dump and silence of an engineless chip, and the chip settings
+// the factory gave (engine volumes and interpolation, the SSG's engine).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
 
@@ -43,7 +45,9 @@ class ssOPNChip : public ssSoundChip {
   // F-number n) sounds at n x 2^(b - 1) x clock / (clocks x 2^20).
   static void BuildNoteTable(uint8_t (&notes)[kNoteTableSize], double clock, double clocks);
 
-  ssOPNChip() = default;
+  explicit ssOPNChip(const ssChipSettings& settings) : settings_(settings) {}
+
+  const ssChipSettings& Settings() const { return settings_; }
 
   // The inner SSG renders outputs 1 and up.
   void RenderSsg(void** outputs, unsigned frames, unsigned output_count);
@@ -85,11 +89,12 @@ class ssOPNChip : public ssSoundChip {
   static bool UpdateSlotView(ssChannelInfo* slots, const uint8_t* bank, const uint8_t* notes, int r, uint8_t data,
                              uint8_t a2_high);
 
-  // The inner SSG of type and engine (ssAY8910::Create), named after the
-  // chip; `stream`: it mirrors to the ROMEO/GIMIC stream.
+  // The inner SSG of type and engine (ssAY8910::Create, with the chip's
+  // settings), named after the chip; `stream`: it mirrors to the ROMEO/GIMIC
+  // stream.
   void CreateSsg(int type, int engine, bool stream, const std::string& chip_name);
-  // Starts it at a quarter of the clock.
-  void StartSsg(uint32_t clock, bool stream, bool hardware, const std::string& chip_name);
+  // Starts it at a quarter of the clock, rendering at output_rate (Hz).
+  void StartSsg(uint32_t clock, int output_rate, bool stream, bool hardware, const std::string& chip_name);
   // Port 1 of an OPN chip with an SSG: the SSG register latched (below 16),
   // else 0.
   uint8_t ReadSsgRegister(int latch);
@@ -98,4 +103,7 @@ class ssOPNChip : public ssSoundChip {
   static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
 
   ssAY8910* ssg_ = nullptr;
+
+ private:
+  ssChipSettings settings_;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/ym2203.h"
 
@@ -12,19 +11,18 @@ namespace {
 constexpr int kSlot4TotalLevel = 0x4C;
 }  // namespace
 
-bool ssStereo2203::Init(uint32_t clock) {
-  ssYM2203::Init(clock);
+bool ssStereo2203::Init(uint32_t clock, int output_rate) {
+  ssYM2203::Init(clock, output_rate);
   if (!engine_) {
     if (!TakeEngine()) return false;
     engine_->SetVolume(0);
     engine_->SetPan(128);
   }
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  engine_->Init(clock, uint32_t(s.effective_sampling_rate()), false);
+  engine_->Init(clock, uint32_t(output_rate), false);
   engine_->SetChannelMask(0);
-  engine_->SetVolume(s.ym2203_volume_fm);
+  engine_->SetVolume(Settings().ym2203_volume_fm);
   engine_->Reset();
-  StartSsg(clock);
+  StartSsg(clock, output_rate);
   SetClockDividers(6, 4);
   return true;
 }

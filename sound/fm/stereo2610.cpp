@@ -1,20 +1,20 @@
 #include "sound/fm/stereo2610.h"
 
-#include "core/sound_task.h"
 #include "sound/fm/ym2610_fmx.h"
 
 template <class E>
-ssYM2610* ssTaito2610_template<E>::Create(int timer_a_id, int timer_b_id, int engine) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2610_type;
-  if (engine == SS_ENGINE_FMX) return new ssTaito2610_template<ssym2610_fmx>(timer_a_id, timer_b_id);
-  return new ssTaito2610_template<ssym2610_fmsyn>(timer_a_id, timer_b_id);
+ssYM2610* ssTaito2610_template<E>::Create(int timer_a_id, int timer_b_id, int engine,
+                                          const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2610_type;
+  if (engine == SS_ENGINE_FMX) return new ssTaito2610_template<ssym2610_fmx>(timer_a_id, timer_b_id, settings);
+  return new ssTaito2610_template<ssym2610_fmsyn>(timer_a_id, timer_b_id, settings);
 }
 
 template class ssTaito2610_template<ssym2610_fmsyn>;
 template class ssTaito2610_template<ssym2610_fmx>;
 
-ssStereo2610::ssStereo2610(int timer_a_id, int timer_b_id)
-    : chip_(ssYM2610::Create(timer_a_id, timer_b_id, ssYM2610::kYM2610, SS_ENGINE_SETTING)) {}
+ssStereo2610::ssStereo2610(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+    : chip_(ssYM2610::Create(timer_a_id, timer_b_id, ssYM2610::kYM2610, SS_ENGINE_SETTING, settings)) {}
 
 void ssStereo2610::SetOutputLevel(int index, int level) {
   if (index >= 0 && index <= 2) levels_[index] = level & 31;

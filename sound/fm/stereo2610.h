@@ -18,11 +18,12 @@
 template <class E>
 class ssTaito2610_template : public E {
  public:
-  ssTaito2610_template(int timer_a_id, int timer_b_id) : E(timer_a_id, timer_b_id) {}
+  ssTaito2610_template(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+      : E(timer_a_id, timer_b_id, settings) {}
 
-  // engine: SS_ENGINE_SETTING reads `ym2610_type`; 4 fmx, any other number
-  // fmsyn. The caller owns the result.
-  static ssYM2610* Create(int timer_a_id, int timer_b_id, int engine);
+  // engine: SS_ENGINE_SETTING takes `ym2610_type` of settings; 4 fmx, any
+  // other number fmsyn. The caller owns the result.
+  static ssYM2610* Create(int timer_a_id, int timer_b_id, int engine, const ssChipSettings& settings);
 
   ssOutputFormat GetOutputFormat(int output) override {
     return output == 0 ? SS_OUTPUT_STEREO32_MATRIX : E::GetOutputFormat(output);
@@ -44,18 +45,19 @@ class ssStereo2610 : public ssSoundChip {
  public:
   static constexpr int kFullLevel = 31;
 
-  ssStereo2610(int timer_a_id, int timer_b_id);
+  // The inner YM2610 takes its engine from settings (`ym2610_type`).
+  ssStereo2610(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
   ~ssStereo2610() override { delete chip_; }
 
-  bool Init(uint32_t clock, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
+  bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) {
-    return chip_->Init(clock, adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length);
+    return chip_->Init(clock, output_rate, adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length);
   }
   void Write(int port, int data) { chip_->Write(port, data); }
   uint8_t Read(int port) { return chip_->Read(port); }
   void UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
-                             size_t adpcm_b_length) {
-    chip_->UploadAdpcmToRealChip(adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length);
+                             size_t adpcm_b_length, ssUploadProgress& progress) {
+    chip_->UploadAdpcmToRealChip(adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length, progress);
   }
   // Levels 0-2 (& 31); other indices are ignored. Level 0 places the
   // chip's right side on the right of output 1, 1 on its left; level 2 the

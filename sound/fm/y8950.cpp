@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "classic/sound/opl.h"
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 
 namespace {
@@ -109,10 +108,9 @@ void ssY8950::SetMuteMask(uint64_t mask) {
   if (device_ && (((old ^ mask) >> kADPCM) & 1)) SendDevice(kAdpcmLevel, MaskForRealChip(kAdpcmLevel, mirror_[kAdpcmLevel]));
 }
 
-void ssY8950::UploadAdpcmToRealChip(const uint8_t* data, uint32_t length) {
+void ssY8950::UploadAdpcmToRealChip(const uint8_t* data, uint32_t length, ssUploadProgress& progress) {
   if (!device_) return;
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  task.BeginProgress("ADPCM", int(length));
+  progress.BeginProgress("ADPCM", int(length));
   // Reset the unit, clear the flags, memory write from address 0 to the
   // last stop address.
   static constexpr uint8_t kSetup[][2] = {
@@ -121,15 +119,15 @@ void ssY8950::UploadAdpcmToRealChip(const uint8_t* data, uint32_t length) {
   };
   for (const auto& w : kSetup) SendDevice(w[0], w[1]);
   for (uint32_t i = 0; i < length; ++i) {
-    if (task.IsQuitRequested()) return;
-    task.SetProgress(int(i));
+    if (progress.IsQuitRequested()) return;
+    progress.SetProgress(int(i));
     SendDevice(kAdpcmData, data[i]);
     ssYieldDuringUpload(i);
   }
   SendDevice(kIrqControl, 0x80);
   SendDevice(kAdpcmControl, 0x00);
   while (device_->IsBusy()) {
-    if (task.IsQuitRequested()) return;
+    if (progress.IsQuitRequested()) return;
     std::this_thread::yield();
   }
 }

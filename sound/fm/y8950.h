@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/chip_settings.h"
 #include "sound/fm/opl_chip.h"
 
 class ssY8950 : public ssOPLChip {
@@ -30,8 +31,9 @@ class ssY8950 : public ssOPLChip {
   void SetMuteMask(uint64_t mask) override;
 
   // Copies ADPCM memory into a bound direct device, with the "ADPCM"
-  // progress line; stops where it stands on a quit request.
-  void UploadAdpcmToRealChip(const uint8_t* data, uint32_t length);
+  // progress line on progress; stops where it stands when progress asks to
+  // quit.
+  void UploadAdpcmToRealChip(const uint8_t* data, uint32_t length, ssUploadProgress& progress);
 
  private:
   void WriteDevice(int port, int reg, int data);

@@ -42,8 +42,8 @@ uint8_t ssYM2151::CarrierMask(int connection) {
   }
 }
 
-ssYM2151::ssYM2151(int timer_a_id, int timer_b_id, int real_chip)
-    : stream_(ssRomeoStream::GetInstance()) {
+ssYM2151::ssYM2151(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+    : stream_(ssRomeoStream::GetInstance()), settings_(settings) {
   InitTimers(timer_a_id, timer_b_id);
   if (real_chip != 0) {
     real_index_ = real_chip - 1;
@@ -58,7 +58,7 @@ ssYM2151::~ssYM2151() {
   if (romeo_bound_) stream_->CloseChip(SS_REAL_OPM, real_index_);
 }
 
-bool ssYM2151::Init(uint32_t clock) {
+bool ssYM2151::Init(uint32_t clock, int /*output_rate*/) {
   if (!direct_device_) {
     for (int kind : {int(SS_DEV_YM2151), int(SS_DEV_YM2151_ALT)}) {
       if (ssHasDirectDevice(kind, clock)) direct_device_ = ssAcquireDirectDevice(kind, clock);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
@@ -32,13 +33,15 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
   // Called for writes to register 0x1B (the chip's CT output port).
   using PortWriteFn = void (*)(uint8_t data, uint8_t reg);
 
-  // engine: SS_ENGINE_SETTING reads `ym2151_type`; 1 classic core, 2 x68opm,
-  // 3 the x68opm library, 4 fmx; 0 and every other number fmsyn. An engine
-  // that cannot run shows at Init (false, silence) or, for the outside
-  // library, as silence; nothing is substituted.
-  // real_chip: 1-based module on the real-chip stream, 0 none. The caller
-  // owns the result.
-  static ssYM2151* Create(int timer_a_id, int timer_b_id, int real_chip, int engine);
+  // engine: SS_ENGINE_SETTING takes `ym2151_type` of settings; 1 classic
+  // core, 2 x68opm, 3 the x68opm library, 4 fmx; 0 and every other number
+  // fmsyn. An engine that cannot run shows at Init (false, silence) or, for
+  // the outside library, as silence; nothing is substituted.
+  // real_chip: 1-based module on the real-chip stream, 0 none. The chip
+  // keeps settings for its engine (volume, interpolation, library). The
+  // caller owns the result.
+  static ssYM2151* Create(int timer_a_id, int timer_b_id, int real_chip, int engine,
+                          const ssChipSettings& settings);
 
   ~ssYM2151() override;
 
@@ -51,8 +54,8 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
 
   // Family operations. Init binds a real chip, sets the timer tick, names
   // the chip and its channels and builds the note table; engine classes
-  // call it first and then start their engine.
-  virtual bool Init(uint32_t clock);
+  // call it first and then start their engine at output_rate (Hz).
+  virtual bool Init(uint32_t clock, int output_rate);
   virtual void OnTimerA() {}
   virtual void OnTimerB() {}
   virtual void SetPortWriteHandler(PortWriteFn fn) { port_write_ = fn; }
@@ -82,7 +85,9 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
   static uint8_t CarrierMask(int connection);
 
  protected:
-  ssYM2151(int timer_a_id, int timer_b_id, int real_chip);
+  ssYM2151(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
+
+  const ssChipSettings& Settings() const { return settings_; }
 
   uint8_t mirror_[kRegisters] = {};
   PortWriteFn port_write_ = nullptr;
@@ -105,6 +110,7 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
   int real_chip_gain_ = 0;
   ssIDirectDevice* direct_device_ = nullptr;
   uint8_t notes_[kNoteTableSize] = {};
+  ssChipSettings settings_;
 };
 
 // fmsyn engine (engine 0): FM::OPM, one interleaved 32-bit stereo output.
@@ -113,15 +119,15 @@ class ssym2151_fmsyn : public ssYM2151 {
  public:
   static constexpr int kEngineSlots = 2;
 
-  ssym2151_fmsyn(int timer_a_id, int timer_b_id, int real_chip)
-      : ssYM2151(timer_a_id, timer_b_id, real_chip) {}
+  ssym2151_fmsyn(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+      : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {}
   ~ssym2151_fmsyn() override;
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   int GetEngineGain() override { return 256; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return engine_ != nullptr; }
@@ -140,15 +146,15 @@ class ssym2151_fmsyn : public ssYM2151 {
 // output.
 class ssym2151_classic : public ssYM2151 {
  public:
-  ssym2151_classic(int timer_a_id, int timer_b_id, int real_chip)
-      : ssYM2151(timer_a_id, timer_b_id, real_chip) {}
+  ssym2151_classic(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+      : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {}
   ~ssym2151_classic() override;
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   int GetEngineGain() override { return 256; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return core_ != nullptr; }
@@ -160,13 +166,13 @@ class ssym2151_classic : public ssYM2151 {
 };
 
 // A thin chip that owns a YM2151 made by the factory (engine from the
-// setting, real chip 1) and forwards to it. It is not an ssFMTimer: its
+// settings, real chip 1) and forwards to it. It is not an ssFMTimer: its
 // driver forwards the timer ids to OnTimerA and OnTimerB.
 class ssMono2151 : public ssWrappedChip<ssYM2151> {
  public:
-  ssMono2151(int timer_a_id, int timer_b_id);
+  ssMono2151(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
 
-  bool Init(uint32_t clock) { return chip_->Init(clock); }
+  bool Init(uint32_t clock, int output_rate) { return chip_->Init(clock, output_rate); }
   void OnTimerA() { chip_->OnTimerA(); }
   void OnTimerB() { chip_->OnTimerB(); }
   void Write(int port, int data) { chip_->Write(port, data); }

@@ -3,7 +3,6 @@
 
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2151.h"
-#include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opm.h"
 #include "sound/fm/ym2151.h"
 #include "sound/fm/ym2151_fmx.h"
@@ -28,19 +27,20 @@ void clear_stereo32(void** outputs, unsigned frames, unsigned output_count) {
 
 }  // namespace
 
-ssYM2151* ssYM2151::Create(int timer_a_id, int timer_b_id, int real_chip, int engine) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2151_type;
+ssYM2151* ssYM2151::Create(int timer_a_id, int timer_b_id, int real_chip, int engine,
+                           const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2151_type;
   switch (engine) {
     case SS_ENGINE_CLASSIC:
-      return new ssym2151_classic(timer_a_id, timer_b_id, real_chip);
+      return new ssym2151_classic(timer_a_id, timer_b_id, real_chip, settings);
     case SS_ENGINE_EMU:
-      return new ssym2151_x68opm(timer_a_id, timer_b_id, real_chip);
+      return new ssym2151_x68opm(timer_a_id, timer_b_id, real_chip, settings);
     case SS_ENGINE_X68OPM_LIBRARY:
-      return new ssym2151_x68opmdll(timer_a_id, timer_b_id, real_chip);
+      return new ssym2151_x68opmdll(timer_a_id, timer_b_id, real_chip, settings);
     case SS_ENGINE_FMX:
-      return new ssym2151_fmx(timer_a_id, timer_b_id, real_chip);
+      return new ssym2151_fmx(timer_a_id, timer_b_id, real_chip, settings);
     default:
-      return new ssym2151_fmsyn(timer_a_id, timer_b_id, real_chip);
+      return new ssym2151_fmsyn(timer_a_id, timer_b_id, real_chip, settings);
   }
 }
 
@@ -54,8 +54,8 @@ ssym2151_fmsyn::~ssym2151_fmsyn() {
   fmsyn_slots.mask &= ~(1u << slot_);
 }
 
-bool ssym2151_fmsyn::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
+bool ssym2151_fmsyn::Init(uint32_t clock, int output_rate) {
+  ssYM2151::Init(clock, output_rate);
   if (slot_ < 0) {
     for (int i = 0; i < kEngineSlots && slot_ < 0; ++i)
       if (!(fmsyn_slots.mask & (1u << i))) slot_ = i;
@@ -68,8 +68,8 @@ bool ssym2151_fmsyn::Init(uint32_t clock) {
     engine_ = new FM::OPM;
     fmsyn_slots.engine[slot_] = engine_;
   }
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2151_interpolation > 0);
+  const ssChipSettings& s = Settings();
+  engine_->Init(clock, uint32_t(output_rate), s.ym2151_interpolation > 0);
   engine_->SetVolume(s.ym2151_volume);
   engine_->Reset();
   SetMuteMask(0);
@@ -100,11 +100,10 @@ ssym2151_classic::~ssym2151_classic() {
   if (core_) sound_core_free(core_);
 }
 
-bool ssym2151_classic::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
+bool ssym2151_classic::Init(uint32_t clock, int output_rate) {
+  ssYM2151::Init(clock, output_rate);
   if (!core_) {
-    const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
-    core_ = ym2151_init(clock, uint32_t(rate));
+    core_ = ym2151_init(clock, uint32_t(output_rate));
     if (!core_) return false;
   }
   ym2151_reset_chip(core_);
@@ -138,5 +137,5 @@ void ssym2151_classic::WriteEngine(int reg, int data) {
 
 // ---- mono wrapper -------------------------------------------------------------
 
-ssMono2151::ssMono2151(int timer_a_id, int timer_b_id)
-    : ssWrappedChip(ssYM2151::Create(timer_a_id, timer_b_id, 1, SS_ENGINE_SETTING)) {}
+ssMono2151::ssMono2151(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+    : ssWrappedChip(ssYM2151::Create(timer_a_id, timer_b_id, 1, SS_ENGINE_SETTING, settings)) {}

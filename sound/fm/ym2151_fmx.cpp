@@ -4,16 +4,14 @@
 
 #include <algorithm>
 
-#include "core/sound_task.h"
+ssym2151_fmx::ssym2151_fmx(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+    : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {}
 
-ssym2151_fmx::ssym2151_fmx(int timer_a_id, int timer_b_id, int real_chip)
-    : ssYM2151(timer_a_id, timer_b_id, real_chip) {}
-
-bool ssym2151_fmx::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2151_fmx::Init(uint32_t clock, int output_rate) {
+  ssYM2151::Init(clock, output_rate);
+  const ssChipSettings& s = Settings();
   clock_ = clock;
-  output_rate_ = uint32_t(s.effective_sampling_rate());
+  output_rate_ = uint32_t(output_rate);
   native_rate_ = clock / (chip_.Engine().ClockPrescale() * 32);
   resampler_.Start(output_rate_, native_rate_);
   chip_.Reset();

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/sound_task.h"
-
 namespace {
 
 // Widens frames of 16-bit stereo into the 32-bit stereo output.
@@ -26,8 +24,8 @@ int16_t* pcm_buffer(std::vector<int16_t>& pcm, unsigned frames) {
 
 // ---- built-in engine ----------------------------------------------------------
 
-ssym2151_x68opm::ssym2151_x68opm(int timer_a_id, int timer_b_id, int real_chip)
-    : ssYM2151(timer_a_id, timer_b_id, real_chip), holder_(new x68opm_holder) {
+ssym2151_x68opm::ssym2151_x68opm(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+    : ssYM2151(timer_a_id, timer_b_id, real_chip, settings), holder_(new x68opm_holder) {
   std::memset(mirror_, 0, sizeof mirror_);
 }
 
@@ -36,10 +34,9 @@ ssym2151_x68opm::~ssym2151_x68opm() {
   delete holder_;
 }
 
-bool ssym2151_x68opm::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
-  const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
-  x68opm_start(holder_, rate, 1, 5, 0);
+bool ssym2151_x68opm::Init(uint32_t clock, int output_rate) {
+  ssYM2151::Init(clock, output_rate);
+  x68opm_start(holder_, output_rate, 1, 5, 0);
   x68opm_opm_clock(holder_, clock);
   x68opm_reset(holder_);
   x68opm_opm_int(holder_, nullptr, nullptr);
@@ -67,10 +64,11 @@ void ssym2151_x68opm::SetMuteMask(uint64_t mask) {
 
 // ---- outside library -----------------------------------------------------------
 
-ssym2151_x68opmdll::ssym2151_x68opmdll(int timer_a_id, int timer_b_id, int real_chip)
-    : ssYM2151(timer_a_id, timer_b_id, real_chip) {
+ssym2151_x68opmdll::ssym2151_x68opmdll(int timer_a_id, int timer_b_id, int real_chip,
+                                       const ssChipSettings& settings)
+    : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {
   romeo_bound_ = false;
-  if (library_.load(ssSoundTask::GetInstance().GetSettings().x68opm_dll)) {
+  if (library_.load(settings.x68opm_dll)) {
     start_pcm_ = library_.function<x68opmdll::StartPcmFn>("X68Opm_StartPcm");
     samprate_ = library_.function<x68opmdll::SamprateFn>("X68Opm_Samprate");
     opm_clock_ = library_.function<x68opmdll::OpmClockFn>("X68Opm_OpmClock");
@@ -92,11 +90,10 @@ ssym2151_x68opmdll::~ssym2151_x68opmdll() {
   library_.free();
 }
 
-bool ssym2151_x68opmdll::Init(uint32_t clock) {
-  ssYM2151::Init(clock);
-  const int rate = ssSoundTask::GetInstance().GetSettings().effective_sampling_rate();
+bool ssym2151_x68opmdll::Init(uint32_t clock, int output_rate) {
+  ssYM2151::Init(clock, output_rate);
   if (opm_clock_) opm_clock_(int(clock));
-  if (start_pcm_) start_pcm_(rate, 1, 0, 5);
+  if (start_pcm_) start_pcm_(output_rate, 1, 0, 5);
   if (reset_) reset_();
   if (opm_int_) opm_int_(nullptr);
   SetVolume(0, 0, GetVolume(0, 0));  // the engine gain takes effect

@@ -14,14 +14,14 @@
 // Built-in x68opm engine.
 class ssym2151_x68opm : public ssYM2151 {
  public:
-  ssym2151_x68opm(int timer_a_id, int timer_b_id, int real_chip);
+  ssym2151_x68opm(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
   ~ssym2151_x68opm() override;
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   int GetEngineGain() override { return 576; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return holder_ && holder_->engine; }
@@ -54,14 +54,14 @@ using SetMaskFn = int (*)(uint32_t mask);
 // engine never writes to the ROMEO stream.
 class ssym2151_x68opmdll : public ssYM2151 {
  public:
-  ssym2151_x68opmdll(int timer_a_id, int timer_b_id, int real_chip);
+  ssym2151_x68opmdll(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
   ~ssym2151_x68opmdll() override;
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   int GetEngineGain() override { return 544; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return library_.loaded(); }

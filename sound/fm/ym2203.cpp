@@ -37,8 +37,10 @@ constexpr int slot_record(int k) { return 1 + k; }
 
 }  // namespace
 
-ssYM2203::ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view)
-    : fm_views_(slot_view ? 6 : 3), slot_view_(slot_view), prescaler_(prescaler), real_(real_chip) {
+ssYM2203::ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+                   const ssChipSettings& settings)
+    : ssOPNChip(settings),
+      fm_views_(slot_view ? 6 : 3), slot_view_(slot_view), prescaler_(prescaler), real_(real_chip) {
   InitTimers(timer_a_id, timer_b_id);
 }
 
@@ -63,7 +65,7 @@ uint32_t ssYM2203::EngineMask(uint64_t m) const {
 
 int ssYM2203::SsgMuteBits() const { return int((mute_mask_.load() >> fm_views_) & 7); }
 
-bool ssYM2203::Init(uint32_t clock) {
+bool ssYM2203::Init(uint32_t clock, int /*output_rate*/) {
   real_.Bind({{SS_DEV_YM2203, clock},
               {SS_DEV_YM2608, 2 * clock},
               {SS_DEV_YM2610, 2 * clock},
@@ -171,7 +173,7 @@ uint8_t ssYM2203::Read(int port) {
 // The SSG part of an OPN chip, named for the channel view; its real chip is
 // the stream module this chip was given.
 void ssYM2203::MakeSsg(int engine) {
-  ssg_ = ssAY8910::Create(ssAY8910::kSSG, engine, real_.IsRomeoBound() ? 1 : 0);
+  ssg_ = ssAY8910::Create(ssAY8910::kSSG, engine, real_.IsRomeoBound() ? 1 : 0, Settings());
   ssg_->SetDisplayName("YM2203 SSG");
 }
 

@@ -36,11 +36,12 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C.
   static constexpr int kEngineSsgShift = 6;
 
-  // engine: SS_ENGINE_SETTING reads `ym2203_type`; 1 classic, 4 fmx, every
-  // other number fmsyn. real_chip: 1-based stream module, 0 none. The
-  // caller owns the result.
+  // engine: SS_ENGINE_SETTING takes `ym2203_type` of settings; 1 classic,
+  // 4 fmx, every other number fmsyn. real_chip: 1-based stream module, 0
+  // none. The chip keeps settings for its engine and its SSG. The caller
+  // owns the result.
   static ssYM2203* Create(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                          bool slot_view, int engine);
+                          bool slot_view, int engine, const ssChipSettings& settings);
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
@@ -48,9 +49,9 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
-  // names the channels; each engine's Init calls it first and decides the
-  // result (false: no engine, silence).
-  virtual bool Init(uint32_t clock);
+  // names the channels; each engine's Init calls it first, starts its engine
+  // at output_rate (Hz) and decides the result (false: no engine, silence).
+  virtual bool Init(uint32_t clock, int output_rate);
   // Part 0 FM, part 1 SSG; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
   virtual void WriteEngine(int reg, int data) = 0;
@@ -92,7 +93,8 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   static uint8_t EngineMaskWithRealChip(int reg);
 
  protected:
-  ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
+  ssYM2203(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+           const ssChipSettings& settings);
 
   // For the engine subclasses: the inner SSG made by the engine's
   // constructor (engine: the ssAY8910 engine number) and its read path
@@ -160,12 +162,13 @@ class ssYM2203Fmsyn : public ssYM2203 {
   int GetSlot() const { return slot_; }
 
  protected:
-  ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
+  ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+                const ssChipSettings& settings);
   // Takes a free registry slot and makes the engine; false when all are in
   // use (the chip then stays silent).
   bool TakeEngine();
   // The inner SSG at half the clock with the `ym2203_volume_psg` gain.
-  void StartSsg(uint32_t clock);
+  void StartSsg(uint32_t clock, int output_rate);
 
   int slot_ = -1;
   Engine* engine_ = nullptr;
@@ -174,10 +177,11 @@ class ssYM2203Fmsyn : public ssYM2203 {
 // fmsyn engine: FM::OPN.
 class ssym2203_fmsyn : public ssYM2203Fmsyn<FM::OPN> {
  public:
-  ssym2203_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view)
-      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {}
+  ssym2203_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+                 const ssChipSettings& settings)
+      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {}
 
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   // Port 0 the engine's timer flags, 1 the SSG, 2 and 3 0xFF.
   uint8_t ReadEngine(int port) override;
 };
@@ -187,13 +191,14 @@ struct ym2203_state;
 
 class ssym2203_classic : public ssYM2203 {
  public:
-  ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
+  ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+                   const ssChipSettings& settings);
   ~ssym2203_classic() override;
 
   int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
@@ -211,10 +216,10 @@ class ssym2203_classic : public ssYM2203 {
 // right (0); prescaler handling on, no slot view.
 class ssStereo2203 : public ssYM2203Fmsyn<FM::OPNStereo> {
  public:
-  ssStereo2203(int timer_a_id, int timer_b_id, int real_chip)
-      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, true, false) {}
+  ssStereo2203(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
+      : ssYM2203Fmsyn(timer_a_id, timer_b_id, real_chip, true, false, settings) {}
 
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int reg, int data) override;
   // Port 1 the SSG, every other port 0xFF.
   uint8_t ReadEngine(int port) override;

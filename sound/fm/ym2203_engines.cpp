@@ -5,7 +5,6 @@
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2203.h"
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2203.h"
@@ -25,15 +24,15 @@ void clear_words(void** outputs, unsigned output_count, unsigned frames, unsigne
 }  // namespace
 
 ssYM2203* ssYM2203::Create(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                           bool slot_view, int engine) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2203_type;
+                           bool slot_view, int engine, const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2203_type;
   switch (engine) {
     case SS_ENGINE_CLASSIC:
-      return new ssym2203_classic(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+      return new ssym2203_classic(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings);
     case SS_ENGINE_FMX:
-      return new ssym2203_fmx(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+      return new ssym2203_fmx(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings);
     default:
-      return new ssym2203_fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view);
+      return new ssym2203_fmsyn(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings);
   }
 }
 
@@ -41,8 +40,8 @@ ssYM2203* ssYM2203::Create(int timer_a_id, int timer_b_id, int real_chip, bool p
 
 template <class Engine>
 ssYM2203Fmsyn<Engine>::ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                                     bool slot_view)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
+                                     bool slot_view, const ssChipSettings& settings)
+    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
   MakeSsg(SS_ENGINE_SETTING);
 }
 
@@ -64,9 +63,9 @@ bool ssYM2203Fmsyn<Engine>::TakeEngine() {
 }
 
 template <class Engine>
-void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock) {
-  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
-  ssg_->SetEngineGain(int16_t(ssSoundTask::GetInstance().GetSettings().ym2203_volume_psg));
+void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock, int output_rate) {
+  ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->SetEngineGain(int16_t(Settings().ym2203_volume_psg));
 }
 
 template <class Engine>
@@ -124,15 +123,15 @@ void ssYM2203Fmsyn<Engine>::TimerAOverflow() {
 template class ssYM2203Fmsyn<FM::OPN>;
 template class ssYM2203Fmsyn<FM::OPNStereo>;
 
-bool ssym2203_fmsyn::Init(uint32_t clock) {
-  ssYM2203::Init(clock);
+bool ssym2203_fmsyn::Init(uint32_t clock, int output_rate) {
+  ssYM2203::Init(clock, output_rate);
   const bool ok = TakeEngine();
   if (ok) {
-    const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-    engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2203_interpolation > 0);
+    const ssChipSettings& s = Settings();
+    engine_->Init(clock, uint32_t(output_rate), s.ym2203_interpolation > 0);
     engine_->SetVolume(s.ym2203_volume_fm);
     engine_->Reset();
-    StartSsg(clock);
+    StartSsg(clock, output_rate);
     ssg_->SetClock(int(clock / 4));
   }
   SetClockDividers(6, 4);
@@ -151,8 +150,8 @@ uint8_t ssym2203_fmsyn::ReadEngine(int port) {
 // ---- classic core -------------------------------------------------------------
 
 ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                                   bool slot_view)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
+                                   bool slot_view, const ssChipSettings& settings)
+    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
   MakeSsg(SS_ENGINE_SETTING);
 }
 
@@ -160,15 +159,15 @@ ssym2203_classic::~ssym2203_classic() {
   if (core_) sound_core_free(core_);
 }
 
-bool ssym2203_classic::Init(uint32_t clock) {
-  ssYM2203::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2203_classic::Init(uint32_t clock, int output_rate) {
+  ssYM2203::Init(clock, output_rate);
+  const ssChipSettings& s = Settings();
   if (!core_) {
-    core_ = ym2203_init(int(clock), s.effective_sampling_rate(), nullptr, nullptr, nullptr);
+    core_ = ym2203_init(int(clock), output_rate, nullptr, nullptr, nullptr);
     if (!core_) return false;
   }
   ym2203_reset(core_);
-  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
   SetPartVolume(0, s.ym2203_volume_fm);
   SetPartVolume(1, s.ym2203_volume_psg);

@@ -7,11 +7,10 @@
 #include <cmath>
 
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 
 ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
-                           bool slot_view)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view) {
+                           bool slot_view, const ssChipSettings& settings)
+    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
   ClearRing();
   SetRenderOnWrite(true);
   chip_.Reset();
@@ -19,16 +18,16 @@ ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool p
   MakeSsg(SS_ENGINE_FMSYN);
 }
 
-bool ssym2203_fmx::Init(uint32_t clock) {
-  ssYM2203::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2203_fmx::Init(uint32_t clock, int output_rate) {
+  ssYM2203::Init(clock, output_rate);
+  const ssChipSettings& s = Settings();
   clock_hz_ = clock;
-  output_rate_ = uint32_t(s.effective_sampling_rate());
+  output_rate_ = uint32_t(output_rate);
   chip_rate_ = chip_.SampleRate(clock);
   resampler_.Start(output_rate_, chip_rate_);
   chip_.Reset();
   ClearRing();
-  ssg_->Init(clock / 2, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
+  ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
   resampler_.SetInterpolation(s.ym2203_interpolation > 0);
   SetPartVolume(0, s.ym2203_volume_fm);

@@ -12,12 +12,13 @@
 
 class ssym2203_fmx : public ssYM2203, public ssFMX<fmx::ym2203, 1> {
  public:
-  ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view);
+  ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
+               const ssChipSettings& settings);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;

@@ -62,7 +62,7 @@ ssYM2413::~ssYM2413() {
 
 // ---- initialisation --------------------------------------------------------------
 
-bool ssYM2413::Init(uint32_t clock, bool second_kind) {
+bool ssYM2413::Init(uint32_t clock, int /*output_rate*/, bool second_kind) {
   Reset();
   BindRealChip(clock);
   second_kind_ = second_kind;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 
@@ -44,9 +45,9 @@ class ssYM2413 : public ssSoundChip {
     kEngineBD = 1u << 13,
   };
 
-  // engine: SS_ENGINE_SETTING reads `ym2413_type`; 1 the classic core; every
-  // other number the emu OPLL engine. The caller owns the result.
-  static ssYM2413* Create(int engine);
+  // engine: SS_ENGINE_SETTING takes `ym2413_type` of settings; 1 the classic
+  // core; every other number the emu OPLL engine. The caller owns the result.
+  static ssYM2413* Create(int engine, const ssChipSettings& settings);
 
   ~ssYM2413() override;
 
@@ -62,8 +63,9 @@ class ssYM2413 : public ssSoundChip {
   // ---- family operations ------------------------------------------------------
   // Resets the engine, binds real hardware, names the chip ("YMZ281B" with
   // the second-kind flag, else "YM2413") and its records and builds the note
-  // table. Engine classes start their engine and then call this.
-  virtual bool Init(uint32_t clock, bool second_kind);
+  // table. Engine classes start their engine at output_rate (Hz) and then
+  // call this.
+  virtual bool Init(uint32_t clock, int output_rate, bool second_kind);
   virtual void Reset() = 0;
   virtual void WriteEngine(int reg, int data) = 0;
   // Takes a mask in the engine layout; returns the previous one.
@@ -128,9 +130,9 @@ class ssym2413_emu : public ssYM2413 {
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  // Makes the engine for the clock and `sampling_rate`, with instrument set
-  // 2 for the second kind (else 0).
-  bool Init(uint32_t clock, bool second_kind) override;
+  // Makes the engine for the clock and output_rate, with instrument set 2
+  // for the second kind (else 0).
+  bool Init(uint32_t clock, int output_rate, bool second_kind) override;
   // Resets the engine and reloads the instrument set chosen at Init.
   void Reset() override;
   void WriteEngine(int reg, int data) override;
@@ -155,7 +157,7 @@ class ssym2413_classic : public ssYM2413 {
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, bool second_kind) override;
+  bool Init(uint32_t clock, int output_rate, bool second_kind) override;
   void Reset() override;
   // Every register but 15 (the test register) reaches the core.
   void WriteEngine(int reg, int data) override;

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "classic/sound/ym2413.h"
-#include "core/sound_task.h"
 #include "sound/fm/engines/emuopll.h"
 #include "sound/fm/ym2413.h"
 
@@ -12,12 +11,10 @@ namespace {
 constexpr int kYM2413Set = 0;
 constexpr int kYMZ281BSet = 2;
 
-int output_rate() { return ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(); }
-
 }  // namespace
 
-ssYM2413* ssYM2413::Create(int engine) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2413_type;
+ssYM2413* ssYM2413::Create(int engine, const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2413_type;
   if (engine == SS_ENGINE_CLASSIC) return new ssym2413_classic;
   return new ssym2413_emu;
 }
@@ -26,13 +23,13 @@ ssYM2413* ssYM2413::Create(int engine) {
 
 ssym2413_emu::~ssym2413_emu() { emuopll_delete(engine_); }
 
-bool ssym2413_emu::Init(uint32_t clock, bool second_kind) {
+bool ssym2413_emu::Init(uint32_t clock, int output_rate, bool second_kind) {
   emuopll_delete(engine_);
-  engine_ = emuopll_new(clock, uint32_t(output_rate()));
+  engine_ = emuopll_new(clock, uint32_t(output_rate));
   instrument_set_ = second_kind ? kYMZ281BSet : kYM2413Set;
   emuopll_reset(engine_);
   emuopll_reset_patch(engine_, instrument_set_);
-  ssYM2413::Init(clock, second_kind);
+  ssYM2413::Init(clock, output_rate, second_kind);
   return engine_ != nullptr;
 }
 
@@ -64,11 +61,11 @@ ssym2413_classic::~ssym2413_classic() {
   if (core_) ym2413_shutdown(core_);
 }
 
-bool ssym2413_classic::Init(uint32_t clock, bool second_kind) {
+bool ssym2413_classic::Init(uint32_t clock, int output_rate, bool second_kind) {
   core_clock_ = clock;
-  if (!core_) core_ = ym2413_init(clock, uint32_t(output_rate()), second_kind ? 2 : 0);
+  if (!core_) core_ = ym2413_init(clock, uint32_t(output_rate), second_kind ? 2 : 0);
   if (core_) ym2413_reset(core_);
-  ssYM2413::Init(clock, second_kind);
+  ssYM2413::Init(clock, output_rate, second_kind);
   return core_ != nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
@@ -54,8 +53,10 @@ constexpr int slot_record(int k) { return 1 + k; }
 
 }  // namespace
 
-ssYM2608::ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
-    : fm_views_(slot_view ? 9 : 6),
+ssYM2608::ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                   const ssChipSettings& settings)
+    : ssOPNChip(settings),
+      fm_views_(slot_view ? 9 : 6),
       slot_view_(slot_view),
       adpcm_(adpcm),
       adpcm_record_(adpcm ? fm_views_ : -1),
@@ -79,7 +80,7 @@ uint32_t ssYM2608::EngineMask(uint64_t m) const {
   return e;
 }
 
-bool ssYM2608::Init(uint32_t clock, uint8_t*, size_t, bool, bool) {
+bool ssYM2608::Init(uint32_t clock, int /*output_rate*/, uint8_t*, size_t, bool, bool) {
   real_.Bind({{SS_DEV_YM2608, clock}, {SS_DEV_YMF288, clock}}, clock, SS_CLOCK_YM2608);
   clock_ = clock;
   // Timer step: 72 clocks of half the input clock with the default prescaler.
@@ -353,16 +354,16 @@ void ssYM2608::SetMuteMask(uint64_t mask) {
   if (HasRealChip()) ResendLevels(old ^ mask);
 }
 
-void ssYM2608::UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool eight_bit) {
+void ssYM2608::UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool eight_bit,
+                                     ssUploadProgress& progress) {
   ssIDirectDevice* device = real_.GetDirectDevice();
   const bool stream = real_.IsRomeoBound() && real_.IsFullOpnaModule();
   if ((!device && !stream) || (!image && length)) return;
-  ssSoundTask& task = ssSoundTask::GetInstance();
   auto put = [&](int reg, int value) {
     if (device) device->SetRegister(reg, value);
     if (stream) real_.WriteNow(reg, value);
   };
-  task.BeginProgress("ADPCM", int(length));
+  progress.BeginProgress("ADPCM", int(length));
   // Reset the unit and its flags; memory write from address 0 up to the
   // last stop and limit address of the memory size.
   const int top = eight_bit ? 0x1F : 0xFF;
@@ -373,8 +374,8 @@ void ssYM2608::UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool e
   };
   for (const auto& w : setup) put(w[0], w[1]);
   for (size_t i = 0; i < length; ++i) {
-    if (task.IsQuitRequested()) return;
-    task.SetProgress(int(i));
+    if (progress.IsQuitRequested()) return;
+    progress.SetProgress(int(i));
     put(0x108, image[i]);
     put(0x110, 0x08);
     put(0x110, 0x00);
@@ -385,7 +386,7 @@ void ssYM2608::UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool e
   for (const auto& w : finish) put(w[0], w[1]);
   if (!device) return;
   while (device->IsBusy()) {
-    if (task.IsQuitRequested()) return;
+    if (progress.IsQuitRequested()) return;
     std::this_thread::yield();
   }
 }
@@ -473,8 +474,8 @@ void ssYM2608::UpdateAdpcmDisplay(int r, uint8_t data) {
 
 void ssYM2608::MakeSsg(int type, int engine) { CreateSsg(type, engine, real_.IsRomeoBound(), chip_name_); }
 
-void ssYM2608::StartSsg(uint32_t clock) {
-  ssOPNChip::StartSsg(clock, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
+void ssYM2608::StartSsg(uint32_t clock, int output_rate) {
+  ssOPNChip::StartSsg(clock, output_rate, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
 }
 
 void ssYM2608::EndAdpcmNote() {

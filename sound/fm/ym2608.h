@@ -61,11 +61,12 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   // Models of Create.
   enum Model : int { kYM2608 = 0, kYMF288 = 1, kYMF297 = 2 };
 
-  // engine: SS_ENGINE_SETTING reads `ym2608_type`; 1 classic, 4 fmx, every
-  // other number fmsyn. model names the chip. real_chip: 1-based stream
-  // module, 0 none. The caller owns the result.
+  // engine: SS_ENGINE_SETTING takes `ym2608_type` of settings; 1 classic,
+  // 4 fmx, every other number fmsyn. model names the chip. real_chip:
+  // 1-based stream module, 0 none. The chip keeps settings for its engine
+  // and its SSG. The caller owns the result.
   static ssYM2608* Create(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
-                          int engine, int model = kYM2608);
+                          int engine, const ssChipSettings& settings, int model = kYM2608);
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
@@ -73,12 +74,13 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
-  // names the channels; each engine's Init calls it first and decides the
-  // result (false: no engine, silence on every later call). image/length:
+  // names the channels; each engine's Init calls it first, starts its engine
+  // at output_rate (Hz) and decides the result (false: no engine, silence on
+  // every later call). image/length:
   // the ADPCM-B memory the driver supplies (it stays the driver's); preload
   // starts the engine from it; eight_bit: the image is for the 8-bit
   // (bit-plane) memory layout.
-  virtual bool Init(uint32_t clock, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
+  virtual bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
                     bool eight_bit = false);
   // Part 0 FM, 1 SSG, 2 rhythm total, 3 ADPCM; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
@@ -96,8 +98,10 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   // (ignored on a full YM2608 module).
   void SetRealChipFmGain(int gain);
   void SetRealChipRhythmGain(int gain);
-  // Copies an ADPCM memory image into a real YM2608 (from FinishStart).
-  void UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool eight_bit);
+  // Copies an ADPCM memory image into a real YM2608 (from FinishStart),
+  // with the "ADPCM" progress line on progress; stops where it stands when
+  // progress asks to quit.
+  void UploadAdpcmToRealChip(const uint8_t* image, size_t length, bool eight_bit, ssUploadProgress& progress);
   // Rewrites an image for the 8-bit memory layout: bit n of byte i goes to
   // bit (i & 7) of plane byte n x 32768 + i / 8. Only the bytes the image
   // holds are read (the rest counts as 0); nothing without eight_bit.
@@ -123,13 +127,14 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   uint32_t EngineMask(uint64_t mask) const;
 
  protected:
-  ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view);
+  ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+           const ssChipSettings& settings);
 
   // For the engine subclasses: the inner SSG (type and engine of
   // ssAY8910::Create), started at a quarter of the clock and named after the
   // chip, and its read path (port 1).
   void MakeSsg(int type, int engine);
-  void StartSsg(uint32_t clock);
+  void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // After each Render: the ADPCM record ends its note once the engine's
@@ -203,13 +208,14 @@ class ssym2608_fmsyn : public ssYM2608 {
  public:
   static constexpr int kEngineSlots = 5;
 
-  ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view);
+  ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                 const ssChipSettings& settings);
   ~ssym2608_fmsyn() override;
 
   int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
+  bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
@@ -236,13 +242,14 @@ struct ym2608_state;
 
 class ssym2608_classic : public ssYM2608 {
  public:
-  ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view);
+  ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                   const ssChipSettings& settings);
   ~ssym2608_classic() override;
 
   int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
+  bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;

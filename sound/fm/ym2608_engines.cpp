@@ -9,7 +9,6 @@
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2608.h"
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2608.h"
@@ -28,13 +27,15 @@ void clear_stereo(void** outputs, unsigned output_count, unsigned frames) {
 }  // namespace
 
 ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
-                           int engine, int model) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2608_type;
+                           int engine, const ssChipSettings& settings, int model) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2608_type;
   ssYM2608* chip;
   switch (engine) {
-    case SS_ENGINE_CLASSIC: chip = new ssym2608_classic(timer_a_id, timer_b_id, real_chip, adpcm, slot_view); break;
-    case SS_ENGINE_FMX: chip = new ssym2608_fmx(timer_a_id, timer_b_id, real_chip, adpcm, slot_view); break;
-    default: chip = new ssym2608_fmsyn(timer_a_id, timer_b_id, real_chip, adpcm, slot_view); break;
+    case SS_ENGINE_CLASSIC:
+      chip = new ssym2608_classic(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings);
+      break;
+    case SS_ENGINE_FMX: chip = new ssym2608_fmx(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
+    default: chip = new ssym2608_fmsyn(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings); break;
   }
   chip->chip_name_ = model == kYMF288 ? "YMF288" : model == kYMF297 ? "YMF297" : "YM2608";
   chip->ssg_->SetDisplayName(chip->chip_name_ + " SSG");
@@ -54,8 +55,9 @@ bool ym2608_load_rhythm_rom(uint8_t* rom) {
 
 // ---- fmsyn ----------------------------------------------------------------------
 
-ssym2608_fmsyn::ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view) {
+ssym2608_fmsyn::ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                               const ssChipSettings& settings)
+    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings) {
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
 }
 
@@ -65,17 +67,18 @@ ssym2608_fmsyn::~ssym2608_fmsyn() {
   Slots::Get().Give(slot_);
 }
 
-bool ssym2608_fmsyn::Init(uint32_t clock, uint8_t* image, size_t length, bool preload, bool eight_bit) {
-  ssYM2608::Init(clock);
+bool ssym2608_fmsyn::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload,
+                          bool eight_bit) {
+  ssYM2608::Init(clock, output_rate);
   const bool load = preload && HasAdpcmUnit() && image;
   if (load) ConvertToBitPlanes(image, length, eight_bit);
   if (!engine_ && !Slots::Get().Full()) {
     engine_ = new FM::OPNA;
     slot_ = Slots::Get().Take(this, engine_);
   }
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+  const ssChipSettings& s = Settings();
   // The rhythm files are looked for in the current directory.
-  if (engine_ && !engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2608_interpolation > 0, nullptr)) {
+  if (engine_ && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr)) {
     delete engine_;
     engine_ = nullptr;
     Slots::Get().Give(slot_);
@@ -88,7 +91,7 @@ bool ssym2608_fmsyn::Init(uint32_t clock, uint8_t* image, size_t length, bool pr
     engine_->SetVolumeADPCM(s.ym2608_volume_adpcm);
     if (load) engine_->LoadMemory(image, length);
     engine_->Reset();
-    StartSsg(clock);
+    StartSsg(clock, output_rate);
     ssg_->SetEngineGain(int16_t(s.ym2608_volume_psg));
   }
   SetClockDividers(6, 4);
@@ -161,8 +164,9 @@ bool ssym2608_fmsyn::AdpcmBusy() { return engine_ && engine_->AdpcmBPlaying(); }
 
 // ---- classic core -------------------------------------------------------------
 
-ssym2608_classic::ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view), rhythm_rom_(new uint8_t[kRhythmRom]) {
+ssym2608_classic::ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                                   const ssChipSettings& settings)
+    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings), rhythm_rom_(new uint8_t[kRhythmRom]) {
   std::fill(rhythm_rom_.get(), rhythm_rom_.get() + kRhythmRom, uint8_t(0x80));
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
 }
@@ -171,8 +175,9 @@ ssym2608_classic::~ssym2608_classic() {
   if (core_) sound_core_free(core_);
 }
 
-bool ssym2608_classic::Init(uint32_t clock, uint8_t* image, size_t length, bool preload, bool eight_bit) {
-  ssYM2608::Init(clock);
+bool ssym2608_classic::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload,
+                            bool eight_bit) {
+  ssYM2608::Init(clock, output_rate);
   if (preload && HasAdpcmUnit()) ConvertToBitPlanes(image, length, eight_bit);
   // A missing ROM leaves the 0x80 filling: the rhythm keys play silence.
   ym2608_load_rhythm_rom(rhythm_rom_.get());
@@ -186,12 +191,12 @@ bool ssym2608_classic::Init(uint32_t clock, uint8_t* image, size_t length, bool 
     size = kAdpcmMemory;
   }
   if (core_) sound_core_free(core_);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  core_ = ym2608_init(int(clock), s.effective_sampling_rate(), rhythm_rom_.get(), memory,
+  const ssChipSettings& s = Settings();
+  core_ = ym2608_init(int(clock), output_rate, rhythm_rom_.get(), memory,
                       uint32_t(std::min<size_t>(size, UINT32_MAX)), nullptr, nullptr, nullptr);
   if (!core_) return false;
   ym2608_reset(core_);
-  StartSsg(clock);
+  StartSsg(clock, output_rate);
   SetPartVolume(0, s.ym2608_volume_fm);
   SetPartVolume(1, s.ym2608_volume_psg);
   SetPartVolume(2, s.ym2608_volume_rhythmt);

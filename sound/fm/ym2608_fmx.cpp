@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 
-ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view),
+ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+                           const ssChipSettings& settings)
+    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings),
       rhythm_rom_(new uint8_t[kRhythmRom]),
       memory_(new uint8_t[kAdpcmMemory]) {
   ClearRing();
@@ -23,11 +23,11 @@ ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool a
   MakeSsg(ssAY8910::kSSGMirror, SS_ENGINE_FMSYN);
 }
 
-bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool preload, bool) {
-  ssYM2608::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2608_fmx::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload, bool) {
+  ssYM2608::Init(clock, output_rate);
+  const ssChipSettings& s = Settings();
   chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(s.effective_sampling_rate()), chip_rate_);
+  resampler_.Start(uint32_t(output_rate), chip_rate_);
   chip_.Reset();
   ClearRing();
   if (!preload) {
@@ -39,7 +39,7 @@ bool ssym2608_fmx::Init(uint32_t clock, uint8_t* image, size_t length, bool prel
   // An archive set that does not open leaves the rhythm without a ROM.
   has_rhythm_rom_ = ym2608_load_rhythm_rom(rhythm_rom_.get());
   if (has_rhythm_rom_) SetRegion(fmx::ACCESS_ADPCM_A, rhythm_rom_.get(), kRhythmRom);
-  StartSsg(clock);
+  StartSsg(clock, output_rate);
   resampler_.SetInterpolation(s.ym2608_interpolation > 0);
   for (int part = 0; part < 4; ++part)
     SetPartVolume(part, part == 0   ? s.ym2608_volume_fm

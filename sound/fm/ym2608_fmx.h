@@ -16,12 +16,13 @@
 
 class ssym2608_fmx : public ssYM2608, public ssFMX<fmx::ym2608, 2> {
  public:
-  ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view);
+  ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
+               const ssChipSettings& settings);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
+  bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;

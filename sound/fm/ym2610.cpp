@@ -7,7 +7,6 @@
 #include <cmath>
 #include <thread>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
@@ -51,8 +50,10 @@ bool in(int r, int lo, int hi) { return r >= lo && r <= hi; }
 
 }  // namespace
 
-ssYM2610::ssYM2610(int timer_a_id, int timer_b_id, bool six_channels, int real_chip)
-    : six_(six_channels),
+ssYM2610::ssYM2610(int timer_a_id, int timer_b_id, const ssChipSettings& settings, bool six_channels,
+                   int real_chip)
+    : ssOPNChip(settings),
+      six_(six_channels),
       fm_channels_(six_channels ? 6 : 4),
       adpcm_a_record_(fm_channels_),
       adpcm_b_record_(fm_channels_ + kAdpcmAChannels),
@@ -65,7 +66,7 @@ uint32_t ssYM2610::EngineMask(uint64_t m) const {
   return uint32_t(((m << 1) & 0x0006) | ((m << 2) & 0x01F0) | ((m << 3) & 0xFC00) | ((m >> 4) & 0x0200));
 }
 
-bool ssYM2610::Init(uint32_t clock, const uint8_t*, size_t, const uint8_t*, size_t) {
+bool ssYM2610::Init(uint32_t clock, int /*output_rate*/, const uint8_t*, size_t, const uint8_t*, size_t) {
   if (six_)
     real_.Bind({{SS_DEV_YM2610B, clock}, {SS_DEV_YM2610, clock}}, clock, SS_CLOCK_YM2608);
   else
@@ -334,18 +335,17 @@ void ssYM2610::SetMuteMask(uint64_t mask) {
 }
 
 void ssYM2610::UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
-                                     size_t adpcm_b_length) {
+                                     size_t adpcm_b_length, ssUploadProgress& progress) {
   ssIDirectDevice* device = real_.GetDirectDevice();
   if (!device) return;
-  ssSoundTask& task = ssSoundTask::GetInstance();
   auto upload = [&](const char* text, int kind, const uint8_t* rom, size_t length) {
     if (!rom || length == 0) return true;
-    task.BeginProgress(text, int(std::min<size_t>(length, INT32_MAX)));
+    progress.BeginProgress(text, int(std::min<size_t>(length, INT32_MAX)));
     for (int i = 0; i < 3; ++i) device->SetRegister(kMemoryAddress + i, 0);
     device->SetRegister(kMemoryKind, kind);
     for (size_t i = 0; i < length; ++i) {
-      if (task.IsQuitRequested()) return false;
-      task.SetProgress(int(std::min<size_t>(i, INT32_MAX)));
+      if (progress.IsQuitRequested()) return false;
+      progress.SetProgress(int(std::min<size_t>(i, INT32_MAX)));
       device->SetRegister(kMemoryData, rom[i]);
       ssYieldDuringUpload(i);
     }
@@ -354,7 +354,7 @@ void ssYM2610::UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_leng
   if (!upload("ADPCM-A", 1, adpcm_a, adpcm_a_length)) return;
   if (!upload("ADPCM-B", 0, adpcm_b, adpcm_b_length)) return;
   while (device->IsBusy()) {
-    if (task.IsQuitRequested()) return;
+    if (progress.IsQuitRequested()) return;
     std::this_thread::yield();
   }
 }
@@ -414,6 +414,6 @@ void ssYM2610::UpdateAdpcmA(int r, uint8_t data) {
 
 void ssYM2610::MakeSsg(int type, int engine) { CreateSsg(type, engine, real_.IsRomeoBound(), chip_name_); }
 
-void ssYM2610::StartSsg(uint32_t clock) {
-  ssOPNChip::StartSsg(clock, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
+void ssYM2610::StartSsg(uint32_t clock, int output_rate) {
+  ssOPNChip::StartSsg(clock, output_rate, real_.IsRomeoBound(), real_.GetDirectDevice() != nullptr, chip_name_);
 }

@@ -43,9 +43,10 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   static constexpr int kEngineAdpcmAShift = 10;
   enum Model : int { kYM2610 = 0, kYMF286 = 1 };
 
-  // engine: SS_ENGINE_SETTING reads `ym2610_type`; 4 fmx, every other
-  // number fmsyn. model 1 names the chip "YMF286". The caller owns it.
-  static ssYM2610* Create(int timer_a_id, int timer_b_id, int model, int engine);
+  // engine: SS_ENGINE_SETTING takes `ym2610_type` of settings; 4 fmx, every
+  // other number fmsyn. model 1 names the chip "YMF286". The chip keeps
+  // settings for its engine and its SSG. The caller owns it.
+  static ssYM2610* Create(int timer_a_id, int timer_b_id, int model, int engine, const ssChipSettings& settings);
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
@@ -53,9 +54,10 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
-  // names the channels; each engine's Init calls it first and decides the
-  // result (false: no engine, silence on every later call).
-  virtual bool Init(uint32_t clock, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
+  // names the channels; each engine's Init calls it first, starts its engine
+  // at output_rate (Hz) and decides the result (false: no engine, silence on
+  // every later call).
+  virtual bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
                     const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0);
   // Part 0 FM, 1 SSG, 2 ADPCM-A total, 3 ADPCM-B; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
@@ -72,9 +74,10 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   // sides on.
   void SetStereo(bool on) { pan_force_ = on ? 0 : 0xC0; }
   // Copies the ADPCM ROMs into a real chip's sample memory (direct device
-  // only); stops when the sound task is asked to quit.
+  // only), with the "ADPCM-A" and "ADPCM-B" progress lines on progress;
+  // stops where it stands when progress asks to quit.
   void UploadAdpcmToRealChip(const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
-                             size_t adpcm_b_length);
+                             size_t adpcm_b_length, ssUploadProgress& progress);
   // Rebuilds the note table for an FM divider and sets the SSG clock.
   void SetClockDividers(int fm_divider, int ssg_divider);
 
@@ -92,12 +95,13 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
  protected:
   // six_channels: the YM2610B's layout (six FM channels, its routing and
   // real-chip rules).
-  ssYM2610(int timer_a_id, int timer_b_id, bool six_channels = false, int real_chip = 1);
+  ssYM2610(int timer_a_id, int timer_b_id, const ssChipSettings& settings, bool six_channels = false,
+           int real_chip = 1);
 
   // For the engine subclasses: the inner SSG (type and engine of
   // ssAY8910::Create), its start at a quarter of the clock and its read path.
   void MakeSsg(int type, int engine);
-  void StartSsg(uint32_t clock);
+  void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   uint8_t Part1Latch() const { return latch1_; }
@@ -172,13 +176,13 @@ class ssym2610_fmsyn : public ssYM2610 {
  public:
   static constexpr int kEngineSlots = 1;
 
-  ssym2610_fmsyn(int timer_a_id, int timer_b_id);
+  ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
   ~ssym2610_fmsyn() override;
 
   int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
   ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
+  bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
@@ -192,8 +196,8 @@ class ssym2610_fmsyn : public ssYM2610 {
 
  protected:
   // The YM2610B: its own registry and layout.
-  ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip);
-  bool StartEngine(uint32_t clock, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
+  ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip, const ssChipSettings& settings);
+  bool StartEngine(uint32_t clock, int output_rate, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
                    size_t adpcm_b_length);
 
  private:

@@ -1,7 +1,6 @@
 // The YM2610 engine factory and its fmsyn adaptor (also the YM2610B's).
 #include <algorithm>
 
-#include "core/sound_task.h"
 #include "core/chip_level.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/fmsyn_slots.h"
@@ -20,11 +19,11 @@ Slots& SixChannelSlots() {
 
 }  // namespace
 
-ssYM2610* ssYM2610::Create(int timer_a_id, int timer_b_id, int model, int engine) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2610_type;
+ssYM2610* ssYM2610::Create(int timer_a_id, int timer_b_id, int model, int engine, const ssChipSettings& settings) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2610_type;
   ssYM2610* chip;
-  if (engine == SS_ENGINE_FMX) chip = new ssym2610_fmx(timer_a_id, timer_b_id);
-  else chip = new ssym2610_fmsyn(timer_a_id, timer_b_id);
+  if (engine == SS_ENGINE_FMX) chip = new ssym2610_fmx(timer_a_id, timer_b_id, settings);
+  else chip = new ssym2610_fmsyn(timer_a_id, timer_b_id, settings);
   chip->chip_name_ = model == kYMF286 ? "YMF286" : "YM2610";
   chip->ssg_->SetDisplayName(chip->chip_name_ + " SSG");
   return chip;
@@ -32,10 +31,12 @@ ssYM2610* ssYM2610::Create(int timer_a_id, int timer_b_id, int model, int engine
 
 // ---- fmsyn ----------------------------------------------------------------------
 
-ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id) : ssym2610_fmsyn(timer_a_id, timer_b_id, false, 1) {}
+ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+    : ssym2610_fmsyn(timer_a_id, timer_b_id, false, 1, settings) {}
 
-ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip)
-    : ssYM2610(timer_a_id, timer_b_id, six_channels, real_chip), six_model_(six_channels) {
+ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip,
+                               const ssChipSettings& settings)
+    : ssYM2610(timer_a_id, timer_b_id, settings, six_channels, real_chip), six_model_(six_channels) {
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
 }
 
@@ -45,16 +46,16 @@ ssym2610_fmsyn::~ssym2610_fmsyn() {
   (six_model_ ? SixChannelSlots() : Slots::Get()).Give(slot_);
 }
 
-bool ssym2610_fmsyn::StartEngine(uint32_t clock, const uint8_t* adpcm_a, size_t adpcm_a_length,
-                                 const uint8_t* adpcm_b, size_t adpcm_b_length) {
+bool ssym2610_fmsyn::StartEngine(uint32_t clock, int output_rate, const uint8_t* adpcm_a,
+                                 size_t adpcm_a_length, const uint8_t* adpcm_b, size_t adpcm_b_length) {
   Slots& slots = six_model_ ? SixChannelSlots() : Slots::Get();
   if (!engine_ && !slots.Full()) {
     engine_ = new FM::OPNB;
     slot_ = slots.Take(this, engine_);
   }
   if (!engine_) return false;
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  if (!engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2610_interpolation > 0, adpcm_a,
+  const ssChipSettings& s = Settings();
+  if (!engine_->Init(clock, uint32_t(output_rate), s.ym2610_interpolation > 0, adpcm_a,
                      adpcm_a ? adpcm_a_length : 0, adpcm_b, adpcm_b ? adpcm_b_length : 0)) {
     delete engine_;
     engine_ = nullptr;
@@ -66,15 +67,15 @@ bool ssym2610_fmsyn::StartEngine(uint32_t clock, const uint8_t* adpcm_a, size_t 
   engine_->SetVolumeADPCMATotal(s.ym2610_volume_adpcma);
   engine_->SetVolumeADPCM(s.ym2610_volume_adpcmb);
   engine_->Reset();
-  StartSsg(clock);
+  StartSsg(clock, output_rate);
   ssg_->SetEngineGain(int16_t(s.ym2610_volume_psg));
   return true;
 }
 
-bool ssym2610_fmsyn::Init(uint32_t clock, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
-                          size_t adpcm_b_length) {
-  ssYM2610::Init(clock);
-  const bool ok = StartEngine(clock, adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length);
+bool ssym2610_fmsyn::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a, size_t adpcm_a_length,
+                          const uint8_t* adpcm_b, size_t adpcm_b_length) {
+  ssYM2610::Init(clock, output_rate);
+  const bool ok = StartEngine(clock, output_rate, adpcm_a, adpcm_a_length, adpcm_b, adpcm_b_length);
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return ok;

@@ -5,9 +5,9 @@
 #include "sound/fm/ym2610_fmx.h"
 
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 
-ssym2610_fmx::ssym2610_fmx(int timer_a_id, int timer_b_id) : ssYM2610(timer_a_id, timer_b_id) {
+ssym2610_fmx::ssym2610_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+    : ssYM2610(timer_a_id, timer_b_id, settings) {
   ClearRing();
   SetRenderOnWrite(true);
   chip_.Reset();
@@ -15,17 +15,17 @@ ssym2610_fmx::ssym2610_fmx(int timer_a_id, int timer_b_id) : ssYM2610(timer_a_id
   MakeSsg(ssAY8910::kSSGMirror, SS_ENGINE_FMSYN);
 }
 
-bool ssym2610_fmx::Init(uint32_t clock, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
-                        size_t adpcm_b_length) {
-  ssYM2610::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2610_fmx::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a, size_t adpcm_a_length,
+                        const uint8_t* adpcm_b, size_t adpcm_b_length) {
+  ssYM2610::Init(clock, output_rate);
+  const ssChipSettings& s = Settings();
   chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(s.effective_sampling_rate()), chip_rate_);
+  resampler_.Start(uint32_t(output_rate), chip_rate_);
   chip_.Reset();
   ClearRing();
   SetRegion(fmx::ACCESS_ADPCM_A, adpcm_a, adpcm_a ? adpcm_a_length : 0);
   SetRegion(fmx::ACCESS_ADPCM_B, adpcm_b, adpcm_b ? adpcm_b_length : 0);
-  StartSsg(clock);
+  StartSsg(clock, output_rate);
   resampler_.SetInterpolation(s.ym2610_interpolation > 0);
   SetPartVolume(0, s.ym2610_volume_fm);
   SetPartVolume(1, s.ym2610_volume_psg);

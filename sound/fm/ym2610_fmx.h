@@ -14,12 +14,12 @@
 
 class ssym2610_fmx : public ssYM2610, public ssFMX<fmx::ym2610, 3> {
  public:
-  ssym2610_fmx(int timer_a_id, int timer_b_id);
+  ssym2610_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
+  bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;

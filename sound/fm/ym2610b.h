@@ -15,7 +15,8 @@
 class ssYM2610B : public ssym2610_fmsyn {
  public:
   // real_chip: nonzero lets the chip mirror to the ROMEO/GIMIC stream.
-  ssYM2610B(int timer_a_id, int timer_b_id, int real_chip);
+  // settings: the engine's volumes and interpolation, the SSG's engine.
+  ssYM2610B(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
 
   // Offset added to carrier total levels sent to real hardware (the
   // setting `romeo_ym2608_gain_fm`); ignored on a full YM2608 module.

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "core/sound_task.h"
 #include "hwout/direct_device.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
@@ -45,8 +44,8 @@ uint32_t hardware_channels(uint64_t m, bool ex) {
 
 }  // namespace
 
-ssYM2612::ssYM2612(int timer_a_id, int timer_b_id, bool slot_view)
-    : channel_count_(slot_view ? 9 : 6), ex_(slot_view) {
+ssYM2612::ssYM2612(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
+    : ssOPNChip(settings), channel_count_(slot_view ? 9 : 6), ex_(slot_view) {
   InitTimers(timer_a_id, timer_b_id);
 }
 
@@ -56,7 +55,7 @@ uint32_t ssYM2612::EngineMask(uint64_t m) const {
   return uint32_t((m & 3) | ((m >> 3) & 0x38));
 }
 
-bool ssYM2612::Init(uint32_t clock) {
+bool ssYM2612::Init(uint32_t clock, int /*output_rate*/) {
   clock_ = clock;
   real_.Bind({{SS_DEV_YM2612, clock}}, clock, 0);
   SetTickPeriod(72.0 / (clock / 2));

@@ -37,10 +37,12 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   enum Variant : int { kPlain = 0, kSlotView = 1 };
   using DacWriteFn = std::function<void(int reg, int data)>;
 
-  // engine: SS_ENGINE_SETTING reads `ym2612_type`; 1 classic, 4 fmx (no
-  // "_ex" variant), every other number fmsyn. variant 1 picks the "_ex"
-  // class (callers pass the setting `showfm3ex`). The caller owns it.
-  static ssYM2612* Create(int timer_a_id, int timer_b_id, int model, int engine, int variant = kPlain);
+  // engine: SS_ENGINE_SETTING takes `ym2612_type` of settings; 1 classic,
+  // 4 fmx (no "_ex" variant), every other number fmsyn. variant 1 picks the
+  // "_ex" class (callers pass the setting `showfm3ex`). The chip keeps
+  // settings for its engine. The caller owns it.
+  static ssYM2612* Create(int timer_a_id, int timer_b_id, int model, int engine, const ssChipSettings& settings,
+                          int variant = kPlain);
 
   int GetOutputCount() override { return 1; }
   ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
@@ -53,9 +55,10 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds a real chip, sets the timer tick and
-  // names the channels; each engine's Init calls it first and decides the
-  // result (false: no engine, silence on every later call).
-  virtual bool Init(uint32_t clock);
+  // names the channels; each engine's Init calls it first, starts its engine
+  // at output_rate (Hz) and decides the result (false: no engine, silence on
+  // every later call).
+  virtual bool Init(uint32_t clock, int output_rate);
   // Port 1 (part-1 latch) or 3 (part-2 latch).
   virtual void WriteEngine(int port, int data) = 0;
   virtual uint8_t ReadEngine(int port) = 0;
@@ -81,7 +84,7 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   uint32_t EngineMask(uint64_t mask) const;
 
  protected:
-  ssYM2612(int timer_a_id, int timer_b_id, bool slot_view);
+  ssYM2612(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
 
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
@@ -125,11 +128,12 @@ class ssym2612_fmsyn : public ssYM2612 {
  public:
   static constexpr int kEngineSlots = 4;
 
-  ssym2612_fmsyn(int timer_a_id, int timer_b_id) : ssym2612_fmsyn(timer_a_id, timer_b_id, false) {}
+  ssym2612_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+      : ssym2612_fmsyn(timer_a_id, timer_b_id, false, settings) {}
   ~ssym2612_fmsyn() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
@@ -140,7 +144,7 @@ class ssym2612_fmsyn : public ssYM2612 {
   int GetSlot() const { return slot_; }
 
  protected:
-  ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view);
+  ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
 
  private:
   int slot_ = -1;
@@ -149,7 +153,8 @@ class ssym2612_fmsyn : public ssYM2612 {
 
 class ssym2612_fmsyn_ex : public ssym2612_fmsyn {
  public:
-  ssym2612_fmsyn_ex(int timer_a_id, int timer_b_id) : ssym2612_fmsyn(timer_a_id, timer_b_id, true) {}
+  ssym2612_fmsyn_ex(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+      : ssym2612_fmsyn(timer_a_id, timer_b_id, true, settings) {}
 };
 
 // The classic YM2612 core: FM and the DAC on output 0.
@@ -157,11 +162,12 @@ struct ym2612_state;
 
 class ssym2612_classic : public ssYM2612 {
  public:
-  ssym2612_classic(int timer_a_id, int timer_b_id) : ssym2612_classic(timer_a_id, timer_b_id, false) {}
+  ssym2612_classic(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+      : ssym2612_classic(timer_a_id, timer_b_id, false, settings) {}
   ~ssym2612_classic() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
@@ -171,7 +177,8 @@ class ssym2612_classic : public ssYM2612 {
   ym2612_state* GetCore() const { return core_; }
 
  protected:
-  ssym2612_classic(int timer_a_id, int timer_b_id, bool slot_view) : ssYM2612(timer_a_id, timer_b_id, slot_view) {}
+  ssym2612_classic(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
+      : ssYM2612(timer_a_id, timer_b_id, slot_view, settings) {}
 
  private:
   ym2612_state* core_ = nullptr;
@@ -179,5 +186,6 @@ class ssym2612_classic : public ssYM2612 {
 
 class ssym2612_classic_ex : public ssym2612_classic {
  public:
-  ssym2612_classic_ex(int timer_a_id, int timer_b_id) : ssym2612_classic(timer_a_id, timer_b_id, true) {}
+  ssym2612_classic_ex(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+      : ssym2612_classic(timer_a_id, timer_b_id, true, settings) {}
 };

@@ -3,7 +3,6 @@
 
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2612.h"
-#include "core/sound_task.h"
 #include "sound/fm/engines/fmsyn_opna.h"
 #include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2612.h"
@@ -23,17 +22,20 @@ constexpr int kDacChannel = 5;
 
 }  // namespace
 
-ssYM2612* ssYM2612::Create(int timer_a_id, int timer_b_id, int model, int engine, int variant) {
-  if (engine == SS_ENGINE_SETTING) engine = ssSoundTask::GetInstance().GetSettings().ym2612_type;
+ssYM2612* ssYM2612::Create(int timer_a_id, int timer_b_id, int model, int engine, const ssChipSettings& settings,
+                           int variant) {
+  if (engine == SS_ENGINE_SETTING) engine = settings.ym2612_type;
   const bool ex = variant == kSlotView;
   ssYM2612* chip;
   switch (engine) {
     case SS_ENGINE_CLASSIC:
-      chip = ex ? new ssym2612_classic_ex(timer_a_id, timer_b_id) : new ssym2612_classic(timer_a_id, timer_b_id);
+      chip = ex ? static_cast<ssYM2612*>(new ssym2612_classic_ex(timer_a_id, timer_b_id, settings))
+                : new ssym2612_classic(timer_a_id, timer_b_id, settings);
       break;
-    case SS_ENGINE_FMX: chip = new ssym2612_fmx(timer_a_id, timer_b_id); break;
+    case SS_ENGINE_FMX: chip = new ssym2612_fmx(timer_a_id, timer_b_id, settings); break;
     default:
-      chip = ex ? new ssym2612_fmsyn_ex(timer_a_id, timer_b_id) : new ssym2612_fmsyn(timer_a_id, timer_b_id);
+      chip = ex ? static_cast<ssYM2612*>(new ssym2612_fmsyn_ex(timer_a_id, timer_b_id, settings))
+                : new ssym2612_fmsyn(timer_a_id, timer_b_id, settings);
       break;
   }
   chip->chip_name_ = model == kYM3438 ? "YM3438" : model == kYMF276 ? "YMF276" : "YM2612";
@@ -42,8 +44,8 @@ ssYM2612* ssYM2612::Create(int timer_a_id, int timer_b_id, int model, int engine
 
 // ---- fmsyn ----------------------------------------------------------------------
 
-ssym2612_fmsyn::ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view)
-    : ssYM2612(timer_a_id, timer_b_id, slot_view) {}
+ssym2612_fmsyn::ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
+    : ssYM2612(timer_a_id, timer_b_id, slot_view, settings) {}
 
 ssym2612_fmsyn::~ssym2612_fmsyn() {
   if (slot_ < 0) return;
@@ -51,15 +53,15 @@ ssym2612_fmsyn::~ssym2612_fmsyn() {
   SlotsOf(IsSlotView()).Give(slot_);
 }
 
-bool ssym2612_fmsyn::Init(uint32_t clock) {
-  ssYM2612::Init(clock);
+bool ssym2612_fmsyn::Init(uint32_t clock, int output_rate) {
+  ssYM2612::Init(clock, output_rate);
   Slots& slots = SlotsOf(IsSlotView());
   if (!engine_ && !slots.Full()) {
     engine_ = new FM::OPNA;
     slot_ = slots.Take(this, engine_);
   }
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  if (engine_ && !engine_->Init(clock, uint32_t(s.effective_sampling_rate()), s.ym2608_interpolation > 0, nullptr)) {
+  const ssChipSettings& s = Settings();
+  if (engine_ && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr)) {
     delete engine_;
     engine_ = nullptr;
     slots.Give(slot_);
@@ -114,11 +116,10 @@ ssym2612_classic::~ssym2612_classic() {
   if (core_) sound_core_free(core_);
 }
 
-bool ssym2612_classic::Init(uint32_t clock) {
-  ssYM2612::Init(clock);
+bool ssym2612_classic::Init(uint32_t clock, int output_rate) {
+  ssYM2612::Init(clock, output_rate);
   if (core_) sound_core_free(core_);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
-  core_ = ym2612_init(int(clock), s.effective_sampling_rate(), nullptr, nullptr);
+  core_ = ym2612_init(int(clock), output_rate, nullptr, nullptr);
   if (!core_) return false;
   ym2612_reset(core_);
   SetMuteMask(0);

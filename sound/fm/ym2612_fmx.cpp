@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/chip_level.h"
-#include "core/sound_task.h"
 
-ssym2612_fmx::ssym2612_fmx(int timer_a_id, int timer_b_id) : ssYM2612(timer_a_id, timer_b_id, false) {
+ssym2612_fmx::ssym2612_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
+    : ssYM2612(timer_a_id, timer_b_id, false, settings) {
   ClearRing();
   SetRenderOnWrite(true);
   chip_.Reset();
@@ -18,11 +18,10 @@ void ssym2612_fmx::SetVolume(int output, int gain, int level) {
   ssSoundChip::SetVolume(output, gain, int(std::trunc(float(ssChipLevel(level)) * 1.4f)));
 }
 
-bool ssym2612_fmx::Init(uint32_t clock) {
-  ssYM2612::Init(clock);
-  const ssSettings& s = ssSoundTask::GetInstance().GetSettings();
+bool ssym2612_fmx::Init(uint32_t clock, int output_rate) {
+  ssYM2612::Init(clock, output_rate);
   chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(s.effective_sampling_rate()), chip_rate_);
+  resampler_.Start(uint32_t(output_rate), chip_rate_);
   chip_.Reset();
   ClearRing();
   resampler_.SetInterpolation(true);

@@ -13,11 +13,11 @@
 
 class ssym2612_fmx : public ssYM2612, public ssFMX<fmx::ym2612, 2> {
  public:
-  ssym2612_fmx(int timer_a_id, int timer_b_id);
+  ssym2612_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
 
   void SetVolume(int output, int gain, int level) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
-  bool Init(uint32_t clock) override;
+  bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;

@@ -14,15 +14,16 @@ bool is_prescaler(int reg) { return reg >= 0x2D && reg <= 0x2F; }
 
 }  // namespace
 
-ssYMF288::ssYMF288(int timer_a_id, int timer_b_id, int real_chip, bool slot_view)
+ssYMF288::ssYMF288(int timer_a_id, int timer_b_id, int real_chip, bool slot_view,
+                   const ssChipSettings& settings)
     : ssWrappedChip(ssYM2608::Create(timer_a_id, timer_b_id, real_chip, false, slot_view, SS_ENGINE_SETTING,
-                                     ssYM2608::kYMF288)) {
+                                     settings, ssYM2608::kYMF288)) {
   name_ = "YMF288";
 }
 
-bool ssYMF288::Init(uint32_t clock) {
+bool ssYMF288::Init(uint32_t clock, int output_rate) {
   clock_ = clock;
-  const bool ok = chip_->Init(clock, nullptr, 0, false, false);
+  const bool ok = chip_->Init(clock, output_rate, nullptr, 0, false, false);
   chip_->SetPartVolume(0, 0);
   chip_->SetPartVolume(1, kSsgPartVolume);
   chip_->SetPartVolume(2, 0);

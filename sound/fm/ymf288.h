@@ -18,11 +18,12 @@ class ssYMF288 : public ssWrappedChip<ssYM2608> {
   // SSG part volume after Init, half-decibel steps (-9 dB).
   static constexpr int kSsgPartVolume = -18;
 
-  ssYMF288(int timer_a_id, int timer_b_id, int real_chip, bool slot_view);
+  // The inner YM2608 takes its engine from settings (`ym2608_type`).
+  ssYMF288(int timer_a_id, int timer_b_id, int real_chip, bool slot_view, const ssChipSettings& settings);
 
   // The inner chip's Init without ADPCM memory, then its part volumes: FM,
   // rhythm and ADPCM 0, SSG kSsgPartVolume.
-  bool Init(uint32_t clock);
+  bool Init(uint32_t clock, int output_rate);
   // Ports 0-3 as on the YM2608, filtered for the YMF288.
   void Write(int port, int data);
   uint8_t Read(int port);

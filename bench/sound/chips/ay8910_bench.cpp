@@ -25,8 +25,8 @@ void Program(ssAY8910& ay, bool busy) {
 
 void RenderEngine(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  std::unique_ptr<ssAY8910> ay(ssAY8910::Create(0, int(state.range(0)), 0));
-  ay->Init(kClock, 0, 0);
+  std::unique_ptr<ssAY8910> ay(ssAY8910::Create(0, int(state.range(0)), 0, ssTaskChipSettings()));
+  ay->Init(kClock, 44100, 0, 0);
   ay->SetEngineGain(0);
   Program(*ay, state.range(1) != 0);
   const int n = ay->GetOutputCount();

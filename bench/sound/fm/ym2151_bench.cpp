@@ -40,8 +40,8 @@ void KeyAllChannels(ssYM2151& chip, bool lfo) {
 
 void BM_YM2151(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, int(state.range(0))));
-  if (!chip->Init(3579545)) {
+  std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, int(state.range(0)), ssTaskChipSettings()));
+  if (!chip->Init(3579545, 44100)) {
     state.SkipWithError("engine unavailable");
     return;
   }

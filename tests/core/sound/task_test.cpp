@@ -289,3 +289,50 @@ TEST(SoundTaskLife, OwnsTheDriverPanelAndFreesTheRomIndexAtTheEnd) {
 }
 
 }  // namespace
+
+// Every field of the chip settings comes from the setting of its name, as
+// the settings stand when the record is made.
+TEST(SoundTaskChipSettings, CopiesEachSettingTheChipsRead) {
+    ssSoundTask::DestroyInstance();
+    ssSoundTask& task = ssSoundTask::GetInstance();
+    ssSettings& s = task.GetSettings();
+    int next = 100;
+    for (int* field : {&s.ay38910_type, &s.ym2151_type, &s.ym2203_type, &s.ym2608_type, &s.ym2610_type,
+                       &s.ym2612_type, &s.ym2413_type, &s.ym2151_interpolation, &s.ym2151_volume,
+                       &s.ym2203_interpolation, &s.ym2203_volume_fm, &s.ym2203_volume_psg, &s.ym2608_interpolation,
+                       &s.ym2608_volume_fm, &s.ym2608_volume_psg, &s.ym2608_volume_rhythmt, &s.ym2608_volume_adpcm,
+                       &s.ym2610_interpolation, &s.ym2610_volume_fm, &s.ym2610_volume_psg, &s.ym2610_volume_adpcma,
+                       &s.ym2610_volume_adpcmb, &s.snesapu_interpolationtype, &s.snesapu_dspsettings})
+        *field = next++;
+    for (int& level : s.ym2608_volume_rhythm) level = next++;
+    s.x68opm_dll = "opm.so";
+    s.snesapu_dll = "apu.so";
+
+    const ssChipSettings c = task.GetChipSettings();
+    next = 100;
+    for (int field : {c.ay38910_type, c.ym2151_type, c.ym2203_type, c.ym2608_type, c.ym2610_type, c.ym2612_type,
+                      c.ym2413_type, c.ym2151_interpolation, c.ym2151_volume, c.ym2203_interpolation,
+                      c.ym2203_volume_fm, c.ym2203_volume_psg, c.ym2608_interpolation, c.ym2608_volume_fm,
+                      c.ym2608_volume_psg, c.ym2608_volume_rhythmt, c.ym2608_volume_adpcm, c.ym2610_interpolation,
+                      c.ym2610_volume_fm, c.ym2610_volume_psg, c.ym2610_volume_adpcma, c.ym2610_volume_adpcmb,
+                      c.snesapu_interpolationtype, c.snesapu_dspsettings})
+        EXPECT_EQ(field, next++);
+    for (int level : c.ym2608_volume_rhythm) EXPECT_EQ(level, next++);
+    EXPECT_EQ(c.x68opm_dll, "opm.so");
+    EXPECT_EQ(c.snesapu_dll, "apu.so");
+    ssSoundTask::DestroyInstance();
+}
+
+// A record of its own defaults is what the player's defaults give.
+TEST(SoundTaskChipSettings, DefaultsAreThoseOfTheSettings) {
+    const ssSettings s;
+    const ssChipSettings c;
+    EXPECT_EQ(c.ym2151_interpolation, s.ym2151_interpolation);
+    EXPECT_EQ(c.ym2203_interpolation, s.ym2203_interpolation);
+    EXPECT_EQ(c.ym2608_interpolation, s.ym2608_interpolation);
+    EXPECT_EQ(c.ym2610_interpolation, s.ym2610_interpolation);
+    EXPECT_EQ(c.x68opm_dll, s.x68opm_dll);
+    EXPECT_EQ(c.snesapu_dll, s.snesapu_dll);
+    EXPECT_EQ(c.snesapu_interpolationtype, s.snesapu_interpolationtype);
+    EXPECT_EQ(c.snesapu_dspsettings, s.snesapu_dspsettings);
+}

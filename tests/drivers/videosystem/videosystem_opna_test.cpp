@@ -92,8 +92,8 @@ TEST_F(VideoSystemOpnaTest, HatrisIgnoresTheUsersYm2608SettingsWhereSuperFormula
     ASSERT_NE(d, nullptr);
     auto* classic = dynamic_cast<ssym2608_classic*>(d->GetChip());
     ASSERT_NE(classic, nullptr) << "the classic engine whatever ym2608_type says";
-    ssym2608_classic reference(1, 2, 0, true, false);
-    reference.Init(VsOpnaBoard::kFmClock);
+    ssym2608_classic reference(1, 2, 0, true, false, ssTaskChipSettings());
+    reference.Init(VsOpnaBoard::kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     reference.SetPartVolume(0, c.settings_apply ? 12 : 0);
     EXPECT_EQ(classic->GetPartGain(0), reference.GetPartGain(0));
     ssSoundTask::DestroyInstance();

@@ -107,8 +107,8 @@ uint64_t Fnv1a(uint64_t h, uint32_t word) {
 
 uint64_t RenderRecipe(int engine, int type, int rate, const std::vector<Step>& recipe) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
-  std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, 0));
-  ay->Init(kClock, 0, 0);
+  std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
+  ay->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
   const int outputs = ay->GetOutputCount();
   uint64_t h = 0xCBF29CE484222325ull;
   for (const Step& st : recipe) {

@@ -37,8 +37,8 @@ class AY8910 : public ::testing::Test {
 
   static std::unique_ptr<ssAY8910> Make(int engine, int type = ssAY8910::kAY8910,
                                         int real_chip = 0) {
-    std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, real_chip));
-    ay->Init(kClock, 0, 0);  // no engine gain: each engine at its own start-up level
+    std::unique_ptr<ssAY8910> ay(ssAY8910::Create(type, engine, real_chip, ssTaskChipSettings()));
+    ay->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);  // no engine gain: each engine at its own start-up level
     return ay;
   }
 
@@ -76,7 +76,7 @@ TEST_F(AY8910, FactoryPicksTheEngineByNumberOrSetting) {
                {-1, 1, "classic"}, {-1, 2, "emu"}, {-1, 0, "fmsyn"}};
   for (const Case& c : cases) {
     ssSoundTask::GetInstance().GetSettings().ay38910_type = c.setting;
-    std::unique_ptr<ssAY8910> ay(ssAY8910::Create(0, c.engine, 0));
+    std::unique_ptr<ssAY8910> ay(ssAY8910::Create(0, c.engine, 0, ssTaskChipSettings()));
     const char* got = dynamic_cast<ssay8910_classic*>(ay.get()) ? "classic"
                       : dynamic_cast<ssay8910_emu*>(ay.get())   ? "emu"
                       : dynamic_cast<ssay8910_fmsyn*>(ay.get()) ? "fmsyn"
@@ -463,11 +463,11 @@ TEST_F(AY8910, SixthEngineInstanceStaysSilentButKeepsItsView) {
   for (int engine : {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC}) {
     std::vector<std::unique_ptr<ssAY8910>> chips;
     for (int i = 0; i < 5; ++i) {
-      chips.emplace_back(ssAY8910::Create(0, engine, 0));
-      EXPECT_TRUE(chips.back()->Init(kClock, 0, 0));
+      chips.emplace_back(ssAY8910::Create(0, engine, 0, ssTaskChipSettings()));
+      EXPECT_TRUE(chips.back()->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0));
     }
-    std::unique_ptr<ssAY8910> sixth(ssAY8910::Create(0, engine, 0));
-    EXPECT_FALSE(sixth->Init(kClock, 0, 0)) << EngineName(engine);
+    std::unique_ptr<ssAY8910> sixth(ssAY8910::Create(0, engine, 0, ssTaskChipSettings()));
+    EXPECT_FALSE(sixth->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0)) << EngineName(engine);
     EXPECT_FALSE(sixth->HasEngine());
     Regs(*sixth, {{0, 253}, {7, 0x3E}, {8, 15}});
     EXPECT_EQ(sixth->GetChannelInfo(0)->status, 255);
@@ -475,8 +475,8 @@ TEST_F(AY8910, SixthEngineInstanceStaysSilentButKeepsItsView) {
     for (double v : Render(*sixth, 64)) ASSERT_EQ(v, 0.0);
     // Freeing one instance lets the next chip play; the others keep playing.
     chips[2].reset();
-    std::unique_ptr<ssAY8910> again(ssAY8910::Create(0, engine, 0));
-    EXPECT_TRUE(again->Init(kClock, 0, 0));
+    std::unique_ptr<ssAY8910> again(ssAY8910::Create(0, engine, 0, ssTaskChipSettings()));
+    EXPECT_TRUE(again->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0));
     Regs(*chips[4], {{0, 253}, {7, 0x3E}, {8, 15}});
     EXPECT_NEAR(sigtest::Frequency(Render(*chips[4], kRate / 4), kRate), 442.1, 0.5);
   }

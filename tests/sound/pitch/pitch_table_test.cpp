@@ -195,15 +195,15 @@ const std::vector<Kind>& Kinds() {
     std::vector<Kind> k;
     k.push_back({"YM2203 FM", opn_engines, opn_clocks,
                  [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
-                   chip->Init(clock);
+                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
+                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OpnFm(clock, 72, 5, 0x400); }});
     k.push_back({"YM2203 SSG", opn_engines, opn_clocks,
                  [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
-                   chip->Init(clock);
+                   std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
+                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                    return chip;
                  },
                  PortWrite(),
@@ -214,8 +214,8 @@ const std::vector<Kind>& Kinds() {
       const bool fm = part[0] == 'F';
       k.push_back({std::string("YM2608 ") + part, opn_engines, opna_clocks,
                    [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, false, false, engine));
-                     chip->Init(clock);
+                     std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, false, false, engine, ssTaskChipSettings()));
+                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                      return chip;
                    },
                    PortWrite(), [fm](double clock) {
@@ -224,8 +224,8 @@ const std::vector<Kind>& Kinds() {
                    }});
       k.push_back({std::string("YM2610 ") + part, {SS_ENGINE_FMSYN, SS_ENGINE_FMX}, {8000000},
                    [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, engine));
-                     chip->Init(clock);
+                     std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, engine, ssTaskChipSettings()));
+                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                      return chip;
                    },
                    PortWrite(), [fm](double clock) {
@@ -242,16 +242,16 @@ const std::vector<Kind>& Kinds() {
     }
     k.push_back({"YM2610B FM", {SS_ENGINE_FMSYN}, {8000000},
                  [](int, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   auto chip = std::make_unique<ssYM2610B>(1, 2, 0);
-                   chip->Init(clock);
+                   auto chip = std::make_unique<ssYM2610B>(1, 2, 0, ssTaskChipSettings());
+                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OpnFm(clock, 144, 4, 0x400); }});
     // Mega Drive (NTSC and PAL) and the 8 MHz boards.
     k.push_back({"YM2612 FM", opn_engines, {7670453, 7600489, 8000000},
                  [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, engine));
-                   chip->Init(clock);
+                   std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, engine, ssTaskChipSettings()));
+                   chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OpnFm(clock, 144, 4, 0x400); }});
@@ -260,16 +260,16 @@ const std::vector<Kind>& Kinds() {
       k.push_back({std::string("YM2151 KF ") + std::to_string(kf),
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU, SS_ENGINE_FMX}, {3579545, 3580000, 4000000},
                    [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, engine));
-                     chip->Init(clock);
+                     std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, engine, ssTaskChipSettings()));
+                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
                      return chip;
                    },
                    PortWrite(), [kf](double clock) { return OpmTone(clock, kf); }});
     }
     k.push_back({"YM2413", {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC}, {3579545, 3600000, 4000000},
                  [](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                   std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine));
-                   chip->Init(clock, false);
+                   std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine, ssChipSettings{}));
+                   chip->Init(clock, rate, false);
                    return chip;
                  },
                  PortWrite(), [](double clock) { return OpllTone(clock, 4, 290); }});
@@ -309,8 +309,8 @@ const std::vector<Kind>& Kinds() {
                    {SS_ENGINE_FMSYN, SS_ENGINE_CLASSIC, SS_ENGINE_EMU},
                    {1250000, 1500000, 1536000, 1789772, 1996800, 2000000, 3000000},
                    [type](int engine, uint32_t clock, int rate) -> std::unique_ptr<ssSoundChip> {
-                     std::unique_ptr<ssAY8910> chip(ssAY8910::Create(type, engine, 0));
-                     chip->Init(clock, 0, 0);
+                     std::unique_ptr<ssAY8910> chip(ssAY8910::Create(type, engine, 0, ssTaskChipSettings()));
+                     chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
                      return chip;
                    },
                    PortWrite(), [](double clock) { return SsgTone(clock, 16, SsgPeriod(clock, 16)); }});

@@ -49,8 +49,8 @@ void BM_Adaptor(benchmark::State& state) {
   auto& s = ssSoundTask::GetInstance().GetSettings();
   s.sampling_rate = 44100;
   s.ym2151_interpolation = 1;
-  auto chip = std::make_unique<Adaptor>(1, 2, 0);
-  chip->Init(kClock);
+  auto chip = std::make_unique<Adaptor>(1, 2, 0, ssTaskChipSettings());
+  chip->Init(kClock, 44100);
   KeyAll(*chip);
   std::vector<int32_t> buf(2 * kFrames);
   void* out[1] = {buf.data()};

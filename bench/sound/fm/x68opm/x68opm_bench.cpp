@@ -59,7 +59,7 @@ void BM_X68OpmEngine(benchmark::State& state) {
 BENCHMARK(BM_X68OpmEngine);
 
 void RenderChip(benchmark::State& state, ssYM2151& chip) {
-  chip.Init(kClock);
+  chip.Init(kClock, 44100);
   Program([&](int r, int v) {
     chip.Write(0, r);
     chip.Write(1, v);
@@ -76,7 +76,7 @@ void RenderChip(benchmark::State& state, ssYM2151& chip) {
 
 void BM_X68OpmAdaptor(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  ssym2151_x68opm chip(1, 2, 0);
+  ssym2151_x68opm chip(1, 2, 0, ssTaskChipSettings());
   RenderChip(state, chip);
 }
 BENCHMARK(BM_X68OpmAdaptor);
@@ -85,7 +85,7 @@ void BM_X68OpmLibraryAdaptor(benchmark::State& state) {
   auto& s = ssSoundTask::GetInstance().GetSettings();
   s.sampling_rate = 44100;
   s.x68opm_dll = X68OPM_FAKE_PATH;
-  ssym2151_x68opmdll chip(1, 2, 0);
+  ssym2151_x68opmdll chip(1, 2, 0, ssTaskChipSettings());
   if (!chip.IsLibraryLoaded()) state.SkipWithError("stand-in library not found");
   RenderChip(state, chip);
   s.x68opm_dll = "X68Opm.dll";

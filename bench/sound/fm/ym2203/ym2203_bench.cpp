@@ -37,8 +37,8 @@ void RenderChip(benchmark::State& state, ssYM2203& chip) {
 void BM_YM2203(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   const int engine = int(state.range(0));
-  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine));
-  if (!chip->Init(4000000)) {
+  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
+  if (!chip->Init(4000000, 44100)) {
     state.SkipWithError("engine unavailable");
     return;
   }
@@ -51,8 +51,8 @@ BENCHMARK(BM_YM2203)->ArgName("engine")->Arg(SS_ENGINE_FMSYN)->Arg(SS_ENGINE_CLA
 
 void BM_Stereo2203(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  ssStereo2203 chip(1, 2, 0);
-  if (!chip.Init(4000000)) {
+  ssStereo2203 chip(1, 2, 0, ssTaskChipSettings());
+  if (!chip.Init(4000000, 44100)) {
     state.SkipWithError("engine unavailable");
     return;
   }

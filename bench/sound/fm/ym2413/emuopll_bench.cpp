@@ -19,9 +19,8 @@ void Reg(ssYM2413& chip, int r, int v) {
 void BM_EmuOpll(benchmark::State& state) {
   const int rate = int(state.range(0));
   const bool rhythm = state.range(1) != 0;
-  ssSoundTask::GetInstance().GetSettings().sampling_rate = rate;
-  std::unique_ptr<ssYM2413> chip(ssYM2413::Create(SS_ENGINE_FMSYN));
-  chip->Init(3579545, false);
+  std::unique_ptr<ssYM2413> chip(ssYM2413::Create(SS_ENGINE_FMSYN, ssChipSettings{}));
+  chip->Init(3579545, rate, false);
   // Nine channels on different instruments (vibrato and tremolo among
   // them), sustained, at different pitches.
   for (int c = 0; c < 9; ++c) {

@@ -85,8 +85,8 @@ void BM_YM2608(benchmark::State& state) {
   opnatest::ResetSettings();
   {
     RhythmFolder folder;
-    chip.reset(ssYM2608::Create(1, 2, 0, true, false, engine));
-    if (!chip->Init(8000000)) {
+    chip.reset(ssYM2608::Create(1, 2, 0, true, false, engine, ssTaskChipSettings()));
+    if (!chip->Init(8000000, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) {
       state.SkipWithError("engine unavailable");
       return;
     }

@@ -67,8 +67,8 @@ void Render(benchmark::State& state, Chip& chip, void (*each)(Chip&)) {
 void BM_YM2610(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
   static const Roms roms;
-  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, int(state.range(0))));
-  if (!chip->Init(8000000, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size())) {
+  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, int(state.range(0)), ssTaskChipSettings()));
+  if (!chip->Init(8000000, 44100, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size())) {
     state.SkipWithError("engine unavailable");
     return;
   }
@@ -82,8 +82,8 @@ void BM_YM2610(benchmark::State& state) {
 
 void BM_YM2612(benchmark::State& state) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = 44100;
-  std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, int(state.range(0)), 0));
-  if (!chip->Init(7670453)) {
+  std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, int(state.range(0)), ssTaskChipSettings(), 0));
+  if (!chip->Init(7670453, 44100)) {
     state.SkipWithError("engine unavailable");
     return;
   }

@@ -24,7 +24,7 @@ struct SnesApuTest : ::testing::Test {
   std::unique_ptr<ssSNESAPU> Chip(uint32_t version, const std::string& snapshot) {
     fake.reset(version);
     auto chip = std::make_unique<ssSNESAPU>(SNESAPU_FAKE_PATH, kNoNotes);
-    chip->Init(&lock);
+    chip->Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), ssTaskChipSettings(), &lock);
     chip->LoadSpc(reinterpret_cast<const uint8_t*>(snapshot.data()), nullptr);
     return chip;
   }
@@ -200,7 +200,7 @@ TEST_F(SnesApuTest, RegisterViewAndPublishedSpcRegisters) {
 
 TEST_F(SnesApuTest, WithoutTheLibraryNothingLoadsOrPlays) {
   ssSNESAPU chip("/nonexistent/SNESAPU.DLL", kNoNotes);
-  chip.Init(&lock);
+  chip.Init(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), ssTaskChipSettings(), &lock);
   EXPECT_FALSE(chip.HasApuLibrary());
   const std::string snapshot = snesfake::Snapshot(0x0080);
   chip.LoadSpc(reinterpret_cast<const uint8_t*>(snapshot.data()), "script");

@@ -28,8 +28,8 @@ struct FMTimerTest : ::testing::Test {
     ssSoundTask::GetInstance().ChangeDriver(
         [&]() -> ssSoundDriver* {
           d = new TimerDriver;
-          d->chip.reset(ssYM2151::Create(kTimerA, kTimerB, 0, SS_ENGINE_FMSYN));
-          d->chip->Init(kClock);
+          d->chip.reset(ssYM2151::Create(kTimerA, kTimerB, 0, SS_ENGINE_FMSYN, ssTaskChipSettings()));
+          d->chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
           d->chip->SetIrqTarget(d, kRelease);
           return d;
         },

@@ -29,10 +29,10 @@ struct Engine {
 
 const std::vector<Engine>& Engines() {
   static const std::vector<Engine> engines = {
-      {"fmsyn", [] { return new ssym2151_fmsyn(1, 2, 0); }},
-      {"fmx", [] { return new ssym2151_fmx(1, 2, 0); }},
-      {"classic", [] { return new ssym2151_classic(1, 2, 0); }},
-      {"x68opm", [] { return new ssym2151_x68opm(1, 2, 0); }},
+      {"fmsyn", [] { return new ssym2151_fmsyn(1, 2, 0, ssTaskChipSettings()); }},
+      {"fmx", [] { return new ssym2151_fmx(1, 2, 0, ssTaskChipSettings()); }},
+      {"classic", [] { return new ssym2151_classic(1, 2, 0, ssTaskChipSettings()); }},
+      {"x68opm", [] { return new ssym2151_x68opm(1, 2, 0, ssTaskChipSettings()); }},
   };
   return engines;
 }
@@ -43,7 +43,7 @@ std::unique_ptr<ssYM2151> MakeEngine(const Engine& e) {
   s.ym2151_volume = 0;
   s.ym2151_interpolation = 1;
   std::unique_ptr<ssYM2151> chip(e.make());
-  EXPECT_TRUE(chip->Init(kClock)) << e.name;
+  EXPECT_TRUE(chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) << e.name;
   return chip;
 }
 

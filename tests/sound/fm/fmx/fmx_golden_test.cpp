@@ -198,8 +198,8 @@ TEST(FmxGolden, Ym2151AdaptorRendersAsRecorded) {
   constexpr Golden kGolden{{0x72133F238D95B856ull, 0x2D10F62D90A7D1ABull,
                             0x1EE549594CF0B4BCull, 0xF7FEBF4AE57350B1ull}};
   ExpectHashes("YM2151", kGolden, []() {
-    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMX));
-    chip->Init(3579545);
+    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(3579545, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     const auto w = PortSink(*chip);
     for (uint8_t c = 0; c < 8; ++c) fmx_test::opm_voice(w, c);
     for (uint8_t c = 0; c < 8; ++c) w(0x08, 0x78 | c);
@@ -217,8 +217,8 @@ TEST(FmxGolden, Ym2203AdaptorRendersAsRecorded) {
   constexpr Golden kGolden{{0xF3368D166831374Dull, 0xF543DE46F25709C5ull,
                             0x3DCA8B2FEE8CEDC1ull, 0x3453409564A39729ull}};
   ExpectHashes("YM2203", kGolden, []() {
-    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMX));
-    chip->Init(3993600);
+    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(3993600, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     return OpnRecipe(*chip, 3, true);
   });
 }
@@ -227,8 +227,8 @@ TEST(FmxGolden, Ym2608AdaptorRendersAsRecorded) {
   constexpr Golden kGolden{{0xCE3158AF76218B7Full, 0x0636459440100BFAull,
                             0xEEEFD7104DA232C3ull, 0x0D939415B5A0751Eull}};
   ExpectHashes("YM2608", kGolden, []() {
-    std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, true, false, SS_ENGINE_FMX));
-    chip->Init(7987200);
+    std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, true, false, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(7987200, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     const auto w = PortSink(*chip);
     w(0x29, 0x80);
     w(0x22, 0x0B);
@@ -253,8 +253,8 @@ TEST(FmxGolden, Ym2610AdaptorRendersAsRecorded) {
   constexpr Golden kGolden{{0xBBD15D2449838355ull, 0xFC3FF0445B910D26ull,
                             0x9389B3854F80B4B7ull, 0xC2589F5EE7DE5BA3ull}};
   ExpectHashes("YM2610", kGolden, [&]() {
-    std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, ssYM2610::kYM2610, SS_ENGINE_FMX));
-    chip->Init(8000000, rom_a.data(), rom_a.size(), rom_b.data(), rom_b.size());
+    std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, ssYM2610::kYM2610, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(8000000, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), rom_a.data(), rom_a.size(), rom_b.data(), rom_b.size());
     const auto w = PortSink(*chip);
     w(0x22, 0x0A);
     w(0x101, 0x2C);
@@ -275,8 +275,8 @@ TEST(FmxGolden, Ym2612AdaptorRendersAsRecorded) {
   constexpr Golden kGolden{{0x028E3B51AB3B2FE6ull, 0xFB6507627F5F7332ull,
                             0x2F0827D861306FDCull, 0x83CB42A829502EF5ull}};
   ExpectHashes("YM2612", kGolden, []() {
-    std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, ssYM2612::kYM2612, SS_ENGINE_FMX));
-    chip->Init(7670453);
+    std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, ssYM2612::kYM2612, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(7670453, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     const auto w = PortSink(*chip);
     w(0x22, 0x0C);
     fmx_test::opn_voices(w, 6);

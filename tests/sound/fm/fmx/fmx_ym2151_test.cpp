@@ -237,8 +237,8 @@ std::unique_ptr<ssym2151_fmx> MakeFmx(uint32_t clock, int rate, int interpolatio
   auto& s = ssSoundTask::GetInstance().GetSettings();
   s.sampling_rate = rate;
   s.ym2151_interpolation = interpolation;
-  auto chip = std::make_unique<ssym2151_fmx>(1, 2, 0);
-  EXPECT_TRUE(chip->Init(clock));
+  auto chip = std::make_unique<ssym2151_fmx>(1, 2, 0, ssTaskChipSettings());
+  EXPECT_TRUE(chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   return chip;
 }
 

@@ -214,7 +214,7 @@ TEST_F(Y8950Upload, WritesTheMemoryThroughTheDataRegister) {
   auto chip = Make();
   dev->writes.clear();
   const uint8_t data[3] = {0x12, 0x34, 0x56};
-  chip->UploadAdpcmToRealChip(data, 3);
+  chip->UploadAdpcmToRealChip(data, 3, ssSoundTask::GetInstance());
   Writes expected = kSetup;
   for (uint8_t b : data) expected.emplace_back(0x0F, b);
   expected.emplace_back(0x04, 0x80);
@@ -227,7 +227,7 @@ TEST_F(Y8950Upload, WritesTheMemoryThroughTheDataRegister) {
 TEST_F(Y8950Upload, NothingWithoutADevice) {
   auto chip = Make();
   const uint8_t data[2] = {1, 2};
-  chip->UploadAdpcmToRealChip(data, 2);
+  chip->UploadAdpcmToRealChip(data, 2, ssSoundTask::GetInstance());
   EXPECT_TRUE(progress.empty());
 }
 
@@ -240,10 +240,34 @@ TEST_F(Y8950Upload, AQuitRequestStopsBeforeTheFirstByte) {
   auto chip = Make();
   dev->writes.clear();
   const uint8_t data[4] = {1, 2, 3, 4};
-  chip->UploadAdpcmToRealChip(data, 4);
+  chip->UploadAdpcmToRealChip(data, 4, task);
   EXPECT_EQ(dev->writes, kSetup);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), std::make_tuple(std::string("ADPCM"), 0, 4));
+}
+
+// A progress that asks to quit once the upload has reported `quit_after`
+// bytes.
+struct QuittingProgress : ssUploadProgress {
+  int quit_after = 0;
+  int reported = 0;
+  void BeginProgress(const std::string&, int) override {}
+  void SetProgress(int done) override { reported = done + 1; }
+  bool IsQuitRequested() const override { return reported >= quit_after; }
+};
+
+TEST_F(Y8950Upload, AQuitRequestStopsWhereTheUploadStands) {
+  ssRecordingDirectDevice* dev = AddDevice();
+  auto chip = Make();
+  dev->writes.clear();
+  const uint8_t data[4] = {1, 2, 3, 4};
+  QuittingProgress quitting;
+  quitting.quit_after = 2;
+  chip->UploadAdpcmToRealChip(data, 4, quitting);
+  Writes expected = kSetup;
+  expected.emplace_back(0x0F, 1);
+  expected.emplace_back(0x0F, 2);
+  EXPECT_EQ(dev->writes, expected);
 }
 
 }  // namespace

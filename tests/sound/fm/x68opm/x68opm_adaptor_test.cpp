@@ -46,9 +46,9 @@ std::vector<int32_t> RenderRaw(ssYM2151& chip, unsigned frames) {
 
 TEST(X68OpmAdaptor, BuiltInEngineRendersWidenedStereo) {
   ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
-  ssym2151_x68opm chip(1, 2, 0);
+  ssym2151_x68opm chip(1, 2, 0, ssTaskChipSettings());
   EXPECT_FALSE(chip.HasEngine());
-  ASSERT_TRUE(chip.Init(kClock));
+  ASSERT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   EXPECT_TRUE(chip.HasEngine());
   EXPECT_EQ(chip.GetOutputCount(), 1);
   EXPECT_EQ(chip.GetOutputFormat(0), SS_OUTPUT_STEREO32);
@@ -84,10 +84,10 @@ TEST(X68OpmAdaptor, EngineGainScalesTheVolume) {
     ssSoundTask::GetInstance().GetSettings().x68opm_dll = "/nonexistent/X68Opm.dll";
     std::unique_ptr<ssYM2151> chip;
     if (c.library)
-      chip = std::make_unique<ssym2151_x68opmdll>(1, 2, 0);
+      chip = std::make_unique<ssym2151_x68opmdll>(1, 2, 0, ssTaskChipSettings());
     else
-      chip = std::make_unique<ssym2151_x68opm>(1, 2, 0);
-    chip->Init(kClock);
+      chip = std::make_unique<ssym2151_x68opm>(1, 2, 0, ssTaskChipSettings());
+    chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     EXPECT_EQ(chip->GetVolume(0, 0), c.gain);
     chip->SetVolume(0, 0, 256);
     EXPECT_EQ(chip->GetVolume(0, 0), c.gain);
@@ -123,8 +123,8 @@ TEST(X68OpmAdaptor, LevelMatchesTheFmsynEngine) {
     auto fmsyn = opmtest::Make(0);
     const double reference = level(*fmsyn, r);
     fmsyn.reset();
-    ssym2151_x68opm chip(1, 2, 0);
-    chip.Init(kClock);
+    ssym2151_x68opm chip(1, 2, 0, ssTaskChipSettings());
+    chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     EXPECT_NEAR(sigtest::Db(level(chip, r) / reference), 0.0, 1.5) << r.what;
   }
 }
@@ -133,11 +133,11 @@ TEST(X68OpmAdaptor, LibraryCallSequence) {
   Fake fake(X68OPM_FAKE_PATH);
   ASSERT_TRUE(fake.lib.loaded());
   {
-    ssym2151_x68opmdll chip(1, 2, 0);
+    ssym2151_x68opmdll chip(1, 2, 0, ssTaskChipSettings());
     EXPECT_TRUE(chip.IsLibraryLoaded());
     EXPECT_FALSE(chip.IsRomeoBound());
     EXPECT_EQ(fake.Log(), "");  // construction only looks the entries up
-    ASSERT_TRUE(chip.Init(kClock));
+    ASSERT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_EQ(fake.Log(),
               "OpmClock(3579545)\nStartPcm(44100,1,0,5)\nReset()\nOpmInt(0)\nSetMask(0)\n");
     fake.Clear();
@@ -167,8 +167,8 @@ TEST(X68OpmAdaptor, MissingEntriesAreSkipped) {
   Fake fake(X68OPM_FAKE_PARTIAL_PATH);
   ASSERT_TRUE(fake.lib.loaded());
   {
-    ssym2151_x68opmdll chip(1, 2, 0);
-    EXPECT_TRUE(chip.Init(kClock));
+    ssym2151_x68opmdll chip(1, 2, 0, ssTaskChipSettings());
+    EXPECT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     fake.Clear();
     chip.WriteEngine(0x08, 0x78);
     EXPECT_EQ(fake.Log(), "OpmReg(8)\n");
@@ -183,9 +183,9 @@ TEST(X68OpmAdaptor, MissingLibraryGivesASilentChip) {
   ssSoundTask::GetInstance().GetSettings().x68opm_dll = "/nonexistent/dir/X68Opm.dll";
   ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
   {
-    ssym2151_x68opmdll chip(1, 2, 0);
+    ssym2151_x68opmdll chip(1, 2, 0, ssTaskChipSettings());
     EXPECT_FALSE(chip.IsLibraryLoaded());
-    EXPECT_TRUE(chip.Init(kClock));
+    EXPECT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_FALSE(chip.HasEngine());
     opmtest::SetChannel(chip, 0, 7, 0, 0x4A);
     opmtest::SetOp(chip, 0, opmtest::kM1, {});

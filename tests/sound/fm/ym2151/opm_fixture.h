@@ -23,8 +23,8 @@ inline std::unique_ptr<ssYM2151> Make(int engine, int real_chip = 0) {
   auto& s = ssSoundTask::GetInstance().GetSettings();
   s.sampling_rate = kRate;
   s.ym2151_volume = 0;
-  std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, real_chip, engine));
-  chip->Init(kClock);
+  std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, real_chip, engine, ssTaskChipSettings()));
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 

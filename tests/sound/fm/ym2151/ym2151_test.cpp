@@ -168,13 +168,13 @@ TEST_F(YM2151, FactoryPicksTheEngineAndNeverSubstitutes) {
   settings.x68opm_dll = "/nonexistent/X68Opm.dll";
   for (const Case& c : cases) {
     settings.ym2151_type = c.setting;
-    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine));
+    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine, ssTaskChipSettings()));
     EXPECT_EQ(kind_of(chip.get()), c.kind) << c.engine;
     EXPECT_EQ(chip->GetOutputCount(), 1);
     EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_STEREO32);
     EXPECT_EQ(chip->GetEngineGain(), c.gain) << c.engine;
     // Every engine starts; without its library the outside one is silent.
-    EXPECT_TRUE(chip->Init(kClock)) << c.engine;
+    EXPECT_TRUE(chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) << c.engine;
     SineVoice(*chip, kKc);
     const auto x = Render(*chip, 2048);
     if (c.kind == kLibrary)
@@ -196,7 +196,7 @@ TEST_F(YM2151, VolumeCarriesTheEngineGainForAnyOptionValue) {
                {SS_ENGINE_EMU, 0x800000, 32767}, {SS_ENGINE_EMU, INT32_MAX, 32767},
                {SS_ENGINE_EMU, INT32_MIN, -32768}, {SS_ENGINE_FMSYN, 0x12345, 32767}};
   for (const Case& c : cases) {
-    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine));
+    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, c.engine, ssTaskChipSettings()));
     chip->SetVolume(0, 0, c.level);
     EXPECT_EQ(chip->GetVolume(0, 0), c.volume) << c.engine << " " << c.level;
   }
@@ -205,17 +205,17 @@ TEST_F(YM2151, VolumeCarriesTheEngineGainForAnyOptionValue) {
 TEST_F(YM2151, OnlyTwoFmsynEnginesAtATime) {
   auto a = Make(SS_ENGINE_FMSYN);
   auto b = Make(SS_ENGINE_FMSYN);
-  std::unique_ptr<ssYM2151> c(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMSYN));
+  std::unique_ptr<ssYM2151> c(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMSYN, ssTaskChipSettings()));
   c->SetMuteMask(5);
-  EXPECT_FALSE(c->Init(kClock));
+  EXPECT_FALSE(c->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   EXPECT_FALSE(c->HasEngine());
   EXPECT_EQ(c->GetMuteMask(), 0u);
   SineVoice(*c, kKc);  // ignored by the missing engine
   EXPECT_EQ(sigtest::PeakToPeak(Render(*c, 256)), 0.0);
   // A freed slot serves the next chip.
   b.reset();
-  std::unique_ptr<ssYM2151> d(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMSYN));
-  EXPECT_TRUE(d->Init(kClock));
+  std::unique_ptr<ssYM2151> d(ssYM2151::Create(1, 2, 0, SS_ENGINE_FMSYN, ssTaskChipSettings()));
+  EXPECT_TRUE(d->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   EXPECT_EQ(static_cast<ssym2151_fmsyn*>(d.get())->GetSlot(), 1);
 }
 
@@ -227,8 +227,8 @@ TEST_F(YM2151, NoteTableFollowsKeyCodeAndFraction) {
                {kClock, 0x4E, 0xFC, 61}, {kClock, 0x4D, 0x00, 59}, {kClock, 0x00, 0x00, 1},
                {kClock * 2, 0x4A, 0x00, 69}, {kClock, 0x7E, 0xFC, 97}};
   for (const Case& c : cases) {
-    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, 9));
-    chip->Init(c.clock);
+    std::unique_ptr<ssYM2151> chip(ssYM2151::Create(1, 2, 0, 9, ssTaskChipSettings()));
+    chip->Init(c.clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     Regs(*chip, {{0x2B, c.kc}, {0x33, c.kf}});
     EXPECT_EQ(chip->GetChannelInfo(3)->note, c.note) << std::hex << c.kc << " " << c.kf;
   }

@@ -31,8 +31,8 @@ inline void ResetSettings() {
 inline std::unique_ptr<ssYM2203> Make(int engine, int real_chip = 0, bool prescaler = true,
                                       bool slot_view = false, uint32_t clock = kClock) {
   ResetSettings();
-  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, real_chip, prescaler, slot_view, engine));
-  chip->Init(clock);
+  std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, real_chip, prescaler, slot_view, engine, ssTaskChipSettings()));
+  chip->Init(clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 std::unique_ptr<ssStereo2203> MakeStereo() {
   ResetSettings();
-  auto chip = std::make_unique<ssStereo2203>(1, 2, 0);
-  EXPECT_TRUE(chip->Init(kClock));
+  auto chip = std::make_unique<ssStereo2203>(1, 2, 0, ssTaskChipSettings());
+  EXPECT_TRUE(chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   SineVoice(*chip, 0, 4, 1038);
   return chip;
 }

@@ -129,8 +129,8 @@ struct YM2203Timers : ::testing::Test {
     ssSoundTask::GetInstance().ChangeDriver(
         [&]() -> ssSoundDriver* {
           d = new TimerDriver;
-          d->chip.reset(ssYM2203::Create(kTimerA, kTimerB, 0, true, false, SS_ENGINE_FMSYN));
-          d->chip->Init(kClock);
+          d->chip.reset(ssYM2203::Create(kTimerA, kTimerB, 0, true, false, SS_ENGINE_FMSYN, ssTaskChipSettings()));
+          d->chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
           d->chip->SetIrqTarget(d, kRelease);
           return d;
         },
@@ -181,7 +181,7 @@ TEST(YM2203, FactoryPicksTheEngineByNumberOrSetting) {
   for (const Case& c : cases) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2203_type = c.setting;
-    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, c.engine));
+    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, c.engine, ssTaskChipSettings()));
     EXPECT_EQ(kind(chip.get()), c.expected) << c.engine << " / " << c.setting;
   }
 }
@@ -196,19 +196,19 @@ TEST(YM2203, ThirdEngineOfAKindFailsSilentlyAndSlotsComeBack) {
   // fmsyn chips and stereo chips have two engines each, apart.
   auto make_fmsyn = []() -> std::unique_ptr<ssYM2203> {
     ResetSettings();
-    return std::unique_ptr<ssYM2203>(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMSYN));
+    return std::unique_ptr<ssYM2203>(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMSYN, ssTaskChipSettings()));
   };
   auto make_stereo = []() -> std::unique_ptr<ssYM2203> {
     ResetSettings();
-    return std::unique_ptr<ssYM2203>(new ssStereo2203(1, 2, 0));
+    return std::unique_ptr<ssYM2203>(new ssStereo2203(1, 2, 0, ssTaskChipSettings()));
   };
   for (auto make : {+make_fmsyn, +make_stereo}) {
     auto a = make(), b = make(), c = make();
-    ASSERT_TRUE(a->Init(kClock));
-    ASSERT_TRUE(b->Init(kClock));
+    ASSERT_TRUE(a->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
+    ASSERT_TRUE(b->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     auto other = make_fmsyn == make ? make_stereo() : make_fmsyn();
-    EXPECT_TRUE(other->Init(kClock)) << "the other kind keeps its own slots";
-    EXPECT_FALSE(c->Init(kClock));
+    EXPECT_TRUE(other->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate())) << "the other kind keeps its own slots";
+    EXPECT_FALSE(c->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_FALSE(c->HasEngine());
     // The failed chip's writes reach no engine: a and b stay silent.
     SineVoice(*c, 0, 4, 1038);
@@ -219,7 +219,7 @@ TEST(YM2203, ThirdEngineOfAKindFailsSilentlyAndSlotsComeBack) {
     // Deleting one frees its slot.
     a.reset();
     auto d = make();
-    EXPECT_TRUE(d->Init(kClock));
+    EXPECT_TRUE(d->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     SineVoice(*d, 0, 4, 1038);
     EXPECT_GT(Peak(RenderFm(*d, 1024)), 1000.0);
     EXPECT_TRUE(RendersSilence(*b));
@@ -336,8 +336,8 @@ TEST(YM2203, FmxInterpolationHoldsOrAverages) {
   for (int interpolation : {0, 1}) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2203_interpolation = interpolation;
-    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMX));
-    chip->Init(kClock);
+    std::unique_ptr<ssYM2203> chip(ssYM2203::Create(1, 2, 0, true, false, SS_ENGINE_FMX, ssTaskChipSettings()));
+    chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     EXPECT_EQ(static_cast<ssym2203_fmx*>(chip.get())->GetInterpolation(), interpolation > 0);
     Regs(*chip, {{0x00, 0x07}, {0x01, 0x00}, {0x07, 0x3E}, {0x08, 0x0F}});
     const auto x = RenderFm(*chip, 4096);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sound_task.h"
+#include "core/chip_settings.h"
 #include "hwout/recording_stream.h"
 #include "sound/fm/engines/emuopll.h"
 #include "sound/fm/ym2413.h"
@@ -25,7 +25,6 @@ void Reg(ssYM2413& chip, int r, int v) {
 // Installs the fakes for one test and takes them out again.
 struct YM2413RealChip : ::testing::Test {
   void SetUp() override {
-    ssSoundTask::GetInstance().GetSettings().sampling_rate = kRate;
     ssRomeoStream::SetInstance(&stream);
     ssSetDirectDeviceManager(&devices);
   }
@@ -35,8 +34,8 @@ struct YM2413RealChip : ::testing::Test {
   }
 
   std::unique_ptr<ssYM2413> Make(int engine = SS_ENGINE_FMSYN) {
-    std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine));
-    chip->Init(kClock, false);
+    std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine, ssChipSettings{}));
+    chip->Init(kClock, kRate, false);
     return chip;
   }
   // A chip on the stream, with the writes of Init cleared.
@@ -109,7 +108,7 @@ TEST_F(YM2413RealChip, DirectDeviceOfKindTenTakesTheWrites) {
     EXPECT_EQ(engine->slot_key_status, 0u);
     EXPECT_EQ(chip->Read(1), 0xFF);
     // A second Init keeps the device it has.
-    chip->Init(kClock, false);
+    chip->Init(kClock, kRate, false);
     EXPECT_EQ(chip->GetDirectDevice(), device);
   }
   EXPECT_EQ(devices.released, 1);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/sound_task.h"
+#include "core/chip_settings.h"
 #include "hwout/recording_stream.h"
 #include "sound/fm/engines/emuopll.h"
 #include "sound/fm/ym2413.h"
@@ -17,12 +17,9 @@ using namespace oplltest;
 
 namespace {
 
-void UseOutputRate(int rate = kRate) { ssSoundTask::GetInstance().GetSettings().sampling_rate = rate; }
-
 std::unique_ptr<ssYM2413> MakeChip(int engine = SS_ENGINE_FMSYN, bool second_kind = false) {
-  UseOutputRate();
-  std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine));
-  chip->Init(kClock, second_kind);
+  std::unique_ptr<ssYM2413> chip(ssYM2413::Create(engine, ssChipSettings{}));
+  chip->Init(kClock, kRate, second_kind);
   return chip;
 }
 
@@ -65,12 +62,12 @@ TEST(YM2413Factory, EngineNumberPicksTheAdaptor) {
   } cases[] = {{0, 0, false}, {1, 0, true},  {2, 1, false}, {3, 1, false},
                {4, 0, false}, {-1, 1, true}, {-1, 0, false}, {-1, 3, false}};
   for (const Case& c : cases) {
-    ssSoundTask::GetInstance().GetSettings().ym2413_type = c.setting;
-    std::unique_ptr<ssYM2413> chip(ssYM2413::Create(c.engine));
+    ssChipSettings settings;
+    settings.ym2413_type = c.setting;
+    std::unique_ptr<ssYM2413> chip(ssYM2413::Create(c.engine, settings));
     EXPECT_EQ(dynamic_cast<ssym2413_classic*>(chip.get()) != nullptr, c.classic) << c.engine << " " << c.setting;
     EXPECT_EQ(dynamic_cast<ssym2413_emu*>(chip.get()) != nullptr, !c.classic) << c.engine << " " << c.setting;
   }
-  ssSoundTask::GetInstance().GetSettings().ym2413_type = 0;
 }
 
 TEST(YM2413Factory, EmuEngineRendersSixteenBitMono) {

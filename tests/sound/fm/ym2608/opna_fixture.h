@@ -48,8 +48,8 @@ struct Options {
 
 inline std::unique_ptr<ssYM2608> Make(int engine, const Options& o = {}) {
   ResetSettings();
-  std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, o.real_chip, o.adpcm, o.slot_view, engine, o.model));
-  chip->Init(o.clock, o.image, o.length, o.preload, o.eight_bit);
+  std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, o.real_chip, o.adpcm, o.slot_view, engine, ssTaskChipSettings(), o.model));
+  chip->Init(o.clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), o.image, o.length, o.preload, o.eight_bit);
   return chip;
 }
 

@@ -24,7 +24,7 @@ using Writes = std::vector<std::pair<int, int>>;
 // An fmsyn YM2608 that records what reaches its engine.
 class SpyChip : public ssym2608_fmsyn {
  public:
-  SpyChip(int real_chip, bool adpcm = true) : ssym2608_fmsyn(1, 2, real_chip, adpcm, false) {}
+  SpyChip(int real_chip, bool adpcm = true) : ssym2608_fmsyn(1, 2, real_chip, adpcm, false, ssTaskChipSettings()) {}
   void WriteEngine(int reg, int data) override {
     engine.emplace_back(reg, data);
     ssym2608_fmsyn::WriteEngine(reg, data);
@@ -47,7 +47,7 @@ class YM2608RealChip : public ::testing::Test {
     device_ = manager_.AddDevice(SS_DEV_YM2608, kClock);
     seen_ = 0;
     auto chip = std::make_unique<SpyChip>(0);
-    chip->Init(kClock);
+    chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     chip->SetRealChipFmGain(fm_gain);
     chip->SetRealChipRhythmGain(rhythm_gain);
     Sent();
@@ -59,7 +59,7 @@ class YM2608RealChip : public ::testing::Test {
     stream_.present_kinds = SS_REAL_OPN3L | (full ? SS_REAL_OPNA : 0);
     ssRomeoStream::SetInstance(&stream_);
     auto chip = std::make_unique<SpyChip>(1);
-    chip->Init(kClock);
+    chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     stream_.writes.clear();
     chip->engine.clear();
     return chip;
@@ -245,7 +245,7 @@ struct YM2608Upload : YM2608RealChip {
 TEST_F(YM2608Upload, WritesTheMemoryByteByByte) {
   auto chip = OnDevice();
   const auto image = Pattern(262144, 5);
-  chip->UploadAdpcmToRealChip(image.data(), image.size(), true);
+  chip->UploadAdpcmToRealChip(image.data(), image.size(), true, ssSoundTask::GetInstance());
   const Writes sent = Sent();
   const Writes setup = Setup(true);
   ASSERT_EQ(sent.size(), setup.size() + 3 * image.size() + 7);
@@ -265,7 +265,7 @@ TEST_F(YM2608Upload, WritesTheMemoryByteByByte) {
 
   // The byte layout: limits 0xFFFF, the end mode 0xC0.
   const uint8_t two[2] = {1, 2};
-  chip->UploadAdpcmToRealChip(two, 2, false);
+  chip->UploadAdpcmToRealChip(two, 2, false, ssSoundTask::GetInstance());
   const Writes plain = Sent();
   EXPECT_EQ(Writes(plain.begin(), plain.begin() + 12), Setup(false));
   EXPECT_EQ(plain.back(), std::make_pair(0x101, 0xC0));
@@ -274,7 +274,7 @@ TEST_F(YM2608Upload, WritesTheMemoryByteByByte) {
 TEST_F(YM2608Upload, FullOpnaModuleGetsTheBytesAtOnce) {
   auto chip = OnStream(true);
   const uint8_t data[3] = {9, 8, 7};
-  chip->UploadAdpcmToRealChip(data, 3, false);
+  chip->UploadAdpcmToRealChip(data, 3, false, ssSoundTask::GetInstance());
   EXPECT_EQ(stream_.Count("write-now"), 12u + 9u + 7u);
   EXPECT_TRUE(stream_.writes.empty());
 }
@@ -282,9 +282,9 @@ TEST_F(YM2608Upload, FullOpnaModuleGetsTheBytesAtOnce) {
 TEST_F(YM2608Upload, NothingWithoutAChipThatHoldsAdpcmMemory) {
   const uint8_t data[2] = {1, 2};
   auto emulated = Make(SS_ENGINE_FMSYN);
-  emulated->UploadAdpcmToRealChip(data, 2, false);
+  emulated->UploadAdpcmToRealChip(data, 2, false, ssSoundTask::GetInstance());
   auto partial = OnStream(false);
-  partial->UploadAdpcmToRealChip(data, 2, false);
+  partial->UploadAdpcmToRealChip(data, 2, false, ssSoundTask::GetInstance());
   EXPECT_EQ(stream_.Count("write-now"), 0u);
   EXPECT_TRUE(progress.empty());
 }
@@ -296,7 +296,7 @@ TEST_F(YM2608Upload, AQuitRequestStopsBeforeTheFirstByte) {
   ASSERT_TRUE(task.IsQuitRequested());
   auto chip = OnDevice();
   const auto image = Pattern(1000);
-  chip->UploadAdpcmToRealChip(image.data(), image.size(), false);
+  chip->UploadAdpcmToRealChip(image.data(), image.size(), false, task);
   EXPECT_EQ(Sent(), Setup(false));
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), std::make_tuple(std::string("ADPCM"), 0, 1000));

@@ -208,7 +208,7 @@ TEST(YM2608, FactoryPicksTheEngineByNumberOrSettingAndNamesTheModel) {
   for (const Case& c : cases) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2608_type = c.setting;
-    std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, true, false, c.engine));
+    std::unique_ptr<ssYM2608> chip(ssYM2608::Create(1, 2, 0, true, false, c.engine, ssTaskChipSettings()));
     EXPECT_EQ(kind(chip.get()), c.expected) << c.engine << " / " << c.setting;
   }
   const struct {
@@ -248,8 +248,8 @@ TEST(YM2608, SixthFmsynChipFailsSilentlyAndReachesNoOtherEngine) {
     ASSERT_TRUE(alive.back()->HasEngine()) << i;
   }
   ResetSettings();
-  std::unique_ptr<ssYM2608> sixth(ssYM2608::Create(1, 2, 0, true, false, SS_ENGINE_FMSYN));
-  EXPECT_FALSE(sixth->Init(kClock));
+  std::unique_ptr<ssYM2608> sixth(ssYM2608::Create(1, 2, 0, true, false, SS_ENGINE_FMSYN, ssTaskChipSettings()));
+  EXPECT_FALSE(sixth->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   EXPECT_FALSE(sixth->HasEngine());
   SineVoice(*sixth, 0, 4, 1038);
   Regs(*sixth, {{0x08, 15}, {0x07, 0x3E}, {0x00, 100}, {0x11, 0x3F}, {0x18, 0xDF}, {0x10, 0x01}});

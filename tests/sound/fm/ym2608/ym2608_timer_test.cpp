@@ -40,8 +40,8 @@ struct YM2608Board : ::testing::Test {
     ssSoundTask::GetInstance().ChangeDriver(
         [&]() -> ssSoundDriver* {
           d = new TimerDriver;
-          d->chip.reset(ssYM2608::Create(kTimerA, kTimerB, 0, true, false, engine));
-          d->chip->Init(kClock);
+          d->chip.reset(ssYM2608::Create(kTimerA, kTimerB, 0, true, false, engine, ssTaskChipSettings()));
+          d->chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
           d->chip->SetIrqTarget(d, kRelease);
           ssSoundTask::GetInstance().AddChip(d->chip.get());
           return d;
@@ -72,7 +72,7 @@ TEST_F(YM2608Board, IniKeyPicksTheEngine) {
     ssSoundTask::DestroyInstance();
   }
   LoadIni("ym2608_type=1\n");
-  ssYMF288 ymf288(1, 2, 0, false);
+  ssYMF288 ymf288(1, 2, 0, false, ssTaskChipSettings());
   EXPECT_NE(dynamic_cast<ssym2608_classic*>(ymf288.GetChip()), nullptr);
 }
 

@@ -13,8 +13,8 @@ namespace {
 std::unique_ptr<ssYMF288> MakeYmf288(int engine = SS_ENGINE_FMSYN) {
   ResetSettings();
   ssSoundTask::GetInstance().GetSettings().ym2608_type = engine;
-  auto chip = std::make_unique<ssYMF288>(1, 2, 0, false);
-  EXPECT_TRUE(chip->Init(kClock));
+  auto chip = std::make_unique<ssYMF288>(1, 2, 0, false, ssTaskChipSettings());
+  EXPECT_TRUE(chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   return chip;
 }
 
@@ -85,8 +85,8 @@ TEST(YMF288, SsgPartVolumeIsFixed) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2608_type = engine;
     ssSoundTask::GetInstance().GetSettings().ym2608_volume_psg = 12;
-    ssYMF288 chip(1, 2, 0, false);
-    ASSERT_TRUE(chip.Init(kClock));
+    ssYMF288 chip(1, 2, 0, false, ssTaskChipSettings());
+    ASSERT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     Options o;
     o.adpcm = false;
     auto reference = Make(engine, o);

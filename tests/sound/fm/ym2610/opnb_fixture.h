@@ -49,9 +49,9 @@ struct Roms {
 
 inline std::unique_ptr<ssYM2610> Make(int engine, const Roms* roms = nullptr, int model = ssYM2610::kYM2610) {
   ResetSettings();
-  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, model, engine));
-  if (roms) chip->Init(kClock, roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
-  else chip->Init(kClock);
+  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, model, engine, ssTaskChipSettings()));
+  if (roms) chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
+  else chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 

@@ -13,8 +13,8 @@ using namespace opnbtest;
 TEST(Taito2610, MatrixOutputStartsSilentUntilTheDriverSetsIt) {
   for (int engine : kEngines) {
     ResetSettings();
-    std::unique_ptr<ssYM2610> chip(ssTaito2610_template<ssym2610_fmsyn>::Create(1, 2, engine));
-    ASSERT_TRUE(chip->Init(kClock));
+    std::unique_ptr<ssYM2610> chip(ssTaito2610_template<ssym2610_fmsyn>::Create(1, 2, engine, ssTaskChipSettings()));
+    ASSERT_TRUE(chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_EQ(dynamic_cast<ssym2610_fmx*>(chip.get()) != nullptr, engine == SS_ENGINE_FMX);
     EXPECT_EQ(chip->GetName(), "YM2610");
     EXPECT_EQ(chip->GetOutputFormat(0), SS_OUTPUT_STEREO32_MATRIX);
@@ -61,8 +61,8 @@ TEST(Stereo2610, SplitsTheChipsSidesOverTwoOutputs) {
   for (int engine : kEngines) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2610_type = engine;
-    ssStereo2610 chip(1, 2);
-    ASSERT_TRUE(chip.Init(kClock));
+    ssStereo2610 chip(1, 2, ssTaskChipSettings());
+    ASSERT_TRUE(chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_EQ(chip.GetOutputCount(), chip.GetChip()->GetOutputCount() + 1);
     EXPECT_EQ(chip.GetOutputFormat(1), SS_OUTPUT_STEREO32);
     EXPECT_EQ(chip.GetChannelCount(), 14);

@@ -28,8 +28,8 @@ struct YM2610Board : fmtimertest::BoardTest {
   TimerDriver* Start(int engine, bool six = false) {
     return fmtimertest::StartDriver<ssYM2610>(
         [&] {
-          ssYM2610* chip = six ? new ssYM2610B(kTimerA, kTimerB, 0) : ssYM2610::Create(kTimerA, kTimerB, 0, engine);
-          chip->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
+          ssYM2610* chip = six ? new ssYM2610B(kTimerA, kTimerB, 0, ssTaskChipSettings()) : ssYM2610::Create(kTimerA, kTimerB, 0, engine, ssTaskChipSettings());
+          chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
           return chip;
         },
         kRelease);
@@ -116,8 +116,8 @@ TEST_F(YM2610Board, TaitoMatrixIsSilentUntilSet) {
     LoadIni("sampling_rate=44100\n");
     TimerDriver* d = fmtimertest::StartDriver<ssYM2610>(
         [&] {
-          ssYM2610* chip = ssTaito2610_template<ssym2610_fmsyn>::Create(kTimerA, kTimerB, engine);
-          chip->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
+          ssYM2610* chip = ssTaito2610_template<ssym2610_fmsyn>::Create(kTimerA, kTimerB, engine, ssTaskChipSettings());
+          chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size());
           return chip;
         },
         kRelease);

@@ -32,9 +32,9 @@ struct YM2610RealChip : ::testing::Test {
   std::unique_ptr<Chip> OnDevice(const Roms* roms = nullptr, int kind = SS_DEV_YM2610) {
     ssSetDirectDeviceManager(&manager_);
     if (!device_) device_ = log_.device = manager_.AddDevice(kind, kClock);
-    auto chip = std::make_unique<Chip>(1, 2);
-    if (roms) chip->Init(kClock, roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
-    else chip->Init(kClock);
+    auto chip = std::make_unique<Chip>(1, 2, ssTaskChipSettings());
+    if (roms) chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
+    else chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     Sent();
     chip->engine.clear();
     return chip;
@@ -163,8 +163,8 @@ TEST_F(YM2610RealChip, MonoForcesBothSidesOnLaterPansOnly) {
 TEST_F(YM2610RealChip, StreamModulePlaysFmAndSsgWhileTheEngineKeepsTheAdpcm) {
   stream_.present_kinds = SS_REAL_OPN3L;
   ssRomeoStream::SetInstance(&stream_);
-  auto chip = std::make_unique<Spy<ssym2610_fmsyn>>(1, 2);
-  chip->Init(kClock);
+  auto chip = std::make_unique<Spy<ssym2610_fmsyn>>(1, 2, ssTaskChipSettings());
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   EXPECT_TRUE(chip->RealChip().IsRomeoBound());
   EXPECT_EQ(stream_.writes.back().second, 0x83);
   stream_.writes.clear();
@@ -197,17 +197,17 @@ struct YM2610Upload : YM2610RealChip {
 TEST_F(YM2610Upload, WritesBothRomsThroughTheMemoryRegisters) {
   auto chip = OnDevice();
   const std::vector<uint8_t> a = {1, 2, 3}, b = {9, 8};
-  chip->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size());
+  chip->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size(), ssSoundTask::GetInstance());
   EXPECT_EQ(Sent(), Writes({{0x200, 0}, {0x201, 0}, {0x202, 0}, {0x203, 1}, {0x204, 1}, {0x204, 2}, {0x204, 3},
                             {0x200, 0}, {0x201, 0}, {0x202, 0}, {0x203, 0}, {0x204, 9}, {0x204, 8}}));
   ASSERT_EQ(progress.size(), 2u + 3u + 2u);
   EXPECT_EQ(progress[0], std::make_tuple(std::string("ADPCM-A"), 0, 3));
   EXPECT_EQ(progress[4], std::make_tuple(std::string("ADPCM-B"), 0, 2));
   // Only ADPCM-B; nothing without a device.
-  chip->UploadAdpcmToRealChip(nullptr, 0, b.data(), b.size());
+  chip->UploadAdpcmToRealChip(nullptr, 0, b.data(), b.size(), ssSoundTask::GetInstance());
   EXPECT_EQ(Sent().size(), 6u);
   auto emulated = Make(SS_ENGINE_FMX);
-  emulated->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size());
+  emulated->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size(), ssSoundTask::GetInstance());
   EXPECT_TRUE(Sent().empty());
 }
 
@@ -218,6 +218,6 @@ TEST_F(YM2610Upload, AQuitRequestStopsBeforeTheFirstByte) {
   ASSERT_TRUE(task.IsQuitRequested());
   auto chip = OnDevice();
   const std::vector<uint8_t> a(100, 7), b(100, 8);
-  chip->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size());
+  chip->UploadAdpcmToRealChip(a.data(), a.size(), b.data(), b.size(), task);
   EXPECT_EQ(Sent(), Writes({{0x200, 0}, {0x201, 0}, {0x202, 0}, {0x203, 1}}));
 }

@@ -17,9 +17,9 @@ namespace {
 std::unique_ptr<ssYM2610> MakeSpy(int engine) {
   ResetSettings();
   std::unique_ptr<ssYM2610> chip;
-  if (engine == SS_ENGINE_FMX) chip = std::make_unique<Spy<ssym2610_fmx>>(1, 2);
-  else chip = std::make_unique<Spy<ssym2610_fmsyn>>(1, 2);
-  chip->Init(kClock);
+  if (engine == SS_ENGINE_FMX) chip = std::make_unique<Spy<ssym2610_fmx>>(1, 2, ssTaskChipSettings());
+  else chip = std::make_unique<Spy<ssym2610_fmsyn>>(1, 2, ssTaskChipSettings());
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 
@@ -60,7 +60,7 @@ TEST(YM2610, FactoryNamesChannelsAndOutputs) {
   // The ini key picks the engine.
   ResetSettings();
   ssSoundTask::GetInstance().GetSettings().ym2610_type = 4;
-  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, SS_ENGINE_SETTING));
+  std::unique_ptr<ssYM2610> chip(ssYM2610::Create(1, 2, 0, SS_ENGINE_SETTING, ssTaskChipSettings()));
   EXPECT_NE(dynamic_cast<ssym2610_fmx*>(chip.get()), nullptr);
 }
 
@@ -237,8 +237,8 @@ TEST(YM2610, PartVolumesAndMutesReachTheEngines) {
 TEST(YM2610, SecondFmsynChipFailsSilentlyAndReachesNoOtherEngine) {
   auto first = Make(SS_ENGINE_FMSYN);
   ASSERT_TRUE(first->HasEngine());
-  std::unique_ptr<ssYM2610> second(ssYM2610::Create(1, 2, 0, SS_ENGINE_FMSYN));
-  EXPECT_FALSE(second->Init(kClock));
+  std::unique_ptr<ssYM2610> second(ssYM2610::Create(1, 2, 0, SS_ENGINE_FMSYN, ssTaskChipSettings()));
+  EXPECT_FALSE(second->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
   EXPECT_FALSE(second->HasEngine());
   opnbtest::SineVoice(*second, 0, 4, 1038);
   KeyAdpcmB(*second, 0x4000);

@@ -21,9 +21,9 @@ using SpyB = Spy<ssYM2610B>;
 
 std::unique_ptr<ssYM2610B> MakeB(const Roms* roms = nullptr) {
   ResetSettings();
-  auto chip = std::make_unique<ssYM2610B>(1, 2, 0);
-  if (roms) chip->Init(kClock, roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
-  else chip->Init(kClock);
+  auto chip = std::make_unique<ssYM2610B>(1, 2, 0, ssTaskChipSettings());
+  if (roms) chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms->a.data(), roms->a.size(), roms->b.data(), roms->b.size());
+  else chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 
@@ -80,8 +80,8 @@ TEST(YM2610B, OwnEngineSlotBesideAYM2610) {
   auto a = Make(SS_ENGINE_FMSYN);
   EXPECT_TRUE(b->HasEngine());
   EXPECT_TRUE(a->HasEngine());
-  auto second = std::make_unique<ssYM2610B>(1, 2, 0);
-  EXPECT_FALSE(second->Init(kClock, roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size()));
+  auto second = std::make_unique<ssYM2610B>(1, 2, 0, ssTaskChipSettings());
+  EXPECT_FALSE(second->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), roms.a.data(), roms.a.size(), roms.b.data(), roms.b.size()));
   opnbtest::SineVoice(*second, 0, 4, 1038, true);
   KeyAdpcmB(*second, 0x4000);
   EXPECT_EQ(Peak(RenderMix(*second, 1024)), 0.0);
@@ -96,8 +96,8 @@ TEST(YM2610B, OwnEngineSlotBesideAYM2610) {
 TEST_F(YM2610BRealChip, AsksForAYM2610BFirstAndOffsetsCarriers) {
   ssSetDirectDeviceManager(&manager_);
   device_ = log_.device = manager_.AddDevice(SS_DEV_YM2610B, kClock);
-  auto chip = std::make_unique<SpyB>(1, 2, 0);
-  chip->Init(kClock);
+  auto chip = std::make_unique<SpyB>(1, 2, 0, ssTaskChipSettings());
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   ASSERT_FALSE(manager_.asked.empty());
   EXPECT_EQ(manager_.asked[0], std::make_pair(int(SS_DEV_YM2610B), int(kClock)));
   EXPECT_EQ(chip->RealChip().GetDirectDevice(), device_);
@@ -130,8 +130,8 @@ TEST_F(YM2610BRealChip, AsksForAYM2610BFirstAndOffsetsCarriers) {
 TEST_F(YM2610BRealChip, StreamEngineGetsKeysAndPart2ButNoAdpcmB) {
   stream_.present_kinds = SS_REAL_OPN3L;
   ssRomeoStream::SetInstance(&stream_);
-  auto chip = std::make_unique<SpyB>(1, 2, 1);
-  chip->Init(kClock);
+  auto chip = std::make_unique<SpyB>(1, 2, 1, ssTaskChipSettings());
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   ASSERT_TRUE(chip->RealChip().IsRomeoBound());
   chip->engine.clear();
   stream_.writes.clear();

@@ -37,8 +37,8 @@ inline void ResetSettings() {
 
 inline std::unique_ptr<ssYM2612> Make(const Kind& k, int model = ssYM2612::kYM2612) {
   ResetSettings();
-  std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, model, k.engine, k.variant));
-  chip->Init(kClock);
+  std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, model, k.engine, ssTaskChipSettings(), k.variant));
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   return chip;
 }
 

@@ -25,8 +25,8 @@ struct YM2612Board : fmtimertest::BoardTest {
   TimerDriver* Start(int engine, int variant) {
     return fmtimertest::StartDriver<ssYM2612>(
         [&] {
-          ssYM2612* chip = ssYM2612::Create(kTimerA, kTimerB, 0, engine, variant);
-          chip->Init(kClock);
+          ssYM2612* chip = ssYM2612::Create(kTimerA, kTimerB, 0, engine, ssTaskChipSettings(), variant);
+          chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
           return chip;
         },
         kRelease);

@@ -51,7 +51,7 @@ TEST(YM2612, FactoryClassesNamesAndChannels) {
   for (int type : {1, 4}) {
     ResetSettings();
     ssSoundTask::GetInstance().GetSettings().ym2612_type = type;
-    std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, SS_ENGINE_SETTING, 1));
+    std::unique_ptr<ssYM2612> chip(ssYM2612::Create(1, 2, 0, SS_ENGINE_SETTING, ssTaskChipSettings(), 1));
     EXPECT_EQ(dynamic_cast<ssym2612_classic_ex*>(chip.get()) != nullptr, type == 1);
     EXPECT_EQ(dynamic_cast<ssym2612_fmx*>(chip.get()) != nullptr, type == 4);
   }
@@ -87,16 +87,16 @@ TEST(YM2612, SlotViewKeysMutesAndNotesChannel3BySlot) {
     std::unique_ptr<ssYM2612> made;
     Writes* writes;
     if (engine == SS_ENGINE_FMSYN) {
-      auto* s = new Spy<ssym2612_fmsyn_ex>(1, 2);
+      auto* s = new Spy<ssym2612_fmsyn_ex>(1, 2, ssTaskChipSettings());
       writes = &s->engine;
       made.reset(s);
     } else {
-      auto* s = new Spy<ssym2612_classic_ex>(1, 2);
+      auto* s = new Spy<ssym2612_classic_ex>(1, 2, ssTaskChipSettings());
       writes = &s->engine;
       made.reset(s);
     }
     ssYM2612& chip = *made;
-    chip.Init(kClock);
+    chip.Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
     chip.SetMuteMask(1ull << 3);  // SLOT2
     writes->clear();
     Reg(chip, 0x28, 0xF2);
@@ -144,8 +144,8 @@ struct YM2612RealChip : ::testing::Test {
 TEST_F(YM2612RealChip, ChipPlaysAloneAndGetsOnlyTheModeOf0x27) {
   ssSetDirectDeviceManager(&manager_);
   device_ = log_.device = manager_.AddDevice(SS_DEV_YM2612, kClock);
-  auto chip = std::make_unique<Spy<ssym2612_classic>>(1, 2);
-  chip->Init(kClock);
+  auto chip = std::make_unique<Spy<ssym2612_classic>>(1, 2, ssTaskChipSettings());
+  chip->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   ASSERT_EQ(chip->RealChip().GetDirectDevice(), device_);
   EXPECT_EQ(manager_.asked.at(0), std::make_pair(int(SS_DEV_YM2612), int(kClock)));
   EXPECT_EQ(chip->GetChannelInfo(0)->real_chip, 1);
@@ -209,8 +209,8 @@ TEST(YM2612, PoolsHoldFourEnginesPerFmsynClass) {
     // The other class has its own registry.
     auto other = Make({SS_ENGINE_FMSYN, 1 - variant, "other"});
     EXPECT_TRUE(other->HasEngine());
-    std::unique_ptr<ssYM2612> extra(ssYM2612::Create(1, 2, 0, SS_ENGINE_FMSYN, variant));
-    EXPECT_FALSE(extra->Init(kClock));
+    std::unique_ptr<ssYM2612> extra(ssYM2612::Create(1, 2, 0, SS_ENGINE_FMSYN, ssTaskChipSettings(), variant));
+    EXPECT_FALSE(extra->Init(kClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate()));
     EXPECT_FALSE(extra->HasEngine());
     opn2test::SineVoice(*extra, 0, 4, 1038);
     EXPECT_EQ(Peak(RenderMix(*extra, 1024)), 0.0);
