@@ -195,6 +195,8 @@ bool process_gone(pid_t pid) {
 // The box is shown by a process of its own (SDL forks one on X11); it goes
 // with the player, and the box and the main window leave the screen.
 TEST(XSession, TermEndsThePlayerWhileAModalBoxIsUp) {
+  if (mirl_test::kThreadSanitizer)
+    GTEST_SKIP() << "ThreadSanitizer holds the signal back while the player's thread waits for the box's process";
   XDisplay x;
   SKIP_WITHOUT_X(x);
   struct Case {
