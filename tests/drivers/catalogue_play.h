@@ -205,7 +205,8 @@ inline std::vector<CataloguePlay> PlayThroughCatalogue(
         problems.push_back("the recording did not hold " + std::to_string(t.play_ms) + " ms after its sound started");
       out[i].recording = std::filesystem::path(player.task().GetWaveRecorder().CurrentName()).filename().string();
       player.Key(SDLK_p);  // stop: the recording closes
-      player.Run(50);
+      if (!player.RunUntil([&player] { return !player.task().GetWaveRecorder().IsRecording(); }))
+        problems.push_back("the recording did not close at the stop key");
     }
   }
   for (size_t i = 0; i < titles.size(); ++i) {
