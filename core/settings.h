@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chip_settings.h"
+
 namespace plat {
 class Profile;
 class Window;
@@ -39,7 +41,9 @@ struct ssSkinValues {
   uint32_t level_background = 0x000040;
 };
 
-struct ssSettings {
+// The chips' part (engine choices, volumes, interpolation, outside
+// libraries) is the record the sound task hands the chips.
+struct ssSettings : ssChipSettings {
   int sampling_rate = 44100;
   int fft_size = 2048;
   int fft_winfnc = 1;
@@ -67,17 +71,6 @@ struct ssSettings {
   int lpf_order = 4;     // raw; see effective_lpf_order()
   int lpf_cutoff = 8000;  // raw; see effective_lpf_cutoff()
   int s98enable = 0;
-  int ay38910_type = 0;
-  int ym2203_interpolation = 1, ym2203_volume_fm = 0, ym2203_volume_psg = 0, ym2203_type = 0;
-  int ym2151_interpolation = 1, ym2151_volume = 0, ym2151_type = 0;
-  std::string x68opm_dll = "X68Opm.dll";
-  int ym2608_interpolation = 1, ym2608_volume_fm = 0, ym2608_volume_psg = 0,
-      ym2608_volume_rhythmt = 0;
-  int ym2608_volume_rhythm[6] = {0, 0, 0, 0, 0, 0};  // ym2608_volume_rhythm0..5
-  int ym2608_volume_adpcm = 0, ym2608_type = 0;
-  int ym2610_interpolation = 1, ym2610_volume_fm = 0, ym2610_volume_psg = 0,
-      ym2610_volume_adpcma = 0, ym2610_volume_adpcmb = 0, ym2610_type = 0;
-  int ym2612_type = 0, ym2413_type = 0;
   int romeo_delay = 0;
   int romeo_enable_x2 = 0, romeo_enable_x3 = 0;
   int romeo_ym2608_gain_fm = 3, romeo_ym2608_gain_rhythm = 1;
@@ -96,10 +89,6 @@ struct ssSettings {
   // Outside libraries of the real-chip outputs (an empty value gives the
   // default): ROMEO's PCI access, GIMIC and SCCI.
   std::string pcidebug_dll = "pcidebug.dll", c86ctl_dll = "c86ctl.dll", scci_dll = "scci.dll";
-  int snesapu_interpolationtype = 3, snesapu_dspsettings = 1;
-  // The outside SNES sound library the SPC titles play through (an empty
-  // value gives the default).
-  std::string snesapu_dll = "SNESAPU.DLL";
   double lead_seconds = 16 * 0.032;  // derived: buffer x slice_seconds
   double time_limit = 0;             // seconds; 0 = no limit
   uint32_t time_slice = 32;          // milliseconds, read unsigned (raw)

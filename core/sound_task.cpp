@@ -303,38 +303,7 @@ void ssSoundTask::SetHooks(ssSoundTaskHooks hooks) {
     hooks_ = std::move(hooks);
 }
 
-ssChipSettings ssSoundTask::GetChipSettings() const {
-    const ssSettings& s = settings_;
-    ssChipSettings c;
-    c.ay38910_type = s.ay38910_type;
-    c.ym2151_type = s.ym2151_type;
-    c.ym2203_type = s.ym2203_type;
-    c.ym2608_type = s.ym2608_type;
-    c.ym2610_type = s.ym2610_type;
-    c.ym2612_type = s.ym2612_type;
-    c.ym2413_type = s.ym2413_type;
-    c.ym2151_interpolation = s.ym2151_interpolation;
-    c.ym2151_volume = s.ym2151_volume;
-    c.ym2203_interpolation = s.ym2203_interpolation;
-    c.ym2203_volume_fm = s.ym2203_volume_fm;
-    c.ym2203_volume_psg = s.ym2203_volume_psg;
-    c.ym2608_interpolation = s.ym2608_interpolation;
-    c.ym2608_volume_fm = s.ym2608_volume_fm;
-    c.ym2608_volume_psg = s.ym2608_volume_psg;
-    c.ym2608_volume_rhythmt = s.ym2608_volume_rhythmt;
-    for (int i = 0; i < 6; ++i) c.ym2608_volume_rhythm[i] = s.ym2608_volume_rhythm[i];
-    c.ym2608_volume_adpcm = s.ym2608_volume_adpcm;
-    c.ym2610_interpolation = s.ym2610_interpolation;
-    c.ym2610_volume_fm = s.ym2610_volume_fm;
-    c.ym2610_volume_psg = s.ym2610_volume_psg;
-    c.ym2610_volume_adpcma = s.ym2610_volume_adpcma;
-    c.ym2610_volume_adpcmb = s.ym2610_volume_adpcmb;
-    c.x68opm_dll = s.x68opm_dll;
-    c.snesapu_dll = s.snesapu_dll;
-    c.snesapu_interpolationtype = s.snesapu_interpolationtype;
-    c.snesapu_dspsettings = s.snesapu_dspsettings;
-    return c;
-}
+ssChipSettings ssSoundTask::GetChipSettings() const { return settings_; }
 
 void ssSoundTask::BeginProgress(const std::string& text, int total) {
     progress_text_ = text;
