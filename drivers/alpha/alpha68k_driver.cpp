@@ -50,17 +50,11 @@ constexpr uint8_t kPortBank = 0x0E;
 
 Alpha68kDriver* Alpha68kDriver::instance_ = nullptr;
 
-void Alpha68kDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Alpha68kDriver::Create, kRecords);
-}
-
-ssSoundDriver* Alpha68kDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Alpha68kDriver(); });
-}
+SS_BOARD_FACTORY(Alpha68kDriver, kTag, kSubtypes, kRecords);
 
 Alpha68kDriver::Alpha68kDriver()
-    : opn_(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opn_(ssYM2203::Create(kOpnTimerA, kOpnTimerB, kRealChip, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       opll_(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings())),
       dac_(new ssDAC()),
       nmi_timer_(new ssTimer(kNmiTimerId)),
@@ -69,7 +63,6 @@ Alpha68kDriver::Alpha68kDriver()
 }
 
 Alpha68kDriver::~Alpha68kDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete dac_;
   delete opll_;
@@ -79,11 +72,7 @@ Alpha68kDriver::~Alpha68kDriver() {
 
 bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("ALPHA 68K-II");
-    info->SetChipNames("YM2203", "YM2413", "DAC");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ALPHA 68K-II", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM2413", "DAC");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
@@ -123,11 +112,6 @@ bool Alpha68kDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(kStartCode);
   return true;
-}
-
-void Alpha68kDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Alpha68kDriver::OnTimer(int id) {

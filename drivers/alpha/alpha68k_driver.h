@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDAC;
 class ssDriverRegistry;
@@ -16,7 +15,7 @@ class ssTimer;
 class ssYM2203;
 class ssYM2413;
 
-class Alpha68kDriver : public ssSoundDriver {
+class Alpha68kDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 7159090.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -30,13 +29,11 @@ class Alpha68kDriver : public ssSoundDriver {
   static constexpr uint8_t kStartCode = 0xA0;
   static constexpr uint8_t kStopCode = 0x10;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Alpha68kDriver* Instance() { return instance_; }
 
   ~Alpha68kDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class Alpha68kDriver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssYM2413* GetOpll() const { return opll_; }
   ssDAC* GetDac() const { return dac_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Alpha68kDriver();
@@ -62,9 +58,7 @@ class Alpha68kDriver : public ssSoundDriver {
 
   static Alpha68kDriver* instance_;
 
-  ssBoardCpu cpu_;
   int bank_ = kStartBank;
-  bool opened_ = false;
   ssYM2203* opn_;
   ssYM2413* opll_;
   ssDAC* dac_;

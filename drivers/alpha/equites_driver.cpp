@@ -58,14 +58,7 @@ void IgnorePort(uint8_t) {}
 
 EquitesDriver* EquitesDriver::instance_ = nullptr;
 
-void EquitesDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &EquitesDriver::Create, kRecords);
-}
-
-ssSoundDriver* EquitesDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new EquitesDriver(); });
-}
+SS_BOARD_FACTORY(EquitesDriver, kTag, kSubtypes, kRecords);
 
 EquitesDriver::~EquitesDriver() {
   delete sweep_timer_;
@@ -79,11 +72,7 @@ EquitesDriver::~EquitesDriver() {
 
 bool EquitesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kI8085, driver_cpu::kNone);
-    info->SetChipNames("MSM5232", "AY-3-8910", "DAC");
-    info->SetTitle("EQUITES");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "EQUITES", driver_cpu::kI8085, driver_cpu::kNone, "MSM5232", "AY-3-8910", "DAC");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

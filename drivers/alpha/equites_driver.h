@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -39,8 +38,7 @@ class EquitesDriver : public ssSoundDriver {
   static constexpr int kSweepSteps = 9;
   static constexpr int kStopCode = 0x10;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static EquitesDriver* Instance() { return instance_; }
 
   ~EquitesDriver() override;

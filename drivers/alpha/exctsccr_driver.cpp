@@ -50,14 +50,7 @@ int PsgForPort(uint8_t port) {
 
 ExctSccrDriver* ExctSccrDriver::instance_ = nullptr;
 
-void ExctSccrDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ExctSccrDriver::Create, kRecords);
-}
-
-ssSoundDriver* ExctSccrDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ExctSccrDriver(); });
-}
+SS_BOARD_FACTORY(ExctSccrDriver, kTag, kSubtypes, kRecords);
 
 ExctSccrDriver::ExctSccrDriver() = default;
 
@@ -72,11 +65,7 @@ ExctSccrDriver::~ExctSccrDriver() {
 
 bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("EXCITING SOCCER");
-    info->SetChipNames("AY-3-8910 x4", "DAC x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "EXCITING SOCCER", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x4", "DAC x2");
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -25,8 +24,7 @@ class ExctSccrDriver : public ssSoundDriver {
   static constexpr uint16_t kLatchRead = 0xC00D;
   static constexpr uint16_t kLatchClear = 0xC00C;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ExctSccrDriver* Instance() { return instance_; }
 
   ~ExctSccrDriver() override;

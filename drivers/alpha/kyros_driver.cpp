@@ -96,10 +96,9 @@ ssSoundDriver* KyrosDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new KyrosDriver(variant); });
 }
 
-KyrosDriver::KyrosDriver(int variant) : variant_(variant) {}
+KyrosDriver::KyrosDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 KyrosDriver::~KyrosDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_[1];
   delete timer_[0];
   delete dac_;
@@ -112,11 +111,7 @@ KyrosDriver::~KyrosDriver() {
 bool KyrosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& b = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(b.title);
-    info->SetChipNames(b.chip_names[0], b.chip_names[1], b.chip_names[2]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), b.title, driver_cpu::kZ80, driver_cpu::kNone, b.chip_names[0], b.chip_names[1], b.chip_names[2]);
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -194,11 +189,6 @@ void KyrosDriver::MakeChips(ssIfDriverConfig* config) {
   psg_[0]->SetPortReadHandler(0, &KyrosDriver::ReadLatch);
   task.AddChip(psg_[0]);
   if (variant_ == kMeijinsen) add_dac(option("dac_mix", 320));
-}
-
-void KyrosDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KyrosDriver::OnTimer(int id) {

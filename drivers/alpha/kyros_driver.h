@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -16,7 +15,7 @@ class ssDriverRegistry;
 class ssTimer;
 class ssYM2203;
 
-class KyrosDriver : public ssSoundDriver {
+class KyrosDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSuperStingray = 1, kKyros = 2, kJongbou = 3, kMeijinsen = 4 };
   static constexpr double kCpuClock = 4000000.0;
@@ -31,7 +30,6 @@ class KyrosDriver : public ssSoundDriver {
 
   ~KyrosDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +47,6 @@ class KyrosDriver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   ssDAC* GetDac() const { return dac_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KyrosDriver(int variant);
@@ -60,13 +57,11 @@ class KyrosDriver : public ssSoundDriver {
 
   static KyrosDriver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint8_t latch_ = 0;
   uint16_t latch_address_ = 0;
   uint16_t clear_address_ = 0;
   uint16_t dac_address_ = 0;
-  bool opened_ = false;
   ssYM2203* opn_ = nullptr;
   ssAY8910* psg_[2] = {};
   ssDAC* dac_ = nullptr;

@@ -38,17 +38,9 @@ constexpr uint8_t kBanks = 3;  // port 0x0C values 0-2 pick PCM pages 1-3
 
 BlazeOnDriver* BlazeOnDriver::instance_ = nullptr;
 
-void BlazeOnDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BlazeOnDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BlazeOnDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* BlazeOnDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BlazeOnDriver(index + 1); });
-}
-
-BlazeOnDriver::BlazeOnDriver(int variant) : variant_(variant) {
+BlazeOnDriver::BlazeOnDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   ports_[kLatchPort] = 0;
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
@@ -56,7 +48,6 @@ BlazeOnDriver::BlazeOnDriver(int variant) : variant_(variant) {
 }
 
 BlazeOnDriver::~BlazeOnDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_;
   delete opm_;
   instance_ = nullptr;
@@ -116,11 +107,6 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void BlazeOnDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BlazeOnDriver::OnTimer(int id) {

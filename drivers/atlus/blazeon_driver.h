@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class BlazeOnDriver : public ssSoundDriver {
+class BlazeOnDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBlazeOn = 1, kWingForce = 2 };
   static constexpr int kCodeSize = 0x10000;
@@ -25,13 +24,11 @@ class BlazeOnDriver : public ssSoundDriver {
   static constexpr uint32_t kOkiRate = 7575;
   static constexpr uint8_t kLatchPort = 0x06;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BlazeOnDriver* Instance() { return instance_; }
 
   ~BlazeOnDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,10 +49,8 @@ class BlazeOnDriver : public ssSoundDriver {
   static BlazeOnDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;  // Wing Force
-  bool opened_ = false;
   uint8_t ports_[256];
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

@@ -61,13 +61,12 @@ ssSoundDriver* HeberekeDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new HeberekeDriver(variant); });
 }
 
-HeberekeDriver::HeberekeDriver(int variant) : variant_(variant) {
+HeberekeDriver::HeberekeDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
   oki_ = new ssMSM6295();
 }
 
 HeberekeDriver::~HeberekeDriver() {
-  if (opened_) cpu_.Exit();
   delete opn2_;
   delete oki_;
   instance_ = nullptr;
@@ -83,11 +82,7 @@ void HeberekeDriver::BuildBlockenBanks() {
 
 bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3438", "MSM6295", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM3438", "MSM6295");
   const int opn_mix = config ? config->GetOption("opn_mix", 320) : 320;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
 
@@ -121,11 +116,6 @@ bool HeberekeDriver::Open(ssIfDriverConfig* config) {
   opn2_->Write(0, 0x29);
   opn2_->Write(1, 0x83);
   return true;
-}
-
-void HeberekeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HeberekeDriver::OnTimer(int id) {

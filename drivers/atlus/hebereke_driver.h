@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2612;
 class ssMSM6295;
 
-class HeberekeDriver : public ssSoundDriver {
+class HeberekeDriver : public ssBoardDriver {
  public:
   enum Variant : int { kHebereke = 0, kBlocken = 1 };
   static constexpr double kCpuClock = 4000000.0;
@@ -32,7 +31,6 @@ class HeberekeDriver : public ssSoundDriver {
 
   ~HeberekeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,7 +41,6 @@ class HeberekeDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn2() const { return opn2_; }
   ssMSM6295* GetOki() const { return oki_; }
   // The offset of the sample bank the last code picked.
@@ -58,10 +55,8 @@ class HeberekeDriver : public ssSoundDriver {
   static HeberekeDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2612* opn2_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   uint32_t sample_bank_ = 0;
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};

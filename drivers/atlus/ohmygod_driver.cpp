@@ -79,17 +79,9 @@ constexpr uint8_t kOkiStopVoice3 = 0x08;
 
 OhMyGodDriver* OhMyGodDriver::instance_ = nullptr;
 
-void OhMyGodDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &OhMyGodDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(OhMyGodDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* OhMyGodDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new OhMyGodDriver(variant); });
-}
-
-OhMyGodDriver::OhMyGodDriver(int variant) : variant_(variant) {
+OhMyGodDriver::OhMyGodDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   oki_ = new ssMSM6295();
   tick_timer_ = new ssTimer(kTickTimerId);
   tick_timer_->period = kTickPeriod;
@@ -97,7 +89,6 @@ OhMyGodDriver::OhMyGodDriver(int variant) : variant_(variant) {
 }
 
 OhMyGodDriver::~OhMyGodDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_;
   delete tick_timer_;
   delete slice_timer_;
@@ -152,11 +143,6 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
   slice_timer_->due = slice_timer_->current + slice_timer_->period;
   return true;
-}
-
-void OhMyGodDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void OhMyGodDriver::OnTimer(int id) {

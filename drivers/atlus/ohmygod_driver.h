@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 
-class OhMyGodDriver : public ssSoundDriver {
+class OhMyGodDriver : public ssBoardDriver {
  public:
   enum Variant : int { kOhMyGod = 0, kNaname = 1 };
   static constexpr uint32_t kProgramSize = 0x100000;  // 0x000000-0x0FFFFF
@@ -27,13 +26,11 @@ class OhMyGodDriver : public ssSoundDriver {
   static constexpr uint32_t kOkiRate = 13257;
   static constexpr double kTickPeriod = 1.0 / 60;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static OhMyGodDriver* Instance() { return instance_; }
 
   ~OhMyGodDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class OhMyGodDriver : public ssSoundDriver {
   const uint8_t* GetMain() const { return main_; }
   const uint8_t* GetWindow() const { return window_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit OhMyGodDriver(int variant);
@@ -62,13 +58,11 @@ class OhMyGodDriver : public ssSoundDriver {
   static OhMyGodDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssMSM6295* oki_ = nullptr;
   ssTimer* tick_timer_ = nullptr;   // id 1: the game's 60 Hz interrupt
   ssTimer* slice_timer_ = nullptr;  // id 2: four output samples
   int bank_ = 0;                    // 4 bits
   int bank_shift_ = 0;
-  bool opened_ = false;
   uint8_t main_[kMainSize] = {};
   uint8_t window_[kWindowSize] = {};
   uint8_t bank_area_[kBankAreaSize] = {};

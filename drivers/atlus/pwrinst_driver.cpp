@@ -55,24 +55,15 @@ constexpr int kPhrasesPerBank = 32;
 
 PowerInstinctDriver* PowerInstinctDriver::instance_ = nullptr;
 
-void PowerInstinctDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &PowerInstinctDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(PowerInstinctDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* PowerInstinctDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PowerInstinctDriver(index + 1); });
-}
-
-PowerInstinctDriver::PowerInstinctDriver(int variant) : variant_(variant) {
+PowerInstinctDriver::PowerInstinctDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki1_ = new ssMSM6295();
   oki2_ = new ssMSM6295();
 }
 
 PowerInstinctDriver::~PowerInstinctDriver() {
-  if (opened_) cpu_.Exit();
   delete oki2_;
   delete oki1_;
   delete opn_;

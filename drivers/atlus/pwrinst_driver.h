@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 
-class PowerInstinctDriver : public ssSoundDriver {
+class PowerInstinctDriver : public ssBoardDriver {
  public:
   enum Variant : int { kPwrInst1 = 1, kPwrInst2 = 2 };
   static constexpr int kCodeSize = 0x40000;
@@ -34,8 +33,7 @@ class PowerInstinctDriver : public ssSoundDriver {
     const char* title;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static PowerInstinctDriver* Instance() { return instance_; }
 
   ~PowerInstinctDriver() override;
@@ -58,7 +56,6 @@ class PowerInstinctDriver : public ssSoundDriver {
   const uint8_t* GetPcm(int chip) const { return chip == 0 ? pcm1_ : pcm2_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki(int chip) const { return chip == 0 ? oki1_ : oki2_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit PowerInstinctDriver(int variant);
@@ -69,11 +66,9 @@ class PowerInstinctDriver : public ssSoundDriver {
   static PowerInstinctDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki1_ = nullptr;
   ssMSM6295* oki2_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

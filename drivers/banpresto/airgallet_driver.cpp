@@ -107,14 +107,13 @@ ssSoundDriver* AirGalletDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new AirGalletDriver(subtype); });
 }
 
-AirGalletDriver::AirGalletDriver(int subtype) : subtype_(subtype) {
+AirGalletDriver::AirGalletDriver(int subtype) : ssBoardDriver(0.0), subtype_(subtype) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   oki_[0] = new ssMSM6295();
   oki_[1] = new ssMSM6295();
 }
 
 AirGalletDriver::~AirGalletDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_[0];
   delete oki_[1];
   delete opm_;

@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -17,7 +16,7 @@ class ssMSM6295;
 class ssTimer;
 class S98Writer;
 
-class AirGalletDriver : public ssSoundDriver {
+class AirGalletDriver : public ssBoardDriver {
  public:
   enum Subtype : int { kAgallet = 1, kMazinger = 2, kHotdogst = 3, kMetmqstr = 4 };
   static constexpr int kCodeSize = 0x80000;
@@ -77,7 +76,6 @@ class AirGalletDriver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki(int chip) const { return oki_[chip & 1]; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit AirGalletDriver(int subtype);
@@ -94,13 +92,11 @@ class AirGalletDriver : public ssSoundDriver {
   int subtype_;
   int cpu_clock_ = 0;
   int pending_ = 0;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};
   ssTimer* frame_timer_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256];

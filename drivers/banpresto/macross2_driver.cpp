@@ -44,16 +44,9 @@ constexpr uint32_t kBankSize = 0x4000;
 
 Macross2Driver* Macross2Driver::instance_ = nullptr;
 
-void Macross2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Macross2Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Macross2Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Macross2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Macross2Driver(); });
-}
-
-Macross2Driver::Macross2Driver() {
+Macross2Driver::Macross2Driver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki1_ = new ssMSM6295();
   oki2_ = new ssMSM6295();
@@ -62,7 +55,6 @@ Macross2Driver::Macross2Driver() {
 }
 
 Macross2Driver::~Macross2Driver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete oki2_;
   delete oki1_;
@@ -72,11 +64,7 @@ Macross2Driver::~Macross2Driver() {
 bool Macross2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MACROSS II");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "MSM6295 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MACROSS II", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
@@ -123,11 +111,6 @@ bool Macross2Driver::Open(ssIfDriverConfig* config) {
   oki2_->SetVolume(0, 0, pcm2_mix);
   task.AddChip(oki2_);
   return true;
-}
-
-void Macross2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Macross2Driver::OnTimer(int id) {

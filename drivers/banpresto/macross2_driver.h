@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 
-class Macross2Driver : public ssSoundDriver {
+class Macross2Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x30000;
   static constexpr int kRamSize = 0x4000;  // 0xC000-0xDFFF
@@ -26,13 +25,11 @@ class Macross2Driver : public ssSoundDriver {
   static constexpr uint16_t kBankSelect = 0xE001;
   static constexpr int kResetBelow = 0x80;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Macross2Driver* Instance() { return instance_; }
 
   ~Macross2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +46,6 @@ class Macross2Driver : public ssSoundDriver {
   const uint8_t* GetPcm(int chip) const { return chip == 0 ? pcm1_ : pcm2_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki(int chip) const { return chip == 0 ? oki1_ : oki2_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Macross2Driver();
@@ -58,11 +54,9 @@ class Macross2Driver : public ssSoundDriver {
 
   static Macross2Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki1_ = nullptr;
   ssMSM6295* oki2_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint32_t latch_ = 0;
   uint8_t code_[kCodeSize] = {};

@@ -35,20 +35,11 @@ constexpr uint32_t kEffectTail = 0x11;
 
 MacrossPlusDriver* MacrossPlusDriver::instance_ = nullptr;
 
-void MacrossPlusDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MacrossPlusDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(MacrossPlusDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* MacrossPlusDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MacrossPlusDriver(index + 1); });
-}
-
-MacrossPlusDriver::MacrossPlusDriver(int variant) : variant_(variant), duart_(kTimerId, &cpu_), chip_(new ssES5506()) {}
+MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), duart_(kTimerId, &cpu_), chip_(new ssES5506()) {}
 
 MacrossPlusDriver::~MacrossPlusDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   instance_ = nullptr;
 }
@@ -99,11 +90,6 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void MacrossPlusDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MacrossPlusDriver::OnTimer(int) {}

@@ -11,14 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
 #include "drivers/base/duart68681_timer.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/es5505.h"
 
 class ssDriverRegistry;
 
-class MacrossPlusDriver : public ssSoundDriver {
+class MacrossPlusDriver : public ssBoardDriver {
  public:
   enum Variant : int { kMacrossp = 1, kQuizmoon = 2 };
   static constexpr uint32_t kProgramSize = 0x100000;
@@ -37,13 +36,11 @@ class MacrossPlusDriver : public ssSoundDriver {
   // reads the latch (a quarter of a second).
   static constexpr int kWaitSteps = 1000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MacrossPlusDriver* Instance() { return instance_; }
 
   ~MacrossPlusDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,7 +56,6 @@ class MacrossPlusDriver : public ssSoundDriver {
   const std::vector<uint8_t>& GetSamples() const { return samples_; }
   const ssES5506::Rom& GetRom(int n) const { return roms_[n & 3]; }
   ssES5506* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit MacrossPlusDriver(int variant);
@@ -68,10 +64,8 @@ class MacrossPlusDriver : public ssSoundDriver {
   static MacrossPlusDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   Duart68681Timer duart_;
   ssES5506* chip_ = nullptr;
-  bool opened_ = false;
   uint32_t latch_ = 0;
   bool taken_ = false;
   ssES5506::Rom roms_[4] = {};

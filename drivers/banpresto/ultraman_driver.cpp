@@ -49,24 +49,15 @@ constexpr int kBootCycles = 30000;
 
 ULTRAMANDriver* ULTRAMANDriver::instance_ = nullptr;
 
-void ULTRAMANDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ULTRAMANDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(ULTRAMANDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* ULTRAMANDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ULTRAMANDriver(variant); });
-}
-
-ULTRAMANDriver::ULTRAMANDriver(int variant) : variant_(variant) {
+ULTRAMANDriver::ULTRAMANDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
 ULTRAMANDriver::~ULTRAMANDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_;
   instance_ = nullptr;
@@ -75,11 +66,7 @@ ULTRAMANDriver::~ULTRAMANDriver() {
 bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   if (variant_ == kDragonBallZ && config) stop_code_ = config->GetOption("stop", stop_code_);
   const int opm_mix = config ? config->GetOption("opm_mix", board.opm_mix) : board.opm_mix;
   const int pcm_mix = config ? config->GetOption("pcm_mix", board.pcm_mix) : board.pcm_mix;
@@ -116,11 +103,6 @@ bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ULTRAMANDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ULTRAMANDriver::OnTimer(int id) {

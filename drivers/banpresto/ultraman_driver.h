@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class ULTRAMANDriver : public ssSoundDriver {
+class ULTRAMANDriver : public ssBoardDriver {
  public:
   enum Variant : int { kUltraman = 0, kDragonBallZ = 1 };
   static constexpr int kImageSize = 0x10000;
@@ -26,13 +25,11 @@ class ULTRAMANDriver : public ssSoundDriver {
   static constexpr uint16_t kUltramanLatch = 0xC000;
   static constexpr uint16_t kDbzLatch = 0xE000;  // low byte; 0xE001 high byte
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ULTRAMANDriver* Instance() { return instance_; }
 
   ~ULTRAMANDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -56,12 +53,10 @@ class ULTRAMANDriver : public ssSoundDriver {
   static ULTRAMANDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   int32_t stop_code_ = 0;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
   uint8_t pcm_[kPcmSize];

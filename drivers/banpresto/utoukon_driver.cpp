@@ -34,22 +34,14 @@ constexpr uint16_t kX1Base = 0xF000;
 
 UtoukonDriver* UtoukonDriver::instance_ = nullptr;
 
-void UtoukonDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &UtoukonDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(UtoukonDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* UtoukonDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new UtoukonDriver(); });
-}
-
-UtoukonDriver::UtoukonDriver() {
+UtoukonDriver::UtoukonDriver() : ssBoardDriver(kCpuClock) {
   opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
   x1_ = new ssX1_010();
 }
 
 UtoukonDriver::~UtoukonDriver() {
-  if (opened_) cpu_.Exit();
   delete opn2_;
   delete x1_;
   instance_ = nullptr;
@@ -57,11 +49,7 @@ UtoukonDriver::~UtoukonDriver() {
 
 bool UtoukonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3438", "X1-010", "");
-    info->SetTitle("ULTRA TOUKON");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ULTRA TOUKON", driver_cpu::kZ80, driver_cpu::kNone, "YM3438", "X1-010");
   const int fm_mix = config ? config->GetOption("fm_mix", 128) : 128;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 592) : 592;
 

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2612;
 class ssX1_010;
 
-class UtoukonDriver : public ssSoundDriver {
+class UtoukonDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kFmClock = 8000000;
@@ -30,8 +29,7 @@ class UtoukonDriver : public ssSoundDriver {
   static constexpr uint8_t kTimerAAdjust = 16;
   static constexpr int kBootCycles = 10000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static UtoukonDriver* Instance() { return instance_; }
 
   ~UtoukonDriver() override;
@@ -48,7 +46,6 @@ class UtoukonDriver : public ssSoundDriver {
   static void PortWrite(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);
 
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn2() const { return opn2_; }
   ssX1_010* GetX1() const { return x1_; }
   bool NmiEnabled() const { return nmi_enabled_; }
@@ -61,10 +58,8 @@ class UtoukonDriver : public ssSoundDriver {
 
   static UtoukonDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2612* opn2_ = nullptr;
   ssX1_010* x1_ = nullptr;
-  bool opened_ = false;
   bool nmi_enabled_ = true;
   uint8_t register_latch_ = 0;
   int vector_ = 0xFF;

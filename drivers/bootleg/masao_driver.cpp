@@ -42,7 +42,7 @@ ssSoundDriver* MasaoDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [] { return new MasaoDriver(); });
 }
 
-MasaoDriver::MasaoDriver() {
+MasaoDriver::MasaoDriver() : ssBoardDriver(kCpuClock) {
   ay_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   // OnTimer ignores it: it only bounds each Update.
   timer_ = new ssTimer(kPacingTimerId);
@@ -50,7 +50,6 @@ MasaoDriver::MasaoDriver() {
 }
 
 MasaoDriver::~MasaoDriver() {
-  if (opened_) cpu_.Exit();
   delete ay_;
   delete timer_;
   instance_ = nullptr;
@@ -58,11 +57,7 @@ MasaoDriver::~MasaoDriver() {
 
 bool MasaoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MASAO");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MASAO", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   const ssBoardRegion regions[] = {{"code", rom_, sizeof(rom_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -88,11 +83,6 @@ bool MasaoDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void MasaoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MasaoDriver::OnTimer(int) {}

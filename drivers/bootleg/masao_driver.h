@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class MasaoDriver : public ssSoundDriver {
+class MasaoDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1536000.0;
   static constexpr uint32_t kAyClock = 2386333;
@@ -32,7 +31,6 @@ class MasaoDriver : public ssSoundDriver {
 
   ~MasaoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -57,10 +55,8 @@ class MasaoDriver : public ssSoundDriver {
 
   static MasaoDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* ay_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint8_t code_ = 0;
   uint8_t counter_ = 0;
   int vector_ = 0xFF;

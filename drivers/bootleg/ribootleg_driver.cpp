@@ -38,22 +38,14 @@ constexpr uint16_t kLatch = 0xB800;
 
 RIBootlegDriver* RIBootlegDriver::instance_ = nullptr;
 
-void RIBootlegDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &RIBootlegDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(RIBootlegDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* RIBootlegDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new RIBootlegDriver(); });
-}
-
-RIBootlegDriver::RIBootlegDriver() {
+RIBootlegDriver::RIBootlegDriver() : ssBoardDriver(kCpuClock) {
   opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 RIBootlegDriver::~RIBootlegDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_[1];
   delete opn_[0];
   instance_ = nullptr;
@@ -62,11 +54,7 @@ RIBootlegDriver::~RIBootlegDriver() {
 bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-    info->SetTitle("JUMPING");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "JUMPING", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
@@ -95,11 +83,6 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return Play(kStartCode);
-}
-
-void RIBootlegDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void RIBootlegDriver::OnTimer(int) {}

@@ -4,13 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class RIBootlegDriver : public ssSoundDriver {
+class RIBootlegDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -19,13 +18,11 @@ class RIBootlegDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 4000000;
   static constexpr int kStartCode = 0xEF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static RIBootlegDriver* Instance() { return instance_; }
 
   ~RIBootlegDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,9 +43,7 @@ class RIBootlegDriver : public ssSoundDriver {
 
   static RIBootlegDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t latch_ = 0;
   uint8_t code_[kCodeSize] = {};

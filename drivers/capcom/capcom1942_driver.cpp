@@ -33,16 +33,9 @@ constexpr int kIrqTimerId = 0;
 
 Capcom1942Driver* Capcom1942Driver::instance_ = nullptr;
 
-void Capcom1942Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Capcom1942Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Capcom1942Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Capcom1942Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Capcom1942Driver(); });
-}
-
-Capcom1942Driver::Capcom1942Driver() {
+Capcom1942Driver::Capcom1942Driver() : ssBoardDriver(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
@@ -51,7 +44,6 @@ Capcom1942Driver::Capcom1942Driver() {
 }
 
 Capcom1942Driver::~Capcom1942Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_[1];
   delete psg_[0];
@@ -60,11 +52,7 @@ Capcom1942Driver::~Capcom1942Driver() {
 
 bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("1942");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "1942", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", 112) : 112;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -92,11 +80,6 @@ bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(30000);  // past the program's start-up
   return true;
-}
-
-void Capcom1942Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Capcom1942Driver::OnTimer(int id) {

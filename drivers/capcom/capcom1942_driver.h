@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class Capcom1942Driver : public ssSoundDriver {
+class Capcom1942Driver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -21,13 +20,11 @@ class Capcom1942Driver : public ssSoundDriver {
   static constexpr int kRestartCycles = 3000000;  // one second before the code
   static constexpr uint16_t kLatch = 0x6000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Capcom1942Driver* Instance() { return instance_; }
 
   ~Capcom1942Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,11 +45,9 @@ class Capcom1942Driver : public ssSoundDriver {
 
   static Capcom1942Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};  // written at 0x8000 and 0xC000
   ssTimer* timer_ = nullptr;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

@@ -48,17 +48,9 @@ constexpr int kVectorFF = 0xFF;
 
 CapcomDriver* CapcomDriver::instance_ = nullptr;
 
-void CapcomDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CapcomDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(CapcomDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* CapcomDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CapcomDriver(index + 1); });
-}
-
-CapcomDriver::CapcomDriver(int variant) : variant_(variant) {
+CapcomDriver::CapcomDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
@@ -67,7 +59,6 @@ CapcomDriver::CapcomDriver(int variant) : variant_(variant) {
 }
 
 CapcomDriver::~CapcomDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete opn_[0];
   delete opn_[1];

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssTimer;
 
-class CapcomDriver : public ssSoundDriver {
+class CapcomDriver : public ssBoardDriver {
  public:
   enum Variant : int { kOpn2 = 1, kSideArms = 2, kCommando = 3 };
   static constexpr int kImageSize = 0x10000;
@@ -29,8 +28,7 @@ class CapcomDriver : public ssSoundDriver {
     int stop_code;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CapcomDriver* Instance() { return instance_; }
 
   ~CapcomDriver() override;
@@ -62,11 +60,9 @@ class CapcomDriver : public ssSoundDriver {
   static CapcomDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* timer_ = nullptr;
   int stop_code_ = 0;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
 };

@@ -54,14 +54,13 @@ ssSoundDriver* Cps1Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Cps1Driver(); });
 }
 
-Cps1Driver::Cps1Driver() {
+Cps1Driver::Cps1Driver() : ssBoardDriver(kCpuClock) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
 Cps1Driver::~Cps1Driver() {
-  if (opened_) cpu_.Exit();
   delete oki_filter_;
   delete opm_filter_;
   delete opm_;
@@ -74,11 +73,7 @@ Cps1Driver::~Cps1Driver() {
 bool Cps1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CAPCOM CPS-1");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int opm_mix = config ? config->GetOption("opm_mix", 208) : 208;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 112) : 112;
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm)
@@ -146,11 +141,6 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
     task.AddFilterChip(oki_);
   }
   return true;
-}
-
-void Cps1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Cps1Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -15,7 +14,7 @@ class ssMSM6295;
 class ssLowPassFilter;
 class S98Writer;
 
-class Cps1Driver : public ssSoundDriver {
+class Cps1Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kImageSize = 0x10000;
@@ -36,7 +35,6 @@ class Cps1Driver : public ssSoundDriver {
 
   ~Cps1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -57,7 +55,6 @@ class Cps1Driver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Cps1Driver();
@@ -67,7 +64,6 @@ class Cps1Driver : public ssSoundDriver {
 
   static Cps1Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssLowPassFilter* opm_filter_ = nullptr;
@@ -75,7 +71,6 @@ class Cps1Driver : public ssSoundDriver {
   S98Writer* s98_ = nullptr;
   int vector_ = 0xFF;
   int bank_ = 0;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

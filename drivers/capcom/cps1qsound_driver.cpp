@@ -35,23 +35,15 @@ constexpr int kPcmMix = 384;
 
 Cps1QSoundDriver* Cps1QSoundDriver::instance_ = nullptr;
 
-void Cps1QSoundDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Cps1QSoundDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Cps1QSoundDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Cps1QSoundDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Cps1QSoundDriver(); });
-}
-
-Cps1QSoundDriver::Cps1QSoundDriver() {
+Cps1QSoundDriver::Cps1QSoundDriver() : ssBoardDriver(0.0) {
   std::memset(blank_bank_, 0xFF, sizeof(blank_bank_));
   bank_memory_ = code_ + cps_qsound::kBankWindow;
   chip_ = new ssCps1QSound();
 }
 
 Cps1QSoundDriver::~Cps1QSoundDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   delete timer_;
   instance_ = nullptr;
@@ -59,11 +51,7 @@ Cps1QSoundDriver::~Cps1QSoundDriver() {
 
 bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CAPCOM CPS-1");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("QSOUND", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "QSOUND");
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
 
   // Strict, but an unreadable member is a "File open error: ".

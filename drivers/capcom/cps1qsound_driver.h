@@ -11,25 +11,23 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "platform/sync.h"
 
 class ssDriverRegistry;
 class ssCps1QSound;
 class ssTimer;
 
-class Cps1QSoundDriver : public ssSoundDriver {
+class Cps1QSoundDriver : public ssBoardDriver {
  public:
+  SS_BOARD_FACTORY_DECL;
   static constexpr int kCodeSize = 0x30000;  // 0x0000-0x7FFF, then banks 0-9
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPcmSize = 0x400000;
   static constexpr int kBanks = 16;  // bank select keeps 4 bits
   static constexpr int kTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
   // Files the factory and the "capcom"/"cps1qs" record.
-  static void Register(ssDriverRegistry& registry);
   static Cps1QSoundDriver* Instance() { return instance_; }
 
   ~Cps1QSoundDriver() override;
@@ -52,7 +50,6 @@ class Cps1QSoundDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm() const { return pcm_; }
   ssCps1QSound* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
 
  private:
@@ -64,10 +61,8 @@ class Cps1QSoundDriver : public ssSoundDriver {
   static Cps1QSoundDriver* instance_;
 
   plat::CriticalSection qsound_lock_;
-  ssBoardCpu cpu_;
   ssCps1QSound* chip_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int bank_ = 0;
   const uint8_t* bank_memory_ = nullptr;
   uint8_t code_[kCodeSize] = {};

@@ -62,13 +62,12 @@ ssSoundDriver* Cps2Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Cps2Driver(index + 1); });
 }
 
-Cps2Driver::Cps2Driver(int variant) : variant_(variant) {
+Cps2Driver::Cps2Driver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   chip_ = new ssCps2QSound();
   view_ = new ssMemoryDump(kViewSize);
 }
 
 Cps2Driver::~Cps2Driver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   delete view_;
   delete timer_;

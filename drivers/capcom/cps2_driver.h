@@ -10,8 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "platform/sync.h"
 
 class ssDriverRegistry;
@@ -19,7 +18,7 @@ class ssCps1QSound;
 class ssMemoryDump;
 class ssTimer;
 
-class Cps2Driver : public ssSoundDriver {
+class Cps2Driver : public ssBoardDriver {
  public:
   enum Variant : int { kCps2 = 1, kCps2Simm = 2, kZn = 3 };
   static constexpr int kCodeSize = 0x50000;
@@ -60,7 +59,6 @@ class Cps2Driver : public ssSoundDriver {
   const uint8_t* GetPcm() const { return pcm_; }
   ssCps1QSound* GetChip() const { return chip_; }
   ssMemoryDump* GetView() const { return view_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
 
  private:
@@ -75,11 +73,9 @@ class Cps2Driver : public ssSoundDriver {
 
   int variant_;
   plat::CriticalSection qsound_lock_;
-  ssBoardCpu cpu_;
   ssCps1QSound* chip_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int bank_ = 0;
   int vector_ = 0xFF;
   uint8_t code_[kCodeSize] = {};

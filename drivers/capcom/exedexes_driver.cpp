@@ -45,17 +45,9 @@ constexpr int kVulgusLatchCycles = 2000;
 
 ExedexesDriver* ExedexesDriver::instance_ = nullptr;
 
-void ExedexesDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ExedexesDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(ExedexesDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* ExedexesDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ExedexesDriver(variant); });
-}
-
-ExedexesDriver::ExedexesDriver(int variant) : variant_(variant) {
+ExedexesDriver::ExedexesDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   if (variant_ == kVulgus) {
     psg_c000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
     psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
@@ -71,7 +63,6 @@ ExedexesDriver::ExedexesDriver(int variant) : variant_(variant) {
 }
 
 ExedexesDriver::~ExedexesDriver() {
-  if (opened_) cpu_.Exit();
   delete view_;
   delete timer_;
   delete psg_8000_;
@@ -126,11 +117,6 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_ + kViewStart, kViewSize);
   task.AddChip(view_);
   return true;
-}
-
-void ExedexesDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ExedexesDriver::OnTimer(int id) {

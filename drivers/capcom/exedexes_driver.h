@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -14,7 +13,7 @@ class ssSN76496;
 class ssTimer;
 class ssMemoryDump;
 
-class ExedexesDriver : public ssSoundDriver {
+class ExedexesDriver : public ssBoardDriver {
  public:
   enum Variant : int { kExedexes = 0, kVulgus = 1 };
   static constexpr int kImageSize = 0x10000;
@@ -25,13 +24,11 @@ class ExedexesDriver : public ssSoundDriver {
   static constexpr uint16_t kViewStart = 0x2000;  // register view: 512 bytes
   static constexpr uint32_t kViewSize = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ExedexesDriver* Instance() { return instance_; }
 
   ~ExedexesDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,13 +52,11 @@ class ExedexesDriver : public ssSoundDriver {
   static ExedexesDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_8000_ = nullptr;
   ssAY8910* psg_c000_ = nullptr;  // Vulgus only
   ssSN76496* sn_[2] = {};         // Exed Exes only, written at 0x8002 and 0x8003
   ssTimer* timer_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
 };

@@ -70,16 +70,9 @@ void SilencePsg(ssAY8910* psg) {
 
 HigeMaruDriver* HigeMaruDriver::instance_ = nullptr;
 
-void HigeMaruDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &HigeMaruDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(HigeMaruDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* HigeMaruDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HigeMaruDriver(); });
-}
-
-HigeMaruDriver::HigeMaruDriver() {
+HigeMaruDriver::HigeMaruDriver() : ssBoardDriver(kCpuClock) {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
   psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
@@ -88,7 +81,6 @@ HigeMaruDriver::HigeMaruDriver() {
 }
 
 HigeMaruDriver::~HigeMaruDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_b_;
   delete psg_a_;
@@ -97,11 +89,7 @@ HigeMaruDriver::~HigeMaruDriver() {
 
 bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("HIGEMARU");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HIGEMARU", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -138,11 +126,6 @@ void HigeMaruDriver::InstallPlayer() {
   std::memcpy(image_ + kPlayerStart, kPlayer, sizeof(kPlayer));
   std::memcpy(image_ + 0x0038, kIrqEntry, sizeof(kIrqEntry));
   std::memcpy(image_ + 0x0066, kNmiEntry, sizeof(kNmiEntry));
-}
-
-void HigeMaruDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HigeMaruDriver::OnTimer(int id) {

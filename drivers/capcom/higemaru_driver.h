@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class HigeMaruDriver : public ssSoundDriver {
+class HigeMaruDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -26,13 +25,11 @@ class HigeMaruDriver : public ssSoundDriver {
   static constexpr uint8_t kStatePort = 2;
   static constexpr uint8_t kCodePort = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HigeMaruDriver* Instance() { return instance_; }
 
   ~HigeMaruDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +45,6 @@ class HigeMaruDriver : public ssSoundDriver {
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   ssAY8910* GetPsgA() const { return psg_a_; }
   ssAY8910* GetPsgB() const { return psg_b_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   HigeMaruDriver();
@@ -56,12 +52,10 @@ class HigeMaruDriver : public ssSoundDriver {
 
   static HigeMaruDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_a_ = nullptr;  // written at 0xC803-0xC804
   ssAY8910* psg_b_ = nullptr;  // written at 0xC801-0xC802
   ssTimer* timer_ = nullptr;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

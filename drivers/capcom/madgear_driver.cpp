@@ -61,17 +61,9 @@ constexpr uint16_t kBankPort = 0xF00A;
 
 MadGearDriver* MadGearDriver::instance_ = nullptr;
 
-void MadGearDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MadGearDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(MadGearDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* MadGearDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MadGearDriver(index + 1); });
-}
-
-MadGearDriver::MadGearDriver(int variant) : variant_(variant) {
+MadGearDriver::MadGearDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ == kMadGear) oki_ = new ssMSM6295();
@@ -81,7 +73,6 @@ MadGearDriver::MadGearDriver(int variant) : variant_(variant) {
 }
 
 MadGearDriver::~MadGearDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete opn_[0];
   delete opn_[1];

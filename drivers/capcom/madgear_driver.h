@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 class ssTimer;
 
-class MadGearDriver : public ssSoundDriver {
+class MadGearDriver : public ssBoardDriver {
  public:
   enum Variant : int { kMadGear = 1, kLastDuel = 2, kRushCrash = 3, kBlackTiger = 4 };
   static constexpr size_t kCodeSize = 0x10000;
@@ -37,8 +36,7 @@ class MadGearDriver : public ssSoundDriver {
     uint16_t handler_end;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MadGearDriver* Instance() { return instance_; }
 
   ~MadGearDriver() override;
@@ -74,14 +72,12 @@ class MadGearDriver : public ssSoundDriver {
   static MadGearDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssMSM6295* oki_ = nullptr;
   ssTimer* timer_ = nullptr;
   int vector_ = 0xFF;
   int opn_mix_ = 0;
   int pcm_mix_ = 0;
-  bool opened_ = false;
   uint8_t code_[kCodeArray] = {};
   uint8_t image_[0x10000] = {};
   uint8_t bank_[kBankSize] = {};

@@ -104,14 +104,13 @@ ssSoundDriver* Sf1Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Sf1Driver(); });
 }
 
-Sf1Driver::Sf1Driver() {
+Sf1Driver::Sf1Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   view_ = new ssMemoryDump(kViewSize);
 }
 
 Sf1Driver::~Sf1Driver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete adpcm_;
   delete view_;
@@ -123,11 +122,7 @@ Sf1Driver::~Sf1Driver() {
 bool Sf1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM5205", "");
-    info->SetTitle("STREET FIGHTER");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "STREET FIGHTER", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM5205");
   const int opm_mix = config ? config->GetOption("opm_mix", 256) : 256;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
 
@@ -178,11 +173,6 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(static_cast<int>(kCpuClock));  // one second of start-up
   return true;
-}
-
-void Sf1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Sf1Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -15,7 +14,7 @@ class ssMSM5205;
 class ssMemoryDump;
 class S98Writer;
 
-class Sf1Driver : public ssSoundDriver {
+class Sf1Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kCode2Size = 0x40000;
@@ -39,7 +38,6 @@ class Sf1Driver : public ssSoundDriver {
 
   ~Sf1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -61,14 +59,12 @@ class Sf1Driver : public ssSoundDriver {
 
   static Sf1Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   S98Writer* s98_ = nullptr;
   int table_ = kNoTable;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t code2_[kCode2Size] = {};

@@ -11,6 +11,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ SonsonDriver::~SonsonDriver() {
 
 bool SonsonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SON SON");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SON SON", driver_cpu::kM6809, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMixDefault) : kPsgMixDefault;
 
   // The sound ROM sits at the top of the address space whatever the item's

@@ -51,25 +51,17 @@ constexpr uint16_t kLatchAddress = 0xE000;
 
 TigerRoadDriver* TigerRoadDriver::instance_ = nullptr;
 
-void TigerRoadDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TigerRoadDriver::Create, kRecords);
-}
-
-ssSoundDriver* TigerRoadDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new TigerRoadDriver(); });
-}
+SS_BOARD_FACTORY(TigerRoadDriver, kTag, kSubtypes, kRecords);
 
 const TigerRoadDriver::Sample& TigerRoadDriver::GetSample(int n) { return kSampleTable[n]; }
 
-TigerRoadDriver::TigerRoadDriver() {
+TigerRoadDriver::TigerRoadDriver() : ssBoardDriver(kCpuClock) {
   opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
 }
 
 TigerRoadDriver::~TigerRoadDriver() {
-  if (opened_) cpu_.Exit();
   delete adpcm_;
   delete opn_[1];
   delete opn_[0];

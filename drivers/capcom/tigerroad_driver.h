@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM5205;
 
-class TigerRoadDriver : public ssSoundDriver {
+class TigerRoadDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr size_t kPcmSize = 0x10000;
@@ -22,8 +21,7 @@ class TigerRoadDriver : public ssSoundDriver {
     uint32_t length;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TigerRoadDriver* Instance() { return instance_; }
   static const Sample& GetSample(int n);
 
@@ -54,12 +52,10 @@ class TigerRoadDriver : public ssSoundDriver {
 
   static TigerRoadDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssMSM5205* adpcm_ = nullptr;
   const char* title_ = "TIGER ROAD";
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t code_[0x10000] = {};
   uint8_t ram_[0x800] = {};

@@ -103,14 +103,13 @@ const PV2000Driver::Title* PV2000Driver::FindTitle(uint32_t crc) {
   return nullptr;
 }
 
-PV2000Driver::PV2000Driver() {
+PV2000Driver::PV2000Driver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   ram_view_ = new ssMemoryDump(kRamViewSize);
   frame_timer_ = new ssTimer(kFrameTimerId);
 }
 
 PV2000Driver::~PV2000Driver() {
-  if (opened_) cpu_.Exit();
   delete s98_;
   delete psg_;
   delete frame_timer_;

@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
@@ -16,7 +15,7 @@ class ssSN76496;
 class ssTimer;
 class S98Writer;
 
-class PV2000Driver : public ssSoundDriver {
+class PV2000Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsgClock = 3579545;
@@ -59,7 +58,6 @@ class PV2000Driver : public ssSoundDriver {
   ssSN76496* GetPsg() const { return psg_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   PV2000Driver();
@@ -68,10 +66,8 @@ class PV2000Driver : public ssSoundDriver {
 
   static PV2000Driver* instance_;
 
-  ssBoardCpu cpu_;
   bool playing_ = false;
   bool known_title_ = false;
-  bool opened_ = false;
   uint16_t song_entry_ = 0;
   ssSN76496* psg_ = nullptr;
   ssTimer* frame_timer_ = nullptr;  // id 1

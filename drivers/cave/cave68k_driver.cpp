@@ -142,14 +142,13 @@ Cave68kDriver* Cave68kDriver::GetInstance(int subtype) {
   return ssCreateDriverOnce(instance_, [&] { return new Cave68kDriver(subtype); });
 }
 
-Cave68kDriver::Cave68kDriver(int subtype) : subtype_(subtype) {
+Cave68kDriver::Cave68kDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
   chip_ = new ssYMZ280B();
 }
 
 Cave68kDriver::~Cave68kDriver() {
-  if (opened_) cpu_.Exit();
   delete frame_timer_;
   delete chip_;
   instance_ = nullptr;
@@ -159,11 +158,7 @@ int Cave68kDriver::GetInterruptLine() const { return kBoards[subtype_].line; }
 
 bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CAVE HARDWARE");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YMZ280B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CAVE HARDWARE", driver_cpu::kM68000, driver_cpu::kNone, "YMZ280B");
   const int mix = config ? config->GetOption("pcm_mix", kDefaultMix) : kDefaultMix;
   if (!LoadFiles(config)) return false;
 
@@ -226,11 +221,6 @@ void Cave68kDriver::MapMemory() {
     cpumem_install_write16(w.first, w.last, &Cave68kDriver::Write16);
   }
   cpumem_finish_map();
-}
-
-void Cave68kDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Cave68kDriver::OnTimer(int id) {

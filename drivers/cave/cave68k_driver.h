@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYMZ280B;
 
-class Cave68kDriver : public ssSoundDriver {
+class Cave68kDriver : public ssBoardDriver {
  public:
   enum Subtype : int { kDfeveron, kDdonpach, kGuwange, kEsprade, kUopoko, kGaia, kKorokoro, kCrusherm };
   static constexpr int kSubtypeCount = 8;
@@ -43,7 +42,6 @@ class Cave68kDriver : public ssSoundDriver {
 
   ~Cave68kDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -69,7 +67,6 @@ class Cave68kDriver : public ssSoundDriver {
   uint16_t GetFlag(int n) const { return flag_[n & 1]; }
   uint16_t GetValue(int n) const { return value_[n & 1]; }
   ssYMZ280B* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Cave68kDriver(int subtype);
@@ -81,10 +78,8 @@ class Cave68kDriver : public ssSoundDriver {
   static Cave68kDriver* instance_;
 
   int subtype_;
-  ssBoardCpu cpu_;
   ssTimer* frame_timer_ = nullptr;
   ssYMZ280B* chip_ = nullptr;
-  bool opened_ = false;
   bool irq_status_ = false;
   uint16_t flag_[2] = {};
   uint16_t value_[2] = {};

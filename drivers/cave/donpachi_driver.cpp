@@ -87,13 +87,12 @@ DonPachiDriver* DonPachiDriver::GetInstance(int subtype) {
   return ssCreateDriverOnce(instance_, [&] { return new DonPachiDriver(subtype); });
 }
 
-DonPachiDriver::DonPachiDriver(int subtype) : subtype_(subtype) {
+DonPachiDriver::DonPachiDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
   oki_[0] = new ssMSM6295();
   oki_[1] = new ssMSM6295();
 }
 
 DonPachiDriver::~DonPachiDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_[0];
   delete oki_[1];
   delete frame_timer_;
@@ -166,11 +165,6 @@ void DonPachiDriver::InstallRoutines() {
       main_[r.address + 2 * i + 1] = static_cast<uint8_t>(r.words[i]);
     }
   }
-}
-
-void DonPachiDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DonPachiDriver::OnTimer(int id) {

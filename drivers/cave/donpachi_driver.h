@@ -8,14 +8,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 
-class DonPachiDriver : public ssSoundDriver {
+class DonPachiDriver : public ssBoardDriver {
  public:
   static constexpr uint32_t kMainSize = 0x100000;  // program at 0x000000-0x07FFFF
   static constexpr uint32_t kWorkSize = 0x100000;  // first 64 KB at 0x100000
@@ -38,7 +37,6 @@ class DonPachiDriver : public ssSoundDriver {
 
   ~DonPachiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -56,7 +54,6 @@ class DonPachiDriver : public ssSoundDriver {
   const uint8_t* GetRom(int n) const { return rom_[n & 1]; }
   const uint8_t* GetWindow(int n) const { return window_[n & 1]; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DonPachiDriver(int subtype);
@@ -66,11 +63,9 @@ class DonPachiDriver : public ssSoundDriver {
   static DonPachiDriver* instance_;
 
   int subtype_;
-  ssBoardCpu cpu_;
   ssMSM6295* oki_[2] = {};
   ssTimer* frame_timer_ = nullptr;
   ssTimer* slice_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t main_[kMainSize] = {};
   uint8_t work_[kWorkSize] = {};
   uint8_t rom_[2][kRomSize] = {};

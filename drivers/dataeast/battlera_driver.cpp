@@ -51,14 +51,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 BattleraDriver* BattleraDriver::instance_ = nullptr;
 
-void BattleraDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BattleraDriver::Create, kRecords);
-}
-
-ssSoundDriver* BattleraDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BattleraDriver(); });
-}
+SS_BOARD_FACTORY(BattleraDriver, kTag, kSubtypes, kRecords);
 
 BattleraDriver::~BattleraDriver() {
   if (opened_) cpu_.Exit();
@@ -76,11 +69,7 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = Option(config, "opn_mix", 154);
   const int wsg_mix = Option(config, "wsg_mix", 224);
   const int pcm_mix = Option(config, "pcm_mix", 224);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kHuC6280, driver_cpu::kNone);
-    info->SetTitle("BATTLE RANGERS");
-    info->SetChipNames("YM2203", "HuC6280 WSG", "MSM5205");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BATTLE RANGERS", driver_cpu::kHuC6280, driver_cpu::kNone, "YM2203", "HuC6280 WSG", "MSM5205");
 
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -31,8 +30,7 @@ class BattleraDriver : public ssSoundDriver {
   static constexpr int kOpnTimerA = 3;
   static constexpr int kOpnTimerB = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BattleraDriver* Instance() { return instance_; }
 
   ~BattleraDriver() override;

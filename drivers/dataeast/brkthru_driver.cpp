@@ -74,7 +74,7 @@ BrkthruDriver* BrkthruDriver::GetInstance(int board) {
   return ssCreateDriverOnce(instance_, [&] { return new BrkthruDriver(board); });
 }
 
-BrkthruDriver::BrkthruDriver(int board) : board_(board) {
+BrkthruDriver::BrkthruDriver(int board) : ssBoardDriver(0.0), board_(board) {
   if (board_ == kLemmings) {
     opm_ = ssYM2151::Create(kIrqTimerA, kIrqTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
     oki_ = new ssMSM6295();
@@ -85,7 +85,6 @@ BrkthruDriver::BrkthruDriver(int board) : board_(board) {
 }
 
 BrkthruDriver::~BrkthruDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete opl_;
   delete opm_;

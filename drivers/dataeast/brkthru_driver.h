@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
@@ -16,7 +15,7 @@ class ssYM2151;
 class ssYM2203;
 class ssYM3526;
 
-class BrkthruDriver : public ssSoundDriver {
+class BrkthruDriver : public ssBoardDriver {
  public:
   enum Board : int { kBrkthru = 1, kExprraid = 2, kLemmings = 3 };
   static constexpr int kImageSize = 0x10000;
@@ -48,7 +47,6 @@ class BrkthruDriver : public ssSoundDriver {
   ssYM3526* GetOpl() const { return opl_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BrkthruDriver(int board);
@@ -67,8 +65,6 @@ class BrkthruDriver : public ssSoundDriver {
   ssYM3526* opl_ = nullptr;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t sample_rom_[kSampleRomSize] = {};
   int latch_address_ = 0;

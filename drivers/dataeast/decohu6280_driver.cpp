@@ -81,7 +81,7 @@ DecoHu6280Driver* DecoHu6280Driver::GetInstance(int board) {
   return ssCreateDriverOnce(instance_, [&] { return new DecoHu6280Driver(board); });
 }
 
-DecoHu6280Driver::DecoHu6280Driver(int board) : board_(board) {
+DecoHu6280Driver::DecoHu6280Driver(int board) : ssBoardDriver(kCpuClock), board_(board) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_[0] = new ssMSM6295();
   if (board_ != kSuperBurgerTime) oki_[1] = new ssMSM6295();
@@ -89,7 +89,6 @@ DecoHu6280Driver::DecoHu6280Driver(int board) : board_(board) {
 }
 
 DecoHu6280Driver::~DecoHu6280Driver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete oki_[1];
   delete oki_[0];

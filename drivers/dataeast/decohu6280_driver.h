@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM2151;
 class ssYM2203;
 
-class DecoHu6280Driver : public ssSoundDriver {
+class DecoHu6280Driver : public ssBoardDriver {
  public:
   enum Board : int { kThunderZone = 1, kSuperBurgerTime = 2, kDeco32 = 3 };
   static constexpr int kCodeSize = 0x10000;
@@ -64,7 +63,6 @@ class DecoHu6280Driver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DecoHu6280Driver(int board);
@@ -89,8 +87,6 @@ class DecoHu6280Driver : public ssSoundDriver {
   ssYM2203* opn_ = nullptr;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   uint8_t latch_ = 1;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

@@ -65,14 +65,13 @@ KchampDriver* KchampDriver::GetInstance(int subtype) {
   return ssCreateDriverOnce(instance_, [&] { return new KchampDriver(subtype); });
 }
 
-KchampDriver::KchampDriver(int subtype) : subtype_(subtype) {
+KchampDriver::KchampDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   nmi_timer_ = new ssTimer(kNmiTimerId);
 }
 
 KchampDriver::~KchampDriver() {
-  if (opened_) cpu_.Exit();
   delete psg_[0];
   delete psg_[1];
   delete adpcm_;
@@ -85,11 +84,7 @@ KchampDriver::~KchampDriver() {
 bool KchampDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool vs = subtype_ == kKchampVs;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(vs ? "Karate Champ VS" : "Karate Champ");
-    info->SetChipNames("AY-3-8910 x2", vs ? "MSM5205" : "DAC", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), vs ? "Karate Champ VS" : "Karate Champ", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2", vs ? "MSM5205" : "DAC");
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
   // Each board reads the level of the sample chip it has.
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
@@ -144,11 +139,6 @@ bool KchampDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void KchampDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KchampDriver::OnTimer(int id) {

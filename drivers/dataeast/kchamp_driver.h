@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -14,7 +13,7 @@ class ssDAC;
 class ssMSM5205;
 class ssTimer;
 
-class KchampDriver : public ssSoundDriver {
+class KchampDriver : public ssBoardDriver {
  public:
   enum Subtype : int { kKchamp = 0, kKchampVs = 1 };
   static constexpr int kImageSize = 0x10000;
@@ -40,7 +39,6 @@ class KchampDriver : public ssSoundDriver {
 
   ~KchampDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -67,7 +65,6 @@ class KchampDriver : public ssSoundDriver {
   static KchampDriver* instance_;
 
   int subtype_;
-  ssBoardCpu cpu_;
   uint8_t latch_ = 0;
   ssAY8910* psg_[2] = {};
   ssDAC* dac_ = nullptr;          // kchamp
@@ -75,6 +72,5 @@ class KchampDriver : public ssSoundDriver {
   ssTimer* nmi_timer_ = nullptr;
   ssTimer* slice_timer_ = nullptr;  // kchamp: keeps scheduler steps to four samples
   int nmi_enable_ = 0;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
 };

@@ -45,15 +45,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 MidnightResistanceDriver* MidnightResistanceDriver::instance_ = nullptr;
 
-void MidnightResistanceDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MidnightResistanceDriver::Create, kRecords);
-}
-
-ssSoundDriver* MidnightResistanceDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MidnightResistanceDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(MidnightResistanceDriver, kTag, kSubtypes, kRecords, 0);
 
 MidnightResistanceDriver::MidnightResistanceDriver(int variant) : variant_(variant) {
   opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
@@ -81,11 +73,7 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
       DecoHu6280Driver::SanePcmSize(Option(config, "pcm_size", DecoHu6280Driver::kDefaultPcmSize));
   const int opl2_mix = Option(config, "opl2_mix", 156);
   pcm_.assign(static_cast<size_t>(pcm_size), 0);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kHuC6280, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "YM3812", "MSM6295");
-    info->SetTitle(kBoardTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kBoardTitles[variant_], driver_cpu::kHuC6280, driver_cpu::kNone, "YM2203", "YM3812", "MSM6295");
 
   // Items go to their offset and stop at the end of their region.
   const ssBoardRegion regions[] = {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
@@ -26,8 +25,7 @@ class MidnightResistanceDriver : public ssSoundDriver {
   static constexpr int kFrameTimerId = 5;
   static constexpr int kPulseCycles = 5000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MidnightResistanceDriver* Instance() { return instance_; }
 
   ~MidnightResistanceDriver() override;

@@ -36,23 +36,15 @@ constexpr uint16_t kLatchAddress = 0xD000;
 
 NightSlashersDriver* NightSlashersDriver::instance_ = nullptr;
 
-void NightSlashersDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NightSlashersDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(NightSlashersDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* NightSlashersDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NightSlashersDriver(); });
-}
-
-NightSlashersDriver::NightSlashersDriver() {
+NightSlashersDriver::NightSlashersDriver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_[0] = new ssMSM6295();
   oki_[1] = new ssMSM6295();
 }
 
 NightSlashersDriver::~NightSlashersDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_[1];
   delete oki_[0];
   delete opm_;
@@ -62,11 +54,7 @@ NightSlashersDriver::~NightSlashersDriver() {
 bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("NIGHT SLASHERS");
-    info->SetChipNames("YM2151", "MSM6295 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NIGHT SLASHERS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295 x2");
   const int opm_mix = config ? config->GetOption("opm_mix", 102) : 102;
   const int pcm1_mix = config ? config->GetOption("pcm1_mix", 384) : 384;
   const int pcm2_mix = config ? config->GetOption("pcm2_mix", 32) : 32;
@@ -112,11 +100,6 @@ bool NightSlashersDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(oki_[n]);
   }
   return true;  // the Z80 starts in the next Update
-}
-
-void NightSlashersDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void NightSlashersDriver::UpdateLine() {

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class NightSlashersDriver : public ssSoundDriver {
+class NightSlashersDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kRamSize = 0x800;  // 0x8000-0x87FF
@@ -27,13 +26,11 @@ class NightSlashersDriver : public ssSoundDriver {
   static constexpr int kFmPending = 1 << 0;
   static constexpr int kCodePending = 1 << 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NightSlashersDriver* Instance() { return instance_; }
 
   ~NightSlashersDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class NightSlashersDriver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
   const uint8_t* GetPcm(int n) const { return n ? pcm1_ : pcm0_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   NightSlashersDriver();
@@ -60,13 +56,11 @@ class NightSlashersDriver : public ssSoundDriver {
 
   static NightSlashersDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
   int irq_flags_ = 0;
   uint8_t latch_ = 0;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t pcm0_[kPcmSize] = {};

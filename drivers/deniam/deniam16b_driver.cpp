@@ -37,23 +37,15 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 Deniam16BDriver* Deniam16BDriver::instance_ = nullptr;
 
-void Deniam16BDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Deniam16BDriver::Create, kRecords);
-}
-
-ssSoundDriver* Deniam16BDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Deniam16BDriver(); });
-}
+SS_BOARD_FACTORY(Deniam16BDriver, kTag, kSubtypes, kRecords);
 
 // The sample ROM starts as ADPCM silence; unwritten ports read 0xFF.
-Deniam16BDriver::Deniam16BDriver() {
+Deniam16BDriver::Deniam16BDriver() : ssBoardDriver(kCpuClock) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
 Deniam16BDriver::~Deniam16BDriver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   delete oki_;
   instance_ = nullptr;
@@ -80,11 +72,7 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("YM3812", "MSM6295", "");
-    info->SetTitle("DENIAM 16B");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DENIAM 16B", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
   const int opl2_mix = Option(config, "opl2_mix", 256);
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
   opl_->Init(4166666, task.GetSettings().effective_sampling_rate(), 1);
@@ -100,11 +88,6 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Deniam16BDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Deniam16BDriver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM3812;
 
-class Deniam16BDriver : public ssSoundDriver {
+class Deniam16BDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kPcmSize = 0x100000;
@@ -20,13 +19,11 @@ class Deniam16BDriver : public ssSoundDriver {
   static constexpr double kCpuClock = 6250000.0;
   static constexpr int kStopCode = 0xF1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Deniam16BDriver* Instance() { return instance_; }
 
   ~Deniam16BDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -36,7 +33,6 @@ class Deniam16BDriver : public ssSoundDriver {
   const uint8_t* GetPcm() const { return pcm_; }
   ssMSM6295* GetOki() const { return oki_; }
   ssYM3812* GetOpl() const { return opl_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Deniam16BDriver();
@@ -49,8 +45,6 @@ class Deniam16BDriver : public ssSoundDriver {
   ssYM3812* opl_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   uint8_t latch_ = 0;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t work_[kCodeSize] = {};
   uint8_t pcm_[kPcmSize];

@@ -95,20 +95,11 @@ int OpnAt(uint32_t a) {
 
 DooyongDriver* DooyongDriver::instance_ = nullptr;
 
-void DooyongDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DooyongDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(DooyongDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* DooyongDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DooyongDriver(index + 1); });
-}
-
-DooyongDriver::DooyongDriver(int variant) : variant_(variant) {}
+DooyongDriver::DooyongDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 DooyongDriver::~DooyongDriver() {
-  if (opened_) cpu_.Exit();
   delete step_timer_;
   delete opn_[0];
   delete opn_[1];

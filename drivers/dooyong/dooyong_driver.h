@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
@@ -15,7 +14,7 @@ class ssYM2151;
 class ssMSM6295;
 class ssTimer;
 
-class DooyongDriver : public ssSoundDriver {
+class DooyongDriver : public ssBoardDriver {
  public:
   // Open turns kGulfStorm into kLastDay: the two boards are one design.
   enum Variant : int { kLastDay = 1, kGulfStorm = 2, kPollux = 3, kBlueHawk = 4, kSuperX = 5 };
@@ -34,8 +33,7 @@ class DooyongDriver : public ssSoundDriver {
   static constexpr int kFmBTimerB = 5;
   static constexpr int kFmBRelease = 6;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DooyongDriver* Instance() { return instance_; }
 
   ~DooyongDriver() override;
@@ -73,12 +71,10 @@ class DooyongDriver : public ssSoundDriver {
   int variant_;
   int flag_a_ = 0;
   int flag_b_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* step_timer_ = nullptr;
-  bool opened_ = false;
   uint32_t opn_clock_ = 0;
   uint8_t latch_ = 0xFF;
   int vector_ = 0xFF;

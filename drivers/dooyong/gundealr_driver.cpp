@@ -74,24 +74,15 @@ constexpr uint8_t kOpenBus = 0xFF;
 
 GundealrDriver* GundealrDriver::instance_ = nullptr;
 
-void GundealrDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GundealrDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(GundealrDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* GundealrDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GundealrDriver(index + 1); });
-}
-
-GundealrDriver::GundealrDriver(int variant) : variant_(variant) {
+GundealrDriver::GundealrDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / 120.0);
 }
 
 GundealrDriver::~GundealrDriver() {
-  if (opened_) cpu_.Exit();
   delete frame_timer_;
   delete opn_;
   instance_ = nullptr;
@@ -151,11 +142,6 @@ void GundealrDriver::WriteStub() {
     code_[kYamYamRet] = 0xC9;
     std::memcpy(ram_ + kYamYamHelper, kYamYamHelperCode, sizeof(kYamYamHelperCode));
   }
-}
-
-void GundealrDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void GundealrDriver::OnTimer(int id) {

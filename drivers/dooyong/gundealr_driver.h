@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssTimer;
 
-class GundealrDriver : public ssSoundDriver {
+class GundealrDriver : public ssBoardDriver {
  public:
   enum Variant : int { kGunDealer = 1, kYamYam = 2 };
   static constexpr double kCpuClock = 12000000.0;
@@ -25,13 +24,11 @@ class GundealrDriver : public ssSoundDriver {
   static constexpr uint8_t kRequestFlag = 0xF0;
   static constexpr uint8_t kRequestCode = 0xF1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GundealrDriver* Instance() { return instance_; }
 
   ~GundealrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,10 +52,8 @@ class GundealrDriver : public ssSoundDriver {
   static GundealrDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* frame_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};

@@ -72,18 +72,11 @@ bool Within(uint32_t a, uint32_t window) { return a - window < 4; }
 
 DynaxM68KSingleDriver* DynaxM68KSingleDriver::instance_ = nullptr;
 
-void DynaxM68KSingleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DynaxM68KSingleDriver::Create, kRecords);
-}
-
-ssSoundDriver* DynaxM68KSingleDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DynaxM68KSingleDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(DynaxM68KSingleDriver, kTag, kSubtypes, kRecords, 1);
 
 DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       stub_(new uint8_t[kStubSize]()) {
@@ -94,7 +87,6 @@ DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
 }
 
 DynaxM68KSingleDriver::~DynaxM68KSingleDriver() {
-  if (opened_) cpu_.Exit();
   delete psg_;
   delete opll_;
   delete frame_timer_;
@@ -186,11 +178,6 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   step_timer_ = new ssTimer(kStepTimer);
   ssBoardArmTimer(*step_timer_, 4.0 / task.GetSettings().effective_sampling_rate());
   return true;
-}
-
-void DynaxM68KSingleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DynaxM68KSingleDriver::OnTimer(int id) {

@@ -10,15 +10,14 @@
 #include <initializer_list>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 class ssYM2413;
 
-class DynaxM68KSingleDriver : public ssSoundDriver {
+class DynaxM68KSingleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDdenlovj = 1, kQuiz365 = 2, kNettoqc = 3, kAkamaru = 4 };
   static constexpr int kCpuClock = 24000000;
@@ -31,13 +30,11 @@ class DynaxM68KSingleDriver : public ssSoundDriver {
   static constexpr uint32_t kLevel1Release = 0x3F0004;
   static constexpr uint32_t kLevel2Release = 0x3F0008;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DynaxM68KSingleDriver* Instance() { return instance_; }
 
   ~DynaxM68KSingleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,7 +50,6 @@ class DynaxM68KSingleDriver : public ssSoundDriver {
   ssYM2413* GetOpll() const { return opll_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DynaxM68KSingleDriver(int variant);
@@ -64,8 +60,6 @@ class DynaxM68KSingleDriver : public ssSoundDriver {
   static DynaxM68KSingleDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssAY8910* psg_ = nullptr;
   ssYM2413* opll_ = nullptr;
   ssTimer* frame_timer_ = nullptr;

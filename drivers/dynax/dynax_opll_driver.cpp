@@ -195,18 +195,11 @@ int Decode(const DynaxBankPort& port, uint8_t value) { return (value >> port.shi
 
 DynaxOpllDriver* DynaxOpllDriver::instance_ = nullptr;
 
-void DynaxOpllDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DynaxOpllDriver::Create, kRecords);
-}
-
-ssSoundDriver* DynaxOpllDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DynaxOpllDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(DynaxOpllDriver, kTag, kSubtypes, kRecords, 0);
 
 DynaxOpllDriver::DynaxOpllDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       samples_(new uint8_t[kSampleAreaSize]()),
@@ -218,7 +211,6 @@ DynaxOpllDriver::DynaxOpllDriver(int variant)
 }
 
 DynaxOpllDriver::~DynaxOpllDriver() {
-  if (opened_) cpu_.Exit();
   delete frame_timer_;
   delete msm_;
   delete opll_;
@@ -338,11 +330,6 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
       if (byte.address) ram_[byte.address] = byte.value;
   }
   return true;
-}
-
-void DynaxOpllDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DynaxOpllDriver::OnTimer(int id) {

@@ -19,8 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -30,7 +29,7 @@ class ssYM2413;
 
 struct DynaxOpllBoard;
 
-class DynaxOpllDriver : public ssSoundDriver {
+class DynaxOpllDriver : public ssBoardDriver {
  public:
   enum Variant : int {
     kHanakanz = 0,
@@ -54,13 +53,11 @@ class DynaxOpllDriver : public ssSoundDriver {
   static constexpr uint8_t kRet = 0xC9;
   static constexpr uint8_t kCall = 0xCD;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DynaxOpllDriver* Instance() { return instance_; }
 
   ~DynaxOpllDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -82,7 +79,6 @@ class DynaxOpllDriver : public ssSoundDriver {
   ssAY8910* GetPsg() const { return psg_; }
   ssMSM6295* GetMsm() const { return msm_; }
   bool HasMsm() const;
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DynaxOpllDriver(int variant);
@@ -101,8 +97,6 @@ class DynaxOpllDriver : public ssSoundDriver {
   static DynaxOpllDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssAY8910* psg_ = nullptr;
   ssYM2413* opll_ = nullptr;
   ssMSM6295* msm_ = nullptr;

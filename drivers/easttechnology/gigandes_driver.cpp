@@ -9,6 +9,7 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2610.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ GigandesDriver::GigandesDriver()
 
 bool GigandesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-    info->SetTitle("GIGANDES");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GIGANDES", driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opnb_mix = option("opnb_mix", kOpnbMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);

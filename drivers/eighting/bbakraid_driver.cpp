@@ -11,6 +11,7 @@
 #include "drivers/eighting/bb280b.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -73,11 +74,7 @@ BattelBakraidDriver::~BattelBakraidDriver() {
 
 bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("BAKRAID");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YMZ280B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BAKRAID", driver_cpu::kZ80, driver_cpu::kNone, "YMZ280B");
   const int mix = config ? config->GetOption("pcm_mix", kDefaultMix) : kDefaultMix;
 
   // Each item is read with the archive's length at its offset, up to the

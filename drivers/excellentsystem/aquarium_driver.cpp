@@ -35,24 +35,16 @@ constexpr int kBootSeconds = 4;
 
 AquariumDriver* AquariumDriver::instance_ = nullptr;
 
-void AquariumDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AquariumDriver::Create, kRecords);
-}
-
-ssSoundDriver* AquariumDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new AquariumDriver(); });
-}
+SS_BOARD_FACTORY(AquariumDriver, kTag, kSubtypes, kRecords);
 
 // Program memory and the sample ROM start cleared as well, so that what no
 // file fills is silent rather than whatever the heap held.
-AquariumDriver::AquariumDriver() {
+AquariumDriver::AquariumDriver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   ports_[kLatchPort] = 0;
 }
 
 AquariumDriver::~AquariumDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_;
   instance_ = nullptr;

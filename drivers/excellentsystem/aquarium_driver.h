@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class AquariumDriver : public ssSoundDriver {
+class AquariumDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x40000;  // eight 32 KB banks
   static constexpr int kBankSize = 0x8000;
@@ -26,8 +25,7 @@ class AquariumDriver : public ssSoundDriver {
   static constexpr uint8_t kBankPort = 8;
   static constexpr int kStopCode = 255;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static AquariumDriver* Instance() { return instance_; }
 
   ~AquariumDriver() override;
@@ -50,7 +48,6 @@ class AquariumDriver : public ssSoundDriver {
   const uint8_t* GetPcm() const { return pcm_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   AquariumDriver();
@@ -60,11 +57,9 @@ class AquariumDriver : public ssSoundDriver {
 
   const int variant_ = 1;
   int cpu_clock_ = kCpuClock;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;   // made in Open
   ssMSM6295* oki_ = nullptr;  // made in Open
   int bank_ = -1;             // none mapped until the program's first write
-  bool opened_ = false;
   uint8_t program_[kProgramSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256];

@@ -39,25 +39,18 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 CrospangDriver* CrospangDriver::instance_ = nullptr;
 
-void CrospangDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CrospangDriver::Create, kRecords);
-}
-
-ssSoundDriver* CrospangDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CrospangDriver(); });
-}
+SS_BOARD_FACTORY(CrospangDriver, kTag, kSubtypes, kRecords);
 
 // The chips exist from the start; the sample ROM reads as ADPCM silence
 // until a file fills it, and program memory is cleared (an address no item
 // reaches runs NOPs, never the last title's code).
 CrospangDriver::CrospangDriver()
-    : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)), oki_(new ssMSM6295()), view_(new ssMemoryDump(kViewSize)) {
+    : ssBoardDriver(kCpuClock),
+      opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)), oki_(new ssMSM6295()), view_(new ssMemoryDump(kViewSize)) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
 }
 
 CrospangDriver::~CrospangDriver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   delete oki_;
   delete view_;
@@ -66,11 +59,7 @@ CrospangDriver::~CrospangDriver() {
 
 bool CrospangDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("CROSS PANG");
-    info->SetChipNames("YM3812", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CROSS PANG", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
   const int opl_mix = Option(config, "opl_mix", 256);
   const int pcm_mix = Option(config, "pcm_mix", 256);
 
@@ -110,11 +99,6 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CrospangDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CrospangDriver::OnTimer(int id) {

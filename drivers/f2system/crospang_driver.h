@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssMSM6295;
 class ssYM3812;
 
-class CrospangDriver : public ssSoundDriver {
+class CrospangDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kCodeWindow = 0xC000;  // 0x0000-0xBFFF show the program
@@ -25,13 +24,11 @@ class CrospangDriver : public ssSoundDriver {
   static constexpr int kCommandPort = 6;
   static constexpr int kStopCode = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CrospangDriver* Instance() { return instance_; }
 
   ~CrospangDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,7 +40,6 @@ class CrospangDriver : public ssSoundDriver {
   ssMSM6295* GetOki() const { return oki_; }
   ssYM3812* GetOpl() const { return opl_; }
   ssMemoryDump* GetView() const { return view_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CrospangDriver();
@@ -58,8 +54,6 @@ class CrospangDriver : public ssSoundDriver {
   ssMSM6295* oki_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};

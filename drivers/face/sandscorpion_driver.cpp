@@ -77,13 +77,12 @@ ssSoundDriver* SandScorpionDriver::Create(ssIfDriverConfig* config) {
 }
 
 // Every memory starts cleared, so what no item fills reads as zero.
-SandScorpionDriver::SandScorpionDriver(int variant) : variant_(variant) {
+SandScorpionDriver::SandScorpionDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   std::memset(latch_, 0xFF, sizeof(latch_));
   latch_[0x80] = 0;
 }
 
 SandScorpionDriver::~SandScorpionDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete opnb_;
   delete oki_;
@@ -176,11 +175,6 @@ void SandScorpionDriver::MapBank(uint16_t start, uint16_t end, uint32_t bank) {
   const uint8_t* bytes = code_.get() + bank * kBankSize;
   cpumem_map_fetch(start, end, bytes);
   cpumem_map_read(start, end, bytes);
-}
-
-void SandScorpionDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SandScorpionDriver::OnTimer(int id) {

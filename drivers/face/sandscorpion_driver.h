@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssYM2610;
 class ssMSM6295;
 
-class SandScorpionDriver : public ssSoundDriver {
+class SandScorpionDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSandScorpion = 1, kNostradamus = 2, kMagicalCat = 3 };
   static constexpr double kCpuClock = 4000000.0;
@@ -39,7 +38,6 @@ class SandScorpionDriver : public ssSoundDriver {
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,7 +50,6 @@ class SandScorpionDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssYM2610* GetOpnb() const { return opnb_; }
   ssMSM6295* GetOki() const { return oki_; }
@@ -71,11 +68,9 @@ class SandScorpionDriver : public ssSoundDriver {
   static SandScorpionDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssYM2610* opnb_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_[256];
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};

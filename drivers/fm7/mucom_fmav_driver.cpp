@@ -15,6 +15,7 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -158,11 +159,7 @@ void MucomFMAVDriver::InitCpu() {
 bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const FormInfo& f = kForms[form_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(f.board);
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames(f.chips[0], f.chips[1], "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), f.board, driver_cpu::kM6809, driver_cpu::kNone, f.chips[0], f.chips[1]);
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix = option("fm_mix", option("opn_mix", 256));
   const int psg_mix = option("psg_mix", 80);

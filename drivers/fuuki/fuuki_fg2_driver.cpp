@@ -45,14 +45,7 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 FuukiFg2Driver* FuukiFg2Driver::instance_ = nullptr;
 
-void FuukiFg2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &FuukiFg2Driver::Create, kRecords);
-}
-
-ssSoundDriver* FuukiFg2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new FuukiFg2Driver(); });
-}
+SS_BOARD_FACTORY(FuukiFg2Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg2Driver::~FuukiFg2Driver() {
   if (opened_) cpu_.Exit();
@@ -93,11 +86,7 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("YM2203", "YM3812", "MSM6295");
-    info->SetTitle("FUUKI FG-2");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "FUUKI FG-2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM3812", "MSM6295");
 
   opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
   opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());

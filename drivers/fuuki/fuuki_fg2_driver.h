@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
@@ -30,8 +29,7 @@ class FuukiFg2Driver : public ssSoundDriver {
   static constexpr int kLatchGapCycles = 1000;
   static constexpr int kStopCode = 0x200;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static FuukiFg2Driver* Instance() { return instance_; }
 
   ~FuukiFg2Driver() override;

@@ -33,14 +33,7 @@ constexpr size_t kMailboxBytes = 16;
 
 FuukiFg3Driver* FuukiFg3Driver::instance_ = nullptr;
 
-void FuukiFg3Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &FuukiFg3Driver::Create, kRecords);
-}
-
-ssSoundDriver* FuukiFg3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new FuukiFg3Driver(); });
-}
+SS_BOARD_FACTORY(FuukiFg3Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg3Driver::FuukiFg3Driver() { std::memset(pcm_.get(), 0x80, kPcmSize); }
 

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYMF278B;
@@ -25,8 +24,7 @@ class FuukiFg3Driver : public ssSoundDriver {
   static constexpr uint8_t kMailboxAck = 0xCD;
   static constexpr int kLevel = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static FuukiFg3Driver* Instance() { return instance_; }
 
   ~FuukiFg3Driver() override;

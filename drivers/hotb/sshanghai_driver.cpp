@@ -43,14 +43,7 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 SshanghaiDriver* SshanghaiDriver::instance_ = nullptr;
 
-void SshanghaiDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SshanghaiDriver::Create, kRecords);
-}
-
-ssSoundDriver* SshanghaiDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new SshanghaiDriver(); });
-}
+SS_BOARD_FACTORY(SshanghaiDriver, kTag, kSubtypes, kRecords);
 
 SshanghaiDriver::SshanghaiDriver() { std::memset(pcm_.get(), 0x80, kPcmSize); }
 

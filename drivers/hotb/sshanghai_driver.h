@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
@@ -25,8 +24,7 @@ class SshanghaiDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeByte = 0xF801;
   static constexpr int kStopCode = 0x802F;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SshanghaiDriver* Instance() { return instance_; }
 
   ~SshanghaiDriver() override;

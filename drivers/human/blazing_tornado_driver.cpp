@@ -51,23 +51,14 @@ constexpr int kOutputLevel = 256;
 
 BlazingTornadoDriver* BlazingTornadoDriver::instance_ = nullptr;
 
-void BlazingTornadoDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BlazingTornadoDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BlazingTornadoDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BlazingTornadoDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BlazingTornadoDriver(variant); });
-}
-
-BlazingTornadoDriver::BlazingTornadoDriver(int variant) : variant_(variant) {
+BlazingTornadoDriver::BlazingTornadoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   std::memset(adpcm_a_.get(), 0x80, kAdpcmASize);
   std::memset(adpcm_b_.get(), 0x80, kAdpcmBSize);
 }
 
 BlazingTornadoDriver::~BlazingTornadoDriver() {
-  if (opened_) cpu_.Exit();
   delete opnb_;
   instance_ = nullptr;
 }
@@ -76,11 +67,7 @@ bool BlazingTornadoDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
 bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(kBoardTitles[variant_]);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kBoardTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, true},
       {"adpcma", adpcm_a_.get(), kAdpcmASize, false},
@@ -125,11 +112,6 @@ void BlazingTornadoDriver::MapBank(uint8_t value) {
   const uint8_t* bank = code_.get() + kBankBase + (value & 3) * kBankSize;
   cpumem_map_fetch(0x8000, 0xBFFF, bank);
   cpumem_map_read(0x8000, 0xBFFF, bank);
-}
-
-void BlazingTornadoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BlazingTornadoDriver::OnTimer(int id) {

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 
-class BlazingTornadoDriver : public ssSoundDriver {
+class BlazingTornadoDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBlazingTornado = 0, kGrandStriker2 = 1 };
   static constexpr double kCpuClock = 6000000.0;
@@ -27,15 +26,13 @@ class BlazingTornadoDriver : public ssSoundDriver {
   static constexpr uint8_t kCodePort = 0x40;
   static constexpr int kClearGapCycles = 1000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BlazingTornadoDriver* Instance() { return instance_; }
 
   ~BlazingTornadoDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +43,6 @@ class BlazingTornadoDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2610* GetOpnb() const { return opnb_; }
   const uint8_t* GetCode() const { return code_.get(); }
   const uint8_t* GetAdpcmA() const { return adpcm_a_.get(); }
@@ -59,9 +55,7 @@ class BlazingTornadoDriver : public ssSoundDriver {
   static BlazingTornadoDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2610* opnb_ = nullptr;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};

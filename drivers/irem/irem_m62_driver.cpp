@@ -43,16 +43,9 @@ int ReturnZero(int) { return 0; }
 
 IremM62Driver* IremM62Driver::instance_ = nullptr;
 
-void IremM62Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &IremM62Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(IremM62Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* IremM62Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IremM62Driver(); });
-}
-
-IremM62Driver::IremM62Driver() {
+IremM62Driver::IremM62Driver() : ssBoardDriver(kCpuClock) {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
   psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -60,7 +53,6 @@ IremM62Driver::IremM62Driver() {
 }
 
 IremM62Driver::~IremM62Driver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_a_;
   delete psg_b_;
@@ -69,11 +61,7 @@ IremM62Driver::~IremM62Driver() {
 
 bool IremM62Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM6803, driver_cpu::kNone);
-    info->SetTitle("IREM M62");
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "IREM M62", driver_cpu::kM6803, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
 
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};

@@ -8,14 +8,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class IremM62Driver : public ssSoundDriver {
+class IremM62Driver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 894886.25;
@@ -39,8 +38,7 @@ class IremM62Driver : public ssSoundDriver {
     return {part, (cycles + part - 1) / part};
   }
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static IremM62Driver* Instance() { return instance_; }
 
   ~IremM62Driver() override;
@@ -60,7 +58,6 @@ class IremM62Driver : public ssSoundDriver {
   ssAY8910* GetPsg(int i) const { return i == 0 ? psg_a_ : psg_b_; }
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
   int GetNmiPulses() const { return nmi_pulses_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   IremM62Driver();
@@ -75,11 +72,9 @@ class IremM62Driver : public ssSoundDriver {
   static void PortWrite(uint16_t port, uint8_t value);
   static uint8_t PsgPortA();
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_a_ = nullptr;
   ssAY8910* psg_b_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   int nmi_pulses_ = 0;
   uint8_t port1_ddr_ = 0, port2_ddr_ = 0;
   uint8_t port1_latch_ = 0, port2_latch_ = 0;

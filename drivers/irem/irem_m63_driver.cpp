@@ -42,14 +42,7 @@ int ReturnZero(int) { return 0; }
 
 IremM63Driver* IremM63Driver::instance_ = nullptr;
 
-void IremM63Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &IremM63Driver::Create, kRecords);
-}
-
-ssSoundDriver* IremM63Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IremM63Driver(); });
-}
+SS_BOARD_FACTORY(IremM63Driver, kTag, kSubtypes, kRecords);
 
 IremM63Driver::IremM63Driver() { tick_timer_ = new ssTimer(kTickTimerId); }
 
@@ -63,11 +56,7 @@ IremM63Driver::~IremM63Driver() {
 
 bool IremM63Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("IREM M63");
-    info->SetCpus(driver_cpu::kI8039, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "IREM M63", driver_cpu::kI8039, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
       {"user", user_, sizeof(user_), false},

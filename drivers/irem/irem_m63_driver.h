@@ -8,8 +8,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -23,8 +22,7 @@ class IremM63Driver : public ssSoundDriver {
   static constexpr uint32_t kPsgClock = 1500000;
   static constexpr int kTickTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static IremM63Driver* Instance() { return instance_; }
 
   ~IremM63Driver() override;

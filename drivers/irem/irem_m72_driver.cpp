@@ -63,22 +63,13 @@ constexpr uint32_t kSamplePointerMask = 0x1FFFFF;  // 0xFFFF x 32 and what 0x82 
 
 IremM72Driver* IremM72Driver::instance_ = nullptr;
 
-void IremM72Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &IremM72Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(IremM72Driver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* IremM72Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IremM72Driver(variant); });
-}
-
-IremM72Driver::IremM72Driver(int variant) : variant_(variant) {
+IremM72Driver::IremM72Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 IremM72Driver::~IremM72Driver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   if (s98_) s98_->Close();
   delete s98_;
@@ -129,11 +120,7 @@ bool IremM72Driver::LoadImages(ssIfDriverConfig* config, int transfer, int z80_o
 bool IremM72Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-    info->SetTitle(variant_ == kRType ? "R-TYPE" : "IREM M72");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kRType ? "R-TYPE" : "IREM M72", driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   // R-Type's program has a ROM of its own: the copy's options do not apply.
   const bool copies = variant_ == kM72;
@@ -182,11 +169,6 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
     cpu_.Execute(static_cast<int>(kCpuClock));
   }
   return true;
-}
-
-void IremM72Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void IremM72Driver::OnTimer(int id) {

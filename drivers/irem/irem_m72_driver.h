@@ -12,14 +12,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class S98Writer;
 
-class IremM72Driver : public ssSoundDriver {
+class IremM72Driver : public ssBoardDriver {
  public:
   enum Variant : int { kM72 = 0, kRType = 1 };
 
@@ -33,13 +32,11 @@ class IremM72Driver : public ssSoundDriver {
   static constexpr uint8_t kVectorOpm = 0x10;
   static constexpr uint8_t kVectorCode = 0x20;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static IremM72Driver* Instance() { return instance_; }
 
   ~IremM72Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,7 +56,6 @@ class IremM72Driver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssYM2151* GetOpm() const { return opm_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit IremM72Driver(int variant);
@@ -74,11 +70,9 @@ class IremM72Driver : public ssSoundDriver {
   static IremM72Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   S98Writer* s98_ = nullptr;
   bool log_started_ = false;
-  bool opened_ = false;
   uint8_t vector_ = kVectorIdle;
   uint8_t register_latch_ = 0;
   uint8_t status_ = 0;  // bit 0 timer A, bit 1 timer B overflowed

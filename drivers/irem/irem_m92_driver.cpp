@@ -47,22 +47,14 @@ constexpr size_t kResetBytes = 16;
 
 IremM92Driver* IremM92Driver::instance_ = nullptr;
 
-void IremM92Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &IremM92Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(IremM92Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* IremM92Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IremM92Driver(); });
-}
-
-IremM92Driver::IremM92Driver() {
+IremM92Driver::IremM92Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   ga20_ = new ssGA20();
 }
 
 IremM92Driver::~IremM92Driver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete ga20_;
   instance_ = nullptr;
@@ -71,11 +63,7 @@ IremM92Driver::~IremM92Driver() {
 bool IremM92Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("IREM M92");
-    info->SetCpus(driver_cpu::kV30, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "GA20", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "IREM M92", driver_cpu::kV30, driver_cpu::kNone, "YM2151", "GA20");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -118,11 +106,6 @@ bool IremM92Driver::Open(ssIfDriverConfig* config) {
   Play(0);
   cpu_.Execute(static_cast<int>(kCpuClock));
   return true;
-}
-
-void IremM92Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void IremM92Driver::OnTimer(int id) {

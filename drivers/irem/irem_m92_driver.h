@@ -7,14 +7,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssGA20;
 
-class IremM92Driver : public ssSoundDriver {
+class IremM92Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x30000;
   static constexpr int kWorkSize = 0x4000;
@@ -32,13 +31,11 @@ class IremM92Driver : public ssSoundDriver {
   static constexpr uint32_t kIoEnd = 0xA8FFF;
   static constexpr uint32_t kCodeLatch = 0xA8044;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static IremM92Driver* Instance() { return instance_; }
 
   ~IremM92Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,7 +52,6 @@ class IremM92Driver : public ssSoundDriver {
   const uint8_t* GetWork() const { return work_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssGA20* GetGa20() const { return ga20_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   IremM92Driver();
@@ -66,10 +62,8 @@ class IremM92Driver : public ssSoundDriver {
 
   static IremM92Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssGA20* ga20_ = nullptr;
-  bool opened_ = false;
   int flags_ = 0;
   uint16_t code_ = 0;
   uint8_t code_region_[kCodeSize] = {};

@@ -30,15 +30,7 @@ constexpr uint8_t kGrasspinStop = 0x0C;
 
 }  // namespace
 
-void BluePrintDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &BluePrintDriver::Create, kRecords);
-}
-
-ssSoundDriver* BluePrintDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BluePrintDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(BluePrintDriver, "jaleco", kSubtypes, kRecords, 0);
 
 BluePrintDriver::~BluePrintDriver() {
   if (opened_) cpu_.Exit();
@@ -50,11 +42,7 @@ BluePrintDriver::~BluePrintDriver() {
 
 bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle(variant_ == kGrasspin ? "GRASSPIN" : "BLUE PRINT");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kGrasspin ? "GRASSPIN" : "BLUE PRINT", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 

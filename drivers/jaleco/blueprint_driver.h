@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -23,8 +22,7 @@ class BluePrintDriver : public ssSoundDriver {
   static constexpr uint8_t kBootCode = 0x15;
   static constexpr int kTickId = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~BluePrintDriver() override;
   bool Open(ssIfDriverConfig* config) override;

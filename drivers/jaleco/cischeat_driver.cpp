@@ -50,20 +50,11 @@ constexpr uint32_t kQuarter = 0x20000;
 
 CiscoHeatDriver* CiscoHeatDriver::instance_ = nullptr;
 
-void CiscoHeatDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CiscoHeatDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(CiscoHeatDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* CiscoHeatDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CiscoHeatDriver(variant); });
-}
-
-CiscoHeatDriver::CiscoHeatDriver(int variant) : variant_(variant) {}
+CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
 
 CiscoHeatDriver::~CiscoHeatDriver() {
-  if (opened_) cpu_.Exit();
   chips_.Delete();
   delete slice_timer_;
   instance_ = nullptr;

@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/jaleco/jaleco_sound_bus.h"
 
 class ssDriverRegistry;
 class ssTimer;
 
-class CiscoHeatDriver : public ssSoundDriver {
+class CiscoHeatDriver : public ssBoardDriver {
  public:
   enum Variant : int { kCischeat = 0, kBigrun = 1, kF1gpstar = 2, kF1gpstr2 = 3 };
   static constexpr int kBootCycles = 3000000;
@@ -35,8 +34,7 @@ class CiscoHeatDriver : public ssSoundDriver {
     uint32_t bank[2];   // bank registers of MSM6295 #0 and #1 (0: none)
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CiscoHeatDriver* Instance() { return instance_; }
 
   ~CiscoHeatDriver() override;
@@ -57,7 +55,6 @@ class CiscoHeatDriver : public ssSoundDriver {
   const uint8_t* GetCode() const { return code_; }
   const uint8_t* GetPcm(int n) const { return pcm_[n & 1]; }
   const jaleco::Chips& GetChips() const { return chips_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit CiscoHeatDriver(int variant);
@@ -68,10 +65,8 @@ class CiscoHeatDriver : public ssSoundDriver {
   int variant_;
   int latch_ = 0;
   int stop_code_ = 0;
-  ssBoardCpu cpu_;
   jaleco::Chips chips_;
   ssTimer* slice_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t code_[jaleco::kCodeSize] = {};
   uint8_t pcm_[2][jaleco::kPcmSize] = {};
   uint8_t work_[jaleco::kWorkSize] = {};

@@ -35,24 +35,17 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 
 }  // namespace
 
-void CityConnectionDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &CityConnectionDriver::Create, kRecords);
-}
-
-ssSoundDriver* CityConnectionDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CityConnectionDriver(); });
-}
+SS_BOARD_FACTORY(CityConnectionDriver, "jaleco", kSubtypes, kRecords);
 
 CityConnectionDriver::CityConnectionDriver()
-    : psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
       opn_(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 CityConnectionDriver::~CityConnectionDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete opn_;
   delete psg_;
@@ -61,11 +54,7 @@ CityConnectionDriver::~CityConnectionDriver() {
 
 bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CITY CONNECTION");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "YM2203", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CITY CONNECTION", driver_cpu::kM6809, driver_cpu::kNone, "AY-3-8910", "YM2203");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -100,11 +89,6 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CityConnectionDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CityConnectionDriver::OnTimer(int id) {

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -14,7 +13,7 @@ class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class CityConnectionDriver : public ssSoundDriver {
+class CityConnectionDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 625000.0;
@@ -23,12 +22,10 @@ class CityConnectionDriver : public ssSoundDriver {
   static constexpr int kTickId = 1;
   static constexpr int kStopCode = 0xFFFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CityConnectionDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -40,7 +37,6 @@ class CityConnectionDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CityConnectionDriver();
@@ -49,9 +45,7 @@ class CityConnectionDriver : public ssSoundDriver {
   static uint8_t LatchLow();
   static uint8_t LatchHigh();
 
-  bool opened_ = false;
   uint32_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;

@@ -42,21 +42,13 @@ constexpr double kIdleSamples = 4.0;
 
 }  // namespace
 
-void ExerizerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &ExerizerDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(ExerizerDriver, "jaleco", kSubtypes, kRecords);
 
-ssSoundDriver* ExerizerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ExerizerDriver(); });
-}
-
-ExerizerDriver::ExerizerDriver() : idle_(new ssTimer(kIdleTimerId)) {
+ExerizerDriver::ExerizerDriver() : ssBoardDriver(kCpuClock), idle_(new ssTimer(kIdleTimerId)) {
   ssBoardArmTimer(*idle_, kIdleSamples / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
 }
 
 ExerizerDriver::~ExerizerDriver() {
-  if (opened_) cpu_.Exit();
   delete idle_;
   delete opn_[1];
   delete opn_[0];
@@ -80,11 +72,7 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("EXERIZER");
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "EXERIZER", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   for (int k = 0; k < 2; ++k) {
     const int opn_mix = config ? config->GetOption(kChipOptions[k].opn, kOpnMix) : kOpnMix;
     const int ssg_mix = config ? config->GetOption(kChipOptions[k].ssg, kSsgMix) : kSsgMix;
@@ -95,11 +83,6 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_[k]);
   }
   return true;
-}
-
-void ExerizerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 bool ExerizerDriver::Play(int code) {

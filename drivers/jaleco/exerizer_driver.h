@@ -3,15 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class ExerizerDriver : public ssSoundDriver {
+class ExerizerDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 1789772.0;
@@ -20,12 +19,10 @@ class ExerizerDriver : public ssSoundDriver {
   static constexpr int kStopCode = 0x80;
   static constexpr int kIdleTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ExerizerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int) override {}
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -36,7 +33,6 @@ class ExerizerDriver : public ssSoundDriver {
   const uint8_t* GetWork() const { return work_; }
   ssYM2203* GetOpn(int index) const { return opn_[index & 1]; }
   const ssTimer* GetIdleTimer() const { return idle_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   ExerizerDriver();
@@ -44,8 +40,6 @@ class ExerizerDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
   ssYM2203* ChipAt(uint16_t address) const;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* idle_ = nullptr;
   uint8_t code_[kImageSize] = {};

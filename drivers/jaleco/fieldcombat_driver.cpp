@@ -32,21 +32,13 @@ constexpr uint16_t kSelect = 3;
 
 }  // namespace
 
-void FieldCombatDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &FieldCombatDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(FieldCombatDriver, "jaleco", kSubtypes, kRecords);
 
-ssSoundDriver* FieldCombatDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new FieldCombatDriver(); });
-}
-
-FieldCombatDriver::FieldCombatDriver() {
+FieldCombatDriver::FieldCombatDriver() : ssBoardDriver(kCpuClock) {
   for (int n = 0; n < kPsgs; ++n) psg_[n] = ssAY8910::Create(kYM2149, kFmsynEngine, n + 1, ssTaskChipSettings());
 }
 
 FieldCombatDriver::~FieldCombatDriver() {
-  if (opened_) cpu_.Exit();
   delete idle_;
   for (ssAY8910* psg : psg_) delete psg;
   instance_ = nullptr;
@@ -54,11 +46,7 @@ FieldCombatDriver::~FieldCombatDriver() {
 
 bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149 x3", "", "");
-    info->SetTitle("FIELD COMBAT");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "FIELD COMBAT", driver_cpu::kZ80, driver_cpu::kNone, "YM2149 x3");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -87,11 +75,6 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void FieldCombatDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 bool FieldCombatDriver::Play(int code) {

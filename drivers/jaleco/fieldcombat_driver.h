@@ -3,15 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class FieldCombatDriver : public ssSoundDriver {
+class FieldCombatDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 3;
@@ -21,12 +20,10 @@ class FieldCombatDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x6000;
   static constexpr int kIdleTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~FieldCombatDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int) override {}
   bool Play(int code) override;
   // Clears the code and restarts the program from its reset vector.
@@ -39,7 +36,6 @@ class FieldCombatDriver : public ssSoundDriver {
 
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int index) const { return index >= 0 && index < kPsgs ? psg_[index] : nullptr; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   FieldCombatDriver();
@@ -48,8 +44,6 @@ class FieldCombatDriver : public ssSoundDriver {
   // The PSG whose page (0x8000, 0xA000, 0xC000) holds the address.
   ssAY8910* PsgAt(uint16_t address) const;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[kPsgs] = {};
   ssTimer* idle_ = nullptr;
   uint8_t image_[kImageSize] = {};

@@ -45,17 +45,11 @@ constexpr int kLogPsg = 1;
 
 }  // namespace
 
-void GinganinDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &GinganinDriver::Create, kRecords);
-}
-
-ssSoundDriver* GinganinDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GinganinDriver(); });
-}
+SS_BOARD_FACTORY(GinganinDriver, "jaleco", kSubtypes, kRecords);
 
 GinganinDriver::GinganinDriver()
-    : opl_(new ssY8950(kTickId, kTickId, kBothSides)),
+    : ssBoardDriver(kCpuClock),
+      opl_(new ssY8950(kTickId, kTickId, kBothSides)),
       psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)),
       dump_(new ssMemoryDump(kDumpSize)) {
@@ -63,7 +57,6 @@ GinganinDriver::GinganinDriver()
 }
 
 GinganinDriver::~GinganinDriver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   delete dump_;
   delete tick_;
@@ -74,11 +67,7 @@ GinganinDriver::~GinganinDriver() {
 
 bool GinganinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("GINGA NINKYODEN");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("Y8950", "AY-3-8910", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GINGA NINKYODEN", driver_cpu::kM6809, driver_cpu::kNone, "Y8950", "AY-3-8910");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opl_mix = option("opl_mix", kOplMix);
   const int psg_mix = option("psg_mix", kPsgMix);
@@ -123,11 +112,6 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(dump_);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void GinganinDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The board timer's tick (the Y8950's timers report the same id): a new

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssAY8910;
@@ -16,7 +15,7 @@ class ssMemoryDump;
 class ssTimer;
 class ssY8950;
 
-class GinganinDriver : public ssSoundDriver {
+class GinganinDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kAdpcmSize = 0x20000;
@@ -29,12 +28,10 @@ class GinganinDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x1800;
   static constexpr uint32_t kDumpSize = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~GinganinDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   // Closes the log and restarts the program from its reset vector.
@@ -50,7 +47,6 @@ class GinganinDriver : public ssSoundDriver {
   ssY8950* GetOpl() const { return opl_; }
   ssAY8910* GetPsg() const { return psg_; }
   S98Writer* GetLog() const { return s98_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   GinganinDriver();
@@ -58,8 +54,6 @@ class GinganinDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
   void WriteTimer(uint16_t address, uint8_t value);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssY8950* opl_ = nullptr;
   ssAY8910* psg_ = nullptr;
   ssTimer* tick_ = nullptr;

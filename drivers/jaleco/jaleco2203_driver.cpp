@@ -54,22 +54,13 @@ constexpr double kIdlePeriod = 1.0 / 60.0;
 
 }  // namespace
 
-void Jaleco2203Driver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &Jaleco2203Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(Jaleco2203Driver, "jaleco", kSubtypes, kRecords, 0);
 
-ssSoundDriver* Jaleco2203Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Jaleco2203Driver(index); });
-}
-
-Jaleco2203Driver::Jaleco2203Driver(int variant) : variant_(variant), idle_(new ssTimer(kIdleTimerId)) {
+Jaleco2203Driver::Jaleco2203Driver(int variant) : ssBoardDriver(0.0), variant_(variant), idle_(new ssTimer(kIdleTimerId)) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
 
 Jaleco2203Driver::~Jaleco2203Driver() {
-  if (opened_) cpu_.Exit();
   delete idle_;
   delete opn_[1];
   delete opn_[0];
@@ -80,11 +71,7 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const VariantMap& map = kMaps[variant_];
   if (variant_ != kButasan) clock_ = kArgusClock;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(map.title);
-    info->SetChipNames(map.chips, "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), map.title, driver_cpu::kZ80, driver_cpu::kNone, map.chips);
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);

@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class Jaleco2203Driver : public ssSoundDriver {
+class Jaleco2203Driver : public ssBoardDriver {
  public:
   enum Variant : int { kArgus = 0, kValtric = 1, kButasan = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -25,8 +24,7 @@ class Jaleco2203Driver : public ssSoundDriver {
   static constexpr int kSecondTimerA = 4;
   static constexpr int kSecondTimerB = 5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Jaleco2203Driver* Instance() { return instance_; }
 
   ~Jaleco2203Driver() override;
@@ -45,7 +43,6 @@ class Jaleco2203Driver : public ssSoundDriver {
   uint16_t GetLatchAddress() const { return variant_ == kButasan ? 0xE000 : 0xC000; }
   const uint8_t* GetWork() const { return work_; }
   ssYM2203* GetOpn(int index) const { return opn_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Jaleco2203Driver(int variant);
@@ -54,8 +51,6 @@ class Jaleco2203Driver : public ssSoundDriver {
 
   int variant_;
   int clock_ = kDefaultClock;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* idle_ = nullptr;
   uint8_t code_[kImageSize] = {};

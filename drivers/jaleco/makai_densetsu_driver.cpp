@@ -23,14 +23,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void MakaiDensetsuDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &MakaiDensetsuDriver::Create, kRecords);
-}
-
-ssSoundDriver* MakaiDensetsuDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MakaiDensetsuDriver(); });
-}
+SS_BOARD_FACTORY(MakaiDensetsuDriver, "jaleco", kSubtypes, kRecords);
 
 MakaiDensetsuDriver::~MakaiDensetsuDriver() {
   if (opened_) cpu_.Exit();
@@ -40,11 +33,7 @@ MakaiDensetsuDriver::~MakaiDensetsuDriver() {
 
 bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "", "");
-    info->SetTitle("MakaiDensetsu");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MakaiDensetsu", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;

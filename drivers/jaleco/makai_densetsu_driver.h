@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -23,8 +22,7 @@ class MakaiDensetsuDriver : public ssSoundDriver {
   static constexpr int kTimerB = 1;
   static constexpr int kRelease = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MakaiDensetsuDriver() override;
   bool Open(ssIfDriverConfig* config) override;

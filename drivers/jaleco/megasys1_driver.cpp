@@ -40,18 +40,11 @@ const ssDriverTypeRecord kRecords[] = {
 
 Megasys1Driver* Megasys1Driver::instance_ = nullptr;
 
-void Megasys1Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Megasys1Driver::Create, kRecords);
-}
-
-ssSoundDriver* Megasys1Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Megasys1Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(Megasys1Driver, kTag, kSubtypes, kRecords, 0);
 
 Megasys1Driver::Megasys1Driver(int variant)
-    : variant_(variant), irq_line_(variant == kCybattlr ? 2 : 4), stop_code_(variant == kMegasys1 ? 0 : 255) {
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), irq_line_(variant == kCybattlr ? 2 : 4), stop_code_(variant == kMegasys1 ? 0 : 255) {
   chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   chips_.oki[0] = new ssMSM6295();
   chips_.oki[1] = new ssMSM6295();
@@ -60,7 +53,6 @@ Megasys1Driver::Megasys1Driver(int variant)
 }
 
 Megasys1Driver::~Megasys1Driver() {
-  if (opened_) cpu_.Exit();
   chips_.Delete();
   delete slice_timer_;
   instance_ = nullptr;
@@ -74,11 +66,7 @@ int Megasys1Driver::ClampCodeSize(int code_size) {
 
 bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("JALECO MEGA SYSTEM1");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "JALECO MEGA SYSTEM1", driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6295 x2");
   const int code_size =
       ClampCodeSize(config ? config->GetOption("code_size", kDefaultCodeSize) : kDefaultCodeSize);
   if (!jaleco::LoadImages(*this, config, code_, static_cast<size_t>(code_size), pcm_[0], pcm_[1])) return false;
@@ -91,11 +79,6 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
 
   jaleco::StartChips(chips_, this, kBoardFmIrqRelease, config, pcm_[0], pcm_[1]);
   return true;
-}
-
-void Megasys1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Megasys1Driver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/jaleco/jaleco_sound_bus.h"
 
 class ssDriverRegistry;
 class ssTimer;
 
-class Megasys1Driver : public ssSoundDriver {
+class Megasys1Driver : public ssBoardDriver {
  public:
   enum Variant : int { kMegasys1 = 0, kJitsupro = 1, kCybattlr = 2 };
   static constexpr double kCpuClock = 7000000.0;
@@ -20,13 +19,11 @@ class Megasys1Driver : public ssSoundDriver {
   static constexpr double kSlicePeriod = 1.0 / 480;
   static constexpr int kSliceTimerId = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Megasys1Driver* Instance() { return instance_; }
 
   ~Megasys1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +43,6 @@ class Megasys1Driver : public ssSoundDriver {
   int GetLatch() const { return latch_; }
   const uint8_t* GetCode() const { return code_; }
   const jaleco::Chips& GetChips() const { return chips_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Megasys1Driver(int variant);
@@ -57,10 +53,8 @@ class Megasys1Driver : public ssSoundDriver {
   int irq_line_;
   int stop_code_;
   int latch_ = 0;
-  ssBoardCpu cpu_;
   jaleco::Chips chips_;
   ssTimer* slice_timer_ = nullptr;  // only bounds the scheduler's step
-  bool opened_ = false;
   uint8_t code_[jaleco::kCodeSize] = {};
   uint8_t pcm_[2][jaleco::kPcmSize] = {};
   uint8_t work_[jaleco::kWorkSize] = {};

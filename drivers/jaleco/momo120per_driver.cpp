@@ -39,24 +39,17 @@ constexpr MuteRange kMute[] = {{0x40, 0x5F, 0x7F}, {0x80, 0x8F, 0xFF}};
 
 }  // namespace
 
-void Momo120PerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("jaleco", &Momo120PerDriver::Create, kRecords);
-}
-
-ssSoundDriver* Momo120PerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "jaleco", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Momo120PerDriver(); });
-}
+SS_BOARD_FACTORY(Momo120PerDriver, "jaleco", kSubtypes, kRecords);
 
 Momo120PerDriver::Momo120PerDriver()
-    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
+    : ssBoardDriver(kCpuClock),
+      opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
            ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
       idle_(new ssTimer(kIdleTimerId)) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
 
 Momo120PerDriver::~Momo120PerDriver() {
-  if (opened_) cpu_.Exit();
   delete idle_;
   delete opn_[1];
   delete opn_[0];
@@ -65,11 +58,7 @@ Momo120PerDriver::~Momo120PerDriver() {
 
 bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MOMOKO 120%");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MOMOKO 120%", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix = option("fm_mix", kFmMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
@@ -100,11 +89,6 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_[1]->SetPortReadHandler(0, &Momo120PerDriver::LatchPort);
   return true;
-}
-
-void Momo120PerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Momo120PerDriver::OnTimer(int id) {

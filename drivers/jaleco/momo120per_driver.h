@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class Momo120PerDriver : public ssSoundDriver {
+class Momo120PerDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 2500000.0;
@@ -21,12 +20,10 @@ class Momo120PerDriver : public ssSoundDriver {
   static constexpr int kStopCode = 0x80;
   static constexpr int kStopCycles = 1000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Momo120PerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   // Plays the stop code, lets the program take it, then mutes both chips:
@@ -38,7 +35,6 @@ class Momo120PerDriver : public ssSoundDriver {
 
   uint32_t GetLatch() const { return latch_; }
   ssYM2203* GetOpn(int index) const { return opn_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Momo120PerDriver();
@@ -51,8 +47,6 @@ class Momo120PerDriver : public ssSoundDriver {
   // The chip at a handler address, or null.
   ssYM2203* ChipAt(uint16_t address) const;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* idle_ = nullptr;
   uint32_t latch_ = 0;

@@ -38,22 +38,15 @@ constexpr uint8_t kPatch[48] = {0x4E, 0xB9, 0x00, 0x01, 0xD6, 0x7A, 0x46, 0xFC, 
 
 TetrisPlus2Driver* TetrisPlus2Driver::instance_ = nullptr;
 
-void TetrisPlus2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TetrisPlus2Driver::Create, kRecords);
-}
-
-ssSoundDriver* TetrisPlus2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TetrisPlus2Driver(); });
-}
+SS_BOARD_FACTORY(TetrisPlus2Driver, kTag, kSubtypes, kRecords);
 
 TetrisPlus2Driver::TetrisPlus2Driver()
-    : ymz_(new ssYMZ280B()), frame_(new ssTimer(kFrameTimerId)), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {
+    : ssBoardDriver(kCpuClock),
+      ymz_(new ssYMZ280B()), frame_(new ssTimer(kFrameTimerId)), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {
   ssBoardArmTimer(*frame_, 1.0 / 60.0);
 }
 
 TetrisPlus2Driver::~TetrisPlus2Driver() {
-  if (opened_) cpu_.Exit();
   delete frame_;
   delete ymz_;
   instance_ = nullptr;
@@ -61,11 +54,7 @@ TetrisPlus2Driver::~TetrisPlus2Driver() {
 
 bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TETRIS PLUS 2");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YMZ280B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TETRIS PLUS 2", driver_cpu::kM68000, driver_cpu::kNone, "YMZ280B");
   // Title lists written when the row named the level "pcm" still set it.
   const int pcm_mix = config ? config->GetOption("pcm_mix", config->GetOption("pcm", kPcmMix)) : kPcmMix;
 
@@ -97,11 +86,6 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   ymz_->SetVolume(0, 0, pcm_mix);
   task.AddChip(ymz_);
   return true;
-}
-
-void TetrisPlus2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TetrisPlus2Driver::OnTimer(int id) {

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYMZ280B;
 
-class TetrisPlus2Driver : public ssSoundDriver {
+class TetrisPlus2Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 12000000.0;
   static constexpr int kCodeSize = 0x100000;
@@ -29,13 +28,11 @@ class TetrisPlus2Driver : public ssSoundDriver {
   static constexpr int kFrameTimerId = 1;
   static constexpr int kFrameLevel = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TetrisPlus2Driver* Instance() { return instance_; }
 
   ~TetrisPlus2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +45,6 @@ class TetrisPlus2Driver : public ssSoundDriver {
   const uint8_t* GetWork() const { return work_.data(); }
   ssYMZ280B* GetPcm() const { return ymz_; }
   ssTimer* GetFrameTimer() const { return frame_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   TetrisPlus2Driver();
@@ -59,8 +55,6 @@ class TetrisPlus2Driver : public ssSoundDriver {
   ssTimer* frame_;
   uint16_t flag_ = 0;
   uint16_t command_ = 0;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   std::vector<uint8_t> code_;
   std::vector<uint8_t> pcm_;
   std::vector<uint8_t> work_;

@@ -35,14 +35,7 @@ constexpr int kTimerIds[2][2] = {{2, 3}, {4, 5}};
 
 }  // namespace
 
-void XXMissionDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("upl", &XXMissionDriver::Create, kRecords);
-}
-
-ssSoundDriver* XXMissionDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "upl", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new XXMissionDriver(); });
-}
+SS_BOARD_FACTORY(XXMissionDriver, "upl", kSubtypes, kRecords);
 
 XXMissionDriver::~XXMissionDriver() {
   if (opened_) cpu_.Exit();
@@ -54,11 +47,7 @@ XXMissionDriver::~XXMissionDriver() {
 
 bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("XX MISSION");
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "XX MISSION", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}, {"code2", banks_, sizeof(banks_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -27,8 +26,7 @@ class XXMissionDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeAddress = 0xE086;
   static constexpr uint16_t kRequestAddress = 0xE096;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~XXMissionDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -61,23 +61,14 @@ AirbusterDriver* AirbusterDriver::instance_ = nullptr;
 
 const AirbusterDriver::Board& AirbusterDriver::BoardOf(int variant) { return kBoards[variant]; }
 
-void AirbusterDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AirbusterDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(AirbusterDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* AirbusterDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new AirbusterDriver(variant); });
-}
-
-AirbusterDriver::AirbusterDriver(int variant) : variant_(variant) {
+AirbusterDriver::AirbusterDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = new ssMSM6295();
 }
 
 AirbusterDriver::~AirbusterDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete oki_[0];
   delete oki_[1];
@@ -87,11 +78,7 @@ AirbusterDriver::~AirbusterDriver() {
 bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames(board.chip_names[0], board.chip_names[1], board.chip_names[2]);
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, board.chip_names[0], board.chip_names[1], board.chip_names[2]);
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
@@ -141,11 +128,6 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(oki_[n]);
   }
   return true;
-}
-
-void AirbusterDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void AirbusterDriver::OnTimer(int id) {

@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM2203;
 
-class AirbusterDriver : public ssSoundDriver {
+class AirbusterDriver : public ssBoardDriver {
  public:
   enum Variant : int { kAirbuster = 0, kDjBoy = 1, kHeavyUnit = 2 };
   static constexpr int kCodeSize = 0x20000;
@@ -38,13 +37,11 @@ class AirbusterDriver : public ssSoundDriver {
   };
   static const Board& BoardOf(int variant);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static AirbusterDriver* Instance() { return instance_; }
 
   ~AirbusterDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -62,7 +59,6 @@ class AirbusterDriver : public ssSoundDriver {
   const uint8_t* GetPcm(int n) const { return n == 0 ? pcm1_ : pcm2_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit AirbusterDriver(int variant);
@@ -74,8 +70,6 @@ class AirbusterDriver : public ssSoundDriver {
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};
   int bank_ = 2;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t ports_[256] = {};
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

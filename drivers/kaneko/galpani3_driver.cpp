@@ -54,21 +54,13 @@ constexpr uint16_t kRts = 0x4E75;
 
 GalsPanic3Driver* GalsPanic3Driver::instance_ = nullptr;
 
-void GalsPanic3Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GalsPanic3Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(GalsPanic3Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* GalsPanic3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GalsPanic3Driver(); });
-}
-
-GalsPanic3Driver::GalsPanic3Driver() : ymz_(new ssYMZ280B()), tick_(new ssTimer(kTickTimerId)) {
+GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(new ssYMZ280B()), tick_(new ssTimer(kTickTimerId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 GalsPanic3Driver::~GalsPanic3Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete ymz_;
   instance_ = nullptr;
@@ -76,11 +68,7 @@ GalsPanic3Driver::~GalsPanic3Driver() {
 
 bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("GALS PANIC 3");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YMZ280B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GALS PANIC 3", driver_cpu::kM68000, driver_cpu::kNone, "YMZ280B");
   // Title lists written when the row named the level "pcm" still set it.
   const int pcm_mix = config ? config->GetOption("pcm_mix", config->GetOption("pcm", kPcmMix)) : kPcmMix;
 
@@ -109,11 +97,6 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   ymz_->SetVolume(0, 0, pcm_mix);
   task.AddChip(ymz_);
   return true;
-}
-
-void GalsPanic3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void GalsPanic3Driver::OnTimer(int id) {

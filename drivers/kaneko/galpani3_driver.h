@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYMZ280B;
 
-class GalsPanic3Driver : public ssSoundDriver {
+class GalsPanic3Driver : public ssBoardDriver {
  public:
   static constexpr uint32_t kCodeSize = 0x180000;
   static constexpr uint32_t kPcmSize = 0x300000;
@@ -26,13 +25,11 @@ class GalsPanic3Driver : public ssSoundDriver {
   static constexpr uint32_t kChipClock = 16666500;
   static constexpr int kStopCode = 0xFFFE;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GalsPanic3Driver* Instance() { return instance_; }
 
   ~GalsPanic3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,17 +43,14 @@ class GalsPanic3Driver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const uint8_t* GetPcm() const { return pcm_; }
   ssYMZ280B* GetYmz() const { return ymz_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   GalsPanic3Driver();
 
   static GalsPanic3Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYMZ280B* ymz_ = nullptr;
   ssTimer* tick_ = nullptr;  // id 1: the game's 60 Hz interrupt
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t pcm_[kPcmSize] = {};

@@ -65,23 +65,15 @@ constexpr uint32_t kSeedTo = 0x10497B;
 
 Kaneko16Driver* Kaneko16Driver::instance_ = nullptr;
 
-void Kaneko16Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Kaneko16Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Kaneko16Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Kaneko16Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Kaneko16Driver(); });
-}
-
-Kaneko16Driver::Kaneko16Driver() : tick_timer_(new ssTimer(kTickTimerId)) {
+Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(new ssTimer(kTickTimerId)) {
   oki_[0] = new ssMSM6295();
   oki_[1] = new ssMSM6295();
   ssBoardArmTimer(*tick_timer_, kTickPeriod);
 }
 
 Kaneko16Driver::~Kaneko16Driver() {
-  if (opened_) cpu_.Exit();
   delete oki_[0];
   delete oki_[1];
   delete tick_timer_;
@@ -151,11 +143,6 @@ void Kaneko16Driver::ArrangeBanks() {
     std::memmove(bank + kCommon, pcm1_ + static_cast<uint32_t>(std::max(n, kFirstOwnBlock)) * kBlock, kBlock);
     std::memmove(bank, pcm1_, kCommon);
   }
-}
-
-void Kaneko16Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Kaneko16Driver::OnTimer(int id) {

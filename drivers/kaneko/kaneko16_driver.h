@@ -8,14 +8,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 
-class Kaneko16Driver : public ssSoundDriver {
+class Kaneko16Driver : public ssBoardDriver {
  public:
   static constexpr uint32_t kCodeSize = 0x100000;
   static constexpr uint32_t kRamBase = 0x100000;
@@ -29,13 +28,11 @@ class Kaneko16Driver : public ssSoundDriver {
   static constexpr int kTickLevel = 5;
   static constexpr int kStopCode = 255;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Kaneko16Driver* Instance() { return instance_; }
 
   ~Kaneko16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,7 +50,6 @@ class Kaneko16Driver : public ssSoundDriver {
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
   // The sample ROM offset each MSM6295's phrases were last banked to.
   uint32_t GetBankOffset(int n) const { return bank_offset_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Kaneko16Driver();
@@ -63,12 +59,10 @@ class Kaneko16Driver : public ssSoundDriver {
 
   static Kaneko16Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssMSM6295* oki_[2] = {};
   ssTimer* tick_timer_ = nullptr;   // id 1: the game's 60 Hz interrupt
   ssTimer* slice_timer_ = nullptr;  // id 2: four output samples
   uint32_t bank_offset_[2] = {};
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t pcm1_[kPcmSize] = {};

@@ -60,14 +60,13 @@ ssSoundDriver* MrJongDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new MrJongDriver(); });
 }
 
-MrJongDriver::MrJongDriver() {
+MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
 }
 
 MrJongDriver::~MrJongDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -76,11 +75,7 @@ MrJongDriver::~MrJongDriver() {
 
 bool MrJongDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MR.JONG");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MR.JONG", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -107,11 +102,6 @@ bool MrJongDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(psg_[i]);
   }
   return true;  // no boot run: the loop starts with the first Update
-}
-
-void MrJongDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MrJongDriver::OnTimer(int id) {

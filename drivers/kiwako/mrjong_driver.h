@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class MrJongDriver : public ssSoundDriver {
+class MrJongDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 2578000.0;
@@ -36,7 +35,6 @@ class MrJongDriver : public ssSoundDriver {
 
   ~MrJongDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,7 +43,6 @@ class MrJongDriver : public ssSoundDriver {
   const uint8_t* GetMemory() const { return memory_; }
   uint8_t GetLatch(int port) const { return latches_[port & 0xFF]; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   MrJongDriver();
@@ -56,8 +53,6 @@ class MrJongDriver : public ssSoundDriver {
 
   static inline MrJongDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t latches_[256] = {};

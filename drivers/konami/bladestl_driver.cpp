@@ -37,16 +37,9 @@ constexpr uint16_t kUpdBusy = 0x4000;
 
 BladesOfSteelDriver* BladesOfSteelDriver::instance_ = nullptr;
 
-void BladesOfSteelDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BladesOfSteelDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(BladesOfSteelDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* BladesOfSteelDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BladesOfSteelDriver(); });
-}
-
-BladesOfSteelDriver::BladesOfSteelDriver() : pcm_(new uint8_t[kPcmSize]()) {
+BladesOfSteelDriver::BladesOfSteelDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   upd_ = new ssuPD7759(ssuPD7759::kStandalone);
   irq_timer_ = new ssTimer(kIrqTimerId);
@@ -54,7 +47,6 @@ BladesOfSteelDriver::BladesOfSteelDriver() : pcm_(new uint8_t[kPcmSize]()) {
 }
 
 BladesOfSteelDriver::~BladesOfSteelDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete upd_;
   delete opn_;
@@ -114,11 +106,6 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void BladesOfSteelDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203's own timer ids reach no line on this board.

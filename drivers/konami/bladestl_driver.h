@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYM2203;
 class ssuPD7759;
 
-class BladesOfSteelDriver : public ssSoundDriver {
+class BladesOfSteelDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t kOpnClock = 3579545;
@@ -35,13 +34,11 @@ class BladesOfSteelDriver : public ssSoundDriver {
   // The 6809's IRQ mask in CC.
   static constexpr int kIrqMask = 0x10;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BladesOfSteelDriver* Instance() { return instance_; }
 
   ~BladesOfSteelDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,7 +56,6 @@ class BladesOfSteelDriver : public ssSoundDriver {
   ssuPD7759* GetUpd() const { return upd_; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
   int GetRememberedLine(int line) const { return cpu_.GetRememberedLine(line); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   BladesOfSteelDriver();
@@ -68,11 +64,9 @@ class BladesOfSteelDriver : public ssSoundDriver {
 
   static BladesOfSteelDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -55,7 +55,8 @@ ssSoundDriver* Bottom9Driver::Create(ssIfDriverConfig* config) {
 }
 
 Bottom9Driver::Bottom9Driver(int variant)
-    : variant_(variant), pcm1_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), pcm1_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
   if (variant_ == kSpy)
@@ -65,7 +66,6 @@ Bottom9Driver::Bottom9Driver(int variant)
 }
 
 Bottom9Driver::~Bottom9Driver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete nmi_timer_;
   delete opl_;
@@ -127,11 +127,6 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   Play(0);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Bottom9Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Bottom9Driver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM3812;
 class ssTimer;
 
-class Bottom9Driver : public ssSoundDriver {
+class Bottom9Driver : public ssBoardDriver {
  public:
   enum Variant : int { kBottom9 = 0, kSpy = 1 };
   static constexpr double kCpuClock = 3579545.0;
@@ -35,7 +34,6 @@ class Bottom9Driver : public ssSoundDriver {
 
   ~Bottom9Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,11 +56,9 @@ class Bottom9Driver : public ssSoundDriver {
   static Bottom9Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ss007232* k7232_[2] = {};
   ssYM3812* opl_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

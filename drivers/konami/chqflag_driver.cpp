@@ -37,23 +37,15 @@ constexpr int kVectorFF = 0xFF;
 
 ChequeredFlagDriver* ChequeredFlagDriver::instance_ = nullptr;
 
-void ChequeredFlagDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ChequeredFlagDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(ChequeredFlagDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* ChequeredFlagDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ChequeredFlagDriver(); });
-}
-
-ChequeredFlagDriver::ChequeredFlagDriver() : pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+ChequeredFlagDriver::ChequeredFlagDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
 }
 
 ChequeredFlagDriver::~ChequeredFlagDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete opm_;
   delete k7232_[0];
@@ -111,11 +103,6 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ChequeredFlagDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ChequeredFlagDriver::OnTimer(int id) {

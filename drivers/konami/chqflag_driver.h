@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM2151;
 
-class ChequeredFlagDriver : public ssSoundDriver {
+class ChequeredFlagDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -23,13 +22,11 @@ class ChequeredFlagDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0xD000;
   static constexpr uint16_t kFlag = 0xE000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ChequeredFlagDriver* Instance() { return instance_; }
 
   ~ChequeredFlagDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,10 +48,8 @@ class ChequeredFlagDriver : public ssSoundDriver {
 
   static ChequeredFlagDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_[2] = {};
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -65,7 +65,7 @@ ssSoundDriver* CombatSchoolDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new CombatSchoolDriver(variant); });
 }
 
-CombatSchoolDriver::CombatSchoolDriver(int variant) : variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
+CombatSchoolDriver::CombatSchoolDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
   opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ == kOriginal) {
     upd_ = new ssuPD7759(ssuPD7759::kStandalone);
@@ -77,7 +77,6 @@ CombatSchoolDriver::CombatSchoolDriver(int variant) : variant_(variant), pcm_(ne
 }
 
 CombatSchoolDriver::~CombatSchoolDriver() {
-  if (opened_) cpu_.Exit();
   delete pulse_timer_;
   delete msm_;
   delete upd_;
@@ -133,11 +132,6 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CombatSchoolDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Only the bootleg's pulse timer reaches the Z80; the YM2203's timer ids do

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -18,7 +17,7 @@ class ssTimer;
 class ssYM2203;
 class ssuPD7759;
 
-class CombatSchoolDriver : public ssSoundDriver {
+class CombatSchoolDriver : public ssBoardDriver {
  public:
   enum Variant : int { kOriginal = 0, kBootleg = 1 };
 
@@ -46,7 +45,6 @@ class CombatSchoolDriver : public ssSoundDriver {
 
   ~CombatSchoolDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -73,12 +71,10 @@ class CombatSchoolDriver : public ssSoundDriver {
   static CombatSchoolDriver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssMSM5205* msm_ = nullptr;
   ssTimer* pulse_timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = kVectorFF;
   uint8_t image_[kImageSize] = {};
   std::unique_ptr<uint8_t[]> pcm_;

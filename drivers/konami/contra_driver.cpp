@@ -45,12 +45,11 @@ ssSoundDriver* ContraDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new ContraDriver(index + 1); });
 }
 
-ContraDriver::ContraDriver(int variant) : variant_(variant) {
+ContraDriver::ContraDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 ContraDriver::~ContraDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete s98_;
   instance_ = nullptr;
@@ -104,11 +103,6 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ContraDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's interrupt reaches no line: its timers only set the status

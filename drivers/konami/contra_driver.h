@@ -7,14 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
 class ssYM2151;
 
-class ContraDriver : public ssSoundDriver {
+class ContraDriver : public ssBoardDriver {
  public:
   enum Variant : int { kContra = 1, kJackal = 2 };
 
@@ -34,7 +33,6 @@ class ContraDriver : public ssSoundDriver {
 
   ~ContraDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,10 +57,8 @@ class ContraDriver : public ssSoundDriver {
   static ContraDriver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   S98Writer* s98_ = nullptr;
   int handshake_ = 0;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
 };

@@ -36,22 +36,14 @@ int vector_byte = 0xFF;
 
 CrimeFightersDriver* CrimeFightersDriver::instance_ = nullptr;
 
-void CrimeFightersDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CrimeFightersDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(CrimeFightersDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* CrimeFightersDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CrimeFightersDriver(); });
-}
-
-CrimeFightersDriver::CrimeFightersDriver() : pcm_(new uint8_t[kPcmSize]()) {
+CrimeFightersDriver::CrimeFightersDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_ = new ss007232();
 }
 
 CrimeFightersDriver::~CrimeFightersDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete opm_;
   delete k7232_;

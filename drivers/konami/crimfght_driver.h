@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM2151;
 
-class CrimeFightersDriver : public ssSoundDriver {
+class CrimeFightersDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -25,8 +24,7 @@ class CrimeFightersDriver : public ssSoundDriver {
   static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kCodeCell = 0xC000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CrimeFightersDriver* Instance() { return instance_; }
 
   ~CrimeFightersDriver() override;
@@ -54,10 +52,8 @@ class CrimeFightersDriver : public ssSoundDriver {
 
   static CrimeFightersDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;
-  bool opened_ = false;
   bool pending_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

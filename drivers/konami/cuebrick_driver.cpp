@@ -42,22 +42,15 @@ constexpr uint32_t kRamWindow = 0x4000;  // of each RAM, the 68000 sees 16 KB
 
 }  // namespace
 
-void CueBrickDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CueBrickDriver::Create, kRecords);
-}
-
-ssSoundDriver* CueBrickDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CueBrickDriver(); });
-}
+SS_BOARD_FACTORY(CueBrickDriver, kTag, kSubtypes, kRecords);
 
 CueBrickDriver::CueBrickDriver()
-    : program_(new uint8_t[kProgramSize]()), ram_a_(new uint8_t[kRamSize]()), ram_b_(new uint8_t[kRamSize]()) {
+    : ssBoardDriver(kCpuClock),
+      program_(new uint8_t[kProgramSize]()), ram_a_(new uint8_t[kRamSize]()), ram_b_(new uint8_t[kRamSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, ssTaskChipSettings());
 }
 
 CueBrickDriver::~CueBrickDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   instance_ = nullptr;
 }
@@ -73,11 +66,7 @@ bool CueBrickDriver::LoadProgram(ssIfDriverConfig* config) {
 
 bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CUE BRICK");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CUE BRICK", driver_cpu::kM68000, driver_cpu::kNone, "YM2151");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
@@ -108,11 +97,6 @@ bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   return true;
-}
-
-void CueBrickDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CueBrickDriver::OnTimer(int id) {

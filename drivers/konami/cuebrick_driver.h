@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class CueBrickDriver : public ssSoundDriver {
+class CueBrickDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 8000000.0;
   static constexpr size_t kProgramSize = 0x20000;
@@ -28,12 +27,10 @@ class CueBrickDriver : public ssSoundDriver {
   static constexpr int kOpmLevel = 6;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CueBrickDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +39,6 @@ class CueBrickDriver : public ssSoundDriver {
   const uint8_t* GetRamA() const { return ram_a_.get(); }
   const uint8_t* GetRamB() const { return ram_b_.get(); }
   ssYM2151* GetOpm() const { return opm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CueBrickDriver();
@@ -52,8 +48,6 @@ class CueBrickDriver : public ssSoundDriver {
   static int AcknowledgeAutovector(int line);
   bool LoadProgram(ssIfDriverConfig* config);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   std::unique_ptr<uint8_t[]> program_;
   std::unique_ptr<uint8_t[]> ram_a_;

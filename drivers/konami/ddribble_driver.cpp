@@ -32,22 +32,14 @@ constexpr int kSteps = 3;
 
 }  // namespace
 
-void DoubleDribbleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DoubleDribbleDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(DoubleDribbleDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* DoubleDribbleDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DoubleDribbleDriver(); });
-}
-
-DoubleDribbleDriver::DoubleDribbleDriver() {
+DoubleDribbleDriver::DoubleDribbleDriver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   speech_ = new ssVLM5030();
 }
 
 DoubleDribbleDriver::~DoubleDribbleDriver() {
-  if (opened_) cpu_.Exit();
   delete speech_;
   delete opn_;
   instance_ = nullptr;
@@ -55,11 +47,7 @@ DoubleDribbleDriver::~DoubleDribbleDriver() {
 
 bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DOUBLE DRIBBLE");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "VLM5030", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DOUBLE DRIBBLE", driver_cpu::kM6809, driver_cpu::kNone, "YM2203", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
@@ -94,11 +82,6 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, kSpeechWindow);
   ssKonamiAddChip(speech_, kSpeechLevel);
   return true;
-}
-
-void DoubleDribbleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203's timers reach no line on this board.

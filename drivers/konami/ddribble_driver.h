@@ -6,15 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssVLM5030;
 class ssYM2203;
 
-class DoubleDribbleDriver : public ssSoundDriver {
+class DoubleDribbleDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1536000.0;
   static constexpr uint32_t kOpnClock = 3580000;
@@ -31,12 +30,10 @@ class DoubleDribbleDriver : public ssSoundDriver {
   static constexpr uint16_t kHighFlag = 0x0002;
   static constexpr uint16_t kHighCell = 0x0003;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DoubleDribbleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,7 +42,6 @@ class DoubleDribbleDriver : public ssSoundDriver {
   const uint8_t* GetSpeechRom() const { return speech_rom_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssVLM5030* GetSpeech() const { return speech_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   // Where the VLM5030's speech memory starts in the speech ROM.
   size_t GetSpeechBase() const { return speech_base_; }
   static int GetStepCounter() { return step_counter_; }
@@ -66,8 +62,6 @@ class DoubleDribbleDriver : public ssSoundDriver {
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssVLM5030* speech_ = nullptr;
   size_t speech_base_ = 0;

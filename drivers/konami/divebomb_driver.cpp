@@ -56,14 +56,13 @@ ssSoundDriver* DiveBombDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new DiveBombDriver(0); });
 }
 
-DiveBombDriver::DiveBombDriver(int variant) : variant_(variant) {
+DiveBombDriver::DiveBombDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(kSn76489a);
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 DiveBombDriver::~DiveBombDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   for (ssSN76496* psg : psg_) delete psg;
   instance_ = nullptr;
@@ -71,11 +70,7 @@ DiveBombDriver::~DiveBombDriver() {
 
 bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DIVE BOMBER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x6", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DIVE BOMBER", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x6");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -100,11 +95,6 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
     ssKonamiAddChip(psg, psg_mix);
   }
   return true;
-}
-
-void DiveBombDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DiveBombDriver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssSN76496;
 class ssTimer;
 
-class DiveBombDriver : public ssSoundDriver {
+class DiveBombDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr uint32_t kPsgClock = 3000000;
@@ -28,7 +27,6 @@ class DiveBombDriver : public ssSoundDriver {
 
   ~DiveBombDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,10 +46,8 @@ class DiveBombDriver : public ssSoundDriver {
   static DiveBombDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[kPsgs] = {};
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -74,22 +74,14 @@ int ChipRegister(uint16_t address) { return (address ^ 1) & 0xFF; }
 
 }  // namespace
 
-void FastLaneDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &FastLaneDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(FastLaneDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* FastLaneDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new FastLaneDriver(); });
-}
-
-FastLaneDriver::FastLaneDriver() : pcm1_(new uint8_t[kPcm1Size]()), pcm2_(new uint8_t[kPcm2Size]()) {
+FastLaneDriver::FastLaneDriver() : ssBoardDriver(kCpuClock), pcm1_(new uint8_t[kPcm1Size]()), pcm2_(new uint8_t[kPcm2Size]()) {
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
 }
 
 FastLaneDriver::~FastLaneDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete k7232_[0];
   delete k7232_[1];
@@ -98,11 +90,7 @@ FastLaneDriver::~FastLaneDriver() {
 
 bool FastLaneDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("FAST LANE");
-    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
-    info->SetChipNames("k7232 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "FAST LANE", driver_cpu::kHD6309, driver_cpu::kNone, "k7232 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm1_mix = option("pcm1_mix", kPcmMix);
   const int pcm2_mix = option("pcm2_mix", kPcmMix);
@@ -152,11 +140,6 @@ void FastLaneDriver::PatchProgram() {
   put(kTableCopyTo, program_ + kTableCopyFrom, kTableCopySize);
   put(kTable, kTableHead, sizeof(kTableHead));
   put(kTableTail, kTableTailBytes, sizeof(kTableTailBytes));
-}
-
-void FastLaneDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The sound NMI, an edge, once the sound code has been armed.

@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ss007232;
 
-class FastLaneDriver : public ssSoundDriver {
+class FastLaneDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t k007232Clock = 15600;
@@ -34,12 +33,10 @@ class FastLaneDriver : public ssSoundDriver {
   static constexpr uint16_t kIrqPatch = 0x8CEC;
   static constexpr uint16_t kWindow = 0x4000;  // banked 16 KB, 0x4000-0x7FFF
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~FastLaneDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -47,7 +44,6 @@ class FastLaneDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetWork() const { return work_; }
   ss007232* Get007232(int n) const { return k7232_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The 0x0800-0x0FFF handlers: the page (address >> 8) picks the action.
   static uint32_t PageRead(uint32_t address);
@@ -62,8 +58,6 @@ class FastLaneDriver : public ssSoundDriver {
   // The window onto the program's upper banks and 007232 #2's sample banks.
   void SelectBank(uint8_t value);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ss007232* k7232_[2] = {};
   ssTimer* nmi_timer_ = nullptr;
   uint8_t program_[kProgramSize] = {};

@@ -41,17 +41,9 @@ constexpr uint16_t kBankWindow = 0xF800;
 
 }  // namespace
 
-void GreenBeretDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GreenBeretDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(GreenBeretDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* GreenBeretDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GreenBeretDriver(index + 1); });
-}
-
-GreenBeretDriver::GreenBeretDriver(int variant) : variant_(variant) {
+GreenBeretDriver::GreenBeretDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   psg_[0] = new ssSN76496(2);
   if (variant_ == kCircusCharlie) {
     psg_[1] = new ssSN76496(2);
@@ -63,7 +55,6 @@ GreenBeretDriver::GreenBeretDriver(int variant) : variant_(variant) {
 }
 
 GreenBeretDriver::~GreenBeretDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[1];
   delete psg_[0];
@@ -73,11 +64,7 @@ GreenBeretDriver::~GreenBeretDriver() {
 bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool circus = variant_ == kCircusCharlie;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(kTitles[variant_]);
-    info->SetChipNames(circus ? "SN76489A x2" : "SN76489A", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, circus ? "SN76489A x2" : "SN76489A");
   // Each board reads the levels of the chips it has.
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg_mix = circus ? 0 : option("psg_mix", kPsgMix);

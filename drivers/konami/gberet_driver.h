@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class GreenBeretDriver : public ssSoundDriver {
+class GreenBeretDriver : public ssBoardDriver {
  public:
   enum Variant : int { kGreenBeret = 1, kMrGoemon = 2, kCircusCharlie = 3 };
   static constexpr double kGameClock = 3072000.0;
@@ -27,8 +26,7 @@ class GreenBeretDriver : public ssSoundDriver {
   static constexpr int kTickId = 1;
   static constexpr double kTickPeriod = 0.0010416666666666667;  // 960 Hz
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~GreenBeretDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -45,7 +43,6 @@ class GreenBeretDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const uint8_t* GetCode() const { return code_; }
   ssSN76496* GetPsg(int index) const { return psg_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit GreenBeretDriver(int variant);
@@ -61,7 +58,6 @@ class GreenBeretDriver : public ssSoundDriver {
   void MapBank(uint8_t value);
 
   int variant_;
-  bool opened_ = false;
   int tick_counter_ = 0;
   int tick_reload_ = 0;
   bool nmi_enabled_ = false;
@@ -69,7 +65,6 @@ class GreenBeretDriver : public ssSoundDriver {
   uint8_t latch_ = 0;
   int vector_ = 0xFF;
   uint64_t slice_start_ = 0;  // the elapsed count when the running slice began
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t code_[kCodeSize] = {};

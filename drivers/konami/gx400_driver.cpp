@@ -53,7 +53,8 @@ ssSoundDriver* Gx400Driver::Create(ssIfDriverConfig* config) {
 }
 
 Gx400Driver::Gx400Driver()
-    : code_(new uint8_t[kCodeSize]()),
+    : ssBoardDriver(kCpuClock),
+      code_(new uint8_t[kCodeSize]()),
       bubble_halves_(new uint8_t[kBubbleSize]()),
       bubble_(new uint8_t[kBubbleSize]()) {
   tick_ = new ssTimer(kTickId);
@@ -63,7 +64,6 @@ Gx400Driver::Gx400Driver()
 }
 
 Gx400Driver::~Gx400Driver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete frame_;
   delete tick_;
@@ -111,11 +111,7 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = option("pcm_mix", kPcmMix);
   bubble_system_ = option("bubble_system", 0) != 0;
   bubble_offset_ = option("bubble_offset", 0);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(bubble_system_ ? "BUBBLE SYSTEM" : "GX400");
-    info->SetChipNames("AY-3-8910 x2", "0005289", bubble_system_ ? "VLM5030" : "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), bubble_system_ ? "BUBBLE SYSTEM" : "GX400", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2", "0005289", bubble_system_ ? "VLM5030" : "");
   if (!LoadFiles(config)) return false;
 
   vector_ = 0xFF;
@@ -160,11 +156,6 @@ void Gx400Driver::MapMemory() {
   cpumem_install_write(0xE000, 0xF007, &Gx400Driver::ControlWrite);
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
-}
-
-void Gx400Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Gx400Driver::OnTimer(int id) {

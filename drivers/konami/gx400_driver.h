@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ss005289;
 class ssAY8910;
@@ -18,7 +17,7 @@ class ssIfDriverConfig;
 class ssTimer;
 class ssVLM5030;
 
-class Gx400Driver : public ssSoundDriver {
+class Gx400Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsgClock = 1789772;
@@ -41,7 +40,6 @@ class Gx400Driver : public ssSoundDriver {
 
   ~Gx400Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -57,7 +55,6 @@ class Gx400Driver : public ssSoundDriver {
   ssAY8910* GetPsg(int index) const { return psg_[index & 1]; }
   ss005289* GetWave() const { return wave_; }
   ssVLM5030* GetSpeech() const { return speech_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Gx400Driver();
@@ -74,7 +71,6 @@ class Gx400Driver : public ssSoundDriver {
   void MapMemory();
   void MoveBubble();
 
-  bool opened_ = false;
   bool bubble_system_ = false;
   bool bubble_loaded_ = false;
   bool speech_polled_ = false;
@@ -83,7 +79,6 @@ class Gx400Driver : public ssSoundDriver {
   uint8_t latch_ = 0;
   int vector_ = 0xFF;
   uint32_t ticks_ = 0;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};  // primary, secondary
   ss005289* wave_ = nullptr;
   ssVLM5030* speech_ = nullptr;

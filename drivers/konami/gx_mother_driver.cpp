@@ -55,18 +55,11 @@ int ChipRegister(uint32_t a) { return static_cast<int>((a >> 1) & 0x3FF); }
 
 GxMotherDriver* GxMotherDriver::instance_ = nullptr;
 
-void GxMotherDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GxMotherDriver::Create, kRecords);
-}
-
-ssSoundDriver* GxMotherDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GxMotherDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(GxMotherDriver, kTag, kSubtypes, kRecords, 1);
 
 GxMotherDriver::GxMotherDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       dsp_(new TMS57002()),
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
@@ -76,7 +69,6 @@ GxMotherDriver::GxMotherDriver(int variant)
 }
 
 GxMotherDriver::~GxMotherDriver() {
-  if (opened_) cpu_.Exit();
   pcm_.reset();
   delete chip_[0];
   delete chip_[1];
@@ -157,11 +149,6 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void GxMotherDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void GxMotherDriver::OnTimer(int id) {

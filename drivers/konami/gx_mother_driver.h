@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 class TMS57002;
 
-class GxMotherDriver : public ssSoundDriver {
+class GxMotherDriver : public ssBoardDriver {
  public:
   enum Variant { kSystemGx = 1, kZr107 = 2, kCryptKiller = 3 };
   static constexpr double kCpuClock = 16000000.0;
@@ -34,13 +33,11 @@ class GxMotherDriver : public ssSoundDriver {
   static constexpr int kDspCyclesPerSample = 250;
   static constexpr int kZr107HandshakeCycles = 500;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GxMotherDriver* Instance() { return instance_; }
 
   ~GxMotherDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -76,11 +73,9 @@ class GxMotherDriver : public ssSoundDriver {
   static GxMotherDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ss054539* chip_[2] = {};
   std::unique_ptr<TMS57002> dsp_;
   ssLowPassFilter filter_[2];
-  bool opened_ = false;
   bool dsp_started_ = false;
   uint8_t control_ = 0xFF;
   uint8_t command_[16] = {};

@@ -15,6 +15,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -77,11 +78,7 @@ uint8_t GyrussDriver::TimerValue(uint64_t cycles) { return kTimerTable[(cycles /
 
 bool GyrussDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("GYRUSS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kI8039);
-    info->SetChipNames("AY-3-8910 x5", "DAC", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GYRUSS", driver_cpu::kZ80, driver_cpu::kI8039, "AY-3-8910 x5", "DAC");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   int levels[kPsgCount];
   for (int i = 0; i < kPsgCount; ++i) levels[i] = option(kPsgMixNames[i], kPsgMix);

@@ -56,7 +56,7 @@ ssSoundDriver* HexionDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new HexionDriver(); });
 }
 
-HexionDriver::HexionDriver() : code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
+HexionDriver::HexionDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = new ss051649(ss051649::kType051649);
   adpcm_ = new ssMSM6295();
   timer_ = new ssTimer(kTimerId);
@@ -64,7 +64,6 @@ HexionDriver::HexionDriver() : code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t
 }
 
 HexionDriver::~HexionDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete scc_;
   delete adpcm_;
@@ -87,11 +86,7 @@ void HexionDriver::MapBank(uint8_t value) {
 
 bool HexionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("HEXION");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("k51649", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HEXION", driver_cpu::kZ80, driver_cpu::kNone, "k51649", "MSM6295");
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"pcm", pcm_.get(), kPcmSize, false},
@@ -125,11 +120,6 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void HexionDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HexionDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss051649;
 class ssMSM6295;
 class ssTimer;
 
-class HexionDriver : public ssSoundDriver {
+class HexionDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kBootCycles = 50000;
@@ -30,7 +29,6 @@ class HexionDriver : public ssSoundDriver {
 
   ~HexionDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,11 +52,9 @@ class HexionDriver : public ssSoundDriver {
 
   static HexionDriver* instance_;
 
-  ssBoardCpu cpu_;
   ss051649* scc_ = nullptr;
   ssMSM6295* adpcm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_;

@@ -53,7 +53,8 @@ ssSoundDriver* HornetDriver::Create(ssIfDriverConfig* config) {
 }
 
 HornetDriver::HornetDriver(int variant)
-    : variant_(variant), program_(new uint8_t[kProgramSize]()), ram_(new uint8_t[kRamSize]()) {
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), program_(new uint8_t[kProgramSize]()), ram_(new uint8_t[kRamSize]()) {
   chip_ = new ssRF5C400();
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
@@ -61,7 +62,6 @@ HornetDriver::HornetDriver(int variant)
 }
 
 HornetDriver::~HornetDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete chip_;
   for (ssMemoryDump* view : view_) delete view;
@@ -70,11 +70,7 @@ HornetDriver::~HornetDriver() {
 
 bool HornetDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(variant_ == kHornet ? "KONAMI HORNET" : "KONAMI GTICLUB");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("RF5C400", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kHornet ? "KONAMI HORNET" : "KONAMI GTICLUB", driver_cpu::kM68000, driver_cpu::kNone, "RF5C400");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
@@ -117,11 +113,6 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
 void HornetDriver::SetHost(int n, uint8_t value) {
   host_[n] = value;
   if (n == 7) cpu_.PulseLine(kHostLevel);
-}
-
-void HornetDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HornetDriver::OnTimer(int id) {

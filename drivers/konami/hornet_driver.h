@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssRF5C400;
 class ssTimer;
 
-class HornetDriver : public ssSoundDriver {
+class HornetDriver : public ssBoardDriver {
  public:
   enum Variant { kHornet = 0, kGtiClub };
   static constexpr double kCpuClock = 16000000.0;
@@ -36,7 +35,6 @@ class HornetDriver : public ssSoundDriver {
 
   ~HornetDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -64,11 +62,9 @@ class HornetDriver : public ssSoundDriver {
   static HornetDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssRF5C400* chip_ = nullptr;
   ssTimer* timer_ = nullptr;
   ssMemoryDump* view_[3] = {};
-  bool opened_ = false;
   bool timer_enabled_ = false;
   uint8_t host_[16] = {};
   uint8_t mirror_[kMirrorSize] = {};

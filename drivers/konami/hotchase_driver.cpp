@@ -40,7 +40,7 @@ ssSoundDriver* HotChaseDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new HotChaseDriver(); });
 }
 
-HotChaseDriver::HotChaseDriver() {
+HotChaseDriver::HotChaseDriver() : ssBoardDriver(kCpuClock) {
   for (int n = 0; n < kChips; ++n) {
     pcm_[n].reset(new uint8_t[kPcmSizes[n]]());
     k7232_[n] = new ss007232();
@@ -50,7 +50,6 @@ HotChaseDriver::HotChaseDriver() {
 }
 
 HotChaseDriver::~HotChaseDriver() {
-  if (opened_) cpu_.Exit();
   delete firq_timer_;
   for (ss007232* chip : k7232_) delete chip;
   instance_ = nullptr;
@@ -99,11 +98,6 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void HotChaseDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HotChaseDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssTimer;
 
-class HotChaseDriver : public ssSoundDriver {
+class HotChaseDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t k007232Clock = 15600;
@@ -34,7 +33,6 @@ class HotChaseDriver : public ssSoundDriver {
 
   ~HotChaseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -50,7 +48,6 @@ class HotChaseDriver : public ssSoundDriver {
   const ssLowPassFilter& GetFilter(int n) const { return filter_[n]; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
   int GetRememberedLine(int line) const { return cpu_.GetRememberedLine(line); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   HotChaseDriver();
@@ -61,11 +58,9 @@ class HotChaseDriver : public ssSoundDriver {
 
   static HotChaseDriver* instance_;
 
-  ssBoardCpu cpu_;
   ss007232* k7232_[kChips] = {};
   ssLowPassFilter filter_[kChips];
   ssTimer* firq_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   std::unique_ptr<uint8_t[]> pcm_[kChips];
 };

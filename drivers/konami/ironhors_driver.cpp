@@ -36,21 +36,13 @@ constexpr uint16_t kOpnDataPort = 0x01;
 
 }  // namespace
 
-void IronHorseDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &IronHorseDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(IronHorseDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* IronHorseDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IronHorseDriver(); });
-}
-
-IronHorseDriver::IronHorseDriver() {
+IronHorseDriver::IronHorseDriver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 IronHorseDriver::~IronHorseDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   instance_ = nullptr;
 }
@@ -64,11 +56,7 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("IRON HORSE");
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "IRON HORSE", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &IronHorseDriver::AcknowledgeIrq);
@@ -94,11 +82,6 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
   return true;
-}
-
-void IronHorseDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void IronHorseDriver::OnTimer(int) { auto guard = LockGuard(); }

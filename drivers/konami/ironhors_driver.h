@@ -5,26 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class IronHorseDriver : public ssSoundDriver {
+class IronHorseDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3072000.0;
   static constexpr uint32_t kOpnClock = 3072000;
   static constexpr size_t kImageSize = 0x10000;
   static constexpr uint16_t kLatch = 0x8000;  // image byte of the sound latch
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~IronHorseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -32,7 +29,6 @@ class IronHorseDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPorts() const { return ports_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint32_t LatchRead(uint32_t address);
   static void IgnoreWrite(uint32_t address, uint32_t value);
@@ -45,8 +41,6 @@ class IronHorseDriver : public ssSoundDriver {
   static inline IronHorseDriver* instance_ = nullptr;
   static inline int vector_ = 0xFF;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[0x100] = {};

@@ -59,14 +59,7 @@ constexpr uint32_t kIdlePage = 0x7F;
 
 }  // namespace
 
-void JailBreakDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &JailBreakDriver::Create, kRecords);
-}
-
-ssSoundDriver* JailBreakDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new JailBreakDriver(); });
-}
+SS_BOARD_FACTORY(JailBreakDriver, kTag, kSubtypes, kRecords);
 
 JailBreakDriver::~JailBreakDriver() {
   if (opened_) cpu_.Exit();
@@ -78,11 +71,7 @@ JailBreakDriver::~JailBreakDriver() {
 
 bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("JAIL BREAK");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("SN76489A", "VLM5030", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "JAIL BREAK", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg_mix = option("ssg_mix", kPsgMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);

@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -31,8 +30,7 @@ class JailBreakDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeCell = 0x16CA;
   static constexpr uint16_t kCodeFlag = 0x16CB;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~JailBreakDriver() override;
   bool Open(ssIfDriverConfig* config) override;

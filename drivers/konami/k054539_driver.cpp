@@ -50,22 +50,13 @@ bool InRange(uint16_t a, uint16_t lo, uint16_t hi) { return a >= lo && a <= hi; 
 
 K054539Driver* K054539Driver::instance_ = nullptr;
 
-void K054539Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &K054539Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(K054539Driver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* K054539Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new K054539Driver(index + 1); });
-}
-
-K054539Driver::K054539Driver(int variant) : variant_(variant), code_(new uint8_t[kCodeSize]()) {
+K054539Driver::K054539Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   chip_ = new ss054539(kChipTimer, 480);
 }
 
 K054539Driver::~K054539Driver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete chip_;
   instance_ = nullptr;
@@ -85,11 +76,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &K054539Driver::AcknowledgeIrq);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("k54539", "", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "k54539");
   MapVariant();
   cpumem_finish_map();
   ssKonamiInstallPorts(ports_);
@@ -144,11 +131,6 @@ void K054539Driver::MapVariant() {
   cpumem_install_read(0xE000, 0xE22F, &K054539Driver::ReadHandler);
   cpumem_install_write(0xE000, 0xF7FF, &K054539Driver::WriteHandler);
   cpumem_install_read(0xF002, 0xF002, &K054539Driver::ReadHandler);
-}
-
-void K054539Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void K054539Driver::OnTimer(int id) {

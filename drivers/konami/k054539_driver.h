@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 
-class K054539Driver : public ssSoundDriver {
+class K054539Driver : public ssBoardDriver {
  public:
   enum Variant { kPolycomm = 1, kLethal, kPrmrsocr, kGijoe, kMtlchamp };
   static constexpr double kCpuClock = 8000000.0;
@@ -23,13 +22,11 @@ class K054539Driver : public ssSoundDriver {
   // The chip's timer, the NMI's source.
   static constexpr int kChipTimer = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static K054539Driver* Instance() { return instance_; }
 
   ~K054539Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -57,10 +54,8 @@ class K054539Driver : public ssSoundDriver {
   static K054539Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ss054539* chip_ = nullptr;
   ssLowPassFilter filter_;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint16_t idle_address_ = 0;
   uint8_t idle_mask_ = 1;

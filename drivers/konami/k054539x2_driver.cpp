@@ -53,20 +53,11 @@ int ChipAt(uint16_t a) {
 
 K054539x2Driver* K054539x2Driver::instance_ = nullptr;
 
-void K054539x2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &K054539x2Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(K054539x2Driver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* K054539x2Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new K054539x2Driver(index); });
-}
-
-K054539x2Driver::K054539x2Driver(int variant) : variant_(variant), code_(new uint8_t[kCodeSize]()) {}
+K054539x2Driver::K054539x2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
 
 K054539x2Driver::~K054539x2Driver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete chip_[0];
   delete chip_[1];
@@ -75,11 +66,7 @@ K054539x2Driver::~K054539x2Driver() {
 
 bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("k54539 x2", "", "");
-    info->SetTitle(variant_ == kDadandan ? "DADANDAN" : "KONAMI 054539x2");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kDadandan ? "DADANDAN" : "KONAMI 054539x2", driver_cpu::kZ80, driver_cpu::kNone, "k54539 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const bool dadandan = variant_ == kDadandan;
   const int pcm_mix = option("pcm_mix", dadandan ? kDadandanMix : kPcmMix);
@@ -127,11 +114,6 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void K054539x2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void K054539x2Driver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 
-class K054539x2Driver : public ssSoundDriver {
+class K054539x2Driver : public ssBoardDriver {
  public:
   enum Variant { k054539x2 = 0, kDadandan, kGaiapolis, kMystwarr };
   static constexpr double kCpuClock = 8000000.0;
@@ -22,13 +21,11 @@ class K054539x2Driver : public ssSoundDriver {
   static constexpr size_t kCodeSize = 0x80000;
   static constexpr int kChipTimer = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static K054539x2Driver* Instance() { return instance_; }
 
   ~K054539x2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,10 +51,8 @@ class K054539x2Driver : public ssSoundDriver {
   static K054539x2Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ss054539* chip_[2] = {};
   ssLowPassFilter filter_[2];
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

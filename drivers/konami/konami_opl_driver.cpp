@@ -52,17 +52,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 KonamiOPLDriver* KonamiOPLDriver::instance_ = nullptr;
 
-void KonamiOPLDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &KonamiOPLDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(KonamiOPLDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* KonamiOPLDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KonamiOPLDriver(index + 1); });
-}
-
-KonamiOPLDriver::KonamiOPLDriver(int variant) : variant_(variant) {
+KonamiOPLDriver::KonamiOPLDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
   if (variant_ == kBattlantis) {
     opl_[1] = new ssYM3812(0, 0, kBothSides);
@@ -75,7 +67,6 @@ KonamiOPLDriver::KonamiOPLDriver(int variant) : variant_(variant) {
 }
 
 KonamiOPLDriver::~KonamiOPLDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
@@ -147,11 +138,6 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   s98_ = ssKonamiOpenLog(config, "battlantis", kS98TickId, S98Writer::kYM3812, kBattlantisOplClock, 2);
   cpu_.Execute(kBattlantisBootCycles);
   return true;
-}
-
-void KonamiOPLDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KonamiOPLDriver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -15,7 +14,7 @@ class ss007232;
 class ss051649;
 class ssYM3812;
 
-class KonamiOPLDriver : public ssSoundDriver {
+class KonamiOPLDriver : public ssBoardDriver {
  public:
   enum Variant { kHauntedCastle = 1, kBattlantis };
   static constexpr double kCpuClock = 10000000.0;
@@ -23,13 +22,11 @@ class KonamiOPLDriver : public ssSoundDriver {
   static constexpr size_t kPcmSize = 0x80000;
   static constexpr int kS98TickId = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KonamiOPLDriver* Instance() { return instance_; }
 
   ~KonamiOPLDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -57,12 +54,10 @@ class KonamiOPLDriver : public ssSoundDriver {
   static KonamiOPLDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM3812* opl_[2] = {};
   ss007232* k7232_ = nullptr;
   ss051649* scc_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

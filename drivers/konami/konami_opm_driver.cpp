@@ -67,17 +67,9 @@ constexpr int kVectorFF = 0xFF;
 
 KonamiOPMDriver* KonamiOPMDriver::instance_ = nullptr;
 
-void KonamiOPMDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &KonamiOPMDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(KonamiOPMDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* KonamiOPMDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KonamiOPMDriver(index + 1); });
-}
-
-KonamiOPMDriver::KonamiOPMDriver(int variant) : variant_(variant) {
+KonamiOPMDriver::KonamiOPMDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   const Board& board = kBoards[variant_ - 1];
   pcm_size_ = board.pcm;
   pcm_.reset(new uint8_t[pcm_size_]());
@@ -90,7 +82,6 @@ KonamiOPMDriver::KonamiOPMDriver(int variant) : variant_(variant) {
 }
 
 KonamiOPMDriver::~KonamiOPMDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete pace_timer_;
   delete opm_;
@@ -201,11 +192,6 @@ void KonamiOPMDriver::MapBoard() {
       handle(0xF000, 0xF000, false, true);
       break;
   }
-}
-
-void KonamiOPMDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KonamiOPMDriver::OnTimer(int id) {

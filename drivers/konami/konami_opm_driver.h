@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -15,7 +14,7 @@ class ssYM2151;
 class ss007232;
 class ssTimer;
 
-class KonamiOPMDriver : public ssSoundDriver {
+class KonamiOPMDriver : public ssBoardDriver {
  public:
   enum Variant : int { kAjax = 1, kFlakAttack = 2, kGradius3 = 3, kSuperContra = 4 };
   static constexpr double kCpuClock = 3579545.0;
@@ -25,13 +24,11 @@ class KonamiOPMDriver : public ssSoundDriver {
   static constexpr int kPaceTimerId = 3;
   static constexpr double kPacePeriod = 1.0 / 3000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KonamiOPMDriver* Instance() { return instance_; }
 
   ~KonamiOPMDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class KonamiOPMDriver : public ssSoundDriver {
   const ssLowPassFilter& GetFilter(int n) const { return filter_[n & 1]; }
   uint32_t GetProduct() const { return product_; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KonamiOPMDriver(int variant);
@@ -63,12 +59,10 @@ class KonamiOPMDriver : public ssSoundDriver {
   static KonamiOPMDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_[2] = {};
   ssLowPassFilter filter_[2];
   ssTimer* pace_timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t factor_a_ = 0, factor_b_ = 0;
   uint32_t product_ = 0;

@@ -32,16 +32,9 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
 }  // namespace
 
-void KonamiTestDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &KonamiTestDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(KonamiTestDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* KonamiTestDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KonamiTestDriver(); });
-}
-
-KonamiTestDriver::KonamiTestDriver() {
+KonamiTestDriver::KonamiTestDriver() : ssBoardDriver(kCpuClock) {
   psg_[0] = new ssSN76496(2);
   psg_[1] = new ssSN76496(2);
   frame_ = new ssTimer(kFrameId);
@@ -49,7 +42,6 @@ KonamiTestDriver::KonamiTestDriver() {
 }
 
 KonamiTestDriver::~KonamiTestDriver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete frame_;
   delete psg_[1];
@@ -59,11 +51,7 @@ KonamiTestDriver::~KonamiTestDriver() {
 
 bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x2", "", "");
-    info->SetTitle("KONAMI TEST");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "KONAMI TEST", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
   const int sn_mix = config ? config->GetOption("sn_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -89,11 +77,6 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
   std::copy(std::begin(kNmiEntry), std::end(kNmiEntry), image_ + kNmiAddress);
   return true;
-}
-
-void KonamiTestDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KonamiTestDriver::OnTimer(int id) {

@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class KonamiTestDriver : public ssSoundDriver {
+class KonamiTestDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t kPsgClock = 1500000;
@@ -22,12 +21,10 @@ class KonamiTestDriver : public ssSoundDriver {
   static constexpr double kFramePeriod = 1.0 / 60.0;
   static constexpr int kPaceId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~KonamiTestDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -35,7 +32,6 @@ class KonamiTestDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssSN76496* GetPsg(int index) const { return psg_[index & 1]; }
   ssTimer* GetPaceTimer() const { return pace_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   KonamiTestDriver();
@@ -44,8 +40,6 @@ class KonamiTestDriver : public ssSoundDriver {
   static void PortWrite(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* frame_ = nullptr;
   ssTimer* pace_ = nullptr;

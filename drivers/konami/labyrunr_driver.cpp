@@ -42,22 +42,14 @@ constexpr uint32_t kIdlePage = 0x0D;   // 0x0C00-0x0CFF the bank copy
 
 }  // namespace
 
-void LabyrinthRunnerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &LabyrinthRunnerDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(LabyrinthRunnerDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* LabyrinthRunnerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new LabyrinthRunnerDriver(); });
-}
-
-LabyrinthRunnerDriver::LabyrinthRunnerDriver() {
+LabyrinthRunnerDriver::LabyrinthRunnerDriver() : ssBoardDriver(kCpuClock) {
   opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete opn_[1];
   delete opn_[0];
@@ -66,11 +58,7 @@ LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
 
 bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("LABYRINTH RUNNER");
-    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "LABYRINTH RUNNER", driver_cpu::kHD6309, driver_cpu::kNone, "YM2203 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int mix[2] = {option("opn1_mix", kOpnMix), option("opn2_mix", kOpnMix)};
 
@@ -112,11 +100,6 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
 
 void LabyrinthRunnerDriver::PatchProgram() {
   std::copy(std::begin(kBootProgram), std::end(kBootProgram), program_ + kBootPatch);
-}
-
-void LabyrinthRunnerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The sound NMI, an edge on every tick.

@@ -7,15 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class LabyrinthRunnerDriver : public ssSoundDriver {
+class LabyrinthRunnerDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 10000000.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -30,12 +29,10 @@ class LabyrinthRunnerDriver : public ssSoundDriver {
   static constexpr uint16_t kWindow = 0x4000;  // 16 KB filled by the bank copy
   static constexpr size_t kBankSize = 0x4000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~LabyrinthRunnerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,7 +40,6 @@ class LabyrinthRunnerDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetWork() const { return work_; }
   ssYM2203* GetOpn(int n) const { return opn_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The program offset a bank value copies from: values 0 to 5 (of the low
   // three bits) give 0x0000, 0x4000, 0x10000, 0x14000, 0x18000 and 0x1C000;
@@ -65,8 +61,6 @@ class LabyrinthRunnerDriver : public ssSoundDriver {
   // the program image's end reads as zeros.
   void CopyBank(uint8_t value);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* nmi_timer_ = nullptr;
   uint8_t program_[kProgramSize] = {};

@@ -35,16 +35,9 @@ constexpr int kVectorFF = 0xFF;
 
 MainEventDriver* MainEventDriver::instance_ = nullptr;
 
-void MainEventDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MainEventDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(MainEventDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* MainEventDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MainEventDriver(); });
-}
-
-MainEventDriver::MainEventDriver() : pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+MainEventDriver::MainEventDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   k7232_ = new ss007232();
   upd_ = new ssuPD7759(1);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -52,7 +45,6 @@ MainEventDriver::MainEventDriver() : pcm_(new uint8_t[kPcmSize]()), pcm2_(new ui
 }
 
 MainEventDriver::~MainEventDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete k7232_;
   delete upd_;
@@ -95,11 +87,6 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void MainEventDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MainEventDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssuPD7759;
 class ssTimer;
 
-class MainEventDriver : public ssSoundDriver {
+class MainEventDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t k007232Clock = 15600;
@@ -25,13 +24,11 @@ class MainEventDriver : public ssSoundDriver {
   static constexpr int kNmiTimerId = 1;
   static constexpr double kNmiPeriod = 0.002;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MainEventDriver* Instance() { return instance_; }
 
   ~MainEventDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,11 +49,9 @@ class MainEventDriver : public ssSoundDriver {
 
   static MainEventDriver* instance_;
 
-  ssBoardCpu cpu_;
   ss007232* k7232_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   // Sample regions, zeroed when allocated.

@@ -37,14 +37,7 @@ constexpr int kCountdownCodes[] = {16, 23, 26, 31, 34};
 
 }  // namespace
 
-void MegaZoneDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MegaZoneDriver::Create, kRecords);
-}
-
-ssSoundDriver* MegaZoneDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MegaZoneDriver(); });
-}
+SS_BOARD_FACTORY(MegaZoneDriver, kTag, kSubtypes, kRecords);
 
 MegaZoneDriver::MegaZoneDriver() {
   z80_.SetSlot(kZ80Slot);
@@ -70,11 +63,7 @@ uint8_t MegaZoneDriver::PortATimer(uint64_t cycles, uint8_t status) {
 
 bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MEGA ZONE");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kI8039);
-    info->SetChipNames("AY-3-8910", "DAC", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MEGA ZONE", driver_cpu::kZ80, driver_cpu::kI8039, "AY-3-8910", "DAC");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg_mix = option("psg_mix", kPsgMix);
   const int dac_mix = option("dac_mix", kDacMix);

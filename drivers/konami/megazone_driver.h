@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -30,8 +29,7 @@ class MegaZoneDriver : public ssSoundDriver {
   static constexpr uint16_t kRequestFlag = 0xE019;
   static constexpr uint16_t kRequestCode = 0xE01A;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   // AY port A: the timer of `cycles` Z80 cycles with the 8039's status.
   static uint8_t PortATimer(uint64_t cycles, uint8_t status);

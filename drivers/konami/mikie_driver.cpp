@@ -36,13 +36,12 @@ ssSoundDriver* MikieDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new MikieDriver(); });
 }
 
-MikieDriver::MikieDriver() : image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
+MikieDriver::MikieDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
   psg_[0] = new ssSN76496(2);
   psg_[1] = new ssSN76496(2);
 }
 
 MikieDriver::~MikieDriver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete psg_[1];
   delete psg_[0];
@@ -51,11 +50,7 @@ MikieDriver::~MikieDriver() {
 
 bool MikieDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("MIKIE");
-    info->SetChipNames("SN76489A x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MIKIE", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
   // A title whose archive is missing fails instead of playing silence.
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -82,11 +77,6 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, kPacePeriod);
   return true;
-}
-
-void MikieDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MikieDriver::OnTimer(int) { auto guard = LockGuard(); }

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class MikieDriver : public ssSoundDriver {
+class MikieDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsg1Clock = 1789772;
@@ -27,7 +26,6 @@ class MikieDriver : public ssSoundDriver {
 
   ~MikieDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -35,7 +33,6 @@ class MikieDriver : public ssSoundDriver {
   uint8_t GetLatch() const { return latch_; }
   const uint8_t* GetImage() const { return image_.get(); }
   ssSN76496* GetPsg(int index) const { return psg_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
@@ -45,9 +42,7 @@ class MikieDriver : public ssSoundDriver {
   static inline MikieDriver* instance_ = nullptr;
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* pace_ = nullptr;
   std::unique_ptr<uint8_t[]> image_;

@@ -37,24 +37,16 @@ bool InRange(uint16_t a, uint16_t lo, uint16_t hi) { return a >= lo && a <= hi; 
 
 OverDriveDriver* OverDriveDriver::instance_ = nullptr;
 
-void OverDriveDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &OverDriveDriver::Create, kRecords);
-}
-
-ssSoundDriver* OverDriveDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new OverDriveDriver(); });
-}
+SS_BOARD_FACTORY(OverDriveDriver, kTag, kSubtypes, kRecords);
 
 // The sample region is zeroed: memory no file fills stays silent.
-OverDriveDriver::OverDriveDriver() : pcm_(new uint8_t[kPcmSize]()) {
+OverDriveDriver::OverDriveDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm_chip_[0] = new ss053260(0);
   pcm_chip_[1] = new ss053260(0);
 }
 
 OverDriveDriver::~OverDriveDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete pcm_chip_[0];
   delete pcm_chip_[1];
@@ -63,11 +55,7 @@ OverDriveDriver::~OverDriveDriver() {
 
 bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("OVER DRIVE");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "k53260x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "OVER DRIVE", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "k53260x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm1_mix = option("pcm1_mix", kPcmMix);
@@ -100,11 +88,6 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
     ssKonamiAddChip(pcm_chip_[n], n ? pcm2_mix : pcm1_mix);
   }
   return true;
-}
-
-void OverDriveDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void OverDriveDriver::OnTimer(int id) {

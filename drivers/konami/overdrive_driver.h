@@ -6,27 +6,24 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss053260;
 class ssYM2151;
 
-class OverDriveDriver : public ssSoundDriver {
+class OverDriveDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1789772.5;
   static constexpr uint32_t kChipClock = 3579545;
   static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x200000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static OverDriveDriver* Instance() { return instance_; }
 
   ~OverDriveDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -47,10 +44,8 @@ class OverDriveDriver : public ssSoundDriver {
 
   static OverDriveDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss053260* pcm_chip_[2] = {};
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t ram_low_[0x200] = {};
   uint8_t ram_[0x800] = {};

@@ -71,17 +71,9 @@ bool RangeEnd(uint32_t start, uint32_t length, uint32_t& end) {
 
 ParodiusDriver* ParodiusDriver::instance_ = nullptr;
 
-void ParodiusDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ParodiusDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(ParodiusDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* ParodiusDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ParodiusDriver(index); });
-}
-
-ParodiusDriver::ParodiusDriver(int variant) : variant_(variant), code_(new uint8_t[kCodeSize]()) {
+ParodiusDriver::ParodiusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   if (variant_ == kOptionMap) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm_chip_ = new ss053260(0);
   timer_ = new ssTimer(kTimerId);
@@ -89,7 +81,6 @@ ParodiusDriver::ParodiusDriver(int variant) : variant_(variant), code_(new uint8
 }
 
 ParodiusDriver::~ParodiusDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete timer_;
   delete opm_;

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -16,7 +15,7 @@ class ss053260;
 class ssTimer;
 class ssYM2151;
 
-class ParodiusDriver : public ssSoundDriver {
+class ParodiusDriver : public ssBoardDriver {
  public:
   enum Variant { kOptionMap = 0, kGolfingGreats };
   static constexpr double kCpuClock = 6000000.0;
@@ -39,8 +38,7 @@ class ParodiusDriver : public ssSoundDriver {
     uint32_t bank_addr = 0;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ParodiusDriver* Instance() { return instance_; }
 
   ~ParodiusDriver() override;
@@ -82,12 +80,10 @@ class ParodiusDriver : public ssSoundDriver {
   int variant_;
   MapSettings map_;
   int stop_code_ = 0;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss053260* pcm_chip_ = nullptr;
   ssLowPassFilter filter_;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t nmi_pending_ = 0;
   uint8_t image_[kImageSize] = {};

@@ -52,22 +52,14 @@ const Patch kPatches[] = {
 
 }  // namespace
 
-void PingPongDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &PingPongDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(PingPongDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* PingPongDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PingPongDriver(); });
-}
-
-PingPongDriver::PingPongDriver() : image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
+PingPongDriver::PingPongDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
 PingPongDriver::~PingPongDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_;
   instance_ = nullptr;
@@ -75,11 +67,7 @@ PingPongDriver::~PingPongDriver() {
 
 bool PingPongDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489", "", "");
-    info->SetTitle("KONAMI'S PING-PONG");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "KONAMI'S PING-PONG", driver_cpu::kZ80, driver_cpu::kNone, "SN76489");
   // Without its archive the title fails to open.
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -108,11 +96,6 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
 
 void PingPongDriver::PatchProgram() {
   for (const Patch& p : kPatches) std::copy(p.bytes.begin(), p.bytes.end(), image_.get() + p.address);
-}
-
-void PingPongDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void PingPongDriver::OnTimer(int id) {

@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class PingPongDriver : public ssSoundDriver {
+class PingPongDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3072000.0;
   static constexpr uint32_t kPsgClock = 2304000;
@@ -34,12 +33,10 @@ class PingPongDriver : public ssSoundDriver {
   static constexpr uint8_t kFlagPlay = 1;
   static constexpr uint8_t kFlagStop = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~PingPongDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +46,6 @@ class PingPongDriver : public ssSoundDriver {
   uint8_t GetFlag() const { return flag_; }
   uint8_t GetCode() const { return code_; }
   ssSN76496* GetPsg() const { return psg_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The I/O area 0xA000-0xAFFF.
   static uint32_t IoRead(uint32_t address);
@@ -63,11 +59,9 @@ class PingPongDriver : public ssSoundDriver {
   void PatchProgram();
   static inline PingPongDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   uint8_t flag_ = 0;
   uint8_t code_ = 0;
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssSN76496* psg_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
   std::unique_ptr<uint8_t[]> image_;

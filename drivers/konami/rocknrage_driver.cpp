@@ -40,22 +40,14 @@ constexpr uint16_t kOpmData = 0x6001;
 
 RocknRageDriver* RocknRageDriver::instance_ = nullptr;
 
-void RocknRageDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &RocknRageDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(RocknRageDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* RocknRageDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new RocknRageDriver(); });
-}
-
-RocknRageDriver::RocknRageDriver() {
+RocknRageDriver::RocknRageDriver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   vlm_ = new ssVLM5030();
 }
 
 RocknRageDriver::~RocknRageDriver() {
-  if (opened_) cpu_.Exit();
   delete vlm_;
   delete opm_;
   delete s98_;
@@ -105,11 +97,6 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(kOpenCode);
   return true;
-}
-
-void RocknRageDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's interrupt reaches no line.

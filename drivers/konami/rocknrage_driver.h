@@ -6,15 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
 class ssVLM5030;
 class ssYM2151;
 
-class RocknRageDriver : public ssSoundDriver {
+class RocknRageDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kVlmClock = 3579545;
@@ -26,13 +25,11 @@ class RocknRageDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeCell = 0x5000;
   static constexpr int kS98TickId = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static RocknRageDriver* Instance() { return instance_; }
 
   ~RocknRageDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,11 +51,9 @@ class RocknRageDriver : public ssSoundDriver {
 
   static RocknRageDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssVLM5030* vlm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t speech_[kSpeechSize] = {};
 };

@@ -35,16 +35,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
 
-void RollerGamesDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &RollerGamesDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(RollerGamesDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* RollerGamesDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new RollerGamesDriver(); });
-}
-
-RollerGamesDriver::RollerGamesDriver() : pcm_(new uint8_t[kPcmSize]()) {
+RollerGamesDriver::RollerGamesDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
   pcm_chip_ = new ss053260(0);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -52,7 +45,6 @@ RollerGamesDriver::RollerGamesDriver() : pcm_(new uint8_t[kPcmSize]()) {
 }
 
 RollerGamesDriver::~RollerGamesDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete opl_;
   delete pcm_chip_;
@@ -61,11 +53,7 @@ RollerGamesDriver::~RollerGamesDriver() {
 
 bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("ROLLERGAMES");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "k53260", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ROLLERGAMES", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k53260");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},

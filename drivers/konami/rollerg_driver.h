@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss053260;
 class ssTimer;
 class ssYM3812;
 
-class RollerGamesDriver : public ssSoundDriver {
+class RollerGamesDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kChipClock = 3579545;
@@ -24,8 +23,7 @@ class RollerGamesDriver : public ssSoundDriver {
   static constexpr int kNmiTimerId = 3;
   static constexpr double kNmiPeriod = 1.0 / 960.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static RollerGamesDriver* Instance() { return instance_; }
 
   ~RollerGamesDriver() override;
@@ -53,11 +51,9 @@ class RollerGamesDriver : public ssSoundDriver {
 
   static RollerGamesDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM3812* opl_ = nullptr;
   ss053260* pcm_chip_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   double longest_slice_ = 0;
   uint8_t image_[kImageSize] = {};

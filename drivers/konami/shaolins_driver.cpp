@@ -45,16 +45,9 @@ constexpr RamBlock kRamBlocks[] = {{0x2800, 0x2BFF}, {0x3000, 0x33FF}, {0x3800, 
 
 }  // namespace
 
-void ShaolinsDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ShaolinsDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(ShaolinsDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* ShaolinsDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ShaolinsDriver(); });
-}
-
-ShaolinsDriver::ShaolinsDriver() : image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
+ShaolinsDriver::ShaolinsDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
   psg_[0] = new ssSN76496(ssSN76496::kSN76489A);
   psg_[1] = new ssSN76496(ssSN76496::kSN76489A);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -62,7 +55,6 @@ ShaolinsDriver::ShaolinsDriver() : image_(new uint8_t[kImageSize]()), ram_(new u
 }
 
 ShaolinsDriver::~ShaolinsDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_[1];
   delete psg_[0];
@@ -71,11 +63,7 @@ ShaolinsDriver::~ShaolinsDriver() {
 
 bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SHAO-LIN'S ROAD");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SHAO-LIN'S ROAD", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg1_mix = option("ssg1_mix", kPsgMix);
   const int psg2_mix = option("ssg2_mix", kPsgMix);
@@ -113,11 +101,6 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
 void ShaolinsDriver::PatchProgram() {
   std::copy(std::begin(kNops), std::end(kNops), image_.get() + kNopPatch);
   std::copy(std::begin(kIdle), std::end(kIdle), image_.get() + kIdleLoop);
-}
-
-void ShaolinsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ShaolinsDriver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class ShaolinsDriver : public ssSoundDriver {
+class ShaolinsDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kPsg1Clock = 1536000;
@@ -29,12 +28,10 @@ class ShaolinsDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeFlag = 0x2831;
   static constexpr uint16_t kIdleLoop = 0xB8D0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ShaolinsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +39,6 @@ class ShaolinsDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_.get(); }
   const uint8_t* GetRam() const { return ram_.get(); }
   ssSN76496* GetPsg(int index) const { return psg_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The chip area 0x0000-0x04FF takes writes only; 0x0500-0x07FF reads 0xFF.
   static void ChipWrite(uint32_t address, uint32_t value);
@@ -56,8 +52,6 @@ class ShaolinsDriver : public ssSoundDriver {
   void PatchProgram();
   static inline ShaolinsDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* nmi_timer_ = nullptr;
   std::unique_ptr<uint8_t[]> image_;

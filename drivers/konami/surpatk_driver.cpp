@@ -77,21 +77,13 @@ void SurpriseAttackDriver::CPUInfo::GetRegisterDefs(ssRegisterDef defs[DRIVER_IN
   }
 }
 
-void SurpriseAttackDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SurpriseAttackDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SurpriseAttackDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* SurpriseAttackDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SurpriseAttackDriver(); });
-}
-
-SurpriseAttackDriver::SurpriseAttackDriver() : view_(new CPUInfo()), rom_(new uint8_t[kRomSize]()) {
+SurpriseAttackDriver::SurpriseAttackDriver() : ssBoardDriver(kCpuClock), view_(new CPUInfo()), rom_(new uint8_t[kRomSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 SurpriseAttackDriver::~SurpriseAttackDriver() {
-  if (opened_) cpu_.Exit();
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
     if (ssDriverInfo* info = task->GetDriverInfo(); info && info->GetCpuView() == view_.get()) info->SetCpuView(nullptr, 0);
   }
@@ -155,11 +147,6 @@ void SurpriseAttackDriver::WriteStartRoutine() {
   std::copy(std::begin(kStartRoutine), std::end(kStartRoutine), image_ + at);
   image_[at + kEntryHigh] = version.high;
   image_[at + kEntryLow] = version.low;
-}
-
-void SurpriseAttackDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SurpriseAttackDriver::OnTimer(int id) {

@@ -11,15 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class SurpriseAttackDriver : public ssSoundDriver {
+class SurpriseAttackDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3000000.0;
   static constexpr size_t kRomSize = 0x40000;
@@ -45,19 +44,16 @@ class SurpriseAttackDriver : public ssSoundDriver {
     void GetRegisterDefs(ssRegisterDef defs[DRIVER_INFO_MAX_REGISTERS]) override;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SurpriseAttackDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
   const uint8_t* GetImage() const { return image_; }
   ssYM2151* GetOpm() const { return opm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   CPUInfo* GetView() const { return view_.get(); }
 
   // The window's 8 KB for a SETLN operand: v x 8 KB, folded back by 192 KB
@@ -73,8 +69,6 @@ class SurpriseAttackDriver : public ssSoundDriver {
   void WriteStartRoutine();
   static inline SurpriseAttackDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   std::unique_ptr<CPUInfo> view_;
   std::unique_ptr<uint8_t[]> rom_;

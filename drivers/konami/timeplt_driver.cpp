@@ -111,23 +111,14 @@ bool IsFroggerShape(int variant) {
 
 }  // namespace
 
-void TimePilotDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TimePilotDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(TimePilotDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* TimePilotDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TimePilotDriver(index); });
-}
-
-TimePilotDriver::TimePilotDriver(int variant) : variant_(variant) {
+TimePilotDriver::TimePilotDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   pace_ = new ssTimer(kPaceId);
   ssBoardArmTimer(*pace_, kPacePeriod);
 }
 
 TimePilotDriver::~TimePilotDriver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete psg_[1];
   delete psg_[0];
@@ -145,11 +136,7 @@ uint8_t TimePilotDriver::BitPatternTimer(uint64_t cycles) {
 
 bool TimePilotDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(kTitles[variant_]);
-    info->SetChipNames(IsFroggerShape(variant_) ? "AY-3-8910" : "AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, IsFroggerShape(variant_) ? "AY-3-8910" : "AY-3-8910 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg1_mix = option("psg1_mix", kPsgMix);
   const int psg2_mix = option("psg2_mix", kPsgMix);
@@ -221,11 +208,6 @@ void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {
   ssAY8910* code_psg = variant_ == kScramble ? psg_[1] : psg_[0];
   code_psg->SetPortReadHandler(0, &TimePilotDriver::SequenceRead);
   code_psg->SetPortReadHandler(1, &TimePilotDriver::TableTimerRead);
-}
-
-void TimePilotDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TimePilotDriver::OnTimer(int) {}

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class TimePilotDriver : public ssSoundDriver {
+class TimePilotDriver : public ssBoardDriver {
  public:
   enum Variant : int {
     kTimePilot = 0,
@@ -33,8 +32,7 @@ class TimePilotDriver : public ssSoundDriver {
   static constexpr double kPacePeriod = 1.0 / 2800.0;
   static constexpr int kSequenceEntry = 16;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   // Port B's timers from the elapsed cycle count.
   static uint8_t TableTimer(uint64_t cycles);
@@ -42,7 +40,6 @@ class TimePilotDriver : public ssSoundDriver {
 
   ~TimePilotDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class TimePilotDriver : public ssSoundDriver {
   uint8_t GetLatch() const { return latch_; }
   bool InSequence() const { return sequence_ != nullptr; }
   ssAY8910* GetPsg(int index) const { return psg_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   const uint8_t* GetImage() const { return image_; }
 
   // Port A of the code's AY (the sound program's read).
@@ -74,11 +70,9 @@ class TimePilotDriver : public ssSoundDriver {
   void CreatePsgs(int psg1_mix, int psg2_mix);
 
   int variant_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   const uint8_t* sequence_ = nullptr;  // the next byte of a code sequence
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* pace_ = nullptr;
   uint8_t image_[kImageSize] = {};

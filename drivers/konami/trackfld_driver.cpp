@@ -48,20 +48,11 @@ constexpr uint16_t kTrackFieldPinAddresses[] = {0xE003, 0xE083, 0xE103, 0xE183, 
 
 }  // namespace
 
-void TrackFieldDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TrackFieldDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(TrackFieldDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* TrackFieldDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TrackFieldDriver(index); });
-}
-
-TrackFieldDriver::TrackFieldDriver(int variant) : variant_(variant) {}
+TrackFieldDriver::TrackFieldDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 TrackFieldDriver::~TrackFieldDriver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete speech_;
   delete dac_;
@@ -76,11 +67,7 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(kTitles[variant_]);
-    info->SetChipNames("SN76489", "DAC", "VLM5030");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "SN76489", "DAC", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const Levels& fallback = kOpenDefaults[variant_];
   psg_ = new ssSN76496(1);
@@ -109,11 +96,6 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void TrackFieldDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TrackFieldDriver::OnTimer(int) { auto guard = LockGuard(); }

@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDAC;
 class ssDriverRegistry;
@@ -14,7 +13,7 @@ class ssSN76496;
 class ssTimer;
 class ssVLM5030;
 
-class TrackFieldDriver : public ssSoundDriver {
+class TrackFieldDriver : public ssBoardDriver {
  public:
   enum Variant : int { kTrackField = 0, kHyperSports = 1, kSuperBasketball = 2 };
   static constexpr double kCpuClock = 3579545.25;
@@ -27,12 +26,10 @@ class TrackFieldDriver : public ssSoundDriver {
   static constexpr int kPaceId = 1;
   static constexpr double kPacePeriod = 1.25e-4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TrackFieldDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +45,6 @@ class TrackFieldDriver : public ssSoundDriver {
   int GetLatch() const { return latch_; }
   const uint8_t* GetImage() const { return image_; }
   ssVLM5030* GetSpeech() const { return speech_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
@@ -60,12 +56,10 @@ class TrackFieldDriver : public ssSoundDriver {
   void SpeechPins(uint32_t pins, uint32_t start_bit, uint32_t reset_bit);
 
   int variant_;
-  bool opened_ = false;
   int latch_ = 0;
   uint8_t sn_latch_ = 0;
   uint32_t last_pins_ = 0;
   uint64_t uncounted_ = 0;  // cycles Play ran
-  ssBoardCpu cpu_;
   ssSN76496* psg_ = nullptr;
   ssDAC* dac_ = nullptr;
   ssVLM5030* speech_ = nullptr;

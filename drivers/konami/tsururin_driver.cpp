@@ -105,17 +105,9 @@ const Patch kPatches[] = {
 
 TsururinKunDriver* TsururinKunDriver::instance_ = nullptr;
 
-void TsururinKunDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TsururinKunDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(TsururinKunDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* TsururinKunDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TsururinKunDriver(index); });
-}
-
-TsururinKunDriver::TsururinKunDriver(int variant) : variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
+TsururinKunDriver::TsururinKunDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = new ss051649(ss051649::kType051649);
   upd_ = new ssuPD7759(1);
   timer_ = new ssTimer(kTimerId);
@@ -123,7 +115,6 @@ TsururinKunDriver::TsururinKunDriver(int variant) : variant_(variant), pcm_(new 
 }
 
 TsururinKunDriver::~TsururinKunDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete scc_;
   delete upd_;
@@ -140,11 +131,7 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
   stop_code_ = board.stop_code;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("k051649", "uPD7759", "");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "k051649", "uPD7759");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", kPcmMix);
   const int scc_mix = option("scc_mix", kSccMix);
@@ -176,11 +163,6 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void TsururinKunDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TsururinKunDriver::OnTimer(int id) {

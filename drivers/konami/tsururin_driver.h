@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ss051649;
 class ssTimer;
 class ssuPD7759;
 
-class TsururinKunDriver : public ssSoundDriver {
+class TsururinKunDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kBootCycles = 50000;
@@ -27,13 +26,11 @@ class TsururinKunDriver : public ssSoundDriver {
   static constexpr uint16_t kCode = 0x8FFF;
   static constexpr uint16_t kIdle = 0x8E00;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TsururinKunDriver* Instance() { return instance_; }
 
   ~TsururinKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,11 +55,9 @@ class TsururinKunDriver : public ssSoundDriver {
 
   int variant_;
   int stop_code_ = 1;
-  ssBoardCpu cpu_;
   ss051649* scc_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ram_[kRamSize] = {};

@@ -117,7 +117,7 @@ ssSoundDriver* Twin16Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Twin16Driver(index + 1); });
 }
 
-Twin16Driver::Twin16Driver(int variant) : variant_(variant) {
+Twin16Driver::Twin16Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   const Board& board = kBoards[variant_ - 1];
   auto zeroed = [](size_t size) { return size ? std::unique_ptr<uint8_t[]>(new uint8_t[size]()) : nullptr; };
   pcm_region_ = zeroed(pcm_size_ = board.pcm);
@@ -134,7 +134,6 @@ Twin16Driver::Twin16Driver(int variant) : variant_(variant) {
 }
 
 Twin16Driver::~Twin16Driver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
@@ -260,11 +259,6 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
     ssKonamiAddChip(samples_, pcm3_mix);
   }
   if (pcm_) ssKonamiAddFilteredChip(pcm_, filter_, lpf_order, lpf_freq);
-}
-
-void Twin16Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Twin16Driver::OnTimer(int id) {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -20,7 +19,7 @@ class ssVLM5030;
 class ssSamples;
 class S98Writer;
 
-class Twin16Driver : public ssSoundDriver {
+class Twin16Driver : public ssBoardDriver {
  public:
   enum Variant : int {
     kTwin16 = 1,
@@ -51,7 +50,6 @@ class Twin16Driver : public ssSoundDriver {
 
   ~Twin16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -80,7 +78,6 @@ class Twin16Driver : public ssSoundDriver {
   S98Writer* GetS98() const { return s98_; }
   int GetSelectedUpd() const { return selected_upd_; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Twin16Driver(int variant);
@@ -95,7 +92,6 @@ class Twin16Driver : public ssSoundDriver {
   static Twin16Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss007232* pcm_ = nullptr;
   ssuPD7759* upd_[2] = {};
@@ -103,7 +99,6 @@ class Twin16Driver : public ssSoundDriver {
   ssSamples* samples_ = nullptr;
   ssLowPassFilter filter_;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t last_9000_ = 0;
   int selected_upd_ = 0;

@@ -37,22 +37,14 @@ constexpr int kVectorFF = 0xFF;
 
 WecLeMansDriver* WecLeMansDriver::instance_ = nullptr;
 
-void WecLeMansDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &WecLeMansDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(WecLeMansDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* WecLeMansDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WecLeMansDriver(); });
-}
-
-WecLeMansDriver::WecLeMansDriver() : pcm_(new uint8_t[kPcmSize]()) {
+WecLeMansDriver::WecLeMansDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_ = new ss007232();
 }
 
 WecLeMansDriver::~WecLeMansDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
@@ -105,11 +97,6 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
 
   s98_ = ssKonamiOpenOpmLog(config, "weclemans", kS98TickId);
   return true;
-}
-
-void WecLeMansDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WecLeMansDriver::OnTimer(int id) {

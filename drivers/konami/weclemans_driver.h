@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ss007232;
 class S98Writer;
 
-class WecLeMansDriver : public ssSoundDriver {
+class WecLeMansDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -24,13 +23,11 @@ class WecLeMansDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0xA000;
   static constexpr int kS98TickId = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WecLeMansDriver* Instance() { return instance_; }
 
   ~WecLeMansDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,11 +49,9 @@ class WecLeMansDriver : public ssSoundDriver {
 
   static WecLeMansDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -48,10 +48,9 @@ ssSoundDriver* XmenDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new XmenDriver(); });
 }
 
-XmenDriver::XmenDriver() : code_(new uint8_t[kCodeSize]()) {}
+XmenDriver::XmenDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
 
 XmenDriver::~XmenDriver() {
-  if (opened_) cpu_.Exit();
   ssKonamiReleasePorts(ports_);
   delete opm_;
   delete chip_;
@@ -60,11 +59,7 @@ XmenDriver::~XmenDriver() {
 
 bool XmenDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("KONAMI 054539");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "k54539", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "KONAMI 054539", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k54539");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   opm_mix_ = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -118,11 +113,6 @@ void XmenDriver::SetOpmPan(int index, double left, double right, void* driver) {
   if (!self || !self->opm_) return;
   self->opm_->SetVolume(index, 0, static_cast<int>(self->opm_mix_ * left));
   self->opm_->SetVolume(index, 1, static_cast<int>(self->opm_mix_ * right));
-}
-
-void XmenDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void XmenDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 class ssMono2151;
 
-class XmenDriver : public ssSoundDriver {
+class XmenDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 8000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
@@ -28,7 +27,6 @@ class XmenDriver : public ssSoundDriver {
 
   ~XmenDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,11 +51,9 @@ class XmenDriver : public ssSoundDriver {
 
   static XmenDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssMono2151* opm_ = nullptr;
   ss054539* chip_ = nullptr;
   ssLowPassFilter filter_;
-  bool opened_ = false;
   int vector_ = 0xFF;
   int opm_mix_ = 256;
   uint8_t image_[kImageSize] = {};

@@ -47,7 +47,7 @@ ssSoundDriver* YieArDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new YieArDriver(); });
 }
 
-YieArDriver::YieArDriver() {
+YieArDriver::YieArDriver() : ssBoardDriver(kCpuClock) {
   psg_ = new ssSN76496(ssSN76496::kSN76489A);
   speech_ = new ssVLM5030();
   irq_timer_ = new ssTimer(kIrqTimerId);
@@ -57,7 +57,6 @@ YieArDriver::YieArDriver() {
 }
 
 YieArDriver::~YieArDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete irq_timer_;
   delete speech_;
@@ -67,11 +66,7 @@ YieArDriver::~YieArDriver() {
 
 bool YieArDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("YIE AR KUNG-FU");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("SN76489A", "VLM5030", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "YIE AR KUNG-FU", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg_mix = option("psg_mix", kPsgMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -102,11 +97,6 @@ bool YieArDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void YieArDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The 60 Hz interrupt is held until the 6809 takes it; the 500 Hz NMI is an

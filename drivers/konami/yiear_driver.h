@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -16,7 +15,7 @@ class ssSN76496;
 class ssTimer;
 class ssVLM5030;
 
-class YieArDriver : public ssSoundDriver {
+class YieArDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1152000.0;
   static constexpr uint32_t kPsgClock = 1536000;
@@ -39,7 +38,6 @@ class YieArDriver : public ssSoundDriver {
 
   ~YieArDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +47,6 @@ class YieArDriver : public ssSoundDriver {
   const uint8_t* GetSpeechRom() const { return speech_rom_; }
   ssSN76496* GetPsg() const { return psg_; }
   ssVLM5030* GetSpeech() const { return speech_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   bool NmiEnabled() const { return nmi_enabled_; }
   bool IrqEnabled() const { return irq_enabled_; }
 
@@ -62,10 +59,8 @@ class YieArDriver : public ssSoundDriver {
   YieArDriver();
   static inline YieArDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   bool nmi_enabled_ = false;
   bool irq_enabled_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_ = nullptr;
   ssVLM5030* speech_ = nullptr;
   ssTimer* irq_timer_ = nullptr;

@@ -76,10 +76,9 @@ ssSoundDriver* KyugoDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new KyugoDriver(variant); });
 }
 
-KyugoDriver::KyugoDriver(int variant) : variant_(variant), board_(kBoards[variant]) {}
+KyugoDriver::KyugoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {}
 
 KyugoDriver::~KyugoDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_[0];
   delete psg_[1];
@@ -88,11 +87,7 @@ KyugoDriver::~KyugoDriver() {
 
 bool KyugoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle(board_.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board_.title, driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -124,11 +119,6 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kRequestCycles);
   return true;
-}
-
-void KyugoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KyugoDriver::OnTimer(int id) {

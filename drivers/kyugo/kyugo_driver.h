@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class KyugoDriver : public ssSoundDriver {
+class KyugoDriver : public ssBoardDriver {
  public:
   enum Variant : int { kRepulse = 0, kSrdMission = 1, kFlashGal = 2, kLegend = 3 };
 
@@ -46,7 +45,6 @@ class KyugoDriver : public ssSoundDriver {
 
   ~KyugoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -61,7 +59,6 @@ class KyugoDriver : public ssSoundDriver {
   const uint8_t* GetCode() const { return code_; }
   const uint8_t* GetRam() const { return ram_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KyugoDriver(int variant);
@@ -72,10 +69,8 @@ class KyugoDriver : public ssSoundDriver {
 
   int variant_;
   const Board& board_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* irq_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t code_[kMemorySize] = {};
   uint8_t ram_[kMemorySize] = {};

@@ -65,21 +65,13 @@ constexpr uint8_t kStopTail = 0x00;  // Daitoride only
 
 }  // namespace
 
-void Metro7810Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Metro7810Driver::Create, kRecords);
-}
-
-ssSoundDriver* Metro7810Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Metro7810Driver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(Metro7810Driver, kTag, kSubtypes, kRecords, 1);
 
 Metro7810Driver::Metro7810Driver(int variant)
-    : variant_(variant), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()), ram_(new uint8_t[kRamSize]()) {}
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()), ram_(new uint8_t[kRamSize]()) {}
 
 Metro7810Driver::~Metro7810Driver() {
-  if (opened_) cpu_.Exit();
   delete pacing_;
   delete oki_;
   delete opll_;
@@ -153,11 +145,6 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   return true;
-}
-
-void Metro7810Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's interrupt output is INT1; the 1 ms pacing timer does nothing.

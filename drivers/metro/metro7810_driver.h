@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
@@ -18,7 +17,7 @@ class ssTimer;
 class ssYM2151;
 class ssYM2413;
 
-class Metro7810Driver : public ssSoundDriver {
+class Metro7810Driver : public ssBoardDriver {
  public:
   enum Variant : int { kDaitorid = 1, kDharma = 2 };
   static constexpr size_t kCodeSize = 0x20000;
@@ -31,13 +30,11 @@ class Metro7810Driver : public ssSoundDriver {
   static constexpr int kPacingTimerId = 4;
   static constexpr int kSerialLine = 60;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Metro7810Driver* Instance() { return instance_; }
 
   ~Metro7810Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -60,7 +57,6 @@ class Metro7810Driver : public ssSoundDriver {
   ssYM2413* GetOpll() const { return opll_; }
   ssMSM6295* GetOki() const { return oki_; }
   ssTimer* GetPacingTimer() const { return pacing_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Metro7810Driver(int variant);
@@ -72,8 +68,6 @@ class Metro7810Driver : public ssSoundDriver {
   static inline Metro7810Driver* instance_ = nullptr;
 
   int variant_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssYM2151* opm_ = nullptr;
   ssYM2413* opll_ = nullptr;
   ssMSM6295* oki_ = nullptr;

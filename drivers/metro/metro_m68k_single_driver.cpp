@@ -123,18 +123,11 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void MetroM68KSingleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MetroM68KSingleDriver::Create, kRecords);
-}
-
-ssSoundDriver* MetroM68KSingleDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MetroM68KSingleDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(MetroM68KSingleDriver, kTag, kSubtypes, kRecords, 1);
 
 MetroM68KSingleDriver::MetroM68KSingleDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       code_(new uint8_t[kCodeSize]()),
       pcm_(new uint8_t[kPcmSize]()),
       ram_(new uint8_t[kRamSize]()),
@@ -146,7 +139,6 @@ MetroM68KSingleDriver::MetroM68KSingleDriver(int variant)
 }
 
 MetroM68KSingleDriver::~MetroM68KSingleDriver() {
-  if (opened_) cpu_.Exit();
   delete opll_;
   delete oki_;
   delete tick_;

@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 class ssYM2413;
 
-class MetroM68KSingleDriver : public ssSoundDriver {
+class MetroM68KSingleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDokyusei = 1, kDokyusp = 2, kMouja = 3, kGakusai = 4, kGakusai2 = 5 };
   static constexpr size_t kCodeSize = 0x200000;
@@ -48,8 +47,7 @@ class MetroM68KSingleDriver : public ssSoundDriver {
     int stop_code = 255;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MetroM68KSingleDriver* Instance() { return instance_; }
 
   ~MetroM68KSingleDriver() override;
@@ -73,7 +71,6 @@ class MetroM68KSingleDriver : public ssSoundDriver {
   ssYM2413* GetOpll() const { return opll_; }
   ssMSM6295* GetOki() const { return oki_; }
   ssTimer* GetTickTimer() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit MetroM68KSingleDriver(int variant);
@@ -85,8 +82,6 @@ class MetroM68KSingleDriver : public ssSoundDriver {
 
   int variant_;
   Board board_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssYM2413* opll_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* tick_ = nullptr;

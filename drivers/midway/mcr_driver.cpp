@@ -67,13 +67,12 @@ ssSoundDriver* McrDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new McrDriver(); });
 }
 
-McrDriver::McrDriver() {
+McrDriver::McrDriver() : ssBoardDriver(kCpuClock) {
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
 McrDriver::~McrDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_[0];
   delete psg_[1];
@@ -82,11 +81,7 @@ McrDriver::~McrDriver() {
 
 bool McrDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("MIDWAY SSIO");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MIDWAY SSIO", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},
       {"prom", prom_, sizeof(prom_), false},
@@ -135,11 +130,6 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
   toggle_ ^= 0x80;
   cpu_.Execute(kBootSettle);
   return true;
-}
-
-void McrDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void McrDriver::OnTimer(int id) {

@@ -8,14 +8,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class McrDriver : public ssSoundDriver {
+class McrDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr int kPromSize = 32;
@@ -39,7 +38,6 @@ class McrDriver : public ssSoundDriver {
 
   ~McrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,7 +56,6 @@ class McrDriver : public ssSoundDriver {
   const DutyTable& GetDutyTable() const { return duty_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
   const uint8_t* GetMemory() const { return memory_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   McrDriver();
@@ -75,10 +72,8 @@ class McrDriver : public ssSoundDriver {
   static void Psg2PortA(uint8_t value);
   static void Psg2PortB(uint8_t value);
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* irq_timer_ = nullptr;
-  bool opened_ = false;
   int scale_ = 0;
   bool mute_ = false;
   uint8_t volumes_[6] = {};  // AY #1 A, B, C, AY #2 A, B, C

@@ -37,23 +37,16 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void DblWingsDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DblWingsDriver::Create, kRecords);
-}
-
-ssSoundDriver* DblWingsDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DblWingsDriver(); });
-}
+SS_BOARD_FACTORY(DblWingsDriver, kTag, kSubtypes, kRecords);
 
 // The sample ROM reads as ADPCM silence where no file reaches.
 DblWingsDriver::DblWingsDriver()
-    : code_(new uint8_t[kMemorySize]()), ram_(new uint8_t[kMemorySize]()), pcm_(new uint8_t[kPcmSize]) {
+    : ssBoardDriver(kCpuClock),
+      code_(new uint8_t[kMemorySize]()), ram_(new uint8_t[kMemorySize]()), pcm_(new uint8_t[kPcmSize]) {
   std::memset(pcm_.get(), 0x80, kPcmSize);
 }
 
 DblWingsDriver::~DblWingsDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_;
   delete opm_;
   instance_ = nullptr;

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssMSM6295;
 class ssYM2151;
 
-class DblWingsDriver : public ssSoundDriver {
+class DblWingsDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr int kPcmSize = 0x80000;
@@ -31,8 +30,7 @@ class DblWingsDriver : public ssSoundDriver {
   static constexpr uint16_t kLatchAddress = 0xC000;
   static constexpr uint16_t kFlagsAddress = 0xD000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DblWingsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -52,7 +50,6 @@ class DblWingsDriver : public ssSoundDriver {
   const uint8_t* GetPcm() const { return pcm_.get(); }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DblWingsDriver();
@@ -64,8 +61,6 @@ class DblWingsDriver : public ssSoundDriver {
 
   static inline DblWingsDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   uint8_t latch_ = 0;

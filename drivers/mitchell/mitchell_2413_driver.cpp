@@ -86,16 +86,9 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void Mitchell2413Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Mitchell2413Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Mitchell2413Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Mitchell2413Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Mitchell2413Driver(); });
-}
-
-Mitchell2413Driver::Mitchell2413Driver() : code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
+Mitchell2413Driver::Mitchell2413Driver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
   opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   tick_ = new ssTimer(kTickTimerId);
@@ -103,7 +96,6 @@ Mitchell2413Driver::Mitchell2413Driver() : code_(new uint8_t[kCodeSize]()), pcm_
 }
 
 Mitchell2413Driver::~Mitchell2413Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete oki_;
   delete opll_;
@@ -175,11 +167,6 @@ bool Mitchell2413Driver::Open(ssIfDriverConfig* config) {
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   return true;  // no boot run: the loop starts with the first Update
-}
-
-void Mitchell2413Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The tick timer only bounds the slices.

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -18,7 +17,7 @@ class ssMSM6295;
 class ssTimer;
 class ssYM2413;
 
-class Mitchell2413Driver : public ssSoundDriver {
+class Mitchell2413Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0xA0000;
   static constexpr int kBankBase = 0x10000;
@@ -32,12 +31,10 @@ class Mitchell2413Driver : public ssSoundDriver {
   static constexpr int kBaseball = 10;  // the game with its own bank and chip ports
   static constexpr int kStopCodeDefault = 79;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Mitchell2413Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class Mitchell2413Driver : public ssSoundDriver {
   uint8_t GetLatch(int port) const { return latches_[port & 0xFF]; }
   ssYM2413* GetOpll() const { return opll_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Mitchell2413Driver();
@@ -64,11 +60,9 @@ class Mitchell2413Driver : public ssSoundDriver {
 
   static inline Mitchell2413Driver* instance_ = nullptr;
 
-  bool opened_ = false;
   int game_ = -1;
   int stop_code_ = 0;
   int bank_ = 0;
-  ssBoardCpu cpu_;
   ssYM2413* opll_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* tick_ = nullptr;

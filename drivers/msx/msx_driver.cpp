@@ -16,7 +16,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
-#include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -175,11 +175,7 @@ void MsxDriver::ReadOpenOptions(ssIfDriverConfig* config) {
 
 bool MsxDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MSX");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MSX", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   ReadOpenOptions(config);
   if (!BuildMachine()) return false;
   if (!LoadItems(config)) return false;

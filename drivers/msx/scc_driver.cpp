@@ -18,6 +18,7 @@
 #include "sound/chips/k051649.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -137,11 +138,7 @@ SccDriver::~SccDriver() {
 
 bool SccDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("KONAMI MSX");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", variant_ == kScc ? "SCC" : variant_ == kSccPlus ? "SCC+" : "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "KONAMI MSX", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910", variant_ == kScc ? "SCC" : variant_ == kSccPlus ? "SCC+" : "");
   ssBoardArmTimer(*slice_timer_, 2.0 / task.GetSettings().effective_sampling_rate());
   if (variant_ == kScc) scc_ = new ss051649(ss051649::kType051649);
   if (variant_ == kSccPlus) scc_ = new ss051649(ss051649::kType052539);

@@ -56,24 +56,16 @@ bool InQuietIo(uint32_t a) { return (a >= 0x300000 && a <= 0x300003) || (a >= 0x
 
 NamcoH8C352Driver* NamcoH8C352Driver::instance_ = nullptr;
 
-void NamcoH8C352Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NamcoH8C352Driver::Create, kRecords);
-}
-
-ssSoundDriver* NamcoH8C352Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NamcoH8C352Driver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(NamcoH8C352Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoH8C352Driver::NamcoH8C352Driver(int variant)
-    : variant_(variant), clock_(Clock(variant)), chip_base_(ChipBase(variant)), code_(new uint8_t[kCodeSize]()) {
+    : ssBoardDriver(0.0),
+      variant_(variant), clock_(Clock(variant)), chip_base_(ChipBase(variant)), code_(new uint8_t[kCodeSize]()) {
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 NamcoH8C352Driver::~NamcoH8C352Driver() {
-  if (opened_) cpu_.Exit();
   emutimer_free_all();
   delete c352_;
   delete timer_;
@@ -82,11 +74,7 @@ NamcoH8C352Driver::~NamcoH8C352Driver() {
 
 bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kH8_3002, driver_cpu::kNone);
-    info->SetChipNames("C352", "", "");
-    info->SetTitle(kTitles[variant_ - 1]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kH8_3002, driver_cpu::kNone, "C352");
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
 

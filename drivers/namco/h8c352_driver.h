@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC352;
 class ssTimer;
 
-class NamcoH8C352Driver : public ssSoundDriver {
+class NamcoH8C352Driver : public ssBoardDriver {
  public:
   enum Variant : int { kSystem12 = 1, kND1 = 2 };
 
@@ -25,8 +24,7 @@ class NamcoH8C352Driver : public ssSoundDriver {
   static constexpr int kRequestAt = 0x100;
   static constexpr int kStopAt = 0x580;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NamcoH8C352Driver* Instance() { return instance_; }
 
   ~NamcoH8C352Driver() override;
@@ -54,7 +52,6 @@ class NamcoH8C352Driver : public ssSoundDriver {
   const uint8_t* GetCode() const { return code_.get(); }
   const uint8_t* GetOnChipRam() const { return onchip_ram_; }
   ssC352* GetChip() const { return c352_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit NamcoH8C352Driver(int variant);
@@ -66,8 +63,6 @@ class NamcoH8C352Driver : public ssSoundDriver {
   int variant_;
   int clock_;
   uint32_t chip_base_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssC352* c352_ = nullptr;
   ssTimer* timer_ = nullptr;
   std::unique_ptr<uint8_t[]> code_;

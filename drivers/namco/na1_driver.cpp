@@ -134,14 +134,7 @@ int AcknowledgeNone(int) { return 0; }
 
 NamcoNA1Driver* NamcoNA1Driver::instance_ = nullptr;
 
-void NamcoNA1Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NamcoNA1Driver::Create, kRecords);
-}
-
-ssSoundDriver* NamcoNA1Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NamcoNA1Driver(); });
-}
+SS_BOARD_FACTORY(NamcoNA1Driver, kTag, kSubtypes, kRecords);
 
 NamcoNA1Driver::NamcoNA1Driver()
     : code_(new uint8_t[kCodeSize]()),
@@ -180,11 +173,7 @@ bool NamcoNA1Driver::Open(ssIfDriverConfig* config) {
   m37710_set_irq_hook(&NamcoNA1Driver::InterruptTaken);
   BuildMap();
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM37710, driver_cpu::kNone);
-    info->SetChipNames("C219", "", "");
-    info->SetTitle(scheme_ == 9 || scheme_ == 10 ? "NAMCO NA-2" : "NAMCO NA-1");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), scheme_ == 9 || scheme_ == 10 ? "NAMCO NA-2" : "NAMCO NA-1", driver_cpu::kM37710, driver_cpu::kNone, "C219");
   cpu_.Reset();
 
   c219_->Init(kC219Rate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);

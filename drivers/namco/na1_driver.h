@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC140;
@@ -28,8 +27,7 @@ class NamcoNA1Driver : public ssSoundDriver {
   static constexpr int kTimerLine = 14;
   static constexpr int kSchemes = 11;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NamcoNA1Driver* Instance() { return instance_; }
 
   ~NamcoNA1Driver() override;

@@ -55,18 +55,11 @@ int AcknowledgeNone(int) { return 0; }
 
 NamcoS22Driver* NamcoS22Driver::instance_ = nullptr;
 
-void NamcoS22Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NamcoS22Driver::Create, kRecords);
-}
-
-ssSoundDriver* NamcoS22Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NamcoS22Driver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(NamcoS22Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoS22Driver::NamcoS22Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       clock_(Clock(variant)),
       code_(new uint8_t[kCodeSize]()),
       bios_(new uint8_t[kBiosSize]()) {
@@ -75,7 +68,6 @@ NamcoS22Driver::NamcoS22Driver(int variant)
 }
 
 NamcoS22Driver::~NamcoS22Driver() {
-  if (opened_) cpu_.Exit();
   emutimer_free_all();
   delete c352_;
   delete timer_;
@@ -84,11 +76,7 @@ NamcoS22Driver::~NamcoS22Driver() {
 
 bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM37710, driver_cpu::kNone);
-    info->SetChipNames("C352", "", "");
-    info->SetTitle(kTitles[variant_ - 1]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kM37710, driver_cpu::kNone, "C352");
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
 

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC352;
 class ssTimer;
 
-class NamcoS22Driver : public ssSoundDriver {
+class NamcoS22Driver : public ssBoardDriver {
  public:
   enum Variant : int { kNB1 = 1, kSystem11 = 2, kSystem22 = 3 };
 
@@ -28,8 +27,7 @@ class NamcoS22Driver : public ssSoundDriver {
   static constexpr int kStopOffset = 0x480;
   static constexpr int kTimerLine = 15;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NamcoS22Driver* Instance() { return instance_; }
 
   ~NamcoS22Driver() override;
@@ -57,7 +55,6 @@ class NamcoS22Driver : public ssSoundDriver {
   const uint8_t* GetPcm() const { return pcm_.get(); }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   ssC352* GetChip() const { return c352_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit NamcoS22Driver(int variant);
@@ -71,9 +68,7 @@ class NamcoS22Driver : public ssSoundDriver {
 
   int variant_;
   int clock_;
-  ssBoardCpu cpu_;
   int32_t* icount_ = nullptr;
-  bool opened_ = false;
   ssC352* c352_ = nullptr;
   ssTimer* timer_ = nullptr;
   bool nb_bios_ = false;

@@ -37,22 +37,14 @@ uint8_t PortAZero() { return 0; }
 
 SweetLandDriver* SweetLandDriver::instance_ = nullptr;
 
-void SweetLandDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SweetLandDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SweetLandDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* SweetLandDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SweetLandDriver(); });
-}
-
-SweetLandDriver::SweetLandDriver() {
+SweetLandDriver::SweetLandDriver() : ssBoardDriver(kCpuClock) {
   timer_ = new ssTimer(kPacingTimerId);
   ssBoardArmTimer(*timer_, kPacingPeriod);
 }
 
 SweetLandDriver::~SweetLandDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete opn_;
   instance_ = nullptr;
@@ -60,11 +52,7 @@ SweetLandDriver::~SweetLandDriver() {
 
 bool SweetLandDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SWEET LAND");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SWEET LAND", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
@@ -97,11 +85,6 @@ bool SweetLandDriver::Open(ssIfDriverConfig* config) {
 void SweetLandDriver::Restart() {
   cpu_.Reset();
   cpu_.Execute(kRequestCycles);
-}
-
-void SweetLandDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SweetLandDriver::OnTimer(int id) {

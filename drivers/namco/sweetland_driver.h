@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssTimer;
 
-class SweetLandDriver : public ssSoundDriver {
+class SweetLandDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -25,13 +24,11 @@ class SweetLandDriver : public ssSoundDriver {
   // Requests by the code's low two bits.
   static constexpr uint8_t kRequests[4] = {0, 3, 7, 11};
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SweetLandDriver* Instance() { return instance_; }
 
   ~SweetLandDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,7 +42,6 @@ class SweetLandDriver : public ssSoundDriver {
   const uint8_t* GetData() const { return data_; }
   uint8_t GetRequest() const { return request_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SweetLandDriver();
@@ -53,10 +49,8 @@ class SweetLandDriver : public ssSoundDriver {
 
   static SweetLandDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint8_t request_ = 0;
   uint8_t code_[kMemorySize] = {};
   uint8_t data_[kMemorySize] = {};

@@ -40,13 +40,12 @@ ssSoundDriver* System1Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new System1Driver(); });
 }
 
-System1Driver::System1Driver() {
+System1Driver::System1Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   wave_ = new ssC30(ssC30::kC30Stereo);
 }
 
 System1Driver::~System1Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete wave_;
   delete opm_;
@@ -57,11 +56,7 @@ System1Driver::~System1Driver() {
 
 bool System1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NAMCO SYSTEM1");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "C30", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NAMCO SYSTEM1", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "C30");
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   if (config) stop_code_ = static_cast<uint8_t>(config->GetOption("stop", stop_code_));
@@ -107,11 +102,6 @@ void System1Driver::MapBank(int bank) {
   const uint8_t* base = code_ + kBankSize * bank_;
   cpumem_map_fetch(0x0000, 0x3FFF, base);
   cpumem_map_read(0x0000, 0x3FFF, base);
-}
-
-void System1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void System1Driver::OnTimer(int id) {

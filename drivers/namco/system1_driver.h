@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -14,7 +13,7 @@ class ssC30;
 class ssTimer;
 class S98Writer;
 
-class System1Driver : public ssSoundDriver {
+class System1Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x20000;  // eight 16 KB banks
   static constexpr int kBankSize = 0x4000;
@@ -36,7 +35,6 @@ class System1Driver : public ssSoundDriver {
 
   ~System1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,7 +53,6 @@ class System1Driver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssC30* GetWave() const { return wave_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   System1Driver();
@@ -63,12 +60,10 @@ class System1Driver : public ssSoundDriver {
 
   static System1Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int bank_ = 0;
   uint8_t stop_code_ = kDefaultStop;
   uint8_t code_[kCodeSize] = {};

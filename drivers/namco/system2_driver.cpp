@@ -61,12 +61,11 @@ ssSoundDriver* System2Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new System2Driver(variant); });
 }
 
-System2Driver::System2Driver(int variant) : variant_(variant) {
+System2Driver::System2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 System2Driver::~System2Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete pcm_;
   delete opm_;
@@ -75,11 +74,7 @@ System2Driver::~System2Driver() {
 
 bool System2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "C140", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "C140");
   // Open reads "fourtrax" (default on) although the record lists "fortrax".
   int fourtrax = 1, opm_mix = kOpmMix, pcm_mix = kPcmMix;
   if (config) {
@@ -132,11 +127,6 @@ void System2Driver::MapBank(int bank) {
   const uint8_t* base = code_ + kBankSize * bank_;
   cpumem_map_fetch(0x0000, 0x3FFF, base);
   cpumem_map_read(0x0000, 0x3FFF, base);
-}
-
-void System2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void System2Driver::OnTimer(int id) {

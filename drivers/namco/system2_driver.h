@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssC140;
 class ssTimer;
 
-class System2Driver : public ssSoundDriver {
+class System2Driver : public ssBoardDriver {
  public:
   enum Variant : int { kSystem2 = 1, kSystem21 = 2, kSystem21B = 3 };
   static constexpr int kCodeSize = 0x40000;  // sixteen 16 KB banks
@@ -35,7 +34,6 @@ class System2Driver : public ssSoundDriver {
 
   ~System2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,7 +52,6 @@ class System2Driver : public ssSoundDriver {
   int GetRequestAddress() const { return request_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssC140* GetPcm() const { return pcm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit System2Driver(int variant);
@@ -65,11 +62,9 @@ class System2Driver : public ssSoundDriver {
   static System2Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssC140* pcm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int bank_ = 0;
   int request_ = kDefaultRequest;
   int stop_code_ = 0;

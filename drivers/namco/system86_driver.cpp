@@ -39,23 +39,15 @@ constexpr int kWaveMix = 384;
 
 System86Driver* System86Driver::instance_ = nullptr;
 
-void System86Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &System86Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(System86Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* System86Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new System86Driver(); });
-}
-
-System86Driver::System86Driver() {
+System86Driver::System86Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   wave_ = new ssC30(ssC30::kC30Mono);
   voice_ = new ssN63701X(0);
 }
 
 System86Driver::~System86Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete voice_;
   delete wave_;
@@ -67,11 +59,7 @@ System86Driver::~System86Driver() {
 
 bool System86Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NAMCO SYSTEM86");
-    info->SetCpus(driver_cpu::kHD63701, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "C30", "DAC");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NAMCO SYSTEM86", driver_cpu::kHD63701, driver_cpu::kNone, "YM2151", "C30", "DAC");
   if (config) opm_address_ = static_cast<uint16_t>(config->GetOption("opmaddr", opm_address_));
   // A code item lands at the address its offset names.
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}, {"pcm", pcm_, sizeof(pcm_), false}};
@@ -105,11 +93,6 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(voice_);
   s98_ = NamcoOpmOpenLog(config, kS98TickId);
   return true;
-}
-
-void System86Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void System86Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -16,7 +15,7 @@ class ssN63701X;
 class ssTimer;
 class S98Writer;
 
-class System86Driver : public ssSoundDriver {
+class System86Driver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr int kPcmSize = 0x80000;
@@ -32,13 +31,11 @@ class System86Driver : public ssSoundDriver {
   static constexpr uint16_t kPlaying = 0x12C6;
   static constexpr uint16_t kSongRequest = 0x1380;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static System86Driver* Instance() { return instance_; }
 
   ~System86Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,20 +51,17 @@ class System86Driver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssC30* GetWave() const { return wave_; }
   ssN63701X* GetVoice() const { return voice_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   System86Driver();
 
   static System86Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssC30* wave_ = nullptr;
   ssN63701X* voice_ = nullptr;
   ssTimer* timer_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   uint16_t opm_address_ = kDefaultOpmAddress;
   uint8_t memory_[kMemorySize] = {};
   uint8_t pcm_[kPcmSize] = {};

@@ -16,6 +16,7 @@
 #include "sound/chips/n63701x.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -78,11 +79,7 @@ TceptorDriver::~TceptorDriver() {
 
 bool TceptorDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("THUNDER CEPTOR");
-    info->SetCpus(driver_cpu::kM6502, driver_cpu::kHD63701);
-    info->SetChipNames("YM2151", "C30", "DAC");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "THUNDER CEPTOR", driver_cpu::kM6502, driver_cpu::kHD63701, "YM2151", "C30", "DAC");
   auto option = [config](const char* name) { return config ? config->GetOption(name, kMix) : kMix; };
   const int opm_mix = option("opm_mix"), c30_mix = option("c30_mix"), dac_mix = option("dac_mix");
   const ssBoardRegion regions[] = {

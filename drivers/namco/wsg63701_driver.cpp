@@ -34,14 +34,7 @@ constexpr uint16_t kBaradukeFlag = 0x1183;
 
 WSG63701Driver* WSG63701Driver::instance_ = nullptr;
 
-void WSG63701Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &WSG63701Driver::Create, kRecords);
-}
-
-ssSoundDriver* WSG63701Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WSG63701Driver(); });
-}
+SS_BOARD_FACTORY(WSG63701Driver, kTag, kSubtypes, kRecords);
 
 WSG63701Driver::WSG63701Driver() { wave_ = new ssC30(ssC30::kC30Mono); }
 
@@ -54,11 +47,7 @@ WSG63701Driver::~WSG63701Driver() {
 
 bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NAMCO 63701");
-    info->SetCpus(driver_cpu::kHD63701, driver_cpu::kNone);
-    info->SetChipNames("C30", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NAMCO 63701", driver_cpu::kHD63701, driver_cpu::kNone, "C30");
   const int baraduke = config ? config->GetOption("baraduke", 0) : 0;
   if (config) seq_type_ = config->GetOption("seq_type", 0);
   // The wave data lives in the program's own memory: "pcm" items are not read.

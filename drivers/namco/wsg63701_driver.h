@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC30;
@@ -30,8 +29,7 @@ class WSG63701Driver : public ssSoundDriver {
   static constexpr int32_t kSeqDragon = 0x44524147;
   static constexpr int32_t kSeqPacLand = 0x5041434C;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WSG63701Driver* Instance() { return instance_; }
 
   ~WSG63701Driver() override;

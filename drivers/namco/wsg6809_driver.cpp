@@ -10,6 +10,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/c30.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ WSG6809Driver::~WSG6809Driver() {
 
 bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NAMCO 6809");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("C15", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NAMCO 6809", driver_cpu::kM6809, driver_cpu::kNone, "C15");
   auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
   irq_enable_addr_ = static_cast<uint16_t>(option("irq_enable_addr"));
   irq_disable_addr_ = static_cast<uint16_t>(option("irq_disable_addr"));

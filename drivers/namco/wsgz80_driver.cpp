@@ -110,13 +110,12 @@ ssSoundDriver* WSGZ80Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new WSGZ80Driver(variant); });
 }
 
-WSGZ80Driver::WSGZ80Driver(int variant) : variant_(variant) {
+WSGZ80Driver::WSGZ80Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   wave_ = new ssC30(ssC30::kWsg);
   timer_ = new ssTimer(kTimerId);
 }
 
 WSGZ80Driver::~WSGZ80Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete wave_;
   instance_ = nullptr;
@@ -124,11 +123,7 @@ WSGZ80Driver::~WSGZ80Driver() {
 
 bool WSGZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NAMCO Z80");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("WSG", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NAMCO Z80", driver_cpu::kZ80, driver_cpu::kNone, "WSG");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false},
                                    {"pcm", wave_rom_, sizeof(wave_rom_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -223,11 +218,6 @@ void WSGZ80Driver::MapPolePosition() {
   cpumem_map_write(0x3000, 0x82FF, work_ + 0x3000);
   cpumem_install_read(0x8300, 0xA3FF, &WSGZ80Driver::PolePositionRead);
   cpumem_install_write(0x8300, 0xA3FF, &WSGZ80Driver::PolePositionWrite);
-}
-
-void WSGZ80Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WSGZ80Driver::OnTimer(int id) {

@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC30;
 class ssTimer;
 
-class WSGZ80Driver : public ssSoundDriver {
+class WSGZ80Driver : public ssBoardDriver {
  public:
   enum Variant : int { kGeneric = 0, kRallyX, kNewRallyX, kPacman, kJrPacman, kPolePosition, kPolePosition2 };
   static constexpr int kMemorySize = 0x10000;
@@ -28,7 +27,6 @@ class WSGZ80Driver : public ssSoundDriver {
 
   ~WSGZ80Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +49,6 @@ class WSGZ80Driver : public ssSoundDriver {
   int32_t GetSeqAddress() const { return seq_addr_; }
   bool IrqEnabled() const { return irq_enabled_ != 0; }
   ssC30* GetWave() const { return wave_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit WSGZ80Driver(int variant);
@@ -69,10 +66,8 @@ class WSGZ80Driver : public ssSoundDriver {
   static WSGZ80Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int32_t seq_addr_ = 0;
   uint8_t irq_enabled_ = 0;
   uint8_t vector_ = 0xFF;

@@ -97,12 +97,11 @@ ssSoundDriver* Cop01Driver::Create(ssIfDriverConfig* config) {
 }
 
 // Ports never written read 0xFF, the latch too until the first code.
-Cop01Driver::Cop01Driver(int variant) : variant_(variant), tick_timer_(new ssTimer(kTickTimerId)) {
+Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(new ssTimer(kTickTimerId)) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
 Cop01Driver::~Cop01Driver() {
-  if (opened_) cpu_.Exit();
   sample_.reset();
   delete tick_timer_;
   delete pacing_timer_;

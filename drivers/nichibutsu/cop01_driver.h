@@ -15,8 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class MightyGuySampleChip;
 class ssAY8910;
@@ -25,7 +24,7 @@ class ssDriverRegistry;
 class ssTimer;
 class ssYM3526;
 
-class Cop01Driver : public ssSoundDriver {
+class Cop01Driver : public ssBoardDriver {
  public:
   enum Variant { kCop01 = 0, kMagMax = 1, kTubePanic = 2, kMightyGuy = 3 };
   static constexpr int kPsgCount = 3;
@@ -66,7 +65,6 @@ class Cop01Driver : public ssSoundDriver {
   MightyGuySampleChip* GetSampleChip() const { return sample_.get(); }
   ssTimer* GetTickTimer() const { return tick_timer_; }
   ssTimer* GetPacingTimer() const { return pacing_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
@@ -90,14 +88,12 @@ class Cop01Driver : public ssSoundDriver {
   int timer_flag_ = 0;  // MagMax
   int timer_enable_ = 0;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   ssAY8910* psg_[kPsgCount] = {};
   ssYM3526* opl_ = nullptr;
   ssDAC* dac_ = nullptr;
   std::unique_ptr<MightyGuySampleChip> sample_;
   ssTimer* tick_timer_ = nullptr;
   ssTimer* pacing_timer_ = nullptr;
-  ssBoardCpu cpu_;
   uint8_t image_[0x10000] = {};
   uint8_t sample_rom_[kSampleRomSize] = {};
   uint8_t ports_[256];  // the last byte written to each port; 6 is the latch

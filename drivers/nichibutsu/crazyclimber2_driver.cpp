@@ -11,6 +11,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -70,11 +71,7 @@ CrazyClimber2Driver::~CrazyClimber2Driver() {
 
 bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(variant_ == kCrazyClimber2 ? "CRAZY CLIMBER2" : "TERRA FORCE");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "DAC x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kCrazyClimber2 ? "CRAZY CLIMBER2" : "TERRA FORCE", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "DAC x2");
   const int opl_mix = Option(config, "opl_mix", kOplMix);
   const int dac_mix = Option(config, "dac_mix", kDacMix);
 

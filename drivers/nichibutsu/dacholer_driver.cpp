@@ -70,21 +70,12 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 DachokerDriver* DachokerDriver::instance_ = nullptr;
 
-void DachokerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DachokerDriver::Create, kRecords);
-}
-
-ssSoundDriver* DachokerDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DachokerDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-DachokerDriver::DachokerDriver(int variant) : variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
+DachokerDriver::DachokerDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
 DachokerDriver::~DachokerDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete adpcm_;
   for (ssAY8910* psg : psg_) delete psg;

@@ -7,15 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMSM5205;
 class ssTimer;
 
-class DachokerDriver : public ssSoundDriver {
+class DachokerDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 2496000.0;
   static constexpr int kPsgClock = 1248000;
@@ -30,8 +29,7 @@ class DachokerDriver : public ssSoundDriver {
   static constexpr int kFrameTimerId = 0;
   static constexpr int kStepTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DachokerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -49,7 +47,6 @@ class DachokerDriver : public ssSoundDriver {
   ssAY8910* GetPsg(int n) const { return psg_[n]; }
   ssMSM5205* GetAdpcm() const { return adpcm_; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
@@ -63,11 +60,9 @@ class DachokerDriver : public ssSoundDriver {
   int variant_;
   int irq_enable_ = 0;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   ssAY8910* psg_[kPsgCount] = {};
   ssMSM5205* adpcm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  ssBoardCpu cpu_;
   uint8_t image_[0x10000] = {};
   uint8_t ports_[256];  // the last byte written to each port
 };

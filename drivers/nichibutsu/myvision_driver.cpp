@@ -55,14 +55,7 @@ constexpr uint8_t kNmiEntry[] = {0xED, 0x45};
 
 MyVisionDriver* MyVisionDriver::instance_ = nullptr;
 
-void MyVisionDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MyVisionDriver::Create, kRecords);
-}
-
-ssSoundDriver* MyVisionDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MyVisionDriver(); });
-}
+SS_BOARD_FACTORY(MyVisionDriver, kTag, kSubtypes, kRecords);
 
 const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {
   for (const Title* t = kTitles; t->crc != 0; ++t)
@@ -70,13 +63,12 @@ const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {
   return nullptr;
 }
 
-MyVisionDriver::MyVisionDriver() {
+MyVisionDriver::MyVisionDriver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   frame_timer_ = new ssTimer(kFrameTimerId);
 }
 
 MyVisionDriver::~MyVisionDriver() {
-  if (opened_) cpu_.Exit();
   delete psg_;
   delete frame_timer_;
   delete slice_timer_;
@@ -85,11 +77,7 @@ MyVisionDriver::~MyVisionDriver() {
 
 bool MyVisionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("MY VISION");
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MY VISION", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 

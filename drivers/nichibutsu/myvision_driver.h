@@ -7,14 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class MyVisionDriver : public ssSoundDriver {
+class MyVisionDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsgClock = 3579545 / 2;
@@ -32,8 +31,7 @@ class MyVisionDriver : public ssSoundDriver {
     uint8_t block[16];
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MyVisionDriver* Instance() { return instance_; }
   static const Title* FindTitle(uint32_t crc);
 
@@ -53,7 +51,6 @@ class MyVisionDriver : public ssSoundDriver {
   const uint8_t* GetMemory() const { return memory_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   ssAY8910* GetPsg() const { return psg_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   MyVisionDriver();
@@ -61,8 +58,6 @@ class MyVisionDriver : public ssSoundDriver {
 
   static MyVisionDriver* instance_;
 
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   uint16_t sound_routine_ = 0;
   int vector_ = 0xFF;
   ssAY8910* psg_ = nullptr;

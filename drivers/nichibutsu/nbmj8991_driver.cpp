@@ -48,24 +48,17 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 Nbmj8991Driver* Nbmj8991Driver::instance_ = nullptr;
 
-void Nbmj8991Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Nbmj8991Driver::Create, kRecords);
-}
-
-ssSoundDriver* Nbmj8991Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Nbmj8991Driver(); });
-}
+SS_BOARD_FACTORY(Nbmj8991Driver, kTag, kSubtypes, kRecords);
 
 // RAM and ports never written read 0xFF.
 Nbmj8991Driver::Nbmj8991Driver()
-    : opl_(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides)), dac_{new ssDAC(), new ssDAC()} {
+    : ssBoardDriver(kCpuClock),
+      opl_(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides)), dac_{new ssDAC(), new ssDAC()} {
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
 Nbmj8991Driver::~Nbmj8991Driver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   delete irq_timer_;
   delete dac_[0];
@@ -75,11 +68,7 @@ Nbmj8991Driver::~Nbmj8991Driver() {
 
 bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TRIPLE WARS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "DAC x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TRIPLE WARS", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "DAC x2");
   const int opl_mix = Option(config, "opl2_mix", kOplMix);
   const int dac_mix = Option(config, "dac_mix", kDacMix);
   stop_code_ = Option(config, "stop", stop_code_);
@@ -120,11 +109,6 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
 void Nbmj8991Driver::SelectPage(int page) {
   page_ = page & 3;
   std::memcpy(ram_ + 0x8000, program_ + page_ * kPageSize, kPageSize);
-}
-
-void Nbmj8991Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Nbmj8991Driver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDAC;
 class ssDriverRegistry;
 class ssTimer;
 class ssYM3812;
 
-class Nbmj8991Driver : public ssSoundDriver {
+class Nbmj8991Driver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x20000;
   static constexpr int kPageSize = 0x8000;
@@ -25,12 +24,10 @@ class Nbmj8991Driver : public ssSoundDriver {
   static constexpr int kIrqTimerId = 2;
   static constexpr double kIrqPeriod = 1.0 / 7680.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Nbmj8991Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,7 +38,6 @@ class Nbmj8991Driver : public ssSoundDriver {
   const uint8_t* GetMemory() const { return ram_; }  // by Z80 address
   ssYM3812* GetOpl() const { return opl_; }
   ssDAC* GetDac(int n) const { return dac_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
@@ -56,8 +52,6 @@ class Nbmj8991Driver : public ssSoundDriver {
   ssYM3812* opl_ = nullptr;
   ssDAC* dac_[2] = {};
   ssTimer* irq_timer_ = nullptr;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   int stop_code_ = kDefaultStop;
   int latch_ = 0;
   int page_ = 1;

@@ -9,10 +9,9 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 
-NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : irq_timer_(new ssTimer(kIrqTimerId)), cpu_clock_(cpu_clock) {}
+NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : ssBoardDriver(0.0), irq_timer_(new ssTimer(kIrqTimerId)), cpu_clock_(cpu_clock) {}
 
 NbmjSingleBoard::~NbmjSingleBoard() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
 }
 

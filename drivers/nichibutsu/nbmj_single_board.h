@@ -12,12 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssTimer;
 
-class NbmjSingleBoard : public ssSoundDriver {
+class NbmjSingleBoard : public ssBoardDriver {
  public:
   static constexpr size_t kImageSize = 0x10000;
   static constexpr uint8_t kFlagPort = 0xF0;
@@ -45,7 +44,6 @@ class NbmjSingleBoard : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   ssTimer* GetIrqTimer() const { return irq_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   explicit NbmjSingleBoard(double cpu_clock);
@@ -73,8 +71,6 @@ class NbmjSingleBoard : public ssSoundDriver {
   virtual void OnChipTimer(int id) { (void)id; }
 
   ssTimer* irq_timer_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
 
  private:
   double cpu_clock_;

@@ -8,6 +8,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -86,11 +87,7 @@ NbmjSingleOpl2Driver::~NbmjSingleOpl2Driver() {
 
 bool NbmjSingleOpl2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-    info->SetTitle("MAHJONG SHIKAKU");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MAHJONG SHIKAKU", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
   if (!LoadProgram(config, kImageSize)) return false;
   const Version* version = FindVersion(GetChecksum());
 

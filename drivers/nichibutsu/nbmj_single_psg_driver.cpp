@@ -9,6 +9,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -191,11 +192,7 @@ NbmjSinglePSGDriver::~NbmjSinglePSGDriver() {
 
 bool NbmjSinglePSGDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-    info->SetTitle("NICHIBUTSU MAHJONG");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NICHIBUTSU MAHJONG", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   if (!LoadProgram(config, kChecksumBytes)) return false;
   const Layout& layout = LayoutFor(GetChecksum());
   StartCpu(layout.program, layout.program_ranges, layout.ram, &PortRead, &PortWrite);

@@ -8,10 +8,9 @@
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
 
-NichibutsuFmDacBoard::NichibutsuFmDacBoard() : dac_{new ssDAC(), new ssDAC()} {}
+NichibutsuFmDacBoard::NichibutsuFmDacBoard() : ssBoardDriver(0.0), dac_{new ssDAC(), new ssDAC()} {}
 
 NichibutsuFmDacBoard::~NichibutsuFmDacBoard() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete dac_[0];
   delete dac_[1];

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDAC;
 class ssTimer;
 
-class NichibutsuFmDacBoard : public ssSoundDriver {
+class NichibutsuFmDacBoard : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kFmClock = 4000000;
@@ -33,7 +32,6 @@ class NichibutsuFmDacBoard : public ssSoundDriver {
   ssDAC* GetDac(int n) const { return dac_[n & 1]; }
   ssTimer* GetIrqTimer() const { return irq_timer_; }
   S98Writer* GetLog() const { return s98_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   NichibutsuFmDacBoard();
@@ -57,12 +55,10 @@ class NichibutsuFmDacBoard : public ssSoundDriver {
   // An FM write logged when a log is open.
   void LogFm(int port, uint8_t value);
 
-  ssBoardCpu cpu_;
   ssDAC* dac_[2] = {};
   ssTimer* irq_timer_ = nullptr;
   std::unique_ptr<S98Writer> s98_;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
 };

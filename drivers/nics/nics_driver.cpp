@@ -50,14 +50,14 @@ ssSoundDriver* NicsDriver::Create(ssIfDriverConfig* config) {
 // The chips exist from the start; the sample ROM reads as ADPCM silence
 // until a file fills it, and RAM, program memory and the ports are clear.
 NicsDriver::NicsDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())),
       oki_(new ssMSM6295()),
       view_(new ssMemoryDump(kViewSize)) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
 }
 
 NicsDriver::~NicsDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_;
   delete view_;
@@ -66,11 +66,7 @@ NicsDriver::~NicsDriver() {
 
 bool NicsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle("DRAGON BOWL");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DRAGON BOWL", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int opm_mix = Option(config, "opm_mix", 256);
   const int pcm_mix = Option(config, "pcm_mix", 256);
   const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
@@ -113,11 +109,6 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void NicsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's timers run for its status flags only: its interrupt output

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssMSM6295;
 class ssYM2151;
 
-class NicsDriver : public ssSoundDriver {
+class NicsDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kCodeWindow = 0xF800;  // 0x0000-0xF7FF show the program
@@ -33,7 +32,6 @@ class NicsDriver : public ssSoundDriver {
 
   ~NicsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +44,6 @@ class NicsDriver : public ssSoundDriver {
   ssMSM6295* GetOki() const { return oki_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMemoryDump* GetView() const { return view_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   NicsDriver();
@@ -61,8 +58,6 @@ class NicsDriver : public ssSoundDriver {
   ssMSM6295* oki_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};  // the last byte written to each port

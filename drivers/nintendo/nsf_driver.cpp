@@ -10,7 +10,7 @@
 #include "archive/unzip_nez.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "players/nesgb/nsf_engine.h"
@@ -234,11 +234,7 @@ bool NSFDriver::OpenNes(ssIfDriverConfig* config) {
 bool NSFDriver::OpenGb(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int mix = option(config, "dmg_mix", kDefaultMix);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("GAMEBOY");
-    info->SetCpus(driver_cpu::kLR35902, driver_cpu::kNone);
-    info->SetChipNames("DMG APU", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GAMEBOY", driver_cpu::kLR35902, driver_cpu::kNone, "DMG APU");
   const uint8_t* image = image_.get();
   if (!starts_with(image, image_size_, "GBS") && !starts_with(image, image_size_, "GBRF")) {
     SetError(kErrorInvalidFormat, source_);

@@ -82,12 +82,12 @@ ssSoundDriver* PopEyeDriver::Create(ssIfDriverConfig* config) {
 }
 
 PopEyeDriver::PopEyeDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), timer_(new ssTimer(kTimerId)) {
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), timer_(new ssTimer(kTimerId)) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 PopEyeDriver::~PopEyeDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_;
   instance_ = nullptr;
@@ -95,11 +95,7 @@ PopEyeDriver::~PopEyeDriver() {
 
 bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-    info->SetTitle("POPEYE");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "POPEYE", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   const int psg_mix = Option(config, "psg_mix", kPsgMix);
   // Whatever could be read is played; items go to their offset.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -131,11 +127,6 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, kProgramStart);
   return true;
-}
-
-void PopEyeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void PopEyeDriver::OnTimer(int id) {

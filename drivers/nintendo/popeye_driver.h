@@ -10,15 +10,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class PopEyeDriver : public ssSoundDriver {
+class PopEyeDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr uint16_t kRomEnd = 0x7FFF;
@@ -45,7 +44,6 @@ class PopEyeDriver : public ssSoundDriver {
 
   ~PopEyeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,16 +57,13 @@ class PopEyeDriver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   PopEyeDriver();
 
   static inline PopEyeDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   uint8_t vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssTimer* timer_ = nullptr;
   uint8_t image_[kImageSize] = {};

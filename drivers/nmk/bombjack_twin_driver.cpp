@@ -131,12 +131,11 @@ ssSoundDriver* BombjackTwinDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new BombjackTwinDriver(variant); });
 }
 
-BombjackTwinDriver::BombjackTwinDriver(int variant) : variant_(variant) {
+BombjackTwinDriver::BombjackTwinDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssMSM6295*& oki : oki_) oki = new ssMSM6295();
 }
 
 BombjackTwinDriver::~BombjackTwinDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_[0];
   delete oki_[1];
   delete irq_timer_;
@@ -256,11 +255,6 @@ void BombjackTwinDriver::SelectBank(int chip, int section, int data) {
   else
     std::memcpy(view + s * kBlockSize, pcm + o, kBlockSize);
   std::memcpy(view + s * 0x100, pcm + o + s * 0x100, 0x100);
-}
-
-void BombjackTwinDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The game's handler (or our routine) releases the line; the pacing timer

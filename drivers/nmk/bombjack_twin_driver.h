@@ -9,14 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 
-class BombjackTwinDriver : public ssSoundDriver {
+class BombjackTwinDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBjtwin = 0, kSabotenb = 1, kNouryoku = 2, kQuizpani = 3 };
   static constexpr double kCpuClock = 10000000.0;
@@ -36,7 +35,6 @@ class BombjackTwinDriver : public ssSoundDriver {
 
   ~BombjackTwinDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,7 +57,6 @@ class BombjackTwinDriver : public ssSoundDriver {
   uint8_t GetWork(uint32_t address) const;
   const uint8_t* GetView(int n) const { return view_[n & 1]; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BombjackTwinDriver(int variant);
@@ -76,11 +73,9 @@ class BombjackTwinDriver : public ssSoundDriver {
   int stop_code_ = 0;
   uint32_t bank_modulus_ = 0x100000;
   double rate_ = 112.0;
-  ssBoardCpu cpu_;
   ssMSM6295* oki_[2] = {};
   ssTimer* irq_timer_ = nullptr;
   ssTimer* pacing_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t main_[kMainSize] = {};
   uint8_t work_[kWorkSize] = {};
   uint8_t pcm_[2][kPcmSize] = {};

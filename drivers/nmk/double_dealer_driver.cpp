@@ -53,21 +53,13 @@ constexpr uint8_t kOpenBus = 0xFF;
 
 DoubleDealerDriver* DoubleDealerDriver::instance_ = nullptr;
 
-void DoubleDealerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DoubleDealerDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(DoubleDealerDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* DoubleDealerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DoubleDealerDriver(); });
-}
-
-DoubleDealerDriver::DoubleDealerDriver() {
+DoubleDealerDriver::DoubleDealerDriver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 DoubleDealerDriver::~DoubleDealerDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete irq_timer_;
   instance_ = nullptr;
@@ -118,11 +110,6 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn
   return true;
-}
-
-void DoubleDealerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203's timers and interrupt reach nothing.

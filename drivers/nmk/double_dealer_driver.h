@@ -8,14 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssTimer;
 
-class DoubleDealerDriver : public ssSoundDriver {
+class DoubleDealerDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 8000000.0;
   static constexpr uint32_t kOpnClock = 1500000;
@@ -26,13 +25,11 @@ class DoubleDealerDriver : public ssSoundDriver {
   static constexpr double kIrqPeriod = 1.0 / 58.0;
   static constexpr uint32_t kCodeAddress = 0x0FC881;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DoubleDealerDriver* Instance() { return instance_; }
 
   ~DoubleDealerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,17 +42,14 @@ class DoubleDealerDriver : public ssSoundDriver {
   // The work-RAM byte at 68000 address 0x0F0000 + n.
   uint8_t GetWork(uint32_t address) const { return work_[(address - 0x0F0000) & 0xFFFF]; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DoubleDealerDriver();
 
   static DoubleDealerDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
-  bool opened_ = false;
   uint8_t main_[kMainSize] = {};
   uint8_t work_[kWorkSize] = {};
 };

@@ -71,14 +71,7 @@ void OnChipWrite(uint32_t address, uint32_t value) {
 
 Nmk004Driver* Nmk004Driver::instance_ = nullptr;
 
-void Nmk004Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Nmk004Driver::Create, kRecords);
-}
-
-ssSoundDriver* Nmk004Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Nmk004Driver(); });
-}
+SS_BOARD_FACTORY(Nmk004Driver, kTag, kSubtypes, kRecords);
 
 Nmk004Driver::~Nmk004Driver() {
   if (opened_) cpu_.Exit();

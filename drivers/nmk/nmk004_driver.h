@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
@@ -29,8 +28,7 @@ class Nmk004Driver : public ssSoundDriver {
   static constexpr int kStepTimerId = 0;
   static constexpr double kStepPeriod = 1.25e-4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Nmk004Driver* Instance() { return instance_; }
 
   ~Nmk004Driver() override;

@@ -46,18 +46,11 @@ constexpr uint32_t kCodeLatch = 0xF000;
 
 ThunderDragon2Driver* ThunderDragon2Driver::instance_ = nullptr;
 
-void ThunderDragon2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ThunderDragon2Driver::Create, kRecords);
-}
-
-ssSoundDriver* ThunderDragon2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ThunderDragon2Driver(); });
-}
+SS_BOARD_FACTORY(ThunderDragon2Driver, kTag, kSubtypes, kRecords);
 
 // The chips exist from construction; phrase addresses stay within a 64 KB
 // block.
-ThunderDragon2Driver::ThunderDragon2Driver() {
+ThunderDragon2Driver::ThunderDragon2Driver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
@@ -66,7 +59,6 @@ ThunderDragon2Driver::ThunderDragon2Driver() {
 }
 
 ThunderDragon2Driver::~ThunderDragon2Driver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete oki_[1];
   delete oki_[0];
@@ -138,11 +130,6 @@ void ThunderDragon2Driver::MapPage(int page) {
 void ThunderDragon2Driver::SelectBlock(int n, int data) {
   block_[n] = data & 0x1F;
   if (oki_[n]) oki_[n]->SetBank(0, ssMSM6295::kPhrases - 1, static_cast<uint32_t>(block_[n]) * kBlockSize);
-}
-
-void ThunderDragon2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203 drives line 0; the vector byte is RST 38h in mode 0.

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 
-class ThunderDragon2Driver : public ssSoundDriver {
+class ThunderDragon2Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnClock = 1500000;
@@ -24,13 +23,11 @@ class ThunderDragon2Driver : public ssSoundDriver {
   static constexpr size_t kPageSize = 0x4000;
   static constexpr uint32_t kBlockSize = 0x10000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ThunderDragon2Driver* Instance() { return instance_; }
 
   ~ThunderDragon2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,10 +55,8 @@ class ThunderDragon2Driver : public ssSoundDriver {
 
   static ThunderDragon2Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  bool opened_ = false;
   int code_word_ = 0;
   int vector_ = 0xFF;
   int page_ = 2;

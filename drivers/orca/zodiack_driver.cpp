@@ -11,6 +11,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -77,11 +78,7 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   cpu_clock_ = board.cpu_clock;
   frame_rate_ = board.frame_rate;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(board.title);
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   // Without the archives Open fails with no error kind; items go to their
   // offset.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};

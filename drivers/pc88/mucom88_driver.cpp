@@ -61,15 +61,7 @@ constexpr uint8_t kDi = 0xF3;  // the Z80's DI, the first byte of a real entry
 
 Mucom88Driver* Mucom88Driver::instance_ = nullptr;
 
-void Mucom88Driver::Register(ssDriverRegistry& registry) {
-  registry.Register("mucom88", &Mucom88Driver::Create, kRecords);
-}
-
-ssSoundDriver* Mucom88Driver::Create(ssIfDriverConfig* config) {
-  const int i = ssBoardMatchSubtype(config, "mucom88", kSubtypes, std::size(kSubtypes));
-  if (i < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Mucom88Driver(i); });
-}
+SS_BOARD_FACTORY_INDEXED(Mucom88Driver, "mucom88", kSubtypes, kRecords, 0);
 
 Mucom88Driver::Mucom88Driver(int form) : form_(form) {
   instance_ = this;

@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/pc88/pc88_common.h"
 
 class ssDriverRegistry;
@@ -30,8 +29,7 @@ class Mucom88Driver : public ssSoundDriver {
   static constexpr size_t kPrograms = 4, kProgramSize = 0x8000;
   static constexpr uint16_t kStub = 0xC000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Mucom88Driver* Instance() { return instance_; }
 
   ~Mucom88Driver() override;

@@ -72,15 +72,7 @@ constexpr Patch kXanaduPart6[] = {
 
 OldFalcomDriver* OldFalcomDriver::instance_ = nullptr;
 
-void OldFalcomDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("pc88", &OldFalcomDriver::Create, kRecords);
-}
-
-ssSoundDriver* OldFalcomDriver::Create(ssIfDriverConfig* config) {
-  const int i = ssBoardMatchSubtype(config, "pc88", kSubtypes, std::size(kSubtypes));
-  if (i < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new OldFalcomDriver(i + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(OldFalcomDriver, "pc88", kSubtypes, kRecords, 1);
 
 OldFalcomDriver::OldFalcomDriver(int form) : form_(form) {
   instance_ = this;

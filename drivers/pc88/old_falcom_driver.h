@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/pc88/pc88_common.h"
 
 class ssDriverRegistry;
@@ -30,8 +29,7 @@ class OldFalcomDriver : public ssSoundDriver {
   static constexpr uint16_t kStart = 0xE000;
   static constexpr int kRows = 16;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static OldFalcomDriver* Instance() { return instance_; }
 
   ~OldFalcomDriver() override;

@@ -57,7 +57,8 @@ ssSoundDriver* PsikyoDriver::Create(ssIfDriverConfig* config) {
 }
 
 PsikyoDriver::PsikyoDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       code_rom_(new uint8_t[kCodeSize]()),
       ram_(new uint8_t[kRamSize]()),
       adpcm_a_(new uint8_t[kAdpcmSize]),
@@ -69,7 +70,6 @@ PsikyoDriver::PsikyoDriver(int variant)
 }
 
 PsikyoDriver::~PsikyoDriver() {
-  if (opened_) cpu_.Exit();
   delete opnb_;
   delete opl4_;
   instance_ = nullptr;
@@ -141,11 +141,6 @@ void PsikyoDriver::MapPage(int page) {
   const uint8_t* bytes = code_rom_.get() + page_ * kPageSize + (start - 0x8000);
   cpumem_map_fetch(start, 0xFFFF, bytes);
   cpumem_map_read(start, 0xFFFF, bytes);
-}
-
-void PsikyoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void PsikyoDriver::OnTimer(int id) {

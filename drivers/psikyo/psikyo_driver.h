@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 class ssYMF278B;
 
-class PsikyoDriver : public ssSoundDriver {
+class PsikyoDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSengoku = 1, kGunbird = 2, kS1945 = 3 };
   static constexpr double kCpuClock = 4000000.0;
@@ -33,7 +32,6 @@ class PsikyoDriver : public ssSoundDriver {
 
   ~PsikyoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +44,6 @@ class PsikyoDriver : public ssSoundDriver {
   int GetVariant() const { return variant_; }
   int GetPage() const { return page_; }
   int GetSoundCode() const { return code_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2610* GetOpnb() const { return opnb_; }
   ssYMF278B* GetOpl4() const { return opl4_; }
   const uint8_t* GetCode() const { return code_rom_.get(); }
@@ -62,12 +59,10 @@ class PsikyoDriver : public ssSoundDriver {
   static PsikyoDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2610* opnb_ = nullptr;
   ssYMF278B* opl4_ = nullptr;
   int code_ = 0;
   int page_ = 1;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_rom_;
   std::unique_ptr<uint8_t[]> ram_;

@@ -43,16 +43,9 @@ constexpr uint8_t kBootCommand = 0x55;
 
 BatriderDriver* BatriderDriver::instance_ = nullptr;
 
-void BatriderDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BatriderDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(BatriderDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* BatriderDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BatriderDriver(); });
-}
-
-BatriderDriver::BatriderDriver() {
+BatriderDriver::BatriderDriver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
@@ -61,7 +54,6 @@ BatriderDriver::BatriderDriver() {
 }
 
 BatriderDriver::~BatriderDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_[0];
   delete oki_[1];
@@ -124,11 +116,6 @@ void BatriderDriver::MapPage(int page) {
   const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
   cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
   cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-void BatriderDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's timers never interrupt the Z80.

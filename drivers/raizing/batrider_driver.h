@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class BatriderDriver : public ssSoundDriver {
+class BatriderDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr size_t kCodeSize = 0x40000;
@@ -24,13 +23,11 @@ class BatriderDriver : public ssSoundDriver {
   static constexpr uint8_t kCommandPort = 0x48;
   static constexpr uint8_t kCodePort = 0x4A;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BatriderDriver* Instance() { return instance_; }
 
   ~BatriderDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,10 +50,8 @@ class BatriderDriver : public ssSoundDriver {
 
   static BatriderDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 2;
   uint8_t ports_[256] = {};

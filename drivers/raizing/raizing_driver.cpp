@@ -56,18 +56,11 @@ constexpr uint8_t kBootLatch = 0x55;
 
 RaizingDriver* RaizingDriver::instance_ = nullptr;
 
-void RaizingDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &RaizingDriver::Create, kRecords);
-}
-
-ssSoundDriver* RaizingDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new RaizingDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(RaizingDriver, kTag, kSubtypes, kRecords, 1);
 
 RaizingDriver::RaizingDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
@@ -76,7 +69,6 @@ RaizingDriver::RaizingDriver(int variant)
 }
 
 RaizingDriver::~RaizingDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_;
   instance_ = nullptr;
@@ -146,11 +138,6 @@ void RaizingDriver::MapPage(int page) {
   const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
   cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
   cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-void RaizingDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's timers never interrupt the Z80.

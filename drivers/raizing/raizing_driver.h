@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class RaizingDriver : public ssSoundDriver {
+class RaizingDriver : public ssBoardDriver {
  public:
   enum Variant : int { kMahou = 1, kGaregga = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -25,13 +24,11 @@ class RaizingDriver : public ssSoundDriver {
   // Mahou Daisakusen's stop: the program runs this long at once.
   static constexpr int kStopRunCycles = 12000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static RaizingDriver* Instance() { return instance_; }
 
   ~RaizingDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -62,10 +59,8 @@ class RaizingDriver : public ssSoundDriver {
   static RaizingDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 2;
   size_t adpcm_size_;

@@ -95,7 +95,8 @@ ssSoundDriver* JantotsuDriver::Create(ssIfDriverConfig* config) {
 }
 
 JantotsuDriver::JantotsuDriver()
-    : psg_{std::make_unique<ssSN76496>(ssSN76496::kSN76489), std::make_unique<ssSN76496>(ssSN76496::kSN76489)},
+    : ssBoardDriver(kCpuClock),
+      psg_{std::make_unique<ssSN76496>(ssSN76496::kSN76489), std::make_unique<ssSN76496>(ssSN76496::kSN76489)},
       adpcm_(std::make_unique<ssMSM5205>()),
       nmi_(std::make_unique<ssTimer>(kNmiTimerId)),
       program_(std::make_unique<uint8_t[]>(kProgramSize)),
@@ -104,17 +105,12 @@ JantotsuDriver::JantotsuDriver()
 }
 
 JantotsuDriver::~JantotsuDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("Jantotsu");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489x2", "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "Jantotsu", driver_cpu::kZ80, driver_cpu::kNone, "SN76489x2", "MSM5205");
   auto option = [&](const char* name) { return config ? config->GetOption(name, kDefaultMix) : kDefaultMix; };
   const int psg_mix[2] = {option("dcsg0_mix"), option("dcsg1_mix")};
   const int adpcm_mix = option("adpcm_mix");
@@ -157,11 +153,6 @@ bool JantotsuDriver::Open(ssIfDriverConfig* config) {
 
 void JantotsuDriver::PatchProgram() {
   for (const Patch& p : kPatches) std::memcpy(program_.get() + p.address, p.bytes, p.size);
-}
-
-void JantotsuDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void JantotsuDriver::OnTimer(int id) {

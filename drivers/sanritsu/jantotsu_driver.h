@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssSN76496;
 class ssTimer;
 
-class JantotsuDriver : public ssSoundDriver {
+class JantotsuDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0xC000;
   static constexpr int kRamSize = 0x2800;
@@ -41,7 +40,6 @@ class JantotsuDriver : public ssSoundDriver {
 
   ~JantotsuDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,7 +53,6 @@ class JantotsuDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssMSM5205* GetAdpcm() const { return adpcm_.get(); }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   JantotsuDriver();
@@ -66,11 +63,9 @@ class JantotsuDriver : public ssSoundDriver {
 
   static JantotsuDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssSN76496> psg_[2];
   std::unique_ptr<ssMSM5205> adpcm_;
   std::unique_ptr<ssTimer> nmi_;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t ram_[kRamSize] = {};
   std::unique_ptr<uint8_t[]> program_;

@@ -23,6 +23,7 @@
 #include "sound/chips/sn76496.h"
 #include "sound/fm/ym2612.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -823,11 +824,7 @@ void MegaDriveM68kAndZ80Driver::MapZ80() {
 
 bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MEGA DRIVE");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kZ80);
-    info->SetChipNames("YM2612", "SEGA PSG", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kM68000, driver_cpu::kZ80, "YM2612", "SEGA PSG");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);

@@ -79,13 +79,13 @@ ssSoundDriver* SegaPicoDriver::Create(ssIfDriverConfig* config) {
 }
 
 SegaPicoDriver::SegaPicoDriver()
-    : cartridge_(new uint8_t[kCartridgeSize]()), work_(new uint8_t[kWorkSize]()) {
+    : ssBoardDriver(0.0),
+      cartridge_(new uint8_t[kCartridgeSize]()), work_(new uint8_t[kWorkSize]()) {
   psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
   timer_ = new ssTimer(kTimerId);
 }
 
 SegaPicoDriver::~SegaPicoDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_;
   instance_ = nullptr;
@@ -102,11 +102,7 @@ bool SegaPicoDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
 
 bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA PICO");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("SEGA PSG", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA PICO", driver_cpu::kM68000, driver_cpu::kNone, "SEGA PSG");
   const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
 
   if (!LoadCartridge(config, crc_)) return false;

@@ -11,8 +11,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssSN76496;
@@ -29,7 +28,7 @@ struct PicoTitleEntry {
   int stop_code;
 };
 
-class SegaPicoDriver : public ssSoundDriver {
+class SegaPicoDriver : public ssBoardDriver {
  public:
   static constexpr int kNtscClock = 53693175;
   static constexpr int kPalClock = 53203424;
@@ -67,7 +66,6 @@ class SegaPicoDriver : public ssSoundDriver {
   ssSN76496* GetPsg() const { return psg_; }
   ssTimer* GetTimer() const { return timer_; }
   const PicoTitleEntry& GetTitle() const { return title_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SegaPicoDriver();
@@ -78,8 +76,6 @@ class SegaPicoDriver : public ssSoundDriver {
 
   static SegaPicoDriver* instance_;
 
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   bool recognised_ = false;
   int status_ = 0;  // bit 3 toggles on each read of 0xC00005
   uint32_t crc_ = 0;

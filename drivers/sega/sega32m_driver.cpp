@@ -86,10 +86,9 @@ ssSoundDriver* Sega32mDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Sega32mDriver(variant); });
 }
 
-Sega32mDriver::Sega32mDriver(int variant) : variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
+Sega32mDriver::Sega32mDriver(int variant) : ssBoardDriver(0.0), variant_(variant), code_(kCodeAreaSize, 0), pcm_area_(kPcmAreaSize, 0) {}
 
 Sega32mDriver::~Sega32mDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 

@@ -10,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sega/sega32_interrupts.h"
 
 class ssDriverRegistry;
@@ -20,7 +19,7 @@ class ssSEGAPCM2;
 class ssTimer;
 class ssYM2612;
 
-class Sega32mDriver : public ssSoundDriver {
+class Sega32mDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSystem32 = 0, kMulti32 = 1, kSlipStream = 2 };
   static constexpr double kZ80Clock = 12000000.0;
@@ -58,7 +57,6 @@ class Sega32mDriver : public ssSoundDriver {
   const std::vector<uint8_t>& GetCodeArea() const { return code_; }
   const std::vector<uint8_t>& GetPcmArea() const { return pcm_area_; }
   const Sega32Interrupts& GetInterrupts() const { return irq_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn(int n) const { return opn_[n & 1].get(); }
   ssRF5C68* GetRf5c68() const { return rf5c68_.get(); }
   ssSEGAPCM2* GetMultiPcm() const { return multipcm_.get(); }
@@ -76,7 +74,6 @@ class Sega32mDriver : public ssSoundDriver {
   static Sega32mDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2612> opn_[2];
   std::unique_ptr<ssRF5C68> rf5c68_;
   std::unique_ptr<ssSEGAPCM2> multipcm_;
@@ -92,7 +89,6 @@ class Sega32mDriver : public ssSoundDriver {
   int enable_addr_ = 0;
   int third_addr_ = 0;
   int stop_code_ = 0;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t ram_[0x2000] = {};
 };

@@ -12,6 +12,7 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ Sega119Driver::~Sega119Driver() {
 
 bool Sega119Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("119");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "DAC", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "119", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910", "DAC");
   // The archive list must open; a missing member leaves the area clear.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive)) return false;

@@ -63,10 +63,9 @@ ssSoundDriver* AngelKidsDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new AngelKidsDriver(kVariants[match]); });
 }
 
-AngelKidsDriver::AngelKidsDriver(int variant) : variant_(variant) {}
+AngelKidsDriver::AngelKidsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 AngelKidsDriver::~AngelKidsDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -110,11 +109,6 @@ bool AngelKidsDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void AngelKidsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Timer B paces Space Position's handshake: the interrupt after the

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class AngelKidsDriver : public ssSoundDriver {
+class AngelKidsDriver : public ssBoardDriver {
  public:
   enum Variant { kAngelKids = 0, kSpacePosition = 1 };
 
@@ -30,7 +29,6 @@ class AngelKidsDriver : public ssSoundDriver {
 
   ~AngelKidsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +47,6 @@ class AngelKidsDriver : public ssSoundDriver {
   const uint8_t* GetReply() const { return reply_; }
   int GetHandshake() const { return handshake_; }
   ssYM2203* GetOpn(int i) const { return opn_[i & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit AngelKidsDriver(int variant);
@@ -59,9 +56,7 @@ class AngelKidsDriver : public ssSoundDriver {
   static AngelKidsDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2203> opn_[2];
-  bool opened_ = false;
   uint8_t vector_ = 0xFF;
   uint8_t handshake_ = 0;
   uint8_t command_[4] = {};

@@ -67,23 +67,14 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void BankPanicDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BankPanicDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BankPanicDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BankPanicDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BankPanicDriver(variant); });
-}
-
-BankPanicDriver::BankPanicDriver(int variant) : variant_(variant), nmi_timer_(new ssTimer(kNmiTimerId)) {
+BankPanicDriver::BankPanicDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), nmi_timer_(new ssTimer(kNmiTimerId)) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 }
 
 BankPanicDriver::~BankPanicDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   for (ssSN76496* psg : psg_) delete psg;
   instance_ = nullptr;
@@ -91,11 +82,7 @@ BankPanicDriver::~BankPanicDriver() {
 
 bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("BANK PANIC");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x3", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BANK PANIC", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x3");
   int mixes[kPsgCount];
   for (int i = 0; i < kPsgCount; ++i) mixes[i] = Option(config, kMixOptions[i], kPsgMix);
   // Whatever could be read is played; items go to their offset.
@@ -134,11 +121,6 @@ void BankPanicDriver::WriteDriverCode() {
   std::memcpy(memory_ + kNmiHandler, kNmiBankPanic, sizeof(kNmiBankPanic));
   std::memcpy(memory_ + kLoopBankPanic, kIdleBankPanic, sizeof(kIdleBankPanic));
   memory_[kWorkByteBankPanic] = kWorkValueBankPanic;
-}
-
-void BankPanicDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BankPanicDriver::OnTimer(int id) {

@@ -8,15 +8,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class BankPanicDriver : public ssSoundDriver {
+class BankPanicDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBankPanic = 0, kCombatHawk = 1 };
 
@@ -37,12 +36,10 @@ class BankPanicDriver : public ssSoundDriver {
   static constexpr int kHighPort = 0x12;
   static constexpr int kHighCode = 0x40;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~BankPanicDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,7 +55,6 @@ class BankPanicDriver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssSN76496* GetPsg(int i) const { return psg_[i]; }
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BankPanicDriver(int variant);
@@ -67,8 +63,6 @@ class BankPanicDriver : public ssSoundDriver {
   static inline BankPanicDriver* instance_ = nullptr;
 
   int variant_ = kBankPanic;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[kPsgCount] = {};
   ssTimer* nmi_timer_ = nullptr;
   uint8_t memory_[kMemorySize] = {};

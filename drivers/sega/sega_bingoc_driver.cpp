@@ -47,23 +47,19 @@ ssSoundDriver* BingoCDriver::Create(ssIfDriverConfig* config) {
 }
 
 BingoCDriver::BingoCDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(std::make_unique<ssuPD7759>(ssuPD7759::kStandalone)),
       memory_(std::make_unique<uint8_t[]>(kMemorySize)),
       adpcm_(std::make_unique<uint8_t[]>(kAdpcmSize)) {}
 
 BingoCDriver::~BingoCDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool BingoCDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("BINGO CIRCUS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BINGO CIRCUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opm_mix = option("opm_mix", 256);
   const int pcm_mix = option("pcm_mix", 256);
@@ -96,11 +92,6 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_.get());
   return true;
-}
-
-void BingoCDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2151's timers run the chip's own state only: they do not reach the

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssuPD7759;
 
-class BingoCDriver : public ssSoundDriver {
+class BingoCDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr int kAdpcmSize = 0x60000;
@@ -32,7 +31,6 @@ class BingoCDriver : public ssSoundDriver {
 
   ~BingoCDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +46,6 @@ class BingoCDriver : public ssSoundDriver {
   int GetStopCode() const { return stop_code_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
   ssuPD7759* GetPcm() const { return pcm_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   BingoCDriver();
@@ -60,10 +57,8 @@ class BingoCDriver : public ssSoundDriver {
 
   static BingoCDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<ssuPD7759> pcm_;
-  bool opened_ = false;
   int stop_code_ = kDefaultStopCode;
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> memory_;

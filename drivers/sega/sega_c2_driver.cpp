@@ -116,14 +116,14 @@ ssSoundDriver* SegaC2Driver::Create(ssIfDriverConfig* config) {
 }
 
 SegaC2Driver::SegaC2Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       psg_(std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMegaDrive)),
       program_(kProgramSize, 0),
       ram_(kRamSize, 0) {}
 
 SegaC2Driver::~SegaC2Driver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 

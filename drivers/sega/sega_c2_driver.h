@@ -10,8 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssSN76496;
@@ -19,7 +18,7 @@ class ssTimer;
 class ssYM2612;
 class ssuPD7759;
 
-class SegaC2Driver : public ssSoundDriver {
+class SegaC2Driver : public ssBoardDriver {
  public:
   static constexpr uint32_t kMasterClock = 53693175;
   static constexpr double kCpuClock = static_cast<int>(kMasterClock / 6.0);
@@ -61,7 +60,6 @@ class SegaC2Driver : public ssSoundDriver {
   int GetRequest() const { return request_; }
   int GetCode() const { return code_; }
   uint16_t GetRegister(int i) const { return regs_[i & 0xF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn() const { return opn_.get(); }
   ssuPD7759* GetPcm() const { return pcm_.get(); }
 
@@ -74,7 +72,6 @@ class SegaC2Driver : public ssSoundDriver {
   static SegaC2Driver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2612> opn_;
   std::unique_ptr<ssSN76496> psg_;
   std::unique_ptr<ssuPD7759> pcm_;
@@ -82,7 +79,6 @@ class SegaC2Driver : public ssSoundDriver {
   std::vector<uint8_t> program_;
   std::vector<uint8_t> ram_;
   std::vector<uint8_t> samples_;
-  bool opened_ = false;
   int bank_count_ = 0;
   int request_ = 0;
   int code_ = 0;

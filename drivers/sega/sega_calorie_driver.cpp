@@ -31,13 +31,12 @@ ssSoundDriver* CalorieDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new CalorieDriver(); });
 }
 
-CalorieDriver::CalorieDriver() : tick_(new ssTimer(kTickTimerId)) {
+CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(new ssTimer(kTickTimerId)) {
   for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 CalorieDriver::~CalorieDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -46,11 +45,7 @@ CalorieDriver::~CalorieDriver() {
 
 bool CalorieDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA CALORIE");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA CALORIE", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   // The board plays whatever could be read; items go to their offset.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -76,11 +71,6 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CalorieDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CalorieDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class CalorieDriver : public ssSoundDriver {
+class CalorieDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x4000;
   static constexpr uint16_t kRamStart = 0x8000;
@@ -32,7 +31,6 @@ class CalorieDriver : public ssSoundDriver {
 
   ~CalorieDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,16 +46,13 @@ class CalorieDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const uint8_t* GetPorts() const { return ports_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CalorieDriver();
 
   static inline CalorieDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t program_[kProgramSize] = {};

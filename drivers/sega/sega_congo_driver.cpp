@@ -52,10 +52,9 @@ ssSoundDriver* CongoDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new CongoDriver(kCongoLayout); });
 }
 
-CongoDriver::CongoDriver(const Layout& layout) : layout_(layout) {}
+CongoDriver::CongoDriver(const Layout& layout) : ssBoardDriver(kCpuClock), layout_(layout) {}
 
 CongoDriver::~CongoDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -65,11 +64,7 @@ CongoDriver::~CongoDriver() {
 
 bool CongoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(layout_.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), layout_.title, driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
   // Without the archives Open fails with no error kind; a missing member
   // leaves the program area clear.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};

@@ -9,15 +9,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class CongoDriver : public ssSoundDriver {
+class CongoDriver : public ssBoardDriver {
  public:
   static constexpr int kAreaSize = 0x10000;
   static constexpr uint16_t kCodeEnd = 0x1FFF;
@@ -65,7 +64,6 @@ class CongoDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
   ssTimer* GetTick() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   explicit CongoDriver(const Layout& layout);
@@ -79,9 +77,7 @@ class CongoDriver : public ssSoundDriver {
   static inline CongoDriver* mapped_ = nullptr;
 
   const Layout& layout_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t program_[kAreaSize] = {};

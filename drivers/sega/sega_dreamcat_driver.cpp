@@ -37,34 +37,23 @@ constexpr uint16_t kWaveEnd = 0xDFFF;
 
 DreamCatchDriver* DreamCatchDriver::instance_ = nullptr;
 
-void DreamCatchDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DreamCatchDriver::Create, kRecords);
-}
-
-ssSoundDriver* DreamCatchDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DreamCatchDriver(); });
-}
+SS_BOARD_FACTORY(DreamCatchDriver, kTag, kSubtypes, kRecords);
 
 DreamCatchDriver::DreamCatchDriver()
-    : pcm_(std::make_unique<ssRF5C68>()),
+    : ssBoardDriver(kCpuClock),
+      pcm_(std::make_unique<ssRF5C68>()),
       tick_(std::make_unique<ssTimer>(kTickTimerId)),
       program_(std::make_unique<uint8_t[]>(kProgramSize)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 DreamCatchDriver::~DreamCatchDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DREAM CATCHER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("RF5C68A", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DREAM CATCHER", driver_cpu::kZ80, driver_cpu::kNone, "RF5C68A");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   stop_code_ = option("stop", 0);
 
@@ -100,11 +89,6 @@ void DreamCatchDriver::MapBank(uint32_t offset) {
   bank_ = offset;
   cpumem_map_fetch(kBankStart, kBankStart + kBankSize - 1, program_.get() + offset);
   cpumem_map_read(kBankStart, kBankStart + kBankSize - 1, program_.get() + offset);
-}
-
-void DreamCatchDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DreamCatchDriver::OnTimer(int id) {

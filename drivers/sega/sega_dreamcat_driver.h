@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssRF5C68;
 class ssTimer;
 
-class DreamCatchDriver : public ssSoundDriver {
+class DreamCatchDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x20000;
   static constexpr int kRamSize = 0x1000;
@@ -26,13 +25,11 @@ class DreamCatchDriver : public ssSoundDriver {
   static constexpr double kTickPeriod = 1.0 / 124.0;
   static constexpr double kCpuClock = 8000000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DreamCatchDriver* Instance() { return instance_; }
 
   ~DreamCatchDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,7 +50,6 @@ class DreamCatchDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   uint32_t GetBank() const { return bank_; }
   ssRF5C68* GetPcm() const { return pcm_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DreamCatchDriver();
@@ -63,10 +59,8 @@ class DreamCatchDriver : public ssSoundDriver {
 
   static DreamCatchDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssRF5C68> pcm_;
   std::unique_ptr<ssTimer> tick_;
-  bool opened_ = false;
   int stop_code_ = 0;
   uint32_t bank_ = kBankStart;
   uint8_t ports_[256] = {};

@@ -52,31 +52,18 @@ constexpr PcmSetup kPcmSetups[] = {{0, 0x10000, 8000000}, {1, 0x18000, 16000000}
 
 EnduroRacerDriver* EnduroRacerDriver::instance_ = nullptr;
 
-void EnduroRacerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &EnduroRacerDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(EnduroRacerDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* EnduroRacerDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new EnduroRacerDriver(index + 1); });
-}
-
-EnduroRacerDriver::EnduroRacerDriver(int variant) : variant_(variant) {}
+EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
 
 EnduroRacerDriver::~EnduroRacerDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool two = variant_ == kTwoOpn;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("ENDURO RACER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames(two ? "YM2203 x2" : "YM2203", "SEGAPCM", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ENDURO RACER", driver_cpu::kZ80, driver_cpu::kNone, two ? "YM2203 x2" : "YM2203", "SEGAPCM");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", 128);
   const int pcm_mix = option("pcm_mix", 224);

@@ -7,21 +7,19 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sega/sega_pcm_output.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class EnduroRacerDriver : public ssSoundDriver {
+class EnduroRacerDriver : public ssBoardDriver {
  public:
   enum Variant : int { kOneOpn = 1, kTwoOpn = 2 };
   static constexpr double kZ80Clock = 4000000.0;
   static constexpr uint32_t kOpnClock = 4000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static EnduroRacerDriver* Instance() { return instance_; }
 
   ~EnduroRacerDriver() override;
@@ -45,7 +43,6 @@ class EnduroRacerDriver : public ssSoundDriver {
   const uint8_t* GetMemory() const { return memory_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   const std::vector<uint8_t>& GetPcmArea() const { return pcm_area_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2203* GetOpn(int n) const { return n == 0 ? opn_[0].get() : opn_[1].get(); }
   const SegaPcmOutput& GetPcm() const { return pcm_; }
 
@@ -58,11 +55,9 @@ class EnduroRacerDriver : public ssSoundDriver {
   static EnduroRacerDriver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2203> opn_[2];
   SegaPcmOutput pcm_;
   std::vector<uint8_t> pcm_area_;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t memory_[0x10000] = {};

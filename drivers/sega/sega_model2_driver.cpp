@@ -62,7 +62,8 @@ ssSoundDriver* Model2Driver::Create(ssIfDriverConfig* config) {
 }
 
 Model2Driver::Model2Driver()
-    : pcm_{std::make_unique<ssSEGAPCM2>(kPcmType), std::make_unique<ssSEGAPCM2>(kPcmType)},
+    : ssBoardDriver(kCpuClock),
+      pcm_{std::make_unique<ssSEGAPCM2>(kPcmType), std::make_unique<ssSEGAPCM2>(kPcmType)},
       opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       view_(std::make_unique<ssMemoryDump>(kViewSize)),
       program_(kProgramSize, 0),
@@ -70,17 +71,12 @@ Model2Driver::Model2Driver()
       samples_{std::vector<uint8_t>(kSampleSize, 0), std::vector<uint8_t>(kSampleSize, 0)} {}
 
 Model2Driver::~Model2Driver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool Model2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA MODEL2");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("315-5560", "YM3438", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "315-5560", "YM3438");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   pre_cmd_ = option("pre_cmd", -1);
   stop_code_ = option("stop", stop_code_);

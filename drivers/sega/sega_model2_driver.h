@@ -14,8 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
@@ -23,7 +22,7 @@ class ssSEGAPCM2;
 class ssTimer;
 class ssYM2612;
 
-class Model2Driver : public ssSoundDriver {
+class Model2Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 10000000.0;
   static constexpr uint32_t kOpnClock = 8000000;
@@ -61,7 +60,6 @@ class Model2Driver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_.data(); }
   const uint8_t* GetSamples(int n) const { return samples_[n & 1].data(); }
   int GetFifoCount() const { return (write_index_ - read_index_ + kFifoSize) % kFifoSize; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn() const { return opn_.get(); }
   ssSEGAPCM2* GetPcm(int n) const { return pcm_[n & 1].get(); }
   ssMemoryDump* GetView() const { return view_.get(); }
@@ -75,7 +73,6 @@ class Model2Driver : public ssSoundDriver {
 
   static Model2Driver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssSEGAPCM2> pcm_[2];
   std::unique_ptr<ssYM2612> opn_;
   std::unique_ptr<ssMemoryDump> view_;
@@ -83,7 +80,6 @@ class Model2Driver : public ssSoundDriver {
   std::vector<uint8_t> program_;
   std::vector<uint8_t> ram_;
   std::vector<uint8_t> samples_[2];
-  bool opened_ = false;
   int pre_cmd_ = -1;
   int stop_code_ = 0;
   uint8_t fifo_[kFifoSize] = {};

@@ -11,6 +11,7 @@
 #include "sound/chips/memory_dump.h"
 #include "sound/chips/scsp.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ Model2ADriver::~Model2ADriver() { instance_ = nullptr; }
 
 bool Model2ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA MODEL2");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YMF292", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "YMF292");
   AllocatePcm(config);
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
 

@@ -10,6 +10,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/scsp.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -52,11 +53,7 @@ Model3Driver::~Model3Driver() { instance_ = nullptr; }
 
 bool Model3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA MODEL3");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YMF292 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL3", driver_cpu::kM68000, driver_cpu::kNone, "YMF292 x2");
   AllocatePcm(config);
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int mix[2] = {option("pcm1_mix", 256), option("pcm2_mix", 256)};

@@ -13,12 +13,11 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpmBoard* SegaOpmBoard::board_ = nullptr;
 
-SegaOpmBoard::SegaOpmBoard() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+SegaOpmBoard::SegaOpmBoard() : ssBoardDriver(0.0), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   board_ = this;
 }
 
 SegaOpmBoard::~SegaOpmBoard() {
-  if (opened_) cpu_.Exit();
   if (board_ == this) board_ = nullptr;
 }
 

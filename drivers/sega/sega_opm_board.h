@@ -8,13 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sega/sega_pcm_output.h"
 
 class ssYM2151;
 
-class SegaOpmBoard : public ssSoundDriver {
+class SegaOpmBoard : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 4000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
@@ -35,7 +34,6 @@ class SegaOpmBoard : public ssSoundDriver {
   const uint8_t* GetMemory() const { return memory_; }
   const std::vector<uint8_t>& GetPcmArea() const { return pcm_area_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
   const SegaPcmOutput& GetPcm() const { return pcm_; }
 
@@ -51,7 +49,6 @@ class SegaOpmBoard : public ssSoundDriver {
   // added to the mixer.
   void StartOpm(ssIfDriverConfig* config);
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   SegaPcmOutput pcm_;
   std::vector<uint8_t> pcm_area_;
@@ -61,5 +58,4 @@ class SegaOpmBoard : public ssSoundDriver {
 
  private:
   static SegaOpmBoard* board_;
-  bool opened_ = false;
 };

@@ -17,25 +17,20 @@ constexpr int kVectorFF = 0xFF;
 
 SegaOpnBoard* SegaOpnBoard::board_ = nullptr;
 
-SegaOpnBoard::SegaOpnBoard() : pcm_area_(new uint8_t[kPcmAreaSize]()) {
+SegaOpnBoard::SegaOpnBoard() : ssBoardDriver(0.0), pcm_area_(new uint8_t[kPcmAreaSize]()) {
   board_ = this;
   pcm_.Create(0);
   pcm_.chip()->Init(kPcmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0x800, 16, pcm_area_.get(), kPcmAreaSize);
 }
 
 SegaOpnBoard::~SegaOpnBoard() {
-  if (opened_) cpu_.Exit();
   if (board_ == this) board_ = nullptr;
 }
 
 bool SegaOpnBoard::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(Title());
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "SEGAPCM", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), Title(), driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "SEGAPCM");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain_fm = option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", 128);

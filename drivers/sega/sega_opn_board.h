@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sega/sega_pcm_output.h"
 
 class ssYM2203;
 
-class SegaOpnBoard : public ssSoundDriver {
+class SegaOpnBoard : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 4000000.0;
   static constexpr uint32_t kOpnClock = 4000000;
@@ -35,7 +34,6 @@ class SegaOpnBoard : public ssSoundDriver {
   // State, for tests.
   const uint8_t* GetMemory() const { return memory_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2203* GetOpn() const { return opn_.get(); }
   const SegaPcmOutput& GetPcm() const { return pcm_; }
 
@@ -50,7 +48,6 @@ class SegaOpnBoard : public ssSoundDriver {
   // The board in use, for the static handlers.
   static SegaOpnBoard* Board() { return board_; }
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2203> opn_;
   SegaPcmOutput pcm_;
   std::unique_ptr<uint8_t[]> pcm_area_;
@@ -60,5 +57,4 @@ class SegaOpnBoard : public ssSoundDriver {
 
  private:
   static SegaOpnBoard* board_;
-  bool opened_ = false;
 };

@@ -79,14 +79,14 @@ ssSoundDriver* PengoDriver::Create(ssIfDriverConfig* config) {
 }
 
 PengoDriver::PengoDriver()
-    : wsg_(std::make_unique<ssC30>(ssC30::kWsg)),
+    : ssBoardDriver(kCpuClock),
+      wsg_(std::make_unique<ssC30>(ssC30::kWsg)),
       tick_(std::make_unique<ssTimer>(kTickTimerId)),
       views_{std::make_unique<ssMemoryDump>(kViewSize), std::make_unique<ssMemoryDump>(kViewSize)} {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 PengoDriver::~PengoDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -98,11 +98,7 @@ void PengoDriver::PackWaveforms(uint8_t* wave) {
 
 bool PengoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("PENGO");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("WSG", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "PENGO", driver_cpu::kZ80, driver_cpu::kNone, "WSG");
   const int pcm_mix = config ? config->GetOption("pcm_mix", kDefaultPcmMix) : kDefaultPcmMix;
 
   const ssBoardRegion regions[] = {
@@ -141,11 +137,6 @@ bool PengoDriver::Open(ssIfDriverConfig* config) {
 
 void PengoDriver::PatchProgram() {
   for (const Patch& p : kPatches) std::memcpy(program_ + p.address, p.bytes, p.size);
-}
-
-void PengoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void PengoDriver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssC30;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class PengoDriver : public ssSoundDriver {
+class PengoDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x8000;
   static constexpr int kWaveSize = 256;
@@ -38,7 +37,6 @@ class PengoDriver : public ssSoundDriver {
 
   ~PengoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -61,7 +59,6 @@ class PengoDriver : public ssSoundDriver {
   uint8_t GetRam(uint32_t address) const { return ram_[(address - kRamBase) % kRamSize]; }
   void SetRam(uint32_t address, uint8_t value) { ram_[(address - kRamBase) % kRamSize] = value; }
   ssC30* GetWsg() const { return wsg_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   PengoDriver();
@@ -73,11 +70,9 @@ class PengoDriver : public ssSoundDriver {
 
   static PengoDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssC30> wsg_;
   std::unique_ptr<ssTimer> tick_;
   std::unique_ptr<ssMemoryDump> views_[2];
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t program_[kProgramSize] = {};
   uint8_t wave_[kWaveSize] = {};

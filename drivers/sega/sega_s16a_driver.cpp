@@ -58,14 +58,7 @@ int SubAcknowledge(int) { return 0; }
 
 SegaS16ADriver* SegaS16ADriver::instance_ = nullptr;
 
-void SegaS16ADriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaS16ADriver::Create, kRecords);
-}
-
-ssSoundDriver* SegaS16ADriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaS16ADriver(); });
-}
+SS_BOARD_FACTORY(SegaS16ADriver, kTag, kSubtypes, kRecords);
 
 SegaS16ADriver::SegaS16ADriver() : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -30,8 +29,7 @@ class SegaS16ADriver : public ssSoundDriver {
   static constexpr int kPlayCycles = 3000;
   static constexpr uint32_t kSubProgramSize = 0x400;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaS16ADriver* Instance() { return instance_; }
 
   ~SegaS16ADriver() override;

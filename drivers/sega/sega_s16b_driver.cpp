@@ -50,21 +50,14 @@ constexpr uint32_t kPatchCrc = 0xB83183F8;
 
 SegaS16BDriver* SegaS16BDriver::instance_ = nullptr;
 
-void SegaS16BDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaS16BDriver::Create, kRecords);
-}
-
-ssSoundDriver* SegaS16BDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaS16BDriver(); });
-}
+SS_BOARD_FACTORY(SegaS16BDriver, kTag, kSubtypes, kRecords);
 
 SegaS16BDriver::SegaS16BDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(0.0),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(std::make_unique<ssuPD7759>(ssuPD7759::kSlave)) {}
 
 SegaS16BDriver::~SegaS16BDriver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   instance_ = nullptr;
 }
@@ -93,11 +86,7 @@ size_t SegaS16BDriver::WindowStart(uint32_t bank, size_t pcm_size) {
 
 bool SegaS16BDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA SYSTEM16B");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM16B", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int adpcm_mix = option("adpcm_mix", 256);
   // The highest bank offset (31 x 16 KB) lies below 512 KB: a larger area

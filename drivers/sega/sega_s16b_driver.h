@@ -8,15 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssuPD7759;
 class S98Writer;
 
-class SegaS16BDriver : public ssSoundDriver {
+class SegaS16BDriver : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 5000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
@@ -27,8 +26,7 @@ class SegaS16BDriver : public ssSoundDriver {
   static constexpr size_t kWindowSize = 0x6000;  // Z80 0x8000-0xDFFF
   static constexpr int kRequestCycles = 200;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaS16BDriver* Instance() { return instance_; }
 
   ~SegaS16BDriver() override;
@@ -59,7 +57,6 @@ class SegaS16BDriver : public ssSoundDriver {
   uint64_t GetRequests() const { return requests_; }
   const uint8_t* GetImage() const { return image_.data(); }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
   ssuPD7759* GetPcm() const { return pcm_.get(); }
 
@@ -73,7 +70,6 @@ class SegaS16BDriver : public ssSoundDriver {
 
   static SegaS16BDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<ssuPD7759> pcm_;
   std::unique_ptr<S98Writer> s98_;
@@ -83,7 +79,6 @@ class SegaS16BDriver : public ssSoundDriver {
   size_t pcm_size_ = 0;
   size_t window_start_ = 0;
   bool window_mapped_ = false;
-  bool opened_ = false;
   int board_type_ = 0;
   int stop_code_ = 0;
   int vector_ = 0xFF;

@@ -35,13 +35,13 @@ void WriteRegister(ssSCSP& chip, uint32_t address, uint16_t value, uint16_t mask
 SegaScspBoard* SegaScspBoard::board_ = nullptr;
 
 SegaScspBoard::SegaScspBoard(double clock, bool negative_clears, int chips)
-    : clock_(clock), negative_clears_(negative_clears) {
+    : ssBoardDriver(0.0),
+      clock_(clock), negative_clears_(negative_clears) {
   for (int n = 0; n < chips && n < 2; ++n) scsp_[n] = std::make_unique<ssSCSP>();
   board_ = this;
 }
 
 SegaScspBoard::~SegaScspBoard() {
-  if (opened_) cpu_.Exit();
   if (board_ == this) board_ = nullptr;
 }
 

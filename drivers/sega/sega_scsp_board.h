@@ -14,12 +14,11 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssSCSP;
 
-class SegaScspBoard : public ssSoundDriver {
+class SegaScspBoard : public ssBoardDriver {
  public:
   static constexpr uint32_t kPageSize = 0x10000;      // the 68000 map's page
   static constexpr size_t kAreaSize = 0x100000;       // program or board area
@@ -62,7 +61,6 @@ class SegaScspBoard : public ssSoundDriver {
   int GetPcmSize() const { return pcm_size_; }
   int GetInterruptLevel() const { return interrupt_level_; }
   ssSCSP* GetScsp(int n) const { return scsp_[n & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   // `clock`: the 68000's; `negative_clears`: a negative interrupt level
@@ -94,10 +92,8 @@ class SegaScspBoard : public ssSoundDriver {
 
   const double clock_;
   const bool negative_clears_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssSCSP> scsp_[2];
   std::vector<uint8_t> pcm_;
   int pcm_size_ = kDefaultPcmSize;
   int interrupt_level_ = 0;
-  bool opened_ = false;
 };

@@ -9,6 +9,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/segapcm.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ SuperMonacoGPDriver::~SuperMonacoGPDriver() { instance_ = nullptr; }
 
 bool SuperMonacoGPDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA X-BOARD");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "315-5218", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA X-BOARD", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "315-5218");
   const int pcm_mix = config ? config->GetOption("pcm_mix", 136) : 136;
   const ssBoardRegion regions[] = {
       {"code", memory_, sizeof(memory_), false},

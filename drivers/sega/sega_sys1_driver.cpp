@@ -49,17 +49,9 @@ const SegaSys1Driver::VariantSpec& SegaSys1Driver::Spec(int variant) {
   return kVariants[variant >= 0 && variant < static_cast<int>(std::size(kVariants)) ? variant : 0];
 }
 
-void SegaSys1Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaSys1Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(SegaSys1Driver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* SegaSys1Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaSys1Driver(variant); });
-}
-
-SegaSys1Driver::SegaSys1Driver(int variant) : variant_(variant) {
+SegaSys1Driver::SegaSys1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489A);
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -67,7 +59,6 @@ SegaSys1Driver::SegaSys1Driver(int variant) : variant_(variant) {
 }
 
 SegaSys1Driver::~SegaSys1Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete view_;
   delete psg_[0];
@@ -78,11 +69,7 @@ SegaSys1Driver::~SegaSys1Driver() {
 bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
   const VariantSpec& spec = Spec(variant_);
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(spec.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), spec.title, driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
   // Every code item is read at the image's start, whatever its offset; a
   // later one overwrites an earlier. Without the archives Open fails with
   // no error kind.
@@ -120,11 +107,6 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SegaSys1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SegaSys1Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -15,7 +14,7 @@ class ssMemoryDump;
 class ssSN76496;
 class ssTimer;
 
-class SegaSys1Driver : public ssSoundDriver {
+class SegaSys1Driver : public ssBoardDriver {
  public:
   enum Variant { kSystem1 = 0, kSuprloco = 1, kStarjack = 2, kGardia = 3 };
 
@@ -41,12 +40,10 @@ class SegaSys1Driver : public ssSoundDriver {
   };
   static const VariantSpec& Spec(int variant);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SegaSys1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -65,7 +62,6 @@ class SegaSys1Driver : public ssSoundDriver {
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
   ssMemoryDump* GetView() const { return view_; }
   ssTimer* GetTick() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit SegaSys1Driver(int variant);
@@ -73,9 +69,7 @@ class SegaSys1Driver : public ssSoundDriver {
   static inline SegaSys1Driver* instance_ = nullptr;
 
   int variant_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   ssMemoryDump* view_ = nullptr;

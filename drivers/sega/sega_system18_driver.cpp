@@ -50,33 +50,22 @@ int OpnOf(uint8_t port) {
 
 System18Driver* System18Driver::instance_ = nullptr;
 
-void System18Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &System18Driver::Create, kRecords);
-}
-
-ssSoundDriver* System18Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new System18Driver(); });
-}
+SS_BOARD_FACTORY(System18Driver, kTag, kSubtypes, kRecords);
 
 System18Driver::System18Driver()
-    : opn_{std::unique_ptr<ssYM2612>(
+    : ssBoardDriver(0.0),
+      opn_{std::unique_ptr<ssYM2612>(
                ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
            std::unique_ptr<ssYM2612>(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain))},
       pcm_(std::make_unique<ssRF5C68>()) {}
 
 System18Driver::~System18Driver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool System18Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA SYSTEM18");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3438 x2", "RF5C68", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM18", driver_cpu::kZ80, driver_cpu::kNone, "YM3438 x2", "RF5C68");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", 320);
   const int pcm_mix = option("pcm_mix", 512);

@@ -9,14 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssRF5C68;
 class ssYM2612;
 
-class System18Driver : public ssSoundDriver {
+class System18Driver : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 8000000.0;
   static constexpr uint32_t kChipClock = 8000000;
@@ -27,8 +26,7 @@ class System18Driver : public ssSoundDriver {
   static constexpr int kMaxPcmSize = int(256 * kBankSize);  // no bank reaches beyond
   static constexpr uint8_t kCodePort = 0xC0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static System18Driver* Instance() { return instance_; }
 
   ~System18Driver() override;
@@ -52,7 +50,6 @@ class System18Driver : public ssSoundDriver {
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   // The bytes the bank window shows (8 KB).
   const uint8_t* GetBankWindow() const { return window_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn(int n) const { return opn_[n & 1].get(); }
   ssRF5C68* GetPcm() const { return pcm_.get(); }
 
@@ -62,7 +59,6 @@ class System18Driver : public ssSoundDriver {
 
   static System18Driver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2612> opn_[2];
   std::unique_ptr<ssRF5C68> pcm_;
   std::vector<uint8_t> image_;
@@ -70,7 +66,6 @@ class System18Driver : public ssSoundDriver {
   // A bank whose window runs past the image area reads the part inside it
   // and zeros after it, from this copy.
   uint8_t tail_[kBankSize] = {};
-  bool opened_ = false;
   int stop_code_ = 0;
   int vector_ = 0xFF;
   uint8_t ports_[256] = {};

@@ -98,22 +98,15 @@ void PutLong(uint8_t* p, uint32_t v) {
 
 SegaSys24Driver* SegaSys24Driver::instance_ = nullptr;
 
-void SegaSys24Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaSys24Driver::Create, kRecords);
-}
-
-ssSoundDriver* SegaSys24Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaSys24Driver(); });
-}
+SS_BOARD_FACTORY(SegaSys24Driver, kTag, kSubtypes, kRecords);
 
 SegaSys24Driver::SegaSys24Driver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       work_(new uint8_t[kWorkSize]()),
       high_(new uint8_t[kHighSize]()) {}
 
 SegaSys24Driver::~SegaSys24Driver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   instance_ = nullptr;
 }
@@ -136,11 +129,7 @@ uint8_t SegaSys24Driver::TimerByteFor(uint32_t crc) {
 
 bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA SYSTEM24");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM24", driver_cpu::kM68000, driver_cpu::kNone, "YM2151");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   irq_addr_ = static_cast<uint32_t>(option("irq_addr", 0));
   stop_addr_ = static_cast<uint32_t>(option("stop_addr", 0));
@@ -188,11 +177,6 @@ bool SegaSys24Driver::Open(ssIfDriverConfig* config) {
   SegaOpmStart(opm_.get(), config, 256);
   s98_ = SegaOpmOpenLog(config, "system24");
   return true;
-}
-
-void SegaSys24Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SegaSys24Driver::OnTimer(int id) {

@@ -10,14 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class S98Writer;
 
-class SegaSys24Driver : public ssSoundDriver {
+class SegaSys24Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 10000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
@@ -30,8 +29,7 @@ class SegaSys24Driver : public ssSoundDriver {
   static constexpr int kIrqLevel = 6;
   static constexpr int kStopCode = 0xFFFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaSys24Driver* Instance() { return instance_; }
 
   // The resident program with `timer_byte` in place.
@@ -41,7 +39,6 @@ class SegaSys24Driver : public ssSoundDriver {
 
   ~SegaSys24Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -59,7 +56,6 @@ class SegaSys24Driver : public ssSoundDriver {
   int GetCode() const { return code_; }
   const uint8_t* GetDisk() const { return disk_.data(); }
   const uint8_t* GetWorkRam() const { return work_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
 
  private:
@@ -68,7 +64,6 @@ class SegaSys24Driver : public ssSoundDriver {
 
   static SegaSys24Driver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<S98Writer> s98_;
   // disk_size_ bytes of image, padded with zeros to whole 64 KB pages so
@@ -78,7 +73,6 @@ class SegaSys24Driver : public ssSoundDriver {
   size_t image_length_ = 0;
   std::unique_ptr<uint8_t[]> work_;
   std::unique_ptr<uint8_t[]> high_;
-  bool opened_ = false;
   uint8_t timer_byte_ = 0;
   int request_ = 0;
   int code_ = 0;

@@ -70,14 +70,7 @@ size_t LastCodeOffset(ssIfDriverConfig* config) {
 
 SegaSysEDriver* SegaSysEDriver::instance_ = nullptr;
 
-void SegaSysEDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaSysEDriver::Create, kRecords);
-}
-
-ssSoundDriver* SegaSysEDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaSysEDriver(); });
-}
+SS_BOARD_FACTORY(SegaSysEDriver, kTag, kSubtypes, kRecords);
 
 const SegaSysEDriver::Game& SegaSysEDriver::GameFor(uint32_t crc) {
   for (const Game& g : kGames)
@@ -86,7 +79,8 @@ const SegaSysEDriver::Game& SegaSysEDriver::GameFor(uint32_t crc) {
 }
 
 SegaSysEDriver::SegaSysEDriver()
-    : psg_{std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem),
+    : ssBoardDriver(0.0),
+      psg_{std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem),
            std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem)},
       frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)),
       game_(&kUnknownGame) {
@@ -95,17 +89,12 @@ SegaSysEDriver::SegaSysEDriver()
 }
 
 SegaSysEDriver::~SegaSysEDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SEGA SYSTEM E");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM E", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", 168) : 168;
 
   size_t loaded = 0;

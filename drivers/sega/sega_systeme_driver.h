@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssSN76496;
 class ssTimer;
 
-class SegaSysEDriver : public ssSoundDriver {
+class SegaSysEDriver : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 5369300.0;
   static constexpr uint32_t kPsgClock = 3579540;
@@ -34,8 +33,7 @@ class SegaSysEDriver : public ssSoundDriver {
   // The game of a CRC-32; game 0 (codes go nowhere) for any other.
   static const Game& GameFor(uint32_t crc);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaSysEDriver* Instance() { return instance_; }
 
   ~SegaSysEDriver() override;
@@ -53,7 +51,6 @@ class SegaSysEDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
   int GetGameNumber() const { return game_->number; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SegaSysEDriver();
@@ -61,11 +58,9 @@ class SegaSysEDriver : public ssSoundDriver {
 
   static SegaSysEDriver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssSN76496> psg_[2];
   std::unique_ptr<ssTimer> frame_timer_;
   const Game* game_;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

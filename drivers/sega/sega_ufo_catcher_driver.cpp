@@ -50,24 +50,16 @@ constexpr uint8_t kInterrupt[] = {0xF3, 0xF5, 0xE5, 0xD5, 0xC5, 0xDD, 0xE5, 0xFD
 
 SegaUfoCatcherDriver* SegaUfoCatcherDriver::instance_ = nullptr;
 
-void SegaUfoCatcherDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SegaUfoCatcherDriver::Create, kRecords);
-}
-
-ssSoundDriver* SegaUfoCatcherDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaUfoCatcherDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(SegaUfoCatcherDriver, kTag, kSubtypes, kRecords, 1);
 
 SegaUfoCatcherDriver::SegaUfoCatcherDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       opn_(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain)),
       image_(kImageSize, 0),
       samples_(kSampleSize, 0) {}
 
 SegaUfoCatcherDriver::~SegaUfoCatcherDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 

@@ -11,14 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2612;
 class ssuPD7759;
 
-class SegaUfoCatcherDriver : public ssSoundDriver {
+class SegaUfoCatcherDriver : public ssBoardDriver {
  public:
   static constexpr double kZ80Clock = 8000000.0;
   static constexpr uint32_t kOpnClock = 8000000;
@@ -30,8 +29,7 @@ class SegaUfoCatcherDriver : public ssSoundDriver {
   static constexpr uint8_t kCodePort = 0x03;
   static constexpr int kStopCode = 0x7F;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaUfoCatcherDriver* Instance() { return instance_; }
 
   ~SegaUfoCatcherDriver() override;
@@ -51,7 +49,6 @@ class SegaUfoCatcherDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const std::vector<uint8_t>& GetSamples() const { return samples_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2612* GetOpn() const { return opn_.get(); }
   ssuPD7759* GetPcm() const { return pcm_.get(); }
 
@@ -63,12 +60,10 @@ class SegaUfoCatcherDriver : public ssSoundDriver {
   static SegaUfoCatcherDriver* instance_;
 
   const int variant_;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2612> opn_;
   std::unique_ptr<ssuPD7759> pcm_;
   std::vector<uint8_t> image_;
   std::vector<uint8_t> samples_;
-  bool opened_ = false;
   int stop_code_ = kStopCode;
   int vector_ = 0xFF;
   uint8_t ports_[256] = {};

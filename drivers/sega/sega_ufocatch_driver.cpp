@@ -34,22 +34,14 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void UfoCatcherDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &UfoCatcherDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(UfoCatcherDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* UfoCatcherDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new UfoCatcherDriver(); });
-}
-
-UfoCatcherDriver::UfoCatcherDriver() {
+UfoCatcherDriver::UfoCatcherDriver() : ssBoardDriver(kCpuClock) {
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 UfoCatcherDriver::~UfoCatcherDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -58,11 +50,7 @@ UfoCatcherDriver::~UfoCatcherDriver() {
 
 bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("UFO CATCHER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "UFO CATCHER", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A x2");
   // The board plays whatever could be read; items go to their offset.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -91,11 +79,6 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void UfoCatcherDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Held until the acknowledge clears it.

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class UfoCatcherDriver : public ssSoundDriver {
+class UfoCatcherDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kIoSize = 0x10000;
@@ -34,12 +33,10 @@ class UfoCatcherDriver : public ssSoundDriver {
   static constexpr int kTickTimerId = 1;
   static constexpr double kTickPeriod = 1.0 / 240;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~UfoCatcherDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,16 +49,13 @@ class UfoCatcherDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetIo() const { return io_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   UfoCatcherDriver();
 
   static inline UfoCatcherDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t image_[kImageSize] = {};

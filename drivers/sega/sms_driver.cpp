@@ -125,7 +125,8 @@ ssSoundDriver* SMSDriver::Create(ssIfDriverConfig* config) {
 }
 
 SMSDriver::SMSDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       z80_(new uint8_t[kZ80Size]()),
       cart_ram_(new uint8_t[kCartRamSize]()),
       open_bus_(new uint8_t[kBank]),
@@ -136,7 +137,6 @@ SMSDriver::SMSDriver(int variant)
 }
 
 SMSDriver::~SMSDriver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   delete s98_;
   delete fm_;
@@ -191,11 +191,7 @@ bool SMSDriver::LoadCartridge(ssIfDriverConfig* config) {
 bool SMSDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(kBoardTitles[variant_]);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames(kPsgNames[variant_], "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kBoardTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, kPsgNames[variant_]);
   if (!LoadCartridge(config)) return false;
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   const std::string list = entry ? entry->archive : std::string();

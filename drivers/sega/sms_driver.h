@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssSN76496;
@@ -44,7 +43,7 @@ struct SmsRomFix {
   uint32_t value2;
 };
 
-class SMSDriver : public ssSoundDriver {
+class SMSDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSg1000 = 0, kMasterSystem = 1, kGameGear = 2 };
   enum Flag : uint8_t {
@@ -96,7 +95,6 @@ class SMSDriver : public ssSoundDriver {
   ssYM2413* GetFm() const { return fm_; }
   ssTimer* GetTimer() const { return timer_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   // The byte the Z80 reads at `address` through the current map.
   uint8_t Peek(uint16_t address) const;
 
@@ -119,8 +117,6 @@ class SMSDriver : public ssSoundDriver {
   static SMSDriver* instance_;
 
   int variant_ = kSg1000;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   bool playing_ = false;
   bool recognised_ = false;
   size_t bank_count_ = 0;

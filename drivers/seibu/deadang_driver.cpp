@@ -90,10 +90,9 @@ ssSoundDriver* DeadAngleDriver::Create(ssIfDriverConfig* config) {
   return nullptr;
 }
 
-DeadAngleDriver::DeadAngleDriver(int variant) : variant_(variant) {}
+DeadAngleDriver::DeadAngleDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
 
 DeadAngleDriver::~DeadAngleDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_[0];
   delete opn_[1];
   delete opm_;

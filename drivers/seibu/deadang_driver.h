@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/seibu/seibu_irq.h"
 
 class ssDriverRegistry;
@@ -16,7 +15,7 @@ class ssYM2203;
 class ssYM2151;
 class ssMSM5205;
 
-class DeadAngleDriver : public ssSoundDriver {
+class DeadAngleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDeadAngle = 0, kPopnRun, kCabal, kKothello };
   static constexpr size_t kCodeSize = 0x18000;
@@ -70,11 +69,9 @@ class DeadAngleDriver : public ssSoundDriver {
   int voice_start_[2] = {};
   int voice_end_[2] = {};
   SeibuVectorIrq irq_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
-  bool opened_ = false;
   std::vector<uint8_t> code_ = std::vector<uint8_t>(kCodeSize);
   std::vector<uint8_t> fetch_ = std::vector<uint8_t>(kCodeSize);
   std::vector<uint8_t> io_ = std::vector<uint8_t>(kIoSize);

@@ -50,20 +50,11 @@ constexpr int kVector = 0xFF;
 
 EmpireCityDriver* EmpireCityDriver::instance_ = nullptr;
 
-void EmpireCityDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &EmpireCityDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(EmpireCityDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* EmpireCityDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new EmpireCityDriver(index); });
-}
-
-EmpireCityDriver::EmpireCityDriver(int variant) : variant_(variant) {}
+EmpireCityDriver::EmpireCityDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 EmpireCityDriver::~EmpireCityDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete opn_[0];
   delete opn_[1];
@@ -125,11 +116,6 @@ void EmpireCityDriver::MapBoard() {
   cpumem_map_read(0xF800, 0xFFFF, space_.data() + 0xF800);
   cpumem_map_write(0xF800, 0xFFFF, space_.data() + 0xF800);
   cpumem_finish_map();
-}
-
-void EmpireCityDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void EmpireCityDriver::OnTimer(int id) {

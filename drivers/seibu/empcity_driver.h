@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM5205;
 class ssTimer;
 
-class EmpireCityDriver : public ssSoundDriver {
+class EmpireCityDriver : public ssBoardDriver {
  public:
   enum Variant : int { kEmpireCity = 0, kCrossShooter = 1 };
   static constexpr double kCpuClock = 4000000.0;
@@ -21,12 +20,10 @@ class EmpireCityDriver : public ssSoundDriver {
   static constexpr size_t kPcmSize = 0x8000;
   static constexpr int kIrqTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~EmpireCityDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,11 +46,9 @@ class EmpireCityDriver : public ssSoundDriver {
 
   int variant_;
   bool hold_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssMSM5205* adpcm_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
-  bool opened_ = false;
   std::vector<uint8_t> space_ = std::vector<uint8_t>(kSpaceSize);
   std::vector<uint8_t> pcm_ = std::vector<uint8_t>(kPcmSize, 0x80);
 };

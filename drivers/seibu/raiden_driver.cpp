@@ -112,10 +112,9 @@ ssSoundDriver* RaidenDriver::Create(ssIfDriverConfig* config) {
   return nullptr;
 }
 
-RaidenDriver::RaidenDriver(int variant) : variant_(variant) { oki_[0] = new ssMSM6295(); }
+RaidenDriver::RaidenDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_[0] = new ssMSM6295(); }
 
 RaidenDriver::~RaidenDriver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   delete opm_;
   delete oki_[0];
@@ -226,11 +225,6 @@ void RaidenDriver::CopyPcm(size_t to, size_t from, size_t length) {
   if (to >= size || from >= size) return;
   const size_t n = std::min({length, size - to, size - from});
   std::memmove(pcm_[0].data() + to, pcm_[0].data() + from, n);
-}
-
-void RaidenDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void RaidenDriver::UpdateLine() { cpu_.SetLine(0, irq_.Line() ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/seibu/seibu_irq.h"
 
 class ssDriverRegistry;
@@ -17,7 +16,7 @@ class ssYM3812;
 class ssYM2151;
 class ssMSM6295;
 
-class RaidenDriver : public ssSoundDriver {
+class RaidenDriver : public ssBoardDriver {
  public:
   enum Variant : int { kRaiden = 1, kRaiden2, kGodzilla, kSdGundam, kZeroTeam, kToki, kSengokuMahjong };
   static constexpr double kCpuClock = 3579545.0;
@@ -36,7 +35,6 @@ class RaidenDriver : public ssSoundDriver {
 
   ~RaidenDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -75,11 +73,9 @@ class RaidenDriver : public ssSoundDriver {
   int32_t pcm_size_ = 0;
   uint32_t bank_offset_ = 0x8000;
   SeibuFlagIrq irq_;
-  ssBoardCpu cpu_;
   ssYM3812* opl_ = nullptr;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  bool opened_ = false;
   std::vector<uint8_t> code_ = std::vector<uint8_t>(kCodeSize);
   std::vector<uint8_t> fetch_ = std::vector<uint8_t>(kCodeSize);
   std::vector<uint8_t> io_ = std::vector<uint8_t>(kIoSize);

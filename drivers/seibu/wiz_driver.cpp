@@ -53,13 +53,12 @@ ssSoundDriver* WizDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new WizDriver(index); });
 }
 
-WizDriver::WizDriver(int variant) : variant_(variant) {
+WizDriver::WizDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   psg_[0] = ssAY8910::Create(0, 0, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(0, 0, 2, ssTaskChipSettings());
 }
 
 WizDriver::~WizDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   for (ssAY8910* psg : psg_) delete psg;
   instance_ = nullptr;

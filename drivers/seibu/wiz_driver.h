@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class WizDriver : public ssSoundDriver {
+class WizDriver : public ssBoardDriver {
  public:
   enum Variant : int { kWiz = 0, kStinger = 1 };
   static constexpr double kCpuClock = 1789750.0;
@@ -47,10 +46,8 @@ class WizDriver : public ssSoundDriver {
   static WizDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[3] = {};
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   std::vector<uint8_t> code_ = std::vector<uint8_t>(kSpaceSize);
   std::vector<uint8_t> io_ = std::vector<uint8_t>(kSpaceSize);
 };

@@ -94,7 +94,8 @@ ssSoundDriver* HyperpacDriver::Create(ssIfDriverConfig* config) {
 }
 
 HyperpacDriver::HyperpacDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       oki_(new ssMSM6295()),
       view_(new ssMemoryDump(kViewSize)) {
@@ -102,7 +103,6 @@ HyperpacDriver::HyperpacDriver(int variant)
 }
 
 HyperpacDriver::~HyperpacDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete oki_;
   delete view_;
@@ -111,11 +111,7 @@ HyperpacDriver::~HyperpacDriver() {
 
 bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int opm_mix = Option(config, "opm_mix", 256);
   const int pcm_mix = Option(config, "pcm_mix", 256);
   stop_code_ = Option(config, "stop_code", kDefaultStopCode);
@@ -167,11 +163,6 @@ void HyperpacDriver::ReorderCode() {
   uint8_t old[kCodeSize];
   std::memcpy(old, code_, sizeof(old));
   for (int i = 0; i < 4; ++i) std::memcpy(code_ + i * kBlock, old + order[i] * kBlock, kBlock);
-}
-
-void HyperpacDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HyperpacDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssMSM6295;
 class ssYM2151;
 
-class HyperpacDriver : public ssSoundDriver {
+class HyperpacDriver : public ssBoardDriver {
  public:
   enum Variant { kHyperpac = 0, kCookbib3 = 1, k4in1boot = 2, kHtchctch = 3 };
 
@@ -32,7 +31,6 @@ class HyperpacDriver : public ssSoundDriver {
 
   ~HyperpacDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +46,6 @@ class HyperpacDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit HyperpacDriver(int variant);
@@ -68,11 +65,9 @@ class HyperpacDriver : public ssSoundDriver {
   uint16_t latch_ = kIdleLatch;
   int reads_left_ = 0;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   ssYM2151* opm_;
   ssMSM6295* oki_;
   ssMemoryDump* view_;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};

@@ -44,10 +44,9 @@ ssSoundDriver* VastarDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new VastarDriver(); });
 }
 
-VastarDriver::VastarDriver() : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
+VastarDriver::VastarDriver() : ssBoardDriver(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
 
 VastarDriver::~VastarDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_;
   instance_ = nullptr;
@@ -55,11 +54,7 @@ VastarDriver::~VastarDriver() {
 
 bool VastarDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("VASTAR");
-    info->SetChipNames("AY-3-8910", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "VASTAR", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   // Items go to their offset and stop at the end of the area.
   const ssBoardRegion regions[] = {{"code", area_, sizeof(area_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -88,11 +83,6 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(psg_);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void VastarDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void VastarDriver::OnTimer(int id) {

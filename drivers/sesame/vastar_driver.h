@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class VastarDriver : public ssSoundDriver {
+class VastarDriver : public ssBoardDriver {
  public:
   static constexpr int kAreaSize = 0x10000;
   static constexpr uint16_t kRamStart = 0x4000;
@@ -28,7 +27,6 @@ class VastarDriver : public ssSoundDriver {
 
   ~VastarDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -40,7 +38,6 @@ class VastarDriver : public ssSoundDriver {
   const uint8_t* GetArea() const { return area_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssTimer* GetIrqTimer() const { return irq_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   int GetPsgMix() const { return psg_mix_; }
 
  private:
@@ -54,8 +51,6 @@ class VastarDriver : public ssSoundDriver {
   ssTimer* irq_timer_ = nullptr;
   int stop_code_ = kDefaultStopCode;
   int psg_mix_ = 64;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t area_[kAreaSize] = {};
   uint8_t ports_[256] = {};
 };

@@ -58,22 +58,15 @@ constexpr uint16_t kReturns[] = {0x1495, 0x14D3};
 
 HanaAwaseDriver* HanaAwaseDriver::instance_ = nullptr;
 
-void HanaAwaseDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &HanaAwaseDriver::Create, kRecords);
-}
-
-ssSoundDriver* HanaAwaseDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HanaAwaseDriver(); });
-}
+SS_BOARD_FACTORY(HanaAwaseDriver, kTag, kSubtypes, kRecords);
 
 HanaAwaseDriver::HanaAwaseDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), irq_timer_(new ssTimer(kIrqTimerId)) {
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), irq_timer_(new ssTimer(kIrqTimerId)) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
 HanaAwaseDriver::~HanaAwaseDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_;
   instance_ = nullptr;
@@ -81,11 +74,7 @@ HanaAwaseDriver::~HanaAwaseDriver() {
 
 bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-    info->SetTitle("HANA AWASE");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HANA AWASE", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   const int psg_mix = config ? config->GetOption("psg_mix", 64) : 64;
 
   // A missing archive fails the start; items stop at the end of the area.
@@ -116,11 +105,6 @@ void HanaAwaseDriver::PlantPatches() {
   std::memcpy(code_ + kLoopAddress, kLoop, sizeof(kLoop));
   std::memcpy(code_ + kIrqAddress, kIrq, sizeof(kIrq));
   for (uint16_t address : kReturns) code_[address] = 0xC9;
-}
-
-void HanaAwaseDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HanaAwaseDriver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class HanaAwaseDriver : public ssSoundDriver {
+class HanaAwaseDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kRamSize = 0x10000;
@@ -26,13 +25,11 @@ class HanaAwaseDriver : public ssSoundDriver {
   static constexpr uint8_t kPlayFlag = 1;
   static constexpr uint8_t kStopFlag = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HanaAwaseDriver* Instance() { return instance_; }
 
   ~HanaAwaseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,7 +42,6 @@ class HanaAwaseDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssTimer* GetIrqTimer() const { return irq_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   HanaAwaseDriver();
@@ -56,8 +52,6 @@ class HanaAwaseDriver : public ssSoundDriver {
 
   ssAY8910* psg_;
   ssTimer* irq_timer_;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t ports_[256] = {};  // 0xF0 is the flag byte, 0xF1 the code byte

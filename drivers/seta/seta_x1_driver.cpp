@@ -115,7 +115,8 @@ ssSoundDriver* SetaX1Driver::Create(ssIfDriverConfig* config) {
 }
 
 SetaX1Driver::SetaX1Driver(const seta::Board& board)
-    : board_(&board),
+    : ssBoardDriver(0.0),
+      board_(&board),
       main_(new uint8_t[kMainSize]()),
       ram_(new uint8_t[kRamSize]()),
       pcm_(new uint8_t[kPcmAreaSize]()) {
@@ -124,7 +125,6 @@ SetaX1Driver::SetaX1Driver(const seta::Board& board)
 }
 
 SetaX1Driver::~SetaX1Driver() {
-  if (opened_) cpu_.Exit();
   tmp_.reset();
   pit_.reset();
   delete x1_;

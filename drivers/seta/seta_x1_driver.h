@@ -13,8 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
@@ -63,7 +62,7 @@ const PatchList* FindPatches(const char* subtype);
 
 }  // namespace seta
 
-class SetaX1Driver : public ssSoundDriver {
+class SetaX1Driver : public ssBoardDriver {
  public:
   static constexpr uint32_t kMainSize = 0x600000;
   static constexpr uint32_t kCommandBase = 0xE00000;
@@ -127,8 +126,6 @@ class SetaX1Driver : public ssSoundDriver {
   static SetaX1Driver* instance_;
 
   const seta::Board* board_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   ssX1_010* x1_ = nullptr;
   ssTimer* vbl_timer_ = nullptr;
   std::unique_ptr<IntervalTimer8253> pit_;

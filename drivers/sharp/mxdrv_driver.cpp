@@ -20,6 +20,7 @@
 #include "sound/chips/x68_pcm8.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -153,11 +154,7 @@ void Mxdrv::InitCpu() {
 
 bool Mxdrv::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("X68000 VM");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6258", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "X68000 VM", driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6258");
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   opm_mix_ = option("opm_mix", 192);
   pcm_mix_ = option("pcm_mix", 240);

@@ -56,23 +56,15 @@ constexpr Board kBoards[] = {
 
 AkazukinDriver* AkazukinDriver::instance_ = nullptr;
 
-void AkazukinDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AkazukinDriver::Create, kRecords);
-}
-
-ssSoundDriver* AkazukinDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new AkazukinDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(AkazukinDriver, kTag, kSubtypes, kRecords, 0);
 
 AkazukinDriver::AkazukinDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings()),
            ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings())} {}
 
 AkazukinDriver::~AkazukinDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_[1];
   delete psg_[0];
@@ -82,11 +74,7 @@ AkazukinDriver::~AkazukinDriver() {
 bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& b = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle(b.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), b.title, driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   if (variant_ == kSubmarine) stop_code_ = kSubmarineStopCode;
   // Without one archive of the list the board does not open; the error is
   // left as it stands.
@@ -121,11 +109,6 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
     cpu_.SetLine(0, CPU_LINE_HOLD);
   }
   return true;
-}
-
-void AkazukinDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void AkazukinDriver::OnTimer(int id) {

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class AkazukinDriver : public ssSoundDriver {
+class AkazukinDriver : public ssBoardDriver {
  public:
   enum Variant : int { kAkazukin = 0, kSubmarine = 1 };
   static constexpr double kCpuClock = 3072000.0;
@@ -22,13 +21,11 @@ class AkazukinDriver : public ssSoundDriver {
   static constexpr uint32_t kAkazukinStopCode = 20;
   static constexpr uint32_t kSubmarineStopCode = 0xF2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static AkazukinDriver* Instance() { return instance_; }
 
   ~AkazukinDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -44,7 +41,6 @@ class AkazukinDriver : public ssSoundDriver {
   bool IsNmiEnabled() const { return nmi_enable_ != 0; }
   const uint8_t* GetPorts() const { return ports_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
 
  private:
@@ -52,11 +48,9 @@ class AkazukinDriver : public ssSoundDriver {
 
   static AkazukinDriver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint32_t stop_code_ = kAkazukinStopCode;
   uint8_t nmi_enable_ = 0;
-  bool opened_ = false;
   ssAY8910* psg_[2];
   ssTimer* timer_ = nullptr;
   uint8_t ports_[256] = {};

@@ -8,7 +8,7 @@
 #include "archive/sevenzip.h"
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/snesapu.h"
@@ -106,11 +106,7 @@ SPCDriver::~SPCDriver() {
 
 bool SPCDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SNES");
-    info->SetCpus(driver_cpu::k5A22, driver_cpu::kNone);
-    info->SetChipNames("SPC700", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SNES", driver_cpu::k5A22, driver_cpu::kNone, "SPC700");
   const int mix = config ? config->GetOption("apu_mix", kApuMix) : kApuMix;
   apu_->SetVolume(0, 0, mix);
   task.AddChip(apu_);

@@ -41,12 +41,11 @@ ssSoundDriver* ASO_Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new ASO_Driver(); });
 }
 
-ASO_Driver::ASO_Driver() : opl_(new ssYM3526(kTimerA, kTimerB)), frame_(new ssTimer(kFrameTimerId)) {
+ASO_Driver::ASO_Driver() : ssBoardDriver(kCpuClock), opl_(new ssYM3526(kTimerA, kTimerB)), frame_(new ssTimer(kFrameTimerId)) {
   ssBoardArmTimer(*frame_, kFramePeriod);
 }
 
 ASO_Driver::~ASO_Driver() {
-  if (opened_) cpu_.Exit();
   delete frame_;
   delete opl_;
   instance_ = nullptr;
@@ -54,11 +53,7 @@ ASO_Driver::~ASO_Driver() {
 
 bool ASO_Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("ASO");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3526", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ASO", driver_cpu::kZ80, driver_cpu::kNone, "YM3526");
   const int mix = config ? config->GetOption("mixer", kMix) : kMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -80,11 +75,6 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   latch_ = kWaitCode;
   return true;
-}
-
-void ASO_Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ASO_Driver::OnTimer(int id) {

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYM3526;
 
-class ASO_Driver : public ssSoundDriver {
+class ASO_Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kChipClock = 4000000;
@@ -28,7 +27,6 @@ class ASO_Driver : public ssSoundDriver {
 
   ~ASO_Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,7 +39,6 @@ class ASO_Driver : public ssSoundDriver {
   uint32_t GetLatch() const { return latch_; }
   uint8_t GetStatus() const { return status_; }
   ssYM3526* GetOpl() const { return opl_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
 
  private:
@@ -51,11 +48,9 @@ class ASO_Driver : public ssSoundDriver {
 
   static ASO_Driver* instance_;
 
-  ssBoardCpu cpu_;
   uint32_t latch_ = 0;
   uint8_t status_ = 0;
   int vector_ = 0xFF;
-  bool opened_ = false;
   ssYM3526* opl_;
   ssTimer* frame_;
   uint8_t memory_[0x10000] = {};

@@ -55,18 +55,11 @@ int Option(ssIfDriverConfig* config, const char* name, int def) {
 
 BbustersDriver* BbustersDriver::instance_ = nullptr;
 
-void BbustersDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BbustersDriver::Create, kRecords);
-}
-
-ssSoundDriver* BbustersDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BbustersDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(BbustersDriver, kTag, kSubtypes, kRecords, 0);
 
 BbustersDriver::BbustersDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       memory_(new uint8_t[0x10000]()),
       adpcm_a_(new uint8_t[kSampleSize]()),
       adpcm_b_(new uint8_t[kSampleSize]()) {
@@ -74,7 +67,6 @@ BbustersDriver::BbustersDriver(int variant)
 }
 
 BbustersDriver::~BbustersDriver() {
-  if (opened_) cpu_.Exit();
   delete opnb_;
   delete opna_;
   instance_ = nullptr;
@@ -173,11 +165,6 @@ bool BbustersDriver::FinishStart() {
   SendCode(uint8_t(start_code_));
   cpu_.Execute(kStartCycles);
   return true;
-}
-
-void BbustersDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BbustersDriver::OnTimer(int id) {

@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2608;
 class ssYM2610;
 
-class BbustersDriver : public ssSoundDriver {
+class BbustersDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBbusters = 0, kMechatt = 1 };
   static constexpr double kCpuClock = 4000000.0;
@@ -25,15 +24,13 @@ class BbustersDriver : public ssSoundDriver {
   static constexpr uint16_t kCodeAddress = 0xF800;
   static constexpr int kStartCycles = 100000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BbustersDriver* Instance() { return instance_; }
 
   ~BbustersDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class BbustersDriver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssYM2610* GetOpnb() const { return opnb_; }
   ssYM2608* GetOpna() const { return opna_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BbustersDriver(int variant);
@@ -61,14 +57,12 @@ class BbustersDriver : public ssSoundDriver {
 
   static BbustersDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2610* opnb_ = nullptr;
   ssYM2608* opna_ = nullptr;
   int variant_;
   int start_code_ = 0;
   int stop_code_ = 0;
   int vector_ = 0xFF;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> memory_;
   std::unique_ptr<uint8_t[]> adpcm_a_;
   std::unique_ptr<uint8_t[]> adpcm_b_;

@@ -45,10 +45,9 @@ ssSoundDriver* Hal21Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Hal21Driver(index + 1); });
 }
 
-Hal21Driver::Hal21Driver(int variant) : variant_(variant), dump_(new ssMemoryDump(kDumpSize)) {}
+Hal21Driver::Hal21Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), dump_(new ssMemoryDump(kDumpSize)) {}
 
 Hal21Driver::~Hal21Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete dump_;
   delete psg_[1];
@@ -59,11 +58,7 @@ Hal21Driver::~Hal21Driver() {
 bool Hal21Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool jcross = variant_ == kJumpingCross;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(jcross ? "JUMPING CROSS" : "HAL21");
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), jcross ? "JUMPING CROSS" : "HAL21", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -93,11 +88,6 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Hal21Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Hal21Driver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class Hal21Driver : public ssSoundDriver {
+class Hal21Driver : public ssBoardDriver {
  public:
   enum Variant : int { kHal21 = 1, kJumpingCross = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -31,7 +30,6 @@ class Hal21Driver : public ssSoundDriver {
 
   ~Hal21Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,7 +43,6 @@ class Hal21Driver : public ssSoundDriver {
   uint32_t GetLatch() const { return latch_; }
   uint8_t GetStatus() const { return status_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
 
  private:
@@ -55,11 +52,9 @@ class Hal21Driver : public ssSoundDriver {
 
   static Hal21Driver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint32_t latch_ = 0;
   uint8_t status_ = 0;
-  bool opened_ = false;
   ssAY8910* psg_[2] = {};
   ssTimer* timer_ = nullptr;
   ssMemoryDump* dump_;

@@ -45,13 +45,13 @@ ssSoundDriver* SNKMainEvent::Create(ssIfDriverConfig* config) {
 }
 
 SNKMainEvent::SNKMainEvent()
-    : psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings()), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings())},
+    : ssBoardDriver(kCpuClock),
+      psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings()), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings())},
       timer_(new ssTimer(kTimerId)) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 SNKMainEvent::~SNKMainEvent() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_[1];
   delete psg_[0];
@@ -60,11 +60,7 @@ SNKMainEvent::~SNKMainEvent() {
 
 bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("SNK MAIN EVENT");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SNK MAIN EVENT", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -90,11 +86,6 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SNKMainEvent::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SNKMainEvent::OnTimer(int id) {

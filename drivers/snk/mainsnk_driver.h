@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class SNKMainEvent : public ssSoundDriver {
+class SNKMainEvent : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
@@ -27,7 +26,6 @@ class SNKMainEvent : public ssSoundDriver {
 
   ~SNKMainEvent() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -40,7 +38,6 @@ class SNKMainEvent : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
   const uint8_t* GetPorts() const { return ports_; }
 
@@ -51,9 +48,7 @@ class SNKMainEvent : public ssSoundDriver {
 
   static SNKMainEvent* instance_;
 
-  ssBoardCpu cpu_;
   int vector_ = 0xFF;
-  bool opened_ = false;
   ssAY8910* psg_[2];
   ssTimer* timer_;
   uint8_t ports_[256] = {};

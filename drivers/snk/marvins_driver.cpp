@@ -60,10 +60,9 @@ ssSoundDriver* MarvinsDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new MarvinsDriver(variant); });
 }
 
-MarvinsDriver::MarvinsDriver(int variant) : variant_(variant) {}
+MarvinsDriver::MarvinsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 MarvinsDriver::~MarvinsDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete wave_;
   delete psg_[1];
@@ -123,11 +122,6 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
     cpu_.Execute(kVanguardBootCycles);
   }
   return true;
-}
-
-void MarvinsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MarvinsDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssSNKWave;
 class ssTimer;
 
-class MarvinsDriver : public ssSoundDriver {
+class MarvinsDriver : public ssBoardDriver {
  public:
   enum Variant : int { kVanguard2 = 0, kMarvins = 1, kTangramQ = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -34,7 +33,6 @@ class MarvinsDriver : public ssSoundDriver {
 
   ~MarvinsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -50,7 +48,6 @@ class MarvinsDriver : public ssSoundDriver {
   uint8_t GetStopCode() const { return stop_code_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   ssSNKWave* GetWave() const { return wave_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
 
  private:
@@ -59,11 +56,9 @@ class MarvinsDriver : public ssSoundDriver {
 
   static MarvinsDriver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint32_t latch_ = 0;
   uint8_t stop_code_ = kLeadingStopCode;
-  bool opened_ = false;
   ssAY8910* psg_[2] = {};
   ssSNKWave* wave_ = nullptr;
   ssTimer* timer_ = nullptr;

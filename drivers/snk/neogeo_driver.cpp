@@ -72,12 +72,12 @@ ssSoundDriver* NeoGeoDriver::Create(ssIfDriverConfig* config) {
 }
 
 NeoGeoDriver::NeoGeoDriver()
-    : code_(new uint8_t[kCodeSize]()), ram_(new uint8_t[kRamSize]()) {
+    : ssBoardDriver(kCpuClock),
+      code_(new uint8_t[kCodeSize]()), ram_(new uint8_t[kRamSize]()) {
   chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 NeoGeoDriver::~NeoGeoDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   instance_ = nullptr;
 }
@@ -91,11 +91,7 @@ bool NeoGeoDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
 bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SNK NEOGEO");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SNK NEOGEO", driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   stop_code_ = option("stop", 3);
   play_code_ = option("code_play", 7);
@@ -156,11 +152,6 @@ const uint8_t* NeoGeoDriver::AdpcmBMemory() const { return adpcm_b_size_ == 0 ? 
 
 size_t NeoGeoDriver::AdpcmBLength() const {
   return size_t(adpcm_b_size_ == 0 ? adpcm_a_size_ : adpcm_b_size_);
-}
-
-void NeoGeoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void NeoGeoDriver::OnTimer(int id) {

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 
-class NeoGeoDriver : public ssSoundDriver {
+class NeoGeoDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x80000;
   static constexpr int kRamSize = 0x10000;
@@ -33,7 +32,6 @@ class NeoGeoDriver : public ssSoundDriver {
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,7 +56,6 @@ class NeoGeoDriver : public ssSoundDriver {
   int GetStopCode() const { return stop_code_; }
   int GetPlayCode() const { return play_code_; }
   ssYM2610* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   // The code offset each window shows now (0x8000, 0xC000, 0xE000, 0xF000).
   uint32_t GetWindow(int index) const { return windows_[index & 3]; }
 
@@ -77,7 +74,6 @@ class NeoGeoDriver : public ssSoundDriver {
 
   static NeoGeoDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2610* chip_ = nullptr;
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> ram_;
@@ -88,7 +84,6 @@ class NeoGeoDriver : public ssSoundDriver {
   int stop_code_ = 3;
   int play_code_ = 7;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint32_t windows_[4] = {0x8000, 0xC000, 0xE000, 0xF000};
   uint8_t ports_[256] = {};
 };

@@ -31,20 +31,11 @@ constexpr uint8_t kPortTimerEnable = 0x80;
 
 NextSpaceDriver* NextSpaceDriver::instance_ = nullptr;
 
-void NextSpaceDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NextSpaceDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(NextSpaceDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* NextSpaceDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NextSpaceDriver(index + 1); });
-}
-
-NextSpaceDriver::NextSpaceDriver(int variant) : variant_(variant) {}
+NextSpaceDriver::NextSpaceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 NextSpaceDriver::~NextSpaceDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   instance_ = nullptr;
 }
@@ -52,11 +43,7 @@ NextSpaceDriver::~NextSpaceDriver() {
 bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool paddle = variant_ == kPaddlema;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(paddle ? "PADDLE MANIA" : "THE NEXT SPACE");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), paddle ? "PADDLE MANIA" : "THE NEXT SPACE", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -100,11 +87,6 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
     cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   }
   return true;
-}
-
-void NextSpaceDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void NextSpaceDriver::OnTimer(int id) {

@@ -7,13 +7,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class NextSpaceDriver : public ssSoundDriver {
+class NextSpaceDriver : public ssBoardDriver {
  public:
   enum Variant : int { kTnextspc = 1, kPaddlema = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -27,13 +26,11 @@ class NextSpaceDriver : public ssSoundDriver {
   static constexpr uint8_t kStatusCommand = 0x0C;
   static constexpr uint8_t kStatusIrqBits = 0x0B;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NextSpaceDriver* Instance() { return instance_; }
 
   ~NextSpaceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,7 +50,6 @@ class NextSpaceDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const uint8_t* GetPorts() const { return ports_; }
   ssYM3812* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit NextSpaceDriver(int variant);
@@ -64,11 +60,9 @@ class NextSpaceDriver : public ssSoundDriver {
 
   static NextSpaceDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM3812* chip_ = nullptr;
   int variant_;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t status_ = 0;
   uint8_t memory_[0x10000] = {};

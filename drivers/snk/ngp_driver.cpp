@@ -73,13 +73,13 @@ ssSoundDriver* NeogeoPokectDriver::Create(ssIfDriverConfig* config) {
 }
 
 NeogeoPokectDriver::NeogeoPokectDriver()
-    : cartridge_(new uint8_t[kCartridgeSize]()), z80_(new uint8_t[kZ80Size]()) {
+    : ssBoardDriver(kCpuClock),
+      cartridge_(new uint8_t[kCartridgeSize]()), z80_(new uint8_t[kZ80Size]()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   timer_ = new ssTimer(kTimerId);
 }
 
 NeogeoPokectDriver::~NeogeoPokectDriver() {
-  if (opened_) cpu_.Exit();
   delete psg_;
   delete timer_;
   instance_ = nullptr;
@@ -132,11 +132,7 @@ bool NeogeoPokectDriver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) 
 
 bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NEOGEO POCKET");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("T6W28", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NEOGEO POCKET", driver_cpu::kZ80, driver_cpu::kNone, "T6W28");
   uint32_t crc = 0;
   if (!LoadCartridge(config, crc)) return false;
 

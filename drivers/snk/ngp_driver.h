@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssT6W28;
@@ -42,7 +41,7 @@ struct NgpGlueEntry {
   const uint8_t* code;
 };
 
-class NeogeoPokectDriver : public ssSoundDriver {
+class NeogeoPokectDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3072000.0;
   static constexpr uint32_t kPsgClock = 3072000;
@@ -79,7 +78,6 @@ class NeogeoPokectDriver : public ssSoundDriver {
   bool IsRecognised() const { return current_ != nullptr; }
   int GetFileCount() const { return file_count_; }
   ssT6W28* GetPsg() const { return psg_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   NeogeoPokectDriver();
@@ -91,10 +89,8 @@ class NeogeoPokectDriver : public ssSoundDriver {
 
   static NeogeoPokectDriver* instance_;
 
-  ssBoardCpu cpu_;
   int file_count_ = 0;
   bool playing_ = false;
-  bool opened_ = false;
   const NgpTitleEntry* current_ = nullptr;
   ssT6W28* psg_ = nullptr;
   ssTimer* timer_ = nullptr;  // id 1, 248 Hz

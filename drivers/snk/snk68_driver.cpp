@@ -49,14 +49,14 @@ ssSoundDriver* Snk68Driver::Create(ssIfDriverConfig* config) {
 }
 
 Snk68Driver::Snk68Driver()
-    : opl_(std::make_unique<ssYM3812>(kBoardFmTimerA, kBoardFmTimerB, kBothSides)),
+    : ssBoardDriver(kCpuClock),
+      opl_(std::make_unique<ssYM3812>(kBoardFmTimerA, kBoardFmTimerB, kBothSides)),
       pcm_chip_(std::make_unique<ssuPD7759>(ssuPD7759::kStandalone)),
       view_(std::make_unique<ssMemoryDump>(kMemoryViewSize)),
       memory_(new uint8_t[0x10000]()),
       pcm_(new uint8_t[kPcmSize]()) {}
 
 Snk68Driver::~Snk68Driver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   instance_ = nullptr;
 }
@@ -64,11 +64,7 @@ Snk68Driver::~Snk68Driver() {
 bool Snk68Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SNK 3812");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SNK 3812", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "uPD7759");
   const int opl_mix = config ? config->GetOption("opl_mix", 512) : 512;
   const int pcm_mix = config ? config->GetOption("pcm_mix", 256) : 256;
   const ssBoardRegion regions[] = {
@@ -108,11 +104,6 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   SendCode(kResetCode);
   return true;
-}
-
-void Snk68Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Snk68Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
@@ -15,7 +14,7 @@ class ssuPD7759;
 class ssMemoryDump;
 class S98Writer;
 
-class Snk68Driver : public ssSoundDriver {
+class Snk68Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kFmClock = 4000000;
@@ -31,7 +30,6 @@ class Snk68Driver : public ssSoundDriver {
 
   ~Snk68Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +46,6 @@ class Snk68Driver : public ssSoundDriver {
   ssuPD7759* GetPcm() const { return pcm_chip_.get(); }
   ssMemoryDump* GetMemoryView() const { return view_.get(); }
   S98Writer* GetS98() const { return s98_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Snk68Driver();
@@ -57,7 +54,6 @@ class Snk68Driver : public ssSoundDriver {
 
   static Snk68Driver* instance_;
 
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM3812> opl_;
   std::unique_ptr<ssuPD7759> pcm_chip_;
   std::unique_ptr<ssMemoryDump> view_;
@@ -65,6 +61,5 @@ class Snk68Driver : public ssSoundDriver {
   std::unique_ptr<uint8_t[]> memory_;
   std::unique_ptr<uint8_t[]> pcm_;
   int vector_ = 0xFF;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
 };

@@ -89,13 +89,13 @@ ssSoundDriver* SnkDriver::Create(ssIfDriverConfig* config) {
 }
 
 SnkDriver::SnkDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       dump_(new ssMemoryDump(kDumpSize)),
       memory_(new uint8_t[0x10000]()),
       pcm_(new uint8_t[kPcmSize]()) {}
 
 SnkDriver::~SnkDriver() {
-  if (opened_) cpu_.Exit();
   s98_.reset();  // closes the log
   delete dump_;
   delete y8950_;
@@ -110,11 +110,7 @@ bool SnkDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 bool SnkDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const VariantInfo& v = kVariants[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(v.title);
-    info->SetChipNames(v.chip_names[0], v.chip_names[1], v.chip_names[2]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), v.title, driver_cpu::kZ80, driver_cpu::kNone, v.chip_names[0], v.chip_names[1], v.chip_names[2]);
   // Only the boards with a Y8950 have a use for its sample memory.
   const bool has_y8950 = variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2;
   const ssBoardRegion regions[] = {{"code", memory_.get(), 0x10000, false}, {"pcm", pcm_.get(), kPcmSize, false}};
@@ -186,11 +182,6 @@ bool SnkDriver::FinishStart() {
   cpu_.Execute(kBootCycles);
   SendCommand(kWaitCode);
   return true;
-}
-
-void SnkDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SnkDriver::OnTimer(int id) {

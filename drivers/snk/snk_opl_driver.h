@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -21,7 +20,7 @@ class ssY8950;
 class ssYM3526;
 class ssYM3812;
 
-class SnkDriver : public ssSoundDriver {
+class SnkDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDual3526 = 1, k3526And8950 = 2, kFiteGolf = 3, kChopper = 4, kTdFever2 = 5 };
   static constexpr double kCpuClock = 4000000.0;
@@ -42,7 +41,6 @@ class SnkDriver : public ssSoundDriver {
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -60,7 +58,6 @@ class SnkDriver : public ssSoundDriver {
   ssYM3812* GetOpl2() const { return opl2_; }
   ssY8950* GetY8950() const { return y8950_; }
   S98Writer* GetLog() const { return s98_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_.get(); }
 
  private:
@@ -78,11 +75,9 @@ class SnkDriver : public ssSoundDriver {
 
   static SnkDriver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint32_t latch_ = 0;
   uint8_t status_ = 0;
-  bool opened_ = false;
   ssYM3526* opl_[2] = {};  // first and second YM3526
   ssYM3812* opl2_ = nullptr;
   ssY8950* y8950_ = nullptr;

@@ -37,21 +37,16 @@ ssSoundDriver* Tnk3Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Tnk3Driver(index + 1); });
 }
 
-Tnk3Driver::Tnk3Driver(int variant) : variant_(variant) {}
+Tnk3Driver::Tnk3Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 Tnk3Driver::~Tnk3Driver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   instance_ = nullptr;
 }
 
 bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("TNK3");
-    info->SetChipNames("YM3526", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TNK3", driver_cpu::kZ80, driver_cpu::kNone, "YM3526");
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
@@ -74,11 +69,6 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Tnk3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The chip's enables are not consulted: every expiry interrupts, also

@@ -5,13 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3526;
 
-class Tnk3Driver : public ssSoundDriver {
+class Tnk3Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kChipClock = 4000000;
@@ -26,7 +25,6 @@ class Tnk3Driver : public ssSoundDriver {
 
   ~Tnk3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -38,7 +36,6 @@ class Tnk3Driver : public ssSoundDriver {
 
   uint32_t GetLatch() const { return latch_; }
   ssYM3526* GetOpl() const { return opl_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t* GetMemory() { return memory_; }
 
  private:
@@ -49,11 +46,9 @@ class Tnk3Driver : public ssSoundDriver {
 
   static Tnk3Driver* instance_;
 
-  ssBoardCpu cpu_;
   int variant_;
   uint32_t latch_ = 0;
   int vector_ = 0xFF;
-  bool opened_ = false;
   ssYM3526* opl_ = nullptr;
   uint8_t memory_[0x10000] = {};
 };

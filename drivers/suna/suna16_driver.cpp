@@ -57,12 +57,11 @@ ssSoundDriver* SunA16Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new SunA16Driver(variant); });
 }
 
-SunA16Driver::SunA16Driver(int variant) : variant_(variant) {
+SunA16Driver::SunA16Driver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   std::copy(std::begin(kIdleProgram), std::end(kIdleProgram), code_.get());
 }
 
 SunA16Driver::~SunA16Driver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete opl_;
   delete psg_;

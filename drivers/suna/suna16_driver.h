@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -15,7 +14,7 @@ class ssYM3526;
 class ssAY8910;
 class ssTimer;
 
-class SunA16Driver : public ssSoundDriver {
+class SunA16Driver : public ssBoardDriver {
  public:
   enum Variant : int { kSunA16 = 0, kBestOfBest = 1 };
   static constexpr double kSunA16Clock = 3579545.25;
@@ -48,7 +47,6 @@ class SunA16Driver : public ssSoundDriver {
   int GetVariant() const { return variant_; }
   uint16_t GetLatchAddress() const { return latch_; }
   double GetCpuClock() const { return clock_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssYM3526* GetOpl() const { return opl_; }
   ssAY8910* GetPsg() const { return psg_; }
@@ -61,12 +59,10 @@ class SunA16Driver : public ssSoundDriver {
   static SunA16Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssYM3526* opl_ = nullptr;
   ssAY8910* psg_ = nullptr;
   ssTimer* pace_ = nullptr;
-  bool opened_ = false;
   uint16_t latch_ = kSunA16Latch;
   double clock_ = kSunA16Clock;
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kImageSize]()};

@@ -73,14 +73,13 @@ ssSoundDriver* IkkiDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new IkkiDriver(variant); });
 }
 
-IkkiDriver::IkkiDriver(int variant) : variant_(variant) {
+IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 IkkiDriver::~IkkiDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -93,11 +92,7 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
                         config ? config->GetOption("ssg2_mix", kPsgMix) : kPsgMix};
   const Board& board = kBoards[variant_];
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(board.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -124,11 +119,6 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   if (variant_ == kIkki) std::memset(ram_ + 0xCEAD, 0, 3);
   return true;
-}
-
-void IkkiDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void IkkiDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class IkkiDriver : public ssSoundDriver {
+class IkkiDriver : public ssBoardDriver {
  public:
   enum Variant : int { kIkki = 0, kGuiness = 1, kPettanp = 2 };
 
@@ -48,7 +47,6 @@ class IkkiDriver : public ssSoundDriver {
 
   ~IkkiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -60,7 +58,6 @@ class IkkiDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   const Requests& GetRequests() const { return requests_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit IkkiDriver(int variant);
@@ -71,8 +68,6 @@ class IkkiDriver : public ssSoundDriver {
 
   int variant_;
   Requests requests_ = {};
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t program_[kMemorySize] = {};

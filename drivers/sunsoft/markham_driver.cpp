@@ -40,14 +40,13 @@ ssSoundDriver* MarkhamDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new MarkhamDriver(); });
 }
 
-MarkhamDriver::MarkhamDriver() {
+MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 MarkhamDriver::~MarkhamDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -58,11 +57,7 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {config ? config->GetOption("dcsg_mix", kPsgMix) : kPsgMix,
                         config ? config->GetOption("dcsg2_mix", kPsgMix) : kPsgMix};
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MARKHAM");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MARKHAM", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   // A missing member is reported and the rest is still read; the board
   // plays whatever was loaded.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
@@ -88,11 +83,6 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   ram_[kStartValueAt + 1] = static_cast<uint8_t>(kStartValue >> 8);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void MarkhamDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MarkhamDriver::OnTimer(int id) {

@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class MarkhamDriver : public ssSoundDriver {
+class MarkhamDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -28,7 +27,6 @@ class MarkhamDriver : public ssSoundDriver {
 
   ~MarkhamDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -37,7 +35,6 @@ class MarkhamDriver : public ssSoundDriver {
 
   const uint8_t* GetRam() const { return ram_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   MarkhamDriver();
@@ -45,8 +42,6 @@ class MarkhamDriver : public ssSoundDriver {
 
   static inline MarkhamDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t program_[kMemorySize] = {};

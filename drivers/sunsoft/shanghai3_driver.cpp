@@ -64,16 +64,9 @@ void WriteWords(uint8_t* at, const uint16_t* words, size_t count) {
 
 }  // namespace
 
-void Shanghai3Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Shanghai3Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Shanghai3Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Shanghai3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Shanghai3Driver(); });
-}
-
-Shanghai3Driver::Shanghai3Driver() {
+Shanghai3Driver::Shanghai3Driver() : ssBoardDriver(kCpuClock) {
   psg_ = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   oki_ = new ssMSM6295();
   tick_ = new ssTimer(kTickTimerId);
@@ -81,7 +74,6 @@ Shanghai3Driver::Shanghai3Driver() {
 }
 
 Shanghai3Driver::~Shanghai3Driver() {
-  if (opened_) cpu_.Exit();
   delete slice_timer_;
   delete tick_;
   delete oki_;
@@ -91,11 +83,7 @@ Shanghai3Driver::~Shanghai3Driver() {
 
 bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "MSM6295", "");
-    info->SetTitle("SHANGHAI III");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SHANGHAI III", driver_cpu::kM68000, driver_cpu::kNone, "AY-3-8910", "MSM6295");
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   // A code item is one byte lane: byte i at offset + 2i, so offset 0 fills
@@ -139,11 +127,6 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
 void Shanghai3Driver::WriteStubs() {
   WriteWords(program_ + kStartupAt, kStartup, std::size(kStartup));
   WriteWords(program_ + kTickAt, kTick, std::size(kTick));
-}
-
-void Shanghai3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Shanghai3Driver::OnTimer(int id) {

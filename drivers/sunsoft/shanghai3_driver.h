@@ -7,8 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -16,7 +15,7 @@ class ssIfDriverConfig;
 class ssMSM6295;
 class ssTimer;
 
-class Shanghai3Driver : public ssSoundDriver {
+class Shanghai3Driver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x100000;
   static constexpr uint32_t kProgramWindow = 0x80000;  // what the 68000 sees of it
@@ -36,12 +35,10 @@ class Shanghai3Driver : public ssSoundDriver {
   static constexpr int kFirstEffect = 24;
   static constexpr int kLastCode = 0x33;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Shanghai3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -55,7 +52,6 @@ class Shanghai3Driver : public ssSoundDriver {
   ssAY8910* GetPsg() const { return psg_; }
   ssMSM6295* GetOki() const { return oki_; }
   const ssTimer* GetSliceTimer() const { return slice_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Shanghai3Driver();
@@ -64,8 +60,6 @@ class Shanghai3Driver : public ssSoundDriver {
 
   static inline Shanghai3Driver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* tick_ = nullptr;

@@ -40,20 +40,13 @@ constexpr uint16_t kPsgData = 0xD001;
 
 }  // namespace
 
-void ArkanoidDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &ArkanoidDriver::Create, kRecords);
-}
-
-ssSoundDriver* ArkanoidDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ArkanoidDriver(); });
-}
+SS_BOARD_FACTORY(ArkanoidDriver, "taito", kSubtypes, kRecords);
 
 ArkanoidDriver::ArkanoidDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 ArkanoidDriver::~ArkanoidDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -64,11 +57,7 @@ void ArkanoidDriver::Patch() {
 
 bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("ARKANOID");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ARKANOID", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -97,11 +86,6 @@ bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ArkanoidDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ArkanoidDriver::OnTimer(int id) {

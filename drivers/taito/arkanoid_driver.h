@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ArkanoidDriver : public ssSoundDriver {
+class ArkanoidDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 6000000.0;
@@ -26,12 +25,10 @@ class ArkanoidDriver : public ssSoundDriver {
   static constexpr uint16_t kIdle = 0xD081;
   static constexpr uint8_t kNoRequest = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ArkanoidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -42,7 +39,6 @@ class ArkanoidDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetData() const { return data_; }
   ssAY8910* GetPsg() const { return psg_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   ArkanoidDriver();
@@ -50,8 +46,6 @@ class ArkanoidDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
   void Patch();
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_;
   std::unique_ptr<ssTimer> tick_;
   uint8_t program_[kMemorySize] = {};

@@ -37,21 +37,13 @@ constexpr uint16_t kBootMark = 0x000E;      // set to 1 before the boot run
 
 }  // namespace
 
-void AshitanoJoeDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &AshitanoJoeDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(AshitanoJoeDriver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* AshitanoJoeDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new AshitanoJoeDriver(); });
-}
-
-AshitanoJoeDriver::AshitanoJoeDriver() : pcm_rom_(new uint8_t[kPcmSize]()) {
+AshitanoJoeDriver::AshitanoJoeDriver() : ssBoardDriver(0.0), pcm_rom_(new uint8_t[kPcmSize]()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
 AshitanoJoeDriver::~AshitanoJoeDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete pcm_;
   delete opn_;
@@ -81,11 +73,7 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "MSM5205", "");
-    info->SetTitle("ASHITA NO JOE");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ASHITA NO JOE", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM5205");
   clock_ = kClock;
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };

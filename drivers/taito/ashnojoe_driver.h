@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -15,7 +14,7 @@ class ssMSM5205;
 class ssTimer;
 class ssYM2203;
 
-class AshitanoJoeDriver : public ssSoundDriver {
+class AshitanoJoeDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x10000;
@@ -28,8 +27,7 @@ class AshitanoJoeDriver : public ssSoundDriver {
   static constexpr uint8_t kFlagPort = 6;
   static constexpr uint8_t kFirstCode = 0x7F;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static AshitanoJoeDriver* Instance() { return instance_; }
 
   ~AshitanoJoeDriver() override;
@@ -47,7 +45,6 @@ class AshitanoJoeDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM5205* GetPcm() const { return pcm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   AshitanoJoeDriver();
@@ -56,11 +53,9 @@ class AshitanoJoeDriver : public ssSoundDriver {
   static void StopVoice(uint8_t value);
   static void SelectBank(uint8_t value);
 
-  bool opened_ = false;
   uint32_t clock_ = 0;
   bool nmi_divider_ = false;
   int bank_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM5205* pcm_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;

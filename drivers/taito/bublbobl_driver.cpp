@@ -41,23 +41,15 @@ constexpr int kOplLogBase = 2;
 
 }  // namespace
 
-void BubbleBobbleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &BubbleBobbleDriver::Create, kRecords);
-}
-
-ssSoundDriver* BubbleBobbleDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BubbleBobbleDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(BubbleBobbleDriver, "taito", kSubtypes, kRecords, 1);
 
 BubbleBobbleDriver::BubbleBobbleDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
 }
 
 BubbleBobbleDriver::~BubbleBobbleDriver() {
-  if (opened_) cpu_.Exit();
   if (s98_) s98_->Close();
   delete s98_;
   delete opl_;
@@ -67,11 +59,7 @@ BubbleBobbleDriver::~BubbleBobbleDriver() {
 
 bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(opl_ ? "BUBBLE BOBBLE" : "TOKIO");
-    info->SetChipNames("YM2203", opl_ ? "YM3526" : "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), opl_ ? "BUBBLE BOBBLE" : "TOKIO", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", opl_ ? "YM3526" : "");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int opl_mix = option("opl_mix", kOplMix);
@@ -123,11 +111,6 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(kFirstCode);
   return true;
-}
-
-void BubbleBobbleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BubbleBobbleDriver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -15,7 +14,7 @@ class ssIfDriverConfig;
 class ssYM2203;
 class ssYM3526;
 
-class BubbleBobbleDriver : public ssSoundDriver {
+class BubbleBobbleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBubbleBobble = 1, kTokio = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -27,13 +26,11 @@ class BubbleBobbleDriver : public ssSoundDriver {
   static constexpr int kS98TickId = 6;
   static constexpr uint8_t kFirstCode = 0xEF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BubbleBobbleDriver* Instance() { return instance_; }
 
   ~BubbleBobbleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,7 +48,6 @@ class BubbleBobbleDriver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssYM3526* GetOpl() const { return opl_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BubbleBobbleDriver(int variant);
@@ -59,9 +55,7 @@ class BubbleBobbleDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int variant_;
-  bool opened_ = false;
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssYM3526* opl_ = nullptr;
   S98Writer* s98_ = nullptr;

@@ -36,31 +36,19 @@ constexpr uint16_t kPsgBase[2] = {0x8804, 0x8806};
 
 }  // namespace
 
-void ChacknPopDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &ChacknPopDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(ChacknPopDriver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* ChacknPopDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ChacknPopDriver(); });
-}
-
-ChacknPopDriver::ChacknPopDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
+ChacknPopDriver::ChacknPopDriver() : ssBoardDriver(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
 ChacknPopDriver::~ChacknPopDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("CHAKNPOP");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CHAKNPOP", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int psg_mix[2] = {option("psg1_mix", kPsgMix), option("psg2_mix", kPsgMix)};
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
@@ -97,11 +85,6 @@ bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ChacknPopDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Through the core's own register codes, as a debugger sets them.

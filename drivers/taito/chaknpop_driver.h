@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ChacknPopDriver : public ssSoundDriver {
+class ChacknPopDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kDataSize = 0x4000;
@@ -28,12 +27,10 @@ class ChacknPopDriver : public ssSoundDriver {
   static constexpr uint8_t kCodeVector = 0xE7;   // RST 20h
   static constexpr uint8_t kTickVector = 0xFF;   // RST 38h
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ChacknPopDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -44,7 +41,6 @@ class ChacknPopDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetData() const { return data_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   ChacknPopDriver();
@@ -52,9 +48,7 @@ class ChacknPopDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
   void SetRegister(int reg, int64_t value);
 
-  bool opened_ = false;
   int vector_ = kTickVector;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_[2];
   std::unique_ptr<ssTimer> tick_;
   std::unique_ptr<uint8_t[]> state_;

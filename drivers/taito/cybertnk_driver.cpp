@@ -30,32 +30,21 @@ constexpr uint16_t kChipBase[2] = {0xA000, 0xC000};
 
 }  // namespace
 
-void CyberTankDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &CyberTankDriver::Create, kRecords);
-}
-
-ssSoundDriver* CyberTankDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CyberTankDriver(); });
-}
+SS_BOARD_FACTORY(CyberTankDriver, "taito", kSubtypes, kRecords);
 
 CyberTankDriver::CyberTankDriver()
-    : program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {
+    : ssBoardDriver(kCpuClock),
+      program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {
   for (auto& pcm : pcm_) pcm = std::make_unique<uint8_t[]>(kPcmSize);
 }
 
 CyberTankDriver::~CyberTankDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("Y8950 x2", "", "");
-    info->SetTitle("CYBER TANK");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CYBER TANK", driver_cpu::kZ80, driver_cpu::kNone, "Y8950 x2");
   const ssBoardRegion regions[] = {
       {"code", program_.get(), kProgramSize, false},
       {"pcm1", pcm_[0].get(), kPcmSize, false},
@@ -87,11 +76,6 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CyberTankDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CyberTankDriver::OnTimer(int id) {

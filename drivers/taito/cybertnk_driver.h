@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssY8950;
 
-class CyberTankDriver : public ssSoundDriver {
+class CyberTankDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x80000;
   static constexpr int kRamSize = 0x10000;
@@ -25,12 +24,10 @@ class CyberTankDriver : public ssSoundDriver {
   static constexpr int kRightSide = 8;
   static constexpr int kLeftSide = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CyberTankDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -42,15 +39,12 @@ class CyberTankDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_.get(); }
   const uint8_t* GetPcm(int n) const { return pcm_[n & 1].get(); }
   ssY8950* GetOpl(int n) const { return opl_[n & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CyberTankDriver();
   static inline CyberTankDriver* instance_ = nullptr;
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssY8950> opl_[2];
   std::unique_ptr<uint8_t[]> program_;
   std::unique_ptr<uint8_t[]> ram_;

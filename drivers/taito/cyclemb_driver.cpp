@@ -57,14 +57,7 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 
 }  // namespace
 
-void CycleMaabouDriverDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &CycleMaabouDriverDriver::Create, kRecords);
-}
-
-ssSoundDriver* CycleMaabouDriverDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CycleMaabouDriverDriver(); });
-}
+SS_BOARD_FACTORY(CycleMaabouDriverDriver, "taito", kSubtypes, kRecords);
 
 CycleMaabouDriverDriver::CycleMaabouDriverDriver() { std::memset(ports_, 0xFF, sizeof(ports_)); }
 

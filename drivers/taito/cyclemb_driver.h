@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -23,8 +22,7 @@ class CycleMaabouDriverDriver : public ssSoundDriver {
   static constexpr uint32_t kSkyDestroyerCrc = 0xC8E47569;
   static constexpr uint32_t kCrcSpan = 0x4000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CycleMaabouDriverDriver* Instance() { return instance_; }
 
   ~CycleMaabouDriverDriver() override;

@@ -30,20 +30,13 @@ constexpr uint16_t kOpmData = 0xE001;
 
 }  // namespace
 
-void DaisenpuuDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &DaisenpuuDriver::Create, kRecords);
-}
-
-ssSoundDriver* DaisenpuuDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DaisenpuuDriver(); });
-}
+SS_BOARD_FACTORY(DaisenpuuDriver, "taito", kSubtypes, kRecords);
 
 DaisenpuuDriver::DaisenpuuDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DaisenpuuDriver::~DaisenpuuDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -56,11 +49,7 @@ bool DaisenpuuDriver::TakesStopRun(int code) {
 
 bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DAISENPUU");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DAISENPUU", driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
   const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -88,11 +77,6 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_.get());
   return true;
-}
-
-void DaisenpuuDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DaisenpuuDriver::OnTimer(int id) {

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class DaisenpuuDriver : public ssSoundDriver {
+class DaisenpuuDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;
@@ -23,12 +22,10 @@ class DaisenpuuDriver : public ssSoundDriver {
   static constexpr int kStopRunCycles = 1000000;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DaisenpuuDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -41,16 +38,13 @@ class DaisenpuuDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetRam() const { return ram_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DaisenpuuDriver();
   static inline DaisenpuuDriver* instance_ = nullptr;
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<uint8_t[]> state_;
   uint8_t program_[kProgramSize] = {};

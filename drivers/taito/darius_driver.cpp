@@ -54,7 +54,7 @@ ssSoundDriver* DariusDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [] { return new DariusDriver(); });
 }
 
-DariusDriver::DariusDriver() {
+DariusDriver::DariusDriver() : ssBoardDriver(kCpuClock) {
   opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings());
   opn_[1] = new ssStereo2203(0, 0, 2, ssTaskChipSettings());  // its timers reach no interrupt
   pcm_ = new ssMSM5205();
@@ -64,7 +64,6 @@ DariusDriver::DariusDriver() {
 }
 
 DariusDriver::~DariusDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_[0];
   delete opn_[1];
   delete pcm_;
@@ -80,11 +79,7 @@ DariusDriver::Sample DariusDriver::TableSample(int index) {
 
 bool DariusDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DARIUS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DARIUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "MSM5205");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   fm_scale_ = ssg_scale_ = option("opn_mix", kOpnMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);

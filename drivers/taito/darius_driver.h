@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -14,7 +13,7 @@ class ssStereo2203;
 class ssTimer;
 class TaitoSoundComm;
 
-class DariusDriver : public ssSoundDriver {
+class DariusDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x10000;  // four 16 KB pages
   static constexpr int kPageCount = 4;
@@ -54,7 +53,6 @@ class DariusDriver : public ssSoundDriver {
   int GetPage() const { return page_; }
   // The range the last sample command started (length 0: none yet).
   Sample GetLastSample() const { return last_sample_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DariusDriver();
@@ -68,14 +66,12 @@ class DariusDriver : public ssSoundDriver {
 
   static DariusDriver* instance_;
 
-  ssBoardCpu cpu_;
   int fm_scale_ = 176;
   int ssg_scale_ = 176;
   ssStereo2203* opn_[2] = {};
   ssMSM5205* pcm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 1;
   Sample last_sample_ = {0, 0};

@@ -56,10 +56,10 @@ ssSoundDriver* DarkMistDriver::Create(ssIfDriverConfig* config) {
 }
 
 DarkMistDriver::DarkMistDriver(int variant)
-    : variant_(variant), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DarkMistDriver::~DarkMistDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -102,11 +102,6 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(kStopCode);
   return true;
-}
-
-void DarkMistDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DarkMistDriver::UpdateLine() { cpu_.SetLine(0, flags_ ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class DarkMistDriver : public ssSoundDriver {
+class DarkMistDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDarkMist = 1, kPanicRoad = 2, kMustache = 3 };
   static constexpr int kImageSize = 0x10000;
@@ -34,7 +33,6 @@ class DarkMistDriver : public ssSoundDriver {
 
   ~DarkMistDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -46,7 +44,6 @@ class DarkMistDriver : public ssSoundDriver {
   uint32_t GetFlags() const { return flags_; }
   const uint8_t* GetImage() const { return image_; }
   ssYM2151* GetOpm() const { return opm_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DarkMistDriver(int variant);
@@ -56,9 +53,7 @@ class DarkMistDriver : public ssSoundDriver {
   void UpdateLine();
 
   int variant_;
-  bool opened_ = false;
   uint32_t flags_ = 0;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssYM2151> opm_;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[0x100] = {};

@@ -31,30 +31,19 @@ constexpr uint16_t kRequestFlag = 0xEA98;
 
 }  // namespace
 
-void EmeraldHallDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &EmeraldHallDriver::Create, kRecords);
-}
-
-ssSoundDriver* EmeraldHallDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new EmeraldHallDriver(); });
-}
+SS_BOARD_FACTORY(EmeraldHallDriver, "taito", kSubtypes, kRecords);
 
 EmeraldHallDriver::EmeraldHallDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 EmeraldHallDriver::~EmeraldHallDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("EmeraldHall");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "EmeraldHall", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");
   ssg_mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -79,11 +68,6 @@ bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void EmeraldHallDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void EmeraldHallDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class EmeraldHallDriver : public ssSoundDriver {
+class EmeraldHallDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x8000;
   static constexpr int kRamSize = 0x2000;
@@ -25,12 +24,10 @@ class EmeraldHallDriver : public ssSoundDriver {
   static constexpr double kTickPeriod = 1.0 / 120.0;
   static constexpr int kBootCycles = 60000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~EmeraldHallDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,16 +38,13 @@ class EmeraldHallDriver : public ssSoundDriver {
   // The RAM byte at a Z80 address of 0xE000-0xFFFF.
   uint8_t RamAt(uint16_t address) const { return ram_[(address - kRamStart) & (kRamSize - 1)]; }
   ssAY8910* GetPsg() const { return psg_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   EmeraldHallDriver();
   static inline EmeraldHallDriver* instance_ = nullptr;
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
   int ssg_mix_ = 128;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_;
   std::unique_ptr<ssTimer> tick_;
   uint8_t program_[kProgramSize] = {};

@@ -8,6 +8,7 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -38,11 +39,7 @@ ssSoundDriver* FightingHawkDriver::Create(ssIfDriverConfig* config) {
 bool FightingHawkDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-  if (ssDriverInfo* info = ssSoundTask::GetInstance().GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("FIGHTING HAWK");
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), "FIGHTING HAWK", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   StartZ80(0x9FFF, 0xFFFF, &FightingHawkDriver::HandlerRead, &FightingHawkDriver::HandlerWrite);
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   StartOpn(config, option("opn_mix", kOpnMix), option("ssg_mix", kSsgMix));

@@ -41,17 +41,9 @@ constexpr int kPcmMix = 512;
 
 FullThrottleDriver* FullThrottleDriver::instance_ = nullptr;
 
-void FullThrottleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &FullThrottleDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(FullThrottleDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* FullThrottleDriver::Create(ssIfDriverConfig* config) {
-  const int match = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (match < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new FullThrottleDriver(match + 1); });
-}
-
-FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
+FullThrottleDriver::FullThrottleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
@@ -59,7 +51,6 @@ FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
 }
 
 FullThrottleDriver::~FullThrottleDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete adpcm_[0];
   delete adpcm_[1];
@@ -72,11 +63,7 @@ FullThrottleDriver::~FullThrottleDriver() {
 bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool two = variant_ == kFullThrottle;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(two ? "FULL THROTTLE" : "RASTAN SAGA");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", two ? "MSM5205x2" : "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), two ? "FULL THROTTLE" : "RASTAN SAGA", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", two ? "MSM5205x2" : "MSM5205");
   opm_level_ = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
   pcm_level_ = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
 

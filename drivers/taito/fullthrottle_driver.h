@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -16,7 +15,7 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class FullThrottleDriver : public ssSoundDriver {
+class FullThrottleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kFullThrottle = 1, kRastan = 2 };
   static constexpr int kProgramSize = 0x10000;
@@ -36,8 +35,7 @@ class FullThrottleDriver : public ssSoundDriver {
     uint32_t length = 0;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static FullThrottleDriver* Instance() { return instance_; }
 
   ~FullThrottleDriver() override;
@@ -76,12 +74,10 @@ class FullThrottleDriver : public ssSoundDriver {
   static FullThrottleDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
   TaitoSoundComm* comm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 1;
   int32_t opm_level_ = 256;

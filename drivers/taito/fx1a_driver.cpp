@@ -8,6 +8,7 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2610b.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -36,11 +37,7 @@ TaitoFX1ADriver::TaitoFX1ADriver()
 
 bool TaitoFX1ADriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TAITO FX-1A SYSTEM");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TAITO FX-1A SYSTEM", driver_cpu::kZ80, driver_cpu::kNone, "YM2610B");
   const int setting = task.GetSettings().romeo_ym2608_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2608_gain_fm", setting) : setting;
 

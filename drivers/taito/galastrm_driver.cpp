@@ -59,14 +59,7 @@ constexpr TaitoPatch kPatches[] = {{0x40E, kLoop, sizeof(kLoop)}, {0x4420, kWait
 
 GalacticStormDriver* GalacticStormDriver::instance_ = nullptr;
 
-void GalacticStormDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GalacticStormDriver::Create, kRecords);
-}
-
-ssSoundDriver* GalacticStormDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GalacticStormDriver(); });
-}
+SS_BOARD_FACTORY(GalacticStormDriver, kTag, kSubtypes, kRecords);
 
 GalacticStormDriver::GalacticStormDriver() { main_cpu_.SetSlot(0); }
 

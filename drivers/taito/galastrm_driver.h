@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/taito/taito_ensoniq_sound.h"
 
 class ssDriverRegistry;
@@ -29,8 +28,7 @@ class GalacticStormDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 16000000;
   static constexpr int kMixDefault = 256;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GalacticStormDriver* Instance() { return instance_; }
 
   ~GalacticStormDriver() override;

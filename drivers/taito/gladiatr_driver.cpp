@@ -45,14 +45,7 @@ constexpr double kEdgePeriod = 1.0 / 120.0;
 
 }  // namespace
 
-void GladiatorDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &GladiatorDriver::Create, kRecords);
-}
-
-ssSoundDriver* GladiatorDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GladiatorDriver(); });
-}
+SS_BOARD_FACTORY(GladiatorDriver, "taito", kSubtypes, kRecords);
 
 GladiatorDriver::GladiatorDriver() { std::memset(ports_, 0xFF, sizeof(ports_)); }
 

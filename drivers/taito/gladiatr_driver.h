@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -26,8 +25,7 @@ class GladiatorDriver : public ssSoundDriver {
   static constexpr uint32_t kLatchReads = 32;
   static constexpr uint8_t kLatchPort = 0x20;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GladiatorDriver* Instance() { return instance_; }
 
   ~GladiatorDriver() override;

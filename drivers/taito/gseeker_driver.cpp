@@ -99,15 +99,7 @@ constexpr uint8_t kRidingfFirstCode = 0xFF;
 
 GridSeekerDriver* GridSeekerDriver::instance_ = nullptr;
 
-void GridSeekerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &GridSeekerDriver::Create, kRecords);
-}
-
-ssSoundDriver* GridSeekerDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GridSeekerDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(GridSeekerDriver, kTag, kSubtypes, kRecords, 1);
 
 GridSeekerDriver::GridSeekerDriver(int variant)
     : variant_(variant), frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)) {

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/taito/taito_ensoniq_sound.h"
 
 class ssDriverRegistry;
@@ -39,8 +38,7 @@ class GridSeekerDriver : public ssSoundDriver {
     uint16_t code = 0;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static GridSeekerDriver* Instance() { return instance_; }
 
   ~GridSeekerDriver() override;

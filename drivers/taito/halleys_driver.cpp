@@ -28,31 +28,19 @@ constexpr uint16_t kPsgLast = 0x4805;
 
 }  // namespace
 
-void HalleysCometDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &HalleysCometDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(HalleysCometDriver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* HalleysCometDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HalleysCometDriver(); });
-}
-
-HalleysCometDriver::HalleysCometDriver() : tick_(std::make_unique<ssTimer>(kTickId)) {
+HalleysCometDriver::HalleysCometDriver() : ssBoardDriver(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
 HalleysCometDriver::~HalleysCometDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149 x3", "", "");
-    info->SetTitle("HALLEY'S COMET");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HALLEY'S COMET", driver_cpu::kZ80, driver_cpu::kNone, "YM2149 x3");
   const int ssg_mix = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -89,11 +77,6 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(0);
   return true;
-}
-
-void HalleysCometDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HalleysCometDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class HalleysCometDriver : public ssSoundDriver {
+class HalleysCometDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 3;
@@ -25,12 +24,10 @@ class HalleysCometDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 80000;
   static constexpr uint16_t kLatch = 0x5000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~HalleysCometDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -42,7 +39,6 @@ class HalleysCometDriver : public ssSoundDriver {
 
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
   // Ticks taken since Open.
   uint32_t GetTicks() const { return ticks_; }
 
@@ -51,10 +47,8 @@ class HalleysCometDriver : public ssSoundDriver {
   static inline HalleysCometDriver* instance_ = nullptr;
   static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint32_t ticks_ = 0;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_[kPsgs];
   std::unique_ptr<ssTimer> tick_;
   uint8_t image_[kImageSize] = {};

@@ -37,21 +37,13 @@ constexpr const char* kTitles[] = {"KABUKI Z", "NEWZEALAND STORY"};
 
 }  // namespace
 
-void KabukiZDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &KabukiZDriver::Create, kRecords);
-}
-
-ssSoundDriver* KabukiZDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KabukiZDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(KabukiZDriver, "taito", kSubtypes, kRecords, 0);
 
 KabukiZDriver::KabukiZDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 KabukiZDriver::~KabukiZDriver() {
-  if (opened_) cpu_.Exit();
   delete dac_;
   delete opn_;
   instance_ = nullptr;
@@ -64,11 +56,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   const int dac_mix = option("dac_mix", kDacMix);
   const bool kabukiz = variant_ == kKabukiz;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(kTitles[variant_]);
-    info->SetChipNames("YM2203", kabukiz ? "DAC" : "", "");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203", kabukiz ? "DAC" : "");
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -109,11 +97,6 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   ports_[kCodePort] = kFirstCode;
   cpu_.SetLine(0, CPU_LINE_HOLD);
   return true;
-}
-
-void KabukiZDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203's timers raise the NMI while their interrupt is enabled; the

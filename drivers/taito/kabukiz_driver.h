@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDAC;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class KabukiZDriver : public ssSoundDriver {
+class KabukiZDriver : public ssBoardDriver {
  public:
   enum Variant : int { kKabukiz = 0, kTnzsb = 1 };
   static constexpr int kProgramSize = 0x20000;
@@ -24,13 +23,11 @@ class KabukiZDriver : public ssSoundDriver {
   static constexpr uint8_t kFirstCode = 0xEF;
   static constexpr int kCodePort = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KabukiZDriver* Instance() { return instance_; }
 
   ~KabukiZDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -43,7 +40,6 @@ class KabukiZDriver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssDAC* GetDac() const { return dac_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KabukiZDriver(int variant);
@@ -53,9 +49,7 @@ class KabukiZDriver : public ssSoundDriver {
   static void WriteDac(uint8_t value);
 
   int variant_;
-  bool opened_ = false;
   int bank_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssDAC* dac_ = nullptr;
   uint8_t program_[kProgramSize] = {};

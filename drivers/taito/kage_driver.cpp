@@ -36,24 +36,16 @@ constexpr int kSecondOpnTimer = 0;  // the second YM2203's timers interrupt noth
 
 }  // namespace
 
-void LegendKageDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &LegendKageDriver::Create, kRecords);
-}
-
-ssSoundDriver* LegendKageDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new LegendKageDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(LegendKageDriver, "taito", kSubtypes, kRecords, 1);
 
 LegendKageDriver::LegendKageDriver(int variant)
-    : variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kKage)
     opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 LegendKageDriver::~LegendKageDriver() {
-  if (opened_) cpu_.Exit();
   delete opn2_;
   delete opn_;
   instance_ = nullptr;
@@ -118,11 +110,6 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   Play(kFirstCode);
   return true;
-}
-
-void LegendKageDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void LegendKageDriver::OnTimer(int id) {

@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class LegendKageDriver : public ssSoundDriver {
+class LegendKageDriver : public ssBoardDriver {
  public:
   enum Variant : int { kKage = 1, kVolfied = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -24,13 +23,11 @@ class LegendKageDriver : public ssSoundDriver {
   static constexpr uint16_t kVolfiedCounter = 0x8781;
   static constexpr uint16_t kVolfiedLatch = 0x8782;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static LegendKageDriver* Instance() { return instance_; }
 
   ~LegendKageDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -42,7 +39,6 @@ class LegendKageDriver : public ssSoundDriver {
   int GetVariant() const { return variant_; }
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn(int n) const { return n == 0 ? opn_ : opn2_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit LegendKageDriver(int variant);
@@ -50,9 +46,7 @@ class LegendKageDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int variant_;
-  bool opened_ = false;
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssYM2203* opn2_ = nullptr;
   uint8_t image_[kImageSize] = {};

@@ -47,25 +47,17 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 
 }  // namespace
 
-void KikikaiDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &KikikaiDriver::Create, kRecords);
-}
-
-ssSoundDriver* KikikaiDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KikikaiDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(KikikaiDriver, "taito", kSubtypes, kRecords, 1);
 
 KikikaiDriver::KikikaiDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 KikikaiDriver::~KikikaiDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete opn_;
   instance_ = nullptr;
@@ -74,11 +66,7 @@ KikikaiDriver::~KikikaiDriver() {
 bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const VariantMap& map = kMaps[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "", "");
-    info->SetTitle(map.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), map.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
@@ -116,11 +104,6 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   image_[command_address_] = kFirstCode;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void KikikaiDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void KikikaiDriver::OnTimer(int id) {

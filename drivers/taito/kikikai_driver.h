@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class KikikaiDriver : public ssSoundDriver {
+class KikikaiDriver : public ssBoardDriver {
  public:
   enum Variant : int { kKikikai = 1, kKurikint, kKicknrun };
   static constexpr int kImageSize = 0x10000;
@@ -22,13 +21,11 @@ class KikikaiDriver : public ssSoundDriver {
   static constexpr int kTickId = 3;
   static constexpr uint8_t kFirstCode = 0xEF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KikikaiDriver* Instance() { return instance_; }
 
   ~KikikaiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -42,7 +39,6 @@ class KikikaiDriver : public ssSoundDriver {
   uint16_t GetCommandAddress() const { return command_address_; }
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KikikaiDriver(int variant);
@@ -50,9 +46,7 @@ class KikikaiDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
   int variant_;
-  bool opened_ = false;
   int vector_ = 0xFF;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;
   uint16_t command_address_ = 0;

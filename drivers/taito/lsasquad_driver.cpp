@@ -44,12 +44,12 @@ ssSoundDriver* LsaDriver::Create(ssIfDriverConfig* config) {
 }
 
 LsaDriver::LsaDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings())) {}
 
 LsaDriver::~LsaDriver() {
-  if (opened_) cpu_.Exit();
   delete psg_;
   delete opn_;
   instance_ = nullptr;
@@ -57,11 +57,7 @@ LsaDriver::~LsaDriver() {
 
 bool LsaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "YM2149", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM2149");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);

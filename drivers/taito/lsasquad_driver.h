@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class LsaDriver : public ssSoundDriver {
+class LsaDriver : public ssBoardDriver {
  public:
   enum Variant : int { kLsasquad = 0, kDaikaiju = 1 };
   static constexpr int kProgramSize = 0x10000;
@@ -46,7 +45,6 @@ class LsaDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssAY8910* GetPsg() const { return psg_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit LsaDriver(int variant);
@@ -55,12 +53,10 @@ class LsaDriver : public ssSoundDriver {
   void Announce(uint8_t code);
 
   int variant_;
-  bool opened_ = false;
   int vector_ = 0xFF;
   bool nmi_hold_ = false;
   bool nmi_pending_ = false;
   uint8_t command_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssAY8910* psg_ = nullptr;
   uint8_t program_[kProgramSize] = {};

@@ -93,7 +93,8 @@ ssSoundDriver* TaitoLsysZ80Driver::Create(ssIfDriverConfig* config) {
 }
 
 TaitoLsysZ80Driver::TaitoLsysZ80Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opn_(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)),
       program_(new uint8_t[kProgramSize]()) {
@@ -101,7 +102,6 @@ TaitoLsysZ80Driver::TaitoLsysZ80Driver(int variant)
 }
 
 TaitoLsysZ80Driver::~TaitoLsysZ80Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete opn_;
   delete[] program_;
@@ -177,11 +177,6 @@ void TaitoLsysZ80Driver::WriteStub() {
   s.Emit({0xFD, 0xE1, 0xDD, 0xE1, 0xC1, 0xD1, 0xE1, 0xF1, 0xFB, 0xC9});
 
   if (t.ret_at_0109) program_[0x0109] = 0xC9;
-}
-
-void TaitoLsysZ80Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TaitoLsysZ80Driver::OnTimer(int id) {

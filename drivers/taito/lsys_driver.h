@@ -8,15 +8,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class TaitoLsysZ80Driver : public ssSoundDriver {
+class TaitoLsysZ80Driver : public ssBoardDriver {
  public:
   enum Variant : int { kFlipull = 1, kPuzznic, kPalamed, kCachat, kHorshoes, kCubybop, kPlgirls, kPlgirls2 };
   static constexpr int kProgramSize = 0x40000;
@@ -33,7 +32,6 @@ class TaitoLsysZ80Driver : public ssSoundDriver {
 
   ~TaitoLsysZ80Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -50,7 +48,6 @@ class TaitoLsysZ80Driver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetPorts() const { return ports_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit TaitoLsysZ80Driver(int variant);
@@ -62,10 +59,8 @@ class TaitoLsysZ80Driver : public ssSoundDriver {
   void Announce(uint8_t code);
 
   int variant_;
-  bool opened_ = false;
   uint32_t bank_mask_ = 15;
   int bank_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;
   uint8_t* program_;  // kProgramSize bytes

@@ -45,23 +45,15 @@ bool IsMarker(const uint8_t* p, uint32_t n) {
 
 MidnightLandingDriver* MidnightLandingDriver::instance_ = nullptr;
 
-void MidnightLandingDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &MidnightLandingDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(MidnightLandingDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* MidnightLandingDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MidnightLandingDriver(); });
-}
-
-MidnightLandingDriver::MidnightLandingDriver() {
+MidnightLandingDriver::MidnightLandingDriver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);
 }
 
 MidnightLandingDriver::~MidnightLandingDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete adpcm_;
   delete comm_;
@@ -72,11 +64,7 @@ MidnightLandingDriver::~MidnightLandingDriver() {
 
 bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MIDNIGHT LANDING");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MIDNIGHT LANDING", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM5205");
   const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
 

@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -16,7 +15,7 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class MidnightLandingDriver : public ssSoundDriver {
+class MidnightLandingDriver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;  // 4 KB of it mapped
@@ -35,8 +34,7 @@ class MidnightLandingDriver : public ssSoundDriver {
     uint32_t length = 0;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MidnightLandingDriver* Instance() { return instance_; }
 
   ~MidnightLandingDriver() override;
@@ -72,12 +70,10 @@ class MidnightLandingDriver : public ssSoundDriver {
 
   static MidnightLandingDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint32_t sample_address_ = 0;  // bits 8-23 from the program, 0-7 always 0
   Sample played_;

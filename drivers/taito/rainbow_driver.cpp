@@ -53,13 +53,12 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new RainbowIslandsDriver(variant); });
 }
 
-RainbowIslandsDriver::RainbowIslandsDriver(int variant) : variant_(variant) {
+RainbowIslandsDriver::RainbowIslandsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ != kBionicc) comm_ = new TaitoSoundComm(0);
 }
 
 RainbowIslandsDriver::~RainbowIslandsDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete comm_;
   if (s98_) s98_->Close();
@@ -69,11 +68,7 @@ RainbowIslandsDriver::~RainbowIslandsDriver() {
 
 bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(kTitles[variant_]);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2151");
   const int opm_mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
 
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};

@@ -7,15 +7,14 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class RainbowIslandsDriver : public ssSoundDriver {
+class RainbowIslandsDriver : public ssBoardDriver {
  public:
   enum Variant : int { kRainbow = 1, kOpWolf = 2, kBionicc = 3 };
   static constexpr int kProgramSize = 0x10000;  // four 16 KB pages
@@ -58,7 +57,6 @@ class RainbowIslandsDriver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   TaitoSoundComm* GetComm() const { return comm_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit RainbowIslandsDriver(int variant);
@@ -67,11 +65,9 @@ class RainbowIslandsDriver : public ssSoundDriver {
   static RainbowIslandsDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;  // none on Top Secret
   S98Writer* s98_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 1;
   uint8_t latch_ = 0;

@@ -8,6 +8,7 @@
 #include "drivers/taito/taito_sound_comm.h"
 #include "sound/fm/ym2610b.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -32,11 +33,7 @@ SBMDriver::SBMDriver()
 
 bool SBMDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SONIC BLAST MAN");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SONIC BLAST MAN", driver_cpu::kZ80, driver_cpu::kNone, "YM2610B");
   if (!LoadImages(config, "adpcm", nullptr)) return false;
   StartZ80();
 

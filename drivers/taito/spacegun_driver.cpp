@@ -46,18 +46,11 @@ void PutLong(uint8_t* p, uint32_t v) {
 
 SpacegunDriver* SpacegunDriver::instance_ = nullptr;
 
-void SpacegunDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &SpacegunDriver::Create, kRecords);
-}
-
-ssSoundDriver* SpacegunDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SpacegunDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(SpacegunDriver, "taito", kSubtypes, kRecords, 0);
 
 SpacegunDriver::SpacegunDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       chip_(new ssStereo2610(0, 0, ssTaskChipSettings())),  // the inner YM2610 raises no driver interrupt
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
@@ -68,7 +61,6 @@ SpacegunDriver::SpacegunDriver(int variant)
 }
 
 SpacegunDriver::~SpacegunDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   delete tick_timer_;
   instance_ = nullptr;
@@ -106,11 +98,7 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   ram_base_ = layout.ram_base;
   chip_base_ = layout.chip_base;
   volume_base_ = layout.volume_base;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(layout.title);
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), layout.title, driver_cpu::kM68000, driver_cpu::kNone, "YM2610");
 
   instance_ = this;
   cpu_.Init(&m68000_info, nullptr);  // autovectored
@@ -140,11 +128,6 @@ bool SpacegunDriver::FinishStart() {
   chip_->UploadAdpcmToRealChip(adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SpacegunDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SpacegunDriver::OnTimer(int id) {

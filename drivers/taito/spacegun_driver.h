@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssStereo2610;
 class ssTimer;
 
-class SpacegunDriver : public ssSoundDriver {
+class SpacegunDriver : public ssBoardDriver {
  public:
   enum Variant : int { kSpacegun = 0, kBattleShark = 1 };
   static constexpr size_t kProgramSize = 0x80000;
@@ -37,15 +36,13 @@ class SpacegunDriver : public ssSoundDriver {
   static constexpr int kRingFirst = 78;
   static constexpr int kRingLast = 142;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SpacegunDriver* Instance() { return instance_; }
 
   ~SpacegunDriver() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -61,7 +58,6 @@ class SpacegunDriver : public ssSoundDriver {
   // The RAM byte at a 68000 address of the RAM area.
   uint8_t RamByte(uint32_t address) const { return ram_[(address - ram_base_) & (kRamSize - 1)]; }
   ssStereo2610* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit SpacegunDriver(int variant);
@@ -75,10 +71,8 @@ class SpacegunDriver : public ssSoundDriver {
   int variant_;
   bool pending_ = false;
   int pending_code_ = 0;
-  ssBoardCpu cpu_;
   ssStereo2610* chip_ = nullptr;
   ssTimer* tick_timer_ = nullptr;
-  bool opened_ = false;
   uint32_t ram_base_ = 0;
   uint32_t chip_base_ = 0;
   uint32_t volume_base_ = 0;

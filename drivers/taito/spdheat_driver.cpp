@@ -46,10 +46,9 @@ ssSoundDriver* SDHDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new SDHDriver(); });
 }
 
-SDHDriver::SDHDriver() : memory_(new uint8_t[kArraySize]()) {}
+SDHDriver::SDHDriver() : ssBoardDriver(kCpuClock), memory_(new uint8_t[kArraySize]()) {}
 
 SDHDriver::~SDHDriver() {
-  if (opened_) cpu_.Exit();
   for (int k = 0; k < 2; ++k) {
     delete psg_[k];
     delete opn_[k];
@@ -59,11 +58,7 @@ SDHDriver::~SDHDriver() {
 
 bool SDHDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SUPER DEAD HEAT");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "YM2149 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SUPER DEAD HEAT", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "YM2149 x2");
   const ssBoardRegion regions[] = {{"code", memory_.get(), kArraySize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -110,11 +105,6 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
   Post(0, 0xEF);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SDHDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Line 0 is the wired-OR of the two YM2203s' interrupts.

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssStereo2203;
 
-class SDHDriver : public ssSoundDriver {
+class SDHDriver : public ssBoardDriver {
  public:
   static constexpr int kArraySize = 0x20000;  // the program, then the RAM image
   static constexpr int kRamBase = 0x10000;
@@ -29,7 +28,6 @@ class SDHDriver : public ssSoundDriver {
 
   ~SDHDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(48); }
@@ -42,7 +40,6 @@ class SDHDriver : public ssSoundDriver {
   uint8_t GetSources() const { return sources_; }
   ssStereo2203* GetOpn(int n) const { return opn_[n & 1]; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SDHDriver();
@@ -55,12 +52,10 @@ class SDHDriver : public ssSoundDriver {
   void Post(int latch, uint8_t code);
   uint8_t* Ram() { return memory_.get() + kRamBase; }
 
-  bool opened_ = false;
   uint32_t latches_[4] = {};
   uint32_t taken_ = 0xF;
   uint8_t sources_ = 0;
   int opn_mix_ = 0;
-  ssBoardCpu cpu_;
   ssStereo2203* opn_[2] = {};
   ssAY8910* psg_[2] = {};
   std::unique_ptr<uint8_t[]> memory_;

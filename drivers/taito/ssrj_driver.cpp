@@ -48,20 +48,13 @@ constexpr uint16_t kPsgData = 0xF401;
 
 }  // namespace
 
-void SuperSpeedRaceJuniorDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &SuperSpeedRaceJuniorDriver::Create, kRecords);
-}
-
-ssSoundDriver* SuperSpeedRaceJuniorDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SuperSpeedRaceJuniorDriver(); });
-}
+SS_BOARD_FACTORY(SuperSpeedRaceJuniorDriver, "taito", kSubtypes, kRecords);
 
 SuperSpeedRaceJuniorDriver::SuperSpeedRaceJuniorDriver()
-    : psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
+    : ssBoardDriver(kCpuClock),
+      psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
 SuperSpeedRaceJuniorDriver::~SuperSpeedRaceJuniorDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -73,11 +66,7 @@ void SuperSpeedRaceJuniorDriver::Patch() {
 
 bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910", "", "");
-    info->SetTitle("SS RACE JUNIOR");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SS RACE JUNIOR", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -102,11 +91,6 @@ bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(psg_.get());
   ssBoardArmTimer(*tick_, kTickPeriod);
   return true;
-}
-
-void SuperSpeedRaceJuniorDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SuperSpeedRaceJuniorDriver::OnTimer(int id) {

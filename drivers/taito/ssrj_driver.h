@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class SuperSpeedRaceJuniorDriver : public ssSoundDriver {
+class SuperSpeedRaceJuniorDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -26,12 +25,10 @@ class SuperSpeedRaceJuniorDriver : public ssSoundDriver {
   static constexpr uint8_t kFlagPlay = 1;
   static constexpr uint8_t kFlagStop = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SuperSpeedRaceJuniorDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,17 +40,14 @@ class SuperSpeedRaceJuniorDriver : public ssSoundDriver {
   uint8_t GetFlag() const { return mailbox_[0]; }
   uint8_t GetCode() const { return mailbox_[1]; }
   ssAY8910* GetPsg() const { return psg_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SuperSpeedRaceJuniorDriver();
   static inline SuperSpeedRaceJuniorDriver* instance_ = nullptr;
   void Patch();
 
-  bool opened_ = false;
   // The request flag and the code, side by side as the program sees them.
   uint8_t mailbox_[2] = {};
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_;
   std::unique_ptr<ssTimer> tick_;
   uint8_t program_[kMemorySize] = {};

@@ -126,12 +126,11 @@ ssSoundDriver* Taito5232Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Taito5232Driver(static_cast<Layout>(index)); });
 }
 
-Taito5232Driver::Taito5232Driver(Layout layout) : layout_(layout), tick_(std::make_unique<ssTimer>(kTickId)) {
+Taito5232Driver::Taito5232Driver(Layout layout) : ssBoardDriver(0.0), layout_(layout), tick_(std::make_unique<ssTimer>(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 Taito5232Driver::~Taito5232Driver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -156,11 +155,7 @@ void Taito5232Driver::MapMemory() {
 bool Taito5232Driver::Open(ssIfDriverConfig* config) {
   const LayoutMap& m = kLayouts[layout_];
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TAITO MSM5232");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames(m.chips[0], m.chips[1], m.chips[2]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TAITO MSM5232", driver_cpu::kZ80, driver_cpu::kNone, m.chips[0], m.chips[1], m.chips[2]);
   // Only the levels of the chips this layout has are read.
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   stop_code_ = static_cast<uint32_t>(option("stop", static_cast<int>(stop_code_)));

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -19,7 +18,7 @@ class ssIfDriverConfig;
 class ssMSM5232;
 class ssTimer;
 
-class Taito5232Driver : public ssSoundDriver {
+class Taito5232Driver : public ssBoardDriver {
  public:
   // In the order of the factory's subtypes.
   enum Layout : int { kYm1Dac = 0, kYm2B = 1, kYm2 = 2, kYm2Dac = 3 };
@@ -57,7 +56,6 @@ class Taito5232Driver : public ssSoundDriver {
   ssMSM5232* GetMsm() const { return msm_.get(); }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1].get(); }
   ssDAC* GetDac() const { return dac_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Taito5232Driver(Layout layout);
@@ -66,12 +64,10 @@ class Taito5232Driver : public ssSoundDriver {
   void WriteVolume(uint8_t value);
 
   Layout layout_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint32_t stop_code_ = 0;
   double msm_mix_ = 256.0;
   int ticks_ = 0;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssMSM5232> msm_;
   std::unique_ptr<ssAY8910> psg_[2];
   std::unique_ptr<ssDAC> dac_;

@@ -11,6 +11,7 @@
 #include "sound/fm/stereo2610.h"
 #include "sound/fm/ym2610.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -60,11 +61,7 @@ TaitoDriver::TaitoDriver(int variant)
 bool TaitoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   SetCpuClock(static_cast<double>(
       ssBoundOption("z80_clock", option("z80_clock", static_cast<int>(GetCpuClock())), 1, kMaxCpuClock)));

@@ -72,10 +72,9 @@ ssSoundDriver* TaitoF3Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new TaitoF3Driver(); });
 }
 
-TaitoF3Driver::TaitoF3Driver() : duart_(kTimerId, &cpu_, kVectorAtStart), esp_(std::make_unique<ES5510>()) {}
+TaitoF3Driver::TaitoF3Driver() : ssBoardDriver(kCpuClock), duart_(kTimerId, &cpu_, kVectorAtStart), esp_(std::make_unique<ES5510>()) {}
 
 TaitoF3Driver::~TaitoF3Driver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   delete view_;
   instance_ = nullptr;
@@ -201,11 +200,6 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
 
 // The program's tempo comes from the DUART: the processor runs the slice's
 // own length, not a fixed count per call.
-void TaitoF3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
-}
-
 void TaitoF3Driver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id == kTimerId) cpu_.SetLine(kIrqLine, CPU_LINE_ASSERT);

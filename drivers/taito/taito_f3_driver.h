@@ -16,9 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
 #include "drivers/base/duart68681_timer.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/taito/taito_ensoniq_bus.h"
 
 class ES5510;
@@ -26,7 +25,7 @@ class ssDriverRegistry;
 class ssES5505;
 class ssMemoryDump;
 
-class TaitoF3Driver : public ssSoundDriver {
+class TaitoF3Driver : public ssBoardDriver {
  public:
   static constexpr uint32_t kMainSize = 0x200000;
   static constexpr uint32_t kMainLane = 0x80000;   // bytes of each main lane
@@ -58,7 +57,6 @@ class TaitoF3Driver : public ssSoundDriver {
 
   ~TaitoF3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -96,7 +94,6 @@ class TaitoF3Driver : public ssSoundDriver {
   Duart68681Timer& GetDuart() { return duart_; }
   ES5510* GetEsp() const { return esp_.get(); }
   ssES5505* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   TaitoF3Driver();
@@ -120,13 +117,11 @@ class TaitoF3Driver : public ssSoundDriver {
 
   static TaitoF3Driver* instance_;
 
-  ssBoardCpu cpu_;
   Duart68681Timer duart_;
   std::unique_ptr<ES5510> esp_;
   ssES5505* chip_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   TaitoEnsoniqBus bus_;
-  bool opened_ = false;
   uint32_t table_ = 0;
   uint32_t last_code_ = 0;
   uint32_t index_ = 0;

@@ -12,11 +12,11 @@
 TaitoOpnBoard* TaitoOpnBoard::active_ = nullptr;
 
 TaitoOpnBoard::TaitoOpnBoard()
-    : opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       comm_(std::make_unique<TaitoSoundComm>(0)) {}
 
 TaitoOpnBoard::~TaitoOpnBoard() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   if (active_ == this) active_ = nullptr;
 }
@@ -56,11 +56,6 @@ void TaitoOpnBoard::StartOpn(ssIfDriverConfig* config, int fm_level, int ssg_lev
 void TaitoOpnBoard::Boot() {
   cpu_.Execute(kBootCycles);
   Play(TaitoOpnbBoard::kFirstCode);
-}
-
-void TaitoOpnBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TaitoOpnBoard::OnTimer(int id) {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 // The output levels of the Taito boards whose PSG or SSG port sets a
 // YM2203's level: a 4-bit step to a level out of 255.
@@ -19,7 +18,7 @@ class ssIfDriverConfig;
 class ssYM2203;
 class TaitoSoundComm;
 
-class TaitoOpnBoard : public ssSoundDriver {
+class TaitoOpnBoard : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x20000;
   static constexpr int kRamSize = 0x10000;
@@ -28,7 +27,6 @@ class TaitoOpnBoard : public ssSoundDriver {
   static constexpr int kBootCycles = 3000000;
 
   ~TaitoOpnBoard() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -38,7 +36,6 @@ class TaitoOpnBoard : public ssSoundDriver {
   int GetPage() const { return page_; }
   ssYM2203* GetOpn() const { return opn_; }
   TaitoSoundComm* GetComm() const { return comm_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   TaitoOpnBoard();
@@ -52,7 +49,6 @@ class TaitoOpnBoard : public ssSoundDriver {
   // The boot run and the first command.
   void Boot();
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   std::unique_ptr<TaitoSoundComm> comm_;
   uint8_t program_[kProgramSize] = {};
@@ -65,7 +61,6 @@ class TaitoOpnBoard : public ssSoundDriver {
   // The board the Z80's handlers reach (one board plays at a time).
   static TaitoOpnBoard* active_;
 
-  bool opened_ = false;
   int vector_ = 0xFF;
   int page_ = 1;
 };

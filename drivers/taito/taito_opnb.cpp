@@ -43,7 +43,8 @@ TaitoOpnbBoard* TaitoOpnbBoard::active_ = nullptr;
 
 TaitoOpnbBoard::TaitoOpnbBoard(const TaitoOpnbMap& map, ssYM2610* chip, int32_t status_echo, size_t adpcm_a_size,
                                size_t adpcm_b_size)
-    : chip_(chip),
+    : ssBoardDriver(kCpuClock),
+      chip_(chip),
       view_(std::make_unique<ssMemoryDump>(kMemoryViewSize)),
       comm_(std::make_unique<TaitoSoundComm>(status_echo)),
       program_(new uint8_t[kProgramSize]()),
@@ -63,7 +64,6 @@ TaitoOpnbBoard::TaitoOpnbBoard(const TaitoOpnbMap& map, ssYM2610* chip, int32_t 
 }
 
 TaitoOpnbBoard::~TaitoOpnbBoard() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   if (active_ == this) active_ = nullptr;
 }

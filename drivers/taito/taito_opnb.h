@@ -15,8 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssIfDriverConfig;
 class ssMemoryDump;
@@ -43,7 +42,7 @@ struct TaitoOpnbMap {
   uint8_t page_mask = 7;
 };
 
-class TaitoOpnbBoard : public ssSoundDriver {
+class TaitoOpnbBoard : public ssBoardDriver {
  public:
   static constexpr size_t kProgramSize = 0x20000;  // eight 16 KB pages
   static constexpr uint32_t kPageSize = 0x4000;
@@ -91,7 +90,6 @@ class TaitoOpnbBoard : public ssSoundDriver {
   ssYM2610* GetChip() const { return chip_; }
   TaitoSoundComm* GetComm() const { return comm_.get(); }
   ssMemoryDump* GetMemoryView() const { return view_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
   double GetCpuClock() const { return cpu_clock_; }
 
  protected:
@@ -125,7 +123,6 @@ class TaitoOpnbBoard : public ssSoundDriver {
   // stored).
   virtual void WriteBoardAddress(uint16_t, uint8_t) {}
 
-  ssBoardCpu cpu_;
   ssYM2610* chip_ = nullptr;
   std::unique_ptr<ssMemoryDump> view_;
   std::unique_ptr<TaitoSoundComm> comm_;
@@ -154,7 +151,6 @@ class TaitoOpnbBoard : public ssSoundDriver {
   double cpu_clock_ = kCpuClock;
   int vector_ = 0xFF;
   int page_ = 1;
-  bool opened_ = false;
 };
 
 // A board class: its one live instance (ssCreateDriverOnce) over the shared

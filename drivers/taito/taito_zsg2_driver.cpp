@@ -69,18 +69,11 @@ void SwapPairs(uint8_t* p, size_t size) {
 
 TaitoZSG2Driver* TaitoZSG2Driver::instance_ = nullptr;
 
-void TaitoZSG2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TaitoZSG2Driver::Create, kRecords);
-}
-
-ssSoundDriver* TaitoZSG2Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaitoZSG2Driver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(TaitoZSG2Driver, kTag, kSubtypes, kRecords, 0);
 
 TaitoZSG2Driver::TaitoZSG2Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       dsp_(new TMS57002()),
       chip_(new ssZSG2()),
       tick_(new ssTimer(kTickTimerId)),
@@ -90,7 +83,6 @@ TaitoZSG2Driver::TaitoZSG2Driver(int variant)
 }
 
 TaitoZSG2Driver::~TaitoZSG2Driver() {
-  if (opened_) cpu_.Exit();
   dsp_->SetEmptyLineCallback(nullptr);
   delete tick_;
   delete chip_;

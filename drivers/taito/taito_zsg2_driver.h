@@ -12,15 +12,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssZSG2;
 class TMS57002;
 
-class TaitoZSG2Driver : public ssSoundDriver {
+class TaitoZSG2Driver : public ssBoardDriver {
  public:
   enum Variant { kZn = 0, kGnet = 1 };
   static constexpr uint32_t kCpuClock = 12500000;
@@ -38,8 +37,7 @@ class TaitoZSG2Driver : public ssSoundDriver {
   static constexpr int kMailboxLine = 0;
   static constexpr int kFifoLine = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TaitoZSG2Driver* Instance() { return instance_; }
 
   ~TaitoZSG2Driver() override;
@@ -87,8 +85,6 @@ class TaitoZSG2Driver : public ssSoundDriver {
   static TaitoZSG2Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   bool executing_ = false;
   std::unique_ptr<TMS57002> dsp_;
   ssZSG2* chip_ = nullptr;

@@ -51,21 +51,13 @@ constexpr uint8_t kDacVolume[256] = {
 
 }  // namespace
 
-void TaitoSJDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &TaitoSJDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(TaitoSJDriver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* TaitoSJDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaitoSJDriver(); });
-}
-
-TaitoSJDriver::TaitoSJDriver() : dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
+TaitoSJDriver::TaitoSJDriver() : ssBoardDriver(kCpuClock), dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
 TaitoSJDriver::~TaitoSJDriver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
@@ -73,11 +65,7 @@ uint8_t TaitoSJDriver::DacVolume(uint8_t value) { return kDacVolume[value]; }
 
 bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x4", "DAC", "");
-    info->SetTitle("TAITO SJ");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TAITO SJ", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x4", "DAC");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int psg_mix = option("psg_mix", kPsgMix);
   const int dac_mix = option("dac_mix", kDacMix);
@@ -118,11 +106,6 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void TaitoSJDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TaitoSJDriver::OnTimer(int id) {

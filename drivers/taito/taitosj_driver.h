@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -15,7 +14,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class TaitoSJDriver : public ssSoundDriver {
+class TaitoSJDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 4;
@@ -27,12 +26,10 @@ class TaitoSJDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x5000;
   static constexpr int kDacPsg = 1;  // the AY whose ports drive the DAC
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TaitoSJDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -52,7 +49,6 @@ class TaitoSJDriver : public ssSoundDriver {
   ssDAC* GetDac() const { return dac_.get(); }
   // The last value pushed to the DAC.
   int32_t GetDacOutput() const { return dac_output_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   TaitoSJDriver();
@@ -60,12 +56,10 @@ class TaitoSJDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
   void PushDac();
 
-  bool opened_ = false;
   int vector_ = 0xFF;
   int32_t dac_sample_ = 255;
   uint8_t dac_volume_ = 255;
   int32_t dac_output_ = 0;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_[kPsgs];
   std::unique_ptr<ssDAC> dac_;
   std::unique_ptr<ssTimer> tick_;

@@ -33,31 +33,19 @@ constexpr uint16_t kRequestFlag = 0x8F1B;
 
 }  // namespace
 
-void Tinkle2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &Tinkle2Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Tinkle2Driver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* Tinkle2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Tinkle2Driver(); });
-}
-
-Tinkle2Driver::Tinkle2Driver() : tick_(std::make_unique<ssTimer>(kTickId)) {
+Tinkle2Driver::Tinkle2Driver() : ssBoardDriver(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
 Tinkle2Driver::~Tinkle2Driver() {
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 
 bool Tinkle2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("Tinkle2");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "Tinkle2", driver_cpu::kZ80, driver_cpu::kNone, "YM2149x2");
   ssg_mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -86,11 +74,6 @@ bool Tinkle2Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Tinkle2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Tinkle2Driver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class Tinkle2Driver : public ssSoundDriver {
+class Tinkle2Driver : public ssBoardDriver {
  public:
   static constexpr int kProgramSize = 0x8000;
   static constexpr int kRamSize = 0x2000;
@@ -25,12 +24,10 @@ class Tinkle2Driver : public ssSoundDriver {
   static constexpr double kTickPeriod = 1.0 / 120.0;
   static constexpr int kBootCycles = 60000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Tinkle2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +39,6 @@ class Tinkle2Driver : public ssSoundDriver {
   uint8_t RamAt(uint16_t address) const { return ram_[(address - kRamStart) & (kRamSize - 1)]; }
   const uint8_t* GetProgram() const { return program_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1].get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Tinkle2Driver();
@@ -51,9 +47,7 @@ class Tinkle2Driver : public ssSoundDriver {
   // The YM2149 of a handler address (0xA000/0xA001, 0xB000/0xB001), or null.
   ssAY8910* PsgAt(uint32_t address) const;
 
-  bool opened_ = false;
   int ssg_mix_ = 128;
-  ssBoardCpu cpu_;
   std::unique_ptr<ssAY8910> psg_[2];
   std::unique_ptr<ssTimer> tick_;
   uint8_t program_[kProgramSize] = {};

@@ -83,14 +83,14 @@ ssSoundDriver* TnzsDriver::Create(ssIfDriverConfig* config) {
 }
 
 TnzsDriver::TnzsDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 TnzsDriver::~TnzsDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete opn_;
   instance_ = nullptr;
@@ -98,11 +98,7 @@ TnzsDriver::~TnzsDriver() {
 
 bool TnzsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(kTitles[variant_]);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -147,11 +143,6 @@ void TnzsDriver::Handshake(uint8_t value) {
   cpu_.Execute(kBootCycles);
   ram_[kHandshakeAddress] = 0;
   cpu_.Execute(kBootCycles);
-}
-
-void TnzsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TnzsDriver::OnTimer(int id) {

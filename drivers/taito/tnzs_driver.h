@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class TnzsDriver : public ssSoundDriver {
+class TnzsDriver : public ssBoardDriver {
  public:
   enum Variant : int { kTnzs = 1, kChukatai, kKageki, kPlumppop, kArkanoid2, kInsectx };
   static constexpr int kProgramSize = 0x10000;
@@ -31,7 +30,6 @@ class TnzsDriver : public ssSoundDriver {
 
   ~TnzsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +46,6 @@ class TnzsDriver : public ssSoundDriver {
   int GetBank() const { return bank_; }
   const uint8_t* GetRam() const { return ram_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit TnzsDriver(int variant);
@@ -61,8 +58,6 @@ class TnzsDriver : public ssSoundDriver {
   void Handshake(uint8_t value);
 
   int variant_;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;
   uint32_t command_address_ = 0;

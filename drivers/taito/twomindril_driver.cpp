@@ -40,23 +40,16 @@ bool IsChipAddress(uint32_t a) { return a >= 0x600000 && a <= 0x600006 && (a & 1
 
 TwoMinuteDrillDriver* TwoMinuteDrillDriver::instance_ = nullptr;
 
-void TwoMinuteDrillDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &TwoMinuteDrillDriver::Create, kRecords);
-}
-
-ssSoundDriver* TwoMinuteDrillDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new TwoMinuteDrillDriver(); });
-}
+SS_BOARD_FACTORY(TwoMinuteDrillDriver, "taito", kSubtypes, kRecords);
 
 TwoMinuteDrillDriver::TwoMinuteDrillDriver()
-    : chip_(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      chip_(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings())),
       program_(new uint8_t[kProgramSize]()),
       adpcm_(new uint8_t[kAdpcmSize]()),
       ram_(new uint8_t[kRamSize]()) {}
 
 TwoMinuteDrillDriver::~TwoMinuteDrillDriver() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   delete frame_timer_;
   instance_ = nullptr;
@@ -75,11 +68,7 @@ void TwoMinuteDrillDriver::Patch() {
 
 bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetTitle("TWO MINUTE DRILL");
-    info->SetChipNames("YM2610B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TWO MINUTE DRILL", driver_cpu::kM68000, driver_cpu::kNone, "YM2610B");
   const int setting = task.GetSettings().romeo_ym2608_gain_fm;
   const int gain = config ? config->GetOption("romeo_ym2608_gain_fm", setting) : setting;
   const int opn_mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
@@ -125,11 +114,6 @@ bool TwoMinuteDrillDriver::FinishStart() {
   chip_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize, ssSoundTask::GetInstance());
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void TwoMinuteDrillDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TwoMinuteDrillDriver::OnTimer(int id) {

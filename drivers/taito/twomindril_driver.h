@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYM2610B;
 
-class TwoMinuteDrillDriver : public ssSoundDriver {
+class TwoMinuteDrillDriver : public ssBoardDriver {
  public:
   static constexpr size_t kProgramSize = 0x100000;
   static constexpr uint32_t kProgramMapped = 0x80000;  // what the 68000 sees of it
@@ -33,15 +32,13 @@ class TwoMinuteDrillDriver : public ssSoundDriver {
   static constexpr int kFrameTimerId = 4;
   static constexpr int kFrameLevel = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TwoMinuteDrillDriver* Instance() { return instance_; }
 
   ~TwoMinuteDrillDriver() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -54,7 +51,6 @@ class TwoMinuteDrillDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_.get(); }
   const uint8_t* GetAdpcm() const { return adpcm_.get(); }
   ssYM2610B* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   TwoMinuteDrillDriver();
@@ -63,10 +59,8 @@ class TwoMinuteDrillDriver : public ssSoundDriver {
 
   static TwoMinuteDrillDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2610B* chip_ = nullptr;
   ssTimer* frame_timer_ = nullptr;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> program_;
   std::unique_ptr<uint8_t[]> adpcm_;
   std::unique_ptr<uint8_t[]> ram_;

@@ -9,6 +9,7 @@
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -59,11 +60,7 @@ bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(kTitles[variant_]);
-    info->SetChipNames("YM2203", pcm_ ? "MSM6295" : "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM2203", pcm_ ? "MSM6295" : "");
   StartZ80(0x8FFF, 0xBFFF, &ViolenceFightDriver::HandlerRead, &ViolenceFightDriver::HandlerWrite);
   StartOpn(config, opn_mix, opn_mix);
   if (pcm_) {

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "machines/cpu286/i286.h"
@@ -74,11 +74,7 @@ Apache3Driver::~Apache3Driver() {
 bool Apache3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("APACHE 3");
-    info->SetCpus(driver_cpu::kHostV20, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "APACHE 3", driver_cpu::kHostV20, driver_cpu::kNone, "YM2151", "MSM6295");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);

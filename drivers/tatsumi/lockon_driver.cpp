@@ -10,6 +10,7 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -77,11 +78,7 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("YM2203", "", "");
-    info->SetTitle("LOCK-ON");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "LOCK-ON", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

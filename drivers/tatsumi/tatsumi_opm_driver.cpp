@@ -42,20 +42,11 @@ constexpr uint16_t kChipsStart = 0xFFF0, kOki = 0xFFF4;
 
 TatsumiOpmDriver* TatsumiOpmDriver::instance_ = nullptr;
 
-void TatsumiOpmDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TatsumiOpmDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(TatsumiOpmDriver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* TatsumiOpmDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TatsumiOpmDriver(index + 1); });
-}
-
-TatsumiOpmDriver::TatsumiOpmDriver(int variant) : variant_(variant) {}
+TatsumiOpmDriver::TatsumiOpmDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 TatsumiOpmDriver::~TatsumiOpmDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_;
   delete opm_;
   instance_ = nullptr;
@@ -96,11 +87,7 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   static constexpr const char* kTitles[] = {"BIG FIGHT", "CYCLE WARRIORS", "ROUND UP 5"};
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(kTitles[variant_ - 1]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   PatchProgram();
 
   const bool big_fight = variant_ == kBigFight;
@@ -118,11 +105,6 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void TatsumiOpmDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TatsumiOpmDriver::OnTimer(int id) {

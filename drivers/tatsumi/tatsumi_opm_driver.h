@@ -5,14 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class TatsumiOpmDriver : public ssSoundDriver {
+class TatsumiOpmDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBigFight = 1, kCycleWarriors = 2, kRoundUp5 = 3 };
   static constexpr int kCodeSize = 0x10000;
@@ -25,13 +24,11 @@ class TatsumiOpmDriver : public ssSoundDriver {
   static constexpr uint16_t kRoundUp5CodeCell = 0xF58C;
   static constexpr int kStopCode = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TatsumiOpmDriver* Instance() { return instance_; }
 
   ~TatsumiOpmDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -56,10 +53,8 @@ class TatsumiOpmDriver : public ssSoundDriver {
   static TatsumiOpmDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

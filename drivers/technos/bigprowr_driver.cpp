@@ -42,17 +42,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 BigprowrDriver* BigprowrDriver::instance_ = nullptr;
 
-void BigprowrDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &BigprowrDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BigprowrDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BigprowrDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BigprowrDriver(variant); });
-}
-
-BigprowrDriver::BigprowrDriver(int variant) : variant_(variant), board_(kBoards[variant]) {
+BigprowrDriver::BigprowrDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   dac_ = new ssDAC();
@@ -60,7 +52,6 @@ BigprowrDriver::BigprowrDriver(int variant) : variant_(variant), board_(kBoards[
 }
 
 BigprowrDriver::~BigprowrDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete view_;
   delete dac_;
@@ -106,11 +97,6 @@ bool BigprowrDriver::Open(ssIfDriverConfig* config) {
   nmi_timer_ = new ssTimer(kNmiTimerId);
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   return true;
-}
-
-void BigprowrDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BigprowrDriver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -15,7 +14,7 @@ class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BigprowrDriver : public ssSoundDriver {
+class BigprowrDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBigprowr = 0, kSsozumo = 1, kExcthour = 2 };
 
@@ -38,12 +37,10 @@ class BigprowrDriver : public ssSoundDriver {
   static constexpr uint16_t kNmiEnable = 0x2005;
   static constexpr int kStopCode = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~BigprowrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -58,7 +55,6 @@ class BigprowrDriver : public ssSoundDriver {
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   ssDAC* GetDac() const { return dac_; }
   bool IsNmiEnabled() const { return nmi_enable_ != 0; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BigprowrDriver(int variant);
@@ -69,12 +65,10 @@ class BigprowrDriver : public ssSoundDriver {
 
   int variant_;
   const Board& board_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssDAC* dac_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  bool opened_ = false;
   uint32_t nmi_enable_ = 0;
   uint8_t program_[kImageSize] = {};
   uint8_t data_[kImageSize] = {};

@@ -70,24 +70,15 @@ BogeyManorDriver* BogeyManorDriver::instance_ = nullptr;
 
 const BogeyManorDriver::Board& BogeyManorDriver::BoardOf(int variant) { return kBoards[variant]; }
 
-void BogeyManorDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &BogeyManorDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BogeyManorDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BogeyManorDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BogeyManorDriver(variant); });
-}
-
-BogeyManorDriver::BogeyManorDriver(int variant) : variant_(variant) {
+BogeyManorDriver::BogeyManorDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
 BogeyManorDriver::~BogeyManorDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete view_;
   delete psg_[1];
@@ -137,11 +128,6 @@ bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void BogeyManorDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The patched interrupt routine clears the line.

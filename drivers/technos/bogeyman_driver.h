@@ -7,15 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BogeyManorDriver : public ssSoundDriver {
+class BogeyManorDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBogeyman = 0, kMystston = 1, kDogfgt = 2 };
 
@@ -43,12 +42,10 @@ class BogeyManorDriver : public ssSoundDriver {
   static constexpr int kStopCode = 0xFF;
 
   static const Board& BoardOf(int variant);
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~BogeyManorDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -65,7 +62,6 @@ class BogeyManorDriver : public ssSoundDriver {
   ssMemoryDump* GetView() const { return view_; }
   ssTimer* GetTimer() const { return timer_; }
   uint16_t GetLatchAddress() const { return latch_address_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BogeyManorDriver(int variant);
@@ -75,11 +71,9 @@ class BogeyManorDriver : public ssSoundDriver {
   static BogeyManorDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint32_t data_latch_ = 0;
   uint32_t control_ = 0;
   uint16_t latch_address_ = 0;

@@ -45,23 +45,14 @@ constexpr int kBankPhrases = 127;
 
 DoubleDragon3Driver* DoubleDragon3Driver::instance_ = nullptr;
 
-void DoubleDragon3Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &DoubleDragon3Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(DoubleDragon3Driver, kTechnosTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* DoubleDragon3Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DoubleDragon3Driver(variant); });
-}
-
-DoubleDragon3Driver::DoubleDragon3Driver(int variant) : variant_(variant), board_(kBoards[variant]) {
+DoubleDragon3Driver::DoubleDragon3Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
 
 DoubleDragon3Driver::~DoubleDragon3Driver() {
-  if (opened_) cpu_.Exit();
   delete oki_;
   delete opm_;
   instance_ = nullptr;
@@ -69,11 +60,7 @@ DoubleDragon3Driver::~DoubleDragon3Driver() {
 
 bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(board_.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board_.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int gain_fm = ssTechnosOption(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const int opm_mix = ssTechnosOption(config, "opm_mix", board_.opm_mix);
   const int pcm_mix = ssTechnosOption(config, "pcm_mix", board_.pcm_mix);
@@ -110,11 +97,6 @@ bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
   oki_->Init(board_.oki_rate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   ssTechnosAddChip(oki_, pcm_mix);
   return true;
-}
-
-void DoubleDragon3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DoubleDragon3Driver::OnTimer(int id) {

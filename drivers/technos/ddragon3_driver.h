@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM2151;
 
-class DoubleDragon3Driver : public ssSoundDriver {
+class DoubleDragon3Driver : public ssBoardDriver {
  public:
   enum Variant : int { kDdragon2 = 0, kDdragon3 = 1, kCtribe = 2, kShadfrce = 3 };
 
@@ -43,12 +42,10 @@ class DoubleDragon3Driver : public ssSoundDriver {
   static constexpr uint32_t kBankStep = 0x40000;
   static constexpr int kStopCode = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DoubleDragon3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -63,7 +60,6 @@ class DoubleDragon3Driver : public ssSoundDriver {
   const uint8_t* GetData() const { return data_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   int GetVector() const { return vector_; }
 
  private:
@@ -75,10 +71,8 @@ class DoubleDragon3Driver : public ssSoundDriver {
 
   int variant_;
   const Board& board_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t program_[kImageSize] = {};
   uint8_t data_[kImageSize] = {};

@@ -38,23 +38,15 @@ constexpr uint8_t kLatchPage = 0x10;
 
 DoubleDragonDriver* DoubleDragonDriver::instance_ = nullptr;
 
-void DoubleDragonDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &DoubleDragonDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(DoubleDragonDriver, kTechnosTag, kSubtypes, kRecords);
 
-ssSoundDriver* DoubleDragonDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DoubleDragonDriver(); });
-}
-
-DoubleDragonDriver::DoubleDragonDriver() {
+DoubleDragonDriver::DoubleDragonDriver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
 }
 
 DoubleDragonDriver::~DoubleDragonDriver() {
-  if (opened_) cpu_.Exit();
   delete adpcm_[1];
   delete adpcm_[0];
   delete opm_;
@@ -63,11 +55,7 @@ DoubleDragonDriver::~DoubleDragonDriver() {
 
 bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("DOUBLE DRAGON");
-    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "DOUBLE DRAGON", driver_cpu::kHD6309, driver_cpu::kNone, "YM2151", "MSM5205");
   const int gain_fm = ssTechnosOption(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const int opm_mix = ssTechnosOption(config, "opm_mix", kOpmMix);
   const int pcm_mix = ssTechnosOption(config, "pcm_mix", kPcmMix);
@@ -104,11 +92,6 @@ bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
     ssTechnosAddChip(adpcm_[n], pcm_mix);
   }
   return true;
-}
-
-void DoubleDragonDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void DoubleDragonDriver::OnTimer(int id) {

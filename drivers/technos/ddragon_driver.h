@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssYM2151;
 
-class DoubleDragonDriver : public ssSoundDriver {
+class DoubleDragonDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -24,12 +23,10 @@ class DoubleDragonDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x1000;
   static constexpr int kStopCode = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DoubleDragonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +43,6 @@ class DoubleDragonDriver : public ssSoundDriver {
   ssMSM5205* GetAdpcm(int n) const { return adpcm_[n & 1]; }
   uint32_t GetStart(int n) const { return start_[n & 1]; }
   uint32_t GetEnd(int n) const { return end_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   DoubleDragonDriver();
@@ -56,10 +52,8 @@ class DoubleDragonDriver : public ssSoundDriver {
 
   static DoubleDragonDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
-  bool opened_ = false;
   uint8_t idle_[2] = {1, 1};
   uint32_t start_[2] = {};
   uint32_t end_[2] = {};

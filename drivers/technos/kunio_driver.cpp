@@ -68,17 +68,9 @@ bool KunioDriver::ssRenegadeSample::Init(uint32_t sample_rate) {
 
 KunioDriver* KunioDriver::instance_ = nullptr;
 
-void KunioDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &KunioDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(KunioDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* KunioDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KunioDriver(variant); });
-}
-
-KunioDriver::KunioDriver(int variant) : variant_(variant) {
+KunioDriver::KunioDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   if (variant_ == kKuniokun) {
     fm_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
     sample_ = new ssRenegadeSample();
@@ -90,7 +82,6 @@ KunioDriver::KunioDriver(int variant) : variant_(variant) {
 }
 
 KunioDriver::~KunioDriver() {
-  if (opened_) cpu_.Exit();
   delete adpcm_[1];
   delete adpcm_[0];
   delete sample_;
@@ -101,11 +92,7 @@ KunioDriver::~KunioDriver() {
 bool KunioDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool kunio = variant_ == kKuniokun;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetTitle(kunio ? "KUNIOKUN" : "DODGEBALL BU");
-    info->SetChipNames(kunio ? "YM3526" : "YM3812", kunio ? "CUSTOM ADPCM" : "MSM5205 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kunio ? "KUNIOKUN" : "DODGEBALL BU", driver_cpu::kM6809, driver_cpu::kNone, kunio ? "YM3526" : "YM3812", kunio ? "CUSTOM ADPCM" : "MSM5205 x2");
   const int fm_mix = ssTechnosOption(config, "mixer", kunio ? 256 : 288);
 
   // Members stop at the end of their memory.
@@ -149,11 +136,6 @@ bool KunioDriver::Open(ssIfDriverConfig* config) {
     }
   }
   return true;
-}
-
-void KunioDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Each overflow is one FIRQ pulse; the chip's own interrupt output (id 3)

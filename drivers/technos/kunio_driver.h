@@ -8,15 +8,14 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "sound/chips/adpcm_voice.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssOPLChip;
 
-class KunioDriver : public ssSoundDriver {
+class KunioDriver : public ssBoardDriver {
  public:
   enum Variant : int { kKuniokun = 0, kNkdodge = 1 };
 
@@ -53,12 +52,10 @@ class KunioDriver : public ssSoundDriver {
   static constexpr uint32_t kSampleStep = 0x2000;
   static constexpr uint32_t kSampleSpan = 0x20000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~KunioDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -79,7 +76,6 @@ class KunioDriver : public ssSoundDriver {
   // Offset and length of MSM5205 #n's last play (length 0: none).
   uint32_t GetPlayedOffset(int n) const { return played_offset_[n & 1]; }
   uint32_t GetPlayedLength(int n) const { return played_length_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KunioDriver(int variant);
@@ -91,11 +87,9 @@ class KunioDriver : public ssSoundDriver {
   static KunioDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssOPLChip* fm_ = nullptr;
   ssRenegadeSample* sample_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
-  bool opened_ = false;
   uint32_t start_[2] = {};
   uint32_t end_[2] = {};
   uint32_t played_offset_[2] = {};

@@ -37,22 +37,14 @@ constexpr uint16_t kOplRead = 0x2801;
 
 ManiaChallengeDriver* ManiaChallengeDriver::instance_ = nullptr;
 
-void ManiaChallengeDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &ManiaChallengeDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(ManiaChallengeDriver, kTechnosTag, kSubtypes, kRecords);
 
-ssSoundDriver* ManiaChallengeDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ManiaChallengeDriver(); });
-}
-
-ManiaChallengeDriver::ManiaChallengeDriver() {
+ManiaChallengeDriver::ManiaChallengeDriver() : ssBoardDriver(kCpuClock) {
   opl_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
   dac_ = new ssDAC();
 }
 
 ManiaChallengeDriver::~ManiaChallengeDriver() {
-  if (opened_) cpu_.Exit();
   delete dac_;
   delete opl_;
   instance_ = nullptr;
@@ -60,11 +52,7 @@ ManiaChallengeDriver::~ManiaChallengeDriver() {
 
 bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetTitle("MANIA CHALLENGE");
-    info->SetChipNames("YM3526", "DAC", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MANIA CHALLENGE", driver_cpu::kM6809, driver_cpu::kNone, "YM3526", "DAC");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrictArchive))
     return false;
@@ -88,11 +76,6 @@ bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
   dac_->Init();
   ssTechnosAddChip(dac_, ssTechnosOption(config, "dac_mix", kDacMix));
   return true;
-}
-
-void ManiaChallengeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ManiaChallengeDriver::OnTimer(int id) {

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDAC;
 class ssDriverRegistry;
 class ssYM3526;
 
-class ManiaChallengeDriver : public ssSoundDriver {
+class ManiaChallengeDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kOplClock = 3600000;
@@ -21,12 +20,10 @@ class ManiaChallengeDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x2004;
   static constexpr int kStopCode = 0x9F;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ManiaChallengeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -39,7 +36,6 @@ class ManiaChallengeDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssYM3526* GetOpl() const { return opl_; }
   ssDAC* GetDac() const { return dac_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   ManiaChallengeDriver();
@@ -48,9 +44,7 @@ class ManiaChallengeDriver : public ssSoundDriver {
 
   static ManiaChallengeDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM3526* opl_ = nullptr;
   ssDAC* dac_ = nullptr;
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
 };

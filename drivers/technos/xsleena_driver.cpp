@@ -29,22 +29,14 @@ constexpr uint16_t kOpn2 = 0x3000;
 
 XaindSleenaDriver* XaindSleenaDriver::instance_ = nullptr;
 
-void XaindSleenaDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTechnosTag, &XaindSleenaDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(XaindSleenaDriver, kTechnosTag, kSubtypes, kRecords);
 
-ssSoundDriver* XaindSleenaDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTechnosTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new XaindSleenaDriver(); });
-}
-
-XaindSleenaDriver::XaindSleenaDriver() {
+XaindSleenaDriver::XaindSleenaDriver() : ssBoardDriver(kCpuClock) {
   opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 XaindSleenaDriver::~XaindSleenaDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_[1];
   delete opn_[0];
   instance_ = nullptr;
@@ -52,11 +44,7 @@ XaindSleenaDriver::~XaindSleenaDriver() {
 
 bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kHD6309, driver_cpu::kNone);
-    info->SetTitle("XAIN'D SLEENA");
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "XAIN'D SLEENA", driver_cpu::kHD6309, driver_cpu::kNone, "YM2203 x2");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
@@ -86,11 +74,6 @@ bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
   opn_[0]->SetIrqTarget(this, kBoardFmIrqRelease);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void XaindSleenaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The YM2203's own timers keep its flags; only the line moves here.

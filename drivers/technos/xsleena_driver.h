@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class XaindSleenaDriver : public ssSoundDriver {
+class XaindSleenaDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -21,12 +20,10 @@ class XaindSleenaDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x1000;
   static constexpr int kStopCode = 0xFD;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~XaindSleenaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -37,7 +34,6 @@ class XaindSleenaDriver : public ssSoundDriver {
   // State, for tests.
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn(int n) const { return opn_[n & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   XaindSleenaDriver();
@@ -45,8 +41,6 @@ class XaindSleenaDriver : public ssSoundDriver {
 
   static XaindSleenaDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
-  bool opened_ = false;
   uint8_t image_[kImageSize] = {};
 };

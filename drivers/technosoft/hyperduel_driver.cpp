@@ -81,20 +81,11 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 HyperDuelDriver* HyperDuelDriver::instance_ = nullptr;
 
-void HyperDuelDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &HyperDuelDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(HyperDuelDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* HyperDuelDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HyperDuelDriver(variant); });
-}
-
-HyperDuelDriver::HyperDuelDriver(int variant) : variant_(variant) { oki_ = new ssMSM6295(); }
+HyperDuelDriver::HyperDuelDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_ = new ssMSM6295(); }
 
 HyperDuelDriver::~HyperDuelDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete opll_;
   delete oki_;
@@ -214,11 +205,7 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
   const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
   if (!LoadFiles(config)) return false;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames(board.fm_name, "MSM6295", "");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone, board.fm_name, "MSM6295");
   if (variant_ == kHyperDuel) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
   else opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
   Upload();
@@ -249,11 +236,6 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void HyperDuelDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void HyperDuelDriver::OnTimer(int id) {

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -17,7 +16,7 @@ class ssYM2413;
 class ssMSM6295;
 class ssTimer;
 
-class HyperDuelDriver : public ssSoundDriver {
+class HyperDuelDriver : public ssBoardDriver {
  public:
   enum Variant : int { kHyperDuel = 0, kMagicalError = 1 };
   static constexpr double kCpuClock = 10000000.0;
@@ -42,13 +41,11 @@ class HyperDuelDriver : public ssSoundDriver {
     uint32_t program;        // the sound program in the main area
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HyperDuelDriver* Instance() { return instance_; }
 
   ~HyperDuelDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -62,7 +59,6 @@ class HyperDuelDriver : public ssSoundDriver {
 
   int GetVariant() const { return variant_; }
   const Layout& GetLayout() const;
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssYM2413* GetOpll() const { return opll_; }
   ssMSM6295* GetOki() const { return oki_; }
@@ -83,12 +79,10 @@ class HyperDuelDriver : public ssSoundDriver {
   static HyperDuelDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
   ssYM2413* opll_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* tick_ = nullptr;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> main_{new uint8_t[kMainSize]()};
   std::unique_ptr<uint8_t[]> sound_ram_{new uint8_t[kSoundRamSize]()};
   std::unique_ptr<uint8_t[]> pcm_{new uint8_t[kPcmSize]()};

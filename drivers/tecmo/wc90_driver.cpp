@@ -9,6 +9,7 @@
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2608.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -52,11 +53,7 @@ bool TecmoWC90Driver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TECMO WC90");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2608", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TECMO WC90", driver_cpu::kZ80, driver_cpu::kNone, "YM2608");
   const int opna_mix = TecmoOption(config, "opna_mix", kOpnaMix);
   const int fm_mix = TecmoOption(config, "fm_mix", 0);
   const int ssg_mix = TecmoOption(config, "ssg_mix", 0);

@@ -45,12 +45,11 @@ ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
 }
 
-BombjackDriver::BombjackDriver(int variant) : variant_(variant), board_(kBoards[variant]) {
+BombjackDriver::BombjackDriver(int variant) : ssBoardDriver(0.0), variant_(variant), board_(kBoards[variant]) {
   view_ = new ssMemoryDump(kViewSize);
 }
 
 BombjackDriver::~BombjackDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   for (ssAY8910* psg : psg_) delete psg;
   delete view_;

@@ -6,15 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BombjackDriver : public ssSoundDriver {
+class BombjackDriver : public ssBoardDriver {
  public:
   enum Variant : int { kBombjack = 0, kPbaction = 1, kAu = 2 };
 
@@ -66,7 +65,6 @@ class BombjackDriver : public ssSoundDriver {
   uint32_t GetClock() const { return clock_; }
   int GetStopCode() const { return stop_code_; }
   int GetVector() const { return vector_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BombjackDriver(int variant);
@@ -77,11 +75,9 @@ class BombjackDriver : public ssSoundDriver {
 
   int variant_;
   const Board& board_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[3] = {};
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint32_t clock_ = kClock;
   int stop_code_ = 1;
   int vector_ = 0xFF;

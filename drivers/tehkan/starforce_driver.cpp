@@ -40,16 +40,9 @@ constexpr uint8_t kCounterPort = 0x0A;
 
 StarforceDriver* StarforceDriver::instance_ = nullptr;
 
-void StarforceDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTehkanTag, &StarforceDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(StarforceDriver, kTehkanTag, kSubtypes, kRecords);
 
-ssSoundDriver* StarforceDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new StarforceDriver(); });
-}
-
-StarforceDriver::StarforceDriver() {
+StarforceDriver::StarforceDriver() : ssBoardDriver(kCpuClock) {
   std::memset(waveform_, 0xFF, sizeof(waveform_));
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
   tone_ = new ssSingleTone();
@@ -57,7 +50,6 @@ StarforceDriver::StarforceDriver() {
 }
 
 StarforceDriver::~StarforceDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete view_;
   delete tone_;
@@ -67,11 +59,7 @@ StarforceDriver::~StarforceDriver() {
 
 bool StarforceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("STAR FORCE");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x3", "CUSTOM", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "STAR FORCE", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x3", "CUSTOM");
   // The waveform holds 32 bytes: a longer member stops there.
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), true},
@@ -109,11 +97,6 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
   return true;
-}
-
-void StarforceDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void StarforceDriver::OnTimer(int id) {

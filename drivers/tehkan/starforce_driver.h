@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
@@ -16,7 +15,7 @@ class ssSN76496;
 class ssSingleTone;
 class ssTimer;
 
-class StarforceDriver : public ssSoundDriver {
+class StarforceDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
@@ -32,12 +31,10 @@ class StarforceDriver : public ssSoundDriver {
   static constexpr uint8_t kTimeConstantFollows = 0x17;
   static constexpr uint8_t kStopChannel[2] = {0x13, 0x37};
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~StarforceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -56,7 +53,6 @@ class StarforceDriver : public ssSoundDriver {
   int GetVector() const { return vector_; }
   ssSN76496* GetPsg(int n) const { return psg_[n]; }
   ssSingleTone* GetTone() const { return tone_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   StarforceDriver();
@@ -66,12 +62,10 @@ class StarforceDriver : public ssSoundDriver {
 
   static StarforceDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssSN76496* psg_[3] = {};
   ssSingleTone* tone_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t previous_counter_ = 0;
   int time_constant_ = 0;

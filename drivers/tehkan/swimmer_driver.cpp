@@ -36,23 +36,15 @@ constexpr uint8_t kPsgPorts[2] = {0x00, 0x80};
 
 SwimmerDriver* SwimmerDriver::instance_ = nullptr;
 
-void SwimmerDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTehkanTag, &SwimmerDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SwimmerDriver, kTehkanTag, kSubtypes, kRecords);
 
-ssSoundDriver* SwimmerDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SwimmerDriver(); });
-}
-
-SwimmerDriver::SwimmerDriver() {
+SwimmerDriver::SwimmerDriver() : ssBoardDriver(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
 SwimmerDriver::~SwimmerDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete view_;
   delete psg_[1];
@@ -62,11 +54,7 @@ SwimmerDriver::~SwimmerDriver() {
 
 bool SwimmerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SWIMMER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SWIMMER", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   stop_code_ = ssTehkanOption(config, "stop", kStopCode);
@@ -97,11 +85,6 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
   return true;
-}
-
-void SwimmerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SwimmerDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class SwimmerDriver : public ssSoundDriver {
+class SwimmerDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
@@ -24,12 +23,10 @@ class SwimmerDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0x3000;
   static constexpr int kStopCode = 160;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SwimmerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -44,7 +41,6 @@ class SwimmerDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   int GetStopCode() const { return stop_code_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SwimmerDriver();
@@ -53,11 +49,9 @@ class SwimmerDriver : public ssSoundDriver {
 
   static SwimmerDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int stop_code_ = kStopCode;
   int vector_ = 0xFF;
   uint8_t ports_[256] = {};

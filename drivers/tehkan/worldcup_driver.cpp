@@ -40,23 +40,15 @@ constexpr uint8_t kPsgPortCount = 4;
 
 WorldCupDriver* WorldCupDriver::instance_ = nullptr;
 
-void WorldCupDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTehkanTag, &WorldCupDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(WorldCupDriver, kTehkanTag, kSubtypes, kRecords);
 
-ssSoundDriver* WorldCupDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WorldCupDriver(); });
-}
-
-WorldCupDriver::WorldCupDriver() {
+WorldCupDriver::WorldCupDriver() : ssBoardDriver(kCpuClock) {
   adpcm_ = new ssMSM5205();
   psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
 }
 
 WorldCupDriver::~WorldCupDriver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete psg_[1];
   delete psg_[0];
@@ -66,11 +58,7 @@ WorldCupDriver::~WorldCupDriver() {
 
 bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TEHKAN WORLD CUP");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149 x2", "MSM5205", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TEHKAN WORLD CUP", driver_cpu::kZ80, driver_cpu::kNone, "YM2149 x2", "MSM5205");
   const int psg1_mix = ssTehkanOption(config, "psg1_mix", kPsgMix);
   const int psg2_mix = ssTehkanOption(config, "psg2_mix", kPsgMix);
   const int pcm_mix = ssTehkanOption(config, "pcm_mix", kPcmMix);
@@ -112,11 +100,6 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void WorldCupDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WorldCupDriver::OnTimer(int id) {

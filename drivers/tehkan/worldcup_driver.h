@@ -7,15 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMSM5205;
 class ssTimer;
 
-class WorldCupDriver : public ssSoundDriver {
+class WorldCupDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4608000.0;
   static constexpr uint32_t kPsgClock = 1536000;
@@ -29,12 +28,10 @@ class WorldCupDriver : public ssSoundDriver {
   static constexpr uint16_t kSampleEnd = 0x4086;
   static constexpr int kStopCode = 0xF2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~WorldCupDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,7 +51,6 @@ class WorldCupDriver : public ssSoundDriver {
   uint32_t GetPlayedLength() const { return played_length_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   ssMSM5205* GetAdpcm() const { return adpcm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   WorldCupDriver();
@@ -67,11 +63,9 @@ class WorldCupDriver : public ssSoundDriver {
 
   static WorldCupDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssMSM5205* adpcm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint32_t sample_address_ = 0;
   uint32_t played_offset_ = 0;

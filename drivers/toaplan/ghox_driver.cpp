@@ -35,23 +35,18 @@ ssSoundDriver* GhoxDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new GhoxDriver(); });
 }
 
-GhoxDriver::GhoxDriver() : image_(new uint8_t[kImageSize]) {
+GhoxDriver::GhoxDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]) {
   for (size_t i = 0; i < kImageSize; ++i) image_[i] = 0xFF;
 }
 
 GhoxDriver::~GhoxDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   instance_ = nullptr;
 }
 
 bool GhoxDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("GHOX");
-    info->SetCpus(driver_cpu::kZ180, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "GHOX", driver_cpu::kZ180, driver_cpu::kNone, "YM2151");
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -85,11 +80,6 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   image[kShared + 1] = kStartAnswer;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void GhoxDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void GhoxDriver::OnTimer(int id) {

@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 
-class GhoxDriver : public ssSoundDriver {
+class GhoxDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 10000000.0;
   static constexpr uint32_t kChipClock = 3375000;
@@ -27,7 +26,6 @@ class GhoxDriver : public ssSoundDriver {
 
   ~GhoxDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,8 +43,6 @@ class GhoxDriver : public ssSoundDriver {
 
   static GhoxDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2151* opm_ = nullptr;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> image_;
 };

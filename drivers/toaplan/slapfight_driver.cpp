@@ -57,20 +57,11 @@ ssAY8910* MakePsg(ssIfDriverConfig* config, const char* option) {
 
 SlapFightDriver* SlapFightDriver::instance_ = nullptr;
 
-void SlapFightDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SlapFightDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(SlapFightDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* SlapFightDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SlapFightDriver(index); });
-}
-
-SlapFightDriver::SlapFightDriver(int variant) : variant_(variant), mailbox_(kBoards[variant].mailbox) {}
+SlapFightDriver::SlapFightDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), mailbox_(kBoards[variant].mailbox) {}
 
 SlapFightDriver::~SlapFightDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_a090_;
   delete psg_a080_;
@@ -81,11 +72,7 @@ SlapFightDriver::~SlapFightDriver() {
 bool SlapFightDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(board.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   // Every item goes to the start of the image and is cut at its end.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -127,11 +114,6 @@ void SlapFightDriver::Handshake(int cycles) {
   cpu_.Execute(kHandshakeCycles);
   image_[mailbox_ + 1] = 0xAA;
   cpu_.Execute(cycles);
-}
-
-void SlapFightDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SlapFightDriver::OnTimer(int id) {

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class SlapFightDriver : public ssSoundDriver {
+class SlapFightDriver : public ssBoardDriver {
  public:
   enum Variant { kSlapFight = 0, kTigerHeli = 1, kPerforman = 2 };
   static constexpr double kCpuClock = 3000000.0;
@@ -23,13 +22,11 @@ class SlapFightDriver : public ssSoundDriver {
   static constexpr int kRestartBit = 0x100;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SlapFightDriver* Instance() { return instance_; }
 
   ~SlapFightDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -44,7 +41,6 @@ class SlapFightDriver : public ssSoundDriver {
   ssAY8910* GetPsgA080() const { return psg_a080_; }
   ssAY8910* GetPsgA090() const { return psg_a090_; }
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit SlapFightDriver(int variant);
@@ -56,11 +52,9 @@ class SlapFightDriver : public ssSoundDriver {
 
   int variant_;
   uint16_t mailbox_;
-  bool opened_ = false;
   ssAY8910* psg_a090_ = nullptr;
   ssAY8910* psg_a080_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
   ssMemoryDump* view_ = nullptr;
-  ssBoardCpu cpu_;
   uint8_t image_[kImageSize] = {};
 };

@@ -97,7 +97,8 @@ ssSoundDriver* SnowBros2Driver::Create(ssIfDriverConfig* config) {
 }
 
 SnowBros2Driver::SnowBros2Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       oki_(new ssMSM6295()),
       code_(kCodeSize),
       work_(kWorkSize),
@@ -105,7 +106,6 @@ SnowBros2Driver::SnowBros2Driver(int variant)
       pcm_(static_cast<size_t>(kBankSize) * kBanks) {}
 
 SnowBros2Driver::~SnowBros2Driver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete step_timer_;
   delete opm_;
@@ -119,11 +119,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   const int fm_mix = config ? config->GetOption("fm_mix", kFmMix) : kFmMix;
   const Board& board = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6295");
   // The program is dumped low byte first; items past a region's end are cut.
   const ssBoardRegion regions[] = {
       {"code", code_.data(), code_.size(), false, true},
@@ -180,11 +176,6 @@ void SnowBros2Driver::PlantProgram() {
 
 void SnowBros2Driver::MapBank(uint32_t bank) {
   std::memcpy(window_.data(), pcm_.data() + static_cast<size_t>(bank) * kBankSize, kBankSize);
-}
-
-void SnowBros2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SnowBros2Driver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 class ssYM2151;
 
-class SnowBros2Driver : public ssSoundDriver {
+class SnowBros2Driver : public ssBoardDriver {
  public:
   enum Variant { kSnowBros2 = 0, kEnmaDaio = 1 };
   static constexpr double kCpuClock = 16000000.0;
@@ -36,7 +35,6 @@ class SnowBros2Driver : public ssSoundDriver {
 
   ~SnowBros2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -56,7 +54,6 @@ class SnowBros2Driver : public ssSoundDriver {
   uint32_t GetOkiAddress() const { return oki_address_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit SnowBros2Driver(int variant);
@@ -70,12 +67,10 @@ class SnowBros2Driver : public ssSoundDriver {
   uint32_t mailbox_ = 0;
   uint32_t opm_address_ = 0;
   uint32_t oki_address_ = 0;
-  bool opened_ = false;
   ssMSM6295* oki_;
   ssYM2151* opm_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
   ssTimer* step_timer_ = nullptr;
-  ssBoardCpu cpu_;
   std::vector<uint8_t> code_;
   std::vector<uint8_t> work_;
   std::vector<uint8_t> window_;

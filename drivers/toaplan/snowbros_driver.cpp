@@ -26,30 +26,18 @@ const ssDriverTypeRecord kRecords[] = {
 
 SnowBrosDriver* SnowBrosDriver::instance_ = nullptr;
 
-void SnowBrosDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SnowBrosDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SnowBrosDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* SnowBrosDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SnowBrosDriver(); });
-}
-
-SnowBrosDriver::SnowBrosDriver() : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
+SnowBrosDriver::SnowBrosDriver() : ssBoardDriver(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
 
 SnowBrosDriver::~SnowBrosDriver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   instance_ = nullptr;
 }
 
 bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SNOW BROS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SNOW BROS", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
   const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -73,11 +61,6 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   task.AddChip(opl_);
   return true;
-}
-
-void SnowBrosDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SnowBrosDriver::OnTimer(int id) {

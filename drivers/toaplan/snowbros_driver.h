@@ -5,26 +5,23 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class SnowBrosDriver : public ssSoundDriver {
+class SnowBrosDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kImageSize = 0x10000;
   static constexpr int kCodePort = 4;
   static constexpr int kStopCode = 254;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SnowBrosDriver* Instance() { return instance_; }
 
   ~SnowBrosDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -35,7 +32,6 @@ class SnowBrosDriver : public ssSoundDriver {
   // State, for the tests.
   const uint8_t* GetImage() const { return image_; }
   ssYM3812* GetOpl() const { return opl_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SnowBrosDriver();
@@ -45,9 +41,7 @@ class SnowBrosDriver : public ssSoundDriver {
   static SnowBrosDriver* instance_;
 
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   ssYM3812* opl_;
-  ssBoardCpu cpu_;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
 };

@@ -40,33 +40,20 @@ const ssDriverTypeRecord kRecords[] = {
 
 Toaplan1Driver* Toaplan1Driver::instance_ = nullptr;
 
-void Toaplan1Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Toaplan1Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(Toaplan1Driver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* Toaplan1Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Toaplan1Driver(index); });
-}
-
-Toaplan1Driver::Toaplan1Driver(int variant) : variant_(variant) {
+Toaplan1Driver::Toaplan1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
 }
 
 Toaplan1Driver::~Toaplan1Driver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   instance_ = nullptr;
 }
 
 bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TOAPLAN");
-    info->SetCpus(driver_cpu::kZ180, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TOAPLAN", driver_cpu::kZ180, driver_cpu::kNone, "YM3812");
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -98,11 +85,6 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Toaplan1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Toaplan1Driver::OnTimer(int id) {

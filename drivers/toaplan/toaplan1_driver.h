@@ -6,26 +6,23 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class Toaplan1Driver : public ssSoundDriver {
+class Toaplan1Driver : public ssBoardDriver {
  public:
   enum Variant { kFireShark = 0, kVimana, kTekiPaki };
   static constexpr double kCpuClock = 3500000.0;
   static constexpr int kBootCycles = 3500000;
   static constexpr size_t kImageSize = 0x10000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Toaplan1Driver* Instance() { return instance_; }
 
   ~Toaplan1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -51,9 +48,7 @@ class Toaplan1Driver : public ssSoundDriver {
   static Toaplan1Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM3812* opl_ = nullptr;
-  bool opened_ = false;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -98,14 +98,7 @@ constexpr int kLastKept = V30_DS0;
 
 ToaplanTPDriver* ToaplanTPDriver::instance_ = nullptr;
 
-void ToaplanTPDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &ToaplanTPDriver::Create, kRecords);
-}
-
-ssSoundDriver* ToaplanTPDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ToaplanTPDriver(); });
-}
+SS_BOARD_FACTORY(ToaplanTPDriver, kTag, kSubtypes, kRecords);
 
 ToaplanTPDriver::ToaplanTPDriver() {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
@@ -38,8 +37,7 @@ class ToaplanTPDriver : public ssSoundDriver {
   // the V25 ready (each round runs both processors 10,000 cycles).
   static constexpr int kBootRounds = 6000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ToaplanTPDriver* Instance() { return instance_; }
 
   ~ToaplanTPDriver() override;

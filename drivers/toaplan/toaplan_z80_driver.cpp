@@ -52,10 +52,10 @@ ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
 }
 
 ToaplanDriver::ToaplanDriver(int variant)
-    : variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
+    : ssBoardDriver(kCpuClock),
+      variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
 
 ToaplanDriver::~ToaplanDriver() {
-  if (opened_) cpu_.Exit();
   delete log_;  // closes the log
   delete opl_;
   instance_ = nullptr;
@@ -63,11 +63,7 @@ ToaplanDriver::~ToaplanDriver() {
 
 bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TOAPLAN");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TOAPLAN", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
   const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -113,11 +109,6 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   image_[kHandshakeAddress] = handshake_;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void ToaplanDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ToaplanDriver::OnTimer(int id) {

@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
 class ssYM3812;
 
-class ToaplanDriver : public ssSoundDriver {
+class ToaplanDriver : public ssBoardDriver {
  public:
   enum Variant { kGeneric = 0, kPipibibs = 1 };
   static constexpr double kCpuClock = 3500000.0;
@@ -30,7 +29,6 @@ class ToaplanDriver : public ssSoundDriver {
 
   ~ToaplanDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +44,6 @@ class ToaplanDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssYM3812* GetOpl() const { return opl_; }
   S98Writer* GetLog() const { return log_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit ToaplanDriver(int variant);
@@ -59,10 +56,8 @@ class ToaplanDriver : public ssSoundDriver {
   int variant_;
   uint8_t handshake_ = 0xAA;
   uint8_t vector_ = 0xFF;
-  bool opened_ = false;
   ssYM3812* opl_;
   S98Writer* log_ = nullptr;
-  ssBoardCpu cpu_;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
 };

@@ -58,23 +58,16 @@ constexpr uint32_t kMainAt = 0x000100, kTickAt = 0x07FF00;
 
 Truxton2Driver* Truxton2Driver::instance_ = nullptr;
 
-void Truxton2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Truxton2Driver::Create, kRecords);
-}
-
-ssSoundDriver* Truxton2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Truxton2Driver(); });
-}
+SS_BOARD_FACTORY(Truxton2Driver, kTag, kSubtypes, kRecords);
 
 // The YM2151's timers give no ids: the 60 Hz tick paces the program.
 Truxton2Driver::Truxton2Driver()
-    : opm_(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()), tick_(new ssTimer(kTickTimerId)) {
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(0, 0, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()), tick_(new ssTimer(kTickTimerId)) {
   ssBoardArmTimer(*tick_, 1.0 / 60.0);
 }
 
 Truxton2Driver::~Truxton2Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete opm_;
   delete oki_;
@@ -98,11 +91,7 @@ bool Truxton2Driver::Open(ssIfDriverConfig* config) {
   if (code_[0x100] == 0x71 && code_[0x101] == 0x4E)
     for (int i = 0; i < kCodeSize; i += 2) std::swap(code_[i], code_[i + 1]);
 
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TRUXTON 2");
-    info->SetCpus(driver_cpu::kM68000, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TRUXTON 2", driver_cpu::kM68000, driver_cpu::kNone, "YM2151", "MSM6295");
 
   cpu_.InitWithAck(&m68000_info, nullptr);
   cpumem_set_bus24_be();
@@ -137,11 +126,6 @@ void Truxton2Driver::PlantProgram() {
   std::memcpy(code_ + 0x000078, kLevel6Vector, sizeof(kLevel6Vector));
   std::memcpy(code_ + kMainAt, kMain, sizeof(kMain));
   std::memcpy(code_ + kTickAt, kTick, sizeof(kTick));
-}
-
-void Truxton2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Truxton2Driver::OnTimer(int id) {

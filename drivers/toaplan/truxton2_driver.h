@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssTimer;
 class ssYM2151;
 
-class Truxton2Driver : public ssSoundDriver {
+class Truxton2Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 16000000.0;
   static constexpr int kCodeSize = 0x80000;
@@ -26,13 +25,11 @@ class Truxton2Driver : public ssSoundDriver {
   static constexpr int kTickTimerId = 1;
   static constexpr int kStopCode = 256;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Truxton2Driver* Instance() { return instance_; }
 
   ~Truxton2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,7 +46,6 @@ class Truxton2Driver : public ssSoundDriver {
   ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
   ssTimer* GetTickTimer() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Truxton2Driver();
@@ -64,8 +60,6 @@ class Truxton2Driver : public ssSoundDriver {
   ssTimer* tick_;
   uint8_t flag_ = 0;
   uint32_t command_ = 0;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t work_[kWorkSize] = {};
   uint8_t pcm_[kPcmSize] = {};

@@ -36,21 +36,16 @@ ssSoundDriver* WardnerDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new WardnerDriver(); });
 }
 
-WardnerDriver::WardnerDriver() : opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
+WardnerDriver::WardnerDriver() : ssBoardDriver(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
 
 WardnerDriver::~WardnerDriver() {
-  if (opened_) cpu_.Exit();
   delete opl_;
   instance_ = nullptr;
 }
 
 bool WardnerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("WARDNER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "WARDNER", driver_cpu::kZ80, driver_cpu::kNone, "YM3812");
   const int mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
   // Items past the image's end are cut there.
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
@@ -78,11 +73,6 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   program_[kPatchAddress] = kPatchByte;
   return true;
-}
-
-void WardnerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WardnerDriver::OnTimer(int id) {

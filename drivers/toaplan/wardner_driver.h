@@ -5,13 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class WardnerDriver : public ssSoundDriver {
+class WardnerDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3500000.0;
   static constexpr int kImageSize = 0x10000;
@@ -29,7 +28,6 @@ class WardnerDriver : public ssSoundDriver {
 
   ~WardnerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,16 +39,13 @@ class WardnerDriver : public ssSoundDriver {
   const uint8_t* GetProgram() const { return program_; }
   const uint8_t* GetRam() const { return ram_; }
   ssYM3812* GetOpl() const { return opl_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   WardnerDriver();
 
   static WardnerDriver* instance_;
 
-  bool opened_ = false;
   ssYM3812* opl_;
-  ssBoardCpu cpu_;
   uint8_t program_[kImageSize] = {};
   uint8_t ram_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -44,20 +44,11 @@ constexpr int kMessageBytes = 9;
 
 }  // namespace
 
-void DoCastleDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DoCastleDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(DoCastleDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* DoCastleDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DoCastleDriver(variant); });
-}
-
-DoCastleDriver::DoCastleDriver(int variant) : variant_(variant) { std::memset(shared_, 0xFF, sizeof(shared_)); }
+DoCastleDriver::DoCastleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(shared_, 0xFF, sizeof(shared_)); }
 
 DoCastleDriver::~DoCastleDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   for (ssSN76496* psg : psg_) delete psg;
   instance_ = nullptr;

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class DoCastleDriver : public ssSoundDriver {
+class DoCastleDriver : public ssBoardDriver {
  public:
   enum Variant : int { kDoCastle = 0, kDoRunRun = 1 };
 
@@ -29,8 +28,7 @@ class DoCastleDriver : public ssSoundDriver {
   static constexpr uint8_t kPlayMessage = 0x44;
   static constexpr uint8_t kStopMessage = 0x42;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~DoCastleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -48,7 +46,6 @@ class DoCastleDriver : public ssSoundDriver {
   uint16_t GetMailboxPage() const { return mailbox_page_; }
   const uint8_t* GetShared() const { return shared_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 3]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit DoCastleDriver(int variant);
@@ -61,8 +58,6 @@ class DoCastleDriver : public ssSoundDriver {
   int variant_;
   uint16_t chip_page_ = 0xE000;
   uint16_t mailbox_page_ = 0xA000;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[kChips] = {};
   ssTimer* irq_timer_ = nullptr;
   uint8_t code_[kMemorySize] = {};

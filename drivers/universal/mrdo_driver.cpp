@@ -38,13 +38,12 @@ ssSoundDriver* MrDoDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new MrDoDriver(); });
 }
 
-MrDoDriver::MrDoDriver() {
+MrDoDriver::MrDoDriver() : ssBoardDriver(kCpuClock) {
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 MrDoDriver::~MrDoDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -53,11 +52,7 @@ MrDoDriver::~MrDoDriver() {
 
 bool MrDoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("MR DO!");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MR DO!", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
   const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
                         config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
@@ -83,11 +78,6 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(psg_[i]);
   }
   return true;  // the program starts from reset with the first Update
-}
-
-void MrDoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MrDoDriver::OnTimer(int id) {

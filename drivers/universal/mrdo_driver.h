@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class MrDoDriver : public ssSoundDriver {
+class MrDoDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -31,7 +30,6 @@ class MrDoDriver : public ssSoundDriver {
 
   ~MrDoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,7 +39,6 @@ class MrDoDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   uint8_t GetLastCode() const { return last_code_; }
   ssSN76496* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   MrDoDriver();
@@ -49,8 +46,6 @@ class MrDoDriver : public ssSoundDriver {
 
   static inline MrDoDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t last_code_ = 0;

@@ -31,14 +31,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void NinjaKidDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NinjaKidDriver::Create, kRecords);
-}
-
-ssSoundDriver* NinjaKidDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NinjaKidDriver(); });
-}
+SS_BOARD_FACTORY(NinjaKidDriver, kTag, kSubtypes, kRecords);
 
 NinjaKidDriver::NinjaKidDriver() { samples_ = new ssSamples(0); }
 
@@ -52,11 +45,7 @@ NinjaKidDriver::~NinjaKidDriver() {
 
 bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("NINJA KID 2");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "SAMPLES", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NINJA KID 2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", "SAMPLES");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix[2] = {option("opn1_mix", kMix), option("opn2_mix", kMix)};
   const int pcm_mix = option("pcm_mix", kMix);

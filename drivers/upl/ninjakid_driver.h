@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -24,8 +23,7 @@ class NinjaKidDriver : public ssSoundDriver {
   static constexpr uint32_t kSampleRate = 16300;
   static constexpr int kSampleStep = 256;  // a sample number counts 256 samples
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~NinjaKidDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -56,15 +56,7 @@ constexpr Patch kRaiders5Patches[] = {{0x0105, 0x00}, {0x0106, 0x00}, {0x019D, 0
 
 }  // namespace
 
-void NinjaKunDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NinjaKunDriver::Create, kRecords);
-}
-
-ssSoundDriver* NinjaKunDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NinjaKunDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(NinjaKunDriver, kTag, kSubtypes, kRecords, 1);
 
 NinjaKunDriver::~NinjaKunDriver() {
   if (opened_) cpu_.Exit();

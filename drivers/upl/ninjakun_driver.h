@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -23,8 +22,7 @@ class NinjaKunDriver : public ssSoundDriver {
   static constexpr int kIrqTimerId = 1;
   static constexpr double kIrqPeriod = 1.0 / 240;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~NinjaKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;

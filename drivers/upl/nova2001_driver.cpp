@@ -34,16 +34,9 @@ constexpr uint8_t kNmi[] = {0xED, 0x45};
 
 }  // namespace
 
-void Nova2001Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Nova2001Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY(Nova2001Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* Nova2001Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Nova2001Driver(); });
-}
-
-Nova2001Driver::Nova2001Driver() {
+Nova2001Driver::Nova2001Driver() : ssBoardDriver(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
@@ -51,7 +44,6 @@ Nova2001Driver::Nova2001Driver() {
 }
 
 Nova2001Driver::~Nova2001Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -60,11 +52,7 @@ Nova2001Driver::~Nova2001Driver() {
 
 bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("NOVA 2001");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "NOVA 2001", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -99,11 +87,6 @@ void Nova2001Driver::WriteBootProgram() {
   std::memcpy(image_ + 0x0000, kBoot, sizeof(kBoot));
   std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
   std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
-}
-
-void Nova2001Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Nova2001Driver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class Nova2001Driver : public ssSoundDriver {
+class Nova2001Driver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -25,12 +24,10 @@ class Nova2001Driver : public ssSoundDriver {
   static constexpr uint8_t kIdlePort = 0xF4;
   static constexpr uint16_t kCodeAddress = 0xE400;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Nova2001Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -44,7 +41,6 @@ class Nova2001Driver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   // 0: PSG A, 1: PSG B.
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   Nova2001Driver();
@@ -53,8 +49,6 @@ class Nova2001Driver : public ssSoundDriver {
 
   static inline Nova2001Driver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t ports_[256] = {};

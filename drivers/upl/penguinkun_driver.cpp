@@ -69,23 +69,15 @@ constexpr uint16_t kReturns[] = {0x015D, 0x0332};
 
 }  // namespace
 
-void PenguinKunDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &PenguinKunDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(PenguinKunDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* PenguinKunDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PenguinKunDriver(); });
-}
-
-PenguinKunDriver::PenguinKunDriver() {
+PenguinKunDriver::PenguinKunDriver() : ssBoardDriver(kCpuClock) {
   for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 PenguinKunDriver::~PenguinKunDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -94,11 +86,7 @@ PenguinKunDriver::~PenguinKunDriver() {
 
 bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("AY-3-8910 x2", "", "");
-    info->SetTitle("PENGUIN KUN WARS");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "PENGUIN KUN WARS", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
@@ -138,11 +126,6 @@ void PenguinKunDriver::WriteBootProgram() {
   std::memcpy(image_ + 0x0038, kTick, sizeof(kTick));
   std::memcpy(image_ + 0x0066, kNmi, sizeof(kNmi));
   for (uint16_t at : kReturns) image_[at] = 0xC9;
-}
-
-void PenguinKunDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void PenguinKunDriver::OnTimer(int id) {

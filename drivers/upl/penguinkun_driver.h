@@ -7,15 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class PenguinKunDriver : public ssSoundDriver {
+class PenguinKunDriver : public ssBoardDriver {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -30,12 +29,10 @@ class PenguinKunDriver : public ssSoundDriver {
   static constexpr uint16_t kBootAt = 0x9000;
   static constexpr uint16_t kSongTableAt = 0x9054;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~PenguinKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +45,6 @@ class PenguinKunDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPorts() const { return ports_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   PenguinKunDriver();
@@ -57,8 +53,6 @@ class PenguinKunDriver : public ssSoundDriver {
 
   static inline PenguinKunDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t ports_[256] = {};

@@ -9,6 +9,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ RobokidDriver::~RobokidDriver() {
 
 bool RobokidDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("ATOMIC ROBOKID");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ATOMIC ROBOKID", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   const int mix = config ? config->GetOption("opn_mix", kOpnMix) : kOpnMix;
   // Every code item goes to the start of the area, whatever its offset.
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), true}};

@@ -40,23 +40,15 @@ void WriteNothing(uint8_t) {}
 
 }  // namespace
 
-void SuperElephantDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SuperElephantDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(SuperElephantDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* SuperElephantDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SuperElephantDriver(); });
-}
-
-SuperElephantDriver::SuperElephantDriver() {
+SuperElephantDriver::SuperElephantDriver() : ssBoardDriver(kCpuClock) {
   psg_ = ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings());
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
 SuperElephantDriver::~SuperElephantDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_;
   instance_ = nullptr;
@@ -64,11 +56,7 @@ SuperElephantDriver::~SuperElephantDriver() {
 
 bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SuperElephant");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2149", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SuperElephant", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");
   mix_ = config ? config->GetOption("ssg_mix", kSsgMix) : kSsgMix;
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -100,11 +88,6 @@ bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
   for (const Patch& p : kPatches) code_[p.address] = p.value;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SuperElephantDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SuperElephantDriver::OnTimer(int id) {

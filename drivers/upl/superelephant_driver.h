@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class SuperElephantDriver : public ssSoundDriver {
+class SuperElephantDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x4000;
   static constexpr int kRamSize = 0x400;
@@ -24,12 +23,10 @@ class SuperElephantDriver : public ssSoundDriver {
   static constexpr int kIrqTimerId = 1;
   static constexpr double kIrqPeriod = 1.0 / 240;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SuperElephantDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +39,6 @@ class SuperElephantDriver : public ssSoundDriver {
   uint8_t GetRam(uint16_t address) const { return ram_[(address - kRamBase) & (kRamSize - 1)]; }
   int GetMix() const { return mix_; }
   ssAY8910* GetPsg() const { return psg_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   SuperElephantDriver();
@@ -50,8 +46,6 @@ class SuperElephantDriver : public ssSoundDriver {
 
   static inline SuperElephantDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
   int mix_ = 128;

@@ -34,16 +34,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void TaskForceHarrierDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TaskForceHarrierDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(TaskForceHarrierDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* TaskForceHarrierDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaskForceHarrierDriver(); });
-}
-
-TaskForceHarrierDriver::TaskForceHarrierDriver() {
+TaskForceHarrierDriver::TaskForceHarrierDriver() : ssBoardDriver(kCpuClock) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
@@ -52,7 +45,6 @@ TaskForceHarrierDriver::TaskForceHarrierDriver() {
 }
 
 TaskForceHarrierDriver::~TaskForceHarrierDriver() {
-  if (opened_) cpu_.Exit();
   delete oki_[1];
   delete oki_[0];
   delete opn_;
@@ -61,11 +53,7 @@ TaskForceHarrierDriver::~TaskForceHarrierDriver() {
 
 bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TASK FORCE HARRIER");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "MSM6295 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TASK FORCE HARRIER", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295 x2");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int pcm_mix[2] = {option("pcm1_mix", kPcmMix), option("pcm2_mix", kPcmMix)};
@@ -113,11 +101,6 @@ void TaskForceHarrierDriver::SelectBank(int chip, int value) {
   const int bank = value & 3;
   if (bank == kNoBank) return;
   std::memcpy(window_[chip] + kBankSize, pcm_[chip] + kBankSize + bank * kBankSize, kBankSize);
-}
-
-void TaskForceHarrierDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TaskForceHarrierDriver::OnTimer(int id) {

@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssMSM6295;
 class ssYM2203;
 
-class TaskForceHarrierDriver : public ssSoundDriver {
+class TaskForceHarrierDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x30000;
   static constexpr int kRamSize = 0x4000;
@@ -27,12 +26,10 @@ class TaskForceHarrierDriver : public ssSoundDriver {
   // The bank value that selects nothing: the window keeps its contents.
   static constexpr int kNoBank = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TaskForceHarrierDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -46,7 +43,6 @@ class TaskForceHarrierDriver : public ssSoundDriver {
   const uint8_t* GetWindow(int i) const { return window_[i & 1]; }
   ssMSM6295* GetOki(int i) const { return oki_[i & 1]; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   TaskForceHarrierDriver();
@@ -55,8 +51,6 @@ class TaskForceHarrierDriver : public ssSoundDriver {
 
   static inline TaskForceHarrierDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};
   uint8_t latch_ = 0;

@@ -10,6 +10,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym2608.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -56,11 +57,7 @@ HatrisDriver::~HatrisDriver() {
 
 bool HatrisDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2608", "", "");
-    info->SetTitle("HATRIS");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HATRIS", driver_cpu::kZ80, driver_cpu::kNone, "YM2608");
   // Fixed defaults: the user's YM2608 levels do not apply to this board.
   const int opna_mix = Option(config, "opna_mix", kOpnaMix);
   const int parts[4] = {Option(config, "fm_mix", 0), Option(config, "ssg_mix", 0), Option(config, "rhythm_mix", 0),

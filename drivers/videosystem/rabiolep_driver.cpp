@@ -38,21 +38,14 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 RabioLepDriver* RabioLepDriver::instance_ = nullptr;
 
-void RabioLepDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &RabioLepDriver::Create, kRecords);
-}
-
-ssSoundDriver* RabioLepDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new RabioLepDriver(); });
-}
+SS_BOARD_FACTORY(RabioLepDriver, kTag, kSubtypes, kRecords);
 
 RabioLepDriver::RabioLepDriver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
+    : ssBoardDriver(kCpuClock),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
       pcm_(new ssuPD7759(ssuPD7759::kStandalone)) {}
 
 RabioLepDriver::~RabioLepDriver() {
-  if (opened_) cpu_.Exit();
   delete opm_;
   delete pcm_;
   instance_ = nullptr;
@@ -60,11 +53,7 @@ RabioLepDriver::~RabioLepDriver() {
 
 bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("RABIO LEPUS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "RABIO LEPUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
   const ssBoardRegion regions[] = {
       {"code", code_, sizeof(code_), false},
       {"pcm", samples_, sizeof(samples_), false},
@@ -96,11 +85,6 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void RabioLepDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void RabioLepDriver::Raise() {

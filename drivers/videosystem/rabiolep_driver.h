@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssuPD7759;
 
-class RabioLepDriver : public ssSoundDriver {
+class RabioLepDriver : public ssBoardDriver {
  public:
   static constexpr uint32_t kSize = 0x10000;
   static constexpr uint32_t kSampleSize = 0x30000;
@@ -25,13 +24,11 @@ class RabioLepDriver : public ssSoundDriver {
   static constexpr uint16_t kLatch = 0xF200;
   static constexpr int kStopCode = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static RabioLepDriver* Instance() { return instance_; }
 
   ~RabioLepDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -49,7 +46,6 @@ class RabioLepDriver : public ssSoundDriver {
   const uint8_t* GetHigh() const { return high_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssuPD7759* GetPcm() const { return pcm_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   RabioLepDriver();
@@ -60,10 +56,8 @@ class RabioLepDriver : public ssSoundDriver {
   static int Acknowledge(int line);
 
   static RabioLepDriver* instance_;
-  ssBoardCpu cpu_;
   ssYM2151* opm_;
   ssuPD7759* pcm_;
-  bool opened_ = false;
   bool pending_ = false;
   bool fm_irq_ = false;
   int bank_ = 0;

@@ -8,6 +8,7 @@
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym2608.h"
 #include "titles/driver_config.h"
+#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ Tail2nosDriver::~Tail2nosDriver() { instance_ = nullptr; }
 bool Tail2nosDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2608", "", "");
-    info->SetTitle("TAIL 2 NOSE");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "TAIL 2 NOSE", driver_cpu::kZ80, driver_cpu::kNone, "YM2608");
   const int parts[4] = {Option(config, "fm_mix", settings.ym2608_volume_fm),
                         Option(config, "ssg_mix", settings.ym2608_volume_psg),
                         Option(config, "rhythm_mix", settings.ym2608_volume_rhythmt),

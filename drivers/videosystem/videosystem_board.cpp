@@ -25,7 +25,8 @@ constexpr uint32_t kMemoryViewSize = 512;
 VsBoard* VsBoard::active_ = nullptr;
 
 VsBoard::VsBoard(const VsBoardSpec& spec)
-    : spec_(spec),
+    : ssBoardDriver(0.0),
+      spec_(spec),
       code_(new uint8_t[spec.code_size]()),
       adpcm_a_(new uint8_t[spec.adpcm_a_size]),
       adpcm_b_(new uint8_t[spec.adpcm_b_size]),
@@ -38,7 +39,6 @@ VsBoard::VsBoard(const VsBoardSpec& spec)
 }
 
 VsBoard::~VsBoard() {
-  if (opened_) cpu_.Exit();
   delete chip_;
   if (active_ == this) active_ = nullptr;
 }
@@ -48,11 +48,7 @@ bool VsBoard::IsDeferredStart(ssIfDriverConfig*) { return spec_.finish_cycles > 
 bool VsBoard::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle(spec_.title);
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2610", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), spec_.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2610");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int level = spec_.volume_option ? option(spec_.volume_option, 256) : 256;
   const int fm_mix = option("fm_mix", settings.ym2610_volume_fm);

@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssYM2610;
 class ssMemoryDump;
@@ -63,7 +62,7 @@ struct VsBoardSpec {
   const char* volume_option;  // read first as the level of both outputs (null: 256)
 };
 
-class VsBoard : public ssSoundDriver {
+class VsBoard : public ssBoardDriver {
  public:
   static constexpr uint32_t kFmClock = 8000000;
   static constexpr uint32_t kWindowSize = 0x8000;
@@ -94,7 +93,6 @@ class VsBoard : public ssSoundDriver {
   int GetStopCode() const { return stop_code_; }
   ssYM2610* GetChip() const { return chip_; }
   ssMemoryDump* GetMemoryView() const { return view_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  protected:
   explicit VsBoard(const VsBoardSpec& spec);
@@ -116,7 +114,6 @@ class VsBoard : public ssSoundDriver {
   static VsBoard* active_;
 
   const VsBoardSpec& spec_;
-  ssBoardCpu cpu_;
   ssYM2610* chip_ = nullptr;
   std::unique_ptr<ssMemoryDump> view_;
   std::unique_ptr<uint8_t[]> code_;
@@ -127,7 +124,6 @@ class VsBoard : public ssSoundDriver {
   uint32_t window_ = 0;
   int stop_code_ = 1;
   int vector_ = 0xFF;
-  bool opened_ = false;
 };
 
 // A board class: its one live instance (ssCreateDriverOnce) over VsBoard.

@@ -11,7 +11,8 @@
 #include "sound/fm/ym2608.h"
 
 VsOpnaBoard::VsOpnaBoard(double cpu_clock)
-    : cpu_clock_(cpu_clock),
+    : ssBoardDriver(0.0),
+      cpu_clock_(cpu_clock),
       chip_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
       code_(new uint8_t[kCodeSize]()),
       adpcm_(new uint8_t[kAdpcmSize]) {
@@ -19,7 +20,6 @@ VsOpnaBoard::VsOpnaBoard(double cpu_clock)
 }
 
 VsOpnaBoard::~VsOpnaBoard() {
-  if (opened_) cpu_.Exit();
   delete chip_;
 }
 

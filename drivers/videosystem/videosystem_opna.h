@@ -9,12 +9,11 @@
 #include <memory>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssYM2608;
 
-class VsOpnaBoard : public ssSoundDriver {
+class VsOpnaBoard : public ssBoardDriver {
  public:
   static constexpr uint32_t kCodeSize = 0x20000;
   static constexpr uint32_t kRamSize = 0x800;
@@ -36,7 +35,6 @@ class VsOpnaBoard : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   const uint8_t* GetAdpcm() const { return adpcm_.get(); }
   ssYM2608* GetChip() const { return chip_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   int GetVector() const { return vector_; }
 
  protected:
@@ -53,10 +51,8 @@ class VsOpnaBoard : public ssSoundDriver {
   void UploadAdpcm();
 
   const double cpu_clock_;
-  ssBoardCpu cpu_;
   ssYM2608* chip_;
   int vector_ = kVector;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> adpcm_;
   uint8_t ram_[kRamSize] = {};

@@ -46,25 +46,17 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 YubisHexaDriver* YubisHexaDriver::instance_ = nullptr;
 
-void YubisHexaDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &YubisHexaDriver::Create, kRecords);
-}
-
-ssSoundDriver* YubisHexaDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new YubisHexaDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(YubisHexaDriver, kTag, kSubtypes, kRecords, 0);
 
 YubisHexaDriver::YubisHexaDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       code_(new uint8_t[kCodeSize]()),
       ram_(new uint8_t[kRamSize]()),
       pcm_(new uint8_t[kPcmSize]()),
       adpcm_(new uint8_t[kAdpcmSize]()) {}
 
 YubisHexaDriver::~YubisHexaDriver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete opnb_;
   delete ymz_;
@@ -73,11 +65,7 @@ YubisHexaDriver::~YubisHexaDriver() {
 
 bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("HEXA PRESIDENT");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames(variant_ == kOpnb ? "YM2610" : "YMZ280B", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HEXA PRESIDENT", driver_cpu::kZ80, driver_cpu::kNone, variant_ == kOpnb ? "YM2610" : "YMZ280B");
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
       {"adpcma", adpcm_.get(), kAdpcmBOffset, false},
@@ -128,11 +116,6 @@ void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
   pace_ = new ssTimer(kPaceTimerId);
   ssBoardArmTimer(*pace_, kPacePeriod);
   stop_code_ = 0;
-}
-
-void YubisHexaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void YubisHexaDriver::OnTimer(int id) {

@@ -7,15 +7,14 @@
 #include <memory>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 class ssYMZ280B;
 class ssTimer;
 
-class YubisHexaDriver : public ssSoundDriver {
+class YubisHexaDriver : public ssBoardDriver {
  public:
   enum Variant : int { kOpnb = 0, kYmz = 1 };
   static constexpr uint32_t kCodeSize = 0x10000;
@@ -30,13 +29,11 @@ class YubisHexaDriver : public ssSoundDriver {
   static constexpr int kPaceTimerId = 4;
   static constexpr double kPacePeriod = 1.0 / 60;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static YubisHexaDriver* Instance() { return instance_; }
 
   ~YubisHexaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(stop_code_); }
@@ -55,7 +52,6 @@ class YubisHexaDriver : public ssSoundDriver {
   const uint8_t* GetAdpcm() const { return adpcm_.get(); }
   ssYM2610* GetOpnb() const { return opnb_; }
   ssYMZ280B* GetYmz() const { return ymz_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit YubisHexaDriver(int variant);
@@ -67,11 +63,9 @@ class YubisHexaDriver : public ssSoundDriver {
   static YubisHexaDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM2610* opnb_ = nullptr;
   ssYMZ280B* ymz_ = nullptr;
   ssTimer* pace_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   int stop_code_ = 255;
   std::unique_ptr<uint8_t[]> code_;

@@ -47,18 +47,11 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 Yunsun16Driver* Yunsun16Driver::instance_ = nullptr;
 
-void Yunsun16Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Yunsun16Driver::Create, kRecords);
-}
-
-ssSoundDriver* Yunsun16Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Yunsun16Driver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(Yunsun16Driver, kTag, kSubtypes, kRecords, 1);
 
 Yunsun16Driver::Yunsun16Driver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(kCpuClock),
+      variant_(variant),
       opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0)),
       pcm_(new ssMSM6295()),
       view_(new ssMemoryDump(kMemoryView)),
@@ -67,7 +60,6 @@ Yunsun16Driver::Yunsun16Driver(int variant)
 }
 
 Yunsun16Driver::~Yunsun16Driver() {
-  if (opened_) cpu_.Exit();
   delete pace_;
   delete opl_;
   delete pcm_;
@@ -76,11 +68,7 @@ Yunsun16Driver::~Yunsun16Driver() {
 
 bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM3812", "MSM6295", "");
-    info->SetTitle(kTitles[variant_]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
   const int opl_mix = Option(config, "opl_mix", kOplMix);
   const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
   const ssBoardRegion regions[] = {
@@ -118,11 +106,6 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Yunsun16Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Yunsun16Driver::OnTimer(int id) {

@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM3812;
@@ -16,7 +15,7 @@ class ssMSM6295;
 class ssMemoryDump;
 class ssTimer;
 
-class Yunsun16Driver : public ssSoundDriver {
+class Yunsun16Driver : public ssBoardDriver {
  public:
   enum Variant : int { kYunsun16 = 1, kNmg5 = 2, kPclubys = 3 };
   static constexpr uint32_t kCodeSize = 0x10000;
@@ -32,13 +31,11 @@ class Yunsun16Driver : public ssSoundDriver {
   static constexpr uint8_t kLatchPort = 0x18;
   static constexpr int kStopCode = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Yunsun16Driver* Instance() { return instance_; }
 
   ~Yunsun16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(kStopCode); }
@@ -54,7 +51,6 @@ class Yunsun16Driver : public ssSoundDriver {
   ssYM3812* GetOpl() const { return opl_; }
   ssMSM6295* GetPcm() const { return pcm_; }
   ssMemoryDump* GetMemoryView() const { return view_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit Yunsun16Driver(int variant);
@@ -65,12 +61,10 @@ class Yunsun16Driver : public ssSoundDriver {
   static Yunsun16Driver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   ssYM3812* opl_;
   ssMSM6295* pcm_;
   std::unique_ptr<ssMemoryDump> view_;
   ssTimer* pace_ = nullptr;
-  bool opened_ = false;
   uint8_t ports_[256] = {};
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

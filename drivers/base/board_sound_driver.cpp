@@ -1,0 +1,20 @@
+#include "drivers/base/board_sound_driver.h"
+
+#include "drivers/base/driver_info.h"
+
+ssBoardDriver::~ssBoardDriver() {
+  if (opened_) cpu_.Exit();
+}
+
+void ssBoardDriver::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  cpu_.RunFor(step_seconds, cpu_clock_);
+}
+
+void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a, int32_t cpu_b,
+                     const std::string& chip_a, const std::string& chip_b, const std::string& chip_c) {
+  if (!info) return;
+  info->SetTitle(title);
+  info->SetCpus(cpu_a, cpu_b);
+  info->SetChipNames(chip_a, chip_b, chip_c);
+}

@@ -1,0 +1,74 @@
+// The frame most board drivers share: one sound processor run at a fixed
+// clock, the factory pair of the class and the driver panel's description.
+//
+// A board whose class derives from ssBoardDriver holds its processor in
+// `cpu_` and sets `opened_` once Open has started it; the base then gives the
+// standard Update (the processor run for the step at the clock the
+// constructor names, under the driver's lock), leaves the processor at
+// destruction and hands the tests the processor. A board that runs its time
+// otherwise overrides Update.
+//
+// The next board family: derive from ssBoardDriver, name the class's
+// factory with SS_BOARD_FACTORY_DECL in the class and SS_BOARD_FACTORY (or
+// SS_BOARD_FACTORY_INDEXED) beside the registration rows, and describe the
+// board with ssBoardDescribe in Open; what several boards of a family share
+// beyond that goes into a family base beside them.
+#pragma once
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
+
+class ssDriverInfo;
+class ssDriverRegistry;
+
+class ssBoardDriver : public ssSoundDriver {
+ public:
+  ~ssBoardDriver() override;
+  // The standard Update: the processor runs seconds x clock cycles.
+  void Update(double step_seconds, double sample_rate) override;
+  ssBoardCpu& GetCpu() { return cpu_; }
+
+ protected:
+  // `cpu_clock`: the processor's clock in Hz for the standard Update (a board
+  // that overrides Update may give 0).
+  explicit ssBoardDriver(double cpu_clock) : cpu_clock_(cpu_clock) {}
+
+  ssBoardCpu cpu_;
+  bool opened_ = false;  // Open started the processor: the base leaves it
+
+ private:
+  double cpu_clock_;
+};
+
+// The driver panel's title, processors and chip names, when the player keeps
+// a panel (`info` null: nothing).
+void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a, int32_t cpu_b,
+                     const std::string& chip_a, const std::string& chip_b = "", const std::string& chip_c = "");
+
+// The factory pair of a board driver class, in its class.
+#define SS_BOARD_FACTORY_DECL                              \
+  static ssSoundDriver* Create(ssIfDriverConfig* config); \
+  static void Register(ssDriverRegistry& registry)
+
+// The factory pair's definitions, beside the class's registration rows: the
+// class registers `records` under family `tag`; Create answers the subtypes
+// of `subtypes` (an array) with one live driver at a time (see
+// ssCreateDriverOnce). SS_BOARD_FACTORY's constructor takes nothing;
+// SS_BOARD_FACTORY_INDEXED's takes the matched subtype's position + `first`.
+#define SS_BOARD_FACTORY_BODY(Driver, tag, subtypes, records, make)                   \
+  void Driver::Register(ssDriverRegistry& registry) {                                 \
+    registry.Register(tag, &Driver::Create, records);                                 \
+  }                                                                                   \
+  ssSoundDriver* Driver::Create(ssIfDriverConfig* config) {                           \
+    const int index = ssBoardMatchSubtype(config, tag, subtypes, std::size(subtypes)); \
+    if (index < 0) return nullptr;                                                    \
+    return ssCreateDriverOnce(instance_, [&] { return make; });                       \
+  }                                                                                   \
+  static_assert(true, "")
+#define SS_BOARD_FACTORY(Driver, tag, subtypes, records) \
+  SS_BOARD_FACTORY_BODY(Driver, tag, subtypes, records, new Driver())
+#define SS_BOARD_FACTORY_INDEXED(Driver, tag, subtypes, records, first) \
+  SS_BOARD_FACTORY_BODY(Driver, tag, subtypes, records, new Driver(index + (first)))
