@@ -1,9 +1,18 @@
 #include "drivers/base/board_sound_driver.h"
 
+#include "cpu/env/cpumem.h"
 #include "drivers/base/driver_info.h"
 
 ssBoardDriver::~ssBoardDriver() {
   if (opened_) cpu_.Exit();
+  for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) it->destroy(it->object);
+  if (forget_) forget_();
+}
+
+void ssBoardDriver::StartCpu() {
+  cpumem_finish_map();
+  cpu_.Reset();
+  opened_ = true;
 }
 
 void ssBoardDriver::Update(double step_seconds, double) {

@@ -6,7 +6,9 @@
 // standard Update (the processor run for the step at the clock the
 // constructor names, under the driver's lock), leaves the processor at
 // destruction and hands the tests the processor. A board that runs its time
-// otherwise overrides Update.
+// otherwise overrides Update. The chips and timers it makes with Own are
+// deleted with it, and a class made by SS_BOARD_FACTORY has its live
+// instance forgotten then, so such a board needs no destructor.
 //
 // The next board family: derive from ssBoardDriver, name the class's
 // factory with SS_BOARD_FACTORY_DECL in the class and SS_BOARD_FACTORY (or
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -30,23 +34,49 @@ class ssBoardDriver : public ssSoundDriver {
   // The standard Update: the processor runs seconds x clock cycles.
   void Update(double step_seconds, double sample_rate) override;
   ssBoardCpu& GetCpu() { return cpu_; }
+  // Called at destruction, after the owned objects are gone: the factory's
+  // way of clearing the class's live instance.
+  void SetForget(void (*forget)()) { forget_ = forget; }
 
  protected:
   // `cpu_clock`: the processor's clock in Hz for the standard Update (a board
   // that overrides Update may give 0).
   explicit ssBoardDriver(double cpu_clock) : cpu_clock_(cpu_clock) {}
 
+  // The end of Open's processor set-up: the memory map is finished, the
+  // processor reset and marked as started (the base leaves it).
+  void StartCpu();
+  // The driver deletes `object` at its destruction, after the processor has
+  // left, the last one owned first. Returns `object` (null is kept as null).
+  template <typename T>
+  T* Own(T* object) {
+    if (object) owned_.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+    return object;
+  }
   ssBoardCpu cpu_;
   bool opened_ = false;  // Open started the processor: the base leaves it
 
  private:
+  struct Owned {
+    void* object;
+    void (*destroy)(void*);
+  };
   double cpu_clock_;
+  std::vector<Owned> owned_;
+  void (*forget_)() = nullptr;
 };
 
 // The driver panel's title, processors and chip names, when the player keeps
 // a panel (`info` null: nothing).
 void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a, int32_t cpu_b,
                      const std::string& chip_a, const std::string& chip_b = "", const std::string& chip_c = "");
+
+// The factory's hand-over of the instance clearing (nothing for a driver
+// that is not an ssBoardDriver: its destructor clears the instance).
+template <typename Driver>
+void ssBoardForgetOnDelete(Driver* driver, void (*forget)()) {
+  if constexpr (std::is_base_of_v<ssBoardDriver, Driver>) driver->SetForget(forget);
+}
 
 // The factory pair of a board driver class, in its class.
 #define SS_BOARD_FACTORY_DECL                              \
@@ -56,7 +86,8 @@ void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a
 // The factory pair's definitions, beside the class's registration rows: the
 // class registers `records` under family `tag`; Create answers the subtypes
 // of `subtypes` (an array) with one live driver at a time (see
-// ssCreateDriverOnce). SS_BOARD_FACTORY's constructor takes nothing;
+// ssCreateDriverOnce); an ssBoardDriver made so clears `instance_` itself
+// when it is deleted. SS_BOARD_FACTORY's constructor takes nothing;
 // SS_BOARD_FACTORY_INDEXED's takes the matched subtype's position + `first`.
 #define SS_BOARD_FACTORY_BODY(Driver, tag, subtypes, records, make)                   \
   void Driver::Register(ssDriverRegistry& registry) {                                 \
@@ -65,7 +96,11 @@ void ssBoardDescribe(ssDriverInfo* info, const std::string& title, int32_t cpu_a
   ssSoundDriver* Driver::Create(ssIfDriverConfig* config) {                           \
     const int index = ssBoardMatchSubtype(config, tag, subtypes, std::size(subtypes)); \
     if (index < 0) return nullptr;                                                    \
-    return ssCreateDriverOnce(instance_, [&] { return make; });                       \
+    return ssCreateDriverOnce(instance_, [&] {                                        \
+      Driver* driver = make;                                                          \
+      ssBoardForgetOnDelete(driver, [] { instance_ = nullptr; });                     \
+      return driver;                                                                  \
+    });                                                                               \
   }                                                                                   \
   static_assert(true, "")
 #define SS_BOARD_FACTORY(Driver, tag, subtypes, records) \
