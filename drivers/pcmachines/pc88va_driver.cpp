@@ -50,7 +50,10 @@ PC88VA::PC88VA(int board) {
 }
 
 bool PC88VA::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-88VA", driver_cpu::kHostUPD9002);
+  return OpenProgram(config, "PC-88VA", driver_cpu::kHostUPD9002, [&](bool&) { return LoadItems(config); });
+}
+
+bool PC88VA::LoadItems(ssIfDriverConfig* config) {
   if (!ConfigurePorts(config)) return false;
   // A title of texts alone needs no archive; one that lists files does.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
@@ -67,10 +70,5 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
       if (!pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing(), this))
         pcitems::LoadSongItem(ports_, zip, item, this);
   zip.Close();
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
   return true;
 }

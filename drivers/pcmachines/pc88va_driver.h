@@ -25,4 +25,6 @@ class PC88VA : public PcHostDriver<PC88VA, PCHVA, PcProgram::kHostPort> {
 
  private:
   explicit PC88VA(int board);
+  // The host-port options and the title's items; false with the error set.
+  bool LoadItems(ssIfDriverConfig* config);
 };

@@ -38,13 +38,6 @@ ssSoundDriver* PC88VADOS::Create(ssIfDriverConfig* config) {
 PC88VADOS::PC88VADOS(int board) { CreateSoundBoard(board); }
 
 bool PC88VADOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-88VA(DOS)", driver_cpu::kHostUPD9002);
   // No archive is no error for a title of texts alone.
-  if (!SetUpDos(config, true)) return false;
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC-88VA(DOS)", driver_cpu::kHostUPD9002, [&](bool&) { return SetUpDos(config, true); });
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc9821_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc_records.h"
@@ -33,12 +32,5 @@ ssSoundDriver* PC9821DOS::Create(ssIfDriverConfig* config) {
 PC9821DOS::PC9821DOS(int board) { CreateSoundBoard(board); }
 
 bool PC9821DOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9821(DOS)", driver_cpu::kI80386);
-  if (!SetUpDos(config, false)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821DOS>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, false);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC-9821(DOS)", driver_cpu::kI80386, [&](bool&) { return SetUpDos(config, false); });
 }

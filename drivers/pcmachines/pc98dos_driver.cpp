@@ -72,12 +72,5 @@ ssSoundDriver* PC98DOS::Create(ssIfDriverConfig* config) {
 PC98DOS::PC98DOS(int board) : board_number_(board) { CreateSoundBoard(board_number_); }
 
 bool PC98DOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9801VX(DOS)", driver_cpu::kI80286);
-  if (!SetUpDos(config, false)) return false;
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, false);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC-9801VX(DOS)", driver_cpu::kI80286, [&](bool&) { return SetUpDos(config, false); });
 }

@@ -29,8 +29,6 @@ class PC98DOS : public PcHostDriver<PC98DOS, CPCHDos, PcProgram::kDos> {
 
   bool Open(ssIfDriverConfig* config) override;
 
-  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
-
  private:
   explicit PC98DOS(int board);
 

@@ -30,14 +30,9 @@ class PC98VX : public PcHostDriver<PC98VX, PCH, PcProgram::kHostPort> {
   bool Open(ssIfDriverConfig* config) override;
 
   int Model() const { return model_; }
-  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
-  bool MemoryViewShown(int n) const { return n ? view2_shown_ : view1_shown_; }
 
  private:
   PC98VX(int model, int board);
-  bool LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded);
-  void ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value);
 
   int model_;
-  bool view1_shown_ = false, view2_shown_ = false;
 };

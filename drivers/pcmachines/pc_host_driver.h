@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
@@ -27,7 +28,8 @@
 #include "drivers/pcmachines/host_port_protocol.h"
 #include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_views.h"
-#include "machines/cpu286/i286.h"
+#include "machines/hosts/host_callbacks.h"
+#include "machines/hosts/pch21.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
 
@@ -66,6 +68,9 @@ class PcHostDriver : public ssSoundDriver, public Host {
   bool NoPlayTimeLimit() override { return true; }
 
   HostPortProtocol& Ports() { return ports_; }
+  // The debugger's memory views 0 and 1, and whether an Open showed them.
+  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
+  bool MemoryViewShown(int n) const { return (views_shown_ >> (n ? 1 : 0)) & 1; }
   // The address-option form of the title's addresses.
   int32_t Addressing() const {
     if constexpr (kDos) return addressing_;
@@ -99,20 +104,6 @@ class PcHostDriver : public ssSoundDriver, public Host {
       if constexpr (requires { Host::OnBiosHook(address); }) return Host::OnBiosHook(address);
       else return false;
     }
-  }
-
-  // The 80286 core's callbacks: memory through Instance(), the ports and
-  // the hook above.
-  static I286HostCallbacks I286Callbacks() {
-    return {+[](uint32_t a) { return Instance()->Read8(a); },
-            +[](uint32_t a) { return Instance()->Read16(a); },
-            +[](uint32_t a, uint8_t v) { Instance()->Write8(a, v); },
-            +[](uint32_t a, uint16_t v) { Instance()->Write16(a, v); },
-            &In8,
-            nullptr,
-            &Out8,
-            nullptr,
-            +[](uint32_t a) -> uint32_t { return BiosHook(a); }};
   }
 
  protected:
@@ -163,6 +154,39 @@ class PcHostDriver : public ssSoundDriver, public Host {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
+  // Open as every PC player runs it: BeginOpen, `load_title` (the title
+  // into the machine: a bool(bool& adpcm_loaded) that fails Open with false,
+  // having set the driver's error), the core's callbacks, the sound
+  // configuration and StartProgram.
+  template <class LoadTitle>
+  bool OpenProgram(ssIfDriverConfig* config, const char* title, int32_t cpu, LoadTitle&& load_title) {
+    ssSoundTask& task = BeginOpen(config, title, cpu);
+    bool adpcm_loaded = false;
+    if (!load_title(adpcm_loaded)) return false;
+    InstallCoreCallbacks();
+    if constexpr (requires { Host::ConfigureSound(config, task, adpcm_loaded); })
+      Host::ConfigureSound(config, task, adpcm_loaded);
+    else Host::ConfigureSound(config, task);
+    StartProgram(config);
+    return true;
+  }
+  // A host-port player's usual title: the options, then the items.
+  bool LoadHostPortTitle(ssIfDriverConfig* config, bool adpcm, bool& adpcm_loaded) {
+    return ConfigurePorts(config) && LoadTitle(config, adpcm, adpcm_loaded);
+  }
+  // The core's callbacks (the IA-32's on the PC-9821 and its successors,
+  // the 80286's otherwise): memory through Instance(), the ports and the
+  // hook above.
+  void InstallCoreCallbacks() {
+    if constexpr (std::is_base_of_v<PCH21, Host>) {
+      const IA32HostCallbacks callbacks = pchost::Ia32Callbacks<&instance_>(&BiosHook, &In8, &Out8);
+      ia32_set_host_callbacks(&callbacks);
+    } else {
+      const I286HostCallbacks callbacks =
+          pchost::I286Callbacks<&instance_>(+[](uint32_t a) -> uint32_t { return BiosHook(a); }, &In8, &Out8);
+      i286_set_host_callbacks(&callbacks);
+    }
+  }
   // Open's last phase: the debugger's views, the processor at the
   // program's start, and the first run.
   void StartProgram(ssIfDriverConfig* config) {
@@ -173,7 +197,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
     Host::Run(0);
   }
   void ShowViews(ssIfDriverConfig* config) {
-    pcviews::ShowViews(Host::Core(), *cpu_view_, Derived::kStateView, *view1_, *view2_, this->memory_.get(),
+    views_shown_ |= pcviews::ShowViews(Host::Core(), *cpu_view_, Derived::kStateView, *view1_, *view2_, this->memory_.get(),
                        Addressing(), config);
   }
 
@@ -181,5 +205,6 @@ class PcHostDriver : public ssSoundDriver, public Host {
   HostPortProtocol ports_;
   std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
   int32_t addressing_ = 0;  // a DOS program's "addressing"
+  int views_shown_ = 0;     // bit n: memory view n shown by some Open
   int32_t boot_cs_ = 96, boot_ip_ = 0;
 };

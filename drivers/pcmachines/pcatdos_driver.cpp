@@ -3,7 +3,6 @@
 #include <string>
 
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
 #include "drivers/pcmachines/pcat_driver.h"
 
@@ -28,12 +27,5 @@ ssSoundDriver* PCATDOS::Create(ssIfDriverConfig* config) {
 PCATDOS::PCATDOS(int board) { CreateSoundBoard(board); }
 
 bool PCATDOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC/AT(DOS)", driver_cpu::kI80386);
-  if (!SetUpDos(config, false)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PCATDOS>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC/AT(DOS)", driver_cpu::kI80386, [&](bool&) { return SetUpDos(config, false); });
 }
