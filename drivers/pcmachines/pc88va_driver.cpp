@@ -39,9 +39,7 @@ const ssDriverTypeRecord kRecords[] = {
 void PC88VA::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VA::Create, kRecords); }
 
 ssSoundDriver* PC88VA::Create(ssIfDriverConfig* config) {
-  const int board = ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords));
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC88VA(board); });
+  return OnBoard(ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords)));
 }
 
 PC88VA::PC88VA(int board) {

@@ -30,9 +30,7 @@ const ssDriverTypeRecord kRecords[] = {
 void PC88VADOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VADOS::Create, kRecords); }
 
 ssSoundDriver* PC88VADOS::Create(ssIfDriverConfig* config) {
-  const int board = ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords));
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC88VADOS(board); });
+  return OnBoard(ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords)));
 }
 
 PC88VADOS::PC88VADOS(int board) { CreateSoundBoard(board); }

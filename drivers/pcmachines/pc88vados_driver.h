@@ -16,13 +16,12 @@ class ssDriverRegistry;
 
 class PC88VADOS : public PcHostDriver<PC88VADOS, CPCHDosVA, PcProgram::kDos> {
  public:
-  static constexpr uint32_t kStateView = 176;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PC88VADOS(int board);
 };

@@ -50,12 +50,7 @@ int PC9821::MatchBoard(ssIfDriverConfig* config, const char* tag) {
 }
 
 ssSoundDriver* PC9821::Create(ssIfDriverConfig* config) {
-  const int board = MatchBoard(config, kTag);
-  return board < 0 ? nullptr : GetInstance(board);
-}
-
-PC9821* PC9821::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PC9821(board); });
+  return OnBoard(MatchBoard(config, kTag));
 }
 
 PC9821::PC9821(int board) {

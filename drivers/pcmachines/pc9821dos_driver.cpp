@@ -24,9 +24,7 @@ const ssDriverTypeRecord* PC9821DOS::Records() {
 void PC9821DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC9821DOS::Create, Records()); }
 
 ssSoundDriver* PC9821DOS::Create(ssIfDriverConfig* config) {
-  const int board = PC9821::MatchBoard(config, kTag);
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC9821DOS(board); });
+  return OnBoard(PC9821::MatchBoard(config, kTag));
 }
 
 PC9821DOS::PC9821DOS(int board) { CreateSoundBoard(board); }

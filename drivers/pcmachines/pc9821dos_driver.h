@@ -16,8 +16,6 @@ struct ssDriverTypeRecord;
 
 class PC9821DOS : public PcHostDriver<PC9821DOS, CPCH21Dos, PcProgram::kDos> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The "pc98dos" rows of the PC-9821's boards, titled "NEC PC-9821 series…".
@@ -26,5 +24,6 @@ class PC9821DOS : public PcHostDriver<PC9821DOS, CPCH21Dos, PcProgram::kDos> {
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PC9821DOS(int board);
 };

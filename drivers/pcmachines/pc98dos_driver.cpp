@@ -64,9 +64,7 @@ ssSoundDriver* PC98DOS::Create(ssIfDriverConfig* config) {
   const char* words[std::size(kTypeWords)];
   for (size_t i = 0; i < std::size(kTypeWords); ++i) words[i] = kTypeWords[i].word;
   const int index = ssBoardMatchSubtype(config, kTag, words, std::size(words));
-  if (index < 0) return nullptr;
-  const int board = kTypeWords[index].board;
-  return ssCreateDriverOnce(instance_, [&] { return new PC98DOS(board); });
+  return OnBoard(index < 0 ? -1 : kTypeWords[index].board);
 }
 
 PC98DOS::PC98DOS(int board) : board_number_(board) { CreateSoundBoard(board_number_); }

@@ -18,8 +18,6 @@ struct ssDriverTypeRecord;
 
 class PC98DOS : public PcHostDriver<PC98DOS, CPCHDos, PcProgram::kDos> {
  public:
-  static constexpr uint32_t kStateView = 176;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The board of a type word, -1 for none.
@@ -30,6 +28,7 @@ class PC98DOS : public PcHostDriver<PC98DOS, CPCHDos, PcProgram::kDos> {
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PC98DOS(int board);
 
   int board_number_;

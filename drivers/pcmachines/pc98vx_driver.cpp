@@ -117,12 +117,7 @@ ssSoundDriver* PC98VX::Create(ssIfDriverConfig* config) {
     index = ssBoardMatchSubtype(config, kPc98vxTag, kWords, std::size(kWords));
   }
   if (index < 0) return nullptr;
-  const int board = BoardOf(kWords[index]);
-  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
-}
-
-PC98VX* PC98VX::GetInstance(int model, int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
+  return Once(model, BoardOf(kWords[index]));
 }
 
 PC98VX::PC98VX(int model, int board) : model_(model) {

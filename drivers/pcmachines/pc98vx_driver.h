@@ -17,13 +17,11 @@ struct ssDriverTypeRecord;
 class PC98VX : public PcHostDriver<PC98VX, PCH, PcProgram::kHostPort> {
  public:
   static constexpr int kModelPlain = 100, kModelVX = 110;
-  static constexpr uint32_t kStateView = 176, kMemoryView = 4096;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The board of a type word, -1 for none.
   static int BoardOf(const std::string& type);
-  static PC98VX* GetInstance(int model, int board);
   // The driver-list rows of "pc98vx", ending with an empty row.
   static const ssDriverTypeRecord* Records();
 
@@ -32,6 +30,7 @@ class PC98VX : public PcHostDriver<PC98VX, PCH, PcProgram::kHostPort> {
   int Model() const { return model_; }
 
  private:
+  friend PcHostDriver;
   PC98VX(int model, int board);
 
   int model_;

@@ -39,6 +39,10 @@ template <class Derived, class Host, PcProgram kProgram>
 class PcHostDriver : public ssSoundDriver, public Host {
  public:
   static constexpr bool kDos = kProgram == PcProgram::kDos;
+  // The IA-32 core on the PC-9821 and its successors, the 80286's otherwise.
+  static constexpr bool kIa32 = std::is_base_of_v<PCH21, Host>;
+  // The processor view's size: the first bytes of the core's state.
+  static constexpr uint32_t kStateView = kIa32 ? 592 : 176;
 
   static Derived* Instance() { return instance_; }
 
@@ -108,9 +112,18 @@ class PcHostDriver : public ssSoundDriver, public Host {
 
  protected:
   PcHostDriver()
-      : cpu_view_(std::make_unique<ssMemoryDump>(Derived::kStateView)),
+      : cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
         view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
         view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {}
+
+  // The one instance, made by the first call (the derived class names this
+  // base its friend for the constructor).
+  template <class... Args>
+  static Derived* Once(Args... args) {
+    return ssCreateDriverOnce(instance_, [&] { return new Derived(args...); });
+  }
+  // Create's end: no driver for board -1, else the one instance.
+  static ssSoundDriver* OnBoard(int board) { return board < 0 ? nullptr : Once(board); }
 
   static int32_t Option(ssIfDriverConfig* config, const char* name, int32_t def) {
     return config ? config->GetOption(name, def) : def;
@@ -178,7 +191,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
   // the 80286's otherwise): memory through Instance(), the ports and the
   // hook above.
   void InstallCoreCallbacks() {
-    if constexpr (std::is_base_of_v<PCH21, Host>) {
+    if constexpr (kIa32) {
       const IA32HostCallbacks callbacks = pchost::Ia32Callbacks<&instance_>(&BiosHook, &In8, &Out8);
       ia32_set_host_callbacks(&callbacks);
     } else {
@@ -197,7 +210,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
     Host::Run(0);
   }
   void ShowViews(ssIfDriverConfig* config) {
-    views_shown_ |= pcviews::ShowViews(Host::Core(), *cpu_view_, Derived::kStateView, *view1_, *view2_, this->memory_.get(),
+    views_shown_ |= pcviews::ShowViews(Host::Core(), *cpu_view_, kStateView, *view1_, *view2_, this->memory_.get(),
                        Addressing(), config);
   }
 

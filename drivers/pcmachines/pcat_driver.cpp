@@ -27,12 +27,7 @@ int PCAT::MatchBoard(ssIfDriverConfig* config, const char* tag) {
 }
 
 ssSoundDriver* PCAT::Create(ssIfDriverConfig* config) {
-  const int board = MatchBoard(config, kTag);
-  return board < 0 ? nullptr : GetInstance(board);
-}
-
-PCAT* PCAT::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PCAT(board); });
+  return OnBoard(MatchBoard(config, kTag));
 }
 
 PCAT::PCAT(int board) {

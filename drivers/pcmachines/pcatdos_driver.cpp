@@ -19,9 +19,7 @@ const ssDriverTypeRecord kRecords[] = {PCAT_BOARDS(ROW){}};
 void PCATDOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PCATDOS::Create, kRecords); }
 
 ssSoundDriver* PCATDOS::Create(ssIfDriverConfig* config) {
-  const int board = PCAT::MatchBoard(config, kTag);
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PCATDOS(board); });
+  return OnBoard(PCAT::MatchBoard(config, kTag));
 }
 
 PCATDOS::PCATDOS(int board) { CreateSoundBoard(board); }

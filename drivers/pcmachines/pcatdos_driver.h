@@ -15,13 +15,12 @@ class ssDriverRegistry;
 
 class PCATDOS : public PcHostDriver<PCATDOS, CPCHDosAT, PcProgram::kDos> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PCATDOS(int board);
 };
