@@ -25,17 +25,13 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef VA_SSG
 
+int match_board(ssIfDriverConfig* config, const char* tag) {
+  return ssBoardMatchSubtype(config, tag, kWords, std::size(kWords));
+}
+
 }  // namespace
 
-void PC88VADOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VADOS::Create, kRecords); }
+// No archive is no error for a title of texts alone.
+const PcDosSpec PC88VADOS::kSpec = {kTag, "PC-88VA(DOS)", driver_cpu::kHostUPD9002, true, &match_board, &Records};
 
-ssSoundDriver* PC88VADOS::Create(ssIfDriverConfig* config) {
-  return OnBoard(ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords)));
-}
-
-PC88VADOS::PC88VADOS(int board) { CreateSoundBoard(board); }
-
-bool PC88VADOS::Open(ssIfDriverConfig* config) {
-  // No archive is no error for a title of texts alone.
-  return OpenProgram(config, "PC-88VA(DOS)", driver_cpu::kHostUPD9002, [&](bool&) { return SetUpDos(config, true); });
-}
+const ssDriverTypeRecord* PC88VADOS::Records() { return kRecords; }

@@ -12,16 +12,13 @@
 #include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/dos/cpchdos_va.h"
 
-class ssDriverRegistry;
-
-class PC88VADOS : public PcHostDriver<PC88VADOS, CPCHDosVA, PcProgram::kDos> {
+class PC88VADOS : public PcDosDriver<PC88VADOS, CPCHDosVA> {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-
-  bool Open(ssIfDriverConfig* config) override;
+  static const PcDosSpec kSpec;
+  // The "pc88vados" rows, ending with an empty row.
+  static const ssDriverTypeRecord* Records();
 
  private:
   friend PcHostDriver;
-  explicit PC88VADOS(int board);
+  using PcDosDriver::PcDosDriver;
 };

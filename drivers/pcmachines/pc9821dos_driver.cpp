@@ -21,14 +21,5 @@ const ssDriverTypeRecord* PC9821DOS::Records() {
   return rows.data();
 }
 
-void PC9821DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC9821DOS::Create, Records()); }
-
-ssSoundDriver* PC9821DOS::Create(ssIfDriverConfig* config) {
-  return OnBoard(PC9821::MatchBoard(config, kTag));
-}
-
-PC9821DOS::PC9821DOS(int board) { CreateSoundBoard(board); }
-
-bool PC9821DOS::Open(ssIfDriverConfig* config) {
-  return OpenProgram(config, "PC-9821(DOS)", driver_cpu::kI80386, [&](bool&) { return SetUpDos(config, false); });
-}
+const PcDosSpec PC9821DOS::kSpec = {kTag, "PC-9821(DOS)", driver_cpu::kI80386, false, &PC9821::MatchBoard,
+                                     &Records};

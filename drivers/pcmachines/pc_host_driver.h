@@ -6,8 +6,12 @@
 //   - the host-port registers and requests (HostPortProtocol), the core's
 //     port and BIOS-hook callbacks that answer them before the machine;
 //   - the debugger's three views (processor state, two 4 KB memory views);
-//   - Open's shared phases (BeginOpen, the program's set-up, StartProgram),
-//     Update and OnTimer as the host runs them, Play and Stop as requests.
+//   - Open as one frame (OpenProgram: BeginOpen, the title's set-up, the
+//     core's callbacks, the sound, StartProgram), Update and OnTimer as the
+//     host runs them, Play and Stop as requests;
+//   - the processor view's size and the one instance (Once, OnBoard).
+// A DOS player is data (`PcDosSpec`) on `PcDosDriver`; a host-port player
+// writes its Create and Open around its own title loading.
 //
 // `kProgram` is the program's form: a host-port player (the title's items in
 // memory and the song banks, booted at "bootcs":"bootip", Play a host
@@ -23,6 +27,7 @@
 
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/pcmachines/dos_items.h"
 #include "drivers/pcmachines/host_port_protocol.h"
@@ -220,4 +225,39 @@ class PcHostDriver : public ssSoundDriver, public Host {
   int32_t addressing_ = 0;  // a DOS program's "addressing"
   int views_shown_ = 0;     // bit n: memory view n shown by some Open
   int32_t boot_cs_ = 96, boot_ip_ = 0;
+};
+
+// What a DOS player differs in from the others: data.
+struct PcDosSpec {
+  const char* tag;
+  const char* title;      // the machine as the driver view names it
+  int32_t cpu;            // driver_cpu::
+  bool archive_optional;  // no archive is no error (a title of texts alone)
+  // The board of an entry of the family `tag`; -1 for any other entry.
+  int (*match_board)(ssIfDriverConfig* config, const char* tag);
+  const ssDriverTypeRecord* (*records)();  // the driver list's rows
+};
+
+// A DOS player: the host-driver base with Create, Register and Open from
+// `Player::kSpec`; the player's constructor takes the board.
+template <class Player, class Host>
+class PcDosDriver : public PcHostDriver<Player, Host, PcProgram::kDos> {
+  using Base = PcHostDriver<Player, Host, PcProgram::kDos>;
+
+ public:
+  static ssSoundDriver* Create(ssIfDriverConfig* config) {
+    return Base::OnBoard(Player::kSpec.match_board(config, Player::kSpec.tag));
+  }
+  static void Register(ssDriverRegistry& registry) {
+    registry.Register(Player::kSpec.tag, &Create, Player::kSpec.records());
+  }
+
+  bool Open(ssIfDriverConfig* config) override {
+    const PcDosSpec& spec = Player::kSpec;
+    return this->OpenProgram(config, spec.title, spec.cpu,
+                             [&](bool&) { return this->SetUpDos(config, spec.archive_optional); });
+  }
+
+ protected:
+  explicit PcDosDriver(int board) { this->CreateSoundBoard(board); }
 };

@@ -16,14 +16,6 @@ const ssDriverTypeRecord kRecords[] = {PCAT_BOARDS(ROW){}};
 
 }  // namespace
 
-void PCATDOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PCATDOS::Create, kRecords); }
+const PcDosSpec PCATDOS::kSpec = {kTag, "PC/AT(DOS)", driver_cpu::kI80386, false, &PCAT::MatchBoard, &Records};
 
-ssSoundDriver* PCATDOS::Create(ssIfDriverConfig* config) {
-  return OnBoard(PCAT::MatchBoard(config, kTag));
-}
-
-PCATDOS::PCATDOS(int board) { CreateSoundBoard(board); }
-
-bool PCATDOS::Open(ssIfDriverConfig* config) {
-  return OpenProgram(config, "PC/AT(DOS)", driver_cpu::kI80386, [&](bool&) { return SetUpDos(config, false); });
-}
+const ssDriverTypeRecord* PCATDOS::Records() { return kRecords; }
