@@ -30,6 +30,21 @@ unsigned saturating_mul(unsigned a, unsigned b) {
                                                     : static_cast<unsigned>(p);
 }
 
+// A step of either generator: its end is `next`'s due time, or without
+// timers a quarter of the request's `n` frames (the request is covered in
+// shrinking steps); `next` becomes the pending timer and the clock moves
+// to the end. The end, and the step's length in seconds.
+struct Step {
+    double target, dt;
+};
+Step begin_step(ssTimer* next, unsigned n, double rate, double& now, std::atomic<ssTimer*>& pending) {
+    const double target = next ? next->due : now + static_cast<double>(n / 4) / rate;
+    pending = next;
+    const double dt = target - now;
+    now = target;
+    return {target, dt};
+}
+
 }  // namespace
 
 // The senders of the real-chip and MIDI streams run beside the sound thread
@@ -151,11 +166,7 @@ void ssSoundTask::Generate(unsigned n) {
         bool restart;
         ssTimer* next = StepStart(restart);
         if (restart) continue;
-        // Without timers the request is covered in shrinking steps.
-        const double target = next ? next->due : now_ + static_cast<double>(n / 4) / rate;
-        pending_ = next;
-        const double dt = target - now_;
-        now_ = target;
+        const auto [target, dt] = begin_step(next, n, rate, now_, pending_);
 
         // Steps are rounded to whole frames, and what the rounding gains or
         // loses is carried to the next step: timers firing a few frames (or
@@ -212,10 +223,7 @@ void ssSoundTask::GenerateVariable(unsigned n) {
         bool restart;
         ssTimer* next = StepStart(restart);
         if (restart) continue;
-        const double target = next ? next->due : now_ + static_cast<double>(n / 4) / rate;
-        pending_ = next;
-        const double dt = target - now_;
-        now_ = target;
+        const auto [target, dt] = begin_step(next, n, rate, now_, pending_);
 
         const double exact = dt * rate + carried_;
         unsigned s = to_frames(std::trunc(exact));

@@ -160,19 +160,11 @@ double ssMIDIOUTStream::SetLatency(double seconds) {
 }
 
 void ssMIDIOUTStream::Advance(double seconds) {
-  if (!IsOpen()) return;
-  const double t = base_time_.load(std::memory_order_relaxed);
-  if (ring_.CloseBatch(t)) base_time_.store(t + seconds * 1000.0, std::memory_order_relaxed);
+  if (IsOpen()) ring_.CloseBatchAt(base_time_, seconds);
 }
 
 void ssMIDIOUTStream::Flush() {
-  if (!IsOpen()) return;
-  bool queued;
-  {
-    std::lock_guard<plat::CriticalSection> guard(lock_);
-    queued = ring_.HasBatch();
-  }
-  if (!queued) return;
+  if (!IsOpen() || !ring_.BatchQueued()) return;
   wake_.set();
   clock_->Yield();
 }

@@ -80,6 +80,18 @@ public:
         batch_start_.store(end, std::memory_order_relaxed);
         return true;
     }
+    // The streams' Advance: the batch due at the base time, which then moves
+    // on by `seconds`; nothing, the base time too, when nothing was written.
+    void CloseBatchAt(std::atomic<double>& base_time_ms, double seconds) {
+        const double t = base_time_ms.load(std::memory_order_relaxed);
+        if (CloseBatch(t)) base_time_ms.store(t + seconds * 1000.0, std::memory_order_relaxed);
+    }
+    // Producer side: whether a batch waits for the sender, asked under the
+    // stream lock.
+    bool BatchQueued() {
+        std::lock_guard<plat::CriticalSection> guard(lock_);
+        return HasBatch();
+    }
 
     // Sender side, under the stream lock.
     bool HasBatch() const { return !queue_.empty(); }

@@ -271,6 +271,9 @@ class ssScreen {
   bool shift_down() const;
   void CopyRegisters();
   bool MapMouse(int x, int y, int* lx, int* ly);
+  // The right button's and the browser's Back at a mapped point: Back in
+  // the selector, the previous register page over the registers.
+  void BackAt(int lx, int ly);
   void ClearISearch();
   bool PlayUnderMixingLock(ssSoundDriver* driver, int code);
 

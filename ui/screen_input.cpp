@@ -619,14 +619,18 @@ void ssScreen::OnLButtonDblClk(int x, int y) {
     redraw_ = kRedrawAll;
 }
 
-void ssScreen::OnRButtonDown(int x, int y) {
-  int lx, ly;
-  if (mouse_disabled_ || !MapMouse(x, y, &lx, &ly)) return;
+void ssScreen::BackAt(int lx, int ly) {
   if (areas_[kAreaSelector].Contains(lx, ly) && mode_ == 0 && !isearch_) OnKeyDown(plat::vk::kBack);
   if (areas_[kAreaRegisters].Contains(lx, ly)) {
     reg_page_ = (reg_page_ + kPages - 1) % kPages;
     redraw_ |= kRedrawRegisters;
   }
+}
+
+void ssScreen::OnRButtonDown(int x, int y) {
+  int lx, ly;
+  if (mouse_disabled_ || !MapMouse(x, y, &lx, &ly)) return;
+  BackAt(lx, ly);
   if (areas_[kAreaChannels].Contains(lx, ly)) {
     OnKeyDown('9');
     redraw_ |= kRedrawRows;
@@ -657,11 +661,7 @@ void ssScreen::OnMouseWheel(int delta, int x, int y) {
 void ssScreen::OnBrowserBack(int x, int y) {
   int lx, ly;
   if (mouse_disabled_ || !MapMouse(x, y, &lx, &ly)) return;
-  if (areas_[kAreaSelector].Contains(lx, ly) && mode_ == 0 && !isearch_) OnKeyDown(plat::vk::kBack);
-  if (areas_[kAreaRegisters].Contains(lx, ly)) {
-    reg_page_ = (reg_page_ + kPages - 1) % kPages;
-    redraw_ |= kRedrawRegisters;
-  }
+  BackAt(lx, ly);
 }
 
 void ssScreen::OnBrowserForward(int x, int y) {

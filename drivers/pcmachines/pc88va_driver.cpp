@@ -39,9 +39,7 @@ const ssDriverTypeRecord kRecords[] = {
 void PC88VA::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VA::Create, kRecords); }
 
 ssSoundDriver* PC88VA::Create(ssIfDriverConfig* config) {
-  const int board = ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords));
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC88VA(board); });
+  return OnBoard(ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords)));
 }
 
 PC88VA::PC88VA(int board) {
@@ -50,7 +48,10 @@ PC88VA::PC88VA(int board) {
 }
 
 bool PC88VA::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-88VA", driver_cpu::kHostUPD9002);
+  return OpenProgram(config, "PC-88VA", driver_cpu::kHostUPD9002, [&](bool&) { return LoadItems(config); });
+}
+
+bool PC88VA::LoadItems(ssIfDriverConfig* config) {
   if (!ConfigurePorts(config)) return false;
   // A title of texts alone needs no archive; one that lists files does.
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
@@ -67,10 +68,5 @@ bool PC88VA::Open(ssIfDriverConfig* config) {
       if (!pcitems::LoadMemoryItem(*this, zip, item, ports_.Addressing(), this))
         pcitems::LoadSongItem(ports_, zip, item, this);
   zip.Close();
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
   return true;
 }

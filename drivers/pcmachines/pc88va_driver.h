@@ -16,13 +16,14 @@ class ssDriverRegistry;
 class PC88VA : public PcHostDriver<PC88VA, PCHVA, PcProgram::kHostPort> {
  public:
   static constexpr int kModel = 110;
-  static constexpr uint32_t kStateView = 176;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PC88VA(int board);
+  // The host-port options and the title's items; false with the error set.
+  bool LoadItems(ssIfDriverConfig* config);
 };

@@ -25,26 +25,13 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef VA_SSG
 
+int match_board(ssIfDriverConfig* config, const char* tag) {
+  return ssBoardMatchSubtype(config, tag, kWords, std::size(kWords));
+}
+
 }  // namespace
 
-void PC88VADOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC88VADOS::Create, kRecords); }
+// No archive is no error for a title of texts alone.
+const PcDosSpec PC88VADOS::kSpec = {kTag, "PC-88VA(DOS)", driver_cpu::kHostUPD9002, true, &match_board, &Records};
 
-ssSoundDriver* PC88VADOS::Create(ssIfDriverConfig* config) {
-  const int board = ssBoardMatchSubtype(config, kTag, kWords, std::size(kWords));
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC88VADOS(board); });
-}
-
-PC88VADOS::PC88VADOS(int board) { CreateSoundBoard(board); }
-
-bool PC88VADOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-88VA(DOS)", driver_cpu::kHostUPD9002);
-  // No archive is no error for a title of texts alone.
-  if (!SetUpDos(config, true)) return false;
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
-  return true;
-}
+const ssDriverTypeRecord* PC88VADOS::Records() { return kRecords; }

@@ -12,17 +12,13 @@
 #include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/dos/cpchdos_va.h"
 
-class ssDriverRegistry;
-
-class PC88VADOS : public PcHostDriver<PC88VADOS, CPCHDosVA, PcProgram::kDos> {
+class PC88VADOS : public PcDosDriver<PC88VADOS, CPCHDosVA> {
  public:
-  static constexpr uint32_t kStateView = 176;
-
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-
-  bool Open(ssIfDriverConfig* config) override;
+  static const PcDosSpec kSpec;
+  // The "pc88vados" rows, ending with an empty row.
+  static const ssDriverTypeRecord* Records();
 
  private:
-  explicit PC88VADOS(int board);
+  friend PcHostDriver;
+  using PcDosDriver::PcDosDriver;
 };

@@ -6,7 +6,6 @@
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
 #include "drivers/pcmachines/pc_records.h"
 
@@ -51,12 +50,7 @@ int PC9821::MatchBoard(ssIfDriverConfig* config, const char* tag) {
 }
 
 ssSoundDriver* PC9821::Create(ssIfDriverConfig* config) {
-  const int board = MatchBoard(config, kTag);
-  return board < 0 ? nullptr : GetInstance(board);
-}
-
-PC9821* PC9821::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PC9821(board); });
+  return OnBoard(MatchBoard(config, kTag));
 }
 
 PC9821::PC9821(int board) {
@@ -65,14 +59,10 @@ PC9821::PC9821(int board) {
 }
 
 bool PC9821::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9821", driver_cpu::kI80386);
-  if (!ConfigurePorts(config)) return false;
   adpcm_loaded_ = false;
-  if (!LoadTitle(config, true, adpcm_loaded_)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, adpcm_loaded_);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC-9821", driver_cpu::kI80386, [&](bool& adpcm_loaded) {
+    const bool loaded = LoadHostPortTitle(config, true, adpcm_loaded);
+    adpcm_loaded_ = adpcm_loaded;
+    return loaded;
+  });
 }

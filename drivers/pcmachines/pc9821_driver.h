@@ -16,8 +16,6 @@ struct ssDriverTypeRecord;
 
 class PC9821 : public PcHostDriver<PC9821, PCH21, PcProgram::kHostPort> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The board of a type word, -1 for none.
@@ -25,7 +23,6 @@ class PC9821 : public PcHostDriver<PC9821, PCH21, PcProgram::kHostPort> {
   // The board of an entry of the family `tag` whose type word is one of
   // the PC-9821's boards; -1 for any other entry.
   static int MatchBoard(ssIfDriverConfig* config, const char* tag);
-  static PC9821* GetInstance(int board);
   // The PC-9801VX's rows without its AMD-98 and SOUND ORCHESTRA boards, each
   // titled "NEC PC-9821…", the beep row without "beep_type".
   static const ssDriverTypeRecord* Records();
@@ -35,6 +32,7 @@ class PC9821 : public PcHostDriver<PC9821, PCH21, PcProgram::kHostPort> {
   bool AdpcmLoaded() const { return adpcm_loaded_; }
 
  private:
+  friend PcHostDriver;
   explicit PC9821(int board);
 
   bool adpcm_loaded_ = false;

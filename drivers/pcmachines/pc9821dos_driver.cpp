@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc9821_driver.h"
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pc_records.h"
@@ -22,23 +21,5 @@ const ssDriverTypeRecord* PC9821DOS::Records() {
   return rows.data();
 }
 
-void PC9821DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC9821DOS::Create, Records()); }
-
-ssSoundDriver* PC9821DOS::Create(ssIfDriverConfig* config) {
-  const int board = PC9821::MatchBoard(config, kTag);
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PC9821DOS(board); });
-}
-
-PC9821DOS::PC9821DOS(int board) { CreateSoundBoard(board); }
-
-bool PC9821DOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9821(DOS)", driver_cpu::kI80386);
-  if (!SetUpDos(config, false)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PC9821DOS>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, false);
-  StartProgram(config);
-  return true;
-}
+const PcDosSpec PC9821DOS::kSpec = {kTag, "PC-9821(DOS)", driver_cpu::kI80386, false, &PC9821::MatchBoard,
+                                     &Records};

@@ -11,20 +11,13 @@
 #include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/dos/cpch21dos.h"
 
-class ssDriverRegistry;
-struct ssDriverTypeRecord;
-
-class PC9821DOS : public PcHostDriver<PC9821DOS, CPCH21Dos, PcProgram::kDos> {
+class PC9821DOS : public PcDosDriver<PC9821DOS, CPCH21Dos> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  static const PcDosSpec kSpec;
   // The "pc98dos" rows of the PC-9821's boards, titled "NEC PC-9821 series…".
   static const ssDriverTypeRecord* Records();
 
-  bool Open(ssIfDriverConfig* config) override;
-
  private:
-  explicit PC9821DOS(int board);
+  friend PcHostDriver;
+  using PcDosDriver::PcDosDriver;
 };

@@ -48,9 +48,14 @@ const ssDriverTypeRecord kRecords[] = {
 #undef TITLE
 #undef RECORD
 
-}  // namespace
+int match_board(ssIfDriverConfig* config, const char* tag) {
+  const char* words[std::size(kTypeWords)];
+  for (size_t i = 0; i < std::size(kTypeWords); ++i) words[i] = kTypeWords[i].word;
+  const int index = ssBoardMatchSubtype(config, tag, words, std::size(words));
+  return index < 0 ? -1 : kTypeWords[index].board;
+}
 
-void PC98DOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PC98DOS::Create, kRecords); }
+}  // namespace
 
 const ssDriverTypeRecord* PC98DOS::Records() { return kRecords; }
 
@@ -60,24 +65,4 @@ int PC98DOS::BoardOf(const std::string& type) {
   return -1;
 }
 
-ssSoundDriver* PC98DOS::Create(ssIfDriverConfig* config) {
-  const char* words[std::size(kTypeWords)];
-  for (size_t i = 0; i < std::size(kTypeWords); ++i) words[i] = kTypeWords[i].word;
-  const int index = ssBoardMatchSubtype(config, kTag, words, std::size(words));
-  if (index < 0) return nullptr;
-  const int board = kTypeWords[index].board;
-  return ssCreateDriverOnce(instance_, [&] { return new PC98DOS(board); });
-}
-
-PC98DOS::PC98DOS(int board) : board_number_(board) { CreateSoundBoard(board_number_); }
-
-bool PC98DOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9801VX(DOS)", driver_cpu::kI80286);
-  if (!SetUpDos(config, false)) return false;
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, false);
-  StartProgram(config);
-  return true;
-}
+const PcDosSpec PC98DOS::kSpec = {kTag, "PC-9801VX(DOS)", driver_cpu::kI80286, false, &match_board, &Records};

@@ -13,26 +13,15 @@
 #include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/dos/cpchdos.h"
 
-class ssDriverRegistry;
-struct ssDriverTypeRecord;
-
-class PC98DOS : public PcHostDriver<PC98DOS, CPCHDos, PcProgram::kDos> {
+class PC98DOS : public PcDosDriver<PC98DOS, CPCHDos> {
  public:
-  static constexpr uint32_t kStateView = 176;
-
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  static const PcDosSpec kSpec;
   // The board of a type word, -1 for none.
   static int BoardOf(const std::string& type);
   // The driver-list rows of "pc98dos", ending with an empty row.
   static const ssDriverTypeRecord* Records();
 
-  bool Open(ssIfDriverConfig* config) override;
-
-  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
-
  private:
-  explicit PC98DOS(int board);
-
-  int board_number_;
+  friend PcHostDriver;
+  using PcDosDriver::PcDosDriver;
 };

@@ -117,12 +117,7 @@ ssSoundDriver* PC98VX::Create(ssIfDriverConfig* config) {
     index = ssBoardMatchSubtype(config, kPc98vxTag, kWords, std::size(kWords));
   }
   if (index < 0) return nullptr;
-  const int board = BoardOf(kWords[index]);
-  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
-}
-
-PC98VX* PC98VX::GetInstance(int model, int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PC98VX(model, board); });
+  return Once(model, BoardOf(kWords[index]));
 }
 
 PC98VX::PC98VX(int model, int board) : model_(model) {
@@ -130,35 +125,7 @@ PC98VX::PC98VX(int model, int board) : model_(model) {
   CreateSoundBoard(board);
 }
 
-// ---- Open ----------------------------------------------------------------------------
-
-bool PC98VX::LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded) {
-  std::string archives;
-  if (pcitems::LoadHostPortTitle(*this, ports_, config, true, adpcm_loaded, archives, this)) return true;
-  SetError(kErrorArchiveOpen, archives);
-  return false;
-}
-
-void PC98VX::ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value) {
-  if (pcviews::ShowMainMemory(view, memory_.get(), ports_.Addressing(), option_value)) shown = true;
-}
-
 bool PC98VX::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC-9801VX", driver_cpu::kI80286);
-  if (!ConfigurePorts(config)) return false;
-  bool adpcm_loaded = false;
-  if (!LoadItems(config, adpcm_loaded)) return false;
-
-  const I286HostCallbacks callbacks = I286Callbacks();
-  i286_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task, adpcm_loaded);
-
-  cpu_view_->SetMemory(reinterpret_cast<const uint8_t*>(&i286_state), kStateView);
-  task.AddChip(cpu_view_.get());
-  ShowMemory(*view1_, view1_shown_, Option(config, "debug_mem", 0));
-  ShowMemory(*view2_, view2_shown_, Option(config, "debug_mem2", 0));
-
-  pcitems::SetBootRegisters(*this, static_cast<uint16_t>(boot_cs_), static_cast<uint16_t>(boot_ip_));
-  Run(0);
-  return true;
+  return OpenProgram(config, "PC-9801VX", driver_cpu::kI80286,
+                     [&](bool& adpcm_loaded) { return LoadHostPortTitle(config, true, adpcm_loaded); });
 }

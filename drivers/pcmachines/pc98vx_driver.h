@@ -17,27 +17,21 @@ struct ssDriverTypeRecord;
 class PC98VX : public PcHostDriver<PC98VX, PCH, PcProgram::kHostPort> {
  public:
   static constexpr int kModelPlain = 100, kModelVX = 110;
-  static constexpr uint32_t kStateView = 176, kMemoryView = 4096;
 
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The board of a type word, -1 for none.
   static int BoardOf(const std::string& type);
-  static PC98VX* GetInstance(int model, int board);
   // The driver-list rows of "pc98vx", ending with an empty row.
   static const ssDriverTypeRecord* Records();
 
   bool Open(ssIfDriverConfig* config) override;
 
   int Model() const { return model_; }
-  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
-  bool MemoryViewShown(int n) const { return n ? view2_shown_ : view1_shown_; }
 
  private:
+  friend PcHostDriver;
   PC98VX(int model, int board);
-  bool LoadItems(ssIfDriverConfig* config, bool& adpcm_loaded);
-  void ShowMemory(ssMemoryDump& view, bool& shown, int32_t option_value);
 
   int model_;
-  bool view1_shown_ = false, view2_shown_ = false;
 };

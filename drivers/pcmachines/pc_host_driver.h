@@ -6,8 +6,12 @@
 //   - the host-port registers and requests (HostPortProtocol), the core's
 //     port and BIOS-hook callbacks that answer them before the machine;
 //   - the debugger's three views (processor state, two 4 KB memory views);
-//   - Open's shared phases (BeginOpen, the program's set-up, StartProgram),
-//     Update and OnTimer as the host runs them, Play and Stop as requests.
+//   - Open as one frame (OpenProgram: BeginOpen, the title's set-up, the
+//     core's callbacks, the sound, StartProgram), Update and OnTimer as the
+//     host runs them, Play and Stop as requests;
+//   - the processor view's size and the one instance (Once, OnBoard).
+// A DOS player is data (`PcDosSpec`) on `PcDosDriver`; a host-port player
+// writes its Create and Open around its own title loading.
 //
 // `kProgram` is the program's form: a host-port player (the title's items in
 // memory and the song banks, booted at "bootcs":"bootip", Play a host
@@ -19,15 +23,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
+#include "drivers/base/driver_registry.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/pcmachines/dos_items.h"
 #include "drivers/pcmachines/host_port_protocol.h"
 #include "drivers/pcmachines/pc_items.h"
 #include "drivers/pcmachines/pc_views.h"
-#include "machines/cpu286/i286.h"
+#include "machines/hosts/host_callbacks.h"
+#include "machines/hosts/pch21.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
 
@@ -37,6 +44,10 @@ template <class Derived, class Host, PcProgram kProgram>
 class PcHostDriver : public ssSoundDriver, public Host {
  public:
   static constexpr bool kDos = kProgram == PcProgram::kDos;
+  // The IA-32 core on the PC-9821 and its successors, the 80286's otherwise.
+  static constexpr bool kIa32 = std::is_base_of_v<PCH21, Host>;
+  // The processor view's size: the first bytes of the core's state.
+  static constexpr uint32_t kStateView = kIa32 ? 592 : 176;
 
   static Derived* Instance() { return instance_; }
 
@@ -66,6 +77,9 @@ class PcHostDriver : public ssSoundDriver, public Host {
   bool NoPlayTimeLimit() override { return true; }
 
   HostPortProtocol& Ports() { return ports_; }
+  // The debugger's memory views 0 and 1, and whether an Open showed them.
+  const ssMemoryDump* MemoryView(int n) const { return n ? view2_.get() : view1_.get(); }
+  bool MemoryViewShown(int n) const { return (views_shown_ >> (n ? 1 : 0)) & 1; }
   // The address-option form of the title's addresses.
   int32_t Addressing() const {
     if constexpr (kDos) return addressing_;
@@ -101,25 +115,20 @@ class PcHostDriver : public ssSoundDriver, public Host {
     }
   }
 
-  // The 80286 core's callbacks: memory through Instance(), the ports and
-  // the hook above.
-  static I286HostCallbacks I286Callbacks() {
-    return {+[](uint32_t a) { return Instance()->Read8(a); },
-            +[](uint32_t a) { return Instance()->Read16(a); },
-            +[](uint32_t a, uint8_t v) { Instance()->Write8(a, v); },
-            +[](uint32_t a, uint16_t v) { Instance()->Write16(a, v); },
-            &In8,
-            nullptr,
-            &Out8,
-            nullptr,
-            +[](uint32_t a) -> uint32_t { return BiosHook(a); }};
-  }
-
  protected:
   PcHostDriver()
-      : cpu_view_(std::make_unique<ssMemoryDump>(Derived::kStateView)),
+      : cpu_view_(std::make_unique<ssMemoryDump>(kStateView)),
         view1_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)),
         view2_(std::make_unique<ssMemoryDump>(pcviews::kMemoryView)) {}
+
+  // The one instance, made by the first call (the derived class names this
+  // base its friend for the constructor).
+  template <class... Args>
+  static Derived* Once(Args... args) {
+    return ssCreateDriverOnce(instance_, [&] { return new Derived(args...); });
+  }
+  // Create's end: no driver for board -1, else the one instance.
+  static ssSoundDriver* OnBoard(int board) { return board < 0 ? nullptr : Once(board); }
 
   static int32_t Option(ssIfDriverConfig* config, const char* name, int32_t def) {
     return config ? config->GetOption(name, def) : def;
@@ -163,6 +172,39 @@ class PcHostDriver : public ssSoundDriver, public Host {
     SetError(kErrorArchiveOpen, archives);
     return false;
   }
+  // Open as every PC player runs it: BeginOpen, `load_title` (the title
+  // into the machine: a bool(bool& adpcm_loaded) that fails Open with false,
+  // having set the driver's error), the core's callbacks, the sound
+  // configuration and StartProgram.
+  template <class LoadTitle>
+  bool OpenProgram(ssIfDriverConfig* config, const char* title, int32_t cpu, LoadTitle&& load_title) {
+    ssSoundTask& task = BeginOpen(config, title, cpu);
+    bool adpcm_loaded = false;
+    if (!load_title(adpcm_loaded)) return false;
+    InstallCoreCallbacks();
+    if constexpr (requires { Host::ConfigureSound(config, task, adpcm_loaded); })
+      Host::ConfigureSound(config, task, adpcm_loaded);
+    else Host::ConfigureSound(config, task);
+    StartProgram(config);
+    return true;
+  }
+  // A host-port player's usual title: the options, then the items.
+  bool LoadHostPortTitle(ssIfDriverConfig* config, bool adpcm, bool& adpcm_loaded) {
+    return ConfigurePorts(config) && LoadTitle(config, adpcm, adpcm_loaded);
+  }
+  // The core's callbacks (the IA-32's on the PC-9821 and its successors,
+  // the 80286's otherwise): memory through Instance(), the ports and the
+  // hook above.
+  void InstallCoreCallbacks() {
+    if constexpr (kIa32) {
+      const IA32HostCallbacks callbacks = pchost::Ia32Callbacks<&instance_>(&BiosHook, &In8, &Out8);
+      ia32_set_host_callbacks(&callbacks);
+    } else {
+      const I286HostCallbacks callbacks =
+          pchost::I286Callbacks<&instance_>(+[](uint32_t a) -> uint32_t { return BiosHook(a); }, &In8, &Out8);
+      i286_set_host_callbacks(&callbacks);
+    }
+  }
   // Open's last phase: the debugger's views, the processor at the
   // program's start, and the first run.
   void StartProgram(ssIfDriverConfig* config) {
@@ -173,7 +215,7 @@ class PcHostDriver : public ssSoundDriver, public Host {
     Host::Run(0);
   }
   void ShowViews(ssIfDriverConfig* config) {
-    pcviews::ShowViews(Host::Core(), *cpu_view_, Derived::kStateView, *view1_, *view2_, this->memory_.get(),
+    views_shown_ |= pcviews::ShowViews(Host::Core(), *cpu_view_, kStateView, *view1_, *view2_, this->memory_.get(),
                        Addressing(), config);
   }
 
@@ -181,5 +223,41 @@ class PcHostDriver : public ssSoundDriver, public Host {
   HostPortProtocol ports_;
   std::unique_ptr<ssMemoryDump> cpu_view_, view1_, view2_;
   int32_t addressing_ = 0;  // a DOS program's "addressing"
+  int views_shown_ = 0;     // bit n: memory view n shown by some Open
   int32_t boot_cs_ = 96, boot_ip_ = 0;
+};
+
+// What a DOS player differs in from the others: data.
+struct PcDosSpec {
+  const char* tag;
+  const char* title;      // the machine as the driver view names it
+  int32_t cpu;            // driver_cpu::
+  bool archive_optional;  // no archive is no error (a title of texts alone)
+  // The board of an entry of the family `tag`; -1 for any other entry.
+  int (*match_board)(ssIfDriverConfig* config, const char* tag);
+  const ssDriverTypeRecord* (*records)();  // the driver list's rows
+};
+
+// A DOS player: the host-driver base with Create, Register and Open from
+// `Player::kSpec`; the player's constructor takes the board.
+template <class Player, class Host>
+class PcDosDriver : public PcHostDriver<Player, Host, PcProgram::kDos> {
+  using Base = PcHostDriver<Player, Host, PcProgram::kDos>;
+
+ public:
+  static ssSoundDriver* Create(ssIfDriverConfig* config) {
+    return Base::OnBoard(Player::kSpec.match_board(config, Player::kSpec.tag));
+  }
+  static void Register(ssDriverRegistry& registry) {
+    registry.Register(Player::kSpec.tag, &Create, Player::kSpec.records());
+  }
+
+  bool Open(ssIfDriverConfig* config) override {
+    const PcDosSpec& spec = Player::kSpec;
+    return this->OpenProgram(config, spec.title, spec.cpu,
+                             [&](bool&) { return this->SetUpDos(config, spec.archive_optional); });
+  }
+
+ protected:
+  explicit PcDosDriver(int board) { this->CreateSoundBoard(board); }
 };

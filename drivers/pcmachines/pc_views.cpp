@@ -19,13 +19,14 @@ bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressin
   return true;
 }
 
-void ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
+int ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
                const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config) {
   auto option = [config](const char* name) { return config ? config->GetOption(name, 0) : 0; };
   cpu.SetMemory(core.state(), cpu_bytes);
   ssSoundTask::GetInstance().AddChip(&cpu);
-  ShowMainMemory(view1, memory, addressing, option("debug_mem"));
-  ShowMainMemory(view2, memory, addressing, option("debug_mem2"));
+  const bool first = ShowMainMemory(view1, memory, addressing, option("debug_mem"));
+  const bool second = ShowMainMemory(view2, memory, addressing, option("debug_mem2"));
+  return (first ? 1 : 0) | (second ? 2 : 0);
 }
 
 }  // namespace pcviews

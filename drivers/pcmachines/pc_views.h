@@ -19,8 +19,9 @@ bool ShowMainMemory(ssMemoryDump& view, const uint8_t* memory, int32_t addressin
 
 // A player's three views: `cpu` on the first `cpu_bytes` of the core's
 // state (176 bytes of the 80286's, 592 of the IA-32 core's), the memory
-// views at "debug_mem" and "debug_mem2".
-void ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
+// views at "debug_mem" and "debug_mem2". Bit 0 of the result: the first
+// memory view shown, bit 1: the second.
+int ShowViews(const PcCore& core, ssMemoryDump& cpu, uint32_t cpu_bytes, ssMemoryDump& view1, ssMemoryDump& view2,
                const uint8_t* memory, int32_t addressing, ssIfDriverConfig* config);
 
 }  // namespace pcviews

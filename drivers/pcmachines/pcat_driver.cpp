@@ -5,7 +5,6 @@
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
 
 namespace {
@@ -28,12 +27,7 @@ int PCAT::MatchBoard(ssIfDriverConfig* config, const char* tag) {
 }
 
 ssSoundDriver* PCAT::Create(ssIfDriverConfig* config) {
-  const int board = MatchBoard(config, kTag);
-  return board < 0 ? nullptr : GetInstance(board);
-}
-
-PCAT* PCAT::GetInstance(int board) {
-  return ssCreateDriverOnce(instance_, [&] { return new PCAT(board); });
+  return OnBoard(MatchBoard(config, kTag));
 }
 
 PCAT::PCAT(int board) {
@@ -42,14 +36,6 @@ PCAT::PCAT(int board) {
 }
 
 bool PCAT::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC/AT", driver_cpu::kI80386);
-  if (!ConfigurePorts(config)) return false;
-  bool no_adpcm = false;
-  if (!LoadTitle(config, false, no_adpcm)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PCAT>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
-  return true;
+  return OpenProgram(config, "PC/AT", driver_cpu::kI80386,
+                     [&](bool& no_adpcm) { return LoadHostPortTitle(config, false, no_adpcm); });
 }

@@ -15,17 +15,15 @@ class ssDriverRegistry;
 
 class PCAT : public PcHostDriver<PCAT, PCHAT, PcProgram::kHostPort> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
   // The board of an entry of the family `tag` whose type word is one of
   // the PC/AT's cards; -1 for any other entry.
   static int MatchBoard(ssIfDriverConfig* config, const char* tag);
-  static PCAT* GetInstance(int board);
 
   bool Open(ssIfDriverConfig* config) override;
 
  private:
+  friend PcHostDriver;
   explicit PCAT(int board);
 };

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "drivers/base/driver_registry.h"
-#include "drivers/pcmachines/ia32_callbacks.h"
 #include "drivers/pcmachines/pc98_record_parts.h"
 #include "drivers/pcmachines/pcat_driver.h"
 
@@ -17,23 +16,6 @@ const ssDriverTypeRecord kRecords[] = {PCAT_BOARDS(ROW){}};
 
 }  // namespace
 
-void PCATDOS::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PCATDOS::Create, kRecords); }
+const PcDosSpec PCATDOS::kSpec = {kTag, "PC/AT(DOS)", driver_cpu::kI80386, false, &PCAT::MatchBoard, &Records};
 
-ssSoundDriver* PCATDOS::Create(ssIfDriverConfig* config) {
-  const int board = PCAT::MatchBoard(config, kTag);
-  if (board < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PCATDOS(board); });
-}
-
-PCATDOS::PCATDOS(int board) { CreateSoundBoard(board); }
-
-bool PCATDOS::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = BeginOpen(config, "PC/AT(DOS)", driver_cpu::kI80386);
-  if (!SetUpDos(config, false)) return false;
-
-  const IA32HostCallbacks callbacks = Ia32PlayerCallbacks<PCATDOS>(&In8, &Out8, &BiosHook);
-  ia32_set_host_callbacks(&callbacks);
-  ConfigureSound(config, task);
-  StartProgram(config);
-  return true;
-}
+const ssDriverTypeRecord* PCATDOS::Records() { return kRecords; }

@@ -11,17 +11,13 @@
 #include "drivers/pcmachines/pc_host_driver.h"
 #include "machines/dos/cpchdos_at.h"
 
-class ssDriverRegistry;
-
-class PCATDOS : public PcHostDriver<PCATDOS, CPCHDosAT, PcProgram::kDos> {
+class PCATDOS : public PcDosDriver<PCATDOS, CPCHDosAT> {
  public:
-  static constexpr uint32_t kStateView = 592;
-
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-
-  bool Open(ssIfDriverConfig* config) override;
+  static const PcDosSpec kSpec;
+  // The "pcatdos" rows, ending with an empty row.
+  static const ssDriverTypeRecord* Records();
 
  private:
-  explicit PCATDOS(int board);
+  friend PcHostDriver;
+  using PcDosDriver::PcDosDriver;
 };

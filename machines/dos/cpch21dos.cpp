@@ -27,15 +27,6 @@ void Ia32DosMachine::Set(Reg r, uint16_t v) {
 
 void Ia32DosMachine::LoadFlags(uint16_t image) { ia32_load_flags(image); }
 
-CPCH21Dos::CPCH21Dos() : machine_(*this), dos_(machine_) { Initialize(); }
+CPCH21Dos::CPCH21Dos() { Initialize(); }
 
-CPCH21Dos::~CPCH21Dos() = default;
-
-CPCHDosAT::CPCHDosAT() : machine_(*this), dos_(machine_) {
-  Initialize();
-  DosVariant variant;
-  variant.trace_open = true;
-  dos_.SetVariant(variant);
-}
-
-CPCHDosAT::~CPCHDosAT() = default;
+CPCHDosAT::CPCHDosAT() : DosHost({.trace_open = true}) { Initialize(); }

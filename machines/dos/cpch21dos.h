@@ -5,22 +5,11 @@
 
 #include <cstdint>
 
-#include "machines/dos/dos_layer.h"
+#include "machines/dos/dos_host.h"
 #include "machines/dos/ia32_dos_machine.h"
 #include "machines/hosts/pch21.h"
 
-class CPCH21Dos : public PCH21 {
+class CPCH21Dos : public DosHost<PCH21, Ia32DosMachine> {
  public:
   CPCH21Dos();
-  ~CPCH21Dos() override;
-
-  void InitDos(int console_mode, int32_t files, int32_t dos_memory) { dos_.InitDos(console_mode, files, dos_memory); }
-  bool OnBiosHook(uint32_t linear) { return dos_.OnBiosHook(linear); }
-  void OpenPresetFiles() { dos_.OpenPresetFiles(); }
-  void SetConsoleInput(uint32_t n) { dos_.SetConsoleInput(n); }
-  DosLayer& Dos() { return dos_; }
-
- private:
-  Ia32DosMachine machine_;
-  DosLayer dos_;
 };

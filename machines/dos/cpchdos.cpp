@@ -24,18 +24,9 @@ void PchDosMachine::Set(Reg r, uint16_t v) {
   }
 }
 
-CPCHDos::CPCHDos() : machine_(*this), dos_(machine_) { Initialize(kModel); }
+CPCHDos::CPCHDos() { Initialize(kModel); }
 
-CPCHDos::~CPCHDos() = default;
-
-CPCHDosVA::CPCHDosVA() : machine_(*this), dos_(machine_) {
+CPCHDosVA::CPCHDosVA()
+    : DosHost({.keep_vectors_80_8f = true, .break_call = false, .psp_holds_cs = true, .trace_open = true}) {
   Initialize(kModel);
-  DosVariant variant;
-  variant.keep_vectors_80_8f = true;
-  variant.break_call = false;
-  variant.psp_holds_cs = true;
-  variant.trace_open = true;
-  dos_.SetVariant(variant);
 }
-
-CPCHDosVA::~CPCHDosVA() = default;

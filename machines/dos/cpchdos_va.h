@@ -6,24 +6,13 @@
 
 #include <cstdint>
 
-#include "machines/dos/dos_layer.h"
+#include "machines/dos/dos_host.h"
 #include "machines/dos/pch_dos_machine.h"
 #include "machines/hosts/pchva.h"
 
-class CPCHDosVA : public PCHVA {
+class CPCHDosVA : public DosHost<PCHVA, PchDosMachine> {
  public:
   static constexpr int kModel = 110;
 
   CPCHDosVA();
-  ~CPCHDosVA() override;
-
-  void InitDos(int console_mode, int32_t files, int32_t dos_memory) { dos_.InitDos(console_mode, files, dos_memory); }
-  bool OnBiosHook(uint32_t linear) { return dos_.OnBiosHook(linear); }
-  void OpenPresetFiles() { dos_.OpenPresetFiles(); }
-  void SetConsoleInput(uint32_t n) { dos_.SetConsoleInput(n); }
-  DosLayer& Dos() { return dos_; }
-
- private:
-  PchDosMachine machine_;
-  DosLayer dos_;
 };

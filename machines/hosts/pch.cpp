@@ -10,6 +10,7 @@
 #include "core/s98_writer.h"
 #include "core/timer.h"
 #include "machines/cpu286/i286.h"
+#include "machines/hosts/host_callbacks.h"
 #include "sound/chips/amd98.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/midiout.h"
@@ -35,13 +36,6 @@ constexpr uint16_t kStubSegment = 0xFD80, kRequestOffset = 0x0008;
 // The machine whose callbacks are installed in the core.
 PCH* g_installed = nullptr;
 
-uint8_t machine_read8(uint32_t a) { return g_installed->Read8(a); }
-uint16_t machine_read16(uint32_t a) { return g_installed->Read16(a); }
-void machine_write8(uint32_t a, uint8_t v) { g_installed->Write8(a, v); }
-void machine_write16(uint32_t a, uint16_t v) { g_installed->Write16(a, v); }
-uint8_t machine_in8(uint32_t port) { return g_installed->ReadPort(port); }
-void machine_out8(uint32_t port, uint8_t v) { g_installed->WritePort(port, v); }
-
 // ---- The 80286 and V30 as a host's core ----------------------------------------------
 
 bool host286_if() { return (i286_state.flags & I286_IF) != 0; }
@@ -63,40 +57,30 @@ void host286_reload_bases() {
 }
 const uint8_t* host286_block() { return reinterpret_cast<const uint8_t*>(&i286_state); }
 
+// The two variants differ only in their reset and execution.
+constexpr PcCore Host286Core(void (*reset)(), int32_t (*execute)(int32_t)) {
+  return {.reset = reset,
+          .execute = execute,
+          .clocks = i286_clocks,
+          .interrupts_enabled = host286_if,
+          .interrupt = i286_interrupt,
+          .interrupt_far = i286_interrupt_far,
+          .charge = host286_charge,
+          .end_slice = host286_end_slice,
+          .segment = host286_segment,
+          .load_segment = host286_load_segment,
+          .ip = host286_ip,
+          .set_ip = host286_set_ip,
+          .sp = host286_sp,
+          .set_sp = host286_set_sp,
+          .reload_bases = host286_reload_bases,
+          .state = host286_block};
+}
+
 }  // namespace
 
-const PcCore kI286Core = {.reset = i286_reset,
-                          .execute = i286_execute,
-                          .clocks = i286_clocks,
-                          .interrupts_enabled = host286_if,
-                          .interrupt = i286_interrupt,
-                          .interrupt_far = i286_interrupt_far,
-                          .charge = host286_charge,
-                          .end_slice = host286_end_slice,
-                          .segment = host286_segment,
-                          .load_segment = host286_load_segment,
-                          .ip = host286_ip,
-                          .set_ip = host286_set_ip,
-                          .sp = host286_sp,
-                          .set_sp = host286_set_sp,
-                          .reload_bases = host286_reload_bases,
-                          .state = host286_block};
-const PcCore kV30Core = {.reset = v30_reset,
-                          .execute = v30_execute,
-                          .clocks = i286_clocks,
-                          .interrupts_enabled = host286_if,
-                          .interrupt = i286_interrupt,
-                          .interrupt_far = i286_interrupt_far,
-                          .charge = host286_charge,
-                          .end_slice = host286_end_slice,
-                          .segment = host286_segment,
-                          .load_segment = host286_load_segment,
-                          .ip = host286_ip,
-                          .set_ip = host286_set_ip,
-                          .sp = host286_sp,
-                          .set_sp = host286_set_sp,
-                          .reload_bases = host286_reload_bases,
-                          .state = host286_block};
+const PcCore kI286Core = Host286Core(i286_reset, i286_execute);
+const PcCore kV30Core = Host286Core(v30_reset, v30_execute);
 
 // ---- PCHGDC ---------------------------------------------------------------------------
 
@@ -223,8 +207,7 @@ void PCH::LoadMachineOptions(ssIfDriverConfig* config) {
 
 void PCH::InstallCallbacks(uint32_t (*bios_hook)(uint32_t)) {
   g_installed = this;
-  const I286HostCallbacks callbacks{machine_read8, machine_read16, machine_write8, machine_write16, machine_in8,
-                                    nullptr,       machine_out8,   nullptr,        bios_hook};
+  const I286HostCallbacks callbacks = pchost::I286Callbacks<&g_installed>(bios_hook);
   i286_set_host_callbacks(&callbacks);
 }
 

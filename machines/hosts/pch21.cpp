@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "cpu/kit/ia32/ia32.h"
+#include "machines/hosts/host_callbacks.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -43,15 +44,6 @@ const uint8_t* host386_block() { return reinterpret_cast<const uint8_t*>(&ia32_s
 
 // The machine whose callbacks are installed in the core.
 PCH21* g_installed = nullptr;
-
-uint8_t machine_read8(uint32_t a) { return g_installed->Read8(a); }
-uint16_t machine_read16(uint32_t a) { return g_installed->Read16(a); }
-uint32_t machine_read32(uint32_t a) { return g_installed->Read32(a); }
-void machine_write8(uint32_t a, uint8_t v) { g_installed->Write8(a, v); }
-void machine_write16(uint32_t a, uint16_t v) { g_installed->Write16(a, v); }
-void machine_write32(uint32_t a, uint32_t v) { g_installed->Write32(a, v); }
-uint8_t machine_in8(uint32_t port) { return g_installed->ReadPort(port); }
-void machine_out8(uint32_t port, uint8_t v) { g_installed->WritePort(port, v); }
 
 // PC-9821 board n takes the chips of this PC-9801 board-table row.
 constexpr int kBoardRows[PCH21::kBoardCount] = {0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14};
@@ -103,10 +95,7 @@ void PCH21::LoadOptions(ssIfDriverConfig* config) {
 
 void PCH21::InstallCallbacks(bool (*bios_hook)(uint32_t)) {
   g_installed = this;
-  const IA32HostCallbacks callbacks{machine_read8, machine_read16, machine_read32, machine_write8,
-                                    machine_write16, machine_write32, machine_in8, nullptr,
-                                    nullptr,       machine_out8,   nullptr,        nullptr,
-                                    bios_hook};
+  const IA32HostCallbacks callbacks = pchost::Ia32Callbacks<&g_installed>(bios_hook);
   ia32_set_host_callbacks(&callbacks);
 }
 

@@ -11,6 +11,7 @@
 #include "core/timer.h"
 #include "drivers/base/driver_info.h"
 #include "machines/hosts/pch.h"
+#include "machines/hosts/host_sound.h"
 #include "sound/chips/amd98.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/chip_engine.h"
@@ -199,6 +200,7 @@ PCH::SoundChips PCH::Chips() const {
 
 void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm_loaded) {
   const ssSettings& settings = task.GetSettings();
+  const int rate_hz = settings.effective_sampling_rate();
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int row_number = sound_row_;
   const bool known = row_number >= 0 && row_number < kBoardCount;
@@ -220,18 +222,12 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
 
   auto set_opna = [&](ssYM2608* chip, uint8_t* memory, bool eight_bit) {
     chip->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), memory, kAdpcmMemory, adpcm_loaded, eight_bit);
-    chip->SetVolume(0, 0, opna_mix);
-    chip->SetVolume(1, 0, opna_mix);
-    chip->SetPartVolume(0, fm_mix);
-    chip->SetPartVolume(1, ssg_mix);
+    pchost::SetOpnLevels(chip, opna_mix, fm_mix, ssg_mix);
     chip->SetPartVolume(2, rhy_mix);
     chip->SetPartVolume(3, adpcm_mix);
   };
   auto set_opn2c = [&](ssYM2612* chip) {
-    if (!chip) return;
-    chip->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
-    chip->SetVolume(0, 0, opn2c_mix);
-    task.AddChip(chip);
+    pchost::StartChip(task, chip, opn2c_mix, kOpnaClock, rate_hz);
   };
 
   if (beep_) {
@@ -249,10 +245,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   }
   if (opn_) {
     opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
-    opn_->SetVolume(0, 0, opn_mix);
-    opn_->SetVolume(1, 0, opn_mix);
-    opn_->SetPartVolume(0, fm_mix);
-    opn_->SetPartVolume(1, ssg_mix);
+    pchost::SetOpnLevels(opn_, opn_mix, fm_mix, ssg_mix);
     opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
   }
@@ -272,46 +265,20 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     set_opna(third_opna_, adpcm_third_.get(), false);
     task.AddChip(third_opna_);
   }
-  if (opn3l_) {
-    opn3l_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate());
-    opn3l_->SetVolume(0, 0, option("opn3l_mix", 384));
-    task.AddChip(opn3l_);
-  }
+  if (opn3l_) pchost::StartChip(task, opn3l_, option("opn3l_mix", 384), kOpnaClock, rate_hz);
   set_opn2c(opn2c_[2]);
   if (stereo_opn_) {
     stereo_opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
-    stereo_opn_->SetVolume(0, 0, opn_mix);
-    stereo_opn_->SetVolume(1, 0, opn_mix);
-    stereo_opn_->SetPartVolume(0, fm_mix);
-    stereo_opn_->SetPartVolume(1, ssg_mix);
+    pchost::SetOpnLevels(stereo_opn_, opn_mix, fm_mix, ssg_mix);
     task.AddChip(stereo_opn_);
     stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
   }
-  if (opl2_) {
-    opl2_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), 1);
-    opl2_->SetVolume(0, 0, option("opl_mix", 384));
-    task.AddChip(opl2_);
-  }
-  if (y8950_) {
-    y8950_->Init(kOpnClock, task.GetSettings().effective_sampling_rate(), adpcm_y8950_.get(), kY8950Memory);
-    y8950_->SetVolume(0, 0, option("opl_mix", 384));
-    task.AddChip(y8950_);
-  }
-  if (pcm86_) {
-    pcm86_->Init(task.GetSettings().effective_sampling_rate());
-    pcm86_->SetVolume(0, 0, option("pcm_mix", 256));
-    task.AddChip(pcm86_);
-  }
-  if (amd98_) {
-    amd98_->Init(kAmdClock, task.GetSettings().effective_sampling_rate());
-    amd98_->SetVolume(0, 0, option("amd_mix", 256));
-    task.AddChip(amd98_);
-  }
-  if (opl3_) {
-    opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
-    opl3_->SetVolume(0, 0, option("opl3_mix", 384));
-    task.AddChip(opl3_);
-  }
+  if (opl2_) pchost::StartChip(task, opl2_, option("opl_mix", 384), kOpnClock, rate_hz, 1);
+  if (y8950_)
+    pchost::StartChip(task, y8950_, option("opl_mix", 384), kOpnClock, rate_hz, adpcm_y8950_.get(), kY8950Memory);
+  if (pcm86_) pchost::StartChip(task, pcm86_, option("pcm_mix", 256), rate_hz);
+  if (amd98_) pchost::StartChip(task, amd98_, option("amd_mix", 256), kAmdClock, rate_hz);
+  if (opl3_) pchost::StartChip(task, opl3_, option("opl3_mix", 384), kOpl3Clock, rate_hz);
   if (sb16_) {
     sb16_->Init();
     task.AddChip(sb16_);

@@ -10,6 +10,7 @@
 #include "core/message_log.h"
 #include "core/timer.h"
 #include "cpu/kit/ia32/ia32.h"
+#include "machines/hosts/host_callbacks.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/mpu98ii.h"
@@ -31,15 +32,6 @@ constexpr uint32_t kReloadHook = 0xFD8AC;
 
 // The machine whose callbacks are installed in the core.
 PCHAT* g_installed = nullptr;
-
-uint8_t machine_read8(uint32_t a) { return g_installed->Read8(a); }
-uint16_t machine_read16(uint32_t a) { return g_installed->Read16(a); }
-uint32_t machine_read32(uint32_t a) { return g_installed->Read32(a); }
-void machine_write8(uint32_t a, uint8_t v) { g_installed->Write8(a, v); }
-void machine_write16(uint32_t a, uint16_t v) { g_installed->Write16(a, v); }
-void machine_write32(uint32_t a, uint32_t v) { g_installed->Write32(a, v); }
-uint8_t machine_in8(uint32_t port) { return g_installed->ReadPort(port); }
-void machine_out8(uint32_t port, uint8_t v) { g_installed->WritePort(port, v); }
 
 }  // namespace
 
@@ -88,10 +80,7 @@ void PCHAT::LoadOptions(ssIfDriverConfig* config) {
 
 void PCHAT::InstallCallbacks(bool (*bios_hook)(uint32_t)) {
   g_installed = this;
-  const IA32HostCallbacks callbacks{machine_read8, machine_read16, machine_read32, machine_write8,
-                                    machine_write16, machine_write32, machine_in8, nullptr,
-                                    nullptr,       machine_out8,   nullptr,        nullptr,
-                                    bios_hook};
+  const IA32HostCallbacks callbacks = pchost::Ia32Callbacks<&g_installed>(bios_hook);
   ia32_set_host_callbacks(&callbacks);
 }
 

@@ -9,6 +9,7 @@
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "drivers/base/driver_info.h"
+#include "machines/hosts/host_sound.h"
 #include "machines/hosts/pchat.h"
 #include "sound/chips/beep98.h"
 #include "sound/chips/dac.h"
@@ -98,6 +99,7 @@ void PCHAT::CreateSoundBoard(int board) {
 }
 
 void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
+  const int rate_hz = task.GetSettings().effective_sampling_rate();
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   // Each chip's level is read when the board has the chip.
   const int midiout = option("midiout", 0), midiout_type = option("midiout_type", 0),
@@ -106,22 +108,15 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   slicing_rate_ = rate == 0 ? 1 : rate;
 
   if (beep_) {
-    beep_->Init(kSpeakerClock, task.GetSettings().effective_sampling_rate(), 1);
+    beep_->Init(kSpeakerClock, rate_hz, 1);
     beep_->SetVolume(0, 0, option("beep_mix", 256));
     task.AddChip(beep_);
   }
   const int opl2_mix = opl2_ ? option("opl2_mix", 384) : 384;
   for (ssYM3812* opl2 : {opl2_, opl2_second_}) {
-    if (!opl2) continue;
-    opl2->Init(kOpl2Clock, task.GetSettings().effective_sampling_rate(), 1);
-    opl2->SetVolume(0, 0, opl2_mix);
-    task.AddChip(opl2);
+    pchost::StartChip(task, opl2, opl2_mix, kOpl2Clock, rate_hz, 1);
   }
-  if (opl3_) {
-    opl3_->Init(kOpl3Clock, task.GetSettings().effective_sampling_rate());
-    opl3_->SetVolume(0, 0, option("opl3_mix", 384));
-    task.AddChip(opl3_);
-  }
+  if (opl3_) pchost::StartChip(task, opl3_, option("opl3_mix", 384), kOpl3Clock, rate_hz);
   if (sb16_) {
     sb16_->Init();
     // The interrupt and DMA selects of the mixer.
@@ -131,22 +126,12 @@ void PCHAT::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
     sb16_->Write(0x25, 2);
     task.AddChip(sb16_);
   }
-  if (dcsg_) {
-    dcsg_->Init(board_ == 4 ? kTandyClock : kPs1Clock, task.GetSettings().effective_sampling_rate());
-    dcsg_->SetVolume(0, 0, option("dcsg_mix", 256));
-    task.AddChip(dcsg_);
-  }
-  if (dac_) {
-    dac_->Init();
-    dac_->SetVolume(0, 0, option("dac_mix", 256));
-    task.AddChip(dac_);
-  }
+  if (dcsg_)
+    pchost::StartChip(task, dcsg_, option("dcsg_mix", 256), board_ == 4 ? kTandyClock : kPs1Clock, rate_hz);
+  if (dac_) pchost::StartChip(task, dac_, option("dac_mix", 256));
   const int saa_mix = saa_[0] ? option("saa_mix", 256) : 256;
   for (ssSAA1099* saa : saa_) {
-    if (!saa) continue;
-    saa->Init(kSaaClock, task.GetSettings().effective_sampling_rate());
-    saa->SetVolume(0, 0, saa_mix);
-    task.AddChip(saa);
+    pchost::StartChip(task, saa, saa_mix, kSaaClock, rate_hz);
   }
 
   const std::string midi_name =

@@ -10,6 +10,7 @@
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "drivers/base/driver_info.h"
+#include "machines/hosts/host_sound.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "sound/fm/ym2608.h"
@@ -105,20 +106,14 @@ void PCHVA::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task) {
   if (opn_) {
     const int mix = option("opn_mix", 384);
     opn_->Init(kBaseClock, task.GetSettings().effective_sampling_rate());
-    opn_->SetVolume(0, 0, mix);
-    opn_->SetVolume(1, 0, mix);
-    opn_->SetPartVolume(0, fm_mix);
-    opn_->SetPartVolume(1, ssg_mix);
+    pchost::SetOpnLevels(opn_, mix, fm_mix, ssg_mix);
     opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
   }
   if (main_opna_) {
     const int mix = option("opna_mix", 384);
     main_opna_->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), adpcm_main_.get(), kAdpcmMemory, false, false);
-    main_opna_->SetVolume(0, 0, mix);
-    main_opna_->SetVolume(1, 0, mix);
-    main_opna_->SetPartVolume(0, fm_mix);
-    main_opna_->SetPartVolume(1, ssg_mix);
+    pchost::SetOpnLevels(main_opna_, mix, fm_mix, ssg_mix);
     main_opna_->SetPartVolume(2, option("rhy_mix", 0));
     main_opna_->SetPartVolume(3, option("adpcm_mix", 0));
     main_opna_->SetRealChipFmGain(option("romeo_ym2608_gain_fm", settings.romeo_ym2608_gain_fm));

@@ -4,6 +4,7 @@
 
 #include "players/nesgb/apu/channels.h"
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 #include "players/nesgb/nsf_player.h"
 
 namespace nesapu {
@@ -146,24 +147,13 @@ void write_enable(uint8_t value) {
 uint8_t register_read(uint32_t address) { return nsf_apu_read(address); }
 void register_write(uint32_t address, uint8_t value) { nsf_apu_write(address, value); }
 
-NsfSoundHandler sound_table[] = {
-    {NSF_SOUND_ONLY, nsf_apu_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_apu_set_volume, NSF_VOLUME_APU, nullptr},
-    {},
-};
+NsfDevice device = nsf_device(NSF_SOUND_ONLY, nsf_apu_render, nsf_apu_set_volume, NSF_VOLUME_APU, nsf_apu_reset);
 NsfMemoryHandler read_table[] = {
     {0x4000, 0x4017, register_read, nullptr, nullptr},
     {},
 };
 NsfMemoryHandler write_table[] = {
     {0x4000, 0x4017, nullptr, register_write, nullptr},
-    {},
-};
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_apu_reset, nullptr},
     {},
 };
 
@@ -175,11 +165,7 @@ using namespace nesapu;
 
 void nsf_apu_install() {
   nsf_init_log_tables();
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_cpu_add_read_handlers(read_table);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_add_reset_handlers(reset_table);
+  nsf_install_device(device, read_table, write_table);
 }
 
 // ---- Registers ------------------------------------------------------------------------

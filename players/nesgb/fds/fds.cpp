@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 #include "players/nesgb/nsf_player.h"
 
 namespace nesfds {
@@ -149,24 +150,13 @@ void write_register(uint32_t address, uint8_t value) {
   }
 }
 
-NsfSoundHandler sound_table[] = {
-    {NSF_SOUND_ONLY, nsf_fds_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_fds_set_volume, NSF_VOLUME_FDS, nullptr},
-    {},
-};
+NsfDevice device = nsf_device(NSF_SOUND_ONLY, nsf_fds_render, nsf_fds_set_volume, NSF_VOLUME_FDS, nsf_fds_reset);
 NsfMemoryHandler read_table[] = {
     {0x4040, 0x409F, nsf_fds_read, nullptr, nullptr},
     {},
 };
 NsfMemoryHandler write_table[] = {
     {0x4040, 0x408F, nullptr, nsf_fds_write, nullptr},
-    {},
-};
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_fds_reset, nullptr},
     {},
 };
 
@@ -177,11 +167,7 @@ using namespace nesfds;
 
 void nsf_fds_install() {
   nsf_init_log_tables();
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_cpu_add_read_handlers(read_table);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_add_reset_handlers(reset_table);
+  nsf_install_device(device, read_table, write_table);
 }
 
 int32_t nsf_fds_render() {

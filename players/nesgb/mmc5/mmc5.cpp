@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 #include "players/nesgb/nsf_player.h"
 
 namespace nesmmc5 {
@@ -105,32 +106,16 @@ void write_square(int index, uint32_t address, uint8_t value) {
 
 int64_t fixed17(uint64_t numerator, uint64_t denominator) { return int64_t((numerator << 17) / denominator); }
 
-NsfSoundHandler sound_table[] = {
-    {NSF_SOUND_ONLY, nsf_mmc5_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_mmc5_set_volume, NSF_VOLUME_MMC5, nullptr},
-    {},
-};
+NsfDevice device = nsf_device(NSF_SOUND_ONLY, nsf_mmc5_render, nsf_mmc5_set_volume, NSF_VOLUME_MMC5, nsf_mmc5_reset);
+// The sound registers, then the multiplier and the extra RAM.
 NsfMemoryHandler read_table[] = {
     {0x5000, 0x5015, nsf_mmc5_read, nullptr, nullptr},
-    {},
-};
-NsfMemoryHandler write_table[] = {
-    {0x5000, 0x5015, nullptr, nsf_mmc5_write, nullptr},
-    {},
-};
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_mmc5_reset, nullptr},
-    {},
-};
-NsfMemoryHandler extra_reads[] = {
     {0x5205, 0x5206, nsf_mmc5_multiplier_read, nullptr, nullptr},
     {0x5C00, 0x5FEF, nsf_mmc5_ram_read, nullptr, nullptr},
     {},
 };
-NsfMemoryHandler extra_writes[] = {
+NsfMemoryHandler write_table[] = {
+    {0x5000, 0x5015, nullptr, nsf_mmc5_write, nullptr},
     {0x5205, 0x5206, nullptr, nsf_mmc5_multiplier_write, nullptr},
     {0x5C00, 0x5FEF, nullptr, nsf_mmc5_ram_write, nullptr},
     {},
@@ -143,13 +128,7 @@ using namespace nesmmc5;
 
 void nsf_mmc5_install() {
   nsf_init_log_tables();
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_cpu_add_read_handlers(read_table);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_add_reset_handlers(reset_table);
-  nsf_cpu_add_read_handlers(extra_reads);
-  nsf_cpu_add_write_handlers(extra_writes);
+  nsf_install_device(device, read_table, write_table);
   nsf_memory_set_rom_read_hook(nsf_mmc5_pcm_read);
 }
 

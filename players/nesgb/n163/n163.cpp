@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 #include "players/nesgb/nsf_player.h"
 
 namespace nesn163 {
@@ -131,14 +132,7 @@ int32_t render_slotted(Channel& c, int i, bool multiplexed) {
   return int32_t(sum / (count + 1));
 }
 
-NsfSoundHandler sound_table[] = {
-    {NSF_SOUND_ONLY, nsf_n163_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_n163_set_volume, NSF_VOLUME_N163, nullptr},
-    {},
-};
+NsfDevice device = nsf_device(NSF_SOUND_ONLY, nsf_n163_render, nsf_n163_set_volume, NSF_VOLUME_N163, nsf_n163_reset);
 NsfMemoryHandler write_table[] = {
     {0x4800, 0x4800, nullptr, nsf_n163_write_data, nullptr},
     {0xF800, 0xF800, nullptr, nsf_n163_write_address, nullptr},
@@ -146,10 +140,6 @@ NsfMemoryHandler write_table[] = {
 };
 NsfMemoryHandler read_table[] = {
     {0x4800, 0x4800, nsf_n163_read_data, nullptr, nullptr},
-    {},
-};
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_n163_reset, nullptr},
     {},
 };
 
@@ -160,11 +150,7 @@ using namespace nesn163;
 
 void nsf_n163_install() {
   nsf_init_log_tables();
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_cpu_add_read_handlers(read_table);
-  nsf_add_reset_handlers(reset_table);
+  nsf_install_device(device, read_table, write_table);
 }
 
 int nsf_n163_render_mode() {

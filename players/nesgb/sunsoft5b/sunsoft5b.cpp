@@ -8,6 +8,7 @@
 #include "classic/sound/sound_core.h"
 #include "core/sound_task.h"
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 
 namespace {
 
@@ -25,24 +26,13 @@ struct Device {
 
 Device dev;
 
-NsfSoundHandler sound_table[] = {
-    {0, nsf_sunsoft5b_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_sunsoft5b_set_volume, NSF_VOLUME_SUNSOFT5B, nullptr},
-    {},
-};
+NsfDevice device =
+    nsf_device(0, nsf_sunsoft5b_render, nsf_sunsoft5b_set_volume, NSF_VOLUME_SUNSOFT5B, nsf_sunsoft5b_reset, nsf_sunsoft5b_release);
 NsfMemoryHandler write_table[] = {
     {0xC000, 0xCFFF, nullptr, nsf_sunsoft5b_write_address, nullptr},
     {0xE000, 0xEFFF, nullptr, nsf_sunsoft5b_write_data, nullptr},
     {},
 };
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_sunsoft5b_reset, nullptr},
-    {},
-};
-NsfTerminateHandler terminate_record = {nsf_sunsoft5b_release, nullptr};
 
 }  // namespace
 
@@ -54,11 +44,7 @@ void nsf_sunsoft5b_install() {
   chip_start_context(ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
   chip_set_index(CHIP_TYPE_AY8910);
   dev.chip = ay8910_start(nullptr, kInstance, NSF_SUNSOFT5B_CLOCK, kSixOutputs, nullptr, nullptr, nullptr, nullptr);
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_add_terminate_handler(&terminate_record);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_add_reset_handlers(reset_table);
+  nsf_install_device(device, nullptr, write_table);
 }
 
 int32_t nsf_sunsoft5b_render() {

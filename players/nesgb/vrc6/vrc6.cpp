@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 #include "players/nesgb/nsf_player.h"
 
 namespace nesvrc6 {
@@ -107,22 +108,11 @@ int64_t fixed16(uint64_t numerator, uint64_t denominator) {
   return int64_t((numerator << 16) / denominator);
 }
 
-NsfSoundHandler sound_table[] = {
-    {NSF_SOUND_ONLY, nsf_vrc6_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_vrc6_set_volume, NSF_VOLUME_VRC6, nullptr},
-    {},
-};
+NsfDevice device = nsf_device(NSF_SOUND_ONLY, nsf_vrc6_render, nsf_vrc6_set_volume, NSF_VOLUME_VRC6, nsf_vrc6_reset);
 NsfMemoryHandler write_table[] = {
     {0x9000, 0x9002, nullptr, nsf_vrc6_write_pulse1, nullptr},
     {0xA000, 0xA002, nullptr, nsf_vrc6_write_pulse2, nullptr},
     {0xB000, 0xB002, nullptr, nsf_vrc6_write_saw, nullptr},
-    {},
-};
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_vrc6_reset, nullptr},
     {},
 };
 
@@ -133,10 +123,7 @@ using namespace nesvrc6;
 
 void nsf_vrc6_install() {
   nsf_init_log_tables();
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_cpu_add_write_handlers(write_table);
-  nsf_add_reset_handlers(reset_table);
+  nsf_install_device(device, nullptr, write_table);
 }
 
 int32_t nsf_vrc6_render() {

@@ -3,6 +3,7 @@
 
 #include "classic/sound/ym2413.h"
 #include "players/nesgb/cpu/nsf_cpu.h"
+#include "players/nesgb/nsf_device.h"
 
 namespace {
 
@@ -33,33 +34,18 @@ void ensure_chip() {
   if (dev.chip) dev.chip_rate = rate;
 }
 
-NsfSoundHandler sound_table[] = {
-    {0, nsf_vrc7_render, nullptr, nullptr},
-    {},
-};
-NsfVolumeHandler volume_table[] = {
-    {nsf_vrc7_set_volume, NSF_VOLUME_VRC7, nullptr},
-    {},
-};
+NsfDevice device =
+    nsf_device(0, nsf_vrc7_render, nsf_vrc7_set_volume, NSF_VOLUME_VRC7, nsf_vrc7_reset, nsf_vrc7_release);
 NsfMemoryHandler write_table[] = {
     {0x9010, 0x9010, nullptr, nsf_vrc7_write_address, nullptr},
     {0x9030, 0x9030, nullptr, nsf_vrc7_write_data, nullptr},
     {},
 };
-NsfResetHandler reset_table[] = {
-    {NSF_PRIORITY_DEVICES, nsf_vrc7_reset, nullptr},
-    {},
-};
-NsfTerminateHandler terminate_record = {nsf_vrc7_release, nullptr};
 
 }  // namespace
 
 void nsf_vrc7_install() {
-  nsf_add_sound_handlers(sound_table);
-  nsf_add_volume_handlers(volume_table);
-  nsf_add_terminate_handler(&terminate_record);
-  nsf_add_reset_handlers(reset_table);
-  nsf_cpu_add_write_handlers(write_table);
+  nsf_install_device(device, nullptr, write_table);
 }
 
 int32_t nsf_vrc7_render() {
