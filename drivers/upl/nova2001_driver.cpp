@@ -36,7 +36,7 @@ constexpr uint8_t kNmi[] = {0xED, 0x45};
 
 SS_BOARD_FACTORY(Nova2001Driver, kTag, kSubtypes, kRecords);
 
-Nova2001Driver::Nova2001Driver() : ssBoardDriver(kCpuClock) {
+Nova2001Driver::Nova2001Driver() : UplBoardOf(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
@@ -47,7 +47,6 @@ Nova2001Driver::~Nova2001Driver() {
   delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool Nova2001Driver::Open(ssIfDriverConfig* config) {
@@ -133,8 +132,4 @@ uint8_t Nova2001Driver::PortRead(uint16_t port) {
 
 void Nova2001Driver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
-}
-
-int Nova2001Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -7,14 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class Nova2001Driver : public ssBoardDriver {
+class Nova2001Driver : public UplBoardOf<Nova2001Driver> {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -44,10 +44,7 @@ class Nova2001Driver : public ssBoardDriver {
 
  private:
   Nova2001Driver();
-  static int AcknowledgeIrq(int line);
   void WriteBootProgram();
-
-  static inline Nova2001Driver* instance_ = nullptr;
 
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;

@@ -71,7 +71,7 @@ constexpr uint16_t kReturns[] = {0x015D, 0x0332};
 
 SS_BOARD_FACTORY(PenguinKunDriver, kTag, kSubtypes, kRecords);
 
-PenguinKunDriver::PenguinKunDriver() : ssBoardDriver(kCpuClock) {
+PenguinKunDriver::PenguinKunDriver() : UplBoardOf(kCpuClock) {
   for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
   tick_ = new ssTimer(kTickTimerId);
   ssBoardArmTimer(*tick_, kTickPeriod);
@@ -81,7 +81,6 @@ PenguinKunDriver::~PenguinKunDriver() {
   delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
@@ -175,8 +174,4 @@ uint8_t PenguinKunDriver::PortRead(uint16_t port) {
 
 void PenguinKunDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
-}
-
-int PenguinKunDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -7,14 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class PenguinKunDriver : public ssBoardDriver {
+class PenguinKunDriver : public UplBoardOf<PenguinKunDriver> {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -48,10 +48,7 @@ class PenguinKunDriver : public ssBoardDriver {
 
  private:
   PenguinKunDriver();
-  static int AcknowledgeIrq(int line);
   void WriteBootProgram();
-
-  static inline PenguinKunDriver* instance_ = nullptr;
 
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
