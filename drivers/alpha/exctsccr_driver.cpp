@@ -52,7 +52,7 @@ ExctSccrDriver* ExctSccrDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(ExctSccrDriver, kTag, kSubtypes, kRecords);
 
-ExctSccrDriver::ExctSccrDriver() = default;
+ExctSccrDriver::ExctSccrDriver() : ssBoardDriver(kCpuClock) {}
 
 ExctSccrDriver::~ExctSccrDriver() {
   delete nmi_timer_;
@@ -110,11 +110,6 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(200000);  // past the program's start-up
   return true;
-}
-
-void ExctSccrDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ExctSccrDriver::OnTimer(int id) {

@@ -12,7 +12,7 @@ class ssAY8910;
 class ssDAC;
 class ssTimer;
 
-class ExctSccrDriver : public ssSoundDriver {
+class ExctSccrDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3579545.25;
@@ -29,7 +29,6 @@ class ExctSccrDriver : public ssSoundDriver {
 
   ~ExctSccrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -53,7 +52,6 @@ class ExctSccrDriver : public ssSoundDriver {
 
   static ExctSccrDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[4] = {};  // AY 1-4, AY 4 clock-swept
   ssDAC* dac_[2] = {};
   ssTimer* irq_timer_ = nullptr;

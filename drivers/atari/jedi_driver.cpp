@@ -42,20 +42,9 @@ constexpr uint8_t kProgramFlag = 0x40;
 
 }  // namespace
 
-JediDriver* JediDriver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(JediDriver, kTag, kSubtypes, kRecords, 0);
 
-void JediDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &JediDriver::Create, kRecords); }
-
-ssSoundDriver* JediDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-JediDriver* JediDriver::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new JediDriver(variant); });
-}
-
-JediDriver::JediDriver(int) {
+JediDriver::JediDriver(int) : AtariBoardOf(kCpuClock) {
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
@@ -64,7 +53,6 @@ JediDriver::~JediDriver() {
   delete tms_;
   for (int n = kPokeys - 1; n >= 0; --n) delete pokey_[n];
   delete timer_;
-  instance_ = nullptr;
 }
 
 bool JediDriver::Open(ssIfDriverConfig* config) {
@@ -83,8 +71,8 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_read(0x0000, 0x07FF, image_);
   cpumem_map_write(0x0000, 0x07FF, image_);
-  cpumem_install_read(0x0800, 0x1FFF, &jedi_read);
-  cpumem_install_write(0x0800, 0x1FFF, &jedi_write);
+  cpumem_install_read(0x0800, 0x1FFF, &JediDriver::BusRead);
+  cpumem_install_write(0x0800, 0x1FFF, &JediDriver::BusWrite);
   cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_finish_map();
@@ -114,11 +102,6 @@ bool JediDriver::Open(ssIfDriverConfig* config) {
 void JediDriver::Latch(uint8_t value) {
   status_ |= kLatchFull;
   image_[kLatch] = value;
-}
-
-void JediDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void JediDriver::OnTimer(int id) {
@@ -175,13 +158,4 @@ void JediDriver::Write(uint16_t address, uint8_t data) {
   } else if (address == 0x1400) {
     status_ |= kProgramFlag;
   }
-}
-
-uint32_t jedi_read(uint32_t address) {
-  JediDriver* d = JediDriver::Instance();
-  return d ? d->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void jedi_write(uint32_t address, uint32_t value) {
-  if (JediDriver* d = JediDriver::Instance()) d->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }

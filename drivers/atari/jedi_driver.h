@@ -8,15 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/atari/atari_board.h"
 
 class ssDriverRegistry;
 class ssPokey;
 class ssTMS5220;
 class ssTimer;
 
-class JediDriver : public ssSoundDriver {
+class JediDriver : public AtariBoardOf<JediDriver> {
  public:
   static constexpr size_t kImageSize = 0x10000;
   static constexpr double kCpuClock = 1512000.0;
@@ -28,19 +27,15 @@ class JediDriver : public ssSoundDriver {
   static constexpr int kLongCodeCycles = 1000000;
   static constexpr int kPokeys = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static JediDriver* GetInstance(int variant);
-  static JediDriver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~JediDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  // The board bus at 0x0800-0x1FFF (jedi_read and jedi_write).
+  // The board bus at 0x0800-0x1FFF (BusRead and BusWrite).
   uint8_t Read(uint16_t address);
   void Write(uint16_t address, uint8_t data);
 
@@ -51,15 +46,12 @@ class JediDriver : public ssSoundDriver {
   ssPokey* GetPokey(int n) const { return pokey_[n & 3]; }
   ssTMS5220* GetTms() const { return tms_; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
+  friend class AtariBoardOf<JediDriver>;
   explicit JediDriver(int variant);
   void Latch(uint8_t value);
 
-  static JediDriver* instance_;
-
-  ssBoardCpu cpu_;
   ssTimer* timer_ = nullptr;
   ssPokey* pokey_[kPokeys] = {};
   ssTMS5220* tms_ = nullptr;
@@ -69,6 +61,3 @@ class JediDriver : public ssSoundDriver {
   uint8_t strobe_ = 0;
   uint8_t image_[kImageSize] = {};
 };
-
-uint32_t jedi_read(uint32_t address);
-void jedi_write(uint32_t address, uint32_t value);

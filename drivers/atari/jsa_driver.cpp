@@ -69,22 +69,9 @@ constexpr uint32_t kOkiRomMask = 0x3FFFF;
 
 }  // namespace
 
-AtraiJsaDriver* AtraiJsaDriver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(AtraiJsaDriver, kTag, kSubtypes, kRecords, 1);
 
-void AtraiJsaDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AtraiJsaDriver::Create, kRecords);
-}
-
-ssSoundDriver* AtraiJsaDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype + 1);
-}
-
-AtraiJsaDriver* AtraiJsaDriver::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new AtraiJsaDriver(variant); });
-}
-
-AtraiJsaDriver::AtraiJsaDriver(int variant) : variant_(variant) {
+AtraiJsaDriver::AtraiJsaDriver(int variant) : AtariBoardOf(kAtariSoundCpuClock), variant_(variant) {
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(pcm1_, 0xFF, sizeof(pcm1_));
   std::memset(pcm2_, 0xFF, sizeof(pcm2_));
@@ -99,7 +86,6 @@ AtraiJsaDriver::~AtraiJsaDriver() {
   delete oki_[0];
   delete pokey_;
   delete opm_;
-  instance_ = nullptr;
 }
 
 bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
@@ -129,8 +115,8 @@ bool AtraiJsaDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_read(0x0000, 0x1FFF, ram_);
   cpumem_map_write(0x0000, 0x1FFF, ram_);
-  cpumem_install_read(0x2000, 0x2FFF, &jsa_read);
-  cpumem_install_write(0x2000, 0x2FFF, &jsa_write);
+  cpumem_install_read(0x2000, 0x2FFF, &AtraiJsaDriver::BusRead);
+  cpumem_install_write(0x2000, 0x2FFF, &AtraiJsaDriver::BusWrite);
   cpumem_map_fetch(0x3000, 0x3FFF, bank_);
   cpumem_map_read(0x3000, 0x3FFF, bank_);
   cpumem_map_fetch(0x4000, 0xFFFF, code_ + 0x4000);
@@ -193,11 +179,6 @@ void AtraiJsaDriver::CopyPcmBank(uint8_t* area, int bank) {
   const size_t source = bank == 0 ? 0 : static_cast<size_t>(bank - 1) * kPcmWindow;
   if (source == 0) return;
   std::memmove(area, area + source, kPcmWindow);
-}
-
-void AtraiJsaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  AtariSoundUpdate(cpu_, step_seconds);
 }
 
 void AtraiJsaDriver::OnTimer(int id) {
@@ -309,13 +290,4 @@ void AtraiJsaDriver::Write(uint16_t address, uint8_t data) {
     }
   }
   if (address >= 0x2C00 && address <= 0x2C0F && pokey_) pokey_->Write(address & 0xFF, data);
-}
-
-uint32_t jsa_read(uint32_t address) {
-  AtraiJsaDriver* d = AtraiJsaDriver::Instance();
-  return d ? d->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void jsa_write(uint32_t address, uint32_t value) {
-  if (AtraiJsaDriver* d = AtraiJsaDriver::Instance()) d->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/atari/atari_board.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
@@ -21,7 +20,7 @@ class ssTMS5220;
 class ssTimer;
 class ssYM2151;
 
-class AtraiJsaDriver : public ssSoundDriver {
+class AtraiJsaDriver : public AtariBoardOf<AtraiJsaDriver> {
  public:
   enum Variant : int { kJsa1 = 1, kJsa2 = 2, kJsa3 = 3, kJsa3s = 4, kBadLands = 5 };
   static constexpr size_t kCodeSize = 0x10000;
@@ -40,19 +39,15 @@ class AtraiJsaDriver : public ssSoundDriver {
   static constexpr int kTimerId = 4;
   static constexpr uint8_t kStatusStart = 0x40;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static AtraiJsaDriver* GetInstance(int variant);
-  static AtraiJsaDriver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~AtraiJsaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  // The board bus at 0x2000-0x2FFF (jsa_read and jsa_write).
+  // The board bus at 0x2000-0x2FFF (BusRead and BusWrite).
   uint8_t Read(uint16_t address);
   void Write(uint16_t address, uint8_t data);
 
@@ -68,9 +63,9 @@ class AtraiJsaDriver : public ssSoundDriver {
   ssTMS5220* GetTms() const { return tms_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
+  friend class AtariBoardOf<AtraiJsaDriver>;
   explicit AtraiJsaDriver(int variant);
   void BuildChipSpace(uint8_t* area);
   void CopyPcmBank(uint8_t* area, int bank);
@@ -78,10 +73,7 @@ class AtraiJsaDriver : public ssSoundDriver {
   void WriteMix(uint8_t data);
   uint8_t ReadStatus();
 
-  static AtraiJsaDriver* instance_;
-
   int variant_;
-  ssBoardCpu cpu_;
   ssTimer* timer_ = nullptr;
   ssYM2151* opm_ = nullptr;
   ssPokey* pokey_ = nullptr;
@@ -102,6 +94,3 @@ class AtraiJsaDriver : public ssSoundDriver {
   uint8_t pcm1_[kPcmAreaSize];
   uint8_t pcm2_[kPcmAreaSize];
 };
-
-uint32_t jsa_read(uint32_t address);
-void jsa_write(uint32_t address, uint32_t value);

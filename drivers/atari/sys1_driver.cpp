@@ -57,23 +57,10 @@ constexpr uint32_t kSystem2SpeechSlow = 5000000 / 4 / 2;
 
 }  // namespace
 
-AtariSys1Driver* AtariSys1Driver::instance_ = nullptr;
-
-void AtariSys1Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AtariSys1Driver::Create, kRecords);
-}
-
-ssSoundDriver* AtariSys1Driver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-AtariSys1Driver* AtariSys1Driver::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new AtariSys1Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(AtariSys1Driver, kTag, kSubtypes, kRecords, 0);
 
 AtariSys1Driver::AtariSys1Driver(int variant)
-    : variant_(variant), status_(kBoards[variant].status), full_mask_(kBoards[variant].full_mask) {
+    : AtariBoardOf(kAtariSoundCpuClock), variant_(variant), status_(kBoards[variant].status), full_mask_(kBoards[variant].full_mask) {
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(interface_regs_, 0xFF, sizeof(interface_regs_));
   // Only System 1 wires the YM2151's timers to the interrupt.
@@ -93,7 +80,6 @@ AtariSys1Driver::~AtariSys1Driver() {
   delete opm_;
   if (log_) log_->Close();
   delete log_;
-  instance_ = nullptr;
 }
 
 bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
@@ -111,7 +97,7 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  AtariMapProgramBus(ram_, image_, 0x1000, 0x3FFF, &atarisys1_read, &atarisys1_write);
+  AtariMapProgramBus(ram_, image_, 0x1000, 0x3FFF, &AtariSys1Driver::BusRead, &AtariSys1Driver::BusWrite);
   cpumem_finish_map();
   cpu_.Reset();
 
@@ -149,11 +135,6 @@ bool AtariSys1Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void AtariSys1Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  AtariSoundUpdate(cpu_, step_seconds);
 }
 
 void AtariSys1Driver::OnTimer(int id) {
@@ -340,14 +321,4 @@ void AtariSys1Driver::WriteGauntlet(uint16_t address, uint8_t data) {
   } else if (address >= 0x1830 && address <= 0x183F) {
     cpu_.SetLine(0, CPU_LINE_CLEAR);
   }
-}
-
-uint32_t atarisys1_read(uint32_t address) {
-  AtariSys1Driver* d = AtariSys1Driver::Instance();
-  return d ? d->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void atarisys1_write(uint32_t address, uint32_t value) {
-  if (AtariSys1Driver* d = AtariSys1Driver::Instance())
-    d->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }

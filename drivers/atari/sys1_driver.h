@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/atari/atari_board.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -18,7 +17,7 @@ class ssTMS5220;
 class ssTimer;
 class ssYM2151;
 
-class AtariSys1Driver : public ssSoundDriver {
+class AtariSys1Driver : public AtariBoardOf<AtariSys1Driver> {
  public:
   enum Variant : int { kSystem1 = 0, kSystem2 = 1, kGauntlet = 2 };
   static constexpr size_t kImageSize = 0x10000;
@@ -27,19 +26,15 @@ class AtariSys1Driver : public ssSoundDriver {
   static constexpr int kTimerId = 4;
   static constexpr int kS98TimerId = 5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static AtariSys1Driver* GetInstance(int variant);
-  static AtariSys1Driver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~AtariSys1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  // The board bus at 0x1000-0x3FFF (atarisys1_read and atarisys1_write).
+  // The board bus at 0x1000-0x3FFF (BusRead and BusWrite).
   uint8_t Read(uint16_t address);
   void Write(uint16_t address, uint8_t data);
 
@@ -53,9 +48,9 @@ class AtariSys1Driver : public ssSoundDriver {
   ssTMS5220* GetTms() const { return tms_; }
   S98Writer* GetLog() const { return log_; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
+  friend class AtariBoardOf<AtariSys1Driver>;
   explicit AtariSys1Driver(int variant);
   uint8_t TakeLatch();
   void WriteOpm(uint16_t address, uint8_t data);
@@ -69,10 +64,7 @@ class AtariSys1Driver : public ssSoundDriver {
   uint8_t ReadGauntlet(uint16_t address);
   void WriteGauntlet(uint16_t address, uint8_t data);
 
-  static AtariSys1Driver* instance_;
-
   int variant_;
-  ssBoardCpu cpu_;
   ssTimer* timer_ = nullptr;
   ssYM2151* opm_ = nullptr;
   ssPokey* pokey_[2] = {};
@@ -93,6 +85,3 @@ class AtariSys1Driver : public ssSoundDriver {
   uint8_t image_[kImageSize] = {};
   uint8_t ram_[kImageSize];
 };
-
-uint32_t atarisys1_read(uint32_t address);
-void atarisys1_write(uint32_t address, uint32_t value);

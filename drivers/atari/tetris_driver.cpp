@@ -33,22 +33,9 @@ constexpr uint8_t kIrqTailCode[] = {0x20, 0x04, 0x40, 0x8D, 0x00, 0x38, 0xA5, 0x
 
 }  // namespace
 
-AtariTetrisDriver* AtariTetrisDriver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(AtariTetrisDriver, kTag, kSubtypes, kRecords, 1);
 
-void AtariTetrisDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AtariTetrisDriver::Create, kRecords);
-}
-
-ssSoundDriver* AtariTetrisDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype + 1);
-}
-
-AtariTetrisDriver* AtariTetrisDriver::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new AtariTetrisDriver(variant); });
-}
-
-AtariTetrisDriver::AtariTetrisDriver(int) {
+AtariTetrisDriver::AtariTetrisDriver(int) : AtariBoardOf(kAtariSoundCpuClock) {
   timer_ = new ssTimer(kTimerId);
   ssBoardArmTimer(*timer_, kTickPeriod);
 }
@@ -57,7 +44,6 @@ AtariTetrisDriver::~AtariTetrisDriver() {
   delete timer_;
   delete pokey_[0];
   delete pokey_[1];
-  instance_ = nullptr;
 }
 
 bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
@@ -74,7 +60,7 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&m6502_info, &stub_return_zero);
   cpumem_set_bus16_be();
-  AtariMapProgramBus(ram_, image_, 0x2800, 0x3FFF, &tetris_read, &tetris_write);
+  AtariMapProgramBus(ram_, image_, 0x2800, 0x3FFF, &AtariTetrisDriver::BusRead, &AtariTetrisDriver::BusWrite);
   cpumem_finish_map();
   cpu_.Reset();  // the vectors as loaded; the player goes in after
   WritePlayer();
@@ -94,11 +80,6 @@ bool AtariTetrisDriver::Open(ssIfDriverConfig* config) {
 void AtariTetrisDriver::WritePlayer() {
   std::memcpy(image_ + kMainLoop, kMainLoopCode, sizeof(kMainLoopCode));
   std::memcpy(image_ + kIrqTail, kIrqTailCode, sizeof(kIrqTailCode));
-}
-
-void AtariTetrisDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  AtariSoundUpdate(cpu_, step_seconds);
 }
 
 void AtariTetrisDriver::OnTimer(int id) {
@@ -128,14 +109,4 @@ void AtariTetrisDriver::Write(uint16_t address, uint8_t data) {
   } else if (address == 0x3800) {
     cpu_.SetLine(0, CPU_LINE_CLEAR);
   }
-}
-
-uint32_t tetris_read(uint32_t address) {
-  AtariTetrisDriver* d = AtariTetrisDriver::Instance();
-  return d ? d->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void tetris_write(uint32_t address, uint32_t value) {
-  if (AtariTetrisDriver* d = AtariTetrisDriver::Instance())
-    d->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }

@@ -8,14 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/atari/atari_board.h"
 
 class ssDriverRegistry;
 class ssPokey;
 class ssTimer;
 
-class AtariTetrisDriver : public ssSoundDriver {
+class AtariTetrisDriver : public AtariBoardOf<AtariTetrisDriver> {
  public:
   static constexpr size_t kImageSize = 0x10000;
   static constexpr double kTickPeriod = 1.0 / 240;
@@ -30,19 +29,15 @@ class AtariTetrisDriver : public ssSoundDriver {
   static constexpr uint16_t kMainLoop = 0x8000;
   static constexpr uint16_t kIrqTail = 0xD713;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static AtariTetrisDriver* GetInstance(int variant);
-  static AtariTetrisDriver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~AtariTetrisDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  // The board bus at 0x2800-0x3FFF (tetris_read and tetris_write).
+  // The board bus at 0x2800-0x3FFF (BusRead and BusWrite).
   uint8_t Read(uint16_t address);
   void Write(uint16_t address, uint8_t data);
 
@@ -51,21 +46,15 @@ class AtariTetrisDriver : public ssSoundDriver {
   const uint8_t* GetRam() const { return ram_; }
   ssPokey* GetPokey(int n) const { return pokey_[n & 1]; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
+  friend class AtariBoardOf<AtariTetrisDriver>;
   explicit AtariTetrisDriver(int variant);
   void WritePlayer();
   ssPokey* PokeyAt(uint16_t address) const { return pokey_[(address & 0x10) ? 1 : 0]; }
 
-  static AtariTetrisDriver* instance_;
-
-  ssBoardCpu cpu_;
   ssTimer* timer_ = nullptr;
   ssPokey* pokey_[2] = {};
   uint8_t image_[kImageSize] = {};
   uint8_t ram_[kImageSize] = {};
 };
-
-uint32_t tetris_read(uint32_t address);
-void tetris_write(uint32_t address, uint32_t value);

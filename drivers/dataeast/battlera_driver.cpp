@@ -54,7 +54,6 @@ BattleraDriver* BattleraDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(BattleraDriver, kTag, kSubtypes, kRecords);
 
 BattleraDriver::~BattleraDriver() {
-  if (opened_) cpu_.Exit();
   delete sample_clock_;
   delete timer_;
   delete psg_;
@@ -111,11 +110,6 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   sample_clock_ = new ssTimer(kSampleClockId);
   ssBoardArmTimer(*sample_clock_, kSampleClockPeriod);
   return true;
-}
-
-void BattleraDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BattleraDriver::OnTimer(int id) {

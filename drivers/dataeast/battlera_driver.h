@@ -15,7 +15,7 @@ class ssPCEPSG;
 class ssTimer;
 class ssYM2203;
 
-class BattleraDriver : public ssSoundDriver {
+class BattleraDriver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kRamSize = 0x8000;  // 8 KB of it mapped
@@ -35,7 +35,6 @@ class BattleraDriver : public ssSoundDriver {
 
   ~BattleraDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,10 +48,9 @@ class BattleraDriver : public ssSoundDriver {
   ssMSM5205* GetAdpcm() const { return adpcm_; }
   ssPCEPSG* GetPsg() const { return psg_; }
   ssTimer* GetOnChipTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  BattleraDriver() = default;
+  BattleraDriver() : ssBoardDriver(kCpuClock) {}
   uint8_t Read(uint32_t address);
   void Write(uint32_t address, uint8_t value);
   void PlaySample(int code);
@@ -73,8 +71,6 @@ class BattleraDriver : public ssSoundDriver {
   ssPCEPSG* psg_ = nullptr;
   ssTimer* timer_ = nullptr;
   ssTimer* sample_clock_ = nullptr;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t latch_ = 0;

@@ -51,20 +51,9 @@ constexpr uint8_t kCounterSteerBootCode = 0x30;
 
 BurgerTimeDriver* BurgerTimeDriver::instance_ = nullptr;
 
-void BurgerTimeDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BurgerTimeDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BurgerTimeDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BurgerTimeDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-BurgerTimeDriver* BurgerTimeDriver::GetInstance(int subtype) {
-  return ssCreateDriverOnce(instance_, [&] { return new BurgerTimeDriver(subtype); });
-}
-
-BurgerTimeDriver::BurgerTimeDriver(int subtype) : subtype_(subtype) {
+BurgerTimeDriver::BurgerTimeDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
   timer_ = new ssTimer(kNmiTimerId);
   timer_->period = 1.0 / kNmiRate;
   timer_->due = timer_->current + timer_->period;
@@ -158,11 +147,6 @@ void BurgerTimeDriver::MapMemory() {
       cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
       break;
   }
-}
-
-void BurgerTimeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BurgerTimeDriver::OnTimer(int id) {

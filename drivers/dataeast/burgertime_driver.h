@@ -6,15 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssDAC;
 class ssTimer;
 
-class BurgerTimeDriver : public ssSoundDriver {
+class BurgerTimeDriver : public ssBoardDriver {
  public:
   enum Subtype : int { kBtime = 0, kDisco = 1, kZeroTarget = 2, kCounterSteer = 3 };
   static constexpr int kImageSize = 0x10000;
@@ -25,14 +24,11 @@ class BurgerTimeDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 1000000;  // each of the two boot runs
   static constexpr uint8_t kDacRegister = 14;  // PSG 1 port A
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static BurgerTimeDriver* GetInstance(int subtype);
+  SS_BOARD_FACTORY_DECL;
   static BurgerTimeDriver* Instance() { return instance_; }
 
   ~BurgerTimeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -48,7 +44,6 @@ class BurgerTimeDriver : public ssSoundDriver {
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   ssDAC* GetDac() const { return dac_; }
   ssTimer* GetTimer() const { return timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit BurgerTimeDriver(int subtype);
@@ -58,7 +53,6 @@ class BurgerTimeDriver : public ssSoundDriver {
   static BurgerTimeDriver* instance_;
 
   int subtype_;
-  ssBoardCpu cpu_;
   ssTimer* timer_ = nullptr;
   ssAY8910* psg_[2] = {};
   ssDAC* dac_ = nullptr;  // Counter Steer

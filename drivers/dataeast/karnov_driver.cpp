@@ -143,7 +143,7 @@ KarnovDriver* KarnovDriver::GetInstance(int board) {
   return ssCreateDriverOnce(instance_, [&] { return new KarnovDriver(board); });
 }
 
-KarnovDriver::KarnovDriver(int board) : board_(board) {
+KarnovDriver::KarnovDriver(int board) : ssBoardDriver(kCpuClock), board_(board) {
   const BoardRow& row = Row(board_);
   // Captain Silver's and Pocket Gal's FM timers are not wired.
   const bool timers = board_ != kCaptainSilver && board_ != kPocketGal;
@@ -328,11 +328,6 @@ void KarnovDriver::MapMemory() {
 
 // The 16 KB window at 0x4000-0x7FFF.
 void KarnovDriver::MapBank(uint32_t image_offset) { MapRom(image_, 0x4000, 0x7FFF, image_offset); }
-
-void KarnovDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
-}
 
 void KarnovDriver::OnTimer(int id) {
   auto guard = LockGuard();

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -24,7 +23,7 @@ class ssYM2203;
 class ssYM3526;
 class ssYM3812;
 
-class KarnovDriver : public ssSoundDriver {
+class KarnovDriver : public ssBoardDriver {
  public:
   enum Board : int {
     kKarnov = 1,
@@ -56,7 +55,6 @@ class KarnovDriver : public ssSoundDriver {
 
   ~KarnovDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -77,7 +75,6 @@ class KarnovDriver : public ssSoundDriver {
   ssMSM5205* GetAdpcm() const { return adpcm_; }
   ssTimer* GetSampleClock() const { return sample_clock_; }
   S98Writer* GetLog() const { return log_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit KarnovDriver(int board);
@@ -89,7 +86,6 @@ class KarnovDriver : public ssSoundDriver {
   static KarnovDriver* instance_;
 
   int board_;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssYM3526* opl_ = nullptr;
   ssYM3812* opl2_ = nullptr;

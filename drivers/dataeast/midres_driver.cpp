@@ -47,7 +47,7 @@ MidnightResistanceDriver* MidnightResistanceDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(MidnightResistanceDriver, kTag, kSubtypes, kRecords, 0);
 
-MidnightResistanceDriver::MidnightResistanceDriver(int variant) : variant_(variant) {
+MidnightResistanceDriver::MidnightResistanceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opl_ = new ssYM3812(3, 4, 0x100);
   oki_ = new ssMSM6295();
@@ -113,11 +113,6 @@ bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(static_cast<int>(kCpuClock));  // boot run
   return true;
-}
-
-void MidnightResistanceDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MidnightResistanceDriver::OnTimer(int id) {

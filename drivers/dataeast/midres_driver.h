@@ -16,7 +16,7 @@ class ssTimer;
 class ssYM2203;
 class ssYM3812;
 
-class MidnightResistanceDriver : public ssSoundDriver {
+class MidnightResistanceDriver : public ssBoardDriver {
  public:
   enum Variant : int { kMidres = 0, kSlyspy = 1 };
   static constexpr int kCodeSize = 0x10000;
@@ -30,7 +30,6 @@ class MidnightResistanceDriver : public ssSoundDriver {
 
   ~MidnightResistanceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,7 +42,6 @@ class MidnightResistanceDriver : public ssSoundDriver {
   ssYM3812* GetOpl() const { return opl_; }
   ssMSM6295* GetOki() const { return oki_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit MidnightResistanceDriver(int variant);
@@ -60,7 +58,6 @@ class MidnightResistanceDriver : public ssSoundDriver {
   ssYM3812* opl_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssTimer* frame_timer_ = nullptr;
-  ssBoardCpu cpu_;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   std::vector<uint8_t> pcm_;

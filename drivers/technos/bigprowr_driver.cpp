@@ -40,11 +40,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-BigprowrDriver* BigprowrDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BigprowrDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-BigprowrDriver::BigprowrDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {
+BigprowrDriver::BigprowrDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant), board_(kBoards[variant]) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   dac_ = new ssDAC();
@@ -57,7 +55,6 @@ BigprowrDriver::~BigprowrDriver() {
   delete dac_;
   delete psg_[1];
   delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool BigprowrDriver::Open(ssIfDriverConfig* config) {
@@ -129,12 +126,4 @@ void BigprowrDriver::Write(uint16_t a, uint8_t v) {
     case kNmiEnable: nmi_enable_ = v & 1u; break;
     default: break;
   }
-}
-
-uint32_t BigprowrDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void BigprowrDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssAY8910;
 class ssDAC;
@@ -14,7 +14,7 @@ class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BigprowrDriver : public ssBoardDriver {
+class BigprowrDriver : public TechnosBoardOf<BigprowrDriver> {
  public:
   enum Variant : int { kBigprowr = 0, kSsozumo = 1, kExcthour = 2 };
 
@@ -45,8 +45,6 @@ class BigprowrDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -57,11 +55,10 @@ class BigprowrDriver : public ssBoardDriver {
   bool IsNmiEnabled() const { return nmi_enable_ != 0; }
 
  private:
+  friend class TechnosBoardOf<BigprowrDriver>;
   explicit BigprowrDriver(int variant);
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
-
-  static BigprowrDriver* instance_;
 
   int variant_;
   const Board& board_;

@@ -66,13 +66,11 @@ const BogeyManorDriver::Board kBoards[] = {
 
 }  // namespace
 
-BogeyManorDriver* BogeyManorDriver::instance_ = nullptr;
-
 const BogeyManorDriver::Board& BogeyManorDriver::BoardOf(int variant) { return kBoards[variant]; }
 
 SS_BOARD_FACTORY_INDEXED(BogeyManorDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-BogeyManorDriver::BogeyManorDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+BogeyManorDriver::BogeyManorDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
@@ -83,7 +81,6 @@ BogeyManorDriver::~BogeyManorDriver() {
   delete view_;
   delete psg_[1];
   delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool BogeyManorDriver::Open(ssIfDriverConfig* config) {
@@ -178,7 +175,3 @@ void BogeyManorDriver::WriteControl(uint8_t c) {
 }
 
 uint32_t BogeyManorDriver::ReadHandler(uint32_t) { return 0; }
-
-void BogeyManorDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}

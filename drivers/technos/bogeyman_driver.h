@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BogeyManorDriver : public ssBoardDriver {
+class BogeyManorDriver : public TechnosBoardOf<BogeyManorDriver> {
  public:
   enum Variant : int { kBogeyman = 0, kMystston = 1, kDogfgt = 2 };
 
@@ -51,7 +51,6 @@ class BogeyManorDriver : public ssBoardDriver {
   bool Stop() override;
 
   static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -64,11 +63,10 @@ class BogeyManorDriver : public ssBoardDriver {
   uint16_t GetLatchAddress() const { return latch_address_; }
 
  private:
+  friend class TechnosBoardOf<BogeyManorDriver>;
   explicit BogeyManorDriver(int variant);
   void Write(uint16_t a, uint8_t v);
   void WriteControl(uint8_t c);
-
-  static BogeyManorDriver* instance_;
 
   int variant_;
   ssAY8910* psg_[2] = {};

@@ -43,11 +43,9 @@ constexpr int kBankPhrases = 127;
 
 }  // namespace
 
-DoubleDragon3Driver* DoubleDragon3Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DoubleDragon3Driver, kTechnosTag, kSubtypes, kRecords, 0);
 
-DoubleDragon3Driver::DoubleDragon3Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {
+DoubleDragon3Driver::DoubleDragon3Driver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant), board_(kBoards[variant]) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   oki_ = new ssMSM6295();
 }
@@ -55,7 +53,6 @@ DoubleDragon3Driver::DoubleDragon3Driver(int variant) : ssBoardDriver(kCpuClock)
 DoubleDragon3Driver::~DoubleDragon3Driver() {
   delete oki_;
   delete opm_;
-  instance_ = nullptr;
 }
 
 bool DoubleDragon3Driver::Open(ssIfDriverConfig* config) {
@@ -146,14 +143,6 @@ void DoubleDragon3Driver::Write(uint16_t a, uint8_t v) {
   } else {
     data_[a] = v;
   }
-}
-
-uint32_t DoubleDragon3Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void DoubleDragon3Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
 }
 
 // The timers' request lasts until the flags are reset or the Z80 takes it.

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM2151;
 
-class DoubleDragon3Driver : public ssBoardDriver {
+class DoubleDragon3Driver : public TechnosBoardOf<DoubleDragon3Driver> {
  public:
   enum Variant : int { kDdragon2 = 0, kDdragon3 = 1, kCtribe = 2, kShadfrce = 3 };
 
@@ -50,8 +50,6 @@ class DoubleDragon3Driver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
   static int Acknowledge(int line);
 
   // State, for tests.
@@ -63,11 +61,10 @@ class DoubleDragon3Driver : public ssBoardDriver {
   int GetVector() const { return vector_; }
 
  private:
+  friend class TechnosBoardOf<DoubleDragon3Driver>;
   explicit DoubleDragon3Driver(int variant);
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
-
-  static DoubleDragon3Driver* instance_;
 
   int variant_;
   const Board& board_;

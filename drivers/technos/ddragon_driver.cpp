@@ -36,11 +36,9 @@ constexpr uint8_t kLatchPage = 0x10;
 
 }  // namespace
 
-DoubleDragonDriver* DoubleDragonDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(DoubleDragonDriver, kTechnosTag, kSubtypes, kRecords);
 
-DoubleDragonDriver::DoubleDragonDriver() : ssBoardDriver(kCpuClock) {
+DoubleDragonDriver::DoubleDragonDriver() : TechnosBoardOf(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
@@ -50,7 +48,6 @@ DoubleDragonDriver::~DoubleDragonDriver() {
   delete adpcm_[1];
   delete adpcm_[0];
   delete opm_;
-  instance_ = nullptr;
 }
 
 bool DoubleDragonDriver::Open(ssIfDriverConfig* config) {
@@ -153,16 +150,4 @@ void DoubleDragonDriver::WriteAdpcm(uint16_t a, uint8_t v) {
       adpcm_[n]->Stop();
       break;
   }
-}
-
-uint32_t DoubleDragonDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void DoubleDragonDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int DoubleDragonDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

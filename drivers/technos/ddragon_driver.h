@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssYM2151;
 
-class DoubleDragonDriver : public ssBoardDriver {
+class DoubleDragonDriver : public TechnosBoardOf<DoubleDragonDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -31,9 +31,6 @@ class DoubleDragonDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   const uint8_t* GetProgram() const { return program_; }
@@ -45,12 +42,11 @@ class DoubleDragonDriver : public ssBoardDriver {
   uint32_t GetEnd(int n) const { return end_[n & 1]; }
 
  private:
+  friend class TechnosBoardOf<DoubleDragonDriver>;
   DoubleDragonDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
   void WriteAdpcm(uint16_t a, uint8_t v);
-
-  static DoubleDragonDriver* instance_;
 
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};

@@ -66,11 +66,9 @@ bool KunioDriver::ssRenegadeSample::Init(uint32_t sample_rate) {
 
 // ---- The board ---------------------------------------------------------------
 
-KunioDriver* KunioDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(KunioDriver, kTechnosTag, kSubtypes, kRecords, 0);
 
-KunioDriver::KunioDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+KunioDriver::KunioDriver(int variant) : TechnosBoardOf(kCpuClock), variant_(variant) {
   if (variant_ == kKuniokun) {
     fm_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
     sample_ = new ssRenegadeSample();
@@ -86,7 +84,6 @@ KunioDriver::~KunioDriver() {
   delete adpcm_[0];
   delete sample_;
   delete fm_;
-  instance_ = nullptr;
 }
 
 bool KunioDriver::Open(ssIfDriverConfig* config) {
@@ -215,16 +212,4 @@ void KunioDriver::WriteAdpcm(uint16_t a, uint8_t v) {
     default:
       break;
   }
-}
-
-uint32_t KunioDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void KunioDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int KunioDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

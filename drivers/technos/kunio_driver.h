@@ -8,14 +8,14 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 #include "sound/chips/adpcm_voice.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssOPLChip;
 
-class KunioDriver : public ssBoardDriver {
+class KunioDriver : public TechnosBoardOf<KunioDriver> {
  public:
   enum Variant : int { kKuniokun = 0, kNkdodge = 1 };
 
@@ -60,9 +60,6 @@ class KunioDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -78,13 +75,12 @@ class KunioDriver : public ssBoardDriver {
   uint32_t GetPlayedLength(int n) const { return played_length_[n & 1]; }
 
  private:
+  friend class TechnosBoardOf<KunioDriver>;
   explicit KunioDriver(int variant);
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
   void TriggerSample(uint8_t c);
   void WriteAdpcm(uint16_t a, uint8_t v);
-
-  static KunioDriver* instance_;
 
   int variant_;
   ssOPLChip* fm_ = nullptr;

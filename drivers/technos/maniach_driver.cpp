@@ -35,11 +35,9 @@ constexpr uint16_t kOplRead = 0x2801;
 
 }  // namespace
 
-ManiaChallengeDriver* ManiaChallengeDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(ManiaChallengeDriver, kTechnosTag, kSubtypes, kRecords);
 
-ManiaChallengeDriver::ManiaChallengeDriver() : ssBoardDriver(kCpuClock) {
+ManiaChallengeDriver::ManiaChallengeDriver() : TechnosBoardOf(kCpuClock) {
   opl_ = new ssYM3526(kBoardFmTimerA, kBoardFmTimerB);
   dac_ = new ssDAC();
 }
@@ -47,7 +45,6 @@ ManiaChallengeDriver::ManiaChallengeDriver() : ssBoardDriver(kCpuClock) {
 ManiaChallengeDriver::~ManiaChallengeDriver() {
   delete dac_;
   delete opl_;
-  instance_ = nullptr;
 }
 
 bool ManiaChallengeDriver::Open(ssIfDriverConfig* config) {
@@ -112,16 +109,4 @@ void ManiaChallengeDriver::Write(uint16_t a, uint8_t v) {
       image_[a] = v;
       break;
   }
-}
-
-uint32_t ManiaChallengeDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void ManiaChallengeDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int ManiaChallengeDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssDAC;
 class ssDriverRegistry;
 class ssYM3526;
 
-class ManiaChallengeDriver : public ssBoardDriver {
+class ManiaChallengeDriver : public TechnosBoardOf<ManiaChallengeDriver> {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kOplClock = 3600000;
@@ -28,9 +28,6 @@ class ManiaChallengeDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   const uint8_t* GetImage() const { return image_; }
@@ -38,11 +35,10 @@ class ManiaChallengeDriver : public ssBoardDriver {
   ssDAC* GetDac() const { return dac_; }
 
  private:
+  friend class TechnosBoardOf<ManiaChallengeDriver>;
   ManiaChallengeDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
-
-  static ManiaChallengeDriver* instance_;
 
   ssYM3526* opl_ = nullptr;
   ssDAC* dac_ = nullptr;

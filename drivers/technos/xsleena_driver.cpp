@@ -27,11 +27,9 @@ constexpr uint16_t kOpn2 = 0x3000;
 
 }  // namespace
 
-XaindSleenaDriver* XaindSleenaDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(XaindSleenaDriver, kTechnosTag, kSubtypes, kRecords);
 
-XaindSleenaDriver::XaindSleenaDriver() : ssBoardDriver(kCpuClock) {
+XaindSleenaDriver::XaindSleenaDriver() : TechnosBoardOf(kCpuClock) {
   opn_[0] = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
@@ -39,7 +37,6 @@ XaindSleenaDriver::XaindSleenaDriver() : ssBoardDriver(kCpuClock) {
 XaindSleenaDriver::~XaindSleenaDriver() {
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool XaindSleenaDriver::Open(ssIfDriverConfig* config) {
@@ -98,12 +95,4 @@ void XaindSleenaDriver::Write(uint16_t a, uint8_t v) {
     opn_[0]->Write(a, v);
   else if (a == kOpn2 || a == kOpn2 + 1)
     opn_[1]->Write(a, v);
-}
-
-void XaindSleenaDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int XaindSleenaDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/technos/technos_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class XaindSleenaDriver : public ssBoardDriver {
+class XaindSleenaDriver : public TechnosBoardOf<XaindSleenaDriver> {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -28,18 +28,15 @@ class XaindSleenaDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn(int n) const { return opn_[n & 1]; }
 
  private:
+  friend class TechnosBoardOf<XaindSleenaDriver>;
   XaindSleenaDriver();
   void Write(uint16_t a, uint8_t v);
-
-  static XaindSleenaDriver* instance_;
 
   ssYM2203* opn_[2] = {};
   uint8_t image_[kImageSize] = {};

@@ -37,17 +37,10 @@ void IgnorePort(uint16_t, uint8_t) {}
 
 }  // namespace
 
-void NinjaGaidenDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NinjaGaidenDriver::Create, kRecords);
-}
-
-ssSoundDriver* NinjaGaidenDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NinjaGaidenDriver(); });
-}
+SS_BOARD_FACTORY(NinjaGaidenDriver, kTag, kSubtypes, kRecords);
 
 NinjaGaidenDriver::NinjaGaidenDriver()
-    : opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
+    : TecmoBoardOf(kCpuClock), opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
            ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
       pcm_(new ssMSM6295()) {}
 
@@ -91,11 +84,6 @@ bool NinjaGaidenDriver::Open(ssIfDriverConfig* config) {
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
   return true;
-}
-
-void NinjaGaidenDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void NinjaGaidenDriver::OnTimer(int id) {

@@ -19,12 +19,10 @@ class NinjaGaidenDriver : public TecmoBoardOf<NinjaGaidenDriver> {
   static constexpr uint32_t kPcmRate = 7575;
   static constexpr uint16_t kLatch = 0xFC20;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~NinjaGaidenDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
 
   // The Z80's register window 0xF800-0xFCFF (also reached by the tests).

@@ -52,15 +52,9 @@ constexpr int kOplMix = 256;
 
 }  // namespace
 
-void GeminiDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &GeminiDriver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(GeminiDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* GeminiDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GeminiDriver(variant); });
-}
-
-GeminiDriver::GeminiDriver(int variant) : variant_(variant), pcm_(new ssMSM5205()) {
+GeminiDriver::GeminiDriver(int variant) : TecmoBoardOf(kCpuClock), variant_(variant), pcm_(new ssMSM5205()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
@@ -124,11 +118,6 @@ void GeminiDriver::MapRygar() {
   MapData(0x4000, 0x47FF, ram_ + 0x4000);
   cpumem_map_read(0x8000, 0xFFFF, ram_ + 0x8000);
   cpumem_install_write(0x8000, 0xFFFF, &GeminiDriver::MemoryWrite);
-}
-
-void GeminiDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void GeminiDriver::OnTimer(int id) {

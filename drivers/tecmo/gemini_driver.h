@@ -21,12 +21,10 @@ class GeminiDriver : public TecmoBoardOf<GeminiDriver> {
   static constexpr uint32_t kPcmRate = 8000;
   static constexpr uint16_t kLatch = 0xC000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~GeminiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
 
   // The Z80's bus (also reached by the tests).

@@ -30,15 +30,10 @@ constexpr int kStopCode = 0;
 
 }  // namespace
 
-void SolomonDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SolomonDriver::Create, kRecords); }
-
-ssSoundDriver* SolomonDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SolomonDriver(); });
-}
+SS_BOARD_FACTORY(SolomonDriver, kTag, kSubtypes, kRecords);
 
 SolomonDriver::SolomonDriver()
-    : psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()),
+    : TecmoBoardOf(kCpuClock), psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()),
            ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()),
            ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 3, ssTaskChipSettings())},
       tick_(new ssTimer(kTickId)) {
@@ -75,11 +70,6 @@ bool SolomonDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void SolomonDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SolomonDriver::OnTimer(int id) {

@@ -22,12 +22,10 @@ class SolomonDriver : public TecmoBoardOf<SolomonDriver> {
   static constexpr int kBootCycles = 1000;
   static constexpr uint16_t kLatch = 0x8000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SolomonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
 
   // The Z80's ports (also reached by the tests).

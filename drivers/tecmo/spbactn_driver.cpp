@@ -24,65 +24,24 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kOplMix = 256;
-constexpr int kPcmMix = 144;
+// This board's clock, panel, chips, PCM default and map.
+const TecmoOplBoardSpec kSpec = {SpbactnDriver::kCpuClock, "SUPER PINBALL ACT", "YM3812", "MSM6295", 1, 144,
+                                 0xEFFF, 0xF000, 0xF7FF, 0xF800, 0xFC20, 0xFC00};
 
 }  // namespace
 
-void SpbactnDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SpbactnDriver::Create, kRecords); }
+SS_BOARD_FACTORY(SpbactnDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* SpbactnDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SpbactnDriver(); });
-}
+SpbactnDriver::SpbactnDriver()
+    : TecmoBoardOf(kSpec, &SpbactnDriver::AcknowledgeZero, &SpbactnDriver::MemoryRead, &SpbactnDriver::MemoryWrite) {}
 
-SpbactnDriver::~SpbactnDriver() {
-  delete opl_;
-  delete pcm_;
-}
+SpbactnDriver::~SpbactnDriver() { delete pcm_; }
 
-bool SpbactnDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opl_mix = TecmoOption(config, "opl2_mix", kOplMix);
-  const int pcm_mix = TecmoOption(config, "pcm_mix", kPcmMix);
-  const ssBoardRegion regions[] = {
-      {"code", program_, sizeof(program_), true},
-      {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-
-  StartZ80(&SpbactnDriver::AcknowledgeZero);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("SUPER PINBALL ACT");
-    info->SetChipNames("YM3812", "MSM6295", "");
-  }
-  MapCode(0x0000, 0xEFFF, program_);
-  MapRam(0xF000, 0xF7FF, ram_ + 0xF000);
-  cpumem_install_read(0xF800, 0xFC20, &SpbactnDriver::MemoryRead);
-  cpumem_install_write(0xF800, 0xFC00, &SpbactnDriver::MemoryWrite);
-  ResetZ80();
-
-  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
-  opl_->SetVolume(0, 0, opl_mix);
-  opl_->SetIrqTarget(this, kBoardFmIrqRelease);
-  task.AddChip(opl_);
+void SpbactnDriver::AddPcm(ssSoundTask& task, int mix) {
   pcm_ = new ssMSM6295();
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
-  pcm_->SetVolume(0, 0, pcm_mix);
+  pcm_->SetVolume(0, 0, mix);
   task.AddChip(pcm_);
-  cpu_.Execute(kBootCycles);
-  return true;
-}
-
-void SpbactnDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunForRounded(step_seconds, kCpuClock);
-}
-
-void SpbactnDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  ssBoardFmInterruptRelay(cpu_, opl_, id);
 }
 
 uint32_t SpbactnDriver::MemoryRead(uint32_t address) {
@@ -92,7 +51,7 @@ uint32_t SpbactnDriver::MemoryRead(uint32_t address) {
       return instance_->pcm_->ReadStatus();
     case 0xF810:
     case 0xF811:
-      return instance_->opl_->Read(static_cast<int>(address & 1));
+      return instance_->opl_[0]->Read(static_cast<int>(address & 1));
     case 0xFC00:
       return instance_->readback_;
     case 0xFC20:
@@ -111,7 +70,7 @@ void SpbactnDriver::MemoryWrite(uint32_t address, uint32_t value) {
       break;
     case 0xF810:
     case 0xF811:
-      instance_->opl_->Write(static_cast<int>(address & 1), d);
+      instance_->opl_[0]->Write(static_cast<int>(address & 1), d);
       break;
     case 0xFC00:
       instance_->readback_ = d;

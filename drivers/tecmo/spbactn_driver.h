@@ -4,49 +4,32 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/tecmo/tecmo_board.h"
+#include "drivers/tecmo/tecmo_opl_board.h"
 
-class ssDriverRegistry;
-class ssYM3812;
 class ssMSM6295;
 
-class SpbactnDriver : public TecmoBoardOf<SpbactnDriver> {
+class SpbactnDriver : public TecmoBoardOf<SpbactnDriver, TecmoOplBoard> {
  public:
-  static constexpr uint32_t kSize = 0x10000;
-  static constexpr uint32_t kPcmSize = 0x80000;
   static constexpr double kCpuClock = 3000000.0;
-  static constexpr uint32_t kOplClock = 4000000;
   static constexpr uint32_t kPcmRate = 7575;
-  static constexpr int kBootCycles = 4000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SpbactnDriver() override;
-  bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
-  void OnTimer(int id) override;
 
   // The Z80's register window (also reached by the tests).
   static uint32_t MemoryRead(uint32_t address);
   static void MemoryWrite(uint32_t address, uint32_t value);
 
   // State, for tests.
-  uint8_t GetLatch() const { return latch_; }
-  const uint8_t* GetProgram() const { return program_; }
-  ssYM3812* GetOpl() const { return opl_; }
+  ssYM3812* GetOpl() const { return opl_[0]; }
   ssMSM6295* GetPcm() const { return pcm_; }
 
  private:
-  friend class TecmoBoardOf<SpbactnDriver>;
-  SpbactnDriver() = default;
-  void StoreCode(uint8_t code) override { latch_ = code; }
+  friend class TecmoBoardOf<SpbactnDriver, TecmoOplBoard>;
+  SpbactnDriver();
+  void AddPcm(ssSoundTask& task, int mix) override;
 
-  ssYM3812* opl_ = nullptr;
   ssMSM6295* pcm_ = nullptr;
-  uint8_t latch_ = 0xFF;
   uint8_t readback_ = 0;
-  uint8_t program_[kSize] = {};
-  uint8_t ram_[kSize] = {};
-  uint8_t pcm_rom_[kPcmSize] = {};
 };

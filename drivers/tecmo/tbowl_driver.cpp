@@ -24,75 +24,29 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kOplMix = 256;
-constexpr int kPcmMix = 208;
+// This board's clock, panel, chips, PCM default and map.
+const TecmoOplBoardSpec kSpec = {TbowlDriver::kCpuClock, "TECMO BOWL", "YM3812 x2", "MSM5205 x2", 2, 208,
+                                 0x7FFF, 0xC000, 0xC7FF, 0xD000, 0xE010, 0xE010};
 
 }  // namespace
 
-void TbowlDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &TbowlDriver::Create, kRecords); }
+SS_BOARD_FACTORY(TbowlDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* TbowlDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TbowlDriver(); });
-}
+TbowlDriver::TbowlDriver()
+    : TecmoBoardOf(kSpec, &TbowlDriver::AcknowledgeHold, &TbowlDriver::MemoryRead, &TbowlDriver::MemoryWrite) {}
 
 TbowlDriver::~TbowlDriver() {
-  for (int n = 0; n < 2; ++n) {
-    delete opl_[n];
-    delete pcm_[n];
-  }
+  for (ssMSM5205* pcm : pcm_) delete pcm;
 }
 
-bool TbowlDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  const int opl_mix = TecmoOption(config, "opl2_mix", kOplMix);
-  const int pcm_mix = TecmoOption(config, "pcm_mix", kPcmMix);
-  const ssBoardRegion regions[] = {
-      {"code", program_, sizeof(program_), true},
-      {"pcm", pcm_rom_, sizeof(pcm_rom_), false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-
-  StartZ80(&TbowlDriver::AcknowledgeHold);
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("TECMO BOWL");
-    info->SetChipNames("YM3812 x2", "MSM5205 x2", "");
-  }
-  MapCode(0x0000, 0x7FFF, program_);
-  MapRam(0xC000, 0xC7FF, ram_ + 0xC000);
-  cpumem_install_read(0xD000, 0xE010, &TbowlDriver::MemoryRead);
-  cpumem_install_write(0xD000, 0xE010, &TbowlDriver::MemoryWrite);
-  ResetZ80();
-
-  // The second chip's timers report id 0, which OnTimer passes over; only
-  // the first one interrupts the Z80.
-  opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
-  opl_[1] = new ssYM3812(0, 0, 0x100);
-  for (int n = 0; n < 2; ++n) {
-    opl_[n]->Init(kOplClock, task.GetSettings().effective_sampling_rate(), n + 1);
-    opl_[n]->SetVolume(0, 0, opl_mix);
-    if (n == 0) opl_[n]->SetIrqTarget(this, kBoardFmIrqRelease);
-    task.AddChip(opl_[n]);
-  }
+void TbowlDriver::AddPcm(ssSoundTask& task, int mix) {
   for (int n = 0; n < 2; ++n) {
     const uint32_t base = n * kSecondVoice;
     pcm_[n] = new ssMSM5205();
     pcm_[n]->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_ + base, kPcmSize - base);
-    pcm_[n]->SetVolume(0, 0, pcm_mix);
+    pcm_[n]->SetVolume(0, 0, mix);
     task.AddChip(pcm_[n]);
   }
-  cpu_.Execute(kBootCycles);
-  return true;
-}
-
-void TbowlDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunForRounded(step_seconds, kCpuClock);
-}
-
-void TbowlDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  ssBoardFmInterruptRelay(cpu_, opl_[0], id);
 }
 
 // A block whose end lies at or before its start plays nothing: the voice

@@ -4,53 +4,37 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/tecmo/tecmo_board.h"
+#include "drivers/tecmo/tecmo_opl_board.h"
 
-class ssDriverRegistry;
-class ssYM3812;
 class ssMSM5205;
 
-class TbowlDriver : public TecmoBoardOf<TbowlDriver> {
+class TbowlDriver : public TecmoBoardOf<TbowlDriver, TecmoOplBoard> {
  public:
-  static constexpr uint32_t kSize = 0x10000;
-  static constexpr uint32_t kPcmSize = 0x80000;
   static constexpr uint32_t kSecondVoice = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
-  static constexpr uint32_t kOplClock = 4000000;
   static constexpr uint32_t kPcmRate = 8000;
-  static constexpr int kBootCycles = 4000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TbowlDriver() override;
-  bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
-  void OnTimer(int id) override;
 
   // The Z80's register window 0xD000-0xE010 (also reached by the tests).
   static uint32_t MemoryRead(uint32_t address);
   static void MemoryWrite(uint32_t address, uint32_t value);
 
   // State, for tests.
-  uint8_t GetLatch() const { return latch_; }
   uint16_t GetPcmStart(int n) const { return start_[n & 1]; }
   uint16_t GetPcmEnd(int n) const { return end_[n & 1]; }
   ssYM3812* GetOpl(int n) const { return opl_[n & 1]; }
   ssMSM5205* GetPcm(int n) const { return pcm_[n & 1]; }
 
  private:
-  friend class TecmoBoardOf<TbowlDriver>;
-  TbowlDriver() = default;
-  void StoreCode(uint8_t code) override { latch_ = code; }
+  friend class TecmoBoardOf<TbowlDriver, TecmoOplBoard>;
+  TbowlDriver();
+  void AddPcm(ssSoundTask& task, int mix) override;
   void StartVoice(int n, uint8_t block);
 
-  ssYM3812* opl_[2] = {};
   ssMSM5205* pcm_[2] = {};
   uint16_t start_[2] = {};
   uint16_t end_[2] = {};
-  uint8_t latch_ = 0xFF;
-  uint8_t program_[kSize] = {};
-  uint8_t ram_[kSize] = {};
-  uint8_t pcm_rom_[kPcmSize] = {};
 };

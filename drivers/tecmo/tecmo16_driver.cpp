@@ -30,15 +30,10 @@ constexpr int kPcmMix = 128;
 
 }  // namespace
 
-void Tecmo16Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Tecmo16Driver::Create, kRecords); }
-
-ssSoundDriver* Tecmo16Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Tecmo16Driver(); });
-}
+SS_BOARD_FACTORY(Tecmo16Driver, kTag, kSubtypes, kRecords);
 
 Tecmo16Driver::Tecmo16Driver()
-    : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), pcm_(new ssMSM6295()) {}
+    : TecmoBoardOf(kCpuClock), opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), pcm_(new ssMSM6295()) {}
 
 Tecmo16Driver::~Tecmo16Driver() {
   delete opm_;
@@ -80,11 +75,6 @@ bool Tecmo16Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(pcm_);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Tecmo16Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Tecmo16Driver::OnTimer(int id) {

@@ -20,12 +20,10 @@ class Tecmo16Driver : public TecmoBoardOf<Tecmo16Driver> {
   static constexpr int kBootCycles = 10000;
   static constexpr uint16_t kLatch = 0xFC08;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Tecmo16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
 
   // The Z80's register window 0xFC00-0xFFFF and ports (also reached by the tests).

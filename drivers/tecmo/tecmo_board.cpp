@@ -6,10 +6,6 @@
 #include "drivers/base/driver_info.h"
 #include "titles/driver_config.h"
 
-TecmoBoard::~TecmoBoard() {
-  if (opened_) cpu_.Exit();
-}
-
 bool TecmoBoard::Play(int code) {
   auto guard = LockGuard();
   StoreCode(static_cast<uint8_t>(code));

@@ -2,30 +2,28 @@
 // code from a latch and is told of it by one NMI pulse. Play stores the code
 // and pulses the NMI, nothing more: the program runs in the next Update.
 // Each board says where its latch is (StoreCode) and keeps its own map,
-// chips and timers.
+// chips and timers; the standard Update runs the Z80 at the clock the
+// board's constructor names.
 #pragma once
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
-class TecmoBoard : public ssSoundDriver {
+class TecmoBoard : public ssBoardDriver {
  public:
   static constexpr int kVector = 0xFF;
 
-  ~TecmoBoard() override;
   // Under the lock: the code's low byte to the latch, then one NMI pulse.
   bool Play(int code) override;
   bool Stop() override { return Play(stop_code_); }
 
   // State, for tests.
-  ssBoardCpu& GetCpu() { return cpu_; }
   int GetVector() const { return vector_; }
   int GetStopCode() const { return stop_code_; }
 
  protected:
-  TecmoBoard() = default;
+  explicit TecmoBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
   virtual void StoreCode(uint8_t code) = 0;
   // The panel's processor, the vector 255, the Z80 with `ack` and a 16-bit
   // big-endian bus with nothing mapped yet.
@@ -38,25 +36,24 @@ class TecmoBoard : public ssSoundDriver {
   static void MapRam(uint32_t start, uint32_t end, uint8_t* block);
   static void MapData(uint32_t start, uint32_t end, uint8_t* block);
 
-  ssBoardCpu cpu_;
   int vector_ = kVector;
   int stop_code_ = 255;
-  bool opened_ = false;
 };
 
 // A board class: its one live instance (ssCreateDriverOnce), reached by the
-// Z80's handlers, and the acknowledges the boards use.
-template <typename Driver>
-class TecmoBoardOf : public TecmoBoard {
+// Z80's handlers, and the acknowledges the boards use. `Base` is TecmoBoard or
+// a board design derived from it.
+template <typename Driver, typename Base = TecmoBoard>
+class TecmoBoardOf : public Base {
  public:
   static Driver* Instance() { return instance_; }
   ~TecmoBoardOf() override { instance_ = nullptr; }
 
  protected:
-  TecmoBoardOf() = default;
+  using Base::Base;
   // A held line 0 is cleared; the vector is returned.
   static int AcknowledgeHold(int line) {
-    return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVector;
+    return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : Base::kVector;
   }
   // The line is left alone; the answer is fixed.
   static int AcknowledgeZero(int) { return 0; }

@@ -37,17 +37,10 @@ constexpr uint32_t kRamArea = 0x1E000;
 
 }  // namespace
 
-void TecmoSysDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TecmoSysDriver::Create, kRecords);
-}
-
-ssSoundDriver* TecmoSysDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TecmoSysDriver(); });
-}
+SS_BOARD_FACTORY(TecmoSysDriver, kTag, kSubtypes, kRecords);
 
 TecmoSysDriver::TecmoSysDriver()
-    : opl3_(new ssYMF262(kBoardFmTimerA, kBoardFmTimerB, ssYMF262::kModelYMF262)),
+    : TecmoBoardOf(kCpuClock), opl3_(new ssYMF262(kBoardFmTimerA, kBoardFmTimerB, ssYMF262::kModelYMF262)),
       ymz_(new ssYMZ280B()),
       oki_(new ssMSM6295()),
       area_(new uint8_t[kAreaSize]()),
@@ -111,11 +104,6 @@ void TecmoSysDriver::SelectBank(int bank) {
   bank_ = bank % kBanks;
   uint8_t* window = area_.get() + bank_ * kBankSize;
   MapCode(0x8000, 0xBFFF, window);
-}
-
-void TecmoSysDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TecmoSysDriver::OnTimer(int id) {

@@ -29,12 +29,10 @@ class TecmoSysDriver : public TecmoBoardOf<TecmoSysDriver> {
   static constexpr uint8_t kLatchPort = 0x40;
   static constexpr int kStartBank = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TecmoSysDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
 
   // The Z80's ports (also reached by the tests).

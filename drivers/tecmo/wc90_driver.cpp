@@ -33,17 +33,10 @@ constexpr uint16_t kLatchAddress = 0xFC10;
 
 }  // namespace
 
-void TecmoWC90Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TecmoWC90Driver::Create, kRecords);
-}
-
-ssSoundDriver* TecmoWC90Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TecmoWC90Driver(); });
-}
+SS_BOARD_FACTORY(TecmoWC90Driver, kTag, kSubtypes, kRecords);
 
 TecmoWC90Driver::TecmoWC90Driver()
-    : opna_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
+    : TecmoBoardOf(kCpuClock), opna_(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_CLASSIC, ssTaskChipSettings(), ssYM2608::kYM2608)),
       adpcm_(new uint8_t[kAdpcmSize]()) {}
 
 TecmoWC90Driver::~TecmoWC90Driver() { delete opna_; }
@@ -91,11 +84,6 @@ bool TecmoWC90Driver::Open(ssIfDriverConfig* config) {
 bool TecmoWC90Driver::FinishStart() {
   opna_->UploadAdpcmToRealChip(adpcm_.get(), kAdpcmSize, false, ssSoundTask::GetInstance());
   return true;
-}
-
-void TecmoWC90Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TecmoWC90Driver::OnTimer(int id) {

@@ -19,14 +19,12 @@ class TecmoWC90Driver : public TecmoBoardOf<TecmoWC90Driver> {
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnaClock = 8000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TecmoWC90Driver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Stop() override;
 

@@ -32,19 +32,12 @@ constexpr int kTonePeriodRegisters = 6;
 
 }  // namespace
 
-void MouserDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MouserDriver::Create, kRecords); }
-
-ssSoundDriver* MouserDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MouserDriver(); });
-}
+SS_BOARD_FACTORY(MouserDriver, kTag, kSubtypes, kRecords);
 
 MouserDriver::~MouserDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool MouserDriver::Open(ssIfDriverConfig* config) {
@@ -78,11 +71,6 @@ bool MouserDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(psg_[i]);
   }
   return true;
-}
-
-void MouserDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // The NMI is a level the program drops itself: an expiry while it is still
@@ -127,8 +115,4 @@ void MouserDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   const int chip = p == 0x00 || p == 0x01 ? 0 : p == 0x80 || p == 0x81 ? 1 : -1;
   if (chip >= 0 && instance_->psg_[chip]) instance_->psg_[chip]->Write((p & 1) ^ 1, value);
-}
-
-int MouserDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -4,15 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class MouserDriver : public ssSoundDriver {
+class MouserDriver : public UplBoardOf<MouserDriver> {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -21,12 +20,10 @@ class MouserDriver : public ssSoundDriver {
   static constexpr int kNmiTimerId = 1;
   static constexpr double kNmiPeriod = 1.0 / 240;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MouserDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -38,16 +35,10 @@ class MouserDriver : public ssSoundDriver {
   uint8_t GetLatch() const { return latch_; }
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  MouserDriver() = default;
-  static int AcknowledgeIrq(int line);
+  MouserDriver() : UplBoardOf(kCpuClock) {}
 
-  static inline MouserDriver* instance_ = nullptr;
-
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* nmi_timer_ = nullptr;
   uint8_t latch_ = 0;

@@ -33,14 +33,12 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(NinjaKidDriver, kTag, kSubtypes, kRecords);
 
-NinjaKidDriver::NinjaKidDriver() { samples_ = new ssSamples(0); }
+NinjaKidDriver::NinjaKidDriver() : UplBoardOf(kCpuClock) { samples_ = new ssSamples(0); }
 
 NinjaKidDriver::~NinjaKidDriver() {
-  if (opened_) cpu_.Exit();
   delete samples_;
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool NinjaKidDriver::Open(ssIfDriverConfig* config) {
@@ -104,11 +102,6 @@ void NinjaKidDriver::StartSample(uint8_t number) {
     samples_->Stop();
   else
     samples_->Play(pcm_ + first, static_cast<uint32_t>(end - first), kSampleRate, false);
-}
-
-void NinjaKidDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Either chip's release clears the line, even while the other's interrupt

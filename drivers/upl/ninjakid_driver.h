@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSamples;
 class ssYM2203;
 
-class NinjaKidDriver : public ssSoundDriver {
+class NinjaKidDriver : public UplBoardOf<NinjaKidDriver> {
  public:
   static constexpr int kCodeSize = 0x20000;
   static constexpr int kRamSize = 0x800;
@@ -27,7 +27,6 @@ class NinjaKidDriver : public ssSoundDriver {
 
   ~NinjaKidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +41,6 @@ class NinjaKidDriver : public ssSoundDriver {
   const int16_t* GetPcm() const { return pcm_; }
   ssYM2203* GetOpn(int i) const { return opn_[i & 1]; }
   ssSamples* GetSamples() const { return samples_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   NinjaKidDriver();
@@ -50,10 +48,6 @@ class NinjaKidDriver : public ssSoundDriver {
   void ConvertPcm();
   void StartSample(uint8_t number);
 
-  static inline NinjaKidDriver* instance_ = nullptr;
-
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssSamples* samples_ = nullptr;
   uint8_t latch_ = 0;

@@ -59,11 +59,9 @@ constexpr Patch kRaiders5Patches[] = {{0x0105, 0x00}, {0x0106, 0x00}, {0x019D, 0
 SS_BOARD_FACTORY_INDEXED(NinjaKunDriver, kTag, kSubtypes, kRecords, 1);
 
 NinjaKunDriver::~NinjaKunDriver() {
-  if (opened_) cpu_.Exit();
   delete irq_timer_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool NinjaKunDriver::Open(ssIfDriverConfig* config) {
@@ -115,11 +113,6 @@ void NinjaKunDriver::PatchProgram() {
     for (const Patch& p : kRaiders5Patches) image_[p.address] = p.value;
 }
 
-void NinjaKunDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
-}
-
 void NinjaKunDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id == kIrqTimerId) cpu_.SetLine(0, CPU_LINE_HOLD);
@@ -162,8 +155,4 @@ void NinjaKunDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint16_t a = static_cast<uint16_t>(address);
   if (a < 0x8000 || a > 0x8003) return;
   if (ssAY8910* psg = instance_->psg_[(a >> 1) & 1]) psg->Write(a & 1, static_cast<uint8_t>(value));
-}
-
-int NinjaKunDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class NinjaKunDriver : public ssSoundDriver {
+class NinjaKunDriver : public UplBoardOf<NinjaKunDriver> {
  public:
   enum Variant : int { kNinjaKun = 1, kRaiders5 = 2 };
 
@@ -26,7 +26,6 @@ class NinjaKunDriver : public ssSoundDriver {
 
   ~NinjaKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -38,18 +37,12 @@ class NinjaKunDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   // 0: the chip at 0x8000-0x8001, 1: the one at 0x8002-0x8003.
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  explicit NinjaKunDriver(int variant) : variant_(variant) {}
-  static int AcknowledgeIrq(int line);
+  explicit NinjaKunDriver(int variant) : UplBoardOf(kCpuClock), variant_(variant) {}
   void PatchProgram();
 
-  static inline NinjaKunDriver* instance_ = nullptr;
-
   int variant_;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* irq_timer_ = nullptr;
   uint8_t image_[kMemorySize] = {};

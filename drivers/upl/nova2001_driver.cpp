@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kTag = "upl";
 constexpr const char* kSubtypes[] = {"nova2001"};
 constexpr int kPsgMix = 256;
-constexpr int kClassicEngine = 1;
 
 const ssDriverTypeRecord kRecords[] = {
     {kTag, "nova2001", {"NOVA 2001"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
@@ -36,19 +35,7 @@ constexpr uint8_t kNmi[] = {0xED, 0x45};
 
 SS_BOARD_FACTORY(Nova2001Driver, kTag, kSubtypes, kRecords);
 
-Nova2001Driver::Nova2001Driver() : ssBoardDriver(kCpuClock) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 2, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
-  tick_ = new ssTimer(kTickTimerId);
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-Nova2001Driver::~Nova2001Driver() {
-  delete tick_;
-  delete psg_[0];
-  delete psg_[1];
-  instance_ = nullptr;
-}
+Nova2001Driver::Nova2001Driver() : UplHostBoardOf(2, 1) {}
 
 bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -58,28 +45,15 @@ bool Nova2001Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   std::memcpy(image_ + 0x7000, image_ + 0x6000, 0x1000);
 
-  cpu_.Init(&z80_info, &Nova2001Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  StartZ80();
   cpumem_map_fetch(0x0000, 0x7FFF, image_);
   cpumem_map_read(0x0000, 0x7FFF, image_);
   cpumem_map_fetch(0xE000, 0xFFFF, image_ + 0xE000);
   cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
   cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_install_read(0xC000, 0xCFFF, &Nova2001Driver::HandlerRead);
-  cpumem_install_write(0xC000, 0xCFFF, &Nova2001Driver::HandlerWrite);
-  cpumem_set_port_read(&Nova2001Driver::PortRead);
-  cpumem_set_port_write(&Nova2001Driver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  FinishMap(0xC000, 0xCFFF);
 
-  for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, mix);
-    task.AddChip(psg);
-  }
-  WriteBootProgram();
-  cpu_.Reset();  // the program counter back at the boot program
+  AddPsgsAndBoot(task, kPsgClock, 1, mix);
   return true;
 }
 
@@ -122,19 +96,4 @@ void Nova2001Driver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint8_t v = static_cast<uint8_t>(value);
   if (a <= 0xC003) instance_->psg_[a & 1]->Write(a & 2 ? 0 : 1, v);
   instance_->image_[a] = v;
-}
-
-uint8_t Nova2001Driver::PortRead(uint16_t port) {
-  if (!instance_) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  if (p == kIdlePort) instance_->cpu_.EndSlice();
-  return instance_->ports_[p];
-}
-
-void Nova2001Driver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
-}
-
-int Nova2001Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -7,26 +7,19 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_host_board.h"
 
-class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
-class ssTimer;
 
-class Nova2001Driver : public ssBoardDriver {
+class Nova2001Driver : public UplHostBoardOf<Nova2001Driver> {
  public:
-  static constexpr int kMemorySize = 0x10000;
-  static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
-  static constexpr int kTickTimerId = 0;
-  static constexpr double kTickPeriod = 1.0 / 60;
   static constexpr uint8_t kIdlePort = 0xF4;
   static constexpr uint16_t kCodeAddress = 0xE400;
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Nova2001Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -34,23 +27,9 @@ class Nova2001Driver : public ssBoardDriver {
 
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-
-  const uint8_t* GetImage() const { return image_; }
-  const uint8_t* GetPorts() const { return ports_; }
-  // 0: PSG A, 1: PSG B.
-  ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
 
  private:
+  friend class UplHostBoardOf<Nova2001Driver>;
   Nova2001Driver();
-  static int AcknowledgeIrq(int line);
   void WriteBootProgram();
-
-  static inline Nova2001Driver* instance_ = nullptr;
-
-  ssAY8910* psg_[2] = {};
-  ssTimer* tick_ = nullptr;
-  uint8_t ports_[256] = {};
-  uint8_t image_[kMemorySize] = {};
 };

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kTag = "upl";
 constexpr const char* kSubtypes[] = {"pkunwar"};
 constexpr int kPsgMix = 96;
-constexpr int kClassicEngine = 1;
 
 const ssDriverTypeRecord kRecords[] = {
     {kTag, "pkunwar", {"PENGINKUN WARS"}, {{"code", "program code"}}, {{"psg_mix", kPsgMix, "AY-3-8910 mixing level"}}},
@@ -71,18 +70,7 @@ constexpr uint16_t kReturns[] = {0x015D, 0x0332};
 
 SS_BOARD_FACTORY(PenguinKunDriver, kTag, kSubtypes, kRecords);
 
-PenguinKunDriver::PenguinKunDriver() : ssBoardDriver(kCpuClock) {
-  for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
-  tick_ = new ssTimer(kTickTimerId);
-  ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-PenguinKunDriver::~PenguinKunDriver() {
-  delete tick_;
-  delete psg_[0];
-  delete psg_[1];
-  instance_ = nullptr;
-}
+PenguinKunDriver::PenguinKunDriver() : UplHostBoardOf(1, 1) {}
 
 bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -90,8 +78,7 @@ bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &PenguinKunDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  StartZ80();
   struct Range {
     uint32_t start, end;
   };
@@ -100,22 +87,10 @@ bool PenguinKunDriver::Open(ssIfDriverConfig* config) {
     cpumem_map_read(r.start, r.end, image_ + r.start);
   }
   cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
-  cpumem_install_read(0xA000, 0xAFFF, &PenguinKunDriver::HandlerRead);
-  cpumem_install_write(0xA000, 0xAFFF, &PenguinKunDriver::HandlerWrite);
-  cpumem_set_port_read(&PenguinKunDriver::PortRead);
-  cpumem_set_port_write(&PenguinKunDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  FinishMap(0xA000, 0xAFFF);
 
   const int mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
-  for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    for (int output = 0; output < 3; ++output) psg->SetVolume(output, 0, mix);
-    task.AddChip(psg);
-  }
-  WriteBootProgram();
-  cpu_.Reset();
+  AddPsgsAndBoot(task, kPsgClock, 3, mix);
   return true;
 }
 
@@ -164,19 +139,4 @@ void PenguinKunDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint8_t v = static_cast<uint8_t>(value);
   if (a <= 0xA003) instance_->psg_[(a >> 1) & 1]->Write(a & 1, v);
   instance_->image_[a] = v;
-}
-
-uint8_t PenguinKunDriver::PortRead(uint16_t port) {
-  if (!instance_) return 0xFF;
-  const uint8_t p = static_cast<uint8_t>(port);
-  if (p == kRequestPort) instance_->cpu_.EndSlice();
-  return instance_->ports_[p];
-}
-
-void PenguinKunDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->ports_[static_cast<uint8_t>(port)] = value;
-}
-
-int PenguinKunDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -7,23 +7,18 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_host_board.h"
 
-class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
-class ssTimer;
 
-class PenguinKunDriver : public ssBoardDriver {
+class PenguinKunDriver : public UplHostBoardOf<PenguinKunDriver> {
  public:
-  static constexpr int kMemorySize = 0x10000;
-  static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t kPsgClock = 1500000;
-  static constexpr int kTickTimerId = 0;
-  static constexpr double kTickPeriod = 1.0 / 60;
   // The boot program's request ports: the request, then the song.
   static constexpr uint8_t kRequestPort = 0xF2;
   static constexpr uint8_t kSongPort = 0xF3;
+  static constexpr uint8_t kIdlePort = kRequestPort;  // a read ends the execute call
   static constexpr uint8_t kPlayRequest = 1;
   static constexpr uint8_t kStopRequest = 2;
   static constexpr uint16_t kBootAt = 0x9000;
@@ -31,7 +26,6 @@ class PenguinKunDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~PenguinKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -39,22 +33,9 @@ class PenguinKunDriver : public ssBoardDriver {
 
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-
-  const uint8_t* GetImage() const { return image_; }
-  const uint8_t* GetPorts() const { return ports_; }
-  ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
 
  private:
+  friend class UplHostBoardOf<PenguinKunDriver>;
   PenguinKunDriver();
-  static int AcknowledgeIrq(int line);
   void WriteBootProgram();
-
-  static inline PenguinKunDriver* instance_ = nullptr;
-
-  ssAY8910* psg_[2] = {};
-  ssTimer* tick_ = nullptr;
-  uint8_t ports_[256] = {};
-  uint8_t image_[kMemorySize] = {};
 };

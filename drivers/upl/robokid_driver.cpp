@@ -29,18 +29,11 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void RobokidDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &RobokidDriver::Create, kRecords); }
-
-ssSoundDriver* RobokidDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new RobokidDriver(); });
-}
+SS_BOARD_FACTORY(RobokidDriver, kTag, kSubtypes, kRecords);
 
 RobokidDriver::~RobokidDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool RobokidDriver::Open(ssIfDriverConfig* config) {
@@ -77,11 +70,6 @@ bool RobokidDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void RobokidDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
-}
-
 // Ids 4 and 5, the second chip's timers, fall through the relay unheard.
 void RobokidDriver::OnTimer(int id) {
   auto guard = LockGuard();
@@ -116,8 +104,4 @@ void RobokidDriver::PortWrite(uint16_t port, uint8_t value) {
     chip->Write(p & 1, value);
   else
     instance_->ports_[p] = value;
-}
-
-int RobokidDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

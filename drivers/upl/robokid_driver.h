@@ -4,14 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class RobokidDriver : public ssSoundDriver {
+class RobokidDriver : public UplBoardOf<RobokidDriver> {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -22,12 +21,10 @@ class RobokidDriver : public ssSoundDriver {
   static constexpr int kSecondTimerA = 4;
   static constexpr int kSecondTimerB = 5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~RobokidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -39,17 +36,11 @@ class RobokidDriver : public ssSoundDriver {
   // The Z80's RAM by address (0xC000-0xFFFF).
   const uint8_t* GetRam() const { return ram_; }
   ssYM2203* GetOpn(int i) const { return opn_[i & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  RobokidDriver() = default;
-  static int AcknowledgeIrq(int line);
+  RobokidDriver() : UplBoardOf(kCpuClock) {}
   ssYM2203* ChipAt(uint8_t port) const;
 
-  static inline RobokidDriver* instance_ = nullptr;
-
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   uint8_t ports_[256] = {};
   uint8_t code_[kCodeSize] = {};

@@ -42,7 +42,7 @@ void WriteNothing(uint8_t) {}
 
 SS_BOARD_FACTORY(SuperElephantDriver, kTag, kSubtypes, kRecords);
 
-SuperElephantDriver::SuperElephantDriver() : ssBoardDriver(kCpuClock) {
+SuperElephantDriver::SuperElephantDriver() : UplBoardOf(kCpuClock) {
   psg_ = ssAY8910::Create(ssAY8910::kYM2149, kClassicEngine, 1, ssTaskChipSettings());
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
@@ -51,7 +51,6 @@ SuperElephantDriver::SuperElephantDriver() : ssBoardDriver(kCpuClock) {
 SuperElephantDriver::~SuperElephantDriver() {
   delete irq_timer_;
   delete psg_;
-  instance_ = nullptr;
 }
 
 bool SuperElephantDriver::Open(ssIfDriverConfig* config) {
@@ -112,8 +111,4 @@ uint32_t SuperElephantDriver::HandlerRead(uint32_t address) {
 void SuperElephantDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint16_t a = static_cast<uint16_t>(address);
   if (instance_ && (a == 0x8000 || a == 0x8001)) instance_->psg_->Write(a & 1, static_cast<uint8_t>(value));
-}
-
-int SuperElephantDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class SuperElephantDriver : public ssBoardDriver {
+class SuperElephantDriver : public UplBoardOf<SuperElephantDriver> {
  public:
   static constexpr int kCodeSize = 0x4000;
   static constexpr int kRamSize = 0x400;
@@ -42,9 +42,6 @@ class SuperElephantDriver : public ssBoardDriver {
 
  private:
   SuperElephantDriver();
-  static int AcknowledgeIrq(int line);
-
-  static inline SuperElephantDriver* instance_ = nullptr;
 
   ssAY8910* psg_ = nullptr;
   ssTimer* irq_timer_ = nullptr;

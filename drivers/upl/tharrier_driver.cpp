@@ -36,7 +36,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(TaskForceHarrierDriver, kTag, kSubtypes, kRecords);
 
-TaskForceHarrierDriver::TaskForceHarrierDriver() : ssBoardDriver(kCpuClock) {
+TaskForceHarrierDriver::TaskForceHarrierDriver() : UplBoardOf(kCpuClock) {
   opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
@@ -48,7 +48,6 @@ TaskForceHarrierDriver::~TaskForceHarrierDriver() {
   delete oki_[1];
   delete oki_[0];
   delete opn_;
-  instance_ = nullptr;
 }
 
 bool TaskForceHarrierDriver::Open(ssIfDriverConfig* config) {
@@ -160,8 +159,4 @@ uint8_t TaskForceHarrierDriver::PortRead(uint16_t port) {
 void TaskForceHarrierDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   if (instance_ && p <= 0x01) instance_->opn_->Write(p, value);
-}
-
-int TaskForceHarrierDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -6,14 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/upl/upl_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssMSM6295;
 class ssYM2203;
 
-class TaskForceHarrierDriver : public ssBoardDriver {
+class TaskForceHarrierDriver : public UplBoardOf<TaskForceHarrierDriver> {
  public:
   static constexpr int kCodeSize = 0x30000;
   static constexpr int kRamSize = 0x4000;
@@ -46,10 +46,7 @@ class TaskForceHarrierDriver : public ssBoardDriver {
 
  private:
   TaskForceHarrierDriver();
-  static int AcknowledgeIrq(int line);
   void SelectBank(int chip, int value);
-
-  static inline TaskForceHarrierDriver* instance_ = nullptr;
 
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_[2] = {};

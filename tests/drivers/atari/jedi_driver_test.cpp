@@ -70,39 +70,39 @@ TEST_F(JediTest, LatchReadsAndStatusBits) {
   ASSERT_TRUE(Open());
   // The program polls; run the reads here with it stopped between slices.
   ASSERT_TRUE(d()->Play(0x42));
-  EXPECT_EQ(jedi_read(0x1C01) & 0x80, 0x80u);
-  EXPECT_EQ(jedi_read(0x1800), 0x42u);
-  EXPECT_EQ(jedi_read(0x1C01) & 0x80, 0x00u);
-  EXPECT_EQ(jedi_read(0x1800), 0x42u);
-  EXPECT_EQ(jedi_read(0x1C01) & 0x80, 0x00u);
-  jedi_write(0x1400, 0);
-  EXPECT_EQ(jedi_read(0x1C01) & 0x40, 0x40u);
-  EXPECT_EQ(jedi_read(0x1000), 0u);
-  EXPECT_EQ(jedi_read(0x0900), 0u);  // the array byte
-  EXPECT_EQ(jedi_read(0x1C00), 0u);  // speech ready
-  jedi_write(0x0900, 0x12);           // ignored
+  EXPECT_EQ(JediDriver::BusRead(0x1C01) & 0x80, 0x80u);
+  EXPECT_EQ(JediDriver::BusRead(0x1800), 0x42u);
+  EXPECT_EQ(JediDriver::BusRead(0x1C01) & 0x80, 0x00u);
+  EXPECT_EQ(JediDriver::BusRead(0x1800), 0x42u);
+  EXPECT_EQ(JediDriver::BusRead(0x1C01) & 0x80, 0x00u);
+  JediDriver::BusWrite(0x1400, 0);
+  EXPECT_EQ(JediDriver::BusRead(0x1C01) & 0x40, 0x40u);
+  EXPECT_EQ(JediDriver::BusRead(0x1000), 0u);
+  EXPECT_EQ(JediDriver::BusRead(0x0900), 0u);  // the array byte
+  EXPECT_EQ(JediDriver::BusRead(0x1C00), 0u);  // speech ready
+  JediDriver::BusWrite(0x0900, 0x12);           // ignored
   EXPECT_EQ(At(0x0900), 0);
-  jedi_write(0x0831, 0x55);  // POKEY 4, register 1
-  EXPECT_EQ(jedi_read(0x0831), d()->GetPokey(3)->Read(1));
+  JediDriver::BusWrite(0x0831, 0x55);  // POKEY 4, register 1
+  EXPECT_EQ(JediDriver::BusRead(0x0831), d()->GetPokey(3)->Read(1));
 }
 
 TEST_F(JediTest, SpeechStrobeSendsTheLatchOncePerArm) {
   ASSERT_TRUE(Open());
   ssTMS5220* tms = d()->GetTms();
   auto send = [](uint8_t byte) {
-    jedi_write(0x1100, byte);
-    jedi_write(0x1301, 0);
-    jedi_write(0x1200, 0);
+    JediDriver::BusWrite(0x1100, byte);
+    JediDriver::BusWrite(0x1301, 0);
+    JediDriver::BusWrite(0x1200, 0);
   };
   send(0x60);
   for (int i = 0; i < 13; ++i) send(0x00);
   EXPECT_TRUE(tms->IsReady());  // 14 bytes queued; busy from 15 on
-  jedi_write(0x1200, 0);  // not armed again: nothing sent
-  jedi_write(0x12FF, 0);
+  JediDriver::BusWrite(0x1200, 0);  // not armed again: nothing sent
+  JediDriver::BusWrite(0x12FF, 0);
   EXPECT_TRUE(tms->IsReady());
   send(0x00);
   EXPECT_FALSE(tms->IsReady());
-  EXPECT_EQ(jedi_read(0x1C00), 0x80u);
+  EXPECT_EQ(JediDriver::BusRead(0x1C00), 0x80u);
 }
 
 TEST_F(JediTest, SquareWaveHoldsTheIrqForHalfItsPeriod) {
@@ -114,7 +114,7 @@ TEST_F(JediTest, SquareWaveHoldsTheIrqForHalfItsPeriod) {
     EXPECT_EQ(d()->GetCpu().GetLine(0), line);
   }
   d()->OnTimer(JediDriver::kTimerId);
-  jedi_write(0x1000, 0);  // the program may lower it early
+  JediDriver::BusWrite(0x1000, 0);  // the program may lower it early
   EXPECT_EQ(d()->GetCpu().GetLine(0), 0);
 }
 

@@ -64,7 +64,7 @@ TEST_F(JsaTest, LatchRaisesTheNmiUntilTheProgramReadsIt) {
   EXPECT_EQ(Ram(kNmiCount), uint8_t(nmis + 1));
   EXPECT_EQ(d()->GetCpu().GetLine(CPU_INPUT_LINE_NMI), 1);
 
-  EXPECT_EQ(jsa_read(0x2802), 0x35u);
+  EXPECT_EQ(AtraiJsaDriver::BusRead(0x2802), 0x35u);
   EXPECT_EQ(d()->GetCpu().GetLine(CPU_INPUT_LINE_NMI), 0);
   EXPECT_EQ(d()->GetStatus() & 0x40, 0);
   ASSERT_TRUE(d()->Play(0x36));
@@ -81,11 +81,11 @@ TEST_F(JsaTest, InterruptLineFromTimerAndYm2151) {
   } steps[] = {{AtraiJsaDriver::kTimerId, 1}, {3, 0}, {1, 1}, {-1, 0}, {2, 1}, {9, 1}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.timer_id);
-    if (s.timer_id < 0) EXPECT_EQ(jsa_read(0x2806), 0xFFu);
+    if (s.timer_id < 0) EXPECT_EQ(AtraiJsaDriver::BusRead(0x2806), 0xFFu);
     else d()->OnTimer(s.timer_id);
     EXPECT_EQ(d()->GetCpu().GetLine(0), s.line_after);
   }
-  jsa_write(0x2806, 0);
+  AtraiJsaDriver::BusWrite(0x2806, 0);
   EXPECT_EQ(d()->GetCpu().GetLine(0), 0);
 }
 
@@ -95,7 +95,7 @@ TEST_F(JsaTest, ControlMapsTheCodeBankAndSwitchesTheSampleRateOnlyOnAChange) {
   std::vector<uint8_t> image = CountingProgram();
   code_at_3000 = image.data() + 0x3000;
   EXPECT_EQ(std::memcmp(d()->GetBankWindow(), image.data(), 0x1000), 0);  // bank 0 after Open
-  jsa_write(0x2A04, 0xC0);
+  AtraiJsaDriver::BusWrite(0x2A04, 0xC0);
   EXPECT_EQ(std::memcmp(d()->GetBankWindow(), code_at_3000, 0x1000), 0);
   EXPECT_EQ(cpumem_read8(0x3005), code_at_3000[5]);
 
@@ -106,7 +106,7 @@ TEST_F(JsaTest, ControlMapsTheCodeBankAndSwitchesTheSampleRateOnlyOnAChange) {
     uint32_t rate;
   } cases[] = {{0x00, 9039}, {0x08, 9039}, {0x00, 7231}, {0x00, 7231}, {0x08, 9039}};
   for (const Case& c : cases) {
-    jsa_write(0x2A04, c.control);
+    AtraiJsaDriver::BusWrite(0x2A04, c.control);
     EXPECT_EQ(oki->GetSampleRate(), c.rate) << int(c.control);
   }
 }
@@ -116,21 +116,21 @@ TEST_F(JsaTest, MixRegisterRescalesTheChips) {
   ssYM2151* opm = d()->GetOpm();
   const int16_t full = opm->GetVolume(0, 0);
   EXPECT_EQ(d()->GetPokey()->GetVolume(0, 0), 100);
-  jsa_write(0x2A06, 0x0E);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x0E);
   EXPECT_EQ(opm->GetVolume(0, 0), full);
-  jsa_write(0x2A06, 0x00);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x00);
   EXPECT_EQ(opm->GetVolume(0, 0), 0);
   EXPECT_EQ(d()->GetPokey()->GetVolume(0, 0), 0);
-  jsa_write(0x2A06, 0x30);  // the POKEY's mix level is 256 whatever pokey_mix says
+  AtraiJsaDriver::BusWrite(0x2A06, 0x30);  // the POKEY's mix level is 256 whatever pokey_mix says
   EXPECT_EQ(d()->GetPokey()->GetVolume(0, 0), 256);
-  jsa_write(0x2A06, 0x10);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x10);
   EXPECT_EQ(d()->GetPokey()->GetVolume(0, 0), 256 / 3);
 
   ASSERT_TRUE(StartAs("jsa2", {{"pcm_mix", 301}}));
   EXPECT_EQ(d()->GetOki(0)->GetVolume(0, 0), 301);
-  jsa_write(0x2A06, 0x00);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x00);
   EXPECT_EQ(d()->GetOki(0)->GetVolume(0, 0), 150);
-  jsa_write(0x2A06, 0x01);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x01);
   EXPECT_EQ(d()->GetOki(0)->GetVolume(0, 0), 301);
 }
 
@@ -155,9 +155,9 @@ TEST_F(JsaTest, SpeechBitOfTheStatusSticksOnJsa1) {
       MakeSpeechBusy(d()->GetTms());
       ASSERT_FALSE(d()->GetTms()->IsReady());
     }
-    EXPECT_EQ(jsa_read(0x2804), c.first);
+    EXPECT_EQ(AtraiJsaDriver::BusRead(0x2804), c.first);
     if (c.busy) d()->GetTms()->Reset();
-    EXPECT_EQ(jsa_read(0x2804), c.later);
+    EXPECT_EQ(AtraiJsaDriver::BusRead(0x2804), c.later);
   }
 }
 
@@ -165,15 +165,15 @@ TEST_F(JsaTest, Jsa1SpeechTakesTheLatchOnARisingControlBit1) {
   ASSERT_TRUE(StartAs("jsa1"));
   ssTMS5220* tms = d()->GetTms();
   ASSERT_TRUE(tms->IsReady());
-  jsa_write(0x2A00, 0x60);  // speak external, through the data latch
-  jsa_write(0x2A04, 0x02);
+  AtraiJsaDriver::BusWrite(0x2A00, 0x60);  // speak external, through the data latch
+  AtraiJsaDriver::BusWrite(0x2A04, 0x02);
   for (int i = 0; i < 16; ++i) {
-    jsa_write(0x2A00, 0x00);
-    jsa_write(0x2A04, 0x00);
-    jsa_write(0x2A04, 0x02);
+    AtraiJsaDriver::BusWrite(0x2A00, 0x00);
+    AtraiJsaDriver::BusWrite(0x2A04, 0x00);
+    AtraiJsaDriver::BusWrite(0x2A04, 0x02);
   }
   EXPECT_FALSE(tms->IsReady());
-  EXPECT_EQ(jsa_read(0x2C00), d()->GetPokey()->Read(0));
+  EXPECT_EQ(AtraiJsaDriver::BusRead(0x2C00), d()->GetPokey()->Read(0));
 }
 
 TEST_F(JsaTest, Jsa3SampleBanksCopyWindowsIntoTheLowerHalf) {
@@ -183,17 +183,17 @@ TEST_F(JsaTest, Jsa3SampleBanksCopyWindowsIntoTheLowerHalf) {
   ASSERT_EQ(std::memcmp(area, pcm.data(), 0x20000), 0);
   ASSERT_EQ(std::memcmp(area + 0x20000, pcm.data() + 0x60000, 0x20000), 0);
   // Bank 2 (mix bit 4): the upper window over the lower one.
-  jsa_write(0x2A06, 0x10);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x10);
   EXPECT_EQ(d()->GetPcmBank(), 2);
   EXPECT_EQ(std::memcmp(area, pcm.data() + 0x60000, 0x20000), 0);
   // Bank 3 (and control bit 1): "pcm" 00000h-1FFFFh again.
-  jsa_write(0x2A04, 0x02);
+  AtraiJsaDriver::BusWrite(0x2A04, 0x02);
   EXPECT_EQ(d()->GetPcmBank(), 3);
   EXPECT_EQ(std::memcmp(area, pcm.data(), 0x20000), 0);
   // JSA-2 sees the region's first 256 KB and does not bank.
   ASSERT_TRUE(StartAs("jsa2"));
   EXPECT_EQ(std::memcmp(d()->GetPcmArea(0), pcm.data(), 0x40000), 0);
-  jsa_write(0x2A06, 0x10);
+  AtraiJsaDriver::BusWrite(0x2A06, 0x10);
   EXPECT_EQ(d()->GetPcmBank(), 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(JsaTest, ChipsAndTitlesByBoard) {
     EXPECT_EQ(d()->GetPokey() != nullptr, c.pokey);
     EXPECT_EQ(d()->GetTms() != nullptr, c.tms);
     EXPECT_EQ((d()->GetOki(0) != nullptr) + (d()->GetOki(1) != nullptr), c.okis);
-    EXPECT_EQ(jsa_read(0x2800), c.okis ? d()->GetOki(0)->ReadStatus() : 0xFFu);
+    EXPECT_EQ(AtraiJsaDriver::BusRead(0x2800), c.okis ? d()->GetOki(0)->ReadStatus() : 0xFFu);
   }
 }
 

@@ -49,34 +49,34 @@ struct Sys1Test : boardtest::BoardTest {
 
 TEST_F(Sys1Test, System1PortBStrobesPortAIntoTheSpeechChipOnARisingBit0) {
   ASSERT_TRUE(StartAs("system1"));
-  atarisys1_write(0x1002, 0x03);  // direction B
-  atarisys1_write(0x1003, 0xFF);  // direction A
+  AtariSys1Driver::BusWrite(0x1002, 0x03);  // direction B
+  AtariSys1Driver::BusWrite(0x1003, 0xFF);  // direction A
   int sent = 0;
   auto send = [&](uint8_t byte) {
-    atarisys1_write(0x1001, byte);
-    atarisys1_write(0x1000, 0x00);
-    atarisys1_write(0x1000, 0x01);
-    atarisys1_write(0x1000, 0x01);  // no second edge
+    AtariSys1Driver::BusWrite(0x1001, byte);
+    AtariSys1Driver::BusWrite(0x1000, 0x00);
+    AtariSys1Driver::BusWrite(0x1000, 0x01);
+    AtariSys1Driver::BusWrite(0x1000, 0x01);  // no second edge
     ++sent;
   };
   EXPECT_TRUE(SpeechTook(16, send));
   EXPECT_EQ(d()->GetPort(1), 0x01);
   // Bit 2 of register 0 tells the busy chip; direction bits mask the port.
-  EXPECT_EQ(atarisys1_read(0x1000) & 0x07, 0x05);
-  atarisys1_write(0x1002, 0x00);
-  EXPECT_EQ(atarisys1_read(0x1000) & 0x03, 0x00);
-  EXPECT_EQ(atarisys1_read(0x1002), 0x00u);
-  atarisys1_write(0x1007, 0x5A);
-  EXPECT_EQ(atarisys1_read(0x1007), 0x5Au);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1000) & 0x07, 0x05);
+  AtariSys1Driver::BusWrite(0x1002, 0x00);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1000) & 0x03, 0x00);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1002), 0x00u);
+  AtariSys1Driver::BusWrite(0x1007, 0x5A);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1007), 0x5Au);
 }
 
 TEST_F(Sys1Test, System1LatchReadClearsTheFullBit) {
   ASSERT_TRUE(StartAs("system1"));
   ASSERT_TRUE(d()->Play(5));
-  EXPECT_EQ(atarisys1_read(0x1820) & 0x08, 0x08u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1820) & 0x08, 0x08u);
   EXPECT_EQ(d()->GetCpu().GetLine(CPU_INPUT_LINE_NMI), 1);
-  EXPECT_EQ(atarisys1_read(0x1810), 5u);
-  EXPECT_EQ(atarisys1_read(0x1820) & 0x08, 0x00u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1810), 5u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1820) & 0x08, 0x00u);
   EXPECT_EQ(d()->GetCpu().GetLine(CPU_INPUT_LINE_NMI), 0);
   EXPECT_EQ(d()->GetTimer(), nullptr);  // the YM2151's timers drive the IRQ
   d()->OnTimer(1);
@@ -89,35 +89,35 @@ TEST_F(Sys1Test, System2StrobeSendsOnceUntilRearmed) {
   ASSERT_TRUE(StartAs("system2"));
   ssTMS5220* tms = d()->GetTms();
   // 1873h arms, 1872h sends; the strobe starts armed.
-  atarisys1_write(0x1870, 0x60);
-  atarisys1_write(0x1872, 0);
+  AtariSys1Driver::BusWrite(0x1870, 0x60);
+  AtariSys1Driver::BusWrite(0x1872, 0);
   for (int i = 0; i < 13; ++i) {
-    atarisys1_write(0x1870, 0x00);
-    atarisys1_write(0x1873, 0);
-    atarisys1_write(0x1872, 0);
+    AtariSys1Driver::BusWrite(0x1870, 0x00);
+    AtariSys1Driver::BusWrite(0x1873, 0);
+    AtariSys1Driver::BusWrite(0x1872, 0);
   }
   EXPECT_TRUE(tms->IsReady());  // 14 bytes queued; busy from 15 on
-  atarisys1_write(0x1872, 0);   // not rearmed: nothing sent
+  AtariSys1Driver::BusWrite(0x1872, 0);   // not rearmed: nothing sent
   EXPECT_TRUE(tms->IsReady());
-  atarisys1_write(0x1873, 0);
-  atarisys1_write(0x1872, 0);
+  AtariSys1Driver::BusWrite(0x1873, 0);
+  AtariSys1Driver::BusWrite(0x1872, 0);
   EXPECT_FALSE(tms->IsReady());
-  EXPECT_EQ(atarisys1_read(0x1840) & 0x04, 0x04u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1840) & 0x04, 0x04u);
 
   ASSERT_TRUE(d()->Play(0x21));
-  EXPECT_EQ(atarisys1_read(0x1840) & 0x01, 0x01u);
-  EXPECT_EQ(atarisys1_read(0x1860), 0x21u);
-  EXPECT_EQ(atarisys1_read(0x1840) & 0x01, 0x00u);
-  EXPECT_EQ(atarisys1_read(0x1811), 0xFFu);
-  atarisys1_write(0x1234, 0x77);  // RAM through the handlers
-  EXPECT_EQ(atarisys1_read(0x1234), 0x77u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1840) & 0x01, 0x01u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1860), 0x21u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1840) & 0x01, 0x00u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1811), 0xFFu);
+  AtariSys1Driver::BusWrite(0x1234, 0x77);  // RAM through the handlers
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1234), 0x77u);
   EXPECT_EQ(d()->GetPokey(0)->GetOutputFormat(0), SS_OUTPUT_MONO32_LEFT);
   EXPECT_EQ(d()->GetPokey(1)->GetOutputFormat(0), SS_OUTPUT_MONO32_RIGHT);
   // The board timer raises the IRQ (the YM2151's timers report no id here).
   EXPECT_NEAR(d()->GetTimer()->period, 0.004005, 1e-12);
   d()->OnTimer(AtariSys1Driver::kTimerId);
   EXPECT_EQ(d()->GetCpu().GetLine(0), 1);
-  atarisys1_write(0x1878, 0);
+  AtariSys1Driver::BusWrite(0x1878, 0);
   EXPECT_EQ(d()->GetCpu().GetLine(0), 0);
 }
 
@@ -129,32 +129,32 @@ TEST_F(Sys1Test, GauntletResetsSpeechOnlyAfterTheControlBitWasLow) {
   };
   fill();
   ASSERT_FALSE(tms->IsReady());
-  EXPECT_EQ(atarisys1_read(0x1030) & 0xB0, 0xB0u);
-  atarisys1_write(0x1032, 0x80);  // the previous control byte starts at 80h
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1030) & 0xB0, 0xB0u);
+  AtariSys1Driver::BusWrite(0x1032, 0x80);  // the previous control byte starts at 80h
   EXPECT_FALSE(tms->IsReady());
-  atarisys1_write(0x1031, 0x00);
-  atarisys1_write(0x1032, 0x80);
+  AtariSys1Driver::BusWrite(0x1031, 0x00);
+  AtariSys1Driver::BusWrite(0x1032, 0x80);
   EXPECT_TRUE(tms->IsReady());
-  EXPECT_EQ(atarisys1_read(0x1030) & 0xB0, 0x90u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1030) & 0xB0, 0x90u);
   fill();
-  atarisys1_write(0x1032, 0x80);  // 1032h leaves the previous byte at 00h
+  AtariSys1Driver::BusWrite(0x1032, 0x80);  // 1032h leaves the previous byte at 00h
   EXPECT_TRUE(tms->IsReady());
 
   // 1031h sends the data latch on a rising bit 7.
-  atarisys1_write(0x1820, 0x60);
-  atarisys1_write(0x1031, 0x80);
+  AtariSys1Driver::BusWrite(0x1820, 0x60);
+  AtariSys1Driver::BusWrite(0x1031, 0x80);
   for (int i = 0; i < 16; ++i) {
-    atarisys1_write(0x1820, 0x00);
-    atarisys1_write(0x1031, 0x00);
-    atarisys1_write(0x1031, 0x80);
+    AtariSys1Driver::BusWrite(0x1820, 0x00);
+    AtariSys1Driver::BusWrite(0x1031, 0x00);
+    AtariSys1Driver::BusWrite(0x1031, 0x80);
   }
   EXPECT_FALSE(tms->IsReady());
 
   ASSERT_TRUE(d()->Play(9));
-  EXPECT_EQ(atarisys1_read(0x1013), 9u);
-  EXPECT_EQ(atarisys1_read(0x1030) & 0x80, 0x00u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1013), 9u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1030) & 0x80, 0x00u);
   d()->OnTimer(AtariSys1Driver::kTimerId);
-  EXPECT_EQ(atarisys1_read(0x1835), 0u);
+  EXPECT_EQ(AtariSys1Driver::BusRead(0x1835), 0u);
   EXPECT_EQ(d()->GetCpu().GetLine(0), 0);
 }
 
@@ -185,13 +185,13 @@ TEST_F(Sys1Test, S98LogClosesOnStopBeforeTheStopCode) {
   S98Writer* log = d()->GetLog();
   ASSERT_NE(log, nullptr);
   ASSERT_TRUE(d()->Play(3));
-  atarisys1_write(0x1800, 0x28);
-  atarisys1_write(0x1801, 0x4A);
+  AtariSys1Driver::BusWrite(0x1800, 0x28);
+  AtariSys1Driver::BusWrite(0x1801, 0x4A);
   ASSERT_TRUE(d()->Stop());
   EXPECT_FALSE(log->IsOpen());
   EXPECT_EQ(d()->GetLatch(), 0);
-  atarisys1_write(0x1800, 0x08);  // after the close: not logged
-  atarisys1_write(0x1801, 0x00);
+  AtariSys1Driver::BusWrite(0x1800, 0x08);  // after the close: not logged
+  AtariSys1Driver::BusWrite(0x1801, 0x00);
 
   std::vector<uint8_t> bytes;
   for (const auto& e : std::filesystem::directory_iterator(user.root()))

@@ -75,14 +75,14 @@ TEST_F(TetrisTest, PokeysByAddressBit4) {
   uint8_t value = 0x30;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    tetris_write(c.address, ++value);
+    AtariTetrisDriver::BusWrite(c.address, ++value);
     uint8_t regs[2][16] = {};
     d()->GetPokey(0)->DumpRegisters(regs[0], 16, 0);
     d()->GetPokey(1)->DumpRegisters(regs[1], 16, 0);
     EXPECT_EQ(regs[c.pokey][c.reg], value);
     EXPECT_NE(regs[1 - c.pokey][c.reg], value);
   }
-  EXPECT_EQ(tetris_read(0x3000), 0u);
+  EXPECT_EQ(AtariTetrisDriver::BusRead(0x3000), 0u);
 }
 
 }  // namespace
