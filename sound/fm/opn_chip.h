@@ -17,16 +17,33 @@ class ssOPNChip : public ssSoundChip {
  public:
   ~ssOPNChip() override { delete ssg_; }
 
-  // Output 0 is the chip's own (FM) level; output n >= 1 is the inner SSG's
-  // output n - 1.
+  // Output 0 is the FM output (32-bit stereo unless the engine sets
+  // fm_format_), outputs 1 and up the inner SSG's; output 0 has the chip's
+  // own level, output n >= 1 the inner SSG's output n - 1.
+  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
+  ssOutputFormat GetOutputFormat(int output) override {
+    if (output == 0) return fm_format_;
+    return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
+  }
   void SetVolume(int output, int gain, int level) override;
   int16_t GetVolume(int output, int gain) override;
 
   ssAY8910* GetSsg() const { return ssg_; }
 
+  // The engine behind the front end, one subclass per engine. WriteEngine
+  // takes what the front end hands on (a register 0x000-0x1FF; on the
+  // YM2612 its data port, 1 or 3, at the latch of that part); ReadEngine a
+  // port 0-3; the mute mask is the engine's layout (EngineMask of each
+  // front end). HasEngine: whether an engine instance is running.
+  virtual void WriteEngine(int reg, int data) = 0;
+  virtual uint8_t ReadEngine(int port) = 0;
+  virtual void SetEngineMuteMask(uint32_t mask) = 0;
+  virtual bool HasEngine() const = 0;
+
   // Note table: a note (0-127, 57 = 440 Hz) for each block x 2048 +
   // F-number.
   static constexpr int kNoteTableSize = 8 * 2048;
+  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
 
  protected:
   // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
@@ -103,6 +120,8 @@ class ssOPNChip : public ssSoundChip {
   static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
 
   ssAY8910* ssg_ = nullptr;
+  ssOutputFormat fm_format_ = SS_OUTPUT_STEREO32;
+  uint8_t notes_[kNoteTableSize] = {};
 
  private:
   ssChipSettings settings_;

@@ -54,11 +54,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   virtual bool Init(uint32_t clock, int output_rate);
   // Part 0 FM, part 1 SSG; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  // Whether an engine instance is running.
-  virtual bool HasEngine() const = 0;
 
   // Bus access: port bit 0 clear = address, set = data.
   void Write(int port, int data);
@@ -76,7 +71,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
   uint8_t GetLatch() const { return latch_; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasSlotView() const { return slot_view_; }
@@ -129,7 +123,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   uint8_t fm_divider_ = 255;
   int real_gain_ = 0;
   ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -148,8 +141,6 @@ class ssYM2203Fmsyn : public ssYM2203 {
 
   ~ssYM2203Fmsyn() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetPartVolume(int part, int level) override;
   void WriteEngine(int reg, int data) override;
@@ -195,8 +186,6 @@ class ssym2203_classic : public ssYM2203 {
                    const ssChipSettings& settings);
   ~ssym2203_classic() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
   void SetPartVolume(int part, int level) override;

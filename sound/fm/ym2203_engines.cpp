@@ -69,12 +69,6 @@ void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock, int output_rate) {
 }
 
 template <class Engine>
-ssOutputFormat ssYM2203Fmsyn<Engine>::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
-template <class Engine>
 void ssYM2203Fmsyn<Engine>::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!engine_) {
     RenderSilence(outputs, frames, output_count);
@@ -152,6 +146,8 @@ uint8_t ssym2203_fmsyn::ReadEngine(int port) {
 ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                                    bool slot_view, const ssChipSettings& settings)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
+  // The core's FM is mono.
+  fm_format_ = SS_OUTPUT_MONO32;
   MakeSsg(SS_ENGINE_SETTING);
 }
 
@@ -174,11 +170,6 @@ bool ssym2203_classic::Init(uint32_t clock, int output_rate) {
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;
-}
-
-ssOutputFormat ssym2203_classic::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_MONO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 void ssym2203_classic::Render(void** outputs, unsigned frames, unsigned output_count) {

@@ -84,11 +84,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
                     bool eight_bit = false);
   // Part 0 FM, 1 SSG, 2 rhythm total, 3 ADPCM; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  // Register 0x000-0x1FF.
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -111,7 +106,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
 
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasAdpcmUnit() const { return adpcm_; }
@@ -194,7 +188,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   int real_gain_ = 0;
   int rhythm_gain_ = 0;
   ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -212,8 +205,6 @@ class ssym2608_fmsyn : public ssYM2608 {
                  const ssChipSettings& settings);
   ~ssym2608_fmsyn() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
@@ -246,8 +237,6 @@ class ssym2608_classic : public ssYM2608 {
                    const ssChipSettings& settings);
   ~ssym2608_classic() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;

@@ -99,11 +99,6 @@ bool ssym2608_fmsyn::Init(uint32_t clock, int output_rate, uint8_t* image, size_
   return engine_ != nullptr;
 }
 
-ssOutputFormat ssym2608_fmsyn::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
 void ssym2608_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!engine_) {
     RenderSilence(outputs, frames, output_count);
@@ -204,11 +199,6 @@ bool ssym2608_classic::Init(uint32_t clock, int output_rate, uint8_t* image, siz
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;
-}
-
-ssOutputFormat ssym2608_classic::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 void ssym2608_classic::Render(void** outputs, unsigned frames, unsigned output_count) {

@@ -61,11 +61,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
                     const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0);
   // Part 0 FM, 1 SSG, 2 ADPCM-A total, 3 ADPCM-B; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  // Register 0x000-0x1FF.
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -83,7 +78,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
 
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmChannels() const { return fm_channels_; }
   uint8_t GetPanForcing() const { return pan_force_; }
   const std::string& GetChipName() const { return chip_name_; }
@@ -162,7 +156,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   uint8_t pan_force_ = 0;
   int real_gain_ = 0;
   ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -179,8 +172,6 @@ class ssym2610_fmsyn : public ssYM2610 {
   ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
   ~ssym2610_fmsyn() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;

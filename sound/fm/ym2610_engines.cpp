@@ -81,11 +81,6 @@ bool ssym2610_fmsyn::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_
   return ok;
 }
 
-ssOutputFormat ssym2610_fmsyn::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
 void ssym2610_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (!engine_) {
     RenderSilence(outputs, frames, output_count);

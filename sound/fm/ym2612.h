@@ -59,12 +59,8 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   // at output_rate (Hz) and decides the result (false: no engine, silence on
   // every later call).
   virtual bool Init(uint32_t clock, int output_rate);
-  // Port 1 (part-1 latch) or 3 (part-2 latch).
-  virtual void WriteEngine(int port, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  // Bits 0-5 channels 1-6.
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
+  // WriteEngine takes data port 1 (part-1 latch) or 3 (part-2 latch); the
+  // engine mute mask has bits 0-5 for channels 1-6.
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -74,7 +70,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
 
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   bool IsSlotView() const { return ex_; }
   int GetDacRecord() const { return ex_ ? 8 : 5; }
   const std::string& GetChipName() const { return chip_name_; }
@@ -112,7 +107,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   uint8_t latch2_ = 0;
   uint8_t part2_selected_ = 0;
   uint8_t mirror_[kRegisters] = {};
-  uint8_t notes_[kNoteTableSize] = {};
   DacWriteFn dac_handler_;
   ssOPNRealChip real_{0};
 };
