@@ -12,6 +12,7 @@
 #include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
+#include "sound/fm/opn_real_chip.h"
 
 class ssOPNChip : public ssSoundChip {
  public:
@@ -125,4 +126,55 @@ class ssOPNChip : public ssSoundChip {
 
  private:
   ssChipSettings settings_;
+};
+
+// The front-end base of the chips with two register parts (YM2608, YM2610,
+// YM2612): ports 0/1 address and data of part 1 (registers 0x000-0x0FF),
+// ports 2/3 of part 2 (0x100-0x1FF), the 512-byte register mirror, the
+// chip's name and its real chip.
+class ssOPNTwoPartChip : public ssOPNChip {
+ public:
+  static constexpr int kRegisters = 512;
+
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override {
+    return DumpMirror(mirror_, kRegisters, dest, max_len, start);
+  }
+
+  // State, for drivers and tests.
+  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
+  const std::string& GetChipName() const { return chip_name_; }
+  const ssOPNRealChip& RealChip() const { return real_; }
+  bool HasRealChip() const { return real_.IsBound(); }
+
+ protected:
+  // real_chip: 1-based stream module, 0 none.
+  ssOPNTwoPartChip(const ssChipSettings& settings, const char* name, int real_chip)
+      : ssOPNChip(settings), chip_name_(name), real_(real_chip) {}
+
+  uint8_t Part1Latch() const { return latch1_; }
+  uint8_t Part2Latch() const { return latch2_; }
+  // Ports 0 and 2 latch the address of their part and select that part;
+  // false (nothing done) for the data ports 1 and 3.
+  bool LatchAddress(int port, uint8_t address) {
+    if (port & 1) return false;
+    if (port & 2) {
+      latch2_ = address;
+      part2_selected_ = 1;
+    } else {
+      latch1_ = address;
+      part2_selected_ = 0;
+    }
+    return true;
+  }
+  // The part (0 or 1) of a port, its latch, and whether it is selected.
+  static int PortPart(int port) { return (port & 2) ? 1 : 0; }
+  uint8_t PartLatch(int part) const { return part ? latch2_ : latch1_; }
+  bool PartSelected(int part) const { return part == part2_selected_; }
+
+  std::string chip_name_;
+  uint8_t mirror_[kRegisters] = {};
+  uint8_t latch1_ = 0;
+  uint8_t latch2_ = 0;
+  uint8_t part2_selected_ = 0;
+  ssOPNRealChip real_;
 };

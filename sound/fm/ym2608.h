@@ -44,9 +44,8 @@
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2608 : public ssOPNChip, public ssFMTimer {
+class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kRecords = 16;
   static constexpr int kRhythms = 6;
   static constexpr size_t kAdpcmMemory = 0x40000;  // 256 KB of ADPCM-B memory
@@ -70,7 +69,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
@@ -105,7 +103,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   void SetClockDividers(int fm_divider, int ssg_divider);
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
   int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasAdpcmUnit() const { return adpcm_; }
@@ -114,9 +111,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   int GetRhythmRecord() const { return rhythm_record_; }
   int GetRealChipFmGain() const { return real_gain_; }
   int GetRealChipRhythmGain() const { return rhythm_gain_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
-  const std::string& GetChipName() const { return chip_name_; }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
@@ -135,12 +129,8 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   // ADPCM-B unit has stopped.
   void EndAdpcmNote();
   virtual bool AdpcmBusy() = 0;
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
 
-  std::string chip_name_ = "YM2608";
   ssChannelInfo channels_[kRecords];
-  uint8_t mirror_[kRegisters] = {};
 
  private:
   void SelectPrescaler(int reg);
@@ -179,15 +169,11 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   bool adpcm_;
   int adpcm_record_;
   int rhythm_record_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
   uint8_t last_data_ = 0;
   uint8_t fm_divider_ = 255;
   uint16_t fnum_high_[2] = {};  // last 0xA4-0xA6 of each part, AND 0x3F
   int real_gain_ = 0;
   int rhythm_gain_ = 0;
-  ssOPNRealChip real_;
 };
 
 namespace FM {

@@ -33,9 +33,8 @@
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2610 : public ssOPNChip, public ssFMTimer {
+class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kAdpcmAChannels = 6;
   // Engine mute mask (the layout of FM::OPNB and fmx::ym2610).
   static constexpr int kEngineSsgShift = 6;
@@ -50,7 +49,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
@@ -77,12 +75,8 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void SetClockDividers(int fm_divider, int ssg_divider);
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
   int GetFmChannels() const { return fm_channels_; }
   uint8_t GetPanForcing() const { return pan_force_; }
-  const std::string& GetChipName() const { return chip_name_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
@@ -98,16 +92,12 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
   void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
   // Offset added to carrier levels sent to real hardware (the YM2610B's).
   void SetRealGain(int gain) { real_gain_ = gain; }
   int RealGain() const { return real_gain_; }
 
-  std::string chip_name_ = "YM2610";
   // FM 1-4 (or 1-6), ADPCM-A 1-6, ADPCM-B.
   ssChannelInfo channels_[6 + kAdpcmAChannels + 1];
-  uint8_t mirror_[kRegisters] = {};
 
  private:
   void WritePart(int part, int r, int data);
@@ -148,14 +138,10 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   int fm_channels_;
   int adpcm_a_record_;
   int adpcm_b_record_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
   uint8_t last_data_ = 0;
   uint8_t fm_divider_ = 255;
   uint8_t pan_force_ = 0;
   int real_gain_ = 0;
-  ssOPNRealChip real_;
 };
 
 namespace FM {

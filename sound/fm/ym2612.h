@@ -29,9 +29,8 @@
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2612 : public ssOPNChip, public ssFMTimer {
+class ssYM2612 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kRecords = 10;
   enum Model : int { kYM2612 = 0, kYM3438 = 1, kYMF276 = 2 };
   enum Variant : int { kPlain = 0, kSlotView = 1 };
@@ -51,7 +50,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   int16_t GetVolume(int output, int gain) override { return ssSoundChip::GetVolume(output, gain); }
   int GetChannelCount() override { return channel_count_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds a real chip, sets the timer tick and
@@ -69,20 +67,14 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   void SetDacWriteHandler(DacWriteFn fn) { dac_handler_ = std::move(fn); }
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
   bool IsSlotView() const { return ex_; }
   int GetDacRecord() const { return ex_ ? 8 : 5; }
-  const std::string& GetChipName() const { return chip_name_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
  protected:
   ssYM2612(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
 
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
   bool HasDacHandler() const { return bool(dac_handler_); }
   bool DacEnabled() const { return mirror_[0x2B] & 0x80; }
 
@@ -99,16 +91,10 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   void SendReal(int part, int r, int data);
   void ResendToRealChip(int full_reg);
 
-  std::string chip_name_ = "YM2612";
   ssChannelInfo channels_[kRecords];
   int channel_count_;
   bool ex_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
-  uint8_t mirror_[kRegisters] = {};
   DacWriteFn dac_handler_;
-  ssOPNRealChip real_{0};
 };
 
 namespace FM {
