@@ -41,6 +41,9 @@ class ssOPNChip : public ssSoundChip {
   virtual void SetEngineMuteMask(uint32_t mask) = 0;
   virtual bool HasEngine() const = 0;
 
+  // Engine mute mask of the chips with an inner SSG: bits 6-8 SSG A-C.
+  static constexpr int kEngineSsgShift = 6;
+
   // Note table: a note (0-127, 57 = 440 Hz) for each block x 2048 +
   // F-number.
   static constexpr int kNoteTableSize = 8 * 2048;
@@ -153,6 +156,8 @@ class ssOPNTwoPartChip : public ssOPNChip {
 
   uint8_t Part1Latch() const { return latch1_; }
   uint8_t Part2Latch() const { return latch2_; }
+  // The SSG volume of the ROMEO/GIMIC stream (half-decibel steps).
+  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // Ports 0 and 2 latch the address of their part and select that part;
   // false (nothing done) for the data ports 1 and 3.
   bool LatchAddress(int port, uint8_t address) {

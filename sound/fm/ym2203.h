@@ -33,8 +33,8 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 256;
   static constexpr int kRecords = 9;
-  // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C.
-  static constexpr int kEngineSsgShift = 6;
+  // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C
+  // (kEngineSsgShift).
 
   // engine: SS_ENGINE_SETTING takes `ym2203_type` of settings; 1 classic,
   // 4 fmx, every other number fmsyn. real_chip: 1-based stream module, 0

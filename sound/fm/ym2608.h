@@ -41,6 +41,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -54,9 +55,10 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   static constexpr const char* kRhythmRomArchive = "ym2608";
   static constexpr const char* kRhythmRomName = "ym2608_adpcm_rom.bin";
   // Engine mute mask.
-  static constexpr int kEngineSsgShift = 6;
   static constexpr int kEngineAdpcm = 9;
   static constexpr int kEngineRhythmShift = 10;
+  // fmsyn YM2608s that have an engine at a time.
+  static constexpr int kFmsynEngineSlots = 5;
   // Models of Create.
   enum Model : int { kYM2608 = 0, kYMF288 = 1, kYMF297 = 2 };
 
@@ -124,7 +126,6 @@ class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
-  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
   void EndAdpcmNote();
@@ -183,33 +184,19 @@ class OPNA;
 // fmsyn engine: FM::OPNA with FM, rhythm and ADPCM-B on output 0 (32-bit
 // stereo), the inner SSG on the outputs after it. At most kEngineSlots
 // fmsyn YM2608s have an engine at a time.
-class ssym2608_fmsyn : public ssYM2608 {
+class ssym2608_fmsyn : public ssFmsynOpnAdaptor<ssYM2608, FM::OPNA, ssYM2608::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 5;
-
   ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                  const ssChipSettings& settings);
-  ~ssym2608_fmsyn() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNA* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   bool AdpcmBusy() override;
-
- private:
-  int slot_ = -1;
-  FM::OPNA* engine_ = nullptr;
 };
 
 // Classic OPNA core: FM, rhythm and ADPCM-B on output 0 (32-bit stereo),

@@ -30,6 +30,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -37,9 +38,10 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
   static constexpr int kAdpcmAChannels = 6;
   // Engine mute mask (the layout of FM::OPNB and fmx::ym2610).
-  static constexpr int kEngineSsgShift = 6;
   static constexpr int kEngineAdpcmB = 9;
   static constexpr int kEngineAdpcmAShift = 10;
+  // fmsyn YM2610s that have an engine at a time (the YM2610B's apart).
+  static constexpr int kFmsynEngineSlots = 1;
   enum Model : int { kYM2610 = 0, kYMF286 = 1 };
 
   // engine: SS_ENGINE_SETTING takes `ym2610_type` of settings; 4 fmx, every
@@ -91,7 +93,6 @@ class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
-  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // Offset added to carrier levels sent to real hardware (the YM2610B's).
   void SetRealGain(int gain) { real_gain_ = gain; }
   int RealGain() const { return real_gain_; }
@@ -151,34 +152,18 @@ class OPNB;
 // fmsyn engine: FM::OPNB with FM and ADPCM on output 0 (32-bit stereo), the
 // inner SSG on the outputs after it. One fmsyn YM2610 has an engine at a
 // time; a second answers false from Init and stays silent.
-class ssym2610_fmsyn : public ssYM2610 {
+class ssym2610_fmsyn : public ssFmsynOpnAdaptor<ssYM2610, FM::OPNB, ssYM2610::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 1;
-
   ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
-  ~ssym2610_fmsyn() override;
 
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNB* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   // The YM2610B: its own registry and layout.
   ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip, const ssChipSettings& settings);
   bool StartEngine(uint32_t clock, int output_rate, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
                    size_t adpcm_b_length);
-
- private:
-  bool six_model_;
-  int slot_ = -1;
-  FM::OPNB* engine_ = nullptr;
 };

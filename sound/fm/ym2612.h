@@ -26,6 +26,7 @@
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -33,6 +34,9 @@ class ssYM2612 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
   static constexpr int kRecords = 10;
   enum Model : int { kYM2612 = 0, kYM3438 = 1, kYMF276 = 2 };
+  // fmsyn chips of each of the two fmsyn classes that have an engine at a
+  // time.
+  static constexpr int kFmsynEngineSlots = 4;
   enum Variant : int { kPlain = 0, kSlotView = 1 };
   using DacWriteFn = std::function<void(int reg, int data)>;
 
@@ -104,31 +108,19 @@ class OPNA;
 // fmsyn engine: FM::OPNA with the six FM channels; it has no DAC. At most
 // kEngineSlots chips of each of the two fmsyn classes have an engine at a
 // time.
-class ssym2612_fmsyn : public ssYM2612 {
+class ssym2612_fmsyn : public ssFmsynOpnAdaptor<ssYM2612, FM::OPNA, ssYM2612::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 4;
-
   ssym2612_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
       : ssym2612_fmsyn(timer_a_id, timer_b_id, false, settings) {}
-  ~ssym2612_fmsyn() override;
 
+  // No SSG: output 0 only, zeros without an engine.
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNA* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
-
- private:
-  int slot_ = -1;
-  FM::OPNA* engine_ = nullptr;
 };
 
 class ssym2612_fmsyn_ex : public ssym2612_fmsyn {
