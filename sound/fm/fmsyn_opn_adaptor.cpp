@@ -1,10 +1,12 @@
-// The shared fmsyn adaptor of the two-part OPN chips, instantiated for the
-// YM2608, YM2610 and YM2612 front ends.
+// The shared fmsyn adaptor of the OPN chips, instantiated for the YM2203
+// (plain and stereo engine), YM2608, YM2610 and YM2612 front ends.
 #include "sound/fm/fmsyn_opn_adaptor.h"
 
 #include <algorithm>
 
+#include "sound/fm/engines/fmsyn_opn.h"
 #include "sound/fm/engines/fmsyn_opna.h"
+#include "sound/fm/ym2203.h"
 #include "sound/fm/ym2608.h"
 #include "sound/fm/ym2610.h"
 #include "sound/fm/ym2612.h"
@@ -80,6 +82,8 @@ void ssFmsynOpnAdaptor<Front, Engine, Slots>::SetFmOrSsgVolume(int part, int16_t
   }
 }
 
+template class ssFmsynOpnAdaptor<ssYM2203, FM::OPN, 2>;
+template class ssFmsynOpnAdaptor<ssYM2203, FM::OPNStereo, 2>;
 template class ssFmsynOpnAdaptor<ssYM2608, FM::OPNA, ssYM2608::kFmsynEngineSlots>;
 template class ssFmsynOpnAdaptor<ssYM2610, FM::OPNB, ssYM2610::kFmsynEngineSlots>;
 template class ssFmsynOpnAdaptor<ssYM2612, FM::OPNA, ssYM2612::kFmsynEngineSlots>;

@@ -1,11 +1,11 @@
-// ssFmsynOpnAdaptor: what the fmsyn engines of the two-part OPN chips
-// (YM2608, YM2610, YM2612) share: an FM:: engine taken from a registry of
+// ssFmsynOpnAdaptor: what the fmsyn engines of the OPN chips (YM2203,
+// YM2608, YM2610, YM2612) share: an FM:: engine taken from a registry of
 // kEngineSlots at Init and given back by the destructor, CSM, the engine's
 // mute mask, and for the chips with an inner SSG the FM output 0 (32-bit
 // stereo) with the SSG on the outputs after it, the register routing
 // between the two and the FM and SSG part volumes.
 //
-// Engine is FM::OPNA or FM::OPNB, complete only where the members are
+// Engine is an FM:: engine class (OPN, OPNStereo, OPNA, OPNB), complete only where the members are
 // defined (fmsyn_opn_adaptor.cpp, which instantiates each front end's
 // adaptor); a chip without an SSG overrides Render and WriteEngine.
 #pragma once

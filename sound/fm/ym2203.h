@@ -26,6 +26,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -135,34 +136,15 @@ class OPNStereo;
 // has a process-wide registry of kEngineSlots engines, taken at Init and
 // given back by the destructor.
 template <class Engine>
-class ssYM2203Fmsyn : public ssYM2203 {
+class ssYM2203Fmsyn : public ssFmsynOpnAdaptor<ssYM2203, Engine, 2> {
  public:
-  static constexpr int kEngineSlots = 2;
-
-  ~ssYM2203Fmsyn() override;
-
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  // CSM: each timer-A expiry reaches the engine.
-  void TimerAOverflow() override;
-
-  Engine* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
                 const ssChipSettings& settings);
-  // Takes a free registry slot and makes the engine; false when all are in
-  // use (the chip then stays silent).
-  bool TakeEngine();
   // The inner SSG at half the clock with the `ym2203_volume_psg` gain.
   void StartSsg(uint32_t clock, int output_rate);
-
-  int slot_ = -1;
-  Engine* engine_ = nullptr;
 };
 
 // fmsyn engine: FM::OPN.
