@@ -13,11 +13,11 @@
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/fm/opn_mute_resend.h"
 
 namespace {
 
 enum Reg : int {
-  kSsgEnable = 0x07,
   kRhythmKey = 0x10,
   kRhythmTotal = 0x11,
   kRhythmLevel = 0x18,  // 0x18-0x1D: pan and level of BD SD TOP HH TOM RIM
@@ -310,21 +310,9 @@ void ssYM2608::ResendLevels(uint64_t changed) {
     const int base = (c >= 3 ? kPart2 : 0) + kTotalLevel + c % 3;
     for (int p = 0; p < 4; ++p) ResendToRealChip(base + 4 * p);
   }
-  if (slot_view_ && opn_real::Ch3Special(mirror_[kMode])) {
-    static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
-    for (int k = 1; k <= 4; ++k)
-      if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
-  } else if ((changed >> 2) & 1) {
-    for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + 2);
-  }
-  // SSG: tone and noise off for the muted channels, the changed levels.
-  const unsigned ssg_changed = unsigned(changed >> fm_views_) & 7;
-  if (ssg_changed) {
-    const int t = int(SsgMuteBits());
-    SendReal(0, kSsgEnable, (mirror_[kSsgEnable] | t | (t << 3)) & 0xFF);
-    for (int ch = 0; ch < 3; ++ch)
-      if ((ssg_changed >> ch) & 1) SendReal(0, 8 + ch, mirror_[8 + ch]);
-  }
+  opn_real::ResendChannel3Levels(changed, slot_view_, mirror_[kMode], [this](int reg) { ResendToRealChip(reg); });
+  opn_real::ResendSsgMutes(unsigned(changed >> fm_views_) & 7, SsgMuteBits(), mirror_,
+                           [this](int reg, int value) { SendReal(0, reg, value); });
   for (int i = 0; i < kRhythms; ++i)
     if ((changed >> (rhythm_record_ + 3 + i)) & 1) ResendToRealChip(kRhythmLevel + i);
   if (adpcm_record_ >= 0 && ((changed >> (adpcm_record_ + 3)) & 1)) ResendToRealChip(kPart2 + kAdpcmLevel);
