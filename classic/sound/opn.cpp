@@ -509,6 +509,25 @@ void opn_write_reg(opn_state* opn, int r, int v) {
   }
 }
 
+void opn_reset_registers(opn_state* opn, opn_channel* ch, int count) {
+  opn_set_timers(opn, 0x30);
+  opn->eg_timer = 0;
+  opn->eg_cnt = 0;
+  opn_status_reset(&opn->st, 0xFF);
+  opn_reset_channels(&opn->st, ch, count);
+  const bool two_parts = count > 3;
+  if (two_parts) {
+    for (int i = 0xB6; i >= 0xB4; --i) {
+      opn_write_reg(opn, i, 0xC0);
+      opn_write_reg(opn, i | 0x100, 0xC0);
+    }
+  }
+  for (int i = 0xB2; i >= 0x30; --i) {
+    opn_write_reg(opn, i, 0);
+    if (two_parts) opn_write_reg(opn, i | 0x100, 0);
+  }
+}
+
 void opn_reset_channels(opn_timer_state* st, opn_channel* ch, int count) {
   st->mode = 0;
   st->TA = st->TAC = 0;

@@ -168,6 +168,12 @@ void opn_key_on(opn_state* opn, opn_channel* ch, int s);
 void opn_key_off(opn_channel* ch, int s);
 void opn_csm_key_on(opn_state* opn, opn_channel* ch);
 void opn_reset_channels(opn_timer_state* st, opn_channel* ch, int count);
+// The register reset every OPN chip's reset shares, after its prescaler
+// and interrupt mask: timers cleared (mode 0x30), envelope clock and status
+// cleared, the `count` (3 or 6) channels reset, and with six channels both
+// parts' pans to L+R; then registers 0xB2 down to 0x30 written 0 (with six
+// channels in both parts).
+void opn_reset_registers(opn_state* opn, opn_channel* ch, int count);
 // Points the engine at a chip's channel array and gives every operator a
 // detune row and every channel the algorithm-0 wiring, so that a core is
 // safe to render before its first reset.

@@ -20,12 +20,7 @@ void ym2203_reset(ym2203_state* chip) {
   opn->st.prescaler_sel = 2;
   opn_set_prescaler(opn, 72, 72, 4);  // FM clock / 72, SSG clock / 4
   opn_irqmask_set(&opn->st, 0x03);
-  opn_set_timers(opn, 0x30);
-  opn->eg_timer = 0;
-  opn->eg_cnt = 0;
-  opn_status_reset(&opn->st, 0xFF);
-  opn_reset_channels(&opn->st, chip->ch, 3);
-  for (int i = 0xB2; i >= 0x30; --i) opn_write_reg(opn, i, 0);
+  opn_reset_registers(opn, chip->ch, 3);
 }
 
 int ym2203_write(ym2203_state* chip, int port, int value) {

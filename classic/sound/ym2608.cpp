@@ -186,19 +186,7 @@ void ym2608_reset(ym2608_state* chip) {
   chip->irqmask = 0x1F;
   chip->flagmask = 0xE3;
   opn_irqmask_set(&opn->st, chip->irqmask & chip->flagmask);
-  opn_set_timers(opn, 0x30);
-  opn->eg_timer = 0;
-  opn->eg_cnt = 0;
-  opn_status_reset(&opn->st, 0xFF);
-  opn_reset_channels(&opn->st, chip->ch, 6);
-  for (int i = 0xB6; i >= 0xB4; --i) {
-    opn_write_reg(opn, i, 0xC0);
-    opn_write_reg(opn, i | 0x100, 0xC0);
-  }
-  for (int i = 0xB2; i >= 0x30; --i) {
-    opn_write_reg(opn, i, 0);
-    opn_write_reg(opn, i | 0x100, 0);
-  }
+  opn_reset_registers(opn, chip->ch, 6);
   for (int c = 0; c < 6; ++c) {
     adpcma_channel* a = &chip->adpcm[c];
     a->clock_divisor = c <= 3 ? 3.0f : 6.0f;

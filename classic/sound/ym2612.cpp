@@ -19,19 +19,7 @@ void ym2612_reset(ym2612_state* chip) {
   opn_state* opn = &chip->opn;
   opn_set_prescaler(opn, 144, 144, 0);  // FM clock / 144, no SSG
   opn_irqmask_set(&opn->st, 0x03);
-  opn_set_timers(opn, 0x30);
-  opn->eg_timer = 0;
-  opn->eg_cnt = 0;
-  opn_status_reset(&opn->st, 0xFF);
-  opn_reset_channels(&opn->st, chip->ch, 6);
-  for (int i = 0xB6; i >= 0xB4; --i) {
-    opn_write_reg(opn, i, 0xC0);
-    opn_write_reg(opn, i | 0x100, 0xC0);
-  }
-  for (int i = 0xB2; i >= 0x30; --i) {
-    opn_write_reg(opn, i, 0);
-    opn_write_reg(opn, i | 0x100, 0);
-  }
+  opn_reset_registers(opn, chip->ch, 6);
   chip->dacen = 0;
 }
 

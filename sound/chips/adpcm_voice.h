@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 // Step table of the OKI ADPCM decoder: for step index n (0-48) the step is
 // floor(16 x 1.1^n), and nibble k (sign bit 3, magnitude bits 2-0) adds
@@ -32,7 +33,7 @@ class ssADPCM;
 using ssADPCMEndCallback = std::function<bool(ssADPCM& engine, int voice, uint32_t byte_position,
                                               int32_t previous_signal, uint32_t nibble_count)>;
 
-class ssADPCM : public ssSoundChip {
+class ssADPCM : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   enum VolumeTable : int {
     kVolume3dB = 0,     // 256 / 1.4125^i: 256, 181, 128, ... 1
@@ -53,8 +54,6 @@ class ssADPCM : public ssSoundChip {
   // smaller); mute mask 0.
   void Init(int output_rate);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
 
   // Rate step = rate x 4096 / output rate.

@@ -14,8 +14,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssAMDSSG : public ssSoundChip {
+class ssAMDSSG : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kPsgs = 3;
   static constexpr int kTones = 3;
@@ -35,8 +36,6 @@ class ssAMDSSG : public ssSoundChip {
   uint8_t ReadA(uint32_t reg) const;
   uint8_t ReadB(uint32_t reg) const;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -12,8 +12,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssBEEP98 : public ssSoundChip {
+class ssBEEP98 : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   static constexpr uint32_t kDefaultClock = 2457600;  // PC-98 8253 input at 2.4576 MHz
   static constexpr int kOversampling = 32;
@@ -29,8 +30,6 @@ class ssBEEP98 : public ssSoundChip {
   void SetGateOff(uint8_t value);  // PC-AT speaker gate (non-zero: off)
   void SetBeepOff(uint8_t value);  // PC-98 beep-off bit (non-zero: off)
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &channel_; }
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -13,13 +13,14 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sample_memory.h"
 
 // Note shown for a C140 frequency word or a C352 pitch word F: the whole
 // number of hertz F x 440 / 6432 as a note (6432 is A at 440 Hz, 0 shows 0).
 uint8_t namco_pcm_note(uint32_t f);
 
-class ssC140 : public ssSoundChip {
+class ssC140 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   // Address layouts: how bank (address bits 16-21) and start form a ROM
   // address on the boards the chip comes on.
@@ -55,8 +56,6 @@ class ssC140 : public ssSoundChip {
   // that writes get).
   uint8_t Read(uint32_t address) const { return mirror_[address & 0x1FF]; }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return voices_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -12,9 +12,10 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sample_memory.h"
 
-class ssC30 : public ssSoundChip {
+class ssC30 : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   enum Type : int {
     kC30Stereo = 0,
@@ -46,8 +47,6 @@ class ssC30 : public ssSoundChip {
   void WriteWsg(int reg, uint8_t data);        // three-voice WSG
   void WriteWsgStereo(int reg, uint8_t data);  // eight-voice stereo WSG
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return voices_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -13,9 +13,10 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sample_memory.h"
 
-class ssC352 : public ssSoundChip {
+class ssC352 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kVoices = 32;
   static constexpr int kRegisterWords = 256;
@@ -47,8 +48,6 @@ class ssC352 : public ssSoundChip {
   // Word 3 of a voice reads its live flags; everything else reads 0.
   uint16_t Read(uint32_t word_address) const;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   // The 256 register words, little-endian.

@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssDAC : public ssSoundChip {
+class ssDAC : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   ssDAC();
   bool Init();
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
@@ -43,13 +42,11 @@ class ssDAC : public ssSoundChip {
   ssChannelInfo info_;
 };
 
-class ssSingleTone : public ssSoundChip {
+class ssSingleTone : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   // output_rate: the mixer's rate (Hz) the chip renders at.
   bool Init(uint32_t clock, int output_rate, const uint8_t* waveform);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
@@ -78,14 +75,12 @@ class ssSingleTone : public ssSoundChip {
   ssChannelInfo info_;
 };
 
-class ssSamples : public ssSoundChip {
+class ssSamples : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   explicit ssSamples(int type) : type_(type) {}
   // output_rate: the mixer's rate (Hz) the chip renders at.
   bool Init(int output_rate);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;

@@ -14,6 +14,7 @@
 #include "core/sound_chip.h"
 #include "platform/sync.h"
 #include "players/nesgb/nsf_engine.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/speed_source.h"
 
 namespace dmg_chip {
@@ -22,7 +23,7 @@ inline constexpr int kImageSize = 512;
 inline constexpr int kUnitDmg = 10;
 }  // namespace dmg_chip
 
-class ssDMG : public ssSoundChip {
+class ssDMG : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   ssDMG();
   ~ssDMG() override;
@@ -38,8 +39,6 @@ class ssDMG : public ssSoundChip {
   void StartSong(int n);
   void StopSong();
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return dmg_chip::kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

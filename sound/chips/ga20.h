@@ -10,9 +10,10 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sample_memory.h"
 
-class ssGA20 : public ssSoundChip {
+class ssGA20 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kVoices = 4;
   static constexpr int kRegisters = 8 * kVoices;
@@ -41,8 +42,6 @@ class ssGA20 : public ssSoundChip {
   void Write(int reg, uint8_t data);
   uint8_t Read(int reg) const;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   // The 32 register words, little-endian.

@@ -12,6 +12,7 @@
 
 #include "core/sound_chip.h"
 #include "sound/chips/chip_memory.h"
+#include "sound/chips/one_output_chip.h"
 
 namespace k005289 {
 
@@ -24,7 +25,7 @@ inline constexpr uint8_t kVolumeCurve[16] = {0,   32,  57,  83,  108, 128, 147, 
 
 }  // namespace k005289
 
-class ss005289 : public ssSoundChip {
+class ss005289 : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   ss005289();
 
@@ -41,8 +42,6 @@ class ss005289 : public ssSoundChip {
   // address bits of the latch write); 12 bits are kept.
   void SetLatchedPeriod(int channel, uint32_t period);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return k005289::kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;

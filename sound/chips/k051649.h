@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 class ssIDirectDevice;
 
@@ -42,7 +43,7 @@ inline constexpr Layout kSccPlusLayout = {0xA0, 0xAA, 0xAF, 0xB0, false};
 
 }  // namespace k051649
 
-class ss051649 : public ssSoundChip {
+class ss051649 : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   enum Type : int { kTypeSCC = 0, kType051649 = 1, kType052539 = 2 };
 
@@ -69,8 +70,6 @@ class ss051649 : public ssSoundChip {
   // cartridge's read of its register window gives it.
   uint8_t Read(uint32_t reg) const { return image_[reg & 0xFF]; }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return k051649::kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   // 384 bytes of the image from its start.

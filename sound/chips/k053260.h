@@ -21,6 +21,7 @@
 #include "core/sound_chip.h"
 #include "core/timer.h"
 #include "sound/chips/chip_memory.h"
+#include "sound/chips/one_output_chip.h"
 
 namespace k053260 {
 
@@ -35,7 +36,7 @@ inline constexpr uint8_t kPanDisplay[8] = {19, 17, 16, 13, 10, 7, 4, 1};
 
 }  // namespace k053260
 
-class ss053260 : public ssSoundChip {
+class ss053260 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   // A non-zero id gives the chip a timer of that id (0.1 s, disabled).
   explicit ss053260(int timer_id);
@@ -50,8 +51,6 @@ class ss053260 : public ssSoundChip {
   // 0 for 0x30 and above.
   uint8_t Read(int reg);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return k053260::kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

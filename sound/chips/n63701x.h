@@ -11,9 +11,10 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sample_memory.h"
 
-class ssN63701X : public ssSoundChip {
+class ssN63701X : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   static constexpr int kMaxVoices = 2;
   static constexpr uint8_t kEndMark = 0xFF;
@@ -31,8 +32,6 @@ class ssN63701X : public ssSoundChip {
   // without it the data (bits 6-7 volume) triggers the latched sample.
   void Write(uint32_t address, uint8_t data);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return voices_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t*, int, int) override { return 0; }

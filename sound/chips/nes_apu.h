@@ -21,6 +21,7 @@
 #include "core/sound_chip.h"
 #include "platform/sync.h"
 #include "players/nesgb/nsf_engine.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/speed_source.h"
 
 namespace nes_apu {
@@ -50,7 +51,7 @@ inline constexpr int kUnitDmg = 10;
 
 class ssDriverInfo;
 
-class ssNESAPU : public ssSoundChip {
+class ssNESAPU : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   ssNESAPU();
   ~ssNESAPU() override;
@@ -75,8 +76,6 @@ class ssNESAPU : public ssSoundChip {
   void StartSong(int n);
   void StopSong();
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return channel_count_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -19,8 +19,9 @@
 
 #include "core/sound_chip.h"
 #include "core/timer.h"
+#include "sound/chips/one_output_chip.h"
 
-class ss86PCM : public ssSoundChip {
+class ss86PCM : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   static constexpr int kFifoSize = 32768;
   static constexpr int kStagingSize = 32;
@@ -38,8 +39,6 @@ class ss86PCM : public ssSoundChip {
   void Write(uint32_t port, uint8_t data);
   uint8_t Read(uint32_t port);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &channel_; }
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

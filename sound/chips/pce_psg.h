@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 namespace pce_psg {
 
@@ -42,7 +43,7 @@ void build_note_table(uint8_t table[4096], uint32_t clock);
 
 }  // namespace pce_psg
 
-class ssPCEPSG : public ssSoundChip {
+class ssPCEPSG : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   ssPCEPSG();
 
@@ -55,8 +56,6 @@ class ssPCEPSG : public ssSoundChip {
   // The last value written to a register; 255 above 9.
   uint8_t Read(int reg) const;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return pce_psg::kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -32,10 +32,11 @@
 #include <string>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 struct ssResampler;
 
-class ssQSound : public ssSoundChip {
+class ssQSound : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kPcmVoices = 16;
   static constexpr int kAdpcmVoices = 3;
@@ -126,8 +127,6 @@ class ssQSound : public ssSoundChip {
   void Write(int port, uint8_t data);
   uint8_t ReadStatus() const { return uint8_t(ready_); }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kPcmVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -19,8 +19,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssRF5C68 : public ssSoundChip {
+class ssRF5C68 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kVoices = 8;
   static constexpr uint32_t kRamSize = 65536;
@@ -43,8 +44,6 @@ class ssRF5C68 : public ssSoundChip {
   uint8_t ReadMemory(uint32_t offset) const;
   uint8_t* GetWaveRam() { return ram_; }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int GetRegisterAreaSize() override { return kMirrorSize; }

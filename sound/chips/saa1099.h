@@ -11,8 +11,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssSAA1099 : public ssSoundChip {
+class ssSAA1099 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kChannels = 6;
   static constexpr int kMirrorSize = 32;
@@ -27,8 +28,6 @@ class ssSAA1099 : public ssSoundChip {
   void WriteAddress(uint8_t data);
   void WriteData(uint8_t data);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kChannels; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

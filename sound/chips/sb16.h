@@ -18,8 +18,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssSB16 : public ssSoundChip {
+class ssSB16 : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   enum DspState : int { kIdle = 0, kDirectDac = 1, kDmaRunning = 2, kDmaPaused = 3 };
   static constexpr int kMixerFirst = 0x30;
@@ -34,8 +35,6 @@ class ssSB16 : public ssSoundChip {
   void Write(uint32_t port, uint8_t data);
   uint8_t Read(uint32_t port);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &channel_; }
   int DumpRegisters(uint8_t*, int, int) override { return 0; }

@@ -26,8 +26,9 @@
 
 #include "classic/sound/scsp.h"
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssSCSP : public ssSoundChip {
+class ssSCSP : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kInstances = 2;
   static constexpr int kSlots = 32;
@@ -61,8 +62,6 @@ class ssSCSP : public ssSoundChip {
   // The mirror at offset & 0xFFF, or its start for 4096 and above.
   uint8_t* GetRegisterPointer(uint32_t offset);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kSlots; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int GetRegisterAreaSize() override { return kMirrorSize; }

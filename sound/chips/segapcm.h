@@ -28,8 +28,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssSEGAPCM : public ssSoundChip {
+class ssSEGAPCM : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kMaxVoices = 16;
   static constexpr int kMirrorSize = 2048;
@@ -63,8 +64,6 @@ class ssSEGAPCM : public ssSoundChip {
   void Write(int address, uint8_t data);
   uint8_t Read(int address) const { return mirror_[address & (kMirrorSize - 1)]; }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return voices_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

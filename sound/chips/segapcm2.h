@@ -33,8 +33,9 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssSEGAPCM2 : public ssSoundChip {
+class ssSEGAPCM2 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kSlots = 28;
   static constexpr int kSlotRegisters = 16;
@@ -104,8 +105,6 @@ class ssSEGAPCM2 : public ssSoundChip {
   void WriteData(uint8_t data);
   void SetBank(uint8_t data);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kSlots; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 class ssIDirectDevice;
 
@@ -113,7 +114,7 @@ inline int32_t clip_sum(uint32_t sum) {
 
 }  // namespace sn76496
 
-class ssSN76496 : public ssSoundChip {
+class ssSN76496 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   enum Variant : int {
     kSN76496 = 0,
@@ -139,8 +140,6 @@ class ssSN76496 : public ssSoundChip {
   // together (any left bit sends all left, any right bit all right).
   void WriteStereo(int data);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return 4; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   // The eight registers as eight 32-bit little-endian words.

@@ -19,9 +19,10 @@
 #include "core/sound_chip.h"
 #include "platform/library.h"
 #include "platform/sync.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/snesapu_library.h"
 
-class ssSNESAPU : public ssSoundChip {
+class ssSNESAPU : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   // The process's instance, created on first use with the SNES sound library
   // settings name (snesapu_dll) and the note library by its usual name.
@@ -44,8 +45,6 @@ class ssSNESAPU : public ssSoundChip {
   // without it.
   void GetSPCRegs(uint16_t* pc, uint8_t* a, uint8_t* y, uint8_t* x, uint8_t* psw, uint8_t* sp);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return snesapu::kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

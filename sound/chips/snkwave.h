@@ -15,10 +15,11 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 struct ssResampler;
 
-class ssSNKWave : public ssSoundChip {
+class ssSNKWave : public ssOneOutputChip<SS_OUTPUT_MONO32> {
  public:
   static constexpr int kRegisters = 64;  // the image mirrors addresses modulo 64
   static constexpr int kWaveSize = 16;
@@ -36,8 +37,6 @@ class ssSNKWave : public ssSoundChip {
   // pairs; anything else only reaches the image.
   void Write(int reg, uint8_t value);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO32; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;

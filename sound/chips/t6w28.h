@@ -7,9 +7,10 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/sn76496.h"
 
-class ssT6W28 : public ssSoundChip {
+class ssT6W28 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   ssT6W28() = default;
 
@@ -18,8 +19,6 @@ class ssT6W28 : public ssSoundChip {
   // side 0 or 1 (only bit 0 is used).
   void Write(int side, int data);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return 4; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   // 16 registers (set 0, then set 1), two big-endian bytes each.

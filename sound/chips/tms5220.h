@@ -15,8 +15,9 @@
 
 #include "classic/sound/tms5220.h"
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
-class ssTMS5220 : public ssSoundChip {
+class ssTMS5220 : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   static constexpr int kCoreSamples = 10000;  // core samples pulled at a time
   static constexpr uint32_t kOne = 16384;     // interpolation fraction
@@ -35,8 +36,6 @@ class ssTMS5220 : public ssSoundChip {
   // A board may switch the speech clock (two dividers of its master clock).
   void SetClock(uint32_t clock);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int channel) override { return channel <= 0 ? &channel_ : nullptr; }
   int DumpRegisters(uint8_t*, int, int) override { return 0; }

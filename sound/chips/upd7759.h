@@ -18,6 +18,7 @@
 
 #include "core/sound_chip.h"
 #include "sound/chips/chip_memory.h"
+#include "sound/chips/one_output_chip.h"
 
 namespace upd7759 {
 
@@ -73,7 +74,7 @@ constexpr uint32_t kOffsetMask = 0x1FFFF;  // 17 address bits per bank
 
 }  // namespace upd7759
 
-class ssuPD7759 : public ssSoundChip {
+class ssuPD7759 : public ssOneOutputChip<SS_OUTPUT_STEREO16> {
  public:
   enum Mode : int { kSlave = 0, kStandalone = 1 };
   using DrqCallback = std::function<void(int flag)>;
@@ -102,8 +103,6 @@ class ssuPD7759 : public ssSoundChip {
   // Slave mode: called from Render with the new data-request flag.
   void SetDrqCallback(DrqCallback callback) { drq_callback_ = std::move(callback); }
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;

@@ -18,6 +18,7 @@
 
 #include "core/sound_chip.h"
 #include "sound/chips/chip_memory.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/chips/resampler.h"
 
 namespace vlm5030 {
@@ -54,7 +55,7 @@ inline constexpr uint8_t kFrameSizeTable[8] = {40, 30, 20, 20, 40, 60, 50, 50};
 
 }  // namespace vlm5030
 
-class ssVLM5030 : public ssSoundChip {
+class ssVLM5030 : public ssOneOutputChip<SS_OUTPUT_MONO16> {
  public:
   ssVLM5030();
   ~ssVLM5030() override;
@@ -73,8 +74,6 @@ class ssVLM5030 : public ssSoundChip {
   // Bank switching: the speech ROM from now on (the address mask stays).
   void SetRom(const uint8_t* rom, size_t rom_size);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_MONO16; }
   int GetChannelCount() override { return 1; }
   ssChannelInfo* GetChannelInfo(int) override { return &info_; }
   // The first 512 bytes of the speech ROM (0 past its end).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 
 // A sample as the music program hands it to the mixer. The host bounds
 // `length` to the memory behind `data`.
@@ -20,7 +21,7 @@ struct ssMPCMSample {
   uint32_t loop_count = 0;  // 0: loop forever
 };
 
-class ssMPCM : public ssSoundChip {
+class ssMPCM : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kVoices = 16;
   static constexpr int kAllVoices = 255;
@@ -33,8 +34,6 @@ class ssMPCM : public ssSoundChip {
   bool Init(uint32_t clock, int output_rate);
   void Reset();
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kVoices; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;

@@ -12,21 +12,42 @@
 #include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
+#include "sound/fm/opn_real_chip.h"
 
 class ssOPNChip : public ssSoundChip {
  public:
   ~ssOPNChip() override { delete ssg_; }
 
-  // Output 0 is the chip's own (FM) level; output n >= 1 is the inner SSG's
-  // output n - 1.
+  // Output 0 is the FM output (32-bit stereo unless the engine sets
+  // fm_format_), outputs 1 and up the inner SSG's; output 0 has the chip's
+  // own level, output n >= 1 the inner SSG's output n - 1.
+  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
+  ssOutputFormat GetOutputFormat(int output) override {
+    if (output == 0) return fm_format_;
+    return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
+  }
   void SetVolume(int output, int gain, int level) override;
   int16_t GetVolume(int output, int gain) override;
 
   ssAY8910* GetSsg() const { return ssg_; }
 
+  // The engine behind the front end, one subclass per engine. WriteEngine
+  // takes what the front end hands on (a register 0x000-0x1FF; on the
+  // YM2612 its data port, 1 or 3, at the latch of that part); ReadEngine a
+  // port 0-3; the mute mask is the engine's layout (EngineMask of each
+  // front end). HasEngine: whether an engine instance is running.
+  virtual void WriteEngine(int reg, int data) = 0;
+  virtual uint8_t ReadEngine(int port) = 0;
+  virtual void SetEngineMuteMask(uint32_t mask) = 0;
+  virtual bool HasEngine() const = 0;
+
+  // Engine mute mask of the chips with an inner SSG: bits 6-8 SSG A-C.
+  static constexpr int kEngineSsgShift = 6;
+
   // Note table: a note (0-127, 57 = 440 Hz) for each block x 2048 +
   // F-number.
   static constexpr int kNoteTableSize = 8 * 2048;
+  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
 
  protected:
   // The prescaler selections 0x2D, 0x2E, 0x2F: FM divider 6, 3, 2 and SSG
@@ -103,7 +124,62 @@ class ssOPNChip : public ssSoundChip {
   static int DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start);
 
   ssAY8910* ssg_ = nullptr;
+  ssOutputFormat fm_format_ = SS_OUTPUT_STEREO32;
+  uint8_t notes_[kNoteTableSize] = {};
 
  private:
   ssChipSettings settings_;
+};
+
+// The front-end base of the chips with two register parts (YM2608, YM2610,
+// YM2612): ports 0/1 address and data of part 1 (registers 0x000-0x0FF),
+// ports 2/3 of part 2 (0x100-0x1FF), the 512-byte register mirror, the
+// chip's name and its real chip.
+class ssOPNTwoPartChip : public ssOPNChip {
+ public:
+  static constexpr int kRegisters = 512;
+
+  int DumpRegisters(uint8_t* dest, int max_len, int start) override {
+    return DumpMirror(mirror_, kRegisters, dest, max_len, start);
+  }
+
+  // State, for drivers and tests.
+  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
+  const std::string& GetChipName() const { return chip_name_; }
+  const ssOPNRealChip& RealChip() const { return real_; }
+  bool HasRealChip() const { return real_.IsBound(); }
+
+ protected:
+  // real_chip: 1-based stream module, 0 none.
+  ssOPNTwoPartChip(const ssChipSettings& settings, const char* name, int real_chip)
+      : ssOPNChip(settings), chip_name_(name), real_(real_chip) {}
+
+  uint8_t Part1Latch() const { return latch1_; }
+  uint8_t Part2Latch() const { return latch2_; }
+  // The SSG volume of the ROMEO/GIMIC stream (half-decibel steps).
+  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
+  // Ports 0 and 2 latch the address of their part and select that part;
+  // false (nothing done) for the data ports 1 and 3.
+  bool LatchAddress(int port, uint8_t address) {
+    if (port & 1) return false;
+    if (port & 2) {
+      latch2_ = address;
+      part2_selected_ = 1;
+    } else {
+      latch1_ = address;
+      part2_selected_ = 0;
+    }
+    return true;
+  }
+  // The part (0 or 1) of a port, its latch, and whether it is selected.
+  static int PortPart(int port) { return (port & 2) ? 1 : 0; }
+  uint8_t PartLatch(int part) const { return part ? latch2_ : latch1_; }
+  bool PartSelected(int part) const { return part == part2_selected_; }
+
+  std::string chip_name_;
+  uint8_t mirror_[kRegisters] = {};
+  uint8_t latch1_ = 0;
+  uint8_t latch2_ = 0;
+  uint8_t part2_selected_ = 0;
+  ssOPNRealChip real_;
 };

@@ -10,11 +10,11 @@
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/fm/opn_mute_resend.h"
 
 namespace {
 
 enum Reg : int {
-  kSsgEnable = 0x07,
   kTimerAHigh = 0x24,
   kTimerALow = 0x25,
   kTimerB = 0x26,
@@ -219,20 +219,9 @@ void ssYM2203::SetMuteMask(uint64_t mask) {
   for (int c = 0; c < 2; ++c)
     if ((changed >> c) & 1)
       for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + c);
-  if (slot_view_ && Ch3Special(mirror_[kMode])) {
-    static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
-    for (int k = 1; k <= 4; ++k)
-      if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
-  } else if ((changed >> 2) & 1) {
-    for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + 2);
-  }
-  const unsigned ssg_changed = unsigned(changed >> fm_views_) & 7;
-  if (ssg_changed) {
-    const int t = SsgMuteBits();
-    SendReal(kSsgEnable, (mirror_[kSsgEnable] | t | (t << 3)) & 0xFF);
-    for (int ch = 0; ch < 3; ++ch)
-      if ((ssg_changed >> ch) & 1) SendReal(8 + ch, mirror_[8 + ch]);
-  }
+  opn_real::ResendChannel3Levels(changed, slot_view_, mirror_[kMode], [this](int reg) { ResendToRealChip(reg); });
+  opn_real::ResendSsgMutes(unsigned(changed >> fm_views_) & 7, unsigned(SsgMuteBits()), mirror_,
+                           [this](int reg, int value) { SendReal(reg, value); });
 }
 
 // ---- channel view -------------------------------------------------------------

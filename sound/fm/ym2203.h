@@ -26,6 +26,7 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
@@ -33,8 +34,8 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
  public:
   static constexpr int kRegisters = 256;
   static constexpr int kRecords = 9;
-  // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C.
-  static constexpr int kEngineSsgShift = 6;
+  // Engine mute mask: bits 0-2 FM channels 1-3, bits 6-8 SSG A-C
+  // (kEngineSsgShift).
 
   // engine: SS_ENGINE_SETTING takes `ym2203_type` of settings; 1 classic,
   // 4 fmx, every other number fmsyn. real_chip: 1-based stream module, 0
@@ -54,11 +55,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   virtual bool Init(uint32_t clock, int output_rate);
   // Part 0 FM, part 1 SSG; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  // Whether an engine instance is running.
-  virtual bool HasEngine() const = 0;
 
   // Bus access: port bit 0 clear = address, set = data.
   void Write(int port, int data);
@@ -76,7 +72,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   // State, for drivers and tests.
   uint8_t GetRegister(int reg) const { return mirror_[reg & 0xFF]; }
   uint8_t GetLatch() const { return latch_; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasSlotView() const { return slot_view_; }
@@ -129,7 +124,6 @@ class ssYM2203 : public ssOPNChip, public ssFMTimer {
   uint8_t fm_divider_ = 255;
   int real_gain_ = 0;
   ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -142,36 +136,15 @@ class OPNStereo;
 // has a process-wide registry of kEngineSlots engines, taken at Init and
 // given back by the destructor.
 template <class Engine>
-class ssYM2203Fmsyn : public ssYM2203 {
+class ssYM2203Fmsyn : public ssFmsynOpnAdaptor<ssYM2203, Engine, 2> {
  public:
-  static constexpr int kEngineSlots = 2;
-
-  ~ssYM2203Fmsyn() override;
-
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  // CSM: each timer-A expiry reaches the engine.
-  void TimerAOverflow() override;
-
-  Engine* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
                 const ssChipSettings& settings);
-  // Takes a free registry slot and makes the engine; false when all are in
-  // use (the chip then stays silent).
-  bool TakeEngine();
   // The inner SSG at half the clock with the `ym2203_volume_psg` gain.
   void StartSsg(uint32_t clock, int output_rate);
-
-  int slot_ = -1;
-  Engine* engine_ = nullptr;
 };
 
 // fmsyn engine: FM::OPN.
@@ -195,8 +168,6 @@ class ssym2203_classic : public ssYM2203 {
                    const ssChipSettings& settings);
   ~ssym2203_classic() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
   void SetPartVolume(int part, int level) override;

@@ -6,14 +6,10 @@
 #include "classic/sound/ym2203.h"
 #include "core/chip_level.h"
 #include "sound/fm/engines/fmsyn_opn.h"
-#include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2203.h"
 #include "sound/fm/ym2203_fmx.h"
 
 namespace {
-
-template <class Engine>
-using EngineSlots = ssFmsynSlots<Engine, ssYM2203Fmsyn<Engine>::kEngineSlots>;
 
 void clear_words(void** outputs, unsigned output_count, unsigned frames, unsigned words) {
   if (output_count < 1 || !outputs[0]) return;
@@ -41,83 +37,21 @@ ssYM2203* ssYM2203::Create(int timer_a_id, int timer_b_id, int real_chip, bool p
 template <class Engine>
 ssYM2203Fmsyn<Engine>::ssYM2203Fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                                      bool slot_view, const ssChipSettings& settings)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
-  MakeSsg(SS_ENGINE_SETTING);
-}
-
-template <class Engine>
-ssYM2203Fmsyn<Engine>::~ssYM2203Fmsyn() {
-  if (slot_ < 0) return;
-  delete engine_;
-  EngineSlots<Engine>::Get().Give(slot_);
-}
-
-template <class Engine>
-bool ssYM2203Fmsyn<Engine>::TakeEngine() {
-  if (engine_) return true;
-  EngineSlots<Engine>& s = EngineSlots<Engine>::Get();
-  if (s.Full()) return false;
-  engine_ = new Engine;
-  slot_ = s.Take(this, engine_);
-  return true;
+    : ssFmsynOpnAdaptor<ssYM2203, Engine, 2>(ssFmsynOpnAdaptor<ssYM2203, Engine, 2>::Registry::Get(), timer_a_id,
+                                             timer_b_id, real_chip, prescaler, slot_view, settings) {
+  this->MakeSsg(SS_ENGINE_SETTING);
 }
 
 template <class Engine>
 void ssYM2203Fmsyn<Engine>::StartSsg(uint32_t clock, int output_rate) {
-  ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
-  ssg_->SetEngineGain(int16_t(Settings().ym2203_volume_psg));
-}
-
-template <class Engine>
-ssOutputFormat ssYM2203Fmsyn<Engine>::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
-template <class Engine>
-void ssYM2203Fmsyn<Engine>::Render(void** outputs, unsigned frames, unsigned output_count) {
-  if (!engine_) {
-    RenderSilence(outputs, frames, output_count);
-    return;
-  }
-  clear_words(outputs, output_count, frames, 2);
-  if (output_count >= 1 && outputs[0]) engine_->Mix(static_cast<int32_t*>(outputs[0]), int(frames));
-  RenderSsg(outputs, frames, output_count);
-}
-
-template <class Engine>
-void ssYM2203Fmsyn<Engine>::WriteEngine(int reg, int data) {
-  if (!engine_) return;
-  if (reg > 15) {
-    engine_->WriteRegister(uint32_t(reg), uint32_t(data & 0xFF));
-  } else {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-  }
-}
-
-template <class Engine>
-void ssYM2203Fmsyn<Engine>::SetEngineMuteMask(uint32_t mask) {
-  if (!engine_) return;
-  engine_->SetChannelMask(mask);
-  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
+  const ssOPNRealChip& real = this->RealChip();
+  this->ssg_->Init(clock / 2, output_rate, real.IsRomeoBound(), real.GetDirectDevice() != nullptr);
+  this->ssg_->SetEngineGain(int16_t(this->Settings().ym2203_volume_psg));
 }
 
 template <class Engine>
 void ssYM2203Fmsyn<Engine>::SetPartVolume(int part, int level) {
-  if (!engine_) return;
-  const int16_t v = ssChipLevel(level);
-  if (part == 0) {
-    engine_->SetVolume(v);
-  } else if (part == 1) {
-    ssg_->SetEngineGain(v);
-    SetSsgStreamVolume(v);
-  }
-}
-
-template <class Engine>
-void ssYM2203Fmsyn<Engine>::TimerAOverflow() {
-  if (engine_) engine_->OnTimerAOverflow();
+  if (this->engine_) this->SetFmOrSsgVolume(part, ssChipLevel(level));
 }
 
 template class ssYM2203Fmsyn<FM::OPN>;
@@ -152,6 +86,8 @@ uint8_t ssym2203_fmsyn::ReadEngine(int port) {
 ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                                    bool slot_view, const ssChipSettings& settings)
     : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
+  // The core's FM is mono.
+  fm_format_ = SS_OUTPUT_MONO32;
   MakeSsg(SS_ENGINE_SETTING);
 }
 
@@ -174,11 +110,6 @@ bool ssym2203_classic::Init(uint32_t clock, int output_rate) {
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;
-}
-
-ssOutputFormat ssym2203_classic::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_MONO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 void ssym2203_classic::Render(void** outputs, unsigned frames, unsigned output_count) {

@@ -3,17 +3,9 @@
 // rate, FM and SSG mixed with their part gains.
 #include "sound/fm/ym2203_fmx.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "core/chip_level.h"
-
 ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                            bool slot_view, const ssChipSettings& settings)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
-  ClearRing();
-  SetRenderOnWrite(true);
-  chip_.Reset();
+    : ssFmxOpnAdaptor(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
   // Display only: an fmsyn SSG that is never rendered.
   MakeSsg(SS_ENGINE_FMSYN);
 }
@@ -21,12 +13,7 @@ ssym2203_fmx::ssym2203_fmx(int timer_a_id, int timer_b_id, int real_chip, bool p
 bool ssym2203_fmx::Init(uint32_t clock, int output_rate) {
   ssYM2203::Init(clock, output_rate);
   const ssChipSettings& s = Settings();
-  clock_hz_ = clock;
-  output_rate_ = uint32_t(output_rate);
-  chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(output_rate_, chip_rate_);
-  chip_.Reset();
-  ClearRing();
+  StartChip(clock, output_rate);
   ssg_->Init(clock / 2, output_rate, RealChip().IsRomeoBound(), RealChip().GetDirectDevice() != nullptr);
   ssg_->SetClock(int(clock / 4));
   resampler_.SetInterpolation(s.ym2203_interpolation > 0);
@@ -56,19 +43,6 @@ void ssym2203_fmx::SetEngineMuteMask(uint32_t mask) {
   chip_.SetOutputMask(enabled & 7);
   chip_.SetSsgOutputMask((enabled >> 3) & 7);
 }
-
-void ssym2203_fmx::SetPartVolume(int part, int level) {
-  const int v = ssChipLevel(level);
-  if (part == 0) {
-    SetFmGain(FmxPartGain(v));
-  } else if (part == 1) {
-    // The SSG sits 1.3 times lower, as in the other engines' balance.
-    SetSsgGain(FmxPartGain(v, 1.3));
-    SetSsgStreamVolume(v);
-  }
-}
-
-void ssym2203_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
 void ssym2203_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;

@@ -13,11 +13,11 @@
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/fm/opn_mute_resend.h"
 
 namespace {
 
 enum Reg : int {
-  kSsgEnable = 0x07,
   kRhythmKey = 0x10,
   kRhythmTotal = 0x11,
   kRhythmLevel = 0x18,  // 0x18-0x1D: pan and level of BD SD TOP HH TOM RIM
@@ -55,13 +55,12 @@ constexpr int slot_record(int k) { return 1 + k; }
 
 ssYM2608::ssYM2608(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                    const ssChipSettings& settings)
-    : ssOPNChip(settings),
+    : ssOPNTwoPartChip(settings, "YM2608", real_chip),
       fm_views_(slot_view ? 9 : 6),
       slot_view_(slot_view),
       adpcm_(adpcm),
       adpcm_record_(adpcm ? fm_views_ : -1),
-      rhythm_record_(adpcm ? fm_views_ + 1 : fm_views_),
-      real_(real_chip) {
+      rhythm_record_(adpcm ? fm_views_ + 1 : fm_views_) {
   InitTimers(timer_a_id, timer_b_id);
   mirror_[0x029] = 0x1F;
   mirror_[kPart2 + kAdpcmFlags] = 0x1C;
@@ -133,10 +132,6 @@ ssChannelInfo* ssYM2608::GetChannelInfo(int i) {
   return &channels_[i - 3];
 }
 
-int ssYM2608::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
-}
-
 // ---- bus --------------------------------------------------------------------
 
 // 0x2D-0x2F set the FM and SSG dividers (6/4, 3/2, 2/1); once 0x2E has
@@ -152,27 +147,15 @@ void ssYM2608::SelectPrescaler(int reg) {
 void ssYM2608::Write(int port, int data) {
   data &= 0xFF;
   last_data_ = uint8_t(data);
-  switch (port & 3) {
-    case 0:
-      latch1_ = uint8_t(data);
-      part2_selected_ = 0;
-      if (data >= kPrescaler6 && data <= kPrescaler2) SelectPrescaler(data);
-      return;
-    case 2:
-      latch2_ = uint8_t(data);
-      part2_selected_ = 1;
-      return;
-    case 1:
-      // The data port of the part not selected only reaches the engine, at
-      // the latch of its own part.
-      if (!part2_selected_) WritePart(0, latch1_, data);
-      else RouteToEngine(0, latch1_, data);
-      return;
-    default:
-      if (part2_selected_) WritePart(1, latch2_, data);
-      else RouteToEngine(1, latch2_, data);
-      return;
+  if (LatchAddress(port, uint8_t(data))) {
+    if (!(port & 2) && data >= kPrescaler6 && data <= kPrescaler2) SelectPrescaler(data);
+    return;
   }
+  // The data port of the part not selected only reaches the engine, at the
+  // latch of its own part.
+  const int part = PortPart(port);
+  if (PartSelected(part)) WritePart(part, PartLatch(part), data);
+  else RouteToEngine(part, PartLatch(part), data);
 }
 
 // What the engine receives with a direct device: the rhythm and ADPCM
@@ -327,21 +310,9 @@ void ssYM2608::ResendLevels(uint64_t changed) {
     const int base = (c >= 3 ? kPart2 : 0) + kTotalLevel + c % 3;
     for (int p = 0; p < 4; ++p) ResendToRealChip(base + 4 * p);
   }
-  if (slot_view_ && opn_real::Ch3Special(mirror_[kMode])) {
-    static constexpr int kSlotReg[5] = {0, 0x42, 0x4A, 0x46, 0x4E};
-    for (int k = 1; k <= 4; ++k)
-      if ((changed >> slot_record(k)) & 1) ResendToRealChip(kSlotReg[k]);
-  } else if ((changed >> 2) & 1) {
-    for (int p = 0; p < 4; ++p) ResendToRealChip(kTotalLevel + 4 * p + 2);
-  }
-  // SSG: tone and noise off for the muted channels, the changed levels.
-  const unsigned ssg_changed = unsigned(changed >> fm_views_) & 7;
-  if (ssg_changed) {
-    const int t = int(SsgMuteBits());
-    SendReal(0, kSsgEnable, (mirror_[kSsgEnable] | t | (t << 3)) & 0xFF);
-    for (int ch = 0; ch < 3; ++ch)
-      if ((ssg_changed >> ch) & 1) SendReal(0, 8 + ch, mirror_[8 + ch]);
-  }
+  opn_real::ResendChannel3Levels(changed, slot_view_, mirror_[kMode], [this](int reg) { ResendToRealChip(reg); });
+  opn_real::ResendSsgMutes(unsigned(changed >> fm_views_) & 7, SsgMuteBits(), mirror_,
+                           [this](int reg, int value) { SendReal(0, reg, value); });
   for (int i = 0; i < kRhythms; ++i)
     if ((changed >> (rhythm_record_ + 3 + i)) & 1) ResendToRealChip(kRhythmLevel + i);
   if (adpcm_record_ >= 0 && ((changed >> (adpcm_record_ + 3)) & 1)) ResendToRealChip(kPart2 + kAdpcmLevel);

@@ -41,12 +41,12 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2608 : public ssOPNChip, public ssFMTimer {
+class ssYM2608 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kRecords = 16;
   static constexpr int kRhythms = 6;
   static constexpr size_t kAdpcmMemory = 0x40000;  // 256 KB of ADPCM-B memory
@@ -55,9 +55,10 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   static constexpr const char* kRhythmRomArchive = "ym2608";
   static constexpr const char* kRhythmRomName = "ym2608_adpcm_rom.bin";
   // Engine mute mask.
-  static constexpr int kEngineSsgShift = 6;
   static constexpr int kEngineAdpcm = 9;
   static constexpr int kEngineRhythmShift = 10;
+  // fmsyn YM2608s that have an engine at a time.
+  static constexpr int kFmsynEngineSlots = 5;
   // Models of Create.
   enum Model : int { kYM2608 = 0, kYMF288 = 1, kYMF297 = 2 };
 
@@ -70,7 +71,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
@@ -84,11 +84,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
                     bool eight_bit = false);
   // Part 0 FM, 1 SSG, 2 rhythm total, 3 ADPCM; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  // Register 0x000-0x1FF.
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -110,8 +105,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   void SetClockDividers(int fm_divider, int ssg_divider);
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmDivider() const { return fm_divider_; }
   int GetFmViewCount() const { return fm_views_; }
   bool HasAdpcmUnit() const { return adpcm_; }
@@ -120,9 +113,6 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   int GetRhythmRecord() const { return rhythm_record_; }
   int GetRealChipFmGain() const { return real_gain_; }
   int GetRealChipRhythmGain() const { return rhythm_gain_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
-  const std::string& GetChipName() const { return chip_name_; }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
@@ -136,17 +126,12 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
-  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
   // After each Render: the ADPCM record ends its note once the engine's
   // ADPCM-B unit has stopped.
   void EndAdpcmNote();
   virtual bool AdpcmBusy() = 0;
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
 
-  std::string chip_name_ = "YM2608";
   ssChannelInfo channels_[kRecords];
-  uint8_t mirror_[kRegisters] = {};
 
  private:
   void SelectPrescaler(int reg);
@@ -185,16 +170,11 @@ class ssYM2608 : public ssOPNChip, public ssFMTimer {
   bool adpcm_;
   int adpcm_record_;
   int rhythm_record_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
   uint8_t last_data_ = 0;
   uint8_t fm_divider_ = 255;
   uint16_t fnum_high_[2] = {};  // last 0xA4-0xA6 of each part, AND 0x3F
   int real_gain_ = 0;
   int rhythm_gain_ = 0;
-  ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -204,35 +184,19 @@ class OPNA;
 // fmsyn engine: FM::OPNA with FM, rhythm and ADPCM-B on output 0 (32-bit
 // stereo), the inner SSG on the outputs after it. At most kEngineSlots
 // fmsyn YM2608s have an engine at a time.
-class ssym2608_fmsyn : public ssYM2608 {
+class ssym2608_fmsyn : public ssFmsynOpnAdaptor<ssYM2608, FM::OPNA, ssYM2608::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 5;
-
   ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                  const ssChipSettings& settings);
-  ~ssym2608_fmsyn() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNA* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   bool AdpcmBusy() override;
-
- private:
-  int slot_ = -1;
-  FM::OPNA* engine_ = nullptr;
 };
 
 // Classic OPNA core: FM, rhythm and ADPCM-B on output 0 (32-bit stereo),
@@ -246,8 +210,6 @@ class ssym2608_classic : public ssYM2608 {
                    const ssChipSettings& settings);
   ~ssym2608_classic() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;

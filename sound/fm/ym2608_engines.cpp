@@ -10,21 +10,8 @@
 #include "classic/sound/ym2608.h"
 #include "core/chip_level.h"
 #include "sound/fm/engines/fmsyn_opna.h"
-#include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2608.h"
 #include "sound/fm/ym2608_fmx.h"
-
-namespace {
-
-using Slots = ssFmsynSlots<FM::OPNA, ssym2608_fmsyn::kEngineSlots>;
-
-void clear_stereo(void** outputs, unsigned output_count, unsigned frames) {
-  if (output_count < 1 || !outputs[0]) return;
-  auto* out = static_cast<int32_t*>(outputs[0]);
-  std::fill(out, out + 2 * size_t(frames), 0);
-}
-
-}  // namespace
 
 ssYM2608* ssYM2608::Create(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                            int engine, const ssChipSettings& settings, int model) {
@@ -57,14 +44,8 @@ bool ym2608_load_rhythm_rom(uint8_t* rom) {
 
 ssym2608_fmsyn::ssym2608_fmsyn(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                                const ssChipSettings& settings)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings) {
+    : ssFmsynOpnAdaptor(Registry::Get(), timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings) {
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
-}
-
-ssym2608_fmsyn::~ssym2608_fmsyn() {
-  if (slot_ < 0) return;
-  delete engine_;
-  Slots::Get().Give(slot_);
 }
 
 bool ssym2608_fmsyn::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload,
@@ -72,18 +53,10 @@ bool ssym2608_fmsyn::Init(uint32_t clock, int output_rate, uint8_t* image, size_
   ssYM2608::Init(clock, output_rate);
   const bool load = preload && HasAdpcmUnit() && image;
   if (load) ConvertToBitPlanes(image, length, eight_bit);
-  if (!engine_ && !Slots::Get().Full()) {
-    engine_ = new FM::OPNA;
-    slot_ = Slots::Get().Take(this, engine_);
-  }
   const ssChipSettings& s = Settings();
   // The rhythm files are looked for in the current directory.
-  if (engine_ && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr)) {
-    delete engine_;
-    engine_ = nullptr;
-    Slots::Get().Give(slot_);
-    slot_ = -1;
-  }
+  if (TakeEngine() && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr))
+    DropEngine();
   if (engine_) {
     engine_->SetVolume(s.ym2608_volume_fm);
     engine_->SetVolumeRhythmTotal(s.ym2608_volume_rhythmt);
@@ -99,30 +72,9 @@ bool ssym2608_fmsyn::Init(uint32_t clock, int output_rate, uint8_t* image, size_
   return engine_ != nullptr;
 }
 
-ssOutputFormat ssym2608_fmsyn::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
 void ssym2608_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
-  if (!engine_) {
-    RenderSilence(outputs, frames, output_count);
-    return;
-  }
-  clear_stereo(outputs, output_count, frames);
-  if (output_count >= 1 && outputs[0]) engine_->Mix(static_cast<int32_t*>(outputs[0]), int(frames));
-  RenderSsg(outputs, frames, output_count);
-  EndAdpcmNote();
-}
-
-void ssym2608_fmsyn::WriteEngine(int reg, int data) {
-  if (!engine_) return;
-  if (reg >= 16) {
-    engine_->WriteRegister(uint32_t(reg), uint32_t(data & 0xFF));
-  } else {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-  }
+  ssFmsynOpnAdaptor::Render(outputs, frames, output_count);
+  if (engine_) EndAdpcmNote();
 }
 
 uint8_t ssym2608_fmsyn::ReadEngine(int port) {
@@ -135,29 +87,14 @@ uint8_t ssym2608_fmsyn::ReadEngine(int port) {
   }
 }
 
-void ssym2608_fmsyn::SetEngineMuteMask(uint32_t mask) {
-  if (!engine_) return;
-  engine_->SetChannelMask(mask);
-  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
-}
-
 void ssym2608_fmsyn::SetPartVolume(int part, int level) {
   if (!engine_) return;
   const int16_t v = ssChipLevel(level);
   switch (part) {
-    case 0: engine_->SetVolume(v); break;
-    case 1:
-      ssg_->SetEngineGain(v);
-      SetSsgStreamVolume(v);
-      break;
     case 2: engine_->SetVolumeRhythmTotal(v); break;
     case 3: engine_->SetVolumeADPCM(v); break;
-    default: break;
+    default: SetFmOrSsgVolume(part, v); break;
   }
-}
-
-void ssym2608_fmsyn::TimerAOverflow() {
-  if (engine_) engine_->OnTimerAOverflow();
 }
 
 bool ssym2608_fmsyn::AdpcmBusy() { return engine_ && engine_->AdpcmBPlaying(); }
@@ -204,11 +141,6 @@ bool ssym2608_classic::Init(uint32_t clock, int output_rate, uint8_t* image, siz
   SetClockDividers(6, 4);
   SetMuteMask(0);
   return true;
-}
-
-ssOutputFormat ssym2608_classic::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
 }
 
 void ssym2608_classic::Render(void** outputs, unsigned frames, unsigned output_count) {

@@ -5,18 +5,12 @@
 #include "sound/fm/ym2608_fmx.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "core/chip_level.h"
 
 ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                            const ssChipSettings& settings)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings),
+    : ssFmxOpnAdaptor(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings),
       rhythm_rom_(new uint8_t[kRhythmRom]),
       memory_(new uint8_t[kAdpcmMemory]) {
-  ClearRing();
-  SetRenderOnWrite(true);
-  chip_.Reset();
   std::fill(rhythm_rom_.get(), rhythm_rom_.get() + kRhythmRom, uint8_t(0x80));
   std::fill(memory_.get(), memory_.get() + kAdpcmMemory, uint8_t(0x80));
   // Display only: the core plays the SSG.
@@ -26,10 +20,7 @@ ssym2608_fmx::ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool a
 bool ssym2608_fmx::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload, bool) {
   ssYM2608::Init(clock, output_rate);
   const ssChipSettings& s = Settings();
-  chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(output_rate), chip_rate_);
-  chip_.Reset();
-  ClearRing();
+  StartChip(clock, output_rate);
   if (!preload) {
     SetWritableRegion(fmx::ACCESS_ADPCM_B, memory_.get(), kAdpcmMemory);
   } else if (HasAdpcmUnit()) {
@@ -69,20 +60,6 @@ void ssym2608_fmx::SetEngineMuteMask(uint32_t mask) {
   chip_.SetOutputMask(~(mask | rhythm));
   chip_.SetSsgOutputMask((~mask >> kEngineSsgShift) & 7);
 }
-
-// Rhythm and ADPCM are mixed into the core's FM output.
-void ssym2608_fmx::SetPartVolume(int part, int level) {
-  const int v = ssChipLevel(level);
-  if (part == 0) {
-    SetFmGain(FmxPartGain(v));
-  } else if (part == 1) {
-    // The SSG sits 1.3 times lower, as in the other engines' balance.
-    SetSsgGain(FmxPartGain(v, 1.3));
-    SetSsgStreamVolume(v);
-  }
-}
-
-void ssym2608_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
 // The unit's playing flag stays up until the program resets the flags; the
 // note ends when the unit stops decoding.

@@ -10,32 +10,25 @@
 #include <memory>
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
-#include "sound/fm/engines/fmx/ss_fmx.h"
-#include "sound/fm/fmx_resampler.h"
+#include "sound/fm/fmx_opn_adaptor.h"
 #include "sound/fm/ym2608.h"
 
-class ssym2608_fmx : public ssYM2608, public ssFMX<fmx::ym2608, 2> {
+// Chip samples: left, right, SSG.
+class ssym2608_fmx : public ssFmxOpnAdaptor<ssYM2608, fmx::ym2608, 2, 3> {
  public:
   ssym2608_fmx(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                const ssChipSettings& settings);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
             bool eight_bit = false) override;
-  void SetPartVolume(int part, int level) override;
+  // Rhythm and ADPCM are mixed into the core's FM output.
+  void SetPartVolume(int part, int level) override { SetFmAndSsgPartVolume(part, level); }
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return true; }
-  // CSM: the core's timer-A expiry.
-  void TimerAOverflow() override;
 
   // State, for tests.
-  uint32_t GetChipRate() const { return chip_rate_; }
-  uint32_t GetStep() const { return resampler_.Step(); }
-  bool GetInterpolation() const { return resampler_.Interpolation(); }
   const uint8_t* GetAdpcmMemory() const { return memory_.get(); }
   const uint8_t* GetRhythmRom() const { return rhythm_rom_.get(); }
 
@@ -43,9 +36,6 @@ class ssym2608_fmx : public ssYM2608, public ssFMX<fmx::ym2608, 2> {
   bool AdpcmBusy() override;
 
  private:
-  uint32_t chip_rate_ = 0;
-  // Chip samples: left, right, SSG.
-  ssFmxResampler<3> resampler_;
   std::unique_ptr<uint8_t[]> rhythm_rom_;
   bool has_rhythm_rom_ = false;
   std::unique_ptr<uint8_t[]> memory_;

@@ -52,12 +52,11 @@ bool in(int r, int lo, int hi) { return r >= lo && r <= hi; }
 
 ssYM2610::ssYM2610(int timer_a_id, int timer_b_id, const ssChipSettings& settings, bool six_channels,
                    int real_chip)
-    : ssOPNChip(settings),
+    : ssOPNTwoPartChip(settings, "YM2610", real_chip),
       six_(six_channels),
       fm_channels_(six_channels ? 6 : 4),
       adpcm_a_record_(fm_channels_),
-      adpcm_b_record_(fm_channels_ + kAdpcmAChannels),
-      real_(real_chip) {
+      adpcm_b_record_(fm_channels_ + kAdpcmAChannels) {
   InitTimers(timer_a_id, timer_b_id);
 }
 
@@ -105,35 +104,17 @@ ssChannelInfo* ssYM2610::GetChannelInfo(int i) {
   return &channels_[i - 3];
 }
 
-int ssYM2610::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
-}
-
 // ---- bus --------------------------------------------------------------------
 
 void ssYM2610::Write(int port, int data) {
   data &= 0xFF;
   last_data_ = uint8_t(data);
-  switch (port & 3) {
-    case 0:
-      latch1_ = uint8_t(data);
-      part2_selected_ = 0;
-      return;
-    case 2:
-      latch2_ = uint8_t(data);
-      part2_selected_ = 1;
-      return;
-    case 1:
-      // The data port of the part not selected only reaches the engine, at
-      // the latch of its own part.
-      if (!part2_selected_) WritePart(0, latch1_, data);
-      else RouteToEngine(0, latch1_, data);
-      return;
-    default:
-      if (part2_selected_) WritePart(1, latch2_, data);
-      else RouteToEngine(1, latch2_, data);
-      return;
-  }
+  if (LatchAddress(port, uint8_t(data))) return;
+  // The data port of the part not selected only reaches the engine, at the
+  // latch of its own part.
+  const int part = PortPart(port);
+  if (PartSelected(part)) WritePart(part, PartLatch(part), data);
+  else RouteToEngine(part, PartLatch(part), data);
 }
 
 bool ssYM2610::SentToDevice(int part, int r) const {

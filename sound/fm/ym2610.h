@@ -30,17 +30,18 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2610 : public ssOPNChip, public ssFMTimer {
+class ssYM2610 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kAdpcmAChannels = 6;
   // Engine mute mask (the layout of FM::OPNB and fmx::ym2610).
-  static constexpr int kEngineSsgShift = 6;
   static constexpr int kEngineAdpcmB = 9;
   static constexpr int kEngineAdpcmAShift = 10;
+  // fmsyn YM2610s that have an engine at a time (the YM2610B's apart).
+  static constexpr int kFmsynEngineSlots = 1;
   enum Model : int { kYM2610 = 0, kYMF286 = 1 };
 
   // engine: SS_ENGINE_SETTING takes `ym2610_type` of settings; 4 fmx, every
@@ -50,7 +51,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
 
   int GetChannelCount() override;
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds real hardware, sets the timer tick and
@@ -61,11 +61,6 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
                     const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0);
   // Part 0 FM, 1 SSG, 2 ADPCM-A total, 3 ADPCM-B; half-decibel steps.
   virtual void SetPartVolume(int part, int level) = 0;
-  // Register 0x000-0x1FF.
-  virtual void WriteEngine(int reg, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -82,13 +77,8 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void SetClockDividers(int fm_divider, int ssg_divider);
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   int GetFmChannels() const { return fm_channels_; }
   uint8_t GetPanForcing() const { return pan_force_; }
-  const std::string& GetChipName() const { return chip_name_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
@@ -103,17 +93,12 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   void MakeSsg(int type, int engine);
   void StartSsg(uint32_t clock, int output_rate);
   uint8_t ReadSsgPort() { return ReadSsgRegister(latch1_); }
-  void SetSsgStreamVolume(int level) { real_.SetSsgVolume(level); }
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
   // Offset added to carrier levels sent to real hardware (the YM2610B's).
   void SetRealGain(int gain) { real_gain_ = gain; }
   int RealGain() const { return real_gain_; }
 
-  std::string chip_name_ = "YM2610";
   // FM 1-4 (or 1-6), ADPCM-A 1-6, ADPCM-B.
   ssChannelInfo channels_[6 + kAdpcmAChannels + 1];
-  uint8_t mirror_[kRegisters] = {};
 
  private:
   void WritePart(int part, int r, int data);
@@ -154,15 +139,10 @@ class ssYM2610 : public ssOPNChip, public ssFMTimer {
   int fm_channels_;
   int adpcm_a_record_;
   int adpcm_b_record_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
   uint8_t last_data_ = 0;
   uint8_t fm_divider_ = 255;
   uint8_t pan_force_ = 0;
   int real_gain_ = 0;
-  ssOPNRealChip real_;
-  uint8_t notes_[kNoteTableSize] = {};
 };
 
 namespace FM {
@@ -172,36 +152,18 @@ class OPNB;
 // fmsyn engine: FM::OPNB with FM and ADPCM on output 0 (32-bit stereo), the
 // inner SSG on the outputs after it. One fmsyn YM2610 has an engine at a
 // time; a second answers false from Init and stays silent.
-class ssym2610_fmsyn : public ssYM2610 {
+class ssym2610_fmsyn : public ssFmsynOpnAdaptor<ssYM2610, FM::OPNB, ssYM2610::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 1;
-
   ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
-  ~ssym2610_fmsyn() override;
 
-  int GetOutputCount() override { return ssg_->GetOutputCount() + 1; }
-  ssOutputFormat GetOutputFormat(int output) override;
-  void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
   void SetPartVolume(int part, int level) override;
-  void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNB* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   // The YM2610B: its own registry and layout.
   ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip, const ssChipSettings& settings);
   bool StartEngine(uint32_t clock, int output_rate, const uint8_t* adpcm_a, size_t adpcm_a_length, const uint8_t* adpcm_b,
                    size_t adpcm_b_length);
-
- private:
-  bool six_model_;
-  int slot_ = -1;
-  FM::OPNB* engine_ = nullptr;
 };

@@ -1,19 +1,14 @@
 // The YM2610 engine factory and its fmsyn adaptor (also the YM2610B's).
-#include <algorithm>
-
 #include "core/chip_level.h"
 #include "sound/fm/engines/fmsyn_opna.h"
-#include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2610.h"
 #include "sound/fm/ym2610_fmx.h"
 
 namespace {
 
-using Slots = ssFmsynSlots<FM::OPNB, ssym2610_fmsyn::kEngineSlots>;
-
 // The YM2610B keeps a registry of its own.
-Slots& SixChannelSlots() {
-  static Slots slots;
+ssym2610_fmsyn::Registry& SixChannelSlots() {
+  static ssym2610_fmsyn::Registry slots;
   return slots;
 }
 
@@ -36,31 +31,18 @@ ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id, const ssChipSetti
 
 ssym2610_fmsyn::ssym2610_fmsyn(int timer_a_id, int timer_b_id, bool six_channels, int real_chip,
                                const ssChipSettings& settings)
-    : ssYM2610(timer_a_id, timer_b_id, settings, six_channels, real_chip), six_model_(six_channels) {
+    : ssFmsynOpnAdaptor(six_channels ? SixChannelSlots() : Registry::Get(), timer_a_id, timer_b_id, settings,
+                        six_channels, real_chip) {
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
-}
-
-ssym2610_fmsyn::~ssym2610_fmsyn() {
-  if (slot_ < 0) return;
-  delete engine_;
-  (six_model_ ? SixChannelSlots() : Slots::Get()).Give(slot_);
 }
 
 bool ssym2610_fmsyn::StartEngine(uint32_t clock, int output_rate, const uint8_t* adpcm_a,
                                  size_t adpcm_a_length, const uint8_t* adpcm_b, size_t adpcm_b_length) {
-  Slots& slots = six_model_ ? SixChannelSlots() : Slots::Get();
-  if (!engine_ && !slots.Full()) {
-    engine_ = new FM::OPNB;
-    slot_ = slots.Take(this, engine_);
-  }
-  if (!engine_) return false;
+  if (!TakeEngine()) return false;
   const ssChipSettings& s = Settings();
   if (!engine_->Init(clock, uint32_t(output_rate), s.ym2610_interpolation > 0, adpcm_a,
                      adpcm_a ? adpcm_a_length : 0, adpcm_b, adpcm_b ? adpcm_b_length : 0)) {
-    delete engine_;
-    engine_ = nullptr;
-    slots.Give(slot_);
-    slot_ = -1;
+    DropEngine();
     return false;
   }
   engine_->SetVolume(s.ym2610_volume_fm);
@@ -81,35 +63,6 @@ bool ssym2610_fmsyn::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_
   return ok;
 }
 
-ssOutputFormat ssym2610_fmsyn::GetOutputFormat(int output) {
-  if (output == 0) return SS_OUTPUT_STEREO32;
-  return output > 0 ? ssg_->GetOutputFormat(output - 1) : SS_OUTPUT_NONE;
-}
-
-void ssym2610_fmsyn::Render(void** outputs, unsigned frames, unsigned output_count) {
-  if (!engine_) {
-    RenderSilence(outputs, frames, output_count);
-    return;
-  }
-  if (output_count >= 1 && outputs[0]) {
-    auto* out = static_cast<int32_t*>(outputs[0]);
-    std::fill(out, out + 2 * size_t(frames), 0);
-    engine_->Mix(out, int(frames));
-  }
-  RenderSsg(outputs, frames, output_count);
-}
-
-// An engineless chip (its SSG never started) takes nothing.
-void ssym2610_fmsyn::WriteEngine(int reg, int data) {
-  if (!engine_) return;
-  if (reg >= 16) {
-    engine_->WriteRegister(uint32_t(reg), uint32_t(data & 0xFF));
-  } else {
-    ssg_->Write(0, reg);
-    ssg_->Write(1, data);
-  }
-}
-
 uint8_t ssym2610_fmsyn::ReadEngine(int port) {
   if (!engine_) return 0;
   switch (port & 3) {
@@ -120,27 +73,12 @@ uint8_t ssym2610_fmsyn::ReadEngine(int port) {
   }
 }
 
-void ssym2610_fmsyn::SetEngineMuteMask(uint32_t mask) {
-  if (!engine_) return;
-  engine_->SetChannelMask(mask);
-  ssg_->SetMuteMask((mask >> kEngineSsgShift) & 7);
-}
-
 void ssym2610_fmsyn::SetPartVolume(int part, int level) {
   if (!engine_) return;
   const int16_t v = ssChipLevel(level);
   switch (part) {
-    case 0: engine_->SetVolume(v); break;
-    case 1:
-      ssg_->SetEngineGain(v);
-      SetSsgStreamVolume(v);
-      break;
     case 2: engine_->SetVolumeADPCMATotal(v); break;
     case 3: engine_->SetVolumeADPCM(v); break;
-    default: break;
+    default: SetFmOrSsgVolume(part, v); break;
   }
-}
-
-void ssym2610_fmsyn::TimerAOverflow() {
-  if (engine_) engine_->OnTimerAOverflow();
 }

@@ -4,13 +4,8 @@
 // resampled from the chip's rate with the FM and SSG part gains.
 #include "sound/fm/ym2610_fmx.h"
 
-#include "core/chip_level.h"
-
 ssym2610_fmx::ssym2610_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
-    : ssYM2610(timer_a_id, timer_b_id, settings) {
-  ClearRing();
-  SetRenderOnWrite(true);
-  chip_.Reset();
+    : ssFmxOpnAdaptor(timer_a_id, timer_b_id, settings) {
   // Display only: the core plays the SSG.
   MakeSsg(ssAY8910::kSSGMirror, SS_ENGINE_FMSYN);
 }
@@ -19,10 +14,7 @@ bool ssym2610_fmx::Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a,
                         const uint8_t* adpcm_b, size_t adpcm_b_length) {
   ssYM2610::Init(clock, output_rate);
   const ssChipSettings& s = Settings();
-  chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(output_rate), chip_rate_);
-  chip_.Reset();
-  ClearRing();
+  StartChip(clock, output_rate);
   SetRegion(fmx::ACCESS_ADPCM_A, adpcm_a, adpcm_a ? adpcm_a_length : 0);
   SetRegion(fmx::ACCESS_ADPCM_B, adpcm_b, adpcm_b ? adpcm_b_length : 0);
   StartSsg(clock, output_rate);
@@ -45,20 +37,6 @@ void ssym2610_fmx::SetEngineMuteMask(uint32_t mask) {
   chip_.SetOutputMask(~mask);
   chip_.SetSsgOutputMask((~mask >> kEngineSsgShift) & 7);
 }
-
-// ADPCM is mixed into the core's FM output: parts 2 and 3 change nothing.
-void ssym2610_fmx::SetPartVolume(int part, int level) {
-  const int v = ssChipLevel(level);
-  if (part == 0) {
-    SetFmGain(FmxPartGain(v));
-  } else if (part == 1) {
-    // The SSG sits 1.3 times lower, as in the other engines' balance.
-    SetSsgGain(FmxPartGain(v, 1.3));
-    SetSsgStreamVolume(v);
-  }
-}
-
-void ssym2610_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
 void ssym2610_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;

@@ -8,34 +8,20 @@
 #include <cstdint>
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
-#include "sound/fm/engines/fmx/ss_fmx.h"
-#include "sound/fm/fmx_resampler.h"
+#include "sound/fm/fmx_opn_adaptor.h"
 #include "sound/fm/ym2610.h"
 
-class ssym2610_fmx : public ssYM2610, public ssFMX<fmx::ym2610, 3> {
+// Chip samples: left, right, SSG.
+class ssym2610_fmx : public ssFmxOpnAdaptor<ssYM2610, fmx::ym2610, 3, 3> {
  public:
   ssym2610_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, const uint8_t* adpcm_a = nullptr, size_t adpcm_a_length = 0,
             const uint8_t* adpcm_b = nullptr, size_t adpcm_b_length = 0) override;
-  void SetPartVolume(int part, int level) override;
+  // ADPCM is mixed into the core's FM output: parts 2 and 3 change nothing.
+  void SetPartVolume(int part, int level) override { SetFmAndSsgPartVolume(part, level); }
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return true; }
-  // CSM: the core's timer-A expiry.
-  void TimerAOverflow() override;
-
-  // State, for tests.
-  uint32_t GetChipRate() const { return chip_rate_; }
-  uint32_t GetStep() const { return resampler_.Step(); }
-  bool GetInterpolation() const { return resampler_.Interpolation(); }
-
- private:
-  uint32_t chip_rate_ = 0;
-  // Chip samples: left, right, SSG.
-  ssFmxResampler<3> resampler_;
 };

@@ -45,7 +45,7 @@ uint32_t hardware_channels(uint64_t m, bool ex) {
 }  // namespace
 
 ssYM2612::ssYM2612(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
-    : ssOPNChip(settings), channel_count_(slot_view ? 9 : 6), ex_(slot_view) {
+    : ssOPNTwoPartChip(settings, "YM2612", 0), channel_count_(slot_view ? 9 : 6), ex_(slot_view) {
   InitTimers(timer_a_id, timer_b_id);
 }
 
@@ -83,30 +83,14 @@ ssChannelInfo* ssYM2612::GetChannelInfo(int i) {
   return i >= 0 && i < channel_count_ ? &channels_[i] : nullptr;
 }
 
-int ssYM2612::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  return DumpMirror(mirror_, kRegisters, dest, max_len, start);
-}
-
 // ---- bus --------------------------------------------------------------------
 
 void ssYM2612::Write(int port, int data) {
   data &= 0xFF;
-  switch (port & 3) {
-    case 0:
-      latch1_ = uint8_t(data);
-      part2_selected_ = 0;
-      return;
-    case 2:
-      latch2_ = uint8_t(data);
-      part2_selected_ = 1;
-      return;
-    case 1:
-      if (!part2_selected_) data = WritePart(0, latch1_, data);
-      break;
-    default:
-      if (part2_selected_) WritePart(1, latch2_, data);
-      break;
-  }
+  if (LatchAddress(port, uint8_t(data))) return;
+  const int part = PortPart(port);
+  // Part 2's writes reach the engine as written.
+  if (PartSelected(part)) data = WritePart(part, PartLatch(part), data);
   // A real chip plays alone: the engine gets nothing.
   if (!real_.GetDirectDevice()) WriteEngine(port & 3, data);
 }

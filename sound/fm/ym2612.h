@@ -26,14 +26,17 @@
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/fm_timer.h"
+#include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
 #include "sound/fm/opn_real_chip.h"
 
-class ssYM2612 : public ssOPNChip, public ssFMTimer {
+class ssYM2612 : public ssOPNTwoPartChip, public ssFMTimer {
  public:
-  static constexpr int kRegisters = 512;
   static constexpr int kRecords = 10;
   enum Model : int { kYM2612 = 0, kYM3438 = 1, kYMF276 = 2 };
+  // fmsyn chips of each of the two fmsyn classes that have an engine at a
+  // time.
+  static constexpr int kFmsynEngineSlots = 4;
   enum Variant : int { kPlain = 0, kSlotView = 1 };
   using DacWriteFn = std::function<void(int reg, int data)>;
 
@@ -51,7 +54,6 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   int16_t GetVolume(int output, int gain) override { return ssSoundChip::GetVolume(output, gain); }
   int GetChannelCount() override { return channel_count_; }
   ssChannelInfo* GetChannelInfo(int channel) override;
-  int DumpRegisters(uint8_t* dest, int max_len, int start) override;
   void SetMuteMask(uint64_t mask) override;
 
   // Family operations. Init binds a real chip, sets the timer tick and
@@ -59,12 +61,8 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   // at output_rate (Hz) and decides the result (false: no engine, silence on
   // every later call).
   virtual bool Init(uint32_t clock, int output_rate);
-  // Port 1 (part-1 latch) or 3 (part-2 latch).
-  virtual void WriteEngine(int port, int data) = 0;
-  virtual uint8_t ReadEngine(int port) = 0;
-  // Bits 0-5 channels 1-6.
-  virtual void SetEngineMuteMask(uint32_t mask) = 0;
-  virtual bool HasEngine() const = 0;
+  // WriteEngine takes data port 1 (part-1 latch) or 3 (part-2 latch); the
+  // engine mute mask has bits 0-5 for channels 1-6.
 
   // Bus access, ports 0-3.
   void Write(int port, int data);
@@ -73,21 +71,14 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   void SetDacWriteHandler(DacWriteFn fn) { dac_handler_ = std::move(fn); }
 
   // State, for drivers and tests.
-  uint8_t GetRegister(int reg) const { return mirror_[reg & 0x1FF]; }
-  uint8_t GetNote(int index) const { return notes_[index & (kNoteTableSize - 1)]; }
   bool IsSlotView() const { return ex_; }
   int GetDacRecord() const { return ex_ ? 8 : 5; }
-  const std::string& GetChipName() const { return chip_name_; }
-  const ssOPNRealChip& RealChip() const { return real_; }
-  bool HasRealChip() const { return real_.IsBound(); }
   // Engine mute mask of a chip mute mask.
   uint32_t EngineMask(uint64_t mask) const;
 
  protected:
   ssYM2612(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
 
-  uint8_t Part1Latch() const { return latch1_; }
-  uint8_t Part2Latch() const { return latch2_; }
   bool HasDacHandler() const { return bool(dac_handler_); }
   bool DacEnabled() const { return mirror_[0x2B] & 0x80; }
 
@@ -104,17 +95,10 @@ class ssYM2612 : public ssOPNChip, public ssFMTimer {
   void SendReal(int part, int r, int data);
   void ResendToRealChip(int full_reg);
 
-  std::string chip_name_ = "YM2612";
   ssChannelInfo channels_[kRecords];
   int channel_count_;
   bool ex_;
-  uint8_t latch1_ = 0;
-  uint8_t latch2_ = 0;
-  uint8_t part2_selected_ = 0;
-  uint8_t mirror_[kRegisters] = {};
-  uint8_t notes_[kNoteTableSize] = {};
   DacWriteFn dac_handler_;
-  ssOPNRealChip real_{0};
 };
 
 namespace FM {
@@ -124,31 +108,19 @@ class OPNA;
 // fmsyn engine: FM::OPNA with the six FM channels; it has no DAC. At most
 // kEngineSlots chips of each of the two fmsyn classes have an engine at a
 // time.
-class ssym2612_fmsyn : public ssYM2612 {
+class ssym2612_fmsyn : public ssFmsynOpnAdaptor<ssYM2612, FM::OPNA, ssYM2612::kFmsynEngineSlots> {
  public:
-  static constexpr int kEngineSlots = 4;
-
   ssym2612_fmsyn(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
       : ssym2612_fmsyn(timer_a_id, timer_b_id, false, settings) {}
-  ~ssym2612_fmsyn() override;
 
+  // No SSG: output 0 only, zeros without an engine.
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
-  void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return engine_ != nullptr; }
-  void TimerAOverflow() override;
-
-  FM::OPNA* GetEngine() const { return engine_; }
-  int GetSlot() const { return slot_; }
 
  protected:
   ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings);
-
- private:
-  int slot_ = -1;
-  FM::OPNA* engine_ = nullptr;
 };
 
 class ssym2612_fmsyn_ex : public ssym2612_fmsyn {

@@ -4,17 +4,14 @@
 #include "classic/sound/sound_core.h"
 #include "classic/sound/ym2612.h"
 #include "sound/fm/engines/fmsyn_opna.h"
-#include "sound/fm/fmsyn_slots.h"
 #include "sound/fm/ym2612.h"
 #include "sound/fm/ym2612_fmx.h"
 
 namespace {
 
-using Slots = ssFmsynSlots<FM::OPNA, ssym2612_fmsyn::kEngineSlots>;
-
 // The plain and the "_ex" class each keep a registry.
-Slots& SlotsOf(bool ex) {
-  static Slots slots[2];
+ssym2612_fmsyn::Registry& SlotsOf(bool ex) {
+  static ssym2612_fmsyn::Registry slots[2];
   return slots[ex ? 1 : 0];
 }
 
@@ -45,28 +42,13 @@ ssYM2612* ssYM2612::Create(int timer_a_id, int timer_b_id, int model, int engine
 // ---- fmsyn ----------------------------------------------------------------------
 
 ssym2612_fmsyn::ssym2612_fmsyn(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
-    : ssYM2612(timer_a_id, timer_b_id, slot_view, settings) {}
-
-ssym2612_fmsyn::~ssym2612_fmsyn() {
-  if (slot_ < 0) return;
-  delete engine_;
-  SlotsOf(IsSlotView()).Give(slot_);
-}
+    : ssFmsynOpnAdaptor(SlotsOf(slot_view), timer_a_id, timer_b_id, slot_view, settings) {}
 
 bool ssym2612_fmsyn::Init(uint32_t clock, int output_rate) {
   ssYM2612::Init(clock, output_rate);
-  Slots& slots = SlotsOf(IsSlotView());
-  if (!engine_ && !slots.Full()) {
-    engine_ = new FM::OPNA;
-    slot_ = slots.Take(this, engine_);
-  }
   const ssChipSettings& s = Settings();
-  if (engine_ && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr)) {
-    delete engine_;
-    engine_ = nullptr;
-    slots.Give(slot_);
-    slot_ = -1;
-  }
+  if (TakeEngine() && !engine_->Init(clock, uint32_t(output_rate), s.ym2608_interpolation > 0, nullptr))
+    DropEngine();
   if (engine_) {
     engine_->SetVolume(s.ym2608_volume_fm);
     engine_->Reset();
@@ -100,14 +82,6 @@ uint8_t ssym2612_fmsyn::ReadEngine(int port) {
     case 2: return engine_->ReadStatusEx();
     default: return engine_->ReadRegister(Part2Latch());
   }
-}
-
-void ssym2612_fmsyn::SetEngineMuteMask(uint32_t mask) {
-  if (engine_) engine_->SetChannelMask(mask);
-}
-
-void ssym2612_fmsyn::TimerAOverflow() {
-  if (engine_) engine_->OnTimerAOverflow();
 }
 
 // ---- classic core -------------------------------------------------------------

@@ -8,11 +8,7 @@
 #include "core/chip_level.h"
 
 ssym2612_fmx::ssym2612_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
-    : ssYM2612(timer_a_id, timer_b_id, false, settings) {
-  ClearRing();
-  SetRenderOnWrite(true);
-  chip_.Reset();
-}
+    : ssFmxOpnAdaptor(timer_a_id, timer_b_id, false, settings) {}
 
 void ssym2612_fmx::SetVolume(int output, int gain, int level) {
   ssSoundChip::SetVolume(output, gain, int(std::trunc(float(ssChipLevel(level)) * 1.4f)));
@@ -20,10 +16,7 @@ void ssym2612_fmx::SetVolume(int output, int gain, int level) {
 
 bool ssym2612_fmx::Init(uint32_t clock, int output_rate) {
   ssYM2612::Init(clock, output_rate);
-  chip_rate_ = chip_.SampleRate(clock);
-  resampler_.Start(uint32_t(output_rate), chip_rate_);
-  chip_.Reset();
-  ClearRing();
+  StartChip(clock, output_rate);
   resampler_.SetInterpolation(true);
   SetMuteMask(0);
   return true;
@@ -56,8 +49,6 @@ uint8_t ssym2612_fmx::ReadEngine(int port) {
 }
 
 void ssym2612_fmx::SetEngineMuteMask(uint32_t mask) { chip_.SetOutputMask(~mask & 0x3F); }
-
-void ssym2612_fmx::TimerAOverflow() { chip_.Engine().TimerExpired(0); }
 
 void ssym2612_fmx::Render(void** outputs, unsigned frames, unsigned output_count) {
   if (output_count < 1 || !outputs[0]) return;

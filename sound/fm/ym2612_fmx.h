@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "sound/fm/engines/fmx/fmx_opn_chips.h"
-#include "sound/fm/engines/fmx/ss_fmx.h"
-#include "sound/fm/fmx_resampler.h"
+#include "sound/fm/fmx_opn_adaptor.h"
 #include "sound/fm/ym2612.h"
 
-class ssym2612_fmx : public ssYM2612, public ssFMX<fmx::ym2612, 2> {
+// Chip samples: left, right.
+class ssym2612_fmx : public ssFmxOpnAdaptor<ssYM2612, fmx::ym2612, 2, 2> {
  public:
   ssym2612_fmx(int timer_a_id, int timer_b_id, const ssChipSettings& settings);
 
@@ -21,16 +21,4 @@ class ssym2612_fmx : public ssYM2612, public ssFMX<fmx::ym2612, 2> {
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return true; }
-  // CSM: the core's timer-A expiry.
-  void TimerAOverflow() override;
-
-  // State, for tests.
-  uint32_t GetChipRate() const { return chip_rate_; }
-  uint32_t GetStep() const { return resampler_.Step(); }
-
- private:
-  uint32_t chip_rate_ = 0;
-  // Chip samples: left, right.
-  ssFmxResampler<2> resampler_;
 };

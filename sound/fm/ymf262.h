@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "core/sound_chip.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/fm/opl_shared.h"
 
 struct ymf262_chip_state;
@@ -37,7 +38,7 @@ class ssRomeoStream;
 class ssIDirectDevice;
 class ssSoundDriver;
 
-class ssYMF262 : public ssSoundChip {
+class ssYMF262 : public ssOneOutputChip<SS_OUTPUT_STEREO32> {
  public:
   static constexpr int kRegisters = 512;
   static constexpr int kNoteTableSize = 8 * 1024;  // block x 1024 + F-number
@@ -64,8 +65,6 @@ class ssYMF262 : public ssSoundChip {
   int OnTimerB();
 
   // ---- ssSoundChip ------------------------------------------------------------
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   int GetChannelCount() override { return kRecords; }
   ssChannelInfo* GetChannelInfo(int channel) override;
   int DumpRegisters(uint8_t* dest, int max_len, int start) override;
