@@ -57,7 +57,7 @@ BattelBakraidDriver* BattelBakraidDriver::GetInstance(int variant) {
   return ssCreateDriverOnce(instance_, [&] { return new BattelBakraidDriver(variant); });
 }
 
-BattelBakraidDriver::BattelBakraidDriver(int variant) : variant_(variant) {
+BattelBakraidDriver::BattelBakraidDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   chip_ = new ssBB280B();
   step_timer_ = new ssTimer(kStepTimerId);
   ssBoardArmTimer(*step_timer_, kStepPeriod);
@@ -68,7 +68,6 @@ BattelBakraidDriver::~BattelBakraidDriver() {
   delete view_;
   delete step_timer_;
   delete chip_;
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 

@@ -67,7 +67,6 @@ ssSoundDriver* ZodiackDriver::Create(ssIfDriverConfig* config) {
 }
 
 ZodiackDriver::~ZodiackDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_;
   instance_ = nullptr;

@@ -51,8 +51,9 @@ ssSoundDriver* LockOnDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new LockOnDriver(); });
 }
 
+LockOnDriver::LockOnDriver() : ssBoardDriver(kCpuClock) {}
+
 LockOnDriver::~LockOnDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   instance_ = nullptr;
 }
@@ -89,11 +90,6 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void LockOnDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void LockOnDriver::OnTimer(int id) {
