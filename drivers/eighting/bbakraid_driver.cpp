@@ -44,9 +44,7 @@ int AckNone(int) { return 0; }
 
 BattelBakraidDriver* BattelBakraidDriver::instance_ = nullptr;
 
-void BattelBakraidDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BattelBakraidDriver::Create, kRecords);
-}
+void BattelBakraidDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &BattelBakraidDriver::Create, kRecords); }
 
 ssSoundDriver* BattelBakraidDriver::Create(ssIfDriverConfig* config) {
   const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));

@@ -39,12 +39,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 NicsDriver* NicsDriver::instance_ = nullptr;
 
-void NicsDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &NicsDriver::Create, kRecords); }
-
-ssSoundDriver* NicsDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NicsDriver(); });
-}
+SS_BOARD_FACTORY(NicsDriver, kTag, kSubtypes, kRecords);
 
 // The chips exist from the start; RAM, program memory and the ports are
 // clear.

@@ -20,8 +20,7 @@ class NicsDriver : public PortOkiBoard {
   static constexpr int kOkiPort = 0x80;
   static constexpr int kStopCode = 7;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NicsDriver* Instance() { return instance_; }
 
   ~NicsDriver() override;

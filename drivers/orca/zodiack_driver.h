@@ -29,8 +29,7 @@ class ZodiackDriver : public ssBoardDriver {
   static constexpr int kBootCycles = 3072000;
   static constexpr int kStopCode = 242;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ZodiackDriver() override;
   bool Open(ssIfDriverConfig* config) override;

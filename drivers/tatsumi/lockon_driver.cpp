@@ -44,12 +44,7 @@ void IgnoreWrite(uint32_t, uint32_t) {}
 
 LockOnDriver* LockOnDriver::instance_ = nullptr;
 
-void LockOnDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &LockOnDriver::Create, kRecords); }
-
-ssSoundDriver* LockOnDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new LockOnDriver(); });
-}
+SS_BOARD_FACTORY(LockOnDriver, kTag, kSubtypes, kRecords);
 
 LockOnDriver::LockOnDriver() : ssBoardDriver(kCpuClock) {}
 

@@ -20,8 +20,7 @@ class LockOnDriver : public ssBoardDriver {
   static constexpr uint16_t kCheck = 0x7810;
   static constexpr int kStopCode = 255;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static LockOnDriver* Instance() { return instance_; }
 
   ~LockOnDriver() override;
