@@ -35,12 +35,7 @@ constexpr uint16_t kAyData = 0x4000;
 
 MasaoDriver* MasaoDriver::instance_ = nullptr;
 
-void MasaoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MasaoDriver::Create, kRecords); }
-
-ssSoundDriver* MasaoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new MasaoDriver(); });
-}
+SS_BOARD_FACTORY(MasaoDriver, kTag, kSubtypes, kRecords);
 
 MasaoDriver::MasaoDriver() : ssBoardDriver(kCpuClock) {
   ay_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());

@@ -25,8 +25,7 @@ class MasaoDriver : public ssBoardDriver {
   static constexpr int kCommands = 32;
   static constexpr uint8_t kPortARegister = 14;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MasaoDriver* Instance() { return instance_; }
 
   ~MasaoDriver() override;

@@ -90,12 +90,7 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
 PV2000Driver* PV2000Driver::instance_ = nullptr;
 
-void PV2000Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PV2000Driver::Create, kRecords); }
-
-ssSoundDriver* PV2000Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PV2000Driver(); });
-}
+SS_BOARD_FACTORY(PV2000Driver, kTag, kSubtypes, kRecords);
 
 const PV2000Driver::Title* PV2000Driver::FindTitle(uint32_t crc) {
   for (const Title* t = kTitles; t->crc != 0; ++t)

@@ -35,8 +35,7 @@ class PV2000Driver : public ssBoardDriver {
     uint8_t start_length;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static PV2000Driver* Instance() { return instance_; }
   static const Title* FindTitle(uint32_t crc);
 

@@ -37,14 +37,7 @@ constexpr TaitoOpnbMap kMap{0xC000, false, 3};
 
 }  // namespace
 
-void GigandesDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("easttechnology", &GigandesDriver::Create, kRecords);
-}
-
-ssSoundDriver* GigandesDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "easttechnology", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new GigandesDriver(); });
-}
+SS_BOARD_FACTORY(GigandesDriver, "easttechnology", kSubtypes, kRecords);
 
 GigandesDriver::GigandesDriver()
     : TaitoOpnbBoardOf(kMap, ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()), 1,

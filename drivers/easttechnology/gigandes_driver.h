@@ -19,8 +19,7 @@ class GigandesDriver : public TaitoOpnbBoardOf<GigandesDriver> {
   static constexpr int kCommandShort = 1;     // a code below 0x100
   static constexpr int kCommandLong = 0x10;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

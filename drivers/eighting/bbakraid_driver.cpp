@@ -44,9 +44,7 @@ int AckNone(int) { return 0; }
 
 BattelBakraidDriver* BattelBakraidDriver::instance_ = nullptr;
 
-void BattelBakraidDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &BattelBakraidDriver::Create, kRecords);
-}
+void BattelBakraidDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &BattelBakraidDriver::Create, kRecords); }
 
 ssSoundDriver* BattelBakraidDriver::Create(ssIfDriverConfig* config) {
   const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
@@ -57,7 +55,7 @@ BattelBakraidDriver* BattelBakraidDriver::GetInstance(int variant) {
   return ssCreateDriverOnce(instance_, [&] { return new BattelBakraidDriver(variant); });
 }
 
-BattelBakraidDriver::BattelBakraidDriver(int variant) : variant_(variant) {
+BattelBakraidDriver::BattelBakraidDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   chip_ = new ssBB280B();
   step_timer_ = new ssTimer(kStepTimerId);
   ssBoardArmTimer(*step_timer_, kStepPeriod);
@@ -68,7 +66,6 @@ BattelBakraidDriver::~BattelBakraidDriver() {
   delete view_;
   delete step_timer_;
   delete chip_;
-  if (opened_) cpu_.Exit();
   instance_ = nullptr;
 }
 

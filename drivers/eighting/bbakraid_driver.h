@@ -7,15 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssBB280B;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BattelBakraidDriver : public ssSoundDriver {
+class BattelBakraidDriver : public ssBoardDriver {
  public:
   static constexpr uint32_t kProgramSize = 0x20000;
   static constexpr uint32_t kSampleSize = 0xC00000;
@@ -53,7 +52,6 @@ class BattelBakraidDriver : public ssSoundDriver {
 
   ssBB280B* GetChip() const { return chip_; }
   ssMemoryDump* GetView() const { return view_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint8_t GetLatch(uint8_t port) const { return latch_[port]; }
   uint8_t GetRam(uint16_t address) const { return ram_[(address - kRamBase) & (kRamSize - 1)]; }
   const uint8_t* GetProgram() const { return program_; }
@@ -69,8 +67,6 @@ class BattelBakraidDriver : public ssSoundDriver {
   ssBB280B* chip_ = nullptr;
   ssTimer* step_timer_ = nullptr;
   ssMemoryDump* view_ = nullptr;
-  ssBoardCpu cpu_;
-  bool opened_ = false;
   uint8_t ymz_register_ = 0;
   uint8_t last_code_ = 0;
   uint8_t latch_[256] = {};

@@ -31,7 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 constexpr int kOplClock = 4000000;
 constexpr int kOkiRate = 8000;
-constexpr int kBootCycles = 1000;
 
 int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
 
@@ -41,19 +40,15 @@ CrospangDriver* CrospangDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(CrospangDriver, kTag, kSubtypes, kRecords);
 
-// The chips exist from the start; the sample ROM reads as ADPCM silence
-// until a file fills it, and program memory is cleared (an address no item
-// reaches runs NOPs, never the last title's code).
+// The chips exist from the start, and program memory is cleared (an
+// address no item reaches runs NOPs, never the last title's code).
 CrospangDriver::CrospangDriver()
-    : ssBoardDriver(kCpuClock),
-      opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)), oki_(new ssMSM6295()), view_(new ssMemoryDump(kViewSize)) {
-  std::memset(pcm_, 0x80, sizeof(pcm_));
+    : PortOkiBoard(kCpuClock, kRamStart), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {
+  CreateSampleChips();
 }
 
 CrospangDriver::~CrospangDriver() {
   delete opl_;
-  delete oki_;
-  delete view_;
   instance_ = nullptr;
 }
 
@@ -63,41 +58,13 @@ bool CrospangDriver::Open(ssIfDriverConfig* config) {
   const int opl_mix = Option(config, "opl_mix", 256);
   const int pcm_mix = Option(config, "pcm_mix", 256);
 
-  // Items go to their offset and stop at the end of their region.
-  const ssBoardRegion regions[] = {
-      {"code", code_, sizeof(code_), false},
-      {"pcm", pcm_, sizeof(pcm_), false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &crospang_irq_ack);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeWindow - 1, code_);
-  cpumem_map_read(0x0000, kCodeWindow - 1, code_);
-  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&crospang_port_read);
-  cpumem_set_port_write(&crospang_port_write);
-  cpu_.Reset();
-  opened_ = true;
+  if (!LoadAndStart(config, &crospang_irq_ack, &crospang_port_read, &crospang_port_write)) return false;
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
-
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
-
-  // The panel's memory view shows the sound RAM.
-  view_->SetMemory(ram_, kViewSize);
-  task.AddChip(view_);
-
-  cpu_.Execute(kBootCycles);
+  StartSamplesAndBoot(kOkiRate, pcm_mix);
   return true;
 }
 
@@ -120,7 +87,7 @@ bool CrospangDriver::Stop() { return Play(kStopCode); }
 int crospang_irq_ack(int line) {
   CrospangDriver* d = CrospangDriver::instance_;
   if (!d) return 0xFF;
-  return d->cpu_.AcknowledgeHold(line, d->vector_);
+  return d->AcknowledgeVector(line);
 }
 
 uint8_t crospang_port_read(uint16_t port) {

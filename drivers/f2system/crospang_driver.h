@@ -5,21 +5,15 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/f2system/port_oki_board.h"
 
 class ssDriverRegistry;
-class ssMemoryDump;
-class ssMSM6295;
 class ssYM3812;
 
-class CrospangDriver : public ssBoardDriver {
+class CrospangDriver : public PortOkiBoard {
  public:
-  static constexpr int kCodeSize = 0x10000;
   static constexpr int kCodeWindow = 0xC000;  // 0x0000-0xBFFF show the program
   static constexpr uint16_t kRamStart = 0xC000;
-  static constexpr int kRamSize = 0x800;
-  static constexpr int kPcmSize = 0x40000;
-  static constexpr int kViewSize = 512;
   static constexpr double kCpuClock = 3579545.0;
   static constexpr int kCommandPort = 6;
   static constexpr int kStopCode = 1;
@@ -34,12 +28,7 @@ class CrospangDriver : public ssBoardDriver {
   bool Stop() override;
 
   // State, for the tests.
-  const uint8_t* GetCode() const { return code_; }
-  const uint8_t* GetRam() const { return ram_; }
-  const uint8_t* GetPcm() const { return pcm_; }
-  ssMSM6295* GetOki() const { return oki_; }
   ssYM3812* GetOpl() const { return opl_; }
-  ssMemoryDump* GetView() const { return view_; }
 
  private:
   CrospangDriver();
@@ -51,13 +40,6 @@ class CrospangDriver : public ssBoardDriver {
   static CrospangDriver* instance_;
 
   ssYM3812* opl_ = nullptr;
-  ssMSM6295* oki_ = nullptr;
-  ssMemoryDump* view_ = nullptr;
-  uint8_t vector_ = 0xFF;
-  uint8_t code_[kCodeSize] = {};
-  uint8_t ram_[kRamSize] = {};
-  uint8_t ports_[256] = {};
-  uint8_t pcm_[kPcmSize];
 };
 
 uint8_t crospang_port_read(uint16_t port);

@@ -74,12 +74,11 @@ ssSoundDriver* FM7Driver::Create(ssIfDriverConfig* config) {
 }
 
 FM7Driver::FM7Driver(Model model)
-    : model_(model), ram_(new uint8_t[0x10000]()), rom_(new uint8_t[kRomSize]()) {
+    : ssBoardDriver(0.0), model_(model), ram_(new uint8_t[0x10000]()), rom_(new uint8_t[kRomSize]()) {
   std::memset(ram_.get() + kBootStart, kRts, kBootEnd - kBootStart + 1);
 }
 
 FM7Driver::~FM7Driver() {
-  if (cpu_ready_) cpu_.Exit();
   if (s98_) s98_->Close();
   delete s98_;
   delete step_timer_;
@@ -174,7 +173,7 @@ void FM7Driver::InitCpu() {
   cpumem_install_write(kIoStart, 0xFFFF, &FM7Driver::WriteIo);
   cpumem_finish_map();
   cpu_.Reset();
-  cpu_ready_ = true;
+  opened_ = true;
   cpu_set_int(&m6809_info, CPU_INFO_REGISTER + M6809_PC, init_pc_);
 }
 

@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -20,7 +19,7 @@ class ssYM2203;
 class ssTimer;
 class S98Writer;
 
-class FM7Driver : public ssSoundDriver {
+class FM7Driver : public ssBoardDriver {
  public:
   enum Model : int { kFM7 = 0, kFM77AV = 1 };
 
@@ -71,7 +70,6 @@ class FM7Driver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssTimer* GetStepTimer() const { return step_timer_; }
   ssTimer* GetRetraceTimer() const { return retrace_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit FM7Driver(Model model);
@@ -90,7 +88,6 @@ class FM7Driver : public ssSoundDriver {
   static FM7Driver* instance_;
 
   const Model model_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* step_timer_ = nullptr;
@@ -116,5 +113,4 @@ class FM7Driver : public ssSoundDriver {
   uint16_t init_pc_ = 0;
   double clock_ = kClockFast;
   bool boot_writable_ = false;
-  bool cpu_ready_ = false;
 };

@@ -80,7 +80,8 @@ ssSoundDriver* MucomFMAVDriver::Create(ssIfDriverConfig* config) {
 }
 
 MucomFMAVDriver::MucomFMAVDriver(Form form)
-    : form_(form),
+    : ssBoardDriver(kClock),
+      form_(form),
       ram_(new uint8_t[0x10000]()),
       song_present_(new uint8_t[kSongs]()),
       songs_(new uint8_t[kSongs * kSongSize]()),
@@ -96,7 +97,6 @@ MucomFMAVDriver::MucomFMAVDriver(Form form)
 }
 
 MucomFMAVDriver::~MucomFMAVDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete step_timer_;
   delete psg_;
   delete opn_;
@@ -153,7 +153,7 @@ void MucomFMAVDriver::InitCpu() {
   cpumem_install_write(kHandlerStart, 0xFFFF, &MucomFMAVDriver::WriteIo);
   cpumem_finish_map();
   cpu_.Reset();
-  cpu_ready_ = true;
+  opened_ = true;
 }
 
 bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
@@ -190,11 +190,6 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
     s98_->Open(archives);
   }
   return true;
-}
-
-void MucomFMAVDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kClock);
 }
 
 void MucomFMAVDriver::Pulse() {

@@ -10,8 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -19,7 +18,7 @@ class ssYM2203;
 class ssTimer;
 class S98Writer;
 
-class MucomFMAVDriver : public ssSoundDriver {
+class MucomFMAVDriver : public ssBoardDriver {
  public:
   // Forms by (family, subtype): 1 mucomfm/ysav, 2 mucomfm/ys, 3
   // fm77av/xanadu, 4 fm7/xanadu, 5 fm7/xanadu2.
@@ -43,7 +42,6 @@ class MucomFMAVDriver : public ssSoundDriver {
 
   ~MucomFMAVDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -60,7 +58,6 @@ class MucomFMAVDriver : public ssSoundDriver {
   ssAY8910* GetPsg() const { return psg_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssTimer* GetStepTimer() const { return step_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   int GetInterruptCount() const { return interrupts_; }
 
  private:
@@ -76,7 +73,6 @@ class MucomFMAVDriver : public ssSoundDriver {
   static MucomFMAVDriver* instance_;
 
   const Form form_;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* step_timer_ = nullptr;
@@ -92,5 +88,4 @@ class MucomFMAVDriver : public ssSoundDriver {
   uint8_t psg_log_port_ = 0;
   uint8_t opn_log_port_ = 0;
   int interrupts_ = 0;  // pulses given, for the tests
-  bool cpu_ready_ = false;
 };

@@ -47,8 +47,9 @@ FuukiFg2Driver* FuukiFg2Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(FuukiFg2Driver, kTag, kSubtypes, kRecords);
 
+FuukiFg2Driver::FuukiFg2Driver() : ssBoardDriver(0.0) {}
+
 FuukiFg2Driver::~FuukiFg2Driver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete opl2_;
   delete oki_;

@@ -14,7 +14,7 @@ class ssYM2203;
 class ssYM3812;
 class ssMSM6295;
 
-class FuukiFg2Driver : public ssSoundDriver {
+class FuukiFg2Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kFmClock = 3580000;
@@ -44,7 +44,6 @@ class FuukiFg2Driver : public ssSoundDriver {
   static void PortWrite(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);
 
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssYM3812* GetOpl2() const { return opl2_; }
   ssMSM6295* GetOki() const { return oki_; }
@@ -55,17 +54,15 @@ class FuukiFg2Driver : public ssSoundDriver {
   uint32_t GetBankOffset() const { return bank_offset_; }
 
  private:
-  FuukiFg2Driver() = default;
+  FuukiFg2Driver();
   void MapBank(uint8_t value);
   void CopySampleBank(uint8_t value);
 
   static FuukiFg2Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssYM3812* opl2_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   uint32_t bank_offset_ = kBankSize;
   uint8_t ports_[256];
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};

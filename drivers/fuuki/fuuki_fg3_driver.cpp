@@ -35,18 +35,16 @@ FuukiFg3Driver* FuukiFg3Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(FuukiFg3Driver, kTag, kSubtypes, kRecords);
 
-FuukiFg3Driver::FuukiFg3Driver() { std::memset(pcm_.get(), 0x80, kPcmSize); }
+FuukiFg3Driver::FuukiFg3Driver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
 
 FuukiFg3Driver::~FuukiFg3Driver() {
-  if (opened_) cpu_.Exit();
   delete opl4_;
   instance_ = nullptr;
 }
 
 bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), "FUUKI FG-3", driver_cpu::kZ80, driver_cpu::kNone, "YMF278B");
 
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, true},
@@ -56,10 +54,6 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &FuukiFg3Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  if (info) {
-    info->SetTitle("FUUKI FG-3");
-    info->SetChipNames("YMF278B", "", "");
-  }
   opl4_ = new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB);
   cpumem_map_fetch(0x0000, 0x5FFF, code_.get());
   cpumem_map_read(0x0000, 0x5FFF, code_.get());
@@ -92,11 +86,6 @@ void FuukiFg3Driver::MapBank(uint8_t value) {
   const uint8_t* bank = code_.get() + (value & 0x0F) * kBankSize;
   cpumem_map_fetch(0x8000, 0xFFFF, bank);
   cpumem_map_read(0x8000, 0xFFFF, bank);
-}
-
-void FuukiFg3Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void FuukiFg3Driver::OnTimer(int id) {

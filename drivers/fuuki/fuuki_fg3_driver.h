@@ -11,7 +11,7 @@
 class ssDriverRegistry;
 class ssYMF278B;
 
-class FuukiFg3Driver : public ssSoundDriver {
+class FuukiFg3Driver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr uint32_t kOpl4Clock = 33868800;
@@ -29,7 +29,6 @@ class FuukiFg3Driver : public ssSoundDriver {
 
   ~FuukiFg3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,7 +40,6 @@ class FuukiFg3Driver : public ssSoundDriver {
   static void PortWrite(uint16_t port, uint8_t value);
   static int AcknowledgeIrq(int line);
 
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYMF278B* GetOpl4() const { return opl4_; }
   const uint8_t* GetImage() const { return image_.get(); }
   const uint8_t* GetCode() const { return code_.get(); }
@@ -54,9 +52,7 @@ class FuukiFg3Driver : public ssSoundDriver {
 
   static FuukiFg3Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssYMF278B* opl4_ = nullptr;
-  bool opened_ = false;
   int stop_code_ = 0;
   uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};

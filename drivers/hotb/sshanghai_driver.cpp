@@ -45,10 +45,9 @@ SshanghaiDriver* SshanghaiDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(SshanghaiDriver, kTag, kSubtypes, kRecords);
 
-SshanghaiDriver::SshanghaiDriver() { std::memset(pcm_.get(), 0x80, kPcmSize); }
+SshanghaiDriver::SshanghaiDriver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
 
 SshanghaiDriver::~SshanghaiDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   delete oki_;
   instance_ = nullptr;
@@ -56,8 +55,7 @@ SshanghaiDriver::~SshanghaiDriver() {
 
 bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), "S-SHANGHAI", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295");
 
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, true},
@@ -67,10 +65,6 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &SshanghaiDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  if (info) {
-    info->SetTitle("S-SHANGHAI");
-    info->SetChipNames("YM2203", "MSM6295", "");
-  }
   cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
   cpumem_map_read(0x0000, 0x7FFF, code_.get());
   cpumem_map_read(0xF800, 0xFFFF, image_.get() + 0xF800);
@@ -99,11 +93,6 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);
   return true;
-}
-
-void SshanghaiDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SshanghaiDriver::OnTimer(int id) {

@@ -12,7 +12,7 @@ class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 
-class SshanghaiDriver : public ssSoundDriver {
+class SshanghaiDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnClock = 4000000;
@@ -29,7 +29,6 @@ class SshanghaiDriver : public ssSoundDriver {
 
   ~SshanghaiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -39,7 +38,6 @@ class SshanghaiDriver : public ssSoundDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static int AcknowledgeIrq(int line);
 
-  ssBoardCpu& GetCpu() { return cpu_; }
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM6295* GetOki() const { return oki_; }
   const uint8_t* GetImage() const { return image_.get(); }
@@ -51,10 +49,8 @@ class SshanghaiDriver : public ssSoundDriver {
 
   static SshanghaiDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  bool opened_ = false;
   std::unique_ptr<uint8_t[]> code_{new uint8_t[kCodeSize]()};
   std::unique_ptr<uint8_t[]> image_{new uint8_t[kImageSize]()};
   std::unique_ptr<uint8_t[]> pcm_{new uint8_t[kPcmSize]};

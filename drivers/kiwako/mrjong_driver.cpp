@@ -53,12 +53,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void MrJongDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MrJongDriver::Create, kRecords); }
-
-ssSoundDriver* MrJongDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MrJongDriver(); });
-}
+SS_BOARD_FACTORY(MrJongDriver, kTag, kSubtypes, kRecords);
 
 MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
   tick_ = new ssTimer(kTickTimerId);

@@ -30,8 +30,7 @@ class MrJongDriver : public ssBoardDriver {
   static constexpr uint16_t kStopRoutine = 0x3BD2;
   static constexpr uint16_t kTickRoutine = 0x3C27;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MrJongDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -68,13 +68,7 @@ constexpr int kPsgMix = 80;
 
 KyugoDriver* KyugoDriver::instance_ = nullptr;
 
-void KyugoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &KyugoDriver::Create, kRecords); }
-
-ssSoundDriver* KyugoDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new KyugoDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(KyugoDriver, kTag, kSubtypes, kRecords, 0);
 
 KyugoDriver::KyugoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {}
 

@@ -39,8 +39,7 @@ class KyugoDriver : public ssBoardDriver {
   static constexpr int kRequestCycles = 3000;
   static constexpr int kStopCode = 255;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KyugoDriver* Instance() { return instance_; }
 
   ~KyugoDriver() override;

@@ -60,12 +60,7 @@ McrDriver::DutyTable McrDriver::ComputeDutyTable(const uint8_t* prom) {
   return table;
 }
 
-void McrDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &McrDriver::Create, kRecords); }
-
-ssSoundDriver* McrDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new McrDriver(); });
-}
+SS_BOARD_FACTORY(McrDriver, kTag, kSubtypes, kRecords);
 
 McrDriver::McrDriver() : ssBoardDriver(kCpuClock) {
   irq_timer_ = new ssTimer(kIrqTimerId);

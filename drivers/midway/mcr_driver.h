@@ -32,8 +32,7 @@ class McrDriver : public ssBoardDriver {
   // counts as 1) have passed, and entry 15 - v is the share scanned.
   static DutyTable ComputeDutyTable(const uint8_t* prom);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static McrDriver* Instance() { return instance_; }
 
   ~McrDriver() override;

@@ -81,22 +81,16 @@ std::string BaseName(const std::string& path) {
 
 KssDriver* KssDriver::instance_ = nullptr;
 
-void KssDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &KssDriver::Create, kRecords); }
-
-ssSoundDriver* KssDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new KssDriver(); });
-}
+SS_BOARD_FACTORY(KssDriver, kTag, kSubtypes, kRecords);
 
 KssDriver::KssDriver()
-    : ram_(Zeroed(kRamSize)), file_(Zeroed(kFileSize)), adpcm_(Zeroed(kAdpcmSize)) {
+    : ssBoardDriver(0.0), ram_(Zeroed(kRamSize)), file_(Zeroed(kFileSize)), adpcm_(Zeroed(kAdpcmSize)) {
   tick_timer_ = new ssTimer(kTickTimerId);
   slice_timer_ = new ssTimer(kSliceTimerId);
   ssBoardArmTimer(*tick_timer_, 1.0 / 60.0);
 }
 
 KssDriver::~KssDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete psg_;
   delete dcsg_;
   delete scc_;
@@ -139,7 +133,7 @@ bool KssDriver::Open(ssIfDriverConfig* config) {
   started_ = false;
   idle_ = false;
   cpu_.Init(&z80_info, &KssDriver::AcknowledgeIrq);
-  cpu_ready_ = true;
+  opened_ = true;
   cpumem_set_bus16_be();
   MapMemory();
   cpu_.Reset();
@@ -301,7 +295,7 @@ void KssDriver::WriteBoot() {
 bool KssDriver::Play(int code) {
   Stop();
   auto guard = LockGuard();
-  if (!cpu_ready_) return false;
+  if (!opened_) return false;
   WriteBoot();
   cpu_.Reset();
   cpumem_map_fetch(0x8000, 0xBFFF, ram_.get() + 0x8000);

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/msx/kss_header.h"
 
 class ssDriverRegistry;
@@ -30,7 +30,7 @@ class ssYM2413;
 class ssY8950;
 class ssTimer;
 
-class KssDriver : public ssSoundDriver {
+class KssDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsgClock = 1789772;
@@ -47,8 +47,7 @@ class KssDriver : public ssSoundDriver {
   static constexpr uint16_t kIdleLoop = 0xF379;
   static constexpr uint8_t kIdlePort = 0xF4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static KssDriver* GetInstance() { return instance_; }
 
   ~KssDriver() override;
@@ -78,7 +77,6 @@ class KssDriver : public ssSoundDriver {
   ssTimer* GetTickTimer() const { return tick_timer_; }
   bool IsStarted() const { return started_; }
   bool IsIdle() const { return idle_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   KssDriver();
@@ -94,7 +92,6 @@ class KssDriver : public ssSoundDriver {
 
   static KssDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssSN76496* dcsg_ = nullptr;
   ss051649* scc_ = nullptr;
@@ -106,7 +103,6 @@ class KssDriver : public ssSoundDriver {
   size_t file_size_ = 0;
   bool started_ = false;
   bool idle_ = false;
-  bool cpu_ready_ = false;
   std::unique_ptr<uint8_t[]> ram_;
   std::unique_ptr<uint8_t[]> file_;   // the whole KSS file
   std::unique_ptr<uint8_t[]> adpcm_;

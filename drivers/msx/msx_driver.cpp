@@ -103,16 +103,11 @@ std::unique_ptr<uint8_t[]> Filled(size_t size, uint8_t fill) {
 
 MsxDriver* MsxDriver::instance_ = nullptr;
 
-void MsxDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MsxDriver::Create, kRecords); }
-
-ssSoundDriver* MsxDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MsxDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(MsxDriver, kTag, kSubtypes, kRecords, 0);
 
 MsxDriver::MsxDriver(int variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       ram_(new uint8_t[msx::kRamSize]()),
       bios_(Filled(kImageSize, 0xC9)),
       fm_bios_(Filled(kImageSize, 0xC9)),
@@ -129,7 +124,6 @@ MsxDriver::MsxDriver(int variant)
 }
 
 MsxDriver::~MsxDriver() {
-  if (cpu_ready_) cpu_.Exit();
   if (instance_ == this) instance_ = nullptr;
   delete memory_view_;
   delete psg_;
@@ -430,7 +424,7 @@ void MsxDriver::StartMachine(ssIfDriverConfig* config) {
 
   irq_vector_ = 0xFF;
   cpu_.Init(&z80_info, &MsxDriver::AcknowledgeIrq);
-  cpu_ready_ = true;
+  opened_ = true;
   cpumem_set_bus16_be();
 
   // Pages 0 and 3 show the RAM; 1 and 2 the cartridge of the cartridge kinds.

@@ -30,7 +30,7 @@
 #include <string>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/msx/msx_slots.h"
 
 class ssDriverRegistry;
@@ -46,7 +46,7 @@ class S98Writer;
 class ssUnZip;
 struct ssRomEntry;
 
-class MsxDriver : public ssSoundDriver {
+class MsxDriver : public ssBoardDriver {
  public:
   enum Variant : int { kGeneric = 0, kRom = 1, kKonami4 = 2, kKonami5 = 3, kAscii8 = 4, kAscii16 = 5 };
 
@@ -70,8 +70,7 @@ class MsxDriver : public ssSoundDriver {
   static constexpr int kS98TickId = 3;
   static constexpr int kSliceSamples = 8;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   // The one machine (an MsxDriver or a player derived from it), or null.
   static MsxDriver* GetInstance() { return instance_; }
 
@@ -123,7 +122,6 @@ class MsxDriver : public ssSoundDriver {
   ssDAC* GetDac() const { return dac_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
   S98Writer* GetS98() const { return s98_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
   uint32_t GetInitPc() const { return init_pc_; }
   uint32_t GetClockMul() const { return clock_mul_; }
   // `clock_mul` brought into 1..kMaxClockMul, with a message-log line when
@@ -155,7 +153,6 @@ class MsxDriver : public ssSoundDriver {
   static MsxDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
   // Chips, each null unless made.
   ssAY8910* psg_ = nullptr;
   ssAY8910* psg2_ = nullptr;
@@ -169,7 +166,6 @@ class MsxDriver : public ssSoundDriver {
   ssTimer* slice_timer_ = nullptr;  // id 2, a few output samples
   ssMemoryDump* memory_view_ = nullptr;
   S98Writer* s98_ = nullptr;
-  bool cpu_ready_ = false;
 
   // Memories.
   std::unique_ptr<uint8_t[]> ram_;       // msx::kRamSize, 16 segments

@@ -107,17 +107,11 @@ constexpr uint8_t kMixerRegister = 7;
 
 SccDriver* SccDriver::instance_ = nullptr;
 
-void SccDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SccDriver::Create, kRecords); }
-
-ssSoundDriver* SccDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SccDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(SccDriver, kTag, kSubtypes, kRecords, 1);
 
 // The ROM buffer is cleared too: bytes outside the code items read 0.
 SccDriver::SccDriver(int variant)
-    : variant_(variant), ram_(new uint8_t[kRamSize]()), rom_(new uint8_t[kRomSize]()) {
+    : ssBoardDriver(0.0), variant_(variant), ram_(new uint8_t[kRamSize]()), rom_(new uint8_t[kRomSize]()) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
   slice_timer_ = new ssTimer(kSliceTimerId);
@@ -125,7 +119,6 @@ SccDriver::SccDriver(int variant)
 }
 
 SccDriver::~SccDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete memory_view_;
   delete scc_;
   delete psg_;
@@ -161,7 +154,7 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   if (!LoadCode(config)) return false;
 
   cpu_.Init(&z80_info, &SccDriver::AcknowledgeIrq);
-  cpu_ready_ = true;
+  opened_ = true;
   cpumem_set_bus16_be();
   MapLayout();
   WriteBoot();
@@ -289,7 +282,7 @@ void SccDriver::SetRegister(int n, int value) { cpu_set_int(&z80_info, CPU_INFO_
 
 bool SccDriver::Play(int code) {
   auto guard = LockGuard();
-  if (!cpu_ready_) return false;
+  if (!opened_) return false;
   cpu_.Reset();
   uint8_t* ram = ram_.get();
   std::memset(ram + 0xC000, 0, 0x4000);
@@ -338,7 +331,7 @@ bool SccDriver::Play(int code) {
 
 bool SccDriver::Stop() {
   auto guard = LockGuard();
-  if (!cpu_ready_) return false;
+  if (!opened_) return false;
   for (int r = 0; r < 16; ++r) WritePsg(uint8_t(r), r == kMixerRegister && force_tone_ ? kToneOnNoiseOff : 0);
   WritePsg(kMixerRegister, kToneOnNoiseOff);
   if (scc_) scc_->Reset();
@@ -374,12 +367,12 @@ void SccDriver::WritePsg(uint8_t reg, uint8_t value) {
 
 void SccDriver::Update(double step_seconds, double) {
   auto guard = LockGuard();
-  if (cpu_ready_) cpu_.RunFor(step_seconds, kCpuClock);
+  if (opened_) cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SccDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kFrameTimerId && cpu_ready_) cpu_.PulseLine(0);
+  if (id == kFrameTimerId && opened_) cpu_.PulseLine(0);
 }
 
 // ---- Functions given to the Z80 --------------------------------------------------

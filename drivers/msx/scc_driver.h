@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -22,7 +22,7 @@ class ss051649;
 class ssTimer;
 class ssMemoryDump;
 
-class SccDriver : public ssSoundDriver {
+class SccDriver : public ssBoardDriver {
  public:
   enum Variant : int { kScc = 1, kSccPlus = 2, kPsgOnly = 3 };
 
@@ -38,8 +38,7 @@ class SccDriver : public ssSoundDriver {
   static constexpr uint16_t kViewAt = 0xE200;
   static constexpr uint32_t kViewSize = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SccDriver* GetInstance() { return instance_; }
 
   ~SccDriver() override;
@@ -64,7 +63,6 @@ class SccDriver : public ssSoundDriver {
   ssAY8910* GetPsg() const { return psg_; }
   ss051649* GetScc() const { return scc_; }
   ssTimer* GetFrameTimer() const { return frame_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit SccDriver(int variant);
@@ -80,8 +78,6 @@ class SccDriver : public ssSoundDriver {
   static SccDriver* instance_;
 
   int variant_;
-  ssBoardCpu cpu_;
-  bool cpu_ready_ = false;
   ssAY8910* psg_ = nullptr;
   ss051649* scc_ = nullptr;
   ssTimer* frame_timer_ = nullptr;

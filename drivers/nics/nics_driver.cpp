@@ -31,7 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
 };
 
 constexpr int kOkiRate = 7575;
-constexpr int kBootCycles = 1000;
 constexpr int kOpmRealChip = 1;
 
 int Option(ssIfDriverConfig* config, const char* name, int def) { return config ? config->GetOption(name, def) : def; }
@@ -40,27 +39,18 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 NicsDriver* NicsDriver::instance_ = nullptr;
 
-void NicsDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &NicsDriver::Create, kRecords); }
+SS_BOARD_FACTORY(NicsDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* NicsDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NicsDriver(); });
-}
-
-// The chips exist from the start; the sample ROM reads as ADPCM silence
-// until a file fills it, and RAM, program memory and the ports are clear.
+// The chips exist from the start; RAM, program memory and the ports are
+// clear.
 NicsDriver::NicsDriver()
-    : ssBoardDriver(kCpuClock),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      oki_(new ssMSM6295()),
-      view_(new ssMemoryDump(kViewSize)) {
-  std::memset(pcm_, 0x80, sizeof(pcm_));
+    : PortOkiBoard(kCpuClock, kRamStart),
+      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+  CreateSampleChips();
 }
 
 NicsDriver::~NicsDriver() {
   delete opm_;
-  delete oki_;
-  delete view_;
   instance_ = nullptr;
 }
 
@@ -71,43 +61,15 @@ bool NicsDriver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = Option(config, "pcm_mix", 256);
   const int gain_fm = Option(config, "romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
 
-  // Items go to their offset and stop at the end of their region; a missing
-  // sample file leaves the ROM silent.
-  const ssBoardRegion regions[] = {
-      {"code", code_, sizeof(code_), false},
-      {"pcm", pcm_, sizeof(pcm_), false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &nics_irq_ack);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeWindow - 1, code_);
-  cpumem_map_read(0x0000, kCodeWindow - 1, code_);
-  cpumem_map_fetch(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&nics_port_read);
-  cpumem_set_port_write(&nics_port_write);
-  cpu_.Reset();
-  opened_ = true;
+  // A missing sample file leaves the ROM silent.
+  if (!LoadAndStart(config, &nics_irq_ack, &nics_port_read, &nics_port_write)) return false;
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
-
-  oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
-  oki_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(oki_);
-
-  // The panel's memory view shows the start of the sound RAM.
-  view_->SetMemory(ram_, kViewSize);
-  task.AddChip(view_);
-
-  cpu_.Execute(kBootCycles);
+  StartSamplesAndBoot(kOkiRate, pcm_mix);
   return true;
 }
 
@@ -133,7 +95,7 @@ bool NicsDriver::Stop() { return Play(kStopCode); }
 int nics_irq_ack(int line) {
   NicsDriver* d = NicsDriver::instance_;
   if (!d) return 0xFF;
-  return d->cpu_.AcknowledgeHold(line, d->vector_);
+  return d->AcknowledgeVector(line);
 }
 
 uint8_t nics_port_read(uint16_t port) {

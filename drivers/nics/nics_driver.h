@@ -5,29 +5,22 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/f2system/port_oki_board.h"
 
 class ssDriverRegistry;
-class ssMemoryDump;
-class ssMSM6295;
 class ssYM2151;
 
-class NicsDriver : public ssBoardDriver {
+class NicsDriver : public PortOkiBoard {
  public:
-  static constexpr int kCodeSize = 0x10000;
   static constexpr int kCodeWindow = 0xF800;  // 0x0000-0xF7FF show the program
   static constexpr uint16_t kRamStart = 0xF800;
-  static constexpr int kRamSize = 0x800;
-  static constexpr int kPcmSize = 0x40000;
-  static constexpr int kViewSize = 512;
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kOpmClock = 4000000;
   static constexpr int kLatchPort = 0xC0;
   static constexpr int kOkiPort = 0x80;
   static constexpr int kStopCode = 7;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NicsDriver* Instance() { return instance_; }
 
   ~NicsDriver() override;
@@ -37,13 +30,8 @@ class NicsDriver : public ssBoardDriver {
   bool Stop() override;
 
   // State, for the tests.
-  const uint8_t* GetCode() const { return code_; }
-  const uint8_t* GetRam() const { return ram_; }
-  const uint8_t* GetPcm() const { return pcm_; }
   uint8_t GetLatch() const { return ports_[kLatchPort]; }
-  ssMSM6295* GetOki() const { return oki_; }
   ssYM2151* GetOpm() const { return opm_; }
-  ssMemoryDump* GetView() const { return view_; }
 
  private:
   NicsDriver();
@@ -55,13 +43,6 @@ class NicsDriver : public ssBoardDriver {
   static NicsDriver* instance_;
 
   ssYM2151* opm_ = nullptr;
-  ssMSM6295* oki_ = nullptr;
-  ssMemoryDump* view_ = nullptr;
-  uint8_t vector_ = 0xFF;
-  uint8_t code_[kCodeSize] = {};
-  uint8_t ram_[kRamSize] = {};
-  uint8_t ports_[256] = {};  // the last byte written to each port
-  uint8_t pcm_[kPcmSize];
 };
 
 uint8_t nics_port_read(uint16_t port);

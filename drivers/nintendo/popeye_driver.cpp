@@ -74,12 +74,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void PopEyeDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PopEyeDriver::Create, kRecords); }
-
-ssSoundDriver* PopEyeDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PopEyeDriver(); });
-}
+SS_BOARD_FACTORY(PopEyeDriver, kTag, kSubtypes, kRecords);
 
 PopEyeDriver::PopEyeDriver()
     : ssBoardDriver(kCpuClock),

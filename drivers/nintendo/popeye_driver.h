@@ -39,8 +39,7 @@ class PopEyeDriver : public ssBoardDriver {
   // Codes the program turns into requests: 0 to kRequestCount - 1.
   static constexpr int kRequestCount = 39;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~PopEyeDriver() override;
   bool Open(ssIfDriverConfig* config) override;

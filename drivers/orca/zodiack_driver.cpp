@@ -58,16 +58,9 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void ZodiackDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ZodiackDriver::Create, kRecords); }
-
-ssSoundDriver* ZodiackDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ZodiackDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(ZodiackDriver, kTag, kSubtypes, kRecords, 0);
 
 ZodiackDriver::~ZodiackDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_;
   instance_ = nullptr;

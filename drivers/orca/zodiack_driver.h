@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ZodiackDriver : public ssSoundDriver {
+class ZodiackDriver : public ssBoardDriver {
  public:
   enum Variant { kZodiack = 0, kEspial = 1, kDogFight = 2 };
 
@@ -30,8 +29,7 @@ class ZodiackDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 3072000;
   static constexpr int kStopCode = 242;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~ZodiackDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -56,10 +54,9 @@ class ZodiackDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg() const { return psg_; }
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  explicit ZodiackDriver(int variant) : variant_(variant) {}
+  explicit ZodiackDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
 
   static int Acknowledge(int line);
 
@@ -71,8 +68,6 @@ class ZodiackDriver : public ssSoundDriver {
   double cpu_clock_ = 3072000.0;
   double frame_rate_ = 59.0;
   uint8_t last_port_a_ = 0;
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
   uint8_t image_[kImageSize] = {};

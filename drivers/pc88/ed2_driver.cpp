@@ -31,7 +31,7 @@ ssSoundDriver* Ed2Driver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new Ed2Driver(i + 1); });
 }
 
-Ed2Driver::Ed2Driver(int form) : form_(form) {
+Ed2Driver::Ed2Driver(int form) : FlatZ80Player(form, kClock) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
@@ -85,11 +85,6 @@ bool Ed2Driver::Open(ssIfDriverConfig* config) {
 
   z80_.cpu.Execute(5000);
   return true;
-}
-
-void Ed2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void Ed2Driver::OnTimer(int id) {

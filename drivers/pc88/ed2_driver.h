@@ -17,7 +17,7 @@
 class ssDriverRegistry;
 class ssYM2608;
 
-class Ed2Driver : public ssSoundDriver {
+class Ed2Driver : public pc88::FlatZ80Player {
  public:
   enum Form : int { kEd2 = 1, kSorcerianVA = 2 };
   static constexpr double kClock = 4000000.0;
@@ -30,21 +30,15 @@ class Ed2Driver : public ssSoundDriver {
 
   ~Ed2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return true; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static int Acknowledge(int line);
 
-  int GetForm() const { return form_; }
-  uint8_t* Ram() { return z80_.ram.get(); }
-  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
   ssYM2608* GetOpna() const { return opna_; }
-  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit Ed2Driver(int form);
@@ -53,8 +47,6 @@ class Ed2Driver : public ssSoundDriver {
 
   static Ed2Driver* instance_;
 
-  const int form_;
-  pc88::FlatZ80 z80_;
   ssYM2608* opna_ = nullptr;
   pc88::Slots songs_;
 };

@@ -63,7 +63,7 @@ Mucom88Driver* Mucom88Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(Mucom88Driver, "mucom88", kSubtypes, kRecords, 0);
 
-Mucom88Driver::Mucom88Driver(int form) : form_(form) {
+Mucom88Driver::Mucom88Driver(int form) : FlatZ80Player(form, kClock) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
@@ -116,11 +116,6 @@ bool Mucom88Driver::Open(ssIfDriverConfig* config) {
   log_ = pc88::OpenOpnLog(kS98Id, config);
   z80_.cpu.Execute(500);
   return true;
-}
-
-void Mucom88Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void Mucom88Driver::OnTimer(int id) {

@@ -21,7 +21,7 @@ class ssTimer;
 class ssYM2203;
 class S98Writer;
 
-class Mucom88Driver : public ssSoundDriver {
+class Mucom88Driver : public pc88::FlatZ80Player {
  public:
   enum Form : int { kGeneric = 0, kYs = 1, kYs2 = 2, kYs3 = 3, kYk2Opn = 4 };
   static constexpr double kClock = 3993600.0;
@@ -34,22 +34,15 @@ class Mucom88Driver : public ssSoundDriver {
 
   ~Mucom88Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return true; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static int Acknowledge(int line);
 
-  int GetForm() const { return form_; }
-  uint8_t* Ram() { return z80_.ram.get(); }
-  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
-  int GetVector() const { return z80_.vector; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& Cpu() { return z80_.cpu; }
   // Cycles run by the last stub run inside Play or Stop.
   int GetStubCycles() const { return stub_cycles_; }
 
@@ -61,8 +54,6 @@ class Mucom88Driver : public ssSoundDriver {
 
   static Mucom88Driver* instance_;
 
-  const int form_;
-  pc88::FlatZ80 z80_;
   int stub_cycles_ = 0;
   ssYM2203* opn_ = nullptr;
   ssTimer* clock_timer_ = nullptr;

@@ -74,7 +74,7 @@ OldFalcomDriver* OldFalcomDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(OldFalcomDriver, "pc88", kSubtypes, kRecords, 1);
 
-OldFalcomDriver::OldFalcomDriver(int form) : form_(form) {
+OldFalcomDriver::OldFalcomDriver(int form) : FlatZ80Player(form, kClock) {
   instance_ = this;
   parts_.Allocate(kParts, kPartSize);
   songs_.Allocate(kSongs, kSongSize);
@@ -126,11 +126,6 @@ bool OldFalcomDriver::Open(ssIfDriverConfig* config) {
   pc88::StartOpn(opn_, opn_mix, fm_mix, ssg_mix, gain);
   log_ = pc88::OpenOpnLog(kS98Id, config);
   return true;
-}
-
-void OldFalcomDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void OldFalcomDriver::OnTimer(int id) {

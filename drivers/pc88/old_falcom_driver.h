@@ -20,7 +20,7 @@ class ssDriverRegistry;
 class ssYM2203;
 class S98Writer;
 
-class OldFalcomDriver : public ssSoundDriver {
+class OldFalcomDriver : public pc88::FlatZ80Player {
  public:
   enum Form : int { kRomancia = 1, kXanadu = 2, kXanadu2 = 3, kAsteka2 = 4 };
   static constexpr double kClock = 3993600.0;
@@ -34,11 +34,9 @@ class OldFalcomDriver : public ssSoundDriver {
 
   ~OldFalcomDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return true; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
@@ -47,13 +45,8 @@ class OldFalcomDriver : public ssSoundDriver {
   // The address-table row of a form and part, -1 when the table has none.
   static int RowOf(int form, int part);
 
-  int GetForm() const { return form_; }
   int GetCurrentPart() const { return current_part_; }
-  uint8_t* Ram() { return z80_.ram.get(); }
-  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
-  int GetVector() const { return z80_.vector; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit OldFalcomDriver(int form);
@@ -64,8 +57,6 @@ class OldFalcomDriver : public ssSoundDriver {
 
   static OldFalcomDriver* instance_;
 
-  const int form_;
-  pc88::FlatZ80 z80_;
   int current_part_ = -1;
   ssYM2203* opn_ = nullptr;
   S98Writer* log_ = nullptr;

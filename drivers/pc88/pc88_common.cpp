@@ -226,4 +226,9 @@ int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,
   return 0;
 }
 
+void FlatZ80Player::Update(double step_seconds, double) {
+  auto guard = LockGuard();
+  z80_.cpu.RunFor(step_seconds, clock_);
+}
+
 }  // namespace pc88

@@ -18,6 +18,7 @@
 
 #include "cpu/env/cpu_info.h"
 #include "drivers/base/board_driver.h"
+#include "drivers/base/sound_driver.h"
 
 class ssIfDriverConfig;
 class ssUnZip;
@@ -164,5 +165,31 @@ int SecondBoardPort(uint8_t port);
 void StartOpn(ssYM2203* opn, int mix, int fm_mix, int ssg_mix, int real_gain);
 // The S98 log of a YM2203 title when the setting asks for one (else null).
 S98Writer* OpenOpnLog(int tick_id, ssIfDriverConfig* config);
+
+// The frame of the players that run a title's program on the flat Z80
+// (ed2_driver, mucom88_driver, old_falcom_driver, scheme_driver): the form
+// the title names, the Z80 run at the player's clock, no play-time limit,
+// and the state the tests read.
+class FlatZ80Player : public ssSoundDriver {
+ public:
+  // The Z80 runs seconds x clock cycles.
+  void Update(double step_seconds, double sample_rate) override;
+  bool NoPlayTimeLimit() override { return true; }
+
+  int GetForm() const { return form_; }
+  uint8_t* Ram() { return z80_.ram.get(); }
+  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
+  int GetVector() const { return z80_.vector; }
+  ssBoardCpu& Cpu() { return z80_.cpu; }
+
+ protected:
+  FlatZ80Player(int form, double clock) : form_(form), clock_(clock) {}
+
+  const int form_;
+  FlatZ80 z80_;
+
+ private:
+  double clock_;
+};
 
 }  // namespace pc88

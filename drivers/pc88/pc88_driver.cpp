@@ -139,7 +139,8 @@ ssSoundDriver* PC88Driver::Create(ssIfDriverConfig* config) {
 }
 
 PC88Driver::PC88Driver(int model)
-    : model_(model),
+    : ssBoardDriver(0.0),
+      model_(model),
       ram_(new uint8_t[pc88::kRamSize]()),
       planes_(new uint8_t[3 * kPlaneSize]()),
       rom_(new uint8_t[kRomSize]()),
@@ -160,7 +161,6 @@ PC88Driver::PC88Driver(int model)
 }
 
 PC88Driver::~PC88Driver() {
-  if (cpu_ready_) cpu_.Exit();
   if (log_) log_->Close();
   delete log_;
   delete opn_;
@@ -338,7 +338,7 @@ void PC88Driver::InitCpu() {
   cpumem_set_port_write(&PC88Driver::PortWrite);
   cpu_.Reset();
   cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_PC, init_pc_);
-  cpu_ready_ = true;
+  opened_ = true;
 }
 
 void PC88Driver::CreateChips(const Options& o) {

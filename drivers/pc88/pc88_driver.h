@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/pc88/pc88_common.h"
 #include "drivers/pc88/pc88_interrupt.h"
 
@@ -32,7 +32,7 @@ class ssYM2203;
 class ssYM2608;
 class S98Writer;
 
-class PC88Driver : public ssSoundDriver {
+class PC88Driver : public ssBoardDriver {
  public:
   enum Model : int { kFA = 0, kSR = 1, kPc80SR = 2, kBoard10 = 3, kBoard11 = 4, kHibiki = 5 };
   static constexpr double kClockUnit = 998400.0;
@@ -110,7 +110,6 @@ class PC88Driver : public ssSoundDriver {
   static PC88Driver* instance_;
 
   const int model_;
-  ssBoardCpu cpu_;
   Pc88InterruptController pic_{&cpu_};
   uint16_t init_pc_ = 0;
   uint16_t mdata_addr_ = 0x4000, vdata_addr_ = 0xF000;
@@ -120,7 +119,6 @@ class PC88Driver : public ssSoundDriver {
   bool sound_irq_active_ = false;
   bool sound_irq_masked_ = false;
   bool adpcm_loaded_ = false;
-  bool cpu_ready_ = false;
   int use_pcmx8_ = 0, use_gvram_ = 0, use_n88rom_ = 0;
   uint32_t song_offset_ = 0;
   uint8_t window_ = 0;

@@ -39,7 +39,7 @@ ssSoundDriver* SchemeDriver::Create(ssIfDriverConfig* config) {
 }
 
 SchemeDriver::SchemeDriver(int form)
-    : form_(form), adpcm_(new uint8_t[kAdpcmSize]) {
+    : FlatZ80Player(form, kClock), adpcm_(new uint8_t[kAdpcmSize]) {
   instance_ = this;
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
   z80_.ports.ReleaseKeys(0x00);
@@ -125,11 +125,6 @@ bool SchemeDriver::FinishStart() {
   auto guard = LockGuard();
   z80_.cpu.Execute(1000);
   return true;
-}
-
-void SchemeDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  z80_.cpu.RunFor(step_seconds, kClock);
 }
 
 void SchemeDriver::OnTimer(int id) {

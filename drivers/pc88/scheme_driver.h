@@ -20,7 +20,7 @@ class ssDriverRegistry;
 class ssTimer;
 class ssYM2608;
 
-class SchemeDriver : public ssSoundDriver {
+class SchemeDriver : public pc88::FlatZ80Player {
  public:
   enum Form : int { kScheme = 1, kYk2Disk = 2 };
   static constexpr double kClock = 4000000.0;
@@ -35,23 +35,16 @@ class SchemeDriver : public ssSoundDriver {
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return true; }
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static int Acknowledge(int line);
 
-  int GetForm() const { return form_; }
-  uint8_t* Ram() { return z80_.ram.get(); }
   const uint8_t* AdpcmRam() const { return adpcm_.get(); }
-  uint8_t Port(uint8_t p) const { return z80_.ports[p]; }
-  int GetVector() const { return z80_.vector; }
   ssYM2608* GetOpna() const { return opna_; }
-  ssBoardCpu& Cpu() { return z80_.cpu; }
 
  private:
   explicit SchemeDriver(int form);
@@ -60,8 +53,6 @@ class SchemeDriver : public ssSoundDriver {
 
   static SchemeDriver* instance_;
 
-  const int form_;
-  pc88::FlatZ80 z80_;
   int subtype_ = 0;
   bool adpcm_loaded_ = false;
   ssYM2608* opna_ = nullptr;

@@ -81,12 +81,7 @@ constexpr uint8_t kNop = 0xEA, kStaAbs = 0x8D, kLdaImm = 0xA9, kJsr = 0x20, kJmp
 
 HesDriver* HesDriver::instance_ = nullptr;
 
-void HesDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HesDriver::Create, kRecords); }
-
-ssSoundDriver* HesDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HesDriver(); });
-}
+SS_BOARD_FACTORY(HesDriver, kTag, kSubtypes, kRecords);
 
 HesDriver::HesDriver() { view_ = new ssMemoryDump(512); }
 

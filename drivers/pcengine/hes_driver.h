@@ -14,8 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssPCEPSG;
@@ -41,9 +40,8 @@ class HesDriver : public ssSoundDriver {
   static constexpr int kVblankId = 2;
   static constexpr double kVblankSeconds = 0.01671681711802073;  // 1 / 59.82
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
   // Files the factory and the "pcengine"/"hes" record.
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HesDriver* Instance() { return instance_; }
 
   ~HesDriver() override;

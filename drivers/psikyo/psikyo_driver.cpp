@@ -48,13 +48,7 @@ constexpr Board kBoards[] = {
 
 PsikyoDriver* PsikyoDriver::instance_ = nullptr;
 
-void PsikyoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PsikyoDriver::Create, kRecords); }
-
-ssSoundDriver* PsikyoDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PsikyoDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(PsikyoDriver, kTag, kSubtypes, kRecords, 1);
 
 PsikyoDriver::PsikyoDriver(int variant)
     : ssBoardDriver(kCpuClock),

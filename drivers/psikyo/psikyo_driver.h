@@ -26,8 +26,7 @@ class PsikyoDriver : public ssBoardDriver {
   static constexpr int kOpnbLevel = 224;
   static constexpr int kOpl4Level = 896;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static PsikyoDriver* Instance() { return instance_; }
 
   ~PsikyoDriver() override;

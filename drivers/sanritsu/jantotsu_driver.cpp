@@ -87,12 +87,7 @@ const JantotsuDriver::Sample* JantotsuDriver::FindSample(uint32_t start) {
   return nullptr;
 }
 
-void JantotsuDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &JantotsuDriver::Create, kRecords); }
-
-ssSoundDriver* JantotsuDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new JantotsuDriver(); });
-}
+SS_BOARD_FACTORY(JantotsuDriver, kTag, kSubtypes, kRecords);
 
 JantotsuDriver::JantotsuDriver()
     : ssBoardDriver(kCpuClock),

@@ -34,8 +34,7 @@ class JantotsuDriver : public ssBoardDriver {
   // The sample that starts at `start`, or null when none does.
   static const Sample* FindSample(uint32_t start);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static JantotsuDriver* Instance() { return instance_; }
 
   ~JantotsuDriver() override;

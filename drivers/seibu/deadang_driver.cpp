@@ -16,13 +16,7 @@
 
 namespace {
 
-struct TagSubtypes {
-  const char* tag;
-  const char* subtypes[2];
-  int variants[2];
-  size_t count;
-};
-constexpr TagSubtypes kTags[] = {
+constexpr SeibuTagSubtypes kTags[] = {
     {"seibu", {"deadang", "popnrun"}, {DeadAngleDriver::kDeadAngle, DeadAngleDriver::kPopnRun}, 2},
     {"success", {"kothello"}, {DeadAngleDriver::kKothello}, 1},
     {"tad", {"cabal"}, {DeadAngleDriver::kCabal}, 1},
@@ -59,38 +53,28 @@ constexpr Board kBoards[] = {
     {"K OTHELLO", {"YM2203", "MSM5205"}, 1, 1, 32},
 };
 
-constexpr uint8_t kLatch1[8] = {0x80, 0x84, 0x81, 0x82, 0xB0, 0xB1, 0xA0, 0x90};
-constexpr double kCpuClock = 3579545.0;
 constexpr double kKothelloClock = 4000000.0;
-constexpr uint32_t kFmClock = 3579545;
 constexpr uint32_t kKothelloFmClock = 4000000;
 constexpr uint32_t kAdpcmRate = 7812;
 constexpr uint32_t kKothelloAdpcmRate = 9259;
 constexpr uint8_t kKothelloLatch = 0x77;
 constexpr int kAdpcmVolume = 15;
-constexpr uint32_t kLatch0 = 0x4010;
-constexpr uint32_t kLatch1At = 0x4011;
 
 }  // namespace
 
 DeadAngleDriver* DeadAngleDriver::instance_ = nullptr;
 
 void DeadAngleDriver::Register(ssDriverRegistry& registry) {
-  for (const TagSubtypes& t : kTags) registry.Register(t.tag, &DeadAngleDriver::Create, kRecords);
+  SeibuRegister(registry, kTags, std::size(kTags), &DeadAngleDriver::Create, kRecords);
 }
 
 ssSoundDriver* DeadAngleDriver::Create(ssIfDriverConfig* config) {
-  for (const TagSubtypes& t : kTags) {
-    const int index = ssBoardMatchSubtype(config, t.tag, t.subtypes, t.count);
-    if (index >= 0) {
-      const int variant = t.variants[index];
-      return ssCreateDriverOnce(instance_, [&] { return new DeadAngleDriver(variant); });
-    }
-  }
-  return nullptr;
+  const int variant = SeibuMatchVariant(config, kTags, std::size(kTags));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new DeadAngleDriver(variant); });
 }
 
-DeadAngleDriver::DeadAngleDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
+DeadAngleDriver::DeadAngleDriver(int variant) : SeibuSoundBoard(0.0, 1023), variant_(variant) {}
 
 DeadAngleDriver::~DeadAngleDriver() {
   delete opn_[0];
@@ -102,9 +86,6 @@ DeadAngleDriver::~DeadAngleDriver() {
 }
 
 bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const Board& board = kBoards[variant_];
   // Only the areas of the board's MSM5205s are read.
   const ssBoardRegion regions[] = {
@@ -117,16 +98,12 @@ bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kKothello) std::copy(code_.begin(), code_.begin() + 0x8000, code_.begin() + 0x10000);
   fetch_ = code_;
 
-  cpu_.Init(&z80_info, &DeadAngleDriver::AcknowledgeIrq);
-  MapBoard();
-  cpu_.Reset();
+  StartCpu(&DeadAngleDriver::AcknowledgeIrq, &DeadAngleDriver::HandlerRead, &DeadAngleDriver::HandlerWrite);
   irq_.Clear();
   opened_ = true;
 
-  if (info) {
-    info->SetTitle(board.title);
-    info->SetChipNames(board.chips[0], board.chips[1], "");
-  }
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone,
+                  board.chips[0], board.chips[1]);
   StartChips(config);
   if (variant_ == kKothello) {
     io_[kLatch0] = kKothelloLatch;
@@ -137,26 +114,7 @@ bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void DeadAngleDriver::MapBoard() {
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, fetch_.data());
-  cpumem_map_arg(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x2000, 0x27FF, io_.data() + 0x2000);
-  cpumem_map_write(0x2000, 0x27FF, io_.data() + 0x2000);
-  cpumem_install_read(0x4000, 0x6FFF, &DeadAngleDriver::HandlerRead);
-  cpumem_install_write(0x4000, 0x6FFF, &DeadAngleDriver::HandlerWrite);
-  // No fetch from the window until the program selects a bank.
-  cpumem_map_read(0x8000, 0xFFFF, code_.data() + 0x8000);
-  cpumem_finish_map();
-}
-
-void DeadAngleDriver::SelectBank(uint32_t data) {
-  const size_t offset = (data & 1) ? 0x10000 : 0x8000;
-  cpumem_map_fetch(0x8000, 0xFFFF, fetch_.data() + offset);
-  cpumem_map_arg(0x8000, 0xFFFF, code_.data() + offset);
-  cpumem_map_read(0x8000, 0xFFFF, code_.data() + offset);
-}
+void DeadAngleDriver::SelectBank(uint32_t data) { MapWindow((data & 1) ? 0x10000 : 0x8000); }
 
 void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -175,13 +133,7 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
     if (first) opn_[n]->SetIrqTarget(this, kFmRelease);
     task.AddChip(opn_[n]);
   }
-  if (board.opn_count == 0) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
-    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
-    opm_->SetVolume(0, 0, option(kOpmMix));
-    opm_->SetIrqTarget(this, kFmRelease);
-    task.AddChip(opm_);
-  }
+  if (board.opn_count == 0) StartOpm(option(kOpmMix));
   if (board.adpcm_count == 0) return;
   const int pcm_mix = option(kPcmMix);
   const uint32_t rate = variant_ == kKothello ? kKothelloAdpcmRate : kAdpcmRate;
@@ -201,42 +153,13 @@ void DeadAngleDriver::Update(double step_seconds, double) {
   cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
-void DeadAngleDriver::LineFromVector() { cpu_.SetLine(0, irq_.Line() ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
-
-void DeadAngleDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  switch (id) {
-    case kFmTimerA:
-    case kFmTimerB:
-      if (opm_) {
-        if (id == kFmTimerA)
-          opm_->OnTimerA();
-        else
-          opm_->OnTimerB();
-      }
-      irq_.RaiseFm();
-      cpu_.SetLine(0, CPU_LINE_ASSERT);
-      break;
-    case kFmRelease:
-      irq_.ReleaseFm();
-      LineFromVector();
-      break;
-    default:
-      break;
-  }
-}
-
 bool DeadAngleDriver::Play(int code) {
   auto guard = LockGuard();
-  irq_.RaiseCommand();
-  io_[kLatch0] = static_cast<uint8_t>(code & 0xFF);
   // Kyukyoku no Othello's second latch keeps its value.
-  if (variant_ != kKothello) io_[kLatch1At] = kLatch1[(static_cast<unsigned>(code) >> 8) & 7];
-  LineFromVector();
+  const uint8_t latch1 = variant_ == kKothello ? io_[kLatch1At] : kLatch1[(static_cast<unsigned>(code) >> 8) & 7];
+  SendCommand(static_cast<uint8_t>(code & 0xFF), latch1);
   return true;
 }
-
-bool DeadAngleDriver::Stop() { return Play(stop_code_); }
 
 // Data 0 stops the voice, 1 plays it over its span; a span that ends before
 // it starts plays nothing.
@@ -263,14 +186,8 @@ uint32_t DeadAngleDriver::HandlerRead(uint32_t address) {
     case 0x6008:
     case 0x6009:
       return d.opn_[1] ? d.opn_[1]->Read(static_cast<int>(a & 1)) : 0u;
-    case kLatch0:
-    case kLatch1At:
-      return d.io_[a];
-    case 0x4012:
-    case 0x4013:
-      return 0;
     default:
-      return d.code_[a];
+      return d.ReadLatchOrCode(a);
   }
 }
 

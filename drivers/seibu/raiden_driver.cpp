@@ -18,13 +18,7 @@
 namespace {
 
 // The subtypes of each tag with their variant numbers.
-struct TagSubtypes {
-  const char* tag;
-  const char* subtypes[3];
-  int variants[3];
-  size_t count;
-};
-constexpr TagSubtypes kTags[] = {
+constexpr SeibuTagSubtypes kTags[] = {
     {"seibu", {"raiden", "raiden2", "zeroteam"}, {RaidenDriver::kRaiden, RaidenDriver::kRaiden2,
                                                   RaidenDriver::kZeroTeam}, 3},
     {"banpresto", {"godzilla", "sdgndmps"}, {RaidenDriver::kGodzilla, RaidenDriver::kSdGundam}, 2},
@@ -79,40 +73,33 @@ constexpr Board kBoards[] = {
     {"SENGOKU MAHJONG", {"YM3812", "MSM6295"}, false, 416, 0x20000},
 };
 
-// The second latch byte of the table boards, by bits 8-10 of the code.
-constexpr uint8_t kLatch1[8] = {0x80, 0x84, 0x81, 0x82, 0xB0, 0xB1, 0xA0, 0x90};
+// Raiden II's second latch byte, by bits 8-10 of the code.
 constexpr uint8_t kLatch1Raiden2[8] = {0x80, 0x81, 0x84, 0x82, 0xB0, 0xB1, 0xA0, 0xA1};
 
 constexpr int kOplMix = 768;
 constexpr int kOpmMix = 672;
 constexpr int kSengokuStop = 0x8000;
-constexpr uint32_t kFmClock = 3579545;
 constexpr uint32_t kOkiRate = 8000;
 constexpr uint32_t kGodzillaMask = 0x3FFFF;
 constexpr size_t kGodzillaBank = 0x40000;
-constexpr uint32_t kLatch0 = 0x4010;
-constexpr uint32_t kLatch1At = 0x4011;
 
 }  // namespace
 
 RaidenDriver* RaidenDriver::instance_ = nullptr;
 
 void RaidenDriver::Register(ssDriverRegistry& registry) {
-  for (const TagSubtypes& t : kTags) registry.Register(t.tag, &RaidenDriver::Create, kRecords);
+  SeibuRegister(registry, kTags, std::size(kTags), &RaidenDriver::Create, kRecords);
 }
 
 ssSoundDriver* RaidenDriver::Create(ssIfDriverConfig* config) {
-  for (const TagSubtypes& t : kTags) {
-    const int index = ssBoardMatchSubtype(config, t.tag, t.subtypes, t.count);
-    if (index >= 0) {
-      const int variant = t.variants[index];
-      return ssCreateDriverOnce(instance_, [&] { return new RaidenDriver(variant); });
-    }
-  }
-  return nullptr;
+  const int variant = SeibuMatchVariant(config, kTags, std::size(kTags));
+  if (variant < 0) return nullptr;
+  return ssCreateDriverOnce(instance_, [&] { return new RaidenDriver(variant); });
 }
 
-RaidenDriver::RaidenDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_[0] = new ssMSM6295(); }
+RaidenDriver::RaidenDriver(int variant) : SeibuSoundBoard(kCpuClock, kDefaultStop), variant_(variant) {
+  oki_[0] = new ssMSM6295();
+}
 
 RaidenDriver::~RaidenDriver() {
   delete opl_;
@@ -123,9 +110,6 @@ RaidenDriver::~RaidenDriver() {
 }
 
 bool RaidenDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const Board& board = kBoards[variant_ - 1];
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   stop_code_ = option("stop", variant_ == kSengokuMahjong ? kSengokuStop : kDefaultStop);
@@ -142,36 +126,18 @@ bool RaidenDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
   fetch_ = code_;
 
-  cpu_.Init(&z80_info, &RaidenDriver::AcknowledgeIrq);
-  MapBoard();
-  cpu_.Reset();
+  bank_offset_ = 0x8000;
+  StartCpu(&RaidenDriver::AcknowledgeIrq, &RaidenDriver::HandlerRead, &RaidenDriver::HandlerWrite,
+           &RaidenDriver::PortWrite);
   irq_.Clear();
   cpu_.SetLine(0, CPU_LINE_CLEAR);
   opened_ = true;
 
-  if (info) {
-    info->SetTitle(board.title);
-    info->SetChipNames(board.chips[0], board.chips[1], "");
-  }
+  ssBoardDescribe(ssSoundTask::GetInstance().GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone,
+                  board.chips[0], board.chips[1]);
   if (variant_ == kGodzilla) CopyPcm(kGodzillaBank, 0, kGodzillaBank);
   StartChips(config);
   return true;
-}
-
-void RaidenDriver::MapBoard() {
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, fetch_.data());
-  cpumem_map_arg(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x2000, 0x27FF, io_.data() + 0x2000);
-  cpumem_map_write(0x2000, 0x27FF, io_.data() + 0x2000);
-  cpumem_install_read(0x4000, 0x6FFF, &RaidenDriver::HandlerRead);
-  cpumem_install_write(0x4000, 0x6FFF, &RaidenDriver::HandlerWrite);
-  // No fetch from the window until the program selects a bank.
-  bank_offset_ = 0x8000;
-  cpumem_map_read(0x8000, 0xFFFF, code_.data() + bank_offset_);
-  cpumem_finish_map();
-  cpumem_set_port_write(&RaidenDriver::PortWrite);
 }
 
 void RaidenDriver::SelectBank(uint32_t data) {
@@ -179,9 +145,7 @@ void RaidenDriver::SelectBank(uint32_t data) {
     bank_offset_ = variant_ == kToki ? 0x10000 : 0x0000;
   else
     bank_offset_ = 0x8000;
-  cpumem_map_fetch(0x8000, 0xFFFF, fetch_.data() + bank_offset_);
-  cpumem_map_arg(0x8000, 0xFFFF, code_.data() + bank_offset_);
-  cpumem_map_read(0x8000, 0xFFFF, code_.data() + bank_offset_);
+  MapWindow(bank_offset_);
 }
 
 void RaidenDriver::StartChips(ssIfDriverConfig* config) {
@@ -190,11 +154,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", board.pcm_mix);
   if (board.opm) {
-    opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
-    opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
-    opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
-    opm_->SetIrqTarget(this, kFmRelease);
-    task.AddChip(opm_);
+    StartOpm(option("opm_mix", kOpmMix));
   } else {
     opl_ = new ssYM3812(kFmTimerA, kFmTimerB, 0);
     opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
@@ -227,35 +187,15 @@ void RaidenDriver::CopyPcm(size_t to, size_t from, size_t length) {
   std::memmove(pcm_[0].data() + to, pcm_[0].data() + from, n);
 }
 
-void RaidenDriver::UpdateLine() { cpu_.SetLine(0, irq_.Line() ? CPU_LINE_ASSERT : CPU_LINE_CLEAR); }
-
-void RaidenDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  switch (id) {
-    case kFmTimerA:
-    case kFmTimerB:
-      if (opl_) {
-        if (id == kFmTimerA)
-          opl_->OnTimerA();
-        else
-          opl_->OnTimerB();
-      }
-      if (opm_) {
-        if (id == kFmTimerA)
-          opm_->OnTimerA();
-        else
-          opm_->OnTimerB();
-      }
-      irq_.RaiseFm();
-      UpdateLine();
-      break;
-    case kFmRelease:
-      irq_.ReleaseFm();
-      UpdateLine();
-      break;
-    default:
-      break;
+// The YM3812's timers, or the YM2151's.
+void RaidenDriver::TickFmTimer(int id) {
+  if (opl_) {
+    if (id == kFmTimerA)
+      opl_->OnTimerA();
+    else
+      opl_->OnTimerB();
   }
+  SeibuSoundBoard::TickFmTimer(id);
 }
 
 bool RaidenDriver::Play(int code) {
@@ -278,14 +218,9 @@ bool RaidenDriver::Play(int code) {
     default:
       break;
   }
-  io_[kLatch0] = latch0;
-  io_[kLatch1At] = latch1;
-  irq_.RaiseCommand();
-  UpdateLine();
+  SendCommand(latch0, latch1);
   return true;
 }
-
-bool RaidenDriver::Stop() { return Play(stop_code_); }
 
 uint32_t RaidenDriver::HandlerRead(uint32_t address) {
   if (!instance_) return 0;
@@ -297,18 +232,12 @@ uint32_t RaidenDriver::HandlerRead(uint32_t address) {
       if (d.opm_) return d.opm_->Read(static_cast<int>(a & 1));
       if (d.opl_) return d.opl_->Read(static_cast<int>(a & 1));
       return 0;
-    case kLatch0:
-    case kLatch1At:
-      return d.io_[a];
-    case 0x4012:
-    case 0x4013:
-      return 0;
     case 0x6000:
       return d.oki_[0]->ReadStatus() & 0xFFu;
     case 0x6002:
       return d.oki_[1] ? d.oki_[1]->ReadStatus() & 0xFFu : 0u;
     default:
-      return d.code_[a];
+      return d.ReadLatchOrCode(a);
   }
 }
 

@@ -45,13 +45,7 @@ int PsgAt(uint32_t a) {
 
 WizDriver* WizDriver::instance_ = nullptr;
 
-void WizDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WizDriver::Create, kRecords); }
-
-ssSoundDriver* WizDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WizDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(WizDriver, kTag, kSubtypes, kRecords, 0);
 
 WizDriver::WizDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   psg_[0] = ssAY8910::Create(0, 0, 1, ssTaskChipSettings());

@@ -19,8 +19,7 @@ class WizDriver : public ssBoardDriver {
   static constexpr int kNmiTimerId = 0;
   static constexpr int kBootCycles = 100000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~WizDriver() override;
   bool Open(ssIfDriverConfig* config) override;

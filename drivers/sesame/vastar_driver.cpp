@@ -37,12 +37,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 VastarDriver* VastarDriver::instance_ = nullptr;
 
-void VastarDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &VastarDriver::Create, kRecords); }
-
-ssSoundDriver* VastarDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new VastarDriver(); });
-}
+SS_BOARD_FACTORY(VastarDriver, kTag, kSubtypes, kRecords);
 
 VastarDriver::VastarDriver() : ssBoardDriver(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
 

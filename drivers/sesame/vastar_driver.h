@@ -21,8 +21,7 @@ class VastarDriver : public ssBoardDriver {
   static constexpr int kIrqTimerId = 1;
   static constexpr int kDefaultStopCode = 242;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static VastarDriver* Instance() { return instance_; }
 
   ~VastarDriver() override;

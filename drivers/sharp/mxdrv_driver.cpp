@@ -62,12 +62,7 @@ bool ReadWhole(ssRawFile& file, std::vector<uint8_t>& out, int32_t limit) {
 
 Mxdrv* Mxdrv::instance_ = nullptr;
 
-void Mxdrv::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Mxdrv::Create, kRecords); }
-
-ssSoundDriver* Mxdrv::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new Mxdrv(); });
-}
+SS_BOARD_FACTORY(Mxdrv, kTag, kSubtypes, kRecords);
 
 Mxdrv::Mxdrv() : program_(new uint8_t[kProgramSize]()), areas_(new uint8_t[kAreasSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverConfig;
 class ssDriverRegistry;
@@ -44,8 +43,7 @@ class Mxdrv : public ssSoundDriver {
   static constexpr int kCommandPlay = 1;
   static constexpr int kCommandStop = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Mxdrv* GetInstance() { return instance_; }
 
   ~Mxdrv() override;

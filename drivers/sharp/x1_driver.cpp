@@ -125,7 +125,8 @@ ssSoundDriver* X1Driver::Create(ssIfDriverConfig* config) {
 }
 
 X1Driver::X1Driver(Variant variant)
-    : variant_(variant),
+    : ssBoardDriver(0.0),
+      variant_(variant),
       main_(new uint8_t[kAddressSpace]()),
       io_(new uint8_t[kAddressSpace + kRegisterArea]()) {
   views_[0] = new ssMemoryDump(kRegisterArea);
@@ -135,7 +136,6 @@ X1Driver::X1Driver(Variant variant)
 }
 
 X1Driver::~X1Driver() {
-  if (cpu_ready_) cpu_.Exit();
   if (Z80Ctc::Bound() == &ctc_) Z80Ctc::Bind(nullptr);
   delete psg_;
   delete opm_[0];
@@ -276,7 +276,7 @@ void X1Driver::InitCpu() {
   cpumem_set_port_read(&X1Driver::ReadPort);
   cpumem_set_port_write(&X1Driver::WritePort);
   cpu_.Reset();
-  cpu_ready_ = true;
+  opened_ = true;
 }
 
 void X1Driver::CreateChips() {

@@ -18,7 +18,7 @@
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/driver_info.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sharp/z80_ctc.h"
 
 class ssDriverRegistry;
@@ -29,7 +29,7 @@ class ssMemoryDump;
 class ssTimer;
 class S98Writer;
 
-class X1Driver : public ssSoundDriver {
+class X1Driver : public ssBoardDriver {
  public:
   enum Variant : int { kOpm = 0, kPsg = 1, kOpmX2 = 2, kOpn = 3 };
 
@@ -93,7 +93,6 @@ class X1Driver : public ssSoundDriver {
   int GetPsgMix() const { return psg_mix_; }
   int GetUsePsgPcm() const { return use_psgpcm_; }
   uint16_t GetBgmOffset() const { return bgm_offset_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   explicit X1Driver(Variant variant);
@@ -114,7 +113,6 @@ class X1Driver : public ssSoundDriver {
   static X1Driver* instance_;
 
   const Variant variant_;
-  ssBoardCpu cpu_;
   Z80Ctc ctc_;
   std::unique_ptr<uint8_t[]> main_;  // the Z80's 64 KB
   std::unique_ptr<uint8_t[]> io_;    // 64 KB of ports, then the register area
@@ -142,6 +140,5 @@ class X1Driver : public ssSoundDriver {
   ssTimer* timer_ = nullptr;
   S98Writer* s98_ = nullptr;
   CPUInfo* cpu_view_ = nullptr;
-  bool cpu_ready_ = false;
   double carry_cycles_ = 0.0;  // the part of a cycle asked for but not yet run
 };

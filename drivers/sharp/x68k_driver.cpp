@@ -91,13 +91,12 @@ ssSoundDriver* X68kDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new X68kDriver(static_cast<Variant>(variant)); });
 }
 
-X68kDriver::X68kDriver(Variant variant) : variant_(variant), image_(new uint8_t[kImageSize]()) {
+X68kDriver::X68kDriver(Variant variant) : ssBoardDriver(0.0), variant_(variant), image_(new uint8_t[kImageSize]()) {
   opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
 
 X68kDriver::~X68kDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete midi_;
   delete opn_[0];
   delete opn_[1];
@@ -277,7 +276,7 @@ void X68kDriver::InitCpu() {
   }
   cpumem_finish_map();
   cpu_.Reset();
-  cpu_ready_ = true;
+  opened_ = true;
 }
 
 void X68kDriver::CreateChips(const std::string& log_name) {

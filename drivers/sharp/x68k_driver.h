@@ -22,7 +22,7 @@
 #include <string>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/sharp/mfp68901.h"
 
 class ssDriverConfig;
@@ -37,7 +37,7 @@ class ssYMF288;
 class ssADPCM;
 class S98Writer;
 
-class X68kDriver : public ssSoundDriver {
+class X68kDriver : public ssBoardDriver {
  public:
   enum Variant : int { kGeneric = 0, kMu1o = 1, kMnd = 2 };
 
@@ -146,7 +146,6 @@ class X68kDriver : public ssSoundDriver {
   int GetCommandCode() const { return command_code_; }
   int GetStopCode() const { return stop_code_; }
   int GetMidiModule() const { return midi_module_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The text-relocation of an X executable whose text starts at `text`.
   void RelocateX(uint32_t text);
@@ -204,8 +203,6 @@ class X68kDriver : public ssSoundDriver {
   static X68kDriver* instance_;
 
   const Variant variant_;
-  ssBoardCpu cpu_;
-  bool cpu_ready_ = false;
   std::unique_ptr<uint8_t[]> image_;
 
   // Options.

@@ -81,12 +81,7 @@ constexpr const char* kSharedScript = "65816";
 
 SPCDriver* SPCDriver::instance_ = nullptr;
 
-void SPCDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SPCDriver::Create, kRecords); }
-
-ssSoundDriver* SPCDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SPCDriver(); });
-}
+SS_BOARD_FACTORY(SPCDriver, kTag, kSubtypes, kRecords);
 
 SPCDriver::SPCDriver() : snapshot_(new uint8_t[kSnapshotSize]()) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "platform/sync.h"
 #include "titles/driver_config.h"
 
@@ -34,9 +34,8 @@ class SPCDriver : public ssSoundDriver {
   static constexpr double kTimerPeriod = 1.0 / 120.0;
   static constexpr int kApuMix = 256;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
   // Files the factory and the "snes"/"spc" record.
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SPCDriver* Instance() { return instance_; }
 
   ~SPCDriver() override;

@@ -49,13 +49,7 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 SunA16Driver* SunA16Driver::instance_ = nullptr;
 
-void SunA16Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SunA16Driver::Create, kRecords); }
-
-ssSoundDriver* SunA16Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SunA16Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(SunA16Driver, kTag, kSubtypes, kRecords, 0);
 
 SunA16Driver::SunA16Driver(int variant) : ssBoardDriver(0.0), variant_(variant) {
   std::copy(std::begin(kIdleProgram), std::end(kIdleProgram), code_.get());

@@ -28,8 +28,7 @@ class SunA16Driver : public ssBoardDriver {
   static constexpr int kPaceTimerId = 1;
   static constexpr double kPacePeriod = 1.0 / 6000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SunA16Driver* Instance() { return instance_; }
 
   ~SunA16Driver() override;

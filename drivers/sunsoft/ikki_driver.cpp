@@ -65,13 +65,7 @@ constexpr uint16_t kBumped[] = {0xC800, 0xC801, 0xC810};
 
 }  // namespace
 
-void IkkiDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &IkkiDriver::Create, kRecords); }
-
-ssSoundDriver* IkkiDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new IkkiDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(IkkiDriver, kTag, kSubtypes, kRecords, 0);
 
 IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);

@@ -42,8 +42,7 @@ class IkkiDriver : public ssBoardDriver {
     uint16_t flags;    // the first flag byte
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~IkkiDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -33,12 +33,7 @@ constexpr uint16_t kStartValue = 1025;
 
 }  // namespace
 
-void MarkhamDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MarkhamDriver::Create, kRecords); }
-
-ssSoundDriver* MarkhamDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MarkhamDriver(); });
-}
+SS_BOARD_FACTORY(MarkhamDriver, kTag, kSubtypes, kRecords);
 
 MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);

@@ -22,8 +22,7 @@ class MarkhamDriver : public ssBoardDriver {
   static constexpr uint16_t kRequestFlags = 0x81E0;
   static constexpr int kStopCode = 31;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MarkhamDriver() override;
   bool Open(ssIfDriverConfig* config) override;

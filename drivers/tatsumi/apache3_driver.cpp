@@ -51,12 +51,7 @@ bool IsRam(uint32_t a) { return a <= kRamEnd || (a >= kRam2Start && a <= kRam2En
 
 Apache3Driver* Apache3Driver::instance_ = nullptr;
 
-void Apache3Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Apache3Driver::Create, kRecords); }
-
-ssSoundDriver* Apache3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Apache3Driver(); });
-}
+SS_BOARD_FACTORY(Apache3Driver, kTag, kSubtypes, kRecords);
 
 Apache3Driver::Apache3Driver()
     : opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())), oki_(new ssMSM6295()) {}

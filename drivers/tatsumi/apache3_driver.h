@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -23,8 +23,7 @@ class Apache3Driver : public ssSoundDriver {
   static constexpr int kStopCode = 47;
   static constexpr int kTimerVector = 2;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Apache3Driver* Instance() { return instance_; }
 
   ~Apache3Driver() override;

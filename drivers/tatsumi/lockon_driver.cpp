@@ -44,15 +44,11 @@ void IgnoreWrite(uint32_t, uint32_t) {}
 
 LockOnDriver* LockOnDriver::instance_ = nullptr;
 
-void LockOnDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &LockOnDriver::Create, kRecords); }
+SS_BOARD_FACTORY(LockOnDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* LockOnDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new LockOnDriver(); });
-}
+LockOnDriver::LockOnDriver() : ssBoardDriver(kCpuClock) {}
 
 LockOnDriver::~LockOnDriver() {
-  if (opened_) cpu_.Exit();
   delete opn_;
   instance_ = nullptr;
 }
@@ -89,11 +85,6 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void LockOnDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void LockOnDriver::OnTimer(int id) {

@@ -5,13 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class LockOnDriver : public ssSoundDriver {
+class LockOnDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -21,13 +20,11 @@ class LockOnDriver : public ssSoundDriver {
   static constexpr uint16_t kCheck = 0x7810;
   static constexpr int kStopCode = 255;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static LockOnDriver* Instance() { return instance_; }
 
   ~LockOnDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -41,16 +38,13 @@ class LockOnDriver : public ssSoundDriver {
   const uint8_t* GetCode() const { return code_; }
   const uint8_t* GetIo() const { return io_; }
   ssYM2203* GetOpn() const { return opn_; }
-  const ssBoardCpu& GetCpu() const { return cpu_; }
 
  private:
-  LockOnDriver() = default;
+  LockOnDriver();
 
   static LockOnDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
-  bool opened_ = false;
   uint8_t latch_ = 0;
   uint8_t code_[kImageSize] = {};
   uint8_t io_[kImageSize] = {};

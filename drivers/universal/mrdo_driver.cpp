@@ -31,12 +31,7 @@ constexpr uint16_t kPsgPorts[2] = {0x9801, 0x9802};
 
 }  // namespace
 
-void MrDoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MrDoDriver::Create, kRecords); }
-
-ssSoundDriver* MrDoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MrDoDriver(); });
-}
+SS_BOARD_FACTORY(MrDoDriver, kTag, kSubtypes, kRecords);
 
 MrDoDriver::MrDoDriver() : ssBoardDriver(kCpuClock) {
   tick_ = new ssTimer(kTickTimerId);

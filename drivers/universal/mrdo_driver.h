@@ -25,8 +25,7 @@ class MrDoDriver : public ssBoardDriver {
   static constexpr uint8_t kRequested = 1;
   static constexpr uint8_t kIdle = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MrDoDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -60,14 +60,9 @@ void PutWord(uint8_t* at, uint16_t w) {
 
 ZxayDriver* ZxayDriver::instance_ = nullptr;
 
-void ZxayDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ZxayDriver::Create, kRecords); }
+SS_BOARD_FACTORY(ZxayDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* ZxayDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ZxayDriver(); });
-}
-
-ZxayDriver::ZxayDriver() : file_(new uint8_t[kFileLimit]()), memory_(new uint8_t[0x10000]()) {
+ZxayDriver::ZxayDriver() : ssBoardDriver(0.0), file_(new uint8_t[kFileLimit]()), memory_(new uint8_t[0x10000]()) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   frame_timer_->period = kFramePeriod;
   frame_timer_->due = frame_timer_->current + kFramePeriod;
@@ -75,7 +70,6 @@ ZxayDriver::ZxayDriver() : file_(new uint8_t[kFileLimit]()), memory_(new uint8_t
 }
 
 ZxayDriver::~ZxayDriver() {
-  if (cpu_ready_) cpu_.Exit();
   delete psg_;
   delete beeper_;
   delete frame_timer_;
@@ -183,7 +177,7 @@ bool ZxayDriver::Open(ssIfDriverConfig* config) {
 }
 
 void ZxayDriver::InitCpu() {
-  if (cpu_ready_) {
+  if (opened_) {
     cpu_.Reset();
     return;
   }
@@ -196,7 +190,7 @@ void ZxayDriver::InitCpu() {
   cpumem_set_port_read(&ZxayDriver::PortRead);
   cpumem_set_port_write(&ZxayDriver::PortWriteHandler);
   cpu_.Reset();
-  cpu_ready_ = true;
+  opened_ = true;
 }
 
 bool ZxayDriver::Play(int code) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -21,7 +21,7 @@ class ssDAC;
 class ssTimer;
 class S98Writer;
 
-class ZxayDriver : public ssSoundDriver {
+class ZxayDriver : public ssBoardDriver {
  public:
   static constexpr double kSpectrumClock = 3546900.0;
   static constexpr double kCpcClock = 2000000.0;
@@ -30,8 +30,7 @@ class ZxayDriver : public ssSoundDriver {
   static constexpr size_t kFileLimit = 512 * 1024;  // the file's first 512 KB are read
   enum PortMode : uint8_t { kUndecided = 0, kSpectrum = 1, kCpc = 2 };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ZxayDriver* Instance() { return instance_; }
 
   ~ZxayDriver() override;
@@ -58,7 +57,6 @@ class ZxayDriver : public ssSoundDriver {
   PortMode GetPortMode() const { return port_mode_; }
   uint8_t GetRegister() const { return ay_register_; }
   bool IsPlaying() const { return playing_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   ZxayDriver();
@@ -70,7 +68,6 @@ class ZxayDriver : public ssSoundDriver {
 
   static ZxayDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssDAC* beeper_ = nullptr;
   ssTimer* frame_timer_ = nullptr;  // id 1, 50 Hz
@@ -81,7 +78,6 @@ class ZxayDriver : public ssSoundDriver {
   uint8_t ppi_latch_ = 0;
   uint8_t ay_register_ = 0;
   bool playing_ = false;
-  bool cpu_ready_ = false;
   size_t file_size_ = 0;
   std::unique_ptr<uint8_t[]> file_;    // kFileLimit bytes
   std::unique_ptr<uint8_t[]> memory_;  // the Z80's 64 KB

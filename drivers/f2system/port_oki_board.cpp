@@ -1,0 +1,65 @@
+#include "drivers/f2system/port_oki_board.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/sound_task.h"
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
+#include "sound/chips/memory_dump.h"
+#include "sound/chips/msm6295.h"
+
+namespace {
+
+constexpr int kBootCycles = 1000;
+
+}  // namespace
+
+PortOkiBoard::PortOkiBoard(double cpu_clock, uint16_t ram_start) : ssBoardDriver(cpu_clock), ram_start_(ram_start) {
+  std::memset(pcm_, 0x80, sizeof(pcm_));
+}
+
+PortOkiBoard::~PortOkiBoard() {
+  delete oki_;
+  delete view_;
+}
+
+void PortOkiBoard::CreateSampleChips() {
+  oki_ = new ssMSM6295();
+  view_ = new ssMemoryDump(kViewSize);
+}
+
+bool PortOkiBoard::LoadAndStart(ssIfDriverConfig* config, int (*acknowledge)(int), PortRead read, PortWrite write) {
+  const ssBoardRegion regions[] = {
+      {"code", code_, sizeof(code_), false},
+      {"pcm", pcm_, sizeof(pcm_), false},
+  };
+  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+
+  vector_ = 0xFF;
+  cpu_.Init(&z80_info, acknowledge);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, ram_start_ - 1, code_);
+  cpumem_map_read(0x0000, ram_start_ - 1, code_);
+  cpumem_map_fetch(ram_start_, ram_start_ + kRamSize - 1, ram_);
+  cpumem_map_read(ram_start_, ram_start_ + kRamSize - 1, ram_);
+  cpumem_map_write(ram_start_, ram_start_ + kRamSize - 1, ram_);
+  cpumem_finish_map();
+  cpumem_set_port_read(read);
+  cpumem_set_port_write(write);
+  cpu_.Reset();
+  opened_ = true;
+  return true;
+}
+
+void PortOkiBoard::StartSamplesAndBoot(int rate, int pcm_mix) {
+  ssSoundTask& task = ssSoundTask::GetInstance();
+  oki_->Init(rate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
+  oki_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(oki_);
+
+  view_->SetMemory(ram_, kViewSize);
+  task.AddChip(view_);
+
+  cpu_.Execute(kBootCycles);
+}
