@@ -31,12 +31,7 @@ constexpr int kPsgMixDefault = 592;
 
 SonsonDriver* SonsonDriver::instance_ = nullptr;
 
-void SonsonDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SonsonDriver::Create, kRecords); }
-
-ssSoundDriver* SonsonDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SonsonDriver(); });
-}
+SS_BOARD_FACTORY(SonsonDriver, kTag, kSubtypes, kRecords);
 
 SonsonDriver::SonsonDriver() {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
