@@ -750,23 +750,7 @@ MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
 // ---- Open ------------------------------------------------------------------
 
 void MegaDriveM68kAndZ80Driver::PlaceImage(const uint8_t* buffer, size_t size, uint8_t* main) {
-  constexpr size_t kHeader = 0x200;
-  constexpr size_t kBlock = 0x4000;
-  constexpr size_t kHalf = 0x2000;
-  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
-    const size_t blocks = buffer[0];
-    for (size_t b = 0; b < blocks; ++b) {
-      const size_t from = kHeader + b * kBlock;
-      const size_t to = b * kBlock;
-      if (from + kBlock > size || to + kBlock > kMainSize) break;
-      for (size_t i = 0; i < kHalf; ++i) {
-        main[to + 2 * i] = buffer[from + kHalf + i];
-        main[to + 2 * i + 1] = buffer[from + i];
-      }
-    }
-    return;
-  }
-  std::memcpy(main, buffer, std::min(size, kMainSize));
+  ssMegaDrivePlaceImage(buffer, size, main, kMainSize);
 }
 
 void MegaDriveM68kAndZ80Driver::ApplySettings() {
@@ -1128,8 +1112,7 @@ void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
     case 0xA11200:
       if ((value & 0xFFFF) == 0) {
         z80_.Reset();
-        bank_acc_ = 0;
-        bank_bits_ = 0;
+        bank_latch_.Clear();
         cpumem_select_cpu(0);
       }
       break;
@@ -1158,18 +1141,8 @@ void MegaDriveM68kAndZ80Driver::Z80WriteIo(uint32_t address, uint32_t value) {
 }
 
 void MegaDriveM68kAndZ80Driver::Z80Write(uint32_t address, uint8_t value) {
-  if (address >= 0x4000 && address <= 0x4003) {
-    if (fm_) fm_->Write(static_cast<int>(address & 3), value);
-  } else if (address == 0x6000) {
-    bank_acc_ |= static_cast<uint32_t>(value & 1) << bank_bits_;
-    if (++bank_bits_ > 8) {
-      SetBankWindow(uint64_t{bank_acc_} * kBankSize);
-      bank_acc_ = 0;
-      bank_bits_ = 0;
-    }
-  } else if (address == 0x7F11) {
-    psg_->Write(value);
-  }
+  uint32_t bank = 0;
+  if (ssMegaDriveZ80Write(address, value, fm_, psg_, bank_latch_, bank)) SetBankWindow(uint64_t{bank} * kBankSize);
 }
 
 void MegaDriveM68kAndZ80Driver::SetBankWindow(uint64_t offset) {

@@ -16,6 +16,7 @@
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
+#include "drivers/sega/megadrive_sound.h"
 
 class ssDriverRegistry;
 class ssYM2612;
@@ -176,8 +177,7 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   uint8_t ports_[256] = {};
   uint16_t request_flag_ = 0;
   uint16_t request_code_ = 0;
-  uint32_t bank_acc_ = 0;
-  uint32_t bank_bits_ = 0;
+  MegaDriveBankLatch bank_latch_;
   int64_t bank_offset_ = 0;
   int z80_running_ = 0;
   uint32_t video_status_ = 0;

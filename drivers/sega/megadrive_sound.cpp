@@ -1,6 +1,7 @@
 #include "drivers/sega/megadrive_sound.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/settings.h"
 #include "core/sound_task.h"
@@ -53,4 +54,44 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
 
   fm->Write(0, 0x29);
   fm->Write(1, 0x83);
+}
+
+bool MegaDriveBankLatch::Shift(uint32_t value, uint32_t& bank) {
+  acc |= (value & 1u) << bits;
+  if (++bits <= 8) return false;
+  bank = acc;
+  Clear();
+  return true;
+}
+
+bool ssMegaDriveZ80Write(uint32_t address, uint8_t value, ssYM2612* fm, ssSN76496* psg, MegaDriveBankLatch& latch,
+                         uint32_t& bank) {
+  if (address >= 0x4000 && address <= 0x4003) {
+    if (fm) fm->Write(static_cast<int>(address & 3), value);
+  } else if (address == 0x6000) {
+    return latch.Shift(value, bank);
+  } else if (address == 0x7F11) {
+    psg->Write(value);
+  }
+  return false;
+}
+
+void ssMegaDrivePlaceImage(const uint8_t* buffer, size_t size, uint8_t* dest, size_t dest_size) {
+  constexpr size_t kHeader = 0x200;
+  constexpr size_t kBlock = 0x4000;
+  constexpr size_t kHalf = 0x2000;
+  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
+    const size_t blocks = buffer[0];
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t from = kHeader + b * kBlock;
+      const size_t to = b * kBlock;
+      if (from + kBlock > size || to + kBlock > dest_size) break;
+      for (size_t i = 0; i < kHalf; ++i) {
+        dest[to + 2 * i] = buffer[from + kHalf + i];
+        dest[to + 2 * i + 1] = buffer[from + i];
+      }
+    }
+    return;
+  }
+  std::memcpy(dest, buffer, std::min(size, dest_size));
 }

@@ -200,23 +200,7 @@ MegaDriveZ80Driver::~MegaDriveZ80Driver() {
 // ---- Open ------------------------------------------------------------------
 
 void MegaDriveZ80Driver::PlaceImage(const uint8_t* buffer, size_t size, uint8_t* cart) {
-  constexpr size_t kHeader = 0x200;
-  constexpr size_t kBlock = 0x4000;
-  constexpr size_t kHalf = 0x2000;
-  constexpr size_t kMaxBlocks = kCartSize / kBlock;
-  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
-    const size_t blocks = std::min<size_t>(buffer[0], kMaxBlocks);
-    for (size_t b = 0; b < blocks; ++b) {
-      const size_t from = kHeader + b * kBlock;
-      if (from + kBlock > size) break;
-      for (size_t i = 0; i < kHalf; ++i) {
-        cart[b * kBlock + 2 * i] = buffer[from + kHalf + i];
-        cart[b * kBlock + 2 * i + 1] = buffer[from + i];
-      }
-    }
-    return;
-  }
-  std::memcpy(cart, buffer, std::min(size, kCartSize));
+  ssMegaDrivePlaceImage(buffer, size, cart, kCartSize);
 }
 
 void MegaDriveZ80Driver::PlaceGeneric(int topaddr, const int* data, const int* size) {
@@ -390,19 +374,9 @@ uint32_t MegaDriveZ80Driver::ReadYm(uint32_t address) {
 
 void MegaDriveZ80Driver::WriteIo(uint32_t address, uint32_t value) {
   MegaDriveZ80Driver* d = instance_;
-  if (!d) return;
-  if (address >= 0x4000 && address <= 0x4003) {
-    if (d->fm_) d->fm_->Write(static_cast<int>(address & 3), value);
-  } else if (address == 0x6000) {
-    d->bank_acc_ |= (value & 1u) << d->bank_bits_;
-    if (++d->bank_bits_ > 8) {
-      d->SetBank(d->bank_acc_);
-      d->bank_acc_ = 0;
-      d->bank_bits_ = 0;
-    }
-  } else if (address == 0x7F11) {
-    d->psg_->Write(value);
-  }
+  uint32_t bank = 0;
+  if (d && ssMegaDriveZ80Write(address, static_cast<uint8_t>(value), d->fm_, d->psg_, d->bank_latch_, bank))
+    d->SetBank(bank);
 }
 
 void MegaDriveZ80Driver::SetBank(uint32_t bank) { MapWindow(bank * static_cast<uint32_t>(kBankSize)); }

@@ -16,6 +16,7 @@
 
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
+#include "drivers/sega/megadrive_sound.h"
 
 class ssDriverRegistry;
 class ssYM2612;
@@ -125,8 +126,7 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   std::unique_ptr<uint8_t[]> cart_;
   std::unique_ptr<uint8_t[]> z80_mem_;
   std::unique_ptr<uint8_t[]> open_bus_;
-  uint32_t bank_acc_ = 0;
-  uint32_t bank_bits_ = 0;
+  MegaDriveBankLatch bank_latch_;
   int64_t bank_offset_ = -2;
   int irq_asserted_ = 0;
   int reqaddr_ = 0;
