@@ -37,8 +37,7 @@ SonsonDriver::SonsonDriver() {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
   psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / kIrqRate;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
   view_ = new ssMemoryDump(kViewSize);
 }
 
