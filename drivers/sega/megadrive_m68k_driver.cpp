@@ -722,15 +722,11 @@ MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::GetInstance(int title) {
 }
 
 MegaDriveM68kAndZ80Driver::MegaDriveM68kAndZ80Driver(int title)
-    : title_(title),
+    : MegaDriveBoard(0),
+      title_(title),
       main_(new uint8_t[kMainSize]()),
       z80_ram_(new uint8_t[kZ80RamSize]()),
-      work_(new uint8_t[kWorkSize]()),
-      open_bus_(new uint8_t[kBankSize]) {
-  std::memset(open_bus_.get(), 0xFF, kBankSize);
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  filter_ = new ssLowPassFilter();
-}
+      work_(new uint8_t[kWorkSize]()) {}
 
 MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
   if (opened_) {
@@ -738,12 +734,6 @@ MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
     m68k_.Exit();
   }
   delete title_timer_;
-  delete pacing_timer_;
-  delete frame_timer_;
-  delete filter_;
-  delete dac_;
-  delete psg_;
-  delete fm_;
   instance_ = nullptr;
 }
 
@@ -810,25 +800,14 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kM68000, driver_cpu::kZ80, "YM2612", "SEGA PSG");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
-  const int showfm3ex = option("showfm3ex", 0);
   // A zero or negative divider gives the Z80 no clock: the board's own
   // divider is used then, and a larger one than kMaxSubDivs is held there.
   const int sub_divs = option("sub_divs", kDefaultSubDivs);
   sub_divs_ = sub_divs <= 0 ? kDefaultSubDivs : std::min(sub_divs, kMaxSubDivs);
   if (sub_divs_ != sub_divs)
     AddWarning(kErrorText, ssOptionClampText("sub_divs", sub_divs, 1, kMaxSubDivs, sub_divs_));
-  const int engine = option("engine", kEngine);
 
-  {
-    // Zeroed, so a short or truncated image leaves zero behind it.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLoadSize]());
-    const ssBoardRegion region{"code", buffer.get(), kLoadSize, false};
-    if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
-    PlaceImage(buffer.get(), kLoadSize, main_.get());
-  }
+  if (!ssMegaDriveLoadImage(*this, config, main_.get(), kMainSize)) return false;
   ApplyPatches(title_, main_.get(), work_.get());
   ApplySettings();
 
@@ -852,16 +831,13 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
     frame_rate_ = 50;
   }
 
-  MegaDriveSoundSetup sound;
-  sound.master = master_;
-  sound.engine = engine;
-  sound.showfm3ex = showfm3ex;
-  sound.opn_mix = opn_mix;
-  sound.dac_mix = dac_mix;
-  sound.ssg_mix = ssg_mix;
-  sound.lpf_order = option("pcm_lpf_order", 0);
-  sound.lpf_freq = option("pcm_lpf_freq", 0);
-  ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
+  MegaDriveSoundSetup defaults;
+  defaults.master = master_;
+  defaults.engine = kEngine;
+  defaults.opn_mix = kOpnMix;
+  defaults.dac_mix = kDacMix;
+  defaults.ssg_mix = kSsgMix;
+  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
 
   if (!In(kNoBoot, title_)) m68k_.Execute(kBootCycles);
 
@@ -1063,10 +1039,6 @@ bool MegaDriveM68kAndZ80Driver::Stop() {
       break;
   }
   return true;
-}
-
-void MegaDriveM68kAndZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
-  if (group == 0 && filter_) filter_->Apply(outputs, frames);
 }
 
 // ---- 68000 I/O -------------------------------------------------------------

@@ -2,19 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/settings.h"
 #include "core/sound_task.h"
+#include "core/timer.h"
 #include "drivers/base/board_driver.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/lowpass.h"
 #include "sound/chips/sn76496.h"
 #include "sound/fm/ym2612.h"
+#include "titles/driver_config.h"
 
 namespace {
 constexpr int kMaxFilterOrder = 16;
 }  // namespace
+
+MegaDriveSoundSetup ssMegaDriveSoundOptions(ssIfDriverConfig* config, const MegaDriveSoundSetup& defaults) {
+  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  MegaDriveSoundSetup setup = defaults;
+  setup.opn_mix = option("opn_mix", defaults.opn_mix);
+  setup.ssg_mix = option("ssg_mix", defaults.ssg_mix);
+  setup.dac_mix = option("dac_mix", defaults.dac_mix);
+  setup.showfm3ex = option("showfm3ex", defaults.showfm3ex);
+  setup.engine = option("engine", defaults.engine);
+  setup.lpf_order = option("pcm_lpf_order", defaults.lpf_order);
+  setup.lpf_freq = option("pcm_lpf_freq", defaults.lpf_freq);
+  return setup;
+}
 
 void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDAC*& dac, ssSN76496* psg,
                            ssLowPassFilter* filter) {
@@ -94,4 +110,34 @@ void ssMegaDrivePlaceImage(const uint8_t* buffer, size_t size, uint8_t* dest, si
     return;
   }
   std::memcpy(dest, buffer, std::min(size, dest_size));
+}
+
+bool ssMegaDriveLoadImage(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* dest, size_t dest_size) {
+  constexpr size_t kHeader = 0x200;
+  const size_t load_size = dest_size + kHeader;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[load_size]());
+  const ssBoardRegion region{"code", buffer.get(), load_size, false};
+  if (!ssBoardLoadRegions(driver, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
+  ssMegaDrivePlaceImage(buffer.get(), load_size, dest, dest_size);
+  return true;
+}
+
+MegaDriveBoard::MegaDriveBoard(int64_t bank_offset)
+    : open_bus_(new uint8_t[kBankSize]), bank_offset_(bank_offset) {
+  std::memset(open_bus_.get(), 0xFF, kBankSize);
+  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
+  filter_ = new ssLowPassFilter();
+}
+
+MegaDriveBoard::~MegaDriveBoard() {
+  delete pacing_timer_;
+  delete frame_timer_;
+  delete filter_;
+  delete dac_;
+  delete psg_;
+  delete fm_;
+}
+
+void MegaDriveBoard::FilterOutput(int group, void** outputs, unsigned frames) {
+  if (group == 0 && filter_) filter_->Apply(outputs, frames);
 }

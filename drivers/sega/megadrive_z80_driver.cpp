@@ -175,25 +175,13 @@ ssSoundDriver* MegaDriveZ80Driver::Create(ssIfDriverConfig* config) {
 }
 
 MegaDriveZ80Driver::MegaDriveZ80Driver(int variant)
-    : variant_(variant),
-      cart_(new uint8_t[kCartSize]()),
-      z80_mem_(new uint8_t[kZ80Size]()),
-      open_bus_(new uint8_t[kBankSize]) {
-  std::memset(open_bus_.get(), 0xFF, kBankSize);
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  filter_ = new ssLowPassFilter();
+    : MegaDriveBoard(-2), variant_(variant), cart_(new uint8_t[kCartSize]()), z80_mem_(new uint8_t[kZ80Size]()) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
 }
 
 MegaDriveZ80Driver::~MegaDriveZ80Driver() {
   if (opened_) z80_.Exit();
-  delete frame_timer_;
-  delete pacing_timer_;
-  delete filter_;
-  delete dac_;
-  delete psg_;
-  delete fm_;
   instance_ = nullptr;
 }
 
@@ -242,11 +230,6 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kZ80, driver_cpu::kNone, "YM2612", "SEGA PSG");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
-  const int showfm3ex = option("showfm3ex", 0);
-  const int engine = option("engine", kEngine);
   const int topaddr = option("topaddr", 0);
   reqaddr_ = option("reqaddr", 0);
   int data[kBlocks];
@@ -264,12 +247,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   subreqaddr_ = option("subreqaddr", -1);
   reqz80reset_ = option("reqz80reset", -1);
 
-  {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLoadSize]());
-    const ssBoardRegion region{"code", buffer.get(), kLoadSize, false};
-    if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
-    PlaceImage(buffer.get(), kLoadSize, cart_.get());
-  }
+  if (!ssMegaDriveLoadImage(*this, config, cart_.get(), kCartSize)) return false;
 
   pacing_timer_ = new ssTimer(kPacingTimerId);
   ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
@@ -288,17 +266,14 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   z80_.Reset();
   opened_ = true;
 
-  MegaDriveSoundSetup sound;
-  sound.master = kMasterClock;
-  sound.engine = engine;
-  sound.showfm3ex = showfm3ex;
-  sound.opn_mix = opn_mix;
-  sound.dac_mix = dac_mix;
-  sound.ssg_mix = ssg_mix;
-  sound.lpf_order = option("pcm_lpf_order", 0);
-  sound.lpf_freq = option("pcm_lpf_freq", 0);
-  sound.dac_pan = true;
-  ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
+  MegaDriveSoundSetup defaults;
+  defaults.master = kMasterClock;
+  defaults.engine = kEngine;
+  defaults.opn_mix = kOpnMix;
+  defaults.dac_mix = kDacMix;
+  defaults.ssg_mix = kSsgMix;
+  defaults.dac_pan = true;
+  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
   BootRun();
   return true;
 }
@@ -359,10 +334,6 @@ bool MegaDriveZ80Driver::Stop() {
     if (StopRecipe()) return true;
   }
   return Play(stop_code_);
-}
-
-void MegaDriveZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
-  if (group == 0 && filter_) filter_->Apply(outputs, frames);
 }
 
 // ---- Z80 I/O ---------------------------------------------------------------
