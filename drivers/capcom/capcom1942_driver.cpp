@@ -39,8 +39,7 @@ Capcom1942Driver::Capcom1942Driver() : ssBoardDriver(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / kIrqRate;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
 }
 
 Capcom1942Driver::~Capcom1942Driver() {

@@ -54,8 +54,7 @@ CapcomDriver::CapcomDriver(int variant) : ssBoardDriver(0.0), variant_(variant) 
   opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / 240.0;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / 240.0);
 }
 
 CapcomDriver::~CapcomDriver() {

@@ -47,12 +47,7 @@ constexpr int kVectorFF = 0xFF;
 
 Cps1Driver* Cps1Driver::instance_ = nullptr;
 
-void Cps1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Cps1Driver::Create, kRecords); }
-
-ssSoundDriver* Cps1Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Cps1Driver(); });
-}
+SS_BOARD_FACTORY(Cps1Driver, kTag, kSubtypes, kRecords);
 
 Cps1Driver::Cps1Driver() : ssBoardDriver(kCpuClock) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level

@@ -28,9 +28,8 @@ class Cps1Driver : public ssBoardDriver {
   static constexpr uint16_t kLatchCode = 0xF008;
   static constexpr uint16_t kLatchHigh = 0xF00A;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  SS_BOARD_FACTORY_DECL;
   // Files the factory and the "capcom"/"cps1" record.
-  static void Register(ssDriverRegistry& registry);
   static Cps1Driver* Instance() { return instance_; }
 
   ~Cps1Driver() override;

@@ -37,17 +37,12 @@ Cps1QSoundDriver* Cps1QSoundDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(Cps1QSoundDriver, kTag, kSubtypes, kRecords);
 
-Cps1QSoundDriver::Cps1QSoundDriver() : ssBoardDriver(0.0) {
+Cps1QSoundDriver::Cps1QSoundDriver() {
   std::memset(blank_bank_, 0xFF, sizeof(blank_bank_));
   bank_memory_ = code_ + cps_qsound::kBankWindow;
-  chip_ = new ssCps1QSound();
 }
 
-Cps1QSoundDriver::~Cps1QSoundDriver() {
-  delete chip_;
-  delete timer_;
-  instance_ = nullptr;
-}
+Cps1QSoundDriver::~Cps1QSoundDriver() { instance_ = nullptr; }
 
 bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -82,26 +77,10 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  timer_ = new ssTimer(kTimerId);
-  ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
-
-  const int rate = task.GetSettings().effective_sampling_rate();
-  chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
-  chip_->Attach(&cpu_, &qsound_lock_);
-  if (!chip_->Init(cps_qsound::kDspClock, rate, pcm_, sizeof(pcm_))) {
-    SetError(kErrorText, chip_->LoadError());
-    return false;
-  }
-  chip_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(chip_);
+  if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;
 
   cps_qsound::PresetImage(image_);
   return true;
-}
-
-void Cps1QSoundDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, cps_qsound::kCpuClock);
 }
 
 void Cps1QSoundDriver::OnTimer(int id) {
@@ -115,15 +94,6 @@ bool Cps1QSoundDriver::Play(int code) {
   auto guard = LockGuard();
   cps_qsound::WriteCommand(image_, code);
   return true;
-}
-
-bool Cps1QSoundDriver::Stop() { return Play(cps_qsound::kStopCode); }
-
-uint8_t Cps1QSoundDriver::Read(uint16_t address) { return cps_qsound::ReadBus(image_, *chip_, address); }
-
-void Cps1QSoundDriver::Write(uint16_t address, uint8_t value) {
-  const int bank = cps_qsound::WriteBus(image_, *chip_, address, value);
-  if (bank >= 0) SelectBank(static_cast<uint8_t>(bank));
 }
 
 // Banks 0-9 lie in the code region; 10-15 would reach past it and show a

@@ -11,31 +11,24 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
-#include "platform/sync.h"
+#include "drivers/capcom/cps_qsound.h"
 
 class ssDriverRegistry;
-class ssCps1QSound;
-class ssTimer;
 
-class Cps1QSoundDriver : public ssBoardDriver {
+class Cps1QSoundDriver : public CpsQSoundBoard {
  public:
   SS_BOARD_FACTORY_DECL;
   static constexpr int kCodeSize = 0x30000;  // 0x0000-0x7FFF, then banks 0-9
-  static constexpr int kImageSize = 0x10000;
   static constexpr int kPcmSize = 0x400000;
   static constexpr int kBanks = 16;  // bank select keeps 4 bits
-  static constexpr int kTimerId = 1;
 
   // Files the factory and the "capcom"/"cps1qs" record.
   static Cps1QSoundDriver* Instance() { return instance_; }
 
   ~Cps1QSoundDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   // Board bus, as the Z80 sees it (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
@@ -43,30 +36,19 @@ class Cps1QSoundDriver : public ssBoardDriver {
   static int AcknowledgeIrq(int line);
 
   // State, for tests.
-  int GetBank() const { return bank_; }
   // What the bank window shows (the code region or the blank page).
   const uint8_t* GetBankMemory() const { return bank_memory_; }
   const uint8_t* GetCode() const { return code_; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm() const { return pcm_; }
-  ssCps1QSound* GetChip() const { return chip_; }
-  plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
 
  private:
   Cps1QSoundDriver();
-  uint8_t Read(uint16_t address);
-  void Write(uint16_t address, uint8_t value);
-  void SelectBank(uint8_t value);
+  void SelectBank(uint8_t value) override;
 
   static Cps1QSoundDriver* instance_;
 
-  plat::CriticalSection qsound_lock_;
-  ssCps1QSound* chip_ = nullptr;
-  ssTimer* timer_ = nullptr;
-  int bank_ = 0;
   const uint8_t* bank_memory_ = nullptr;
   uint8_t code_[kCodeSize] = {};
-  uint8_t image_[kImageSize] = {};
   // What banks 10-15 show: they lie past the code region.
   uint8_t blank_bank_[0x4000];
   uint8_t pcm_[kPcmSize] = {};

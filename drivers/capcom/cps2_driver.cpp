@@ -54,23 +54,12 @@ constexpr uint8_t kZnLatchPort = 0;
 
 Cps2Driver* Cps2Driver::instance_ = nullptr;
 
-void Cps2Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Cps2Driver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(Cps2Driver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* Cps2Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Cps2Driver(index + 1); });
-}
-
-Cps2Driver::Cps2Driver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  chip_ = new ssCps2QSound();
-  view_ = new ssMemoryDump(kViewSize);
-}
+Cps2Driver::Cps2Driver(int variant) : variant_(variant) { view_ = new ssMemoryDump(kViewSize); }
 
 Cps2Driver::~Cps2Driver() {
-  delete chip_;
   delete view_;
-  delete timer_;
   instance_ = nullptr;
 }
 
@@ -134,30 +123,14 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  timer_ = new ssTimer(kTimerId);
-  ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-
-  const int rate = task.GetSettings().effective_sampling_rate();
-  chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
-  chip_->Attach(&cpu_, &qsound_lock_);
-  if (!chip_->Init(cps_qsound::kDspClock, rate, pcm_, sizeof(pcm_))) {
-    SetError(kErrorText, chip_->LoadError());
-    return false;
-  }
-  chip_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(chip_);
+  if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;
 
   view_->SetMemory(image_ + 0xF000, kViewSize);
   task.AddChip(view_);
 
   cps_qsound::PresetImage(image_);
   return true;
-}
-
-void Cps2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, cps_qsound::kCpuClock);
 }
 
 void Cps2Driver::OnTimer(int id) {
@@ -182,15 +155,6 @@ bool Cps2Driver::Play(int code) {
     cps_qsound::WriteCommand(image_, code);
   }
   return true;
-}
-
-bool Cps2Driver::Stop() { return Play(cps_qsound::kStopCode); }
-
-uint8_t Cps2Driver::Read(uint16_t address) { return cps_qsound::ReadBus(image_, *chip_, address); }
-
-void Cps2Driver::Write(uint16_t address, uint8_t value) {
-  const int bank = cps_qsound::WriteBus(image_, *chip_, address, value);
-  if (bank >= 0) SelectBank(static_cast<uint8_t>(bank));
 }
 
 // All sixteen banks lie inside the 320 KB region.

@@ -10,37 +10,29 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
-#include "platform/sync.h"
+#include "drivers/capcom/cps_qsound.h"
 
 class ssDriverRegistry;
-class ssCps1QSound;
 class ssMemoryDump;
-class ssTimer;
 
-class Cps2Driver : public ssBoardDriver {
+class Cps2Driver : public CpsQSoundBoard {
  public:
   enum Variant : int { kCps2 = 1, kCps2Simm = 2, kZn = 3 };
   static constexpr int kCodeSize = 0x50000;
-  static constexpr int kImageSize = 0x10000;
   static constexpr int kPcmSize = 0x800000;
   static constexpr int kSimmSize = 0x200000;
   static constexpr int kBanks = 16;
-  static constexpr int kTimerId = 1;
   static constexpr int kZnHandOverCycles = 500;
   static constexpr uint32_t kViewSize = 512;  // RAM 0xF000-0xF1FF in the register view
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
+  SS_BOARD_FACTORY_DECL;
   // Files the factory and the "cps2", "cps2simm" and "zn" records.
-  static void Register(ssDriverRegistry& registry);
   static Cps2Driver* Instance() { return instance_; }
 
   ~Cps2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   // Board bus and ports, as the Z80 sees them (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
@@ -51,35 +43,24 @@ class Cps2Driver : public ssBoardDriver {
 
   // State, for tests.
   int GetVariant() const { return variant_; }
-  int GetBank() const { return bank_; }
   const uint8_t* GetBankMemory() const { return code_ + 0x8000 + 0x4000 * bank_; }
   const uint8_t* GetCode() const { return code_; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPorts() const { return ports_; }
   const uint8_t* GetPcm() const { return pcm_; }
-  ssCps1QSound* GetChip() const { return chip_; }
   ssMemoryDump* GetView() const { return view_; }
-  plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
 
  private:
   explicit Cps2Driver(int variant);
   void BuildSampleRom();
-  uint8_t Read(uint16_t address);
-  void Write(uint16_t address, uint8_t value);
-  void SelectBank(uint8_t value);
+  void SelectBank(uint8_t value) override;
   void HandOverZn(uint8_t value);
 
   static Cps2Driver* instance_;
 
   int variant_;
-  plat::CriticalSection qsound_lock_;
-  ssCps1QSound* chip_ = nullptr;
   ssMemoryDump* view_ = nullptr;
-  ssTimer* timer_ = nullptr;
-  int bank_ = 0;
   int vector_ = 0xFF;
   uint8_t code_[kCodeSize] = {};
-  uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};
   uint8_t pcm_[kPcmSize] = {};
   uint8_t simm_a_[kSimmSize] = {};

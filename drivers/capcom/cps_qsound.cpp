@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/sound_task.h"
+#include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "drivers/base/board_driver.h"
 #include "drivers/base/sound_driver.h"
@@ -78,3 +80,30 @@ bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config) {
 }
 
 }  // namespace cps_qsound
+
+CpsQSoundBoard::CpsQSoundBoard() : ssBoardDriver(cps_qsound::kCpuClock) { chip_ = new ssCps1QSound(); }
+
+CpsQSoundBoard::~CpsQSoundBoard() {
+  delete chip_;
+  delete timer_;
+}
+
+bool CpsQSoundBoard::StartQSound(ssSoundTask& task, int pcm_mix, const uint8_t* pcm, size_t pcm_size) {
+  timer_ = new ssTimer(kTimerId);
+  ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
+  const int rate = task.GetSettings().effective_sampling_rate();
+  chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);
+  chip_->Attach(&cpu_, &qsound_lock_);
+  if (!chip_->Init(cps_qsound::kDspClock, rate, pcm, pcm_size)) {
+    SetError(kErrorText, chip_->LoadError());
+    return false;
+  }
+  chip_->SetVolume(0, 0, pcm_mix);
+  task.AddChip(chip_);
+  return true;
+}
+
+void CpsQSoundBoard::Write(uint16_t address, uint8_t value) {
+  const int bank = cps_qsound::WriteBus(image_, *chip_, address, value);
+  if (bank >= 0) SelectBank(static_cast<uint8_t>(bank));
+}

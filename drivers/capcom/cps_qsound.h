@@ -11,18 +11,22 @@
 //
 // Also here: what the two QSound drivers do alike with the shared RAM image
 // the main processor and the Z80 see (the command block, the answer to a
-// write at 0xCFFF, the DSP ports and the bank window).
+// write at 0xCFFF, the DSP ports and the bank window), and their common base,
+// CpsQSoundBoard.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "drivers/base/board_sound_driver.h"
 #include "platform/sync.h"
 #include "sound/chips/qsound.h"
 
 class ssBoardCpu;
 class ssIfDriverConfig;
 class ssSoundDriver;
+class ssSoundTask;
+class ssTimer;
 
 class ssCps1QSound : public ssQSound {
  public:
@@ -91,3 +95,40 @@ void MapBank(const uint8_t* bank);
 bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config);
 
 }  // namespace cps_qsound
+
+// The frame the CPS-1 QSound and CPS-2/ZN drivers share: the Z80 at 8 MHz
+// run by the standard Update and by the chip's Render, the QSound chip and
+// the lock it renders under, the 250 Hz timer, the 64 KB shared-RAM image and
+// the bus reads and writes through it. A board keeps its program regions,
+// its map, its interrupt and how a code is handed over.
+class CpsQSoundBoard : public ssBoardDriver {
+ public:
+  static constexpr int kImageSize = 0x10000;
+  static constexpr int kTimerId = 1;
+
+  ~CpsQSoundBoard() override;
+  bool Stop() override { return Play(cps_qsound::kStopCode); }
+
+  // State, for tests.
+  int GetBank() const { return bank_; }
+  const uint8_t* GetImage() const { return image_; }
+  ssCps1QSound* GetChip() const { return chip_; }
+  plat::CriticalSection& GetQSoundLock() { return qsound_lock_; }
+
+ protected:
+  CpsQSoundBoard();
+  // Arms the timer and starts the chip on `pcm` at `pcm_mix` in the mixer;
+  // false, with the error set, when the chip refuses the ROM.
+  bool StartQSound(ssSoundTask& task, int pcm_mix, const uint8_t* pcm, size_t pcm_size);
+  // The I/O bytes as the Z80 reads and writes them; a write to the bank
+  // select goes on to SelectBank.
+  uint8_t Read(uint16_t address) { return cps_qsound::ReadBus(image_, *chip_, address); }
+  void Write(uint16_t address, uint8_t value);
+  virtual void SelectBank(uint8_t value) = 0;
+
+  plat::CriticalSection qsound_lock_;
+  ssCps1QSound* chip_ = nullptr;
+  ssTimer* timer_ = nullptr;
+  int bank_ = 0;
+  uint8_t image_[kImageSize] = {};
+};

@@ -57,8 +57,7 @@ ExedexesDriver::ExedexesDriver(int variant) : ssBoardDriver(kCpuClock), variant_
     sn_[1] = new ssSN76496(1);
   }
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / kBoards[variant_].irq_rate;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / kBoards[variant_].irq_rate);
   view_ = new ssMemoryDump(kViewSize);
 }
 

@@ -76,8 +76,7 @@ HigeMaruDriver::HigeMaruDriver() : ssBoardDriver(kCpuClock) {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
   psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / kIrqRate;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
 }
 
 HigeMaruDriver::~HigeMaruDriver() {

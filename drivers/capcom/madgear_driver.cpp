@@ -68,8 +68,7 @@ MadGearDriver::MadGearDriver(int variant) : ssBoardDriver(0.0), variant_(variant
   opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ == kMadGear) oki_ = new ssMSM6295();
   timer_ = new ssTimer(kDriverTimerId);
-  timer_->period = GetBoard().period;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, GetBoard().period);
 }
 
 MadGearDriver::~MadGearDriver() {

@@ -97,12 +97,7 @@ constexpr TableKey kTableKeys[] = {
 
 Sf1Driver* Sf1Driver::instance_ = nullptr;
 
-void Sf1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Sf1Driver::Create, kRecords); }
-
-ssSoundDriver* Sf1Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Sf1Driver(); });
-}
+SS_BOARD_FACTORY(Sf1Driver, kTag, kSubtypes, kRecords);
 
 Sf1Driver::Sf1Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

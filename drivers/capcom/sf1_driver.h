@@ -32,8 +32,7 @@ class Sf1Driver : public ssBoardDriver {
   // Which table the "code2" ROM selected: none, A, B or C.
   enum SampleTable : int { kNoTable = -1, kTableA = 0, kTableB = 1, kTableC = 2 };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Sf1Driver* Instance() { return instance_; }
 
   ~Sf1Driver() override;

@@ -31,19 +31,13 @@ constexpr int kPsgMixDefault = 592;
 
 SonsonDriver* SonsonDriver::instance_ = nullptr;
 
-void SonsonDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SonsonDriver::Create, kRecords); }
-
-ssSoundDriver* SonsonDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SonsonDriver(); });
-}
+SS_BOARD_FACTORY(SonsonDriver, kTag, kSubtypes, kRecords);
 
 SonsonDriver::SonsonDriver() {
   psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
   psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
   timer_ = new ssTimer(kIrqTimerId);
-  timer_->period = 1.0 / kIrqRate;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
   view_ = new ssMemoryDump(kViewSize);
 }
 

@@ -5,8 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -25,8 +24,7 @@ class SonsonDriver : public ssSoundDriver {
   static constexpr uint32_t kViewSize = 512;  // register view: RAM 0x0000-0x01FF
   static constexpr int kLineCount = 2;         // 0 IRQ, 1 FIRQ
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SonsonDriver* Instance() { return instance_; }
 
   ~SonsonDriver() override;

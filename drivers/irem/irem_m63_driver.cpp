@@ -44,10 +44,9 @@ IremM63Driver* IremM63Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(IremM63Driver, kTag, kSubtypes, kRecords);
 
-IremM63Driver::IremM63Driver() { tick_timer_ = new ssTimer(kTickTimerId); }
+IremM63Driver::IremM63Driver() : ssBoardDriver(kCpuClock) { tick_timer_ = new ssTimer(kTickTimerId); }
 
 IremM63Driver::~IremM63Driver() {
-  if (opened_) cpu_.Exit();
   delete tick_timer_;
   delete psg_[0];
   delete psg_[1];
@@ -83,11 +82,6 @@ bool IremM63Driver::Open(ssIfDriverConfig* config) {
     task.AddChip(psg_[i]);
   }
   return true;
-}
-
-void IremM63Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Only the sound thread calls this, and the flag is read inside execution

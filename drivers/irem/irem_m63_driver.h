@@ -14,7 +14,7 @@ class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class IremM63Driver : public ssSoundDriver {
+class IremM63Driver : public ssBoardDriver {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kUserSize = 0x2000;
@@ -27,7 +27,6 @@ class IremM63Driver : public ssSoundDriver {
 
   ~IremM63Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -43,7 +42,6 @@ class IremM63Driver : public ssSoundDriver {
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
   ssTimer* GetTickTimer() const { return tick_timer_; }
   int GetT1() const { return t1_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   IremM63Driver();
@@ -54,10 +52,8 @@ class IremM63Driver : public ssSoundDriver {
   static IremM63Driver* instance_;
   static uint8_t PortRead(uint16_t port);
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_timer_ = nullptr;
-  bool opened_ = false;
   int t1_ = 0;
   uint8_t code_byte_ = 0;
   uint8_t port1_ = 0, port2_ = 0;

@@ -33,12 +33,7 @@ constexpr uint16_t kWaveRegisters = 0x5100;
 
 System1Driver* System1Driver::instance_ = nullptr;
 
-void System1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &System1Driver::Create, kRecords); }
-
-ssSoundDriver* System1Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new System1Driver(); });
-}
+SS_BOARD_FACTORY(System1Driver, kTag, kSubtypes, kRecords);
 
 System1Driver::System1Driver() : ssBoardDriver(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

@@ -29,8 +29,7 @@ class System1Driver : public ssBoardDriver {
   static constexpr uint8_t kSongMark = 0x40;
   static constexpr uint8_t kDefaultStop = 0xAF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static System1Driver* Instance() { return instance_; }
 
   ~System1Driver() override;

@@ -53,13 +53,7 @@ constexpr RequestSlot kSlots[] = {{0x100, 0x00}, {0x100, 0x80}, {0x000, -1}, {0x
 
 System2Driver* System2Driver::instance_ = nullptr;
 
-void System2Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &System2Driver::Create, kRecords); }
-
-ssSoundDriver* System2Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) + 1;
-  if (variant <= 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new System2Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(System2Driver, kTag, kSubtypes, kRecords, 1);
 
 System2Driver::System2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

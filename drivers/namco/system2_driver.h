@@ -28,8 +28,7 @@ class System2Driver : public ssBoardDriver {
   static constexpr uint16_t kBankFlag = 0x7FF9;
   static constexpr uint8_t kRequestMark = 0x60;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static System2Driver* Instance() { return instance_; }
 
   ~System2Driver() override;

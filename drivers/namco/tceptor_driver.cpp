@@ -47,12 +47,7 @@ constexpr int kVoiceFixBytes = 16;
 
 TceptorDriver* TceptorDriver::instance_ = nullptr;
 
-void TceptorDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &TceptorDriver::Create, kRecords); }
-
-ssSoundDriver* TceptorDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TceptorDriver(); });
-}
+SS_BOARD_FACTORY(TceptorDriver, kTag, kSubtypes, kRecords);
 
 TceptorDriver::TceptorDriver() {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -33,8 +32,7 @@ class TceptorDriver : public ssSoundDriver {
   static constexpr uint16_t kEffectPairs = 0x12A5;
   static constexpr int kStopFlags = 32;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TceptorDriver* Instance() { return instance_; }
 
   ~TceptorDriver() override;

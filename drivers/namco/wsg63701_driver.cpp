@@ -36,10 +36,9 @@ WSG63701Driver* WSG63701Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WSG63701Driver, kTag, kSubtypes, kRecords);
 
-WSG63701Driver::WSG63701Driver() { wave_ = new ssC30(ssC30::kC30Mono); }
+WSG63701Driver::WSG63701Driver() : ssBoardDriver(kCpuClock) { wave_ = new ssC30(ssC30::kC30Mono); }
 
 WSG63701Driver::~WSG63701Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete wave_;
   instance_ = nullptr;
@@ -80,11 +79,6 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
     }
   }
   return true;
-}
-
-void WSG63701Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WSG63701Driver::OnTimer(int id) {

@@ -11,7 +11,7 @@ class ssDriverRegistry;
 class ssC30;
 class ssTimer;
 
-class WSG63701Driver : public ssSoundDriver {
+class WSG63701Driver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 1538461.5384615385;
@@ -34,7 +34,6 @@ class WSG63701Driver : public ssSoundDriver {
 
   ~WSG63701Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -45,17 +44,14 @@ class WSG63701Driver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   int32_t GetSeqType() const { return seq_type_; }
   ssC30* GetWave() const { return wave_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   WSG63701Driver();
 
   static WSG63701Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   int32_t seq_type_ = 0;
   uint8_t image_[kImageSize] = {};
 };

@@ -37,17 +37,11 @@ constexpr uint16_t kPhozonRequest = 0x50;
 
 WSG6809Driver* WSG6809Driver::instance_ = nullptr;
 
-void WSG6809Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WSG6809Driver::Create, kRecords); }
+SS_BOARD_FACTORY(WSG6809Driver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* WSG6809Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WSG6809Driver(); });
-}
-
-WSG6809Driver::WSG6809Driver() { wave_ = new ssC30(ssC30::kC15); }
+WSG6809Driver::WSG6809Driver() : ssBoardDriver(kCpuClock) { wave_ = new ssC30(ssC30::kC15); }
 
 WSG6809Driver::~WSG6809Driver() {
-  if (opened_) cpu_.Exit();
   delete timer_;
   delete wave_;
   instance_ = nullptr;
@@ -96,11 +90,6 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   irq_enabled_ = irq_enable_addr_ ? 0 : 1;
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void WSG6809Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void WSG6809Driver::OnTimer(int id) {

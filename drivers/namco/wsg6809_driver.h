@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssDriverRegistry;
 class ssC30;
 class ssTimer;
 
-class WSG6809Driver : public ssSoundDriver {
+class WSG6809Driver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kWaveSize = 256;
@@ -30,13 +29,11 @@ class WSG6809Driver : public ssSoundDriver {
   static constexpr int32_t kSeqSuperPacman = 0x53555045;
   static constexpr int32_t kSeqPacAndPal = 0x50414341;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WSG6809Driver* Instance() { return instance_; }
 
   ~WSG6809Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -54,7 +51,6 @@ class WSG6809Driver : public ssSoundDriver {
   int32_t GetSeqType() const { return seq_type_; }
   bool IrqEnabled() const { return irq_enabled_ != 0; }
   ssC30* GetWave() const { return wave_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   WSG6809Driver();
@@ -64,10 +60,8 @@ class WSG6809Driver : public ssSoundDriver {
 
   static WSG6809Driver* instance_;
 
-  ssBoardCpu cpu_;
   ssC30* wave_ = nullptr;
   ssTimer* timer_ = nullptr;
-  bool opened_ = false;
   uint16_t irq_enable_addr_ = 0;
   uint16_t irq_disable_addr_ = 0;
   uint16_t snd_enable_addr_ = 0;

@@ -102,13 +102,7 @@ void ExchangeBlocks(uint8_t* image, uint16_t a, uint16_t b, size_t size) {
 
 WSGZ80Driver* WSGZ80Driver::instance_ = nullptr;
 
-void WSGZ80Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &WSGZ80Driver::Create, kRecords); }
-
-ssSoundDriver* WSGZ80Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new WSGZ80Driver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(WSGZ80Driver, kTag, kSubtypes, kRecords, 0);
 
 WSGZ80Driver::WSGZ80Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   wave_ = new ssC30(ssC30::kWsg);

@@ -21,8 +21,7 @@ class WSGZ80Driver : public ssBoardDriver {
   static constexpr double kCpuClock = 3125000.0;
   static constexpr int kTimerId = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static WSGZ80Driver* Instance() { return instance_; }
 
   ~WSGZ80Driver() override;

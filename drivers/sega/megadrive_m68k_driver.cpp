@@ -722,15 +722,11 @@ MegaDriveM68kAndZ80Driver* MegaDriveM68kAndZ80Driver::GetInstance(int title) {
 }
 
 MegaDriveM68kAndZ80Driver::MegaDriveM68kAndZ80Driver(int title)
-    : title_(title),
+    : MegaDriveBoard(0),
+      title_(title),
       main_(new uint8_t[kMainSize]()),
       z80_ram_(new uint8_t[kZ80RamSize]()),
-      work_(new uint8_t[kWorkSize]()),
-      open_bus_(new uint8_t[kBankSize]) {
-  std::memset(open_bus_.get(), 0xFF, kBankSize);
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  filter_ = new ssLowPassFilter();
-}
+      work_(new uint8_t[kWorkSize]()) {}
 
 MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
   if (opened_) {
@@ -738,35 +734,13 @@ MegaDriveM68kAndZ80Driver::~MegaDriveM68kAndZ80Driver() {
     m68k_.Exit();
   }
   delete title_timer_;
-  delete pacing_timer_;
-  delete frame_timer_;
-  delete filter_;
-  delete dac_;
-  delete psg_;
-  delete fm_;
   instance_ = nullptr;
 }
 
 // ---- Open ------------------------------------------------------------------
 
 void MegaDriveM68kAndZ80Driver::PlaceImage(const uint8_t* buffer, size_t size, uint8_t* main) {
-  constexpr size_t kHeader = 0x200;
-  constexpr size_t kBlock = 0x4000;
-  constexpr size_t kHalf = 0x2000;
-  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
-    const size_t blocks = buffer[0];
-    for (size_t b = 0; b < blocks; ++b) {
-      const size_t from = kHeader + b * kBlock;
-      const size_t to = b * kBlock;
-      if (from + kBlock > size || to + kBlock > kMainSize) break;
-      for (size_t i = 0; i < kHalf; ++i) {
-        main[to + 2 * i] = buffer[from + kHalf + i];
-        main[to + 2 * i + 1] = buffer[from + i];
-      }
-    }
-    return;
-  }
-  std::memcpy(main, buffer, std::min(size, kMainSize));
+  ssMegaDrivePlaceImage(buffer, size, main, kMainSize);
 }
 
 void MegaDriveM68kAndZ80Driver::ApplySettings() {
@@ -826,25 +800,14 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kM68000, driver_cpu::kZ80, "YM2612", "SEGA PSG");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
-  const int showfm3ex = option("showfm3ex", 0);
   // A zero or negative divider gives the Z80 no clock: the board's own
   // divider is used then, and a larger one than kMaxSubDivs is held there.
   const int sub_divs = option("sub_divs", kDefaultSubDivs);
   sub_divs_ = sub_divs <= 0 ? kDefaultSubDivs : std::min(sub_divs, kMaxSubDivs);
   if (sub_divs_ != sub_divs)
     AddWarning(kErrorText, ssOptionClampText("sub_divs", sub_divs, 1, kMaxSubDivs, sub_divs_));
-  const int engine = option("engine", kEngine);
 
-  {
-    // Zeroed, so a short or truncated image leaves zero behind it.
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLoadSize]());
-    const ssBoardRegion region{"code", buffer.get(), kLoadSize, false};
-    if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
-    PlaceImage(buffer.get(), kLoadSize, main_.get());
-  }
+  if (!ssMegaDriveLoadImage(*this, config, main_.get(), kMainSize)) return false;
   ApplyPatches(title_, main_.get(), work_.get());
   ApplySettings();
 
@@ -868,16 +831,13 @@ bool MegaDriveM68kAndZ80Driver::Open(ssIfDriverConfig* config) {
     frame_rate_ = 50;
   }
 
-  MegaDriveSoundSetup sound;
-  sound.master = master_;
-  sound.engine = engine;
-  sound.showfm3ex = showfm3ex;
-  sound.opn_mix = opn_mix;
-  sound.dac_mix = dac_mix;
-  sound.ssg_mix = ssg_mix;
-  sound.lpf_order = option("pcm_lpf_order", 0);
-  sound.lpf_freq = option("pcm_lpf_freq", 0);
-  ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
+  MegaDriveSoundSetup defaults;
+  defaults.master = master_;
+  defaults.engine = kEngine;
+  defaults.opn_mix = kOpnMix;
+  defaults.dac_mix = kDacMix;
+  defaults.ssg_mix = kSsgMix;
+  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
 
   if (!In(kNoBoot, title_)) m68k_.Execute(kBootCycles);
 
@@ -1081,10 +1041,6 @@ bool MegaDriveM68kAndZ80Driver::Stop() {
   return true;
 }
 
-void MegaDriveM68kAndZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
-  if (group == 0 && filter_) filter_->Apply(outputs, frames);
-}
-
 // ---- 68000 I/O -------------------------------------------------------------
 
 uint32_t MegaDriveM68kAndZ80Driver::ReadIo(uint32_t address) {
@@ -1128,8 +1084,7 @@ void MegaDriveM68kAndZ80Driver::WriteIoAt(uint32_t address, uint32_t value) {
     case 0xA11200:
       if ((value & 0xFFFF) == 0) {
         z80_.Reset();
-        bank_acc_ = 0;
-        bank_bits_ = 0;
+        bank_latch_.Clear();
         cpumem_select_cpu(0);
       }
       break;
@@ -1158,18 +1113,8 @@ void MegaDriveM68kAndZ80Driver::Z80WriteIo(uint32_t address, uint32_t value) {
 }
 
 void MegaDriveM68kAndZ80Driver::Z80Write(uint32_t address, uint8_t value) {
-  if (address >= 0x4000 && address <= 0x4003) {
-    if (fm_) fm_->Write(static_cast<int>(address & 3), value);
-  } else if (address == 0x6000) {
-    bank_acc_ |= static_cast<uint32_t>(value & 1) << bank_bits_;
-    if (++bank_bits_ > 8) {
-      SetBankWindow(uint64_t{bank_acc_} * kBankSize);
-      bank_acc_ = 0;
-      bank_bits_ = 0;
-    }
-  } else if (address == 0x7F11) {
-    psg_->Write(value);
-  }
+  uint32_t bank = 0;
+  if (ssMegaDriveZ80Write(address, value, fm_, psg_, bank_latch_, bank)) SetBankWindow(uint64_t{bank} * kBankSize);
 }
 
 void MegaDriveM68kAndZ80Driver::SetBankWindow(uint64_t offset) {

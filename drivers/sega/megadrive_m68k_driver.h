@@ -15,14 +15,9 @@
 #include <memory>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/sega/megadrive_sound.h"
 
 class ssDriverRegistry;
-class ssYM2612;
-class ssSN76496;
-class ssDAC;
-class ssLowPassFilter;
-class ssTimer;
 
 // One change a patch routine makes to the loaded image.
 struct MegaDrivePatchOp {
@@ -51,7 +46,7 @@ struct MegaDrivePatchEntry {
   const MegaDrivePatchOp* ops;
 };
 
-class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
+class MegaDriveM68kAndZ80Driver : public MegaDriveBoard {
  public:
   static constexpr int kTitles = 252;
   static constexpr int kNtscClock = 53693175;
@@ -60,7 +55,6 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   static constexpr size_t kLoadSize = kMainSize + 0x200;
   static constexpr size_t kZ80RamSize = 0x2000;
   static constexpr size_t kWorkSize = 0x10000;
-  static constexpr size_t kBankSize = 0x8000;
   static constexpr int kBootCycles = 24000000;
   static constexpr int kDefaultSubDivs = 20;
   static constexpr int kMaxSubDivs = 256;  // the Z80 at no less than about 210 kHz
@@ -86,13 +80,10 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
 
   ~MegaDriveM68kAndZ80Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  bool FinishStart() override { return true; }
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return false; }
-  void FilterOutput(int group, void** outputs, unsigned frames) override;
 
   // The 68000's I/O range 0xA04000-0xF0FFFF.
   static uint32_t ReadIo(uint32_t address);
@@ -115,8 +106,8 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   bool IsZ80Running() const { return z80_running_ != 0; }
   uint16_t GetRequestFlag() const { return request_flag_; }
   uint16_t GetRequestCode() const { return request_code_; }
-  // Main-memory offset the Z80's bank window shows; -1 for the 0xFF page.
-  int64_t GetBankOffset() const { return bank_offset_; }
+  // GetBankOffset: the main-memory offset the Z80's bank window shows; -1
+  // for the 0xFF page.
   uint8_t* GetMain() { return main_.get(); }
   uint8_t* GetZ80Ram() { return z80_ram_.get(); }
   uint8_t* GetWork() { return work_.get(); }
@@ -125,7 +116,6 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   ssYM2612* GetFm() const { return fm_; }
   ssSN76496* GetPsg() const { return psg_; }
   ssDAC* GetDac() const { return dac_; }
-  ssTimer* GetFrameTimer() const { return frame_timer_; }
   ssTimer* GetPacingTimer() const { return pacing_timer_; }
   ssTimer* GetTitleTimer() const { return title_timer_; }
   // The Update loop alone (budgets in cycles), for tests: the steps each
@@ -159,26 +149,15 @@ class MegaDriveM68kAndZ80Driver : public ssSoundDriver {
   int export_ = 0;
   int pal_ = 0;
   bool pacing_ = true;
-  bool opened_ = false;
-  ssTimer* frame_timer_ = nullptr;
-  ssTimer* pacing_timer_ = nullptr;
   ssTimer* title_timer_ = nullptr;
-  ssYM2612* fm_ = nullptr;
-  ssSN76496* psg_ = nullptr;
-  ssDAC* dac_ = nullptr;
-  ssLowPassFilter* filter_ = nullptr;
   ssBoardCpu m68k_;
   ssBoardCpu z80_;
   std::unique_ptr<uint8_t[]> main_;
   std::unique_ptr<uint8_t[]> z80_ram_;
   std::unique_ptr<uint8_t[]> work_;
-  std::unique_ptr<uint8_t[]> open_bus_;  // the bank window past main memory
   uint8_t ports_[256] = {};
   uint16_t request_flag_ = 0;
   uint16_t request_code_ = 0;
-  uint32_t bank_acc_ = 0;
-  uint32_t bank_bits_ = 0;
-  int64_t bank_offset_ = 0;
   int z80_running_ = 0;
   uint32_t video_status_ = 0;
   int vector_ = 0xFF;

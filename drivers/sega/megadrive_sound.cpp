@@ -1,19 +1,36 @@
 #include "drivers/sega/megadrive_sound.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "core/settings.h"
 #include "core/sound_task.h"
+#include "core/timer.h"
 #include "drivers/base/board_driver.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/lowpass.h"
 #include "sound/chips/sn76496.h"
 #include "sound/fm/ym2612.h"
+#include "titles/driver_config.h"
 
 namespace {
 constexpr int kMaxFilterOrder = 16;
 }  // namespace
+
+MegaDriveSoundSetup ssMegaDriveSoundOptions(ssIfDriverConfig* config, const MegaDriveSoundSetup& defaults) {
+  auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
+  MegaDriveSoundSetup setup = defaults;
+  setup.opn_mix = option("opn_mix", defaults.opn_mix);
+  setup.ssg_mix = option("ssg_mix", defaults.ssg_mix);
+  setup.dac_mix = option("dac_mix", defaults.dac_mix);
+  setup.showfm3ex = option("showfm3ex", defaults.showfm3ex);
+  setup.engine = option("engine", defaults.engine);
+  setup.lpf_order = option("pcm_lpf_order", defaults.lpf_order);
+  setup.lpf_freq = option("pcm_lpf_freq", defaults.lpf_freq);
+  return setup;
+}
 
 void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDAC*& dac, ssSN76496* psg,
                            ssLowPassFilter* filter) {
@@ -53,4 +70,74 @@ void ssMegaDriveStartSound(const MegaDriveSoundSetup& setup, ssYM2612*& fm, ssDA
 
   fm->Write(0, 0x29);
   fm->Write(1, 0x83);
+}
+
+bool MegaDriveBankLatch::Shift(uint32_t value, uint32_t& bank) {
+  acc |= (value & 1u) << bits;
+  if (++bits <= 8) return false;
+  bank = acc;
+  Clear();
+  return true;
+}
+
+bool ssMegaDriveZ80Write(uint32_t address, uint8_t value, ssYM2612* fm, ssSN76496* psg, MegaDriveBankLatch& latch,
+                         uint32_t& bank) {
+  if (address >= 0x4000 && address <= 0x4003) {
+    if (fm) fm->Write(static_cast<int>(address & 3), value);
+  } else if (address == 0x6000) {
+    return latch.Shift(value, bank);
+  } else if (address == 0x7F11) {
+    psg->Write(value);
+  }
+  return false;
+}
+
+void ssMegaDrivePlaceImage(const uint8_t* buffer, size_t size, uint8_t* dest, size_t dest_size) {
+  constexpr size_t kHeader = 0x200;
+  constexpr size_t kBlock = 0x4000;
+  constexpr size_t kHalf = 0x2000;
+  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
+    const size_t blocks = buffer[0];
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t from = kHeader + b * kBlock;
+      const size_t to = b * kBlock;
+      if (from + kBlock > size || to + kBlock > dest_size) break;
+      for (size_t i = 0; i < kHalf; ++i) {
+        dest[to + 2 * i] = buffer[from + kHalf + i];
+        dest[to + 2 * i + 1] = buffer[from + i];
+      }
+    }
+    return;
+  }
+  std::memcpy(dest, buffer, std::min(size, dest_size));
+}
+
+bool ssMegaDriveLoadImage(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* dest, size_t dest_size) {
+  constexpr size_t kHeader = 0x200;
+  const size_t load_size = dest_size + kHeader;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[load_size]());
+  const ssBoardRegion region{"code", buffer.get(), load_size, false};
+  if (!ssBoardLoadRegions(driver, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
+  ssMegaDrivePlaceImage(buffer.get(), load_size, dest, dest_size);
+  return true;
+}
+
+MegaDriveBoard::MegaDriveBoard(int64_t bank_offset)
+    : open_bus_(new uint8_t[kBankSize]), bank_offset_(bank_offset) {
+  std::memset(open_bus_.get(), 0xFF, kBankSize);
+  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
+  filter_ = new ssLowPassFilter();
+}
+
+MegaDriveBoard::~MegaDriveBoard() {
+  delete pacing_timer_;
+  delete frame_timer_;
+  delete filter_;
+  delete dac_;
+  delete psg_;
+  delete fm_;
+}
+
+void MegaDriveBoard::FilterOutput(int group, void** outputs, unsigned frames) {
+  if (group == 0 && filter_) filter_->Apply(outputs, frames);
 }

@@ -175,48 +175,20 @@ ssSoundDriver* MegaDriveZ80Driver::Create(ssIfDriverConfig* config) {
 }
 
 MegaDriveZ80Driver::MegaDriveZ80Driver(int variant)
-    : variant_(variant),
-      cart_(new uint8_t[kCartSize]()),
-      z80_mem_(new uint8_t[kZ80Size]()),
-      open_bus_(new uint8_t[kBankSize]) {
-  std::memset(open_bus_.get(), 0xFF, kBankSize);
-  psg_ = new ssSN76496(ssSN76496::kSegaPsgMegaDrive);
-  filter_ = new ssLowPassFilter();
+    : MegaDriveBoard(-2), variant_(variant), cart_(new uint8_t[kCartSize]()), z80_mem_(new uint8_t[kZ80Size]()) {
   frame_timer_ = new ssTimer(kFrameTimerId);
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
 }
 
 MegaDriveZ80Driver::~MegaDriveZ80Driver() {
   if (opened_) z80_.Exit();
-  delete frame_timer_;
-  delete pacing_timer_;
-  delete filter_;
-  delete dac_;
-  delete psg_;
-  delete fm_;
   instance_ = nullptr;
 }
 
 // ---- Open ------------------------------------------------------------------
 
 void MegaDriveZ80Driver::PlaceImage(const uint8_t* buffer, size_t size, uint8_t* cart) {
-  constexpr size_t kHeader = 0x200;
-  constexpr size_t kBlock = 0x4000;
-  constexpr size_t kHalf = 0x2000;
-  constexpr size_t kMaxBlocks = kCartSize / kBlock;
-  if (size > 10 && buffer[8] == 0xAA && buffer[9] == 0xBB && buffer[10] == 0x06) {
-    const size_t blocks = std::min<size_t>(buffer[0], kMaxBlocks);
-    for (size_t b = 0; b < blocks; ++b) {
-      const size_t from = kHeader + b * kBlock;
-      if (from + kBlock > size) break;
-      for (size_t i = 0; i < kHalf; ++i) {
-        cart[b * kBlock + 2 * i] = buffer[from + kHalf + i];
-        cart[b * kBlock + 2 * i + 1] = buffer[from + i];
-      }
-    }
-    return;
-  }
-  std::memcpy(cart, buffer, std::min(size, kCartSize));
+  ssMegaDrivePlaceImage(buffer, size, cart, kCartSize);
 }
 
 void MegaDriveZ80Driver::PlaceGeneric(int topaddr, const int* data, const int* size) {
@@ -258,11 +230,6 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   const ssSettings& settings = task.GetSettings();
   ssBoardDescribe(task.GetDriverInfo(), "MEGA DRIVE", driver_cpu::kZ80, driver_cpu::kNone, "YM2612", "SEGA PSG");
   auto option = [&](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
-  const int opn_mix = option("opn_mix", kOpnMix);
-  const int ssg_mix = option("ssg_mix", kSsgMix);
-  const int dac_mix = option("dac_mix", kDacMix);
-  const int showfm3ex = option("showfm3ex", 0);
-  const int engine = option("engine", kEngine);
   const int topaddr = option("topaddr", 0);
   reqaddr_ = option("reqaddr", 0);
   int data[kBlocks];
@@ -280,12 +247,7 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   subreqaddr_ = option("subreqaddr", -1);
   reqz80reset_ = option("reqz80reset", -1);
 
-  {
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[kLoadSize]());
-    const ssBoardRegion region{"code", buffer.get(), kLoadSize, false};
-    if (!ssBoardLoadRegions(*this, config, &region, 1, ssBoardErrorStyle::kStrict)) return false;
-    PlaceImage(buffer.get(), kLoadSize, cart_.get());
-  }
+  if (!ssMegaDriveLoadImage(*this, config, cart_.get(), kCartSize)) return false;
 
   pacing_timer_ = new ssTimer(kPacingTimerId);
   ssBoardArmTimer(*pacing_timer_, 8.0 / settings.effective_sampling_rate());
@@ -304,17 +266,14 @@ bool MegaDriveZ80Driver::Open(ssIfDriverConfig* config) {
   z80_.Reset();
   opened_ = true;
 
-  MegaDriveSoundSetup sound;
-  sound.master = kMasterClock;
-  sound.engine = engine;
-  sound.showfm3ex = showfm3ex;
-  sound.opn_mix = opn_mix;
-  sound.dac_mix = dac_mix;
-  sound.ssg_mix = ssg_mix;
-  sound.lpf_order = option("pcm_lpf_order", 0);
-  sound.lpf_freq = option("pcm_lpf_freq", 0);
-  sound.dac_pan = true;
-  ssMegaDriveStartSound(sound, fm_, dac_, psg_, filter_);
+  MegaDriveSoundSetup defaults;
+  defaults.master = kMasterClock;
+  defaults.engine = kEngine;
+  defaults.opn_mix = kOpnMix;
+  defaults.dac_mix = kDacMix;
+  defaults.ssg_mix = kSsgMix;
+  defaults.dac_pan = true;
+  ssMegaDriveStartSound(ssMegaDriveSoundOptions(config, defaults), fm_, dac_, psg_, filter_);
   BootRun();
   return true;
 }
@@ -377,10 +336,6 @@ bool MegaDriveZ80Driver::Stop() {
   return Play(stop_code_);
 }
 
-void MegaDriveZ80Driver::FilterOutput(int group, void** outputs, unsigned frames) {
-  if (group == 0 && filter_) filter_->Apply(outputs, frames);
-}
-
 // ---- Z80 I/O ---------------------------------------------------------------
 
 uint32_t MegaDriveZ80Driver::ReadYm(uint32_t address) {
@@ -390,19 +345,9 @@ uint32_t MegaDriveZ80Driver::ReadYm(uint32_t address) {
 
 void MegaDriveZ80Driver::WriteIo(uint32_t address, uint32_t value) {
   MegaDriveZ80Driver* d = instance_;
-  if (!d) return;
-  if (address >= 0x4000 && address <= 0x4003) {
-    if (d->fm_) d->fm_->Write(static_cast<int>(address & 3), value);
-  } else if (address == 0x6000) {
-    d->bank_acc_ |= (value & 1u) << d->bank_bits_;
-    if (++d->bank_bits_ > 8) {
-      d->SetBank(d->bank_acc_);
-      d->bank_acc_ = 0;
-      d->bank_bits_ = 0;
-    }
-  } else if (address == 0x7F11) {
-    d->psg_->Write(value);
-  }
+  uint32_t bank = 0;
+  if (d && ssMegaDriveZ80Write(address, static_cast<uint8_t>(value), d->fm_, d->psg_, d->bank_latch_, bank))
+    d->SetBank(bank);
 }
 
 void MegaDriveZ80Driver::SetBank(uint32_t bank) { MapWindow(bank * static_cast<uint32_t>(kBankSize)); }

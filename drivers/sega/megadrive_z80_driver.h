@@ -15,17 +15,12 @@
 #include <memory>
 
 #include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/sega/megadrive_sound.h"
 
 class ssDriverRegistry;
-class ssYM2612;
-class ssSN76496;
-class ssDAC;
-class ssLowPassFilter;
-class ssTimer;
 struct MdZ80BankSongTable;
 
-class MegaDriveZ80Driver : public ssSoundDriver {
+class MegaDriveZ80Driver : public MegaDriveBoard {
  public:
   static constexpr int kVariants = 64;
   static constexpr int kMasterClock = 53693175;
@@ -33,7 +28,6 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   static constexpr size_t kLoadSize = kCartSize + 0x200;
   static constexpr size_t kZ80Size = 0x10000;
   static constexpr size_t kSoundRam = 0x2000;
-  static constexpr size_t kBankSize = 0x8000;
   static constexpr int kBootCycles = 20000000;
   static constexpr int kFrameTimerId = 3;
   static constexpr int kPacingTimerId = 4;
@@ -52,13 +46,10 @@ class MegaDriveZ80Driver : public ssSoundDriver {
 
   ~MegaDriveZ80Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  bool FinishStart() override { return true; }
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
-  bool NoPlayTimeLimit() override { return false; }
-  void FilterOutput(int group, void** outputs, unsigned frames) override;
 
   // Handlers of the Z80's 0x4000-0x7FFF and its interrupt acknowledge.
   static uint32_t ReadYm(uint32_t address);
@@ -75,15 +66,13 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   int GetStopCode() const { return stop_code_; }
   uint8_t* GetCart() { return cart_.get(); }
   uint8_t* GetZ80() { return z80_mem_.get(); }
-  // Cartridge offset the bank window shows; -1 for the 0xFF page, -2 for the
-  // Z80 image it starts on.
-  int64_t GetBankOffset() const { return bank_offset_; }
+  // GetBankOffset: the cartridge offset the bank window shows; -1 for the
+  // 0xFF page, -2 for the Z80 image it starts on.
   bool IsLineAsserted() const { return irq_asserted_ != 0; }
   int GetPendingLoad() const { return pending_load_; }
   int GetKoeiTitle() const { return koei_title_; }
   int GetInitialCode() const { return initial_code_; }
   ssBoardCpu& GetCpu() { return z80_; }
-  ssTimer* GetFrameTimer() const { return frame_timer_; }
 
  private:
   explicit MegaDriveZ80Driver(int variant);
@@ -114,20 +103,9 @@ class MegaDriveZ80Driver : public ssSoundDriver {
   static MegaDriveZ80Driver* instance_;
 
   int variant_;
-  bool opened_ = false;
-  ssTimer* frame_timer_ = nullptr;
-  ssTimer* pacing_timer_ = nullptr;
-  ssYM2612* fm_ = nullptr;
-  ssSN76496* psg_ = nullptr;
-  ssDAC* dac_ = nullptr;
-  ssLowPassFilter* filter_ = nullptr;
   ssBoardCpu z80_;
   std::unique_ptr<uint8_t[]> cart_;
   std::unique_ptr<uint8_t[]> z80_mem_;
-  std::unique_ptr<uint8_t[]> open_bus_;
-  uint32_t bank_acc_ = 0;
-  uint32_t bank_bits_ = 0;
-  int64_t bank_offset_ = -2;
   int irq_asserted_ = 0;
   int reqaddr_ = 0;
   int trigadr_ = -1;

@@ -134,8 +134,7 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   psg_->SetVolume(0, 0, sn_mix);
   task.AddChip(psg_);
 
-  timer_->period = title_.master_clock == kNtscClock ? 1.0 / 60.0 : 0.02;
-  timer_->due = timer_->current + timer_->period;
+  ssBoardArmTimer(*timer_, title_.master_clock == kNtscClock ? 1.0 / 60.0 : 0.02);
   return true;
 }
 

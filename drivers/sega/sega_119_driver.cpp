@@ -34,15 +34,9 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void Sega119Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Sega119Driver::Create, kRecords); }
-
-ssSoundDriver* Sega119Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Sega119Driver(); });
-}
+SS_BOARD_FACTORY(Sega119Driver, kTag, kSubtypes, kRecords);
 
 Sega119Driver::~Sega119Driver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete psg_;
   delete dac_;
@@ -85,11 +79,6 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kRunCycles);
   return true;
-}
-
-void Sega119Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void Sega119Driver::OnTimer(int id) {

@@ -6,8 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDAC;
@@ -15,7 +14,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class Sega119Driver : public ssSoundDriver {
+class Sega119Driver : public ssBoardDriver {
  public:
   static constexpr int kAreaSize = 0x10000;
   static constexpr uint16_t kCodeEnd = 0x3FFF;
@@ -29,12 +28,10 @@ class Sega119Driver : public ssSoundDriver {
   static constexpr int kNmiTimerId = 1;
   static constexpr double kNmiPeriod = 0.000256;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Sega119Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -49,17 +46,14 @@ class Sega119Driver : public ssSoundDriver {
   ssAY8910* GetPsg() const { return psg_; }
   ssDAC* GetDac() const { return dac_; }
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  Sega119Driver() = default;
+  Sega119Driver() : ssBoardDriver(kCpuClock) {}
   static int AcknowledgeIrq(int line);
 
   static inline Sega119Driver* instance_ = nullptr;
 
-  bool opened_ = false;
   bool nmi_enabled_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_ = nullptr;
   ssDAC* dac_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;

@@ -53,15 +53,7 @@ enum Handshake : uint8_t { kIdle = 0, kPending = 1, kAcknowledged = 2, kDropping
 
 AngelKidsDriver* AngelKidsDriver::instance_ = nullptr;
 
-void AngelKidsDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &AngelKidsDriver::Create, kRecords);
-}
-
-ssSoundDriver* AngelKidsDriver::Create(ssIfDriverConfig* config) {
-  const int match = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (match < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new AngelKidsDriver(kVariants[match]); });
-}
+SS_BOARD_FACTORY_BODY(AngelKidsDriver, kTag, kSubtypes, kRecords, new AngelKidsDriver(kVariants[index]));
 
 AngelKidsDriver::AngelKidsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 

@@ -23,8 +23,7 @@ class AngelKidsDriver : public ssBoardDriver {
   static constexpr int kBootCycles = 2000000;
   static constexpr double kCpuClock = 4000000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static AngelKidsDriver* Instance() { return instance_; }
 
   ~AngelKidsDriver() override;

@@ -39,12 +39,7 @@ constexpr uint16_t kRamStart = 0xF800;
 
 BingoCDriver* BingoCDriver::instance_ = nullptr;
 
-void BingoCDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &BingoCDriver::Create, kRecords); }
-
-ssSoundDriver* BingoCDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BingoCDriver(); });
-}
+SS_BOARD_FACTORY(BingoCDriver, kTag, kSubtypes, kRecords);
 
 BingoCDriver::BingoCDriver()
     : ssBoardDriver(kCpuClock),

@@ -25,8 +25,7 @@ class BingoCDriver : public ssBoardDriver {
   static constexpr int kDefaultStopCode = 0xFF;
   static constexpr double kCpuClock = 5000000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static BingoCDriver* Instance() { return instance_; }
 
   ~BingoCDriver() override;

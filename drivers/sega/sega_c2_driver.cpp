@@ -107,13 +107,7 @@ bool IsPcmData(uint32_t a) { return a >= 0x880000 && a <= 0x9BFEFF && (a & 0x100
 
 SegaC2Driver* SegaC2Driver::instance_ = nullptr;
 
-void SegaC2Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SegaC2Driver::Create, kRecords); }
-
-ssSoundDriver* SegaC2Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SegaC2Driver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(SegaC2Driver, kTag, kSubtypes, kRecords, 1);
 
 SegaC2Driver::SegaC2Driver(int variant)
     : ssBoardDriver(kCpuClock),

@@ -31,8 +31,7 @@ class SegaC2Driver : public ssBoardDriver {
   static constexpr size_t kBankSize = 0x20000;
   static constexpr int kFrameTimerId = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SegaC2Driver* Instance() { return instance_; }
 
   // The resident program's bytes, placed at 0xE00000.

@@ -24,12 +24,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void CalorieDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &CalorieDriver::Create, kRecords); }
-
-ssSoundDriver* CalorieDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CalorieDriver(); });
-}
+SS_BOARD_FACTORY(CalorieDriver, kTag, kSubtypes, kRecords);
 
 CalorieDriver::CalorieDriver() : ssBoardDriver(kCpuClock), tick_(new ssTimer(kTickTimerId)) {
   for (ssAY8910*& psg : psg_) psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());

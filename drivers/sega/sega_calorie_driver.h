@@ -26,8 +26,7 @@ class CalorieDriver : public ssBoardDriver {
   static constexpr int kTickTimerId = 1;
   static constexpr double kTickPeriod = 1.0 / 64;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CalorieDriver() override;
   bool Open(ssIfDriverConfig* config) override;

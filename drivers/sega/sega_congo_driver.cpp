@@ -45,12 +45,7 @@ const CongoDriver::Layout CongoDriver::kCongoLayout = {
     "CONGO BONGO", 0.004096, 1000000, 0x4000, 0x6000, 0x8000, 0x6000, 0x6000, 0xA000, false, true,
 };
 
-void CongoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &CongoDriver::Create, kRecords); }
-
-ssSoundDriver* CongoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CongoDriver(kCongoLayout); });
-}
+SS_BOARD_FACTORY_BODY(CongoDriver, kTag, kSubtypes, kRecords, new CongoDriver(kCongoLayout));
 
 CongoDriver::CongoDriver(const Layout& layout) : ssBoardDriver(kCpuClock), layout_(layout) {}
 

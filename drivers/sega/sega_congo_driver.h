@@ -44,8 +44,7 @@ class CongoDriver : public ssBoardDriver {
   };
   static const Layout kCongoLayout;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CongoDriver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -29,12 +29,7 @@ constexpr uint8_t kCodePort = 0x40;
 
 HangOnDriver* HangOnDriver::instance_ = nullptr;
 
-void HangOnDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HangOnDriver::Create, kRecords); }
-
-ssSoundDriver* HangOnDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HangOnDriver(); });
-}
+SS_BOARD_FACTORY(HangOnDriver, kTag, kSubtypes, kRecords);
 
 HangOnDriver::~HangOnDriver() { instance_ = nullptr; }
 

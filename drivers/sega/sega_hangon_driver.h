@@ -13,8 +13,7 @@ class HangOnDriver : public SegaOpnBoard {
  public:
   static constexpr uint16_t kCodeAddress = 0xC000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HangOnDriver* Instance() { return instance_; }
 
   ~HangOnDriver() override;

@@ -54,12 +54,7 @@ int OpnPort(uint32_t a) { return static_cast<int>((a >> 1) & 3); }
 
 Model2Driver* Model2Driver::instance_ = nullptr;
 
-void Model2Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Model2Driver::Create, kRecords); }
-
-ssSoundDriver* Model2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Model2Driver(); });
-}
+SS_BOARD_FACTORY(Model2Driver, kTag, kSubtypes, kRecords);
 
 Model2Driver::Model2Driver()
     : ssBoardDriver(kCpuClock),

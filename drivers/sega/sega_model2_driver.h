@@ -37,8 +37,7 @@ class Model2Driver : public ssBoardDriver {
   static constexpr int kCommandLevel = 2;
   static constexpr uint32_t kViewSize = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Model2Driver* Instance() { return instance_; }
 
   ~Model2Driver() override;

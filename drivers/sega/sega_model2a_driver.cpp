@@ -48,12 +48,7 @@ constexpr uint32_t kBankBit = 0x20;
 
 Model2ADriver* Model2ADriver::instance_ = nullptr;
 
-void Model2ADriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Model2ADriver::Create, kRecords); }
-
-ssSoundDriver* Model2ADriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Model2ADriver(); });
-}
+SS_BOARD_FACTORY(Model2ADriver, kTag, kSubtypes, kRecords);
 
 Model2ADriver::Model2ADriver()
     : SegaScspBoard(kCpuClock, false, 1), board_area_(kAreaSize, 0), view_(std::make_unique<ssMemoryDump>(kViewSize)) {}

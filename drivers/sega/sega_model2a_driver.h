@@ -22,8 +22,7 @@ class Model2ADriver : public SegaScspBoard {
   static constexpr uint32_t kViewOffset = 0x400;  // the SCSP's common registers
   static constexpr uint32_t kViewSize = 512;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Model2ADriver* Instance() { return instance_; }
 
   ~Model2ADriver() override;

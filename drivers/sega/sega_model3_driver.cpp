@@ -32,12 +32,7 @@ constexpr uint32_t kBankedFrom = 0x800000;
 
 Model3Driver* Model3Driver::instance_ = nullptr;
 
-void Model3Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Model3Driver::Create, kRecords); }
-
-ssSoundDriver* Model3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Model3Driver(); });
-}
+SS_BOARD_FACTORY(Model3Driver, kTag, kSubtypes, kRecords);
 
 Model3Driver::Model3Driver()
     : SegaScspBoard(kCpuClock, true, 2),

@@ -24,8 +24,7 @@ class Model3Driver : public SegaScspBoard {
   static constexpr double kSlowPeriod = 1.0 / 96.0;
   static constexpr double kFastPeriod = 1.0 / 840.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Model3Driver* Instance() { return instance_; }
 
   ~Model3Driver() override;

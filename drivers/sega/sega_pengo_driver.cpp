@@ -71,12 +71,7 @@ constexpr uint8_t kStartPage = 0x18;
 
 PengoDriver* PengoDriver::instance_ = nullptr;
 
-void PengoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &PengoDriver::Create, kRecords); }
-
-ssSoundDriver* PengoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new PengoDriver(); });
-}
+SS_BOARD_FACTORY(PengoDriver, kTag, kSubtypes, kRecords);
 
 PengoDriver::PengoDriver()
     : ssBoardDriver(kCpuClock),

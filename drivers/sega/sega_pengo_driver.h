@@ -31,8 +31,7 @@ class PengoDriver : public ssBoardDriver {
   static constexpr double kCpuClock = 3072000.0;
   static constexpr int kStopCycles = 1000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static PengoDriver* Instance() { return instance_; }
 
   ~PengoDriver() override;

@@ -30,12 +30,7 @@ constexpr uint8_t kCodeMirror = 0xC0;
 
 ShrDriver* ShrDriver::instance_ = nullptr;
 
-void ShrDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ShrDriver::Create, kRecords); }
-
-ssSoundDriver* ShrDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ShrDriver(); });
-}
+SS_BOARD_FACTORY(ShrDriver, kTag, kSubtypes, kRecords);
 
 ShrDriver::~ShrDriver() { instance_ = nullptr; }
 

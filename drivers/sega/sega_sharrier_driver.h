@@ -11,8 +11,7 @@ class ssDriverRegistry;
 
 class ShrDriver : public SegaOpnBoard {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ShrDriver* Instance() { return instance_; }
 
   ~ShrDriver() override;

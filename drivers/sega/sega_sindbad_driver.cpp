@@ -26,14 +26,7 @@ const CongoDriver::Layout SindBadDriver::kSindBadLayout = {
     "SINDBAD MYSTERY", 1.0 / 232, 2000000, 0x8000, 0xE000, 0xE000, 0xA000, 0xA000, 0xC000, true, false,
 };
 
-void SindBadDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SindBadDriver::Create, kRecords);
-}
-
-ssSoundDriver* SindBadDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SindBadDriver(); });
-}
+SS_BOARD_FACTORY(SindBadDriver, kTag, kSubtypes, kRecords);
 
 SindBadDriver::~SindBadDriver() { instance_ = nullptr; }
 

@@ -9,8 +9,7 @@ class SindBadDriver : public CongoDriver {
  public:
   static const Layout kSindBadLayout;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~SindBadDriver() override;
   bool Play(int code) override;

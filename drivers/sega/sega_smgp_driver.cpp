@@ -34,14 +34,7 @@ constexpr uint8_t kCodeFlag = 0x80;
 
 SuperMonacoGPDriver* SuperMonacoGPDriver::instance_ = nullptr;
 
-void SuperMonacoGPDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &SuperMonacoGPDriver::Create, kRecords);
-}
-
-ssSoundDriver* SuperMonacoGPDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SuperMonacoGPDriver(); });
-}
+SS_BOARD_FACTORY(SuperMonacoGPDriver, kTag, kSubtypes, kRecords);
 
 SuperMonacoGPDriver::SuperMonacoGPDriver() {
   pcm_area_.assign(kPcmAreaSize, 0);

@@ -18,8 +18,7 @@ class SuperMonacoGPDriver : public SegaOpmBoard {
   static constexpr uint16_t kFlagAddress = 0xF81E;
   static constexpr int kStopCode = 0x7F;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SuperMonacoGPDriver* Instance() { return instance_; }
 
   ~SuperMonacoGPDriver() override;

@@ -84,8 +84,7 @@ SegaSysEDriver::SegaSysEDriver()
            std::make_unique<ssSN76496>(ssSN76496::kSegaPsgMasterSystem)},
       frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)),
       game_(&kUnknownGame) {
-  frame_timer_->period = 1.0 / 60.0;
-  frame_timer_->due = frame_timer_->current + frame_timer_->period;
+  ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
 }
 
 SegaSysEDriver::~SegaSysEDriver() {

@@ -32,15 +32,9 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-void YamatoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &YamatoDriver::Create, kRecords); }
-
-ssSoundDriver* YamatoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new YamatoDriver(); });
-}
+SS_BOARD_FACTORY(YamatoDriver, kTag, kSubtypes, kRecords);
 
 YamatoDriver::~YamatoDriver() {
-  if (opened_) cpu_.Exit();
   delete tick_;
   delete psg_[0];
   delete psg_[1];
@@ -82,11 +76,6 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   cpu_.Execute(kRunCycles);
   return true;
-}
-
-void YamatoDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void YamatoDriver::OnTimer(int) { auto guard = LockGuard(); }

@@ -5,15 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class YamatoDriver : public ssSoundDriver {
+class YamatoDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kRamSize = 0x10000;
@@ -28,12 +27,10 @@ class YamatoDriver : public ssSoundDriver {
   static constexpr int kTickTimerId = 1;
   static constexpr double kTickPeriod = 1.0 / 240;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~YamatoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -47,15 +44,12 @@ class YamatoDriver : public ssSoundDriver {
   const uint8_t* GetPorts() const { return ports_; }
   ssAY8910* GetPsg(int i) const { return psg_[i & 1]; }
   ssTimer* GetTick() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  YamatoDriver() = default;
+  YamatoDriver() : ssBoardDriver(kCpuClock) {}
 
   static inline YamatoDriver* instance_ = nullptr;
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t image_[kImageSize] = {};
