@@ -44,13 +44,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 HornetDriver* HornetDriver::instance_ = nullptr;
 
-void HornetDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HornetDriver::Create, kRecords); }
-
-ssSoundDriver* HornetDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HornetDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(HornetDriver, kTag, kSubtypes, kRecords, 0);
 
 HornetDriver::HornetDriver(int variant)
     : ssBoardDriver(kCpuClock),

@@ -52,12 +52,11 @@ K054539Driver* K054539Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(K054539Driver, kTag, kSubtypes, kRecords, 1);
 
-K054539Driver::K054539Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
+K054539Driver::K054539Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   chip_ = new ss054539(kChipTimer, 480);
 }
 
 K054539Driver::~K054539Driver() {
-  ssKonamiReleasePorts(ports_);
   delete chip_;
   instance_ = nullptr;
 }
@@ -78,11 +77,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &K054539Driver::AcknowledgeIrq);
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "k54539");
   MapVariant();
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   if (variant_ == kMtlchamp)
     for (int channel = 4; channel < 8; ++channel) chip_->SetChannelGain(channel, 1.4);
@@ -201,16 +196,4 @@ void K054539Driver::Write(uint16_t a, uint8_t d) {
     return;
   }
   image_[a] = d;
-}
-
-uint32_t K054539Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void K054539Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int K054539Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -55,10 +55,9 @@ K054539x2Driver* K054539x2Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(K054539x2Driver, kTag, kSubtypes, kRecords, 0);
 
-K054539x2Driver::K054539x2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
+K054539x2Driver::K054539x2Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
 
 K054539x2Driver::~K054539x2Driver() {
-  ssKonamiReleasePorts(ports_);
   delete chip_[0];
   delete chip_[1];
   instance_ = nullptr;
@@ -95,11 +94,7 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xE400, 0xE62F, &K054539x2Driver::WriteHandler);
   cpumem_install_read(0xF002, 0xF002, &K054539x2Driver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &K054539x2Driver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   chip_[0]->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_[0]->SetVolume(0, 0, pcm_mix2);
@@ -165,16 +160,4 @@ void K054539x2Driver::Write(uint16_t a, uint8_t d) {
     chip_[chip]->Write(a & 0x3FF, d);
   else if (a == 0xF800)
     ssKonamiMapZ80Window(code_.get(), kCodeSize, uint32_t(d & 0xF) * 0x4000);
-}
-
-uint32_t K054539x2Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void K054539x2Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int K054539x2Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -69,6 +69,31 @@ void ssKonamiReleasePorts(const uint8_t* ports) {
   if (active_ports == ports) active_ports = nullptr;
 }
 
+void ssKonamiInit6809(ssBoardCpu& cpu, cpu_info_fn core, cpu_irq_callback ack) {
+  cpu.ForgetLines();
+  cpu.InitWithAck(core, ack);
+  cpumem_set_bus16_be();
+}
+
+void ssKonamiStartTop(ssBoardCpu& cpu, const uint8_t* top) {
+  cpumem_map_fetch(0x8000, 0xFFFF, top);
+  cpumem_map_read(0x8000, 0xFFFF, top);
+  cpumem_finish_map();
+  cpu.Reset();
+}
+
+void ssKonamiPulseNmi(ssBoardCpu& cpu) {
+  cpu.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  cpu.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+void ssKonamiStartZ80(ssBoardCpu& cpu, uint8_t* ports) {
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports);
+  cpu.Reset();
+  ssKonamiClearLines(cpu);
+}
+
 int ssKonamiFilterOrder(int order) {
   if (order <= 0) return 0;
   return order > ssLowPassFilter::kMaxSections ? ssLowPassFilter::kMaxSections : order;

@@ -32,6 +32,18 @@ uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff);
 // left one up. Called after the reset.
 void ssKonamiClearLines(ssBoardCpu& cpu);
 
+// A 6809-family board's processor set up: its remembered lines forgotten,
+// `core` initialised with the board's acknowledge and a big-endian 16-bit
+// bus. The board's map follows.
+void ssKonamiInit6809(ssBoardCpu& cpu, cpu_info_fn core, cpu_irq_callback ack);
+
+// The end of a map whose 0x8000-0xFFFF (opcodes and reads) come from `top`
+// (32 KB): the map finished and the processor reset.
+void ssKonamiStartTop(ssBoardCpu& cpu, const uint8_t* top);
+
+// An NMI edge on a board that keeps its lines (SetRememberedLine).
+void ssKonamiPulseNmi(ssBoardCpu& cpu);
+
 // The Z80 side of a 64 KB image: a 16-bit bus, opcodes and arguments from
 // the whole image, reads of 0x0000-0x7FFF from it and RAM over
 // ram_start-ram_end. The board's handlers and cpumem_finish_map follow.
@@ -51,6 +63,11 @@ size_t ssKonamiPcmSize(int option, size_t limit);
 // ssKonamiReleasePorts with the same array (the driver's destructor).
 void ssKonamiInstallPorts(uint8_t* ports);
 void ssKonamiReleasePorts(const uint8_t* ports);
+
+// The end of a Z80 board's map and the processor's start: the map
+// finished, `ports` as the port handlers, the processor reset and its lines
+// cleared (ssKonamiClearLines).
+void ssKonamiStartZ80(ssBoardCpu& cpu, uint8_t* ports);
 
 // The low-pass filter's section count from a title option: at most 16, and
 // 0 or less leaves the filter off.

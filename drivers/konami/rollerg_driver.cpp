@@ -37,7 +37,7 @@ RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(RollerGamesDriver, kTag, kSubtypes, kRecords);
 
-RollerGamesDriver::RollerGamesDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+RollerGamesDriver::RollerGamesDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
   pcm_chip_ = new ss053260(0);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -124,16 +124,4 @@ void RollerGamesDriver::Write(uint16_t a, uint8_t d) {
     pcm_chip_->Write(a & 0xFF, d);
   else if (a >= 0xC000 && a <= 0xC0FF)
     opl_->Write(a, d);
-}
-
-uint32_t RollerGamesDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void RollerGamesDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int RollerGamesDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -41,17 +41,11 @@ bool IsOpm(uint16_t a) { return (a & 0xFBFE) == 0xE800; }  // 0xE800-0xE801, 0xE
 
 XmenDriver* XmenDriver::instance_ = nullptr;
 
-void XmenDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &XmenDriver::Create, kRecords); }
+SS_BOARD_FACTORY(XmenDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* XmenDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new XmenDriver(); });
-}
-
-XmenDriver::XmenDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
+XmenDriver::XmenDriver() : ssKonamiBoard(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
 
 XmenDriver::~XmenDriver() {
-  ssKonamiReleasePorts(ports_);
   delete opm_;
   delete chip_;
   instance_ = nullptr;
@@ -90,11 +84,7 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xEC00, 0xEC01, &XmenDriver::WriteHandler);
   cpumem_install_read(kLatch, kLatch, &XmenDriver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &XmenDriver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   for (int output = 0; output < 2; ++output)
@@ -148,16 +138,4 @@ void XmenDriver::Write(uint16_t a, uint8_t d) {
     opm_->Write(a & 0xFF, d);
   else
     chip_->Write(a & 0x3FF, d);
-}
-
-uint32_t XmenDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void XmenDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int XmenDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }
