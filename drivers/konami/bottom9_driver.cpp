@@ -95,8 +95,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0x9000, 0xFFFF, &Bottom9Driver::ReadHandler);
-  cpumem_install_write(0x9000, 0xFFFF, &Bottom9Driver::WriteHandler);
+  InstallBus(0x9000, 0xFFFF);
   StartProcessor();
 
   if (opl_) {

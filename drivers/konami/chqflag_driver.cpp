@@ -74,13 +74,10 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_write(0x9000, 0x9000, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xA000, 0xA00D, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xA00D, &ChequeredFlagDriver::WriteHandler);
+  InstallBus(0xA000, 0xA00D);
   cpumem_install_write(0xA01C, 0xA01C, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xB000, 0xB00D, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xB000, 0xB00D, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xC000, 0xC001, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xC001, &ChequeredFlagDriver::WriteHandler);
+  InstallBus(0xB000, 0xB00D);
+  InstallBus(0xC000, 0xC001);
   cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
   cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
   StartProcessor();

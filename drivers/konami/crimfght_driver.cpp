@@ -65,12 +65,10 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &CrimeFightersDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0xA000, 0xA001, &CrimeFightersDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xA001, &CrimeFightersDriver::WriteHandler);
+  InstallBus(0xA000, 0xA001);
   cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xC0FF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE00D, &CrimeFightersDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE00D, &CrimeFightersDriver::WriteHandler);
+  InstallBus(0xE000, 0xE00D);
   StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);

@@ -63,8 +63,7 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiInit6809(cpu_, &m6809_info, &HotChaseDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_install_read(0x0000, 0x7FFF, &HotChaseDriver::ReadHandler);
-  cpumem_install_write(0x0000, 0x7FFF, &HotChaseDriver::WriteHandler);
+  InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_finish_map();

@@ -73,25 +73,13 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
   chip_[0] = new ss054539(kChipTimer, 480);
   chip_[1] = new ss054539(0, 480);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &K054539x2Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
+  StartBankedZ80(code_.get(), kCodeSize);
   cpumem_map_read(0xC000, 0xFFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE22F, &K054539x2Driver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE22F, &K054539x2Driver::WriteHandler);
-  cpumem_install_read(0xE400, 0xE62F, &K054539x2Driver::ReadHandler);
-  cpumem_install_write(0xE400, 0xE62F, &K054539x2Driver::WriteHandler);
+  InstallBus(0xE000, 0xE22F);
+  InstallBus(0xE400, 0xE62F);
   cpumem_install_read(0xF002, 0xF002, &K054539x2Driver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &K054539x2Driver::WriteHandler);
   StartProcessor();

@@ -1,5 +1,6 @@
 #include "drivers/konami/konami_board.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/s98_writer.h"
@@ -57,6 +58,16 @@ void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset
 size_t ssKonamiPcmSize(int option, size_t limit) {
   if (option <= 0) return 0;
   return size_t(option) > limit ? limit : size_t(option);
+}
+
+bool ssKonamiLoadCodeAndPcm(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t code_size,
+                            std::unique_ptr<uint8_t[]>& pcm, size_t pcm_size) {
+  pcm.reset(new uint8_t[pcm_size ? pcm_size : 1]());
+  const ssBoardRegion regions[] = {
+      {"code", code, code_size, false},
+      {"pcm", pcm.get(), pcm_size, false},
+  };
+  return ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
 }
 
 void ssKonamiInstallPorts(uint8_t* ports) {

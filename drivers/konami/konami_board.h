@@ -6,12 +6,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "drivers/base/board_driver.h"
 
 class ssIfDriverConfig;
 class ssLowPassFilter;
 class ssSoundChip;
+class ssSoundDriver;
 class ssYM2151;
 class S98Writer;
 
@@ -57,6 +59,12 @@ void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset
 // A "pcm_size" option as the byte count of a sample area: 0 or less gives an
 // empty area, more than the chip can address (`limit`) is cut to `limit`.
 size_t ssKonamiPcmSize(int option, size_t limit);
+
+// The regions "code" (`code_size` bytes at `code`) and "pcm" of a board
+// whose sample area is sized by its options: `pcm` made `pcm_size` bytes
+// long (one byte when 0), both loaded leniently. False: Open stops.
+bool ssKonamiLoadCodeAndPcm(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t code_size,
+                            std::unique_ptr<uint8_t[]>& pcm, size_t pcm_size);
 
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until

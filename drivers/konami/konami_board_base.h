@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu/env/cpumem.h"
+#include "cpu/kit/z80/z80.h"
 #include "drivers/base/board_sound_driver.h"
 #include "drivers/konami/konami_board.h"
 
@@ -53,6 +55,24 @@ class ssKonamiBoard : public ssBoardDriver {
   explicit ssKonamiBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
   ~ssKonamiBoard() override { ssKonamiReleasePorts(ports_); }
 
+  // A Z80 on banked code: the vector byte 0xFF, the processor set up with
+  // AcknowledgeIrq on a big-endian 16-bit bus, 0x0000-0x7FFF (opcodes and
+  // reads) from the start of `code` and the window 0x8000-0xBFFF on its
+  // offset 0x8000 (ssKonamiMapZ80Window). The board's RAM and handlers
+  // follow.
+  void StartBankedZ80(const uint8_t* code, size_t code_size) {
+    vector_ = 0xFF;
+    cpu_.Init(&z80_info, &AcknowledgeIrq);
+    cpumem_set_bus16_be();
+    cpumem_map_fetch(0x0000, 0x7FFF, code);
+    cpumem_map_read(0x0000, 0x7FFF, code);
+    ssKonamiMapZ80Window(code, code_size, 0x8000);
+  }
+  // ReadHandler and WriteHandler over first-last.
+  static void InstallBus(uint32_t first, uint32_t last) {
+    cpumem_install_read(first, last, &ReadHandler);
+    cpumem_install_write(first, last, &WriteHandler);
+  }
   // After the board's handlers: the map finished and the processor started
   // on the port array (ssKonamiStartZ80); the base then leaves it.
   void StartProcessor() {

@@ -102,10 +102,8 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0xA000, 0xA000, &KonamiOPLDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xA001, &KonamiOPLDriver::WriteHandler);
   if (castle) {
-    cpumem_install_read(0x9800, 0x98FF, &KonamiOPLDriver::ReadHandler);
-    cpumem_install_write(0x9800, 0x98FF, &KonamiOPLDriver::WriteHandler);
-    cpumem_install_read(0xB000, 0xB00F, &KonamiOPLDriver::ReadHandler);
-    cpumem_install_write(0xB000, 0xB00F, &KonamiOPLDriver::WriteHandler);
+    InstallBus(0x9800, 0x98FF);
+    InstallBus(0xB000, 0xB00F);
     cpumem_install_write(0xC000, 0xC000, &KonamiOPLDriver::WriteHandler);
   } else {
     cpumem_install_read(0xC000, 0xC000, &KonamiOPLDriver::ReadHandler);

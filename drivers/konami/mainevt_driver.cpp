@@ -68,8 +68,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0x9000, 0xFFFF, &MainEventDriver::ReadHandler);
-  cpumem_install_write(0x9000, 0xFFFF, &MainEventDriver::WriteHandler);
+  InstallBus(0x9000, 0xFFFF);
   cpumem_finish_map();
   cpu_.Reset();
   ssKonamiClearLines(cpu_);

@@ -70,8 +70,7 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   ssKonamiInit6809(cpu_, &m6809_info, &OverDriveDriver::AcknowledgeIrq);
   cpumem_map_read(0x0000, 0x01FF, ram_low_);
   cpumem_map_write(0x0000, 0x01FF, ram_low_);
-  cpumem_install_read(0x0200, 0x062F, &OverDriveDriver::ReadHandler);
-  cpumem_install_write(0x0200, 0x062F, &OverDriveDriver::WriteHandler);
+  InstallBus(0x0200, 0x062F);
   cpumem_map_read(0x0800, 0x0FFF, ram_);
   cpumem_map_write(0x0800, 0x0FFF, ram_);
   cpumem_map_fetch(0x1000, 0xFFFF, image_ + 0x1000);

@@ -70,8 +70,7 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
 
   ssKonamiInit6809(cpu_, &m6809_info, &RocknRageDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_install_read(0x0000, 0x6FFF, &RocknRageDriver::ReadHandler);
-  cpumem_install_write(0x0000, 0x6FFF, &RocknRageDriver::WriteHandler);
+  InstallBus(0x0000, 0x6FFF);
   cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);

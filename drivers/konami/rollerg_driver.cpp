@@ -68,8 +68,7 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0x7FFF, image_);
   cpumem_map_read(0x8000, 0x87FF, ram_);
   cpumem_map_write(0x8000, 0x87FF, ram_);
-  cpumem_install_read(0xA000, 0xFC00, &RollerGamesDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xFC00, &RollerGamesDriver::WriteHandler);
+  InstallBus(0xA000, 0xFC00);
   cpumem_finish_map();
   cpu_.Reset();
   ssKonamiClearLines(cpu_);

@@ -148,8 +148,7 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x7FFF, image_);
   cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_install_read(0x8000, 0x98FF, &TsururinKunDriver::ReadHandler);
-  cpumem_install_write(0x8000, 0x98FF, &TsururinKunDriver::WriteHandler);
+  InstallBus(0x8000, 0x98FF);
   MapBank(0);
   cpumem_finish_map();
   cpu_.Reset();

@@ -189,13 +189,11 @@ void Twin16Driver::MapBoard() {
   const bool wide_ram = variant_ == kTwin16 || variant_ == kTmnt;
   ssKonamiMapZ80Image(image_, 0x8000, wide_ram ? 0x8FFF : 0x87FF);
   if (variant_ == kThunderCross || variant_ == kBlackPanther) {
-    cpumem_install_read(0x9000, 0xCFFF, &Twin16Driver::ReadHandler);
-    cpumem_install_write(0x9000, 0xCFFF, &Twin16Driver::WriteHandler);
+    InstallBus(0x9000, 0xCFFF);
     cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
     cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
   } else {
-    cpumem_install_read(0x9000, 0xFFFF, &Twin16Driver::ReadHandler);
-    cpumem_install_write(0x9000, 0xFFFF, &Twin16Driver::WriteHandler);
+    InstallBus(0x9000, 0xFFFF);
   }
 }
 

@@ -73,10 +73,8 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
   cpumem_install_read(0x9000, 0x9000, &WecLeMansDriver::ReadHandler);
   cpumem_install_read(0xA000, 0xA000, &WecLeMansDriver::ReadHandler);
-  cpumem_install_read(0xB000, 0xB00D, &WecLeMansDriver::ReadHandler);
-  cpumem_install_write(0xB000, 0xB00D, &WecLeMansDriver::WriteHandler);
-  cpumem_install_read(0xC000, 0xC001, &WecLeMansDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xC001, &WecLeMansDriver::WriteHandler);
+  InstallBus(0xB000, 0xB00D);
+  InstallBus(0xC000, 0xC001);
   cpumem_install_write(0xF000, 0xF000, &WecLeMansDriver::WriteHandler);
   StartProcessor();
 

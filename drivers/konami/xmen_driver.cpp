@@ -20,7 +20,6 @@ constexpr int kOpmMix = 256;
 constexpr int kPcmMix = 256;
 constexpr int kPcmSize = 0x400000;
 constexpr size_t kPcmLimit = 0x1000000;
-constexpr int kVectorFF = 0xFF;
 
 const ssDriverTypeRecord kRecords[] = {
     {kTag,
@@ -60,28 +59,15 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
   opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings());
   chip_ = new ss054539(0, 480);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &XmenDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
+  StartBankedZ80(code_.get(), kCodeSize);
   cpumem_map_fetch(0xC000, 0xDFFF, image_ + 0xC000);
   cpumem_map_read(0xC000, 0xDFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xDFFF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE22F, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE22F, &XmenDriver::WriteHandler);
-  cpumem_install_read(0xE800, 0xE801, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xE800, 0xE801, &XmenDriver::WriteHandler);
-  cpumem_install_read(0xEC00, 0xEC01, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xEC00, 0xEC01, &XmenDriver::WriteHandler);
+  InstallBus(0xE000, 0xE22F);
+  InstallBus(0xE800, 0xE801);
+  InstallBus(0xEC00, 0xEC01);
   cpumem_install_read(kLatch, kLatch, &XmenDriver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &XmenDriver::WriteHandler);
   StartProcessor();
