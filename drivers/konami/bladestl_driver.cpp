@@ -39,7 +39,7 @@ BladesOfSteelDriver* BladesOfSteelDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(BladesOfSteelDriver, kTag, kSubtypes, kRecords);
 
-BladesOfSteelDriver::BladesOfSteelDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+BladesOfSteelDriver::BladesOfSteelDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   upd_ = new ssuPD7759(ssuPD7759::kStandalone);
   irq_timer_ = new ssTimer(kIrqTimerId);
@@ -55,12 +55,7 @@ BladesOfSteelDriver::~BladesOfSteelDriver() {
 
 bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetTitle("BLADES OF STEEL");
-    info->SetChipNames("YM2203", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BLADES OF STEEL", driver_cpu::kM6809, driver_cpu::kNone, "YM2203", "uPD7759");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
 
@@ -70,12 +65,9 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &BladesOfSteelDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &BladesOfSteelDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_install_read(0x0000, 0x7FFF, &BladesOfSteelDriver::ReadHandler);
-  cpumem_install_write(0x0000, 0x7FFF, &BladesOfSteelDriver::WriteHandler);
+  InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_finish_map();
   cpu_.Reset();
@@ -142,18 +134,6 @@ void BladesOfSteelDriver::Write(uint16_t a, uint8_t d) {
     upd_->SetReset(d & 1);
     upd_->SetStart(d & 2);
   }
-}
-
-uint32_t BladesOfSteelDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
-}
-
-void BladesOfSteelDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int BladesOfSteelDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }
 
 void BladesOfSteelDriver::SsgPortA(uint8_t data) {

@@ -8,21 +8,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ssTimer;
 class ssYM2203;
 class ssuPD7759;
 
-class BladesOfSteelDriver : public ssBoardDriver {
+class BladesOfSteelDriver : public ssKonamiBoard<BladesOfSteelDriver, 0, ssKonamiAck::kRemembered> {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t kOpnClock = 3579545;
   static constexpr uint32_t kUpd7759Clock = 640000;
   static constexpr int kBootCycles = 400000;
   static constexpr int kPlayCycles = 500;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0xC0000;
   static constexpr uint16_t kCodeCell = 0x6000;
   // What the cell holds once Play has run.
@@ -43,21 +42,17 @@ class BladesOfSteelDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
   // SSG port A: the uPD7759's sample number; port B bits 3-5: its bank.
   static void SsgPortA(uint8_t data);
   static void SsgPortB(uint8_t data);
 
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm() const { return pcm_.get(); }
   ssYM2203* GetOpn() const { return opn_; }
   ssuPD7759* GetUpd() const { return upd_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
   int GetRememberedLine(int line) const { return cpu_.GetRememberedLine(line); }
 
  private:
+  friend class ssKonamiBoard<BladesOfSteelDriver, 0, ssKonamiAck::kRemembered>;
   BladesOfSteelDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -67,6 +62,5 @@ class BladesOfSteelDriver : public ssBoardDriver {
   ssYM2203* opn_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* irq_timer_ = nullptr;
-  uint8_t image_[kImageSize] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -46,16 +46,10 @@ constexpr int kBothSides = 0x100;
 
 Bottom9Driver* Bottom9Driver::instance_ = nullptr;
 
-void Bottom9Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Bottom9Driver::Create, kRecords); }
-
-ssSoundDriver* Bottom9Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Bottom9Driver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(Bottom9Driver, kTag, kSubtypes, kRecords, 0);
 
 Bottom9Driver::Bottom9Driver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : ssKonamiBoard(kCpuClock),
       variant_(variant), pcm1_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
@@ -66,7 +60,6 @@ Bottom9Driver::Bottom9Driver(int variant)
 }
 
 Bottom9Driver::~Bottom9Driver() {
-  ssKonamiReleasePorts(ports_);
   delete nmi_timer_;
   delete opl_;
   delete k7232_[0];
@@ -102,13 +95,8 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0x9000, 0xFFFF, &Bottom9Driver::ReadHandler);
-  cpumem_install_write(0x9000, 0xFFFF, &Bottom9Driver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  InstallBus(0x9000, 0xFFFF);
+  StartProcessor();
 
   if (opl_) {
     opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
@@ -180,16 +168,4 @@ void Bottom9Driver::Write(uint16_t a, uint8_t d) {
   } else if (a == kNmiEnable) {
     image_[kNmiEnable] = d;
   }
-}
-
-uint32_t Bottom9Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : kOpenBus;
-}
-
-void Bottom9Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int Bottom9Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -7,29 +7,27 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM3812;
 class ssTimer;
 
-class Bottom9Driver : public ssBoardDriver {
+class Bottom9Driver : public ssKonamiBoard<Bottom9Driver, 0xFF> {
  public:
   enum Variant : int { kBottom9 = 0, kSpy = 1 };
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOplClock = 3579545;
   static constexpr uint32_t k007232Clock = 15600;
   static constexpr int kBootCycles = 4000000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kLatch = 0xD000;
   static constexpr uint16_t kNmiEnable = 0xF000;
   static constexpr int kNmiTimerId = 0;
   static constexpr double kNmiPeriod = 1.0 / 480.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Bottom9Driver* Instance() { return instance_; }
 
   ~Bottom9Driver() override;
@@ -38,17 +36,12 @@ class Bottom9Driver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   ss007232* Get007232(int n) const { return k7232_[n & 1]; }
   ssYM3812* GetOpl() const { return opl_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<Bottom9Driver, 0xFF>;
   explicit Bottom9Driver(int variant);
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -59,8 +52,5 @@ class Bottom9Driver : public ssBoardDriver {
   ss007232* k7232_[2] = {};
   ssYM3812* opl_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> pcm1_, pcm2_;
 };

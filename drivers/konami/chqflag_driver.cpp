@@ -39,14 +39,13 @@ ChequeredFlagDriver* ChequeredFlagDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(ChequeredFlagDriver, kTag, kSubtypes, kRecords);
 
-ChequeredFlagDriver::ChequeredFlagDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+ChequeredFlagDriver::ChequeredFlagDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
 }
 
 ChequeredFlagDriver::~ChequeredFlagDriver() {
-  ssKonamiReleasePorts(ports_);
   delete opm_;
   delete k7232_[0];
   delete k7232_[1];
@@ -56,12 +55,7 @@ ChequeredFlagDriver::~ChequeredFlagDriver() {
 bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("CHQFLAG");
-    info->SetChipNames("YM2151", "k7232 x2", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CHQFLAG", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -80,20 +74,13 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   cpumem_install_write(0x9000, 0x9000, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xA000, 0xA00D, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xA00D, &ChequeredFlagDriver::WriteHandler);
+  InstallBus(0xA000, 0xA00D);
   cpumem_install_write(0xA01C, 0xA01C, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xB000, 0xB00D, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xB000, 0xB00D, &ChequeredFlagDriver::WriteHandler);
-  cpumem_install_read(0xC000, 0xC001, &ChequeredFlagDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xC001, &ChequeredFlagDriver::WriteHandler);
+  InstallBus(0xB000, 0xB00D);
+  InstallBus(0xC000, 0xC001);
   cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
   cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
@@ -145,16 +132,4 @@ void ChequeredFlagDriver::Write(uint16_t a, uint8_t d) {
   } else if (a == 0xC000 || a == 0xC001) {
     opm_->Write(a, d);
   }
-}
-
-uint32_t ChequeredFlagDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void ChequeredFlagDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int ChequeredFlagDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM2151;
 
-class ChequeredFlagDriver : public ssBoardDriver {
+class ChequeredFlagDriver : public ssKonamiBoard<ChequeredFlagDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
   static constexpr uint32_t k007232Clock = 15600;
   static constexpr int kBootCycles = 40000000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x80000;
   static constexpr uint16_t kLatch = 0xD000;
   static constexpr uint16_t kFlag = 0xE000;
@@ -31,17 +30,12 @@ class ChequeredFlagDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm(int n) const { return n ? pcm2_.get() : pcm_.get(); }
   ss007232* Get007232(int n) const { return k7232_[n & 1]; }
   ssYM2151* GetOpm() const { return opm_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<ChequeredFlagDriver>;
   ChequeredFlagDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -50,8 +44,5 @@ class ChequeredFlagDriver : public ssBoardDriver {
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_[2] = {};
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> pcm_, pcm2_;
 };

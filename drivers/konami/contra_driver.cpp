@@ -37,13 +37,7 @@ constexpr uint16_t kHandshakeReply = 0x7C1A;
 
 ContraDriver* ContraDriver::instance_ = nullptr;
 
-void ContraDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ContraDriver::Create, kRecords); }
-
-ssSoundDriver* ContraDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ContraDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(ContraDriver, kTag, kSubtypes, kRecords, 1);
 
 ContraDriver::ContraDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
@@ -57,12 +51,7 @@ ContraDriver::~ContraDriver() {
 
 bool ContraDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "", "");
-    info->SetTitle(variant_ == kContra ? "CONTRA" : "JACKAL");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kContra ? "CONTRA" : "JACKAL", driver_cpu::kM6809, driver_cpu::kNone, "YM2151");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
@@ -70,9 +59,7 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &ContraDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &ContraDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   if (variant_ == kContra) {
     cpumem_install_read(0x0000, 0x5FFF, &ContraDriver::ReadHandler);

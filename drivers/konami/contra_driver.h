@@ -27,8 +27,7 @@ class ContraDriver : public ssBoardDriver {
   static constexpr uint16_t kJackalCodeFlag = 0x7C07;
   static constexpr int kS98TickId = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ContraDriver* Instance() { return instance_; }
 
   ~ContraDriver() override;

@@ -29,22 +29,18 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-// The vector byte of the board: RST 38h.
-int vector_byte = 0xFF;
-
 }  // namespace
 
 CrimeFightersDriver* CrimeFightersDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(CrimeFightersDriver, kTag, kSubtypes, kRecords);
 
-CrimeFightersDriver::CrimeFightersDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+CrimeFightersDriver::CrimeFightersDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_ = new ss007232();
 }
 
 CrimeFightersDriver::~CrimeFightersDriver() {
-  ssKonamiReleasePorts(ports_);
   delete opm_;
   delete k7232_;
   instance_ = nullptr;
@@ -53,12 +49,7 @@ CrimeFightersDriver::~CrimeFightersDriver() {
 bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("CRIME FIGHTERS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "k7232", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CRIME FIGHTERS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -70,20 +61,15 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_byte = 0xFF;
+  // The vector byte of the board: RST 38h.
+  vector_ = 0xFF;
   cpu_.Init(&z80_info, &CrimeFightersDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0xA000, 0xA001, &CrimeFightersDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xA001, &CrimeFightersDriver::WriteHandler);
+  InstallBus(0xA000, 0xA001);
   cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xC0FF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE00D, &CrimeFightersDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE00D, &CrimeFightersDriver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  InstallBus(0xE000, 0xE00D);
+  StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetPortWriteHandler(&CrimeFightersDriver::OpmPortWrite);
@@ -101,7 +87,7 @@ void CrimeFightersDriver::Update(double step_seconds, double) {
     // The main board's interrupt reaches the program whatever its own
     // interrupt mask says.
     cpu_set_int(&z80_info, CPU_INFO_REGISTER + Z80_IFF1, 1);
-    vector_byte = 0xFF;
+    vector_ = 0xFF;
     cpu_.SetLine(0, CPU_LINE_ASSERT);
     cpu_.Execute(kDeliveryCycles);
     cpu_.SetLine(0, CPU_LINE_CLEAR);
@@ -124,28 +110,20 @@ bool CrimeFightersDriver::Play(int code) {
 
 bool CrimeFightersDriver::Stop() { return Play(0); }
 
-uint32_t CrimeFightersDriver::ReadHandler(uint32_t address) {
-  if (!instance_) return 0xFF;
-  CrimeFightersDriver& d = *instance_;
-  if (address == 0xA000 || address == 0xA001) return d.opm_->Read(static_cast<int>(address & 0xFF));
-  return d.k7232_->Read(static_cast<int>(address & 0xF));
+uint8_t CrimeFightersDriver::Read(uint16_t a) {
+  if (a == 0xA000 || a == 0xA001) return opm_->Read(a & 0xFF);
+  return k7232_->Read(a & 0xF);
 }
 
-void CrimeFightersDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (!instance_) return;
-  CrimeFightersDriver& d = *instance_;
-  if (address == 0xA000 || address == 0xA001)
-    d.opm_->Write(static_cast<int>(address), static_cast<int>(value & 0xFF));
+void CrimeFightersDriver::Write(uint16_t a, uint8_t d) {
+  if (a == 0xA000 || a == 0xA001)
+    opm_->Write(a, d);
   else
-    d.k7232_->Write(static_cast<int>(address & 0xF), static_cast<uint8_t>(value));
+    k7232_->Write(a & 0xF, d);
 }
 
 void CrimeFightersDriver::OpmPortWrite(uint8_t data, uint8_t) {
   if (!instance_) return;
   instance_->k7232_->SetBank(0, (data >> 7) & 1);
   instance_->k7232_->SetBank(1, (data >> 6) & 1);
-}
-
-int CrimeFightersDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, vector_byte) : 0xFF;
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssYM2151;
 
-class CrimeFightersDriver : public ssBoardDriver {
+class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
@@ -20,7 +20,6 @@ class CrimeFightersDriver : public ssBoardDriver {
   static constexpr int kBootCycles = 100000000;
   // Cycles the program runs with the interrupt line up when a code arrives.
   static constexpr int kDeliveryCycles = 1000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kCodeCell = 0xC000;
 
@@ -34,28 +33,24 @@ class CrimeFightersDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
   // The YM2151's output port (register 0x1B): bit 7 banks channel 0, bit 6
   // channel 1.
   static void OpmPortWrite(uint8_t data, uint8_t reg);
 
-  const uint8_t* GetImage() const { return image_; }
   bool IsCodePending() const { return pending_; }
   ss007232* Get007232() const { return k7232_; }
   ssYM2151* GetOpm() const { return opm_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<CrimeFightersDriver>;
   CrimeFightersDriver();
+  uint8_t Read(uint16_t a);
+  void Write(uint16_t a, uint8_t d);
 
   static CrimeFightersDriver* instance_;
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;
   bool pending_ = false;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

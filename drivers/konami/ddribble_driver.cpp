@@ -58,9 +58,7 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &DoubleDribbleDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &DoubleDribbleDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   cpumem_install_read(0x0000, 0x7FFF, &DoubleDribbleDriver::ReadHandler);
   cpumem_install_write(0x0000, 0x7FFF, &DoubleDribbleDriver::WriteHandler);

@@ -76,13 +76,12 @@ int ChipRegister(uint16_t address) { return (address ^ 1) & 0xFF; }
 
 SS_BOARD_FACTORY(FastLaneDriver, kTag, kSubtypes, kRecords);
 
-FastLaneDriver::FastLaneDriver() : ssBoardDriver(kCpuClock), pcm1_(new uint8_t[kPcm1Size]()), pcm2_(new uint8_t[kPcm2Size]()) {
+FastLaneDriver::FastLaneDriver() : ssKonamiHd6309Board(kCpuClock), pcm1_(new uint8_t[kPcm1Size]()), pcm2_(new uint8_t[kPcm2Size]()) {
   k7232_[0] = new ss007232();
   k7232_[1] = new ss007232();
 }
 
 FastLaneDriver::~FastLaneDriver() {
-  delete nmi_timer_;
   delete k7232_[0];
   delete k7232_[1];
   instance_ = nullptr;
@@ -102,31 +101,21 @@ bool FastLaneDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&hd6309_info, &FastLaneDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  StartProcessor();
   cpumem_map_read(0x0000, 0x07FF, work_);
   cpumem_map_write(0x0000, 0x07FF, work_);
   cpumem_install_read(0x0800, 0x0FFF, &FastLaneDriver::PageRead);
   cpumem_install_write(0x0800, 0x0FFF, &FastLaneDriver::PageWrite);
   cpumem_map_read(0x1000, 0x3FFF, work_ + 0x1000);
   cpumem_map_write(0x1000, 0x3FFF, work_ + 0x1000);
-  // Until the first bank select the window shows the work image.
-  cpumem_map_fetch(kWindow, 0x7FFF, work_ + kWindow);
-  cpumem_map_read(kWindow, 0x7FFF, work_ + kWindow);
-  cpumem_map_fetch(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartProgram();
   PatchProgram();
 
   k7232_[0]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm1_.get(), kPcm1Size, 0);
   ssKonamiAddChip(k7232_[0], pcm1_mix);
   k7232_[1]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm2_.get(), kPcm2Size, 0);
   ssKonamiAddChip(k7232_[1], pcm2_mix);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  StartNmi(kNmiPeriod);
 
   cpu_.Execute(kBootCycles);
   return true;
@@ -146,8 +135,7 @@ void FastLaneDriver::PatchProgram() {
 void FastLaneDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId || !(work_[kNmiArm] & 1)) return;
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  ssKonamiPulseNmi(cpu_);
 }
 
 bool FastLaneDriver::Play(int code) {
@@ -155,12 +143,6 @@ bool FastLaneDriver::Play(int code) {
   work_[kCodeCell] = static_cast<uint8_t>(code & 0xFF);
   cpu_.SetRememberedLine(0, CPU_LINE_HOLD);
   return true;
-}
-
-bool FastLaneDriver::Stop() { return Play(0); }
-
-int FastLaneDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }
 
 void FastLaneDriver::SelectBank(uint8_t value) {

@@ -9,29 +9,23 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_hd6309_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
-class ssTimer;
 class ss007232;
 
-class FastLaneDriver : public ssBoardDriver {
+class FastLaneDriver : public ssKonamiHd6309Board<FastLaneDriver> {
  public:
   static constexpr double kCpuClock = 3000000.0;
   static constexpr uint32_t k007232Clock = 15600;
-  static constexpr size_t kProgramSize = 0x20000;
-  static constexpr size_t kWorkSize = 0x10000;
   static constexpr size_t kPcm1Size = 0x20000;
   static constexpr size_t kPcm2Size = 0x80000;
-  static constexpr int kBootCycles = 3000000;
-  static constexpr int kNmiTimerId = 1;
   static constexpr double kNmiPeriod = 0.0020833333333333333;  // 480 Hz
   static constexpr uint16_t kNmiArm = 0x0007;  // bit 0 set: the sound NMI runs
   static constexpr uint16_t kCodeCell = 0x3321;
   static constexpr uint16_t kBootPatch = 0x845D;
   static constexpr uint16_t kIrqPatch = 0x8CEC;
-  static constexpr uint16_t kWindow = 0x4000;  // banked 16 KB, 0x4000-0x7FFF
 
   SS_BOARD_FACTORY_DECL;
 
@@ -39,18 +33,15 @@ class FastLaneDriver : public ssBoardDriver {
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
-  const uint8_t* GetProgram() const { return program_; }
-  const uint8_t* GetWork() const { return work_; }
   ss007232* Get007232(int n) const { return k7232_[n & 1]; }
 
   // The 0x0800-0x0FFF handlers: the page (address >> 8) picks the action.
   static uint32_t PageRead(uint32_t address);
   static void PageWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
  private:
+  friend class ssKonamiHd6309Board<FastLaneDriver>;
   FastLaneDriver();
   static inline FastLaneDriver* instance_ = nullptr;
   // The boot program, the IRQ routine and the sound code's relocated table.
@@ -59,9 +50,6 @@ class FastLaneDriver : public ssBoardDriver {
   void SelectBank(uint8_t value);
 
   ss007232* k7232_[2] = {};
-  ssTimer* nmi_timer_ = nullptr;
-  uint8_t program_[kProgramSize] = {};
-  uint8_t work_[kWorkSize] = {};
   std::unique_ptr<uint8_t[]> pcm1_;
   std::unique_ptr<uint8_t[]> pcm2_;
 };

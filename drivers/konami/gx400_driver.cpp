@@ -45,12 +45,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void Gx400Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Gx400Driver::Create, kRecords); }
-
-ssSoundDriver* Gx400Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Gx400Driver(); });
-}
+SS_BOARD_FACTORY(Gx400Driver, kTag, kSubtypes, kRecords);
 
 Gx400Driver::Gx400Driver()
     : ssBoardDriver(kCpuClock),

@@ -35,8 +35,7 @@ class Gx400Driver : public ssBoardDriver {
   static constexpr int kFrameId = 2;
   static constexpr double kFramePeriod = 0.0165016501650165;  // 60.6 Hz
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Gx400Driver() override;
   bool Open(ssIfDriverConfig* config) override;

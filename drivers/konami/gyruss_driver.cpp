@@ -50,12 +50,7 @@ constexpr uint32_t kZ80Iff1 = CPU_INFO_REGISTER + Z80_IFF1;
 
 }  // namespace
 
-void GyrussDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &GyrussDriver::Create, kRecords); }
-
-ssSoundDriver* GyrussDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new GyrussDriver(); });
-}
+SS_BOARD_FACTORY(GyrussDriver, kTag, kSubtypes, kRecords);
 
 GyrussDriver::GyrussDriver() {
   z80_.SetSlot(kZ80Slot);

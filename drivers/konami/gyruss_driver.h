@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/sound_driver.h"
 
 class ssAY8910;
@@ -29,8 +30,7 @@ class GyrussDriver : public ssSoundDriver {
   static constexpr int kPaceId = 1;
   static constexpr uint16_t kLatch = 0x8000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   // AY #3's port A after `cycles` Z80 cycles.
   static uint8_t TimerValue(uint64_t cycles);

@@ -49,12 +49,7 @@ int vector_byte = kVectorFF;
 
 HexionDriver* HexionDriver::instance_ = nullptr;
 
-void HexionDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HexionDriver::Create, kRecords); }
-
-ssSoundDriver* HexionDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HexionDriver(); });
-}
+SS_BOARD_FACTORY(HexionDriver, kTag, kSubtypes, kRecords);
 
 HexionDriver::HexionDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = new ss051649(ss051649::kType051649);

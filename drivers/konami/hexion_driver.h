@@ -23,8 +23,7 @@ class HexionDriver : public ssBoardDriver {
   static constexpr int kTimerId = 1;
   static constexpr double kTimerPeriod = 0.008051529790660225;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HexionDriver* Instance() { return instance_; }
 
   ~HexionDriver() override;

@@ -44,13 +44,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 HornetDriver* HornetDriver::instance_ = nullptr;
 
-void HornetDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HornetDriver::Create, kRecords); }
-
-ssSoundDriver* HornetDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HornetDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(HornetDriver, kTag, kSubtypes, kRecords, 0);
 
 HornetDriver::HornetDriver(int variant)
     : ssBoardDriver(kCpuClock),
@@ -74,12 +68,7 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", program_.get(), kProgramSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, program_.get(), kProgramSize, pcm_, pcm_size_)) return false;
   // The program files hold little-endian words.
   for (size_t i = 0; i + 1 < kProgramSize; i += 2) std::swap(program_[i], program_[i + 1]);
 

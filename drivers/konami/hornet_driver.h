@@ -29,8 +29,7 @@ class HornetDriver : public ssBoardDriver {
   static constexpr int kHostLevel = 2;
   static constexpr int kTimerLevel = 1;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HornetDriver* Instance() { return instance_; }
 
   ~HornetDriver() override;

@@ -33,14 +33,9 @@ const ssDriverTypeRecord kRecords[] = {
 
 HotChaseDriver* HotChaseDriver::instance_ = nullptr;
 
-void HotChaseDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &HotChaseDriver::Create, kRecords); }
+SS_BOARD_FACTORY(HotChaseDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* HotChaseDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new HotChaseDriver(); });
-}
-
-HotChaseDriver::HotChaseDriver() : ssBoardDriver(kCpuClock) {
+HotChaseDriver::HotChaseDriver() : ssKonamiBoard(kCpuClock) {
   for (int n = 0; n < kChips; ++n) {
     pcm_[n].reset(new uint8_t[kPcmSizes[n]]());
     k7232_[n] = new ss007232();
@@ -57,12 +52,7 @@ HotChaseDriver::~HotChaseDriver() {
 
 bool HotChaseDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("HOT CHASE");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("k7232 x3", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "HOT CHASE", driver_cpu::kM6809, driver_cpu::kNone, "k7232 x3");
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
       {"pcm1", pcm_[0].get(), kPcmSizes[0], false},
@@ -71,12 +61,9 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &HotChaseDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &HotChaseDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_install_read(0x0000, 0x7FFF, &HotChaseDriver::ReadHandler);
-  cpumem_install_write(0x0000, 0x7FFF, &HotChaseDriver::WriteHandler);
+  InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_finish_map();
@@ -151,16 +138,4 @@ void HotChaseDriver::Write(uint16_t a, uint8_t v) {
     k7232_[2]->SetBank(1, (v >> 3) & 7);
   }
   image_[a] = v;
-}
-
-uint32_t HotChaseDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
-}
-
-void HotChaseDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int HotChaseDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

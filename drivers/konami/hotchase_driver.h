@@ -6,29 +6,27 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssTimer;
 
-class HotChaseDriver : public ssBoardDriver {
+class HotChaseDriver : public ssKonamiBoard<HotChaseDriver, 0, ssKonamiAck::kRemembered> {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t k007232Clock = 15600;
   static constexpr int kBootCycles = 400000;
   static constexpr int kPlayCycles = 20000;
   static constexpr int kChipLevel = 150;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSizes[3] = {0x40000, 0x40000, 0x100000};
   static constexpr uint16_t kCodeCell = 0x6000;
   static constexpr int kFirqTimerId = 1;
   static constexpr double kFirqPeriod = 0.002;
   static constexpr int kChips = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static HotChaseDriver* Instance() { return instance_; }
 
   ~HotChaseDriver() override;
@@ -38,18 +36,13 @@ class HotChaseDriver : public ssBoardDriver {
   bool Stop() override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm(int n) const { return pcm_[n].get(); }
   ss007232* Get007232(int n) const { return k7232_[n]; }
   const ssLowPassFilter& GetFilter(int n) const { return filter_[n]; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
   int GetRememberedLine(int line) const { return cpu_.GetRememberedLine(line); }
 
  private:
+  friend class ssKonamiBoard<HotChaseDriver, 0, ssKonamiAck::kRemembered>;
   HotChaseDriver();
   // The chip (0-2) of a register address, -1 for none.
   static int ChipAt(uint16_t a);
@@ -61,6 +54,5 @@ class HotChaseDriver : public ssBoardDriver {
   ss007232* k7232_[kChips] = {};
   ssLowPassFilter filter_[kChips];
   ssTimer* firq_timer_ = nullptr;
-  uint8_t image_[kImageSize] = {};
   std::unique_ptr<uint8_t[]> pcm_[kChips];
 };

@@ -62,7 +62,6 @@ constexpr uint32_t kIdlePage = 0x7F;
 SS_BOARD_FACTORY(JailBreakDriver, kTag, kSubtypes, kRecords);
 
 JailBreakDriver::~JailBreakDriver() {
-  if (opened_) cpu_.Exit();
   delete nmi_timer_;
   delete speech_;
   delete psg_;
@@ -82,17 +81,12 @@ bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &JailBreakDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &JailBreakDriver::AcknowledgeIrq);
   cpumem_map_read(0x0000, 0x1FFF, image_);
   cpumem_map_write(0x0000, 0x1FFF, image_);
   cpumem_install_read(0x2000, 0x7FFF, &JailBreakDriver::PageRead);
   cpumem_install_write(0x2000, 0x7FFF, &JailBreakDriver::PageWrite);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  ssKonamiStartTop(cpu_, image_ + 0x8000);
   opened_ = true;
   PatchProgram();
 
@@ -117,17 +111,11 @@ void JailBreakDriver::PatchProgram() {
   }
 }
 
-void JailBreakDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
-}
-
 // The sound NMI, an edge, once the sound code has been armed.
 void JailBreakDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId || !(image_[kNmiArm] & 1)) return;
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  ssKonamiPulseNmi(cpu_);
 }
 
 bool JailBreakDriver::Play(int code) {

@@ -15,7 +15,7 @@ class ssSN76496;
 class ssTimer;
 class ssVLM5030;
 
-class JailBreakDriver : public ssSoundDriver {
+class JailBreakDriver : public ssBoardDriver {
  public:
   static constexpr double kCpuClock = 1536000.0;
   static constexpr uint32_t kPsgClock = 1536000;
@@ -34,7 +34,6 @@ class JailBreakDriver : public ssSoundDriver {
 
   ~JailBreakDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,7 +41,6 @@ class JailBreakDriver : public ssSoundDriver {
   const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetSpeechRom() const { return speech_rom_; }
   ssVLM5030* GetSpeech() const { return speech_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
   // The 0x2000-0x7FFF handlers: the page (address >> 8) picks the action.
   static uint32_t PageRead(uint32_t address);
@@ -50,14 +48,12 @@ class JailBreakDriver : public ssSoundDriver {
   static int AcknowledgeIrq(int line);
 
  private:
-  JailBreakDriver() = default;
+  JailBreakDriver() : ssBoardDriver(kCpuClock) {}
   static inline JailBreakDriver* instance_ = nullptr;
   // The boot program over the game's start-up, and the second program
   // version's call address and speech ROM halves.
   void PatchProgram();
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssSN76496* psg_ = nullptr;
   ssVLM5030* speech_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;

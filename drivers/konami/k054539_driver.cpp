@@ -52,12 +52,11 @@ K054539Driver* K054539Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(K054539Driver, kTag, kSubtypes, kRecords, 1);
 
-K054539Driver::K054539Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
+K054539Driver::K054539Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   chip_ = new ss054539(kChipTimer, 480);
 }
 
 K054539Driver::~K054539Driver() {
-  ssKonamiReleasePorts(ports_);
   delete chip_;
   instance_ = nullptr;
 }
@@ -67,22 +66,13 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &K054539Driver::AcknowledgeIrq);
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "k54539");
   MapVariant();
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   if (variant_ == kMtlchamp)
     for (int channel = 4; channel < 8; ++channel) chip_->SetChannelGain(channel, 1.4);
@@ -102,11 +92,9 @@ void K054539Driver::MapVariant() {
   cpumem_map_read(0x0000, code_end, code_.get());
   if (high_code) {
     idle_address_ = variant_ == kLethal ? 0xF49B : 0xF401;
-    cpumem_install_read(0xF000, 0xF7FF, &K054539Driver::ReadHandler);
-    cpumem_install_write(0xF000, 0xF7FF, &K054539Driver::WriteHandler);
+    InstallBus(0xF000, 0xF7FF);
     const uint32_t chip_end = variant_ == kLethal ? 0xFBFF : 0xFA2F;
-    cpumem_install_read(0xF800, chip_end, &K054539Driver::ReadHandler);
-    cpumem_install_write(0xF800, chip_end, &K054539Driver::WriteHandler);
+    InstallBus(0xF800, chip_end);
     cpumem_install_read(0xFC02, 0xFC02, &K054539Driver::ReadHandler);
     if (variant_ == kGijoe) {
       cpumem_map_read(0xFD00, 0xFFFF, code_.get() + 0xFD00);
@@ -115,14 +103,12 @@ void K054539Driver::MapVariant() {
     return;
   }
   ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
-  cpumem_install_read(0xC000, 0xDFFF, &K054539Driver::ReadHandler);
-  cpumem_install_write(0xC000, 0xDFFF, &K054539Driver::WriteHandler);
+  InstallBus(0xC000, 0xDFFF);
   cpumem_install_write(0xF800, 0xF800, &K054539Driver::WriteHandler);
   if (variant_ == kPrmrsocr) {
     idle_address_ = 0xC010;
     idle_mask_ = 3;
-    cpumem_install_read(0xE000, 0xE12F, &K054539Driver::ReadHandler);
-    cpumem_install_write(0xE000, 0xE12F, &K054539Driver::WriteHandler);
+    InstallBus(0xE000, 0xE12F);
     cpumem_install_write(0xF000, 0xF000, &K054539Driver::WriteHandler);
     cpumem_install_read(0xF002, 0xF003, &K054539Driver::ReadHandler);
     return;
@@ -201,16 +187,4 @@ void K054539Driver::Write(uint16_t a, uint8_t d) {
     return;
   }
   image_[a] = d;
-}
-
-uint32_t K054539Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void K054539Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int K054539Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

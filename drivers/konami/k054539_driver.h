@@ -6,18 +6,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 
-class K054539Driver : public ssBoardDriver {
+class K054539Driver : public ssKonamiBoard<K054539Driver> {
  public:
   enum Variant { kPolycomm = 1, kLethal, kPrmrsocr, kGijoe, kMtlchamp };
   static constexpr double kCpuClock = 8000000.0;
   static constexpr uint32_t kChipRate = 48000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kCodeSize = 0x20000;
   // The chip's timer, the NMI's source.
   static constexpr int kChipTimer = 1;
@@ -32,19 +31,14 @@ class K054539Driver : public ssBoardDriver {
   bool Stop() override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetCode() const { return code_.get(); }
   size_t GetPcmSize() const { return pcm_size_; }
   ss054539* GetChip() const { return chip_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
   uint16_t GetIdleAddress() const { return idle_address_; }
 
  private:
+  friend class ssKonamiBoard<K054539Driver>;
   explicit K054539Driver(int variant);
   void MapVariant();
   uint8_t Read(uint16_t a);
@@ -56,11 +50,8 @@ class K054539Driver : public ssBoardDriver {
   int variant_;
   ss054539* chip_ = nullptr;
   ssLowPassFilter filter_;
-  int vector_ = 0xFF;
   uint16_t idle_address_ = 0;
   uint8_t idle_mask_ = 1;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> pcm_;
   size_t pcm_size_ = 0;

@@ -55,10 +55,9 @@ K054539x2Driver* K054539x2Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(K054539x2Driver, kTag, kSubtypes, kRecords, 0);
 
-K054539x2Driver::K054539x2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
+K054539x2Driver::K054539x2Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
 
 K054539x2Driver::~K054539x2Driver() {
-  ssKonamiReleasePorts(ports_);
   delete chip_[0];
   delete chip_[1];
   instance_ = nullptr;
@@ -74,32 +73,16 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
   chip_[0] = new ss054539(kChipTimer, 480);
   chip_[1] = new ss054539(0, 480);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &K054539x2Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
+  StartBankedZ80(code_.get(), kCodeSize);
   cpumem_map_read(0xC000, 0xFFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE22F, &K054539x2Driver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE22F, &K054539x2Driver::WriteHandler);
-  cpumem_install_read(0xE400, 0xE62F, &K054539x2Driver::ReadHandler);
-  cpumem_install_write(0xE400, 0xE62F, &K054539x2Driver::WriteHandler);
+  InstallBus(0xE000, 0xE22F);
+  InstallBus(0xE400, 0xE62F);
   cpumem_install_read(0xF002, 0xF002, &K054539x2Driver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &K054539x2Driver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   chip_[0]->Init(kChipRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), pcm_size_);
   chip_[0]->SetVolume(0, 0, pcm_mix2);
@@ -165,16 +148,4 @@ void K054539x2Driver::Write(uint16_t a, uint8_t d) {
     chip_[chip]->Write(a & 0x3FF, d);
   else if (a == 0xF800)
     ssKonamiMapZ80Window(code_.get(), kCodeSize, uint32_t(d & 0xF) * 0x4000);
-}
-
-uint32_t K054539x2Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void K054539x2Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int K054539x2Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

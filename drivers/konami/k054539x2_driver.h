@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 
-class K054539x2Driver : public ssBoardDriver {
+class K054539x2Driver : public ssKonamiBoard<K054539x2Driver> {
  public:
   enum Variant { k054539x2 = 0, kDadandan, kGaiapolis, kMystwarr };
   static constexpr double kCpuClock = 8000000.0;
   static constexpr uint32_t kChipRate = 48000;
   static constexpr int kBootCycles = 8000000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kCodeSize = 0x80000;
   static constexpr int kChipTimer = 1;
 
@@ -31,18 +30,13 @@ class K054539x2Driver : public ssBoardDriver {
   bool Stop() override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   size_t GetPcmSize() const { return pcm_size_; }
   // 0: chip A (with the timer), 1: chip B.
   ss054539* GetChip(int n) const { return chip_[n & 1]; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<K054539x2Driver>;
   explicit K054539x2Driver(int variant);
   void Post(uint8_t first, uint8_t second);
   uint8_t Read(uint16_t a);
@@ -53,9 +47,6 @@ class K054539x2Driver : public ssBoardDriver {
   int variant_;
   ss054539* chip_[2] = {};
   ssLowPassFilter filter_[2];
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> pcm_;
   size_t pcm_size_ = 0;

@@ -1,5 +1,6 @@
 #include "drivers/konami/konami_board.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/s98_writer.h"
@@ -59,6 +60,16 @@ size_t ssKonamiPcmSize(int option, size_t limit) {
   return size_t(option) > limit ? limit : size_t(option);
 }
 
+bool ssKonamiLoadCodeAndPcm(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t code_size,
+                            std::unique_ptr<uint8_t[]>& pcm, size_t pcm_size) {
+  pcm.reset(new uint8_t[pcm_size ? pcm_size : 1]());
+  const ssBoardRegion regions[] = {
+      {"code", code, code_size, false},
+      {"pcm", pcm.get(), pcm_size, false},
+  };
+  return ssBoardLoadRegions(driver, config, regions, std::size(regions), ssBoardErrorStyle::kLenient);
+}
+
 void ssKonamiInstallPorts(uint8_t* ports) {
   active_ports = ports;
   cpumem_set_port_read(&PortRead);
@@ -67,6 +78,31 @@ void ssKonamiInstallPorts(uint8_t* ports) {
 
 void ssKonamiReleasePorts(const uint8_t* ports) {
   if (active_ports == ports) active_ports = nullptr;
+}
+
+void ssKonamiInit6809(ssBoardCpu& cpu, cpu_info_fn core, cpu_irq_callback ack) {
+  cpu.ForgetLines();
+  cpu.InitWithAck(core, ack);
+  cpumem_set_bus16_be();
+}
+
+void ssKonamiStartTop(ssBoardCpu& cpu, const uint8_t* top) {
+  cpumem_map_fetch(0x8000, 0xFFFF, top);
+  cpumem_map_read(0x8000, 0xFFFF, top);
+  cpumem_finish_map();
+  cpu.Reset();
+}
+
+void ssKonamiPulseNmi(ssBoardCpu& cpu) {
+  cpu.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
+  cpu.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+}
+
+void ssKonamiStartZ80(ssBoardCpu& cpu, uint8_t* ports) {
+  cpumem_finish_map();
+  ssKonamiInstallPorts(ports);
+  cpu.Reset();
+  ssKonamiClearLines(cpu);
 }
 
 int ssKonamiFilterOrder(int order) {

@@ -6,12 +6,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "drivers/base/board_driver.h"
 
 class ssIfDriverConfig;
 class ssLowPassFilter;
 class ssSoundChip;
+class ssSoundDriver;
 class ssYM2151;
 class S98Writer;
 
@@ -32,6 +34,18 @@ uint8_t ssKonamiTakeLatch(ssBoardCpu& cpu, uint8_t& cell, bool leave_ff);
 // left one up. Called after the reset.
 void ssKonamiClearLines(ssBoardCpu& cpu);
 
+// A 6809-family board's processor set up: its remembered lines forgotten,
+// `core` initialised with the board's acknowledge and a big-endian 16-bit
+// bus. The board's map follows.
+void ssKonamiInit6809(ssBoardCpu& cpu, cpu_info_fn core, cpu_irq_callback ack);
+
+// The end of a map whose 0x8000-0xFFFF (opcodes and reads) come from `top`
+// (32 KB): the map finished and the processor reset.
+void ssKonamiStartTop(ssBoardCpu& cpu, const uint8_t* top);
+
+// An NMI edge on a board that keeps its lines (SetRememberedLine).
+void ssKonamiPulseNmi(ssBoardCpu& cpu);
+
 // The Z80 side of a 64 KB image: a 16-bit bus, opcodes and arguments from
 // the whole image, reads of 0x0000-0x7FFF from it and RAM over
 // ram_start-ram_end. The board's handlers and cpumem_finish_map follow.
@@ -46,11 +60,22 @@ void ssKonamiMapZ80Window(const uint8_t* code, size_t code_size, uint32_t offset
 // empty area, more than the chip can address (`limit`) is cut to `limit`.
 size_t ssKonamiPcmSize(int option, size_t limit);
 
+// The regions "code" (`code_size` bytes at `code`) and "pcm" of a board
+// whose sample area is sized by its options: `pcm` made `pcm_size` bytes
+// long (one byte when 0), both loaded leniently. False: Open stops.
+bool ssKonamiLoadCodeAndPcm(ssSoundDriver& driver, ssIfDriverConfig* config, uint8_t* code, size_t code_size,
+                            std::unique_ptr<uint8_t[]>& pcm, size_t pcm_size);
+
 // The port array as the active processor's port handlers: a read of port p
 // gives ports[p & 0xFF], a write stores there. The array stays in use until
 // ssKonamiReleasePorts with the same array (the driver's destructor).
 void ssKonamiInstallPorts(uint8_t* ports);
 void ssKonamiReleasePorts(const uint8_t* ports);
+
+// The end of a Z80 board's map and the processor's start: the map
+// finished, `ports` as the port handlers, the processor reset and its lines
+// cleared (ssKonamiClearLines).
+void ssKonamiStartZ80(ssBoardCpu& cpu, uint8_t* ports);
 
 // The low-pass filter's section count from a title option: at most 16, and
 // 0 or less leaves the filter off.

@@ -54,7 +54,7 @@ KonamiOPLDriver* KonamiOPLDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(KonamiOPLDriver, kTag, kSubtypes, kRecords, 1);
 
-KonamiOPLDriver::KonamiOPLDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+KonamiOPLDriver::KonamiOPLDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {
   opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
   if (variant_ == kBattlantis) {
     opl_[1] = new ssYM3812(0, 0, kBothSides);
@@ -67,7 +67,6 @@ KonamiOPLDriver::KonamiOPLDriver(int variant) : ssBoardDriver(kCpuClock), varian
 }
 
 KonamiOPLDriver::~KonamiOPLDriver() {
-  ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
   delete opl_[0];
@@ -103,21 +102,15 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0xA000, 0xA000, &KonamiOPLDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xA001, &KonamiOPLDriver::WriteHandler);
   if (castle) {
-    cpumem_install_read(0x9800, 0x98FF, &KonamiOPLDriver::ReadHandler);
-    cpumem_install_write(0x9800, 0x98FF, &KonamiOPLDriver::WriteHandler);
-    cpumem_install_read(0xB000, 0xB00F, &KonamiOPLDriver::ReadHandler);
-    cpumem_install_write(0xB000, 0xB00F, &KonamiOPLDriver::WriteHandler);
+    InstallBus(0x9800, 0x98FF);
+    InstallBus(0xB000, 0xB00F);
     cpumem_install_write(0xC000, 0xC000, &KonamiOPLDriver::WriteHandler);
   } else {
     cpumem_install_read(0xC000, 0xC000, &KonamiOPLDriver::ReadHandler);
     cpumem_install_write(0xC000, 0xC001, &KonamiOPLDriver::WriteHandler);
   }
   cpumem_install_read(GetLatchAddress(), GetLatchAddress(), &KonamiOPLDriver::ReadHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   if (castle) {
     opl_[0]->Init(kCastleOplClock, task.GetSettings().effective_sampling_rate(), 1);
@@ -191,16 +184,4 @@ void KonamiOPLDriver::Write(uint16_t a, uint8_t d) {
   } else {
     scc_->Write(a, d);
   }
-}
-
-uint32_t KonamiOPLDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void KonamiOPLDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int KonamiOPLDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -14,11 +14,10 @@ class ss007232;
 class ss051649;
 class ssYM3812;
 
-class KonamiOPLDriver : public ssBoardDriver {
+class KonamiOPLDriver : public ssKonamiBoard<KonamiOPLDriver> {
  public:
   enum Variant { kHauntedCastle = 1, kBattlantis };
   static constexpr double kCpuClock = 10000000.0;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x80000;
   static constexpr int kS98TickId = 3;
 
@@ -31,21 +30,16 @@ class KonamiOPLDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   int GetVariant() const { return variant_; }
   uint16_t GetLatchAddress() const { return variant_ == kBattlantis ? 0xE000 : 0xD000; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm() const { return pcm_.get(); }
   ssYM3812* GetOpl(int n) const { return opl_[n & 1]; }
   ss007232* Get007232() const { return k7232_; }
   ss051649* GetScc() const { return scc_; }
   S98Writer* GetS98() const { return s98_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<KonamiOPLDriver>;
   explicit KonamiOPLDriver(int variant);
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -58,8 +52,5 @@ class KonamiOPLDriver : public ssBoardDriver {
   ss007232* k7232_ = nullptr;
   ss051649* scc_ = nullptr;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -69,7 +69,7 @@ KonamiOPMDriver* KonamiOPMDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(KonamiOPMDriver, kTag, kSubtypes, kRecords, 1);
 
-KonamiOPMDriver::KonamiOPMDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+KonamiOPMDriver::KonamiOPMDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {
   const Board& board = kBoards[variant_ - 1];
   pcm_size_ = board.pcm;
   pcm_.reset(new uint8_t[pcm_size_]());
@@ -82,7 +82,6 @@ KonamiOPMDriver::KonamiOPMDriver(int variant) : ssBoardDriver(kCpuClock), varian
 }
 
 KonamiOPMDriver::~KonamiOPMDriver() {
-  ssKonamiReleasePorts(ports_);
   delete pace_timer_;
   delete opm_;
   delete k7232_[0];
@@ -118,11 +117,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames("YM2151", board.chips, "");
   }
   MapBoard();
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
@@ -277,16 +272,4 @@ void KonamiOPMDriver::Write(uint16_t a, uint8_t d) {
       else if (a == 0xC000 || a == 0xC001) opm_->Write(a, d);
       return;
   }
-}
-
-uint32_t KonamiOPMDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void KonamiOPMDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int KonamiOPMDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

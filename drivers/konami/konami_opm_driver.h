@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -14,13 +14,12 @@ class ssYM2151;
 class ss007232;
 class ssTimer;
 
-class KonamiOPMDriver : public ssBoardDriver {
+class KonamiOPMDriver : public ssKonamiBoard<KonamiOPMDriver> {
  public:
   enum Variant : int { kAjax = 1, kFlakAttack = 2, kGradius3 = 3, kSuperContra = 4 };
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
   static constexpr uint32_t k007232Clock = 15600;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr int kPaceTimerId = 3;
   static constexpr double kPacePeriod = 1.0 / 3000.0;
 
@@ -35,21 +34,17 @@ class KonamiOPMDriver : public ssBoardDriver {
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
   // Board bus (also reached by the tests).
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
   uint16_t GetLatchAddress() const;
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetPcm(int n) const { return n ? pcm2_.get() : pcm_.get(); }
   ssYM2151* GetOpm() const { return opm_; }
   ss007232* Get007232(int n) const { return k7232_[n & 1]; }
   const ssLowPassFilter& GetFilter(int n) const { return filter_[n & 1]; }
   uint32_t GetProduct() const { return product_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<KonamiOPMDriver>;
   explicit KonamiOPMDriver(int variant);
   void MapBoard();
   void WriteBank(uint8_t d);
@@ -63,11 +58,8 @@ class KonamiOPMDriver : public ssBoardDriver {
   ss007232* k7232_[2] = {};
   ssLowPassFilter filter_[2];
   ssTimer* pace_timer_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t factor_a_ = 0, factor_b_ = 0;
   uint32_t product_ = 0;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   // Sample regions, zeroed when allocated.
   std::unique_ptr<uint8_t[]> pcm_, pcm2_;
   size_t pcm_size_ = 0, pcm2_size_ = 0;

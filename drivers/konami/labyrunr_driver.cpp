@@ -10,6 +10,7 @@
 #include "cpu/kit/m6809/m6809.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/konami/konami_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -44,13 +45,12 @@ constexpr uint32_t kIdlePage = 0x0D;   // 0x0C00-0x0CFF the bank copy
 
 SS_BOARD_FACTORY(LabyrinthRunnerDriver, kTag, kSubtypes, kRecords);
 
-LabyrinthRunnerDriver::LabyrinthRunnerDriver() : ssBoardDriver(kCpuClock) {
+LabyrinthRunnerDriver::LabyrinthRunnerDriver() : ssKonamiHd6309Board(kCpuClock) {
   opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
   opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
 }
 
 LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
-  delete nmi_timer_;
   delete opn_[1];
   delete opn_[0];
   instance_ = nullptr;
@@ -65,9 +65,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&hd6309_info, &LabyrinthRunnerDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  StartProcessor();
   cpumem_map_read(0x0000, 0x00FF, work_);
   cpumem_map_write(0x0000, 0x00FF, work_);
   cpumem_install_read(0x0800, 0x09FF, &LabyrinthRunnerDriver::OpnRead);
@@ -76,13 +74,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x0A00, 0x0BFF, work_ + 0x0A00);
   cpumem_install_write(0x0C00, 0x0DFF, &LabyrinthRunnerDriver::ControlWrite);
   cpumem_map_write(0x0E00, 0x3FFF, work_ + 0x0E00);
-  cpumem_map_fetch(kWindow, 0x7FFF, work_ + kWindow);
-  cpumem_map_read(kWindow, 0x7FFF, work_ + kWindow);
-  cpumem_map_fetch(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, program_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartProgram();
   PatchProgram();
 
   for (int n = 0; n < 2; ++n) {
@@ -91,8 +83,7 @@ bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {
     opn_[n]->SetVolume(1, 0, mix[n]);
     task.AddChip(opn_[n]);
   }
-  nmi_timer_ = new ssTimer(kNmiTimerId);
-  ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
+  StartNmi(kNmiPeriod);
 
   cpu_.Execute(kBootCycles);
   return true;
@@ -106,8 +97,7 @@ void LabyrinthRunnerDriver::PatchProgram() {
 void LabyrinthRunnerDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId) return;
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  ssKonamiPulseNmi(cpu_);
 }
 
 bool LabyrinthRunnerDriver::Play(int code) {
@@ -115,12 +105,6 @@ bool LabyrinthRunnerDriver::Play(int code) {
   work_[kRequestFlag] = 1;
   work_[kRequestCode] = static_cast<uint8_t>(code & 0xFF);
   return true;
-}
-
-bool LabyrinthRunnerDriver::Stop() { return Play(0); }
-
-int LabyrinthRunnerDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }
 
 uint32_t LabyrinthRunnerDriver::BankOffset(uint8_t value) {

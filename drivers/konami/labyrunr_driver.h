@@ -7,26 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_hd6309_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
-class ssTimer;
 class ssYM2203;
 
-class LabyrinthRunnerDriver : public ssBoardDriver {
+class LabyrinthRunnerDriver : public ssKonamiHd6309Board<LabyrinthRunnerDriver> {
  public:
   static constexpr double kCpuClock = 10000000.0;
   static constexpr uint32_t kOpnClock = 3000000;
-  static constexpr size_t kProgramSize = 0x20000;
-  static constexpr size_t kWorkSize = 0x10000;
-  static constexpr int kBootCycles = 3000000;
-  static constexpr int kNmiTimerId = 1;
   static constexpr double kNmiPeriod = 0.004166666666666667;  // 240 Hz
   static constexpr uint16_t kBootPatch = 0x8000;
   static constexpr uint16_t kRequestFlag = 0x1E1D;
   static constexpr uint16_t kRequestCode = 0x1E1E;
-  static constexpr uint16_t kWindow = 0x4000;  // 16 KB filled by the bank copy
   static constexpr size_t kBankSize = 0x4000;
 
   SS_BOARD_FACTORY_DECL;
@@ -35,10 +29,7 @@ class LabyrinthRunnerDriver : public ssBoardDriver {
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
-  const uint8_t* GetProgram() const { return program_; }
-  const uint8_t* GetWork() const { return work_; }
   ssYM2203* GetOpn(int n) const { return opn_[n & 1]; }
 
   // The program offset a bank value copies from: values 0 to 5 (of the low
@@ -51,9 +42,9 @@ class LabyrinthRunnerDriver : public ssBoardDriver {
   static uint32_t OpnRead(uint32_t address);
   static void OpnWrite(uint32_t address, uint32_t value);
   static void ControlWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
  private:
+  friend class ssKonamiHd6309Board<LabyrinthRunnerDriver>;
   LabyrinthRunnerDriver();
   static inline LabyrinthRunnerDriver* instance_ = nullptr;
   void PatchProgram();
@@ -62,7 +53,4 @@ class LabyrinthRunnerDriver : public ssBoardDriver {
   void CopyBank(uint8_t value);
 
   ssYM2203* opn_[2] = {};
-  ssTimer* nmi_timer_ = nullptr;
-  uint8_t program_[kProgramSize] = {};
-  uint8_t work_[kWorkSize] = {};
 };

@@ -37,7 +37,7 @@ MainEventDriver* MainEventDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(MainEventDriver, kTag, kSubtypes, kRecords);
 
-MainEventDriver::MainEventDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
+MainEventDriver::MainEventDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
   k7232_ = new ss007232();
   upd_ = new ssuPD7759(1);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -53,12 +53,7 @@ MainEventDriver::~MainEventDriver() {
 
 bool MainEventDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("MAIN EVENT");
-    info->SetChipNames("k7232", "uPD7759", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "MAIN EVENT", driver_cpu::kZ80, driver_cpu::kNone, "k7232", "uPD7759");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int pcm1_mix = option("pcm1_mix", kPcm1Mix);
   const int pcm2_mix = option("pcm2_mix", kPcm2Mix);
@@ -73,8 +68,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
-  cpumem_install_read(0x9000, 0xFFFF, &MainEventDriver::ReadHandler);
-  cpumem_install_write(0x9000, 0xFFFF, &MainEventDriver::WriteHandler);
+  InstallBus(0x9000, 0xFFFF);
   cpumem_finish_map();
   cpu_.Reset();
   ssKonamiClearLines(cpu_);
@@ -122,16 +116,4 @@ void MainEventDriver::Write(uint16_t a, uint8_t d) {
     k7232_->SetBank(1, (d >> 2) & 3);
     upd_->SetBank(static_cast<size_t>((d >> 4) & 3) << 17);
   }
-}
-
-uint32_t MainEventDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
-}
-
-void MainEventDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int MainEventDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -5,20 +5,19 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss007232;
 class ssuPD7759;
 class ssTimer;
 
-class MainEventDriver : public ssBoardDriver {
+class MainEventDriver : public ssKonamiBoard<MainEventDriver, 0> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t k007232Clock = 15600;
   static constexpr uint32_t kUpd7759Clock = 640000;
   static constexpr int kBootCycles = 3579545;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x80000;
   static constexpr uint16_t kLatch = 0xA000;
   static constexpr int kNmiTimerId = 1;
@@ -33,16 +32,11 @@ class MainEventDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
-  const uint8_t* GetImage() const { return image_; }
   ss007232* Get007232() const { return k7232_; }
   ssuPD7759* GetUpd() const { return upd_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<MainEventDriver, 0>;
   MainEventDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -52,8 +46,6 @@ class MainEventDriver : public ssBoardDriver {
   ss007232* k7232_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
   // Sample regions, zeroed when allocated.
   std::unique_ptr<uint8_t[]> pcm_, pcm2_;
 };

@@ -29,12 +29,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void MikieDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MikieDriver::Create, kRecords); }
-
-ssSoundDriver* MikieDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MikieDriver(); });
-}
+SS_BOARD_FACTORY(MikieDriver, kTag, kSubtypes, kRecords);
 
 MikieDriver::MikieDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
   psg_[0] = new ssSN76496(2);

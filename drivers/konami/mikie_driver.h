@@ -21,8 +21,7 @@ class MikieDriver : public ssBoardDriver {
   static constexpr int kPaceId = 0;
   static constexpr double kPacePeriod = 1.0 / 3000.0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~MikieDriver() override;
   bool Open(ssIfDriverConfig* config) override;

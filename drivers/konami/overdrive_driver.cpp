@@ -40,7 +40,7 @@ OverDriveDriver* OverDriveDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(OverDriveDriver, kTag, kSubtypes, kRecords);
 
 // The sample region is zeroed: memory no file fills stays silent.
-OverDriveDriver::OverDriveDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+OverDriveDriver::OverDriveDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   pcm_chip_[0] = new ss053260(0);
   pcm_chip_[1] = new ss053260(0);
@@ -67,13 +67,10 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &OverDriveDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &OverDriveDriver::AcknowledgeIrq);
   cpumem_map_read(0x0000, 0x01FF, ram_low_);
   cpumem_map_write(0x0000, 0x01FF, ram_low_);
-  cpumem_install_read(0x0200, 0x062F, &OverDriveDriver::ReadHandler);
-  cpumem_install_write(0x0200, 0x062F, &OverDriveDriver::WriteHandler);
+  InstallBus(0x0200, 0x062F);
   cpumem_map_read(0x0800, 0x0FFF, ram_);
   cpumem_map_write(0x0800, 0x0FFF, ram_);
   cpumem_map_fetch(0x1000, 0xFFFF, image_ + 0x1000);
@@ -121,16 +118,4 @@ void OverDriveDriver::Write(uint16_t a, uint8_t d) {
     pcm_chip_[0]->Write(a & 0xFF, d);
   else if (InRange(a, 0x0600, 0x062F))
     pcm_chip_[1]->Write(a & 0xFF, d);
-}
-
-uint32_t OverDriveDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void OverDriveDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int OverDriveDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

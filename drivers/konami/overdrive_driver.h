@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss053260;
 class ssYM2151;
 
-class OverDriveDriver : public ssBoardDriver {
+class OverDriveDriver : public ssKonamiBoard<OverDriveDriver, 0xFF, ssKonamiAck::kRemembered> {
  public:
   static constexpr double kCpuClock = 1789772.5;
   static constexpr uint32_t kChipClock = 3579545;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x200000;
 
   SS_BOARD_FACTORY_DECL;
@@ -28,16 +27,13 @@ class OverDriveDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   const uint8_t* GetPcm() const { return pcm_.get(); }
   ss053260* GetPcmChip(int n) const { return pcm_chip_[n & 1]; }
   ssYM2151* GetOpm() const { return opm_; }
   int GetLine(int line) const { return cpu_.GetRememberedLine(line); }
 
  private:
+  friend class ssKonamiBoard<OverDriveDriver, 0xFF, ssKonamiAck::kRemembered>;
   OverDriveDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -46,7 +42,6 @@ class OverDriveDriver : public ssBoardDriver {
 
   ssYM2151* opm_ = nullptr;
   ss053260* pcm_chip_[2] = {};
-  uint8_t image_[kImageSize] = {};
   uint8_t ram_low_[0x200] = {};
   uint8_t ram_[0x800] = {};
   std::unique_ptr<uint8_t[]> pcm_;

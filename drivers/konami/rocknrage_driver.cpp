@@ -42,7 +42,7 @@ RocknRageDriver* RocknRageDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(RocknRageDriver, kTag, kSubtypes, kRecords);
 
-RocknRageDriver::RocknRageDriver() : ssBoardDriver(kCpuClock) {
+RocknRageDriver::RocknRageDriver() : ssKonamiBoard(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   vlm_ = new ssVLM5030();
 }
@@ -56,12 +56,7 @@ RocknRageDriver::~RocknRageDriver() {
 
 bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "VLM5030", "");
-    info->SetTitle("ROCK'N RAGE");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "ROCK'N RAGE", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -73,12 +68,9 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &RocknRageDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &RocknRageDriver::AcknowledgeIrq);
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_install_read(0x0000, 0x6FFF, &RocknRageDriver::ReadHandler);
-  cpumem_install_write(0x0000, 0x6FFF, &RocknRageDriver::WriteHandler);
+  InstallBus(0x0000, 0x6FFF);
   cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
@@ -139,16 +131,4 @@ void RocknRageDriver::Write(uint16_t a, uint8_t v) {
     if (s98_) s98_->Write(0, a & 1, v);
   }
   image_[a] = v;
-}
-
-uint32_t RocknRageDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
-}
-
-void RocknRageDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int RocknRageDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

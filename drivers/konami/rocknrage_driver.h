@@ -6,21 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class S98Writer;
 class ssDriverRegistry;
 class ssVLM5030;
 class ssYM2151;
 
-class RocknRageDriver : public ssBoardDriver {
+class RocknRageDriver : public ssKonamiBoard<RocknRageDriver, 0, ssKonamiAck::kRemembered> {
  public:
   static constexpr double kCpuClock = 1500000.0;
   static constexpr uint32_t kVlmClock = 3579545;
   static constexpr int kBootCycles = 610000;
   static constexpr int kPlayCycles = 20000;
   static constexpr int kOpenCode = 59;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kSpeechSize = 0x8000;
   static constexpr uint16_t kCodeCell = 0x5000;
   static constexpr int kS98TickId = 3;
@@ -34,17 +33,12 @@ class RocknRageDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetSpeech() const { return speech_; }
   ssYM2151* GetOpm() const { return opm_; }
   ssVLM5030* GetVlm() const { return vlm_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<RocknRageDriver, 0, ssKonamiAck::kRemembered>;
   RocknRageDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t v);
@@ -54,6 +48,5 @@ class RocknRageDriver : public ssBoardDriver {
   ssYM2151* opm_ = nullptr;
   ssVLM5030* vlm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  uint8_t image_[kImageSize] = {};
   uint8_t speech_[kSpeechSize] = {};
 };

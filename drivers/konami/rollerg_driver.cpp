@@ -37,7 +37,7 @@ RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(RollerGamesDriver, kTag, kSubtypes, kRecords);
 
-RollerGamesDriver::RollerGamesDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+RollerGamesDriver::RollerGamesDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
   pcm_chip_ = new ss053260(0);
   nmi_timer_ = new ssTimer(kNmiTimerId);
@@ -68,8 +68,7 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0x7FFF, image_);
   cpumem_map_read(0x8000, 0x87FF, ram_);
   cpumem_map_write(0x8000, 0x87FF, ram_);
-  cpumem_install_read(0xA000, 0xFC00, &RollerGamesDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xFC00, &RollerGamesDriver::WriteHandler);
+  InstallBus(0xA000, 0xFC00);
   cpumem_finish_map();
   cpu_.Reset();
   ssKonamiClearLines(cpu_);
@@ -124,16 +123,4 @@ void RollerGamesDriver::Write(uint16_t a, uint8_t d) {
     pcm_chip_->Write(a & 0xFF, d);
   else if (a >= 0xC000 && a <= 0xC0FF)
     opl_->Write(a, d);
-}
-
-uint32_t RollerGamesDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void RollerGamesDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int RollerGamesDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -5,19 +5,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss053260;
 class ssTimer;
 class ssYM3812;
 
-class RollerGamesDriver : public ssBoardDriver {
+class RollerGamesDriver : public ssKonamiBoard<RollerGamesDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kChipClock = 3579545;
   static constexpr int kBootCycles = 40000000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kRamSize = 0x800;
   static constexpr size_t kPcmSize = 0x80000;
   static constexpr int kNmiTimerId = 3;
@@ -33,18 +32,14 @@ class RollerGamesDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   const uint8_t* GetRam() const { return ram_; }
   ss053260* GetPcmChip() const { return pcm_chip_; }
   ssYM3812* GetOpl() const { return opl_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
   // The longest Update slice so far, in seconds.
   double GetLongestSlice() const { return longest_slice_; }
 
  private:
+  friend class ssKonamiBoard<RollerGamesDriver>;
   RollerGamesDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -54,9 +49,7 @@ class RollerGamesDriver : public ssBoardDriver {
   ssYM3812* opl_ = nullptr;
   ss053260* pcm_chip_ = nullptr;
   ssTimer* nmi_timer_ = nullptr;
-  int vector_ = 0xFF;
   double longest_slice_ = 0;
-  uint8_t image_[kImageSize] = {};
   uint8_t ram_[kRamSize] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -71,9 +71,7 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_.get(), kImageSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &ShaolinsDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &ShaolinsDriver::AcknowledgeIrq);
   cpumem_install_write(0x0000, 0x04FF, &ShaolinsDriver::ChipWrite);
   cpumem_install_read(0x0500, 0x07FF, &ShaolinsDriver::OpenBusRead);
   cpumem_install_write(0x0500, 0x07FF, &ShaolinsDriver::IgnoreWrite);
@@ -106,8 +104,7 @@ void ShaolinsDriver::PatchProgram() {
 void ShaolinsDriver::OnTimer(int id) {
   auto guard = LockGuard();
   if (id != kNmiTimerId) return;
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_ASSERT);
-  cpu_.SetRememberedLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
+  ssKonamiPulseNmi(cpu_);
 }
 
 bool ShaolinsDriver::Play(int code) {

@@ -107,7 +107,7 @@ TsururinKunDriver* TsururinKunDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(TsururinKunDriver, kTag, kSubtypes, kRecords, 0);
 
-TsururinKunDriver::TsururinKunDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
+TsururinKunDriver::TsururinKunDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
   scc_ = new ss051649(ss051649::kType051649);
   upd_ = new ssuPD7759(1);
   timer_ = new ssTimer(kTimerId);
@@ -148,8 +148,7 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x7FFF, image_);
   cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_install_read(0x8000, 0x98FF, &TsururinKunDriver::ReadHandler);
-  cpumem_install_write(0x8000, 0x98FF, &TsururinKunDriver::WriteHandler);
+  InstallBus(0x8000, 0x98FF);
   MapBank(0);
   cpumem_finish_map();
   cpu_.Reset();
@@ -199,16 +198,4 @@ void TsururinKunDriver::Write(uint16_t a, uint8_t d) {
     case 0x98: scc_->Write(a, d); break;
     default: break;
   }
-}
-
-uint32_t TsururinKunDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void TsururinKunDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int TsururinKunDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -7,18 +7,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ss051649;
 class ssTimer;
 class ssuPD7759;
 
-class TsururinKunDriver : public ssBoardDriver {
+class TsururinKunDriver : public ssKonamiBoard<TsururinKunDriver> {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kBootCycles = 50000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kRamSize = 0x8000;
   static constexpr size_t kPcmSize = 0x20000;
   static constexpr int kTimerId = 1;
@@ -35,17 +34,13 @@ class TsururinKunDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   int GetVariant() const { return variant_; }
   int GetStopCode() const { return stop_code_; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetRam() const { return ram_; }
   ssuPD7759* GetUpd() const { return upd_; }
 
  private:
+  friend class ssKonamiBoard<TsururinKunDriver>;
   explicit TsururinKunDriver(int variant);
   void MapBank(uint8_t d);
   uint8_t Read(uint16_t a);
@@ -58,8 +53,6 @@ class TsururinKunDriver : public ssBoardDriver {
   ss051649* scc_ = nullptr;
   ssuPD7759* upd_ = nullptr;
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
   uint8_t ram_[kRamSize] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -109,15 +109,9 @@ bool HasUpdAt9000(int variant) { return variant == Twin16Driver::kTwin16 || vari
 
 Twin16Driver* Twin16Driver::instance_ = nullptr;
 
-void Twin16Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Twin16Driver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(Twin16Driver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* Twin16Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Twin16Driver(index + 1); });
-}
-
-Twin16Driver::Twin16Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+Twin16Driver::Twin16Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {
   const Board& board = kBoards[variant_ - 1];
   auto zeroed = [](size_t size) { return size ? std::unique_ptr<uint8_t[]>(new uint8_t[size]()) : nullptr; };
   pcm_region_ = zeroed(pcm_size_ = board.pcm);
@@ -134,7 +128,6 @@ Twin16Driver::Twin16Driver(int variant) : ssBoardDriver(kCpuClock), variant_(var
 }
 
 Twin16Driver::~Twin16Driver() {
-  ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
   delete opm_;
@@ -185,11 +178,7 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &Twin16Driver::AcknowledgeIrq);
   MapBoard();
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   StartChips(config);
   cpu_.Execute(kBootCycles);
@@ -200,13 +189,11 @@ void Twin16Driver::MapBoard() {
   const bool wide_ram = variant_ == kTwin16 || variant_ == kTmnt;
   ssKonamiMapZ80Image(image_, 0x8000, wide_ram ? 0x8FFF : 0x87FF);
   if (variant_ == kThunderCross || variant_ == kBlackPanther) {
-    cpumem_install_read(0x9000, 0xCFFF, &Twin16Driver::ReadHandler);
-    cpumem_install_write(0x9000, 0xCFFF, &Twin16Driver::WriteHandler);
+    InstallBus(0x9000, 0xCFFF);
     cpumem_map_read(0xD000, 0xFFFF, image_ + 0xD000);
     cpumem_map_write(0xD000, 0xFFFF, image_ + 0xD000);
   } else {
-    cpumem_install_read(0x9000, 0xFFFF, &Twin16Driver::ReadHandler);
-    cpumem_install_write(0x9000, 0xFFFF, &Twin16Driver::WriteHandler);
+    InstallBus(0x9000, 0xFFFF);
   }
 }
 
@@ -349,16 +336,4 @@ void Twin16Driver::Write(uint16_t a, uint8_t d) {
       upd_[selected_upd_]->SetStart(d & 1);
     }
   }
-}
-
-uint32_t Twin16Driver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0;
-}
-
-void Twin16Driver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int Twin16Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

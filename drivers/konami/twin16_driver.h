@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -19,7 +19,7 @@ class ssVLM5030;
 class ssSamples;
 class S98Writer;
 
-class Twin16Driver : public ssBoardDriver {
+class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
  public:
   enum Variant : int {
     kTwin16 = 1,
@@ -36,7 +36,6 @@ class Twin16Driver : public ssBoardDriver {
   static constexpr uint32_t kUpd7759Clock = 640000;
   static constexpr uint32_t kVlm5030Clock = 3579545;
   static constexpr int kBootCycles = 3579545;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr uint16_t kLatch = 0xA000;
   // TMNT's YM3014 ROM: 0x40000 little-endian words, played at 20 kHz.
   static constexpr size_t kTmntRomSize = 0x80000;
@@ -44,8 +43,7 @@ class Twin16Driver : public ssBoardDriver {
   static constexpr uint32_t kTmntSampleRate = 20000;
   static constexpr int kS98TickId = 3;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Twin16Driver* Instance() { return instance_; }
 
   ~Twin16Driver() override;
@@ -56,9 +54,6 @@ class Twin16Driver : public ssBoardDriver {
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
   // Board bus (also reached by the tests).
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   // One word of TMNT's YM3014 ROM as a 16-bit sample: exponent bits 13-15,
   // mantissa bits 3-12, (mantissa - 512) << (exponent - 3); 0 below
@@ -66,7 +61,6 @@ class Twin16Driver : public ssBoardDriver {
   static int16_t DecodeTmntWord(uint16_t word);
 
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetRegion(const char* name) const;
   const int16_t* GetTmntSamples() const { return tmnt_samples_.get(); }
   ssYM2151* GetOpm() const { return opm_; }
@@ -77,9 +71,9 @@ class Twin16Driver : public ssBoardDriver {
   const ssLowPassFilter& GetFilter() const { return filter_; }
   S98Writer* GetS98() const { return s98_; }
   int GetSelectedUpd() const { return selected_upd_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<Twin16Driver, 0>;
   explicit Twin16Driver(int variant);
   void MapBoard();
   void StartChips(ssIfDriverConfig* config);
@@ -99,11 +93,8 @@ class Twin16Driver : public ssBoardDriver {
   ssSamples* samples_ = nullptr;
   ssLowPassFilter filter_;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t last_9000_ = 0;
   int selected_upd_ = 0;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   // The sample regions, zeroed when allocated.
   std::unique_ptr<uint8_t[]> pcm_region_, pcm2_region_, pcm3_region_;
   size_t pcm_size_ = 0, pcm2_size_ = 0, pcm3_size_ = 0;

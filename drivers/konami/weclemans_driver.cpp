@@ -39,13 +39,12 @@ WecLeMansDriver* WecLeMansDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WecLeMansDriver, kTag, kSubtypes, kRecords);
 
-WecLeMansDriver::WecLeMansDriver() : ssBoardDriver(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
+WecLeMansDriver::WecLeMansDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   k7232_ = new ss007232();
 }
 
 WecLeMansDriver::~WecLeMansDriver() {
-  ssKonamiReleasePorts(ports_);
   if (s98_) s98_->Close();
   delete s98_;
   delete opm_;
@@ -56,12 +55,7 @@ WecLeMansDriver::~WecLeMansDriver() {
 bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("WEC LE MANS");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "k7232", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "WEC LE MANS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k7232");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
   const int opm_mix = option("opm_mix", kOpmMix);
@@ -79,16 +73,10 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
   cpumem_install_read(0x9000, 0x9000, &WecLeMansDriver::ReadHandler);
   cpumem_install_read(0xA000, 0xA000, &WecLeMansDriver::ReadHandler);
-  cpumem_install_read(0xB000, 0xB00D, &WecLeMansDriver::ReadHandler);
-  cpumem_install_write(0xB000, 0xB00D, &WecLeMansDriver::WriteHandler);
-  cpumem_install_read(0xC000, 0xC001, &WecLeMansDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xC001, &WecLeMansDriver::WriteHandler);
+  InstallBus(0xB000, 0xB00D);
+  InstallBus(0xC000, 0xC001);
   cpumem_install_write(0xF000, 0xF000, &WecLeMansDriver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
@@ -137,16 +125,4 @@ void WecLeMansDriver::Write(uint16_t a, uint8_t d) {
     k7232_->SetBank(0, d & 1);
     k7232_->SetBank(1, d & 1);
   }
-}
-
-uint32_t WecLeMansDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void WecLeMansDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int WecLeMansDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ss007232;
 class S98Writer;
 
-class WecLeMansDriver : public ssBoardDriver {
+class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kOpmClock = 3579545;
   static constexpr uint32_t k007232Clock = 15600;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kPcmSize = 0x40000;
   static constexpr uint16_t kLatch = 0xA000;
   static constexpr int kS98TickId = 3;
@@ -32,17 +31,12 @@ class WecLeMansDriver : public ssBoardDriver {
   bool Play(int code) override;
   bool Stop() override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
-  const uint8_t* GetImage() const { return image_; }
   ssYM2151* GetOpm() const { return opm_; }
   ss007232* Get007232() const { return k7232_; }
   S98Writer* GetS98() const { return s98_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<WecLeMansDriver>;
   WecLeMansDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -52,8 +46,5 @@ class WecLeMansDriver : public ssBoardDriver {
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> pcm_;
 };

@@ -20,7 +20,6 @@ constexpr int kOpmMix = 256;
 constexpr int kPcmMix = 256;
 constexpr int kPcmSize = 0x400000;
 constexpr size_t kPcmLimit = 0x1000000;
-constexpr int kVectorFF = 0xFF;
 
 const ssDriverTypeRecord kRecords[] = {
     {kTag,
@@ -41,17 +40,11 @@ bool IsOpm(uint16_t a) { return (a & 0xFBFE) == 0xE800; }  // 0xE800-0xE801, 0xE
 
 XmenDriver* XmenDriver::instance_ = nullptr;
 
-void XmenDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &XmenDriver::Create, kRecords); }
+SS_BOARD_FACTORY(XmenDriver, kTag, kSubtypes, kRecords);
 
-ssSoundDriver* XmenDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new XmenDriver(); });
-}
-
-XmenDriver::XmenDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
+XmenDriver::XmenDriver() : ssKonamiBoard(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
 
 XmenDriver::~XmenDriver() {
-  ssKonamiReleasePorts(ports_);
   delete opm_;
   delete chip_;
   instance_ = nullptr;
@@ -66,35 +59,18 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
   opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings());
   chip_ = new ss054539(0, 480);
-  pcm_.reset(new uint8_t[pcm_size_ ? pcm_size_ : 1]());
-  const ssBoardRegion regions[] = {
-      {"code", code_.get(), kCodeSize, false},
-      {"pcm", pcm_.get(), pcm_size_, false},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &XmenDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  ssKonamiMapZ80Window(code_.get(), kCodeSize, 0x8000);
+  StartBankedZ80(code_.get(), kCodeSize);
   cpumem_map_fetch(0xC000, 0xDFFF, image_ + 0xC000);
   cpumem_map_read(0xC000, 0xDFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xDFFF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xE22F, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE22F, &XmenDriver::WriteHandler);
-  cpumem_install_read(0xE800, 0xE801, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xE800, 0xE801, &XmenDriver::WriteHandler);
-  cpumem_install_read(0xEC00, 0xEC01, &XmenDriver::ReadHandler);
-  cpumem_install_write(0xEC00, 0xEC01, &XmenDriver::WriteHandler);
+  InstallBus(0xE000, 0xE22F);
+  InstallBus(0xE800, 0xE801);
+  InstallBus(0xEC00, 0xEC01);
   cpumem_install_read(kLatch, kLatch, &XmenDriver::ReadHandler);
   cpumem_install_write(0xF800, 0xF800, &XmenDriver::WriteHandler);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   for (int output = 0; output < 2; ++output)
@@ -148,16 +124,4 @@ void XmenDriver::Write(uint16_t a, uint8_t d) {
     opm_->Write(a & 0xFF, d);
   else
     chip_->Write(a & 0x3FF, d);
-}
-
-uint32_t XmenDriver::ReadHandler(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void XmenDriver::WriteHandler(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int XmenDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -5,24 +5,22 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
 class ss054539;
 class ssMono2151;
 
-class XmenDriver : public ssBoardDriver {
+class XmenDriver : public ssKonamiBoard<XmenDriver> {
  public:
   static constexpr double kCpuClock = 8000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
   static constexpr uint32_t kChipRate = 48000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kCodeSize = 0x40000;
   static constexpr uint16_t kLatch = 0xF002;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static XmenDriver* Instance() { return instance_; }
 
   ~XmenDriver() override;
@@ -32,19 +30,15 @@ class XmenDriver : public ssBoardDriver {
   bool Stop() override;
   void FilterOutput(int group, void** outputs, unsigned frames) override;
 
-  static uint32_t ReadHandler(uint32_t address);
-  static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
   // The 054539's external pan stage: the YM2151's level of output `index`.
   static void SetOpmPan(int index, double left, double right, void* driver);
 
-  const uint8_t* GetImage() const { return image_; }
   ss054539* GetChip() const { return chip_; }
   ssMono2151* GetOpm() const { return opm_; }
   size_t GetPcmSize() const { return pcm_size_; }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
+  friend class ssKonamiBoard<XmenDriver>;
   XmenDriver();
   uint8_t Read(uint16_t a);
   void Write(uint16_t a, uint8_t d);
@@ -54,10 +48,7 @@ class XmenDriver : public ssBoardDriver {
   ssMono2151* opm_ = nullptr;
   ss054539* chip_ = nullptr;
   ssLowPassFilter filter_;
-  int vector_ = 0xFF;
   int opm_mix_ = 256;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> pcm_;
   size_t pcm_size_ = 0;

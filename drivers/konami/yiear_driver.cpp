@@ -40,12 +40,7 @@ constexpr uint32_t kIoEnd = 0x4FFF;
 
 }  // namespace
 
-void YieArDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &YieArDriver::Create, kRecords); }
-
-ssSoundDriver* YieArDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new YieArDriver(); });
-}
+SS_BOARD_FACTORY(YieArDriver, kTag, kSubtypes, kRecords);
 
 YieArDriver::YieArDriver() : ssBoardDriver(kCpuClock) {
   psg_ = new ssSN76496(ssSN76496::kSN76489A);
@@ -77,17 +72,12 @@ bool YieArDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &YieArDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
+  ssKonamiInit6809(cpu_, &m6809_info, &YieArDriver::AcknowledgeIrq);
   cpumem_install_read(0x0000, kIoEnd, &YieArDriver::IoRead);
   cpumem_install_write(0x0000, kIoEnd, &YieArDriver::IoWrite);
   cpumem_map_read(kRamStart, kRamStart + kRamSize - 1, ram_);
   cpumem_map_write(kRamStart, kRamStart + kRamSize - 1, ram_);
-  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  ssKonamiStartTop(cpu_, image_ + 0x8000);
   opened_ = true;
 
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

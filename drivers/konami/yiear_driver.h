@@ -33,8 +33,7 @@ class YieArDriver : public ssBoardDriver {
   static constexpr uint16_t kCodeCell = 0x5607;
   static constexpr uint16_t kCodeFlag = 0x5608;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~YieArDriver() override;
   bool Open(ssIfDriverConfig* config) override;

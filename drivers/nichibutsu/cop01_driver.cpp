@@ -88,13 +88,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 Cop01Driver* Cop01Driver::instance_ = nullptr;
 
-void Cop01Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Cop01Driver::Create, kRecords); }
-
-ssSoundDriver* Cop01Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Cop01Driver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(Cop01Driver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
 Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(new ssTimer(kTickTimerId)) {

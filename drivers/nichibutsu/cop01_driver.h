@@ -42,8 +42,7 @@ class Cop01Driver : public ssBoardDriver {
   static constexpr int kSampleFlagTimerId = 3;
   static constexpr int kSampleTimerId = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~Cop01Driver() override;
   bool Open(ssIfDriverConfig* config) override;

@@ -47,15 +47,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 CrazyClimber2Driver* CrazyClimber2Driver::instance_ = nullptr;
 
-void CrazyClimber2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &CrazyClimber2Driver::Create, kRecords);
-}
-
-ssSoundDriver* CrazyClimber2Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CrazyClimber2Driver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(CrazyClimber2Driver, kTag, kSubtypes, kRecords, 0);
 
 CrazyClimber2Driver::CrazyClimber2Driver(int variant)
     : variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {

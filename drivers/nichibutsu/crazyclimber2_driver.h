@@ -19,8 +19,7 @@ class CrazyClimber2Driver : public NichibutsuFmDacBoard {
   static constexpr int kS98TickId = 4;
   enum Variant { kCrazyClimber2 = 0, kTerraForce = 1 };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~CrazyClimber2Driver() override;
   bool Open(ssIfDriverConfig* config) override;

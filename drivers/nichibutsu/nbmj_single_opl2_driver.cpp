@@ -62,14 +62,7 @@ static_assert(sizeof(kStub) == 40 && sizeof(kIrq) == 22);
 
 NbmjSingleOpl2Driver* NbmjSingleOpl2Driver::instance_ = nullptr;
 
-void NbmjSingleOpl2Driver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NbmjSingleOpl2Driver::Create, kRecords);
-}
-
-ssSoundDriver* NbmjSingleOpl2Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NbmjSingleOpl2Driver(); });
-}
+SS_BOARD_FACTORY(NbmjSingleOpl2Driver, kTag, kSubtypes, kRecords);
 
 const NbmjSingleOpl2Driver::Version* NbmjSingleOpl2Driver::FindVersion(uint32_t crc) {
   for (const Version& v : kVersions)

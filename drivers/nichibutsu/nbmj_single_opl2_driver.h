@@ -27,8 +27,7 @@ class NbmjSingleOpl2Driver : public NbmjSingleBoard {
   };
   static constexpr int kDefaultIrqHz = 170;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static const Version* FindVersion(uint32_t crc);
 
   ~NbmjSingleOpl2Driver() override;

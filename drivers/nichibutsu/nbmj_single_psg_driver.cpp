@@ -159,14 +159,7 @@ constexpr int kPsgRealChip = 1;
 
 NbmjSinglePSGDriver* NbmjSinglePSGDriver::instance_ = nullptr;
 
-void NbmjSinglePSGDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NbmjSinglePSGDriver::Create, kRecords);
-}
-
-ssSoundDriver* NbmjSinglePSGDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NbmjSinglePSGDriver(); });
-}
+SS_BOARD_FACTORY(NbmjSinglePSGDriver, kTag, kSubtypes, kRecords);
 
 const NbmjSinglePSGDriver::Game* NbmjSinglePSGDriver::FindGame(uint32_t crc) {
   for (const Game& g : kGames)

@@ -42,8 +42,7 @@ class NbmjSinglePSGDriver : public NbmjSingleBoard {
     uint16_t tick;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static const Game* FindGame(uint32_t crc);
   static const OwnStub* FindOwnStub(uint32_t crc);
 

@@ -50,15 +50,7 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 TerraCrestaDriver* TerraCrestaDriver::instance_ = nullptr;
 
-void TerraCrestaDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &TerraCrestaDriver::Create, kRecords);
-}
-
-ssSoundDriver* TerraCrestaDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TerraCrestaDriver(index); });
-}
+SS_BOARD_FACTORY_INDEXED(TerraCrestaDriver, kTag, kSubtypes, kRecords, 0);
 
 TerraCrestaDriver::~TerraCrestaDriver() {
   if (opened_) cpu_.Exit();

@@ -19,8 +19,7 @@ class TerraCrestaDriver : public NichibutsuFmDacBoard {
   static constexpr int kS98TickId = 3;
   enum Variant { kOpl = 0, kOpn = 1 };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   ~TerraCrestaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
