@@ -9,17 +9,20 @@
 
 #include "cpu/env/cpu_info.h"
 
+// The defaults are what most processors have: a little-endian part that
+// runs one cycle per input clock, with instructions of one byte or more and
+// byte-addressed spaces; a core names only the facts that differ.
 struct cpu_core_facts {
   int64_t context_size;        // CPU_INFO_CONTEXT_SIZE
   int input_lines;             // CPU_INFO_INPUT_LINES
-  int default_irq_vector;      // CPU_INFO_DEFAULT_IRQ_VECTOR
-  int big_endian;              // CPU_INFO_ENDIANNESS
-  int clock_multiplier, clock_divider;
-  int min_instr_bytes, max_instr_bytes;
+  int default_irq_vector = 0;  // CPU_INFO_DEFAULT_IRQ_VECTOR
+  int big_endian = 0;          // CPU_INFO_ENDIANNESS
+  int clock_multiplier = 1, clock_divider = 1;
+  int min_instr_bytes = 1, max_instr_bytes;
   int min_cycles, max_cycles;
   int data_width[3];           // program, data, I/O (0: no such space)
   int addr_width[3];
-  int addr_shift[3];
+  int addr_shift[3] = {0, 0, 0};
 };
 
 struct cpu_core_entries {
