@@ -48,12 +48,13 @@ bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_
     value->i = s.line_state(static_cast<int>(code - CPU_INFO_INPUT_STATE));
     return true;
   }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+  const auto registers = static_cast<uint32_t>(s.register_count);
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + registers) {
     value->i = s.get_register(static_cast<int>(code - CPU_INFO_REGISTER));
     return true;
   }
   char text[32];
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + registers) {
     s.register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
     cpu_info_copy_text(value, text);
     return true;
@@ -80,7 +81,7 @@ void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_co
   if (!value) return;
   if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
     s.set_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + static_cast<uint32_t>(s.register_count)) {
     s.set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
   } else if (code == CPU_INFO_PC) {
     s.set_register(s.pc_register, value->i);

@@ -61,6 +61,7 @@ struct cpu_core_state {
   const char* version;
   const char* source_file;
   const char* credits;
+  int register_count = 64;  // register numbers 0 to count - 1 are the core's
 };
 
 // Answers `code` and returns true when it is one of those codes.
