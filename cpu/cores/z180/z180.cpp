@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu/cores/z180/internal.h"
+#include "cpu/env/cpu_core_facts.h"
 
 z180_context z180_ctx{};
 int32_t z180_cycles_left = 0;
@@ -277,13 +278,8 @@ void z180_burn(int cycles) {
   z180_cycles_left -= 3 * n;
 }
 
-void z180_get_context(void* destination) {
-  if (destination) std::memcpy(destination, &z180_ctx, sizeof(z180_ctx));
-}
-
-void z180_set_context(const void* source) {
-  if (source) std::memcpy(&z180_ctx, source, sizeof(z180_ctx));
-}
+void z180_get_context(void* destination) { cpu_context_copy_out<z180_ctx>(destination); }
+void z180_set_context(const void* source) { cpu_context_copy_in<z180_ctx>(source); }
 
 void z180_set_info(uint32_t code, const cpu_info_value* value) {
   if (!value) return;
@@ -315,6 +311,14 @@ void z180_set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
+namespace {
+
+constexpr cpu_core_entries kEntries = {&z180_set_info, &z180_get_context, &z180_set_context,
+                                       stub_noop,  // nothing to set up before reset
+                                       &z180_reset,    &z180_exit,        &z180_execute,     &z180_burn};
+
+}  // namespace
+
 void z180_info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
   if (code >= CPU_INFO_REGISTER + Z180_PC && code <= CPU_INFO_REGISTER + Z180_IO_LINES) {
@@ -327,6 +331,8 @@ void z180_info(uint32_t code, cpu_info_value* value) {
     return;
   }
   const z180_context& c = z180_ctx;
+  const cpu_core_live live = {c.sp.d, c.pc.d, c.prev_pc & 0xFFFF, c.irq_callback, &z180_cycles_left};
+  if (cpu_info_answer_entries(code, value, kEntries) || cpu_info_answer_live(code, value, live)) return;
   switch (code) {
     case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(z180_context); return;
     case CPU_INFO_INPUT_LINES: value->i = 1; return;
@@ -346,23 +352,10 @@ void z180_info(uint32_t code, cpu_info_value* value) {
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; return;
-    case CPU_INFO_SP: value->i = c.sp.d; return;
-    case CPU_INFO_PC: value->i = c.pc.d; return;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc & 0xFFFF; return;
     case CPU_INFO_INPUT_STATE + Z180_INT0:
     case CPU_INFO_INPUT_STATE + Z180_INT1:
     case CPU_INFO_INPUT_STATE + Z180_INT2: value->i = c.irq_state[code - CPU_INFO_INPUT_STATE]; return;
     case CPU_INFO_NMI_STATE: value->i = c.nmi_state; return;
-    case CPU_INFO_SET_INFO: value->set_info = &z180_set_info; return;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &z180_get_context; return;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &z180_set_context; return;
-    case CPU_INFO_INIT: value->init = stub_noop; return;  // nothing to set up before reset
-    case CPU_INFO_RESET: value->reset = &z180_reset; return;
-    case CPU_INFO_EXIT: value->exit = &z180_exit; return;
-    case CPU_INFO_EXECUTE: value->execute = &z180_execute; return;
-    case CPU_INFO_BURN: value->burn = &z180_burn; return;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; return;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &z180_cycles_left; return;
     default: return;  // no texts
   }
 }
