@@ -247,42 +247,30 @@ inline uint8_t m_dec(uint8_t v) {
 
 // ---- Undocumented NMOS combinations (a shift or step followed by an ALU op) -----
 
-template <Variant V>
-inline uint8_t m_slo(uint8_t v) {
-  const uint8_t r = m_asl<V>(v);
-  i_ora<V>(r);
+// The modified value is written back and is the ALU operation's operand.
+template <uint8_t (*Modify)(uint8_t), void (*Then)(uint8_t)>
+inline uint8_t m_then(uint8_t v) {
+  const uint8_t r = Modify(v);
+  Then(r);
   return r;
 }
+// DCP and ISC step the value without touching the flags; the compare or
+// subtraction sets them.
+inline uint8_t m_minus_one(uint8_t v) { return static_cast<uint8_t>(v - 1); }
+inline uint8_t m_plus_one(uint8_t v) { return static_cast<uint8_t>(v + 1); }
+
 template <Variant V>
-inline uint8_t m_rla(uint8_t v) {
-  const uint8_t r = m_rol<V>(v);
-  i_and<V>(r);
-  return r;
-}
+constexpr auto m_slo = &m_then<&m_asl<V>, &i_ora<V>>;
 template <Variant V>
-inline uint8_t m_sre(uint8_t v) {
-  const uint8_t r = m_lsr<V>(v);
-  i_eor<V>(r);
-  return r;
-}
+constexpr auto m_rla = &m_then<&m_rol<V>, &i_and<V>>;
 template <Variant V>
-inline uint8_t m_rra(uint8_t v) {
-  const uint8_t r = m_ror<V>(v);
-  i_adc<V>(r);
-  return r;
-}
+constexpr auto m_sre = &m_then<&m_lsr<V>, &i_eor<V>>;
 template <Variant V>
-inline uint8_t m_dcp(uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v - 1);
-  i_cmp<V>(r);
-  return r;
-}
+constexpr auto m_rra = &m_then<&m_ror<V>, &i_adc<V>>;
 template <Variant V>
-inline uint8_t m_isc(uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v + 1);
-  i_sbc<V>(r);
-  return r;
-}
+constexpr auto m_dcp = &m_then<&m_minus_one, &i_cmp<V>>;
+template <Variant V>
+constexpr auto m_isc = &m_then<&m_plus_one, &i_sbc<V>>;
 template <Variant V>
 inline void i_lax(uint8_t m) {
   cpu<V>.x = m;

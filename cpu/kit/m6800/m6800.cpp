@@ -77,10 +77,6 @@ int line_state(int line) {
 }
 
 template <uint8_t V>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<V>().c, sizeof(m6800_context));
-}
-template <uint8_t V>
 void set_context(const void* source) {
   if (!source) return;
   std::memcpy(&core<V>().c, source, sizeof(m6800_context));
@@ -91,9 +87,7 @@ void set_context(const void* source) {
 template <uint8_t V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   m6800_context& r = core<V>().c;
-  r.index = index;
-  r.clock = clock;
-  r.irq_callback = irq_callback;
+  cpu_kit_keep_init(r, index, clock, irq_callback);
   r.variant = V;
   active = &core<V>();
   cpu_core_register(CPU_CORE_M6800, facts[V].info);
@@ -150,8 +144,8 @@ constinit const cpu_kit_core record = {
         .data_width = {8, 0, V == M6800_VARIANT_6800 ? 0 : 8},
         .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
     },
-    .entries = {&cpu_kit_set_info<record<V>>, &get_context<V>, &set_context<V>, &init<V>, &reset<V>,
-                &cpu_kit_no_exit, &execute<V>, &cpu_kit_no_burn},
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &execute<V>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<V>().c.prev_pc; },
     .cycle_table = facts[V].cycles,
     .internal_map = V == M6800_VARIANT_6800 ? nullptr : &internal_map,
@@ -161,9 +155,15 @@ constinit const cpu_kit_core record = {
 
 }  // namespace m6800_core
 
-void m6800_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6800>); }
-void m6801_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6801>); }
-void m6803_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6803>); }
+void m6800_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6800>);
+}
+void m6801_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6801>);
+}
+void m6803_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6803>);
+}
 void hd63701_info(uint32_t code, cpu_info_value* value) {
   cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_HD63701>);
 }

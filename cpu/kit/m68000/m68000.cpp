@@ -470,4 +470,6 @@ constinit const cpu_kit_core record = {
 
 void m68000_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m68k::record<M68K_MODEL_68000>); }
 void m68020_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m68k::record<M68K_MODEL_68020>); }
-void m68ec020_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m68k::record<M68K_MODEL_68EC020>); }
+void m68ec020_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m68k::record<M68K_MODEL_68EC020>);
+}

@@ -71,10 +71,6 @@ int line_state(int line) {
 }
 
 template <bool H>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<H>().c, sizeof(m6809_context));
-}
-template <bool H>
 void set_context(const void* source) {
   if (!source) return;
   std::memcpy(&core<H>().c, source, sizeof(m6809_context));
@@ -142,8 +138,8 @@ constinit const cpu_kit_core record = {
         .data_width = {8, 0, 0},
         .addr_width = {16, 0, 0},
     },
-    .entries = {&cpu_kit_set_info<record<H>>, &get_context<H>, &set_context<H>, &init<H>, &reset<H>,
-                &cpu_kit_no_exit, &execute<H>, &cpu_kit_no_burn},
+    .entries = {&cpu_kit_set_info<record<H>>, &cpu_member_context_copy_out<core<H>(), &Core::c>, &set_context<H>,
+                &init<H>, &reset<H>, &cpu_kit_no_exit, &execute<H>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<H>().c.prev_pc; },
     .cycle_table = &cycles_6809,
     .own = &own,

@@ -230,11 +230,6 @@ int line_state(int line) {
 }
 
 template <int V>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<V>().c, sizeof(v30_context));
-}
-
-template <int V>
 void set_context(const void* source) {
   if (!source) return;
   Core& k = core<V>();
@@ -315,8 +310,8 @@ constinit const cpu_kit_core record = {
         .data_width = {bus8(V) ? 8 : 16, 0, bus8(V) ? 8 : 16},
         .addr_width = {20, 0, 16},
     },
-    .entries = {&cpu_kit_set_info<record<V>>, &get_context<V>, &set_context<V>, &init<V>, &reset<V>,
-                &cpu_kit_no_exit, &execute<V>, &burn<V>},
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &execute<V>, &burn<V>},
     .prev_pc = []() -> int64_t { return core<V>().linear(PS, core<V>().c.prev_pc); },
     .own = &own<V>,
 };
