@@ -64,16 +64,11 @@ bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_
     case CPU_INFO_PC: value->i = s.get_register(s.pc_register); return true;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = *s.irq_callback; return true;
     case CPU_INFO_CYCLE_COUNTER: value->icount = s.icount; return true;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, s.name); return true;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, s.family); return true;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, s.version); return true;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, s.source_file); return true;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, s.credits); return true;
     case CPU_INFO_FLAGS_TEXT:
       s.flags_text(text);
       cpu_info_copy_text(value, text);
       return true;
-    default: return false;
+    default: return cpu_info_answer_texts(code, value, s.texts);
   }
 }
 

@@ -41,6 +41,16 @@ struct cpu_core_entries {
 bool cpu_info_answer_facts(uint32_t code, cpu_info_value* value, const cpu_core_facts& facts);
 bool cpu_info_answer_entries(uint32_t code, cpu_info_value* value, const cpu_core_entries& entries);
 
+// The texts of a core's info function (CPU_INFO_NAME to CPU_INFO_CREDITS).
+struct cpu_core_texts {
+  const char* name;
+  const char* family;
+  const char* version;
+  const char* source_file;
+  const char* credits;
+};
+bool cpu_info_answer_texts(uint32_t code, cpu_info_value* value, const cpu_core_texts& texts);
+
 // The codes that depend on a core's state but are answered the same way by
 // every kit core: input-line states, registers and their texts, PC and SP,
 // the acknowledge callback, the cycle counter, the flags text and the fixed
@@ -56,11 +66,7 @@ struct cpu_core_state {
   int pc_register, sp_register;
   cpu_irq_callback* irq_callback;
   int32_t* icount;
-  const char* name;
-  const char* family;
-  const char* version;
-  const char* source_file;
-  const char* credits;
+  cpu_core_texts texts;
   int register_count = 64;  // register numbers 0 to count - 1 are the core's
 };
 
@@ -68,16 +74,6 @@ struct cpu_core_state {
 bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_state& state);
 // Carries out the set-info codes 26, 27, 29 + n, 96 + n and 0x1000E.
 void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_core_state& state);
-
-// The texts of a core's info function (CPU_INFO_NAME to CPU_INFO_CREDITS).
-struct cpu_core_texts {
-  const char* name;
-  const char* family;
-  const char* version;
-  const char* source_file;
-  const char* credits;
-};
-bool cpu_info_answer_texts(uint32_t code, cpu_info_value* value, const cpu_core_texts& texts);
 
 // CPU_INFO_FLAGS_TEXT of eight flag bits, bit 7 first: letters[i] where bit
 // 7 - i is set, '.' where it is clear.

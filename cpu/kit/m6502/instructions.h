@@ -184,34 +184,30 @@ inline uint8_t v_ax() {
 
 // ---- Arithmetic -------------------------------------------------------------------
 
-template <Variant V>
-inline void i_adc(uint8_t m) {
+// ADC and SBC: binary, or decimal in the variant's own way (the 65C02's
+// decimal mode takes a cycle more).
+using carry_op = void (*)(uint8_t& a, uint8_t& p, uint8_t m);
+template <Variant V, carry_op Binary, carry_op DecimalNmos, carry_op DecimalCmos>
+inline void carry_arithmetic(uint8_t m) {
   auto& c = cpu<V>;
   if (c.p & FLAG_D) [[unlikely]] {
     if constexpr (V == Variant::Nmos) {
-      adc_decimal_nmos(c.a, c.p, m);
+      DecimalNmos(c.a, c.p, m);
     } else {
-      adc_decimal_cmos(c.a, c.p, m);
+      DecimalCmos(c.a, c.p, m);
       add_cycles<V>(1);
     }
   } else {
-    adc_binary(c.a, c.p, m);
+    Binary(c.a, c.p, m);
   }
 }
-
+template <Variant V>
+inline void i_adc(uint8_t m) {
+  carry_arithmetic<V, &adc_binary, &adc_decimal_nmos, &adc_decimal_cmos>(m);
+}
 template <Variant V>
 inline void i_sbc(uint8_t m) {
-  auto& c = cpu<V>;
-  if (c.p & FLAG_D) [[unlikely]] {
-    if constexpr (V == Variant::Nmos) {
-      sbc_decimal_nmos(c.a, c.p, m);
-    } else {
-      sbc_decimal_cmos(c.a, c.p, m);
-      add_cycles<V>(1);
-    }
-  } else {
-    sbc_binary(c.a, c.p, m);
-  }
+  carry_arithmetic<V, &sbc_binary, &sbc_decimal_nmos, &sbc_decimal_cmos>(m);
 }
 
 // ---- Shifts, increments ---------------------------------------------------------

@@ -151,6 +151,16 @@ uint16_t Core::indexed() {
   return rd16(indexed_address(r, post & 0x0F, reg, h));
 }
 
+// The address of a memory operand in the column's mode (bits 5-4 of the
+// opcode): 1 direct, 2 indexed, 3 extended.
+uint16_t Core::memory_operand(unsigned mode) {
+  switch (mode) {
+    case 1: return direct_ea(c);
+    case 2: return indexed();
+    default: return arg16(c);
+  }
+}
+
 // ---- Interrupts -----------------------------------------------------------------
 
 // Pushes PC, U, Y, X, DP, (F, E in native mode), B, A, CC: CC ends lowest.
@@ -484,13 +494,7 @@ void Core::step() {
   const unsigned mode = (op >> 4) & 3;
   const bool on_b = op >= 0xC0;
   uint8_t& acc = on_b ? r.b : r.a;
-  auto ea_of = [&]() -> uint16_t {
-    switch (mode) {
-      case 1: return direct_ea(r);
-      case 2: return indexed();
-      default: return arg16(r);
-    }
-  };
+  auto ea_of = [&] { return memory_operand(mode); };
   switch (lo) {
     case 0x3: {  // SUBD / ADDD
       const uint16_t m = mode == 0 ? arg16(r) : rd16(ea_of());
@@ -586,13 +590,7 @@ void Core::step_page2() {
   if (op >= 0x80) {
     const unsigned mode = (op >> 4) & 3;
     const bool on_s = op >= 0xC0;
-    auto ea_of = [&]() -> uint16_t {
-      switch (mode) {
-        case 1: return direct_ea(r);
-        case 2: return indexed();
-        default: return arg16(r);
-      }
-    };
+    auto ea_of = [&] { return memory_operand(mode); };
     switch (lo) {
       case 0x3:  // CMPD
         if (on_s) break;
