@@ -100,11 +100,6 @@ void reset() {
   core<V>().reset();
 }
 
-template <uint8_t V>
-int execute(int cycles) {
-  return core<V>().execute(cycles);
-}
-
 // Installs the on-chip register handlers over 0x0000-0x001F of the active slot.
 void internal_map() {
   cpumem_install_read(0x0000, 0x001F, &m6803_internal_registers_r);
@@ -145,7 +140,7 @@ constinit const cpu_kit_core record = {
         .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
     },
     .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
-                &init<V>, &reset<V>, &cpu_kit_no_exit, &execute<V>, &cpu_kit_no_burn},
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<V>().c.prev_pc; },
     .cycle_table = facts[V].cycles,
     .internal_map = V == M6800_VARIANT_6800 ? nullptr : &internal_map,

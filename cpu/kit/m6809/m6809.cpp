@@ -92,11 +92,6 @@ void reset() {
 }
 
 template <bool H>
-int execute(int cycles) {
-  return core<H>().execute(cycles);
-}
-
-template <bool H>
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "S", "CC", "A", "B", "U", "X", "Y", "DP", "E", "F", "V", "MD"};
   const int last = H ? HD6309_MD : M6809_DP;
@@ -139,7 +134,7 @@ constinit const cpu_kit_core record = {
         .addr_width = {16, 0, 0},
     },
     .entries = {&cpu_kit_set_info<record<H>>, &cpu_member_context_copy_out<core<H>(), &Core::c>, &set_context<H>,
-                &init<H>, &reset<H>, &cpu_kit_no_exit, &execute<H>, &cpu_kit_no_burn},
+                &init<H>, &reset<H>, &cpu_kit_no_exit, &cpu_kit_execute<core<H>()>, &cpu_kit_no_burn},
     .prev_pc = []() -> int64_t { return core<H>().c.prev_pc; },
     .cycle_table = &cycles_6809,
     .own = &own,

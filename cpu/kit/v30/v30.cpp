@@ -254,11 +254,6 @@ void reset() {
 }
 
 template <int V>
-int execute(int cycles) {
-  return core<V>().execute(cycles);
-}
-
-template <int V>
 void burn(int cycles) {
   if (cycles > 0) core<V>().c.total_cycles += cycles;
 }
@@ -311,7 +306,7 @@ constinit const cpu_kit_core record = {
         .addr_width = {20, 0, 16},
     },
     .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
-                &init<V>, &reset<V>, &cpu_kit_no_exit, &execute<V>, &burn<V>},
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &burn<V>},
     .prev_pc = []() -> int64_t { return core<V>().linear(PS, core<V>().c.prev_pc); },
     .own = &own<V>,
 };
