@@ -131,3 +131,18 @@ bool cpu_info_answer_live(uint32_t code, cpu_info_value* value, const cpu_core_l
     default: return false;
   }
 }
+
+bool cpu_info_answer_cycle_tables(uint32_t code, cpu_info_value* value, const uint8_t* const* current, int count) {
+  if (code < CPU_INFO_CYCLE_TABLE || code >= CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(count)) return false;
+  value->cycle_table = current[code - CPU_INFO_CYCLE_TABLE];
+  return true;
+}
+
+bool cpu_set_info_cycle_table(uint32_t code, const cpu_info_value* value, const uint8_t** current,
+                              const std::array<uint8_t, 256>* defaults, int count) {
+  if (code < CPU_INFO_CYCLE_TABLE || code >= CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(count)) return false;
+  const uint32_t t = code - CPU_INFO_CYCLE_TABLE;
+  const auto* table = static_cast<const uint8_t*>(value->cycle_table);
+  current[t] = table ? table : defaults[t].data();
+  return true;
+}

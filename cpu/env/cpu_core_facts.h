@@ -4,6 +4,7 @@
 // what depends on its state (registers, lines, PC, texts).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -95,6 +96,15 @@ struct cpu_core_live {
   int32_t* cycle_counter;
 };
 bool cpu_info_answer_live(uint32_t code, cpu_info_value* value, const cpu_core_live& live);
+
+// Replaceable cycle tables of 256 entries: the core charges from
+// `current[0]` to `current[count - 1]`; code CPU_INFO_CYCLE_TABLE + t reads
+// table t, and setting it replaces the table from the next instruction on
+// (null puts `defaults[t]` back). Both return true when `code` is one of the
+// tables' codes.
+bool cpu_info_answer_cycle_tables(uint32_t code, cpu_info_value* value, const uint8_t* const* current, int count);
+bool cpu_set_info_cycle_table(uint32_t code, const cpu_info_value* value, const uint8_t** current,
+                              const std::array<uint8_t, 256>* defaults, int count);
 
 // CPU_INFO_GET_CONTEXT, SET_CONTEXT and BURN of a core whose one active
 // context is the plain struct `Context` (with its cycle counter `icount`).

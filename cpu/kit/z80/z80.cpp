@@ -322,14 +322,7 @@ void z80_set_info(uint32_t code, const cpu_info_value* value) {
     z80::set_register(static_cast<int>(code - CPU_INFO_REGISTER), v);
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
-    // A replaced table is charged from the next instruction on; null puts
-    // the default back.
-    const int t = static_cast<int>(code - CPU_INFO_CYCLE_TABLE);
-    const auto* table = static_cast<const uint8_t*>(value->cycle_table);
-    z80::cycles[t] = table ? table : z80::default_cycles[t].data();
-    return;
-  }
+  if (cpu_set_info_cycle_table(code, value, z80::cycles, z80::default_cycles, Z80_TABLE_COUNT)) return;
   switch (code) {
     case CPU_INFO_SP: ctx.sp.w = static_cast<uint16_t>(v); return;
     case CPU_INFO_PC: z80::set_register(Z80_PC, v); return;
@@ -369,10 +362,7 @@ void z80_info(uint32_t code, cpu_info_value* value) {
     if (z80::register_value(static_cast<int>(code - CPU_INFO_REGISTER), r)) value->i = r;
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
-    value->cycle_table = z80::cycles[code - CPU_INFO_CYCLE_TABLE];
-    return;
-  }
+  if (cpu_info_answer_cycle_tables(code, value, z80::cycles, Z80_TABLE_COUNT)) return;
   if (code >= CPU_INFO_REGISTER_TEXT && code <= CPU_INFO_REGISTER_TEXT + z80::REGISTER_COUNT) {
     const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
     const char* format = z80::register_format(n);
