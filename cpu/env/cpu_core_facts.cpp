@@ -48,12 +48,13 @@ bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_
     value->i = s.line_state(static_cast<int>(code - CPU_INFO_INPUT_STATE));
     return true;
   }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+  const auto registers = static_cast<uint32_t>(s.register_count);
+  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + registers) {
     value->i = s.get_register(static_cast<int>(code - CPU_INFO_REGISTER));
     return true;
   }
   char text[32];
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
+  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + registers) {
     s.register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
     cpu_info_copy_text(value, text);
     return true;
@@ -63,16 +64,11 @@ bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_
     case CPU_INFO_PC: value->i = s.get_register(s.pc_register); return true;
     case CPU_INFO_IRQ_CALLBACK: value->irq_callback = *s.irq_callback; return true;
     case CPU_INFO_CYCLE_COUNTER: value->icount = s.icount; return true;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, s.name); return true;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, s.family); return true;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, s.version); return true;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, s.source_file); return true;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, s.credits); return true;
     case CPU_INFO_FLAGS_TEXT:
       s.flags_text(text);
       cpu_info_copy_text(value, text);
       return true;
-    default: return false;
+    default: return cpu_info_answer_texts(code, value, s.texts);
   }
 }
 
@@ -80,7 +76,7 @@ void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_co
   if (!value) return;
   if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
     s.set_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
+  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + static_cast<uint32_t>(s.register_count)) {
     s.set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
   } else if (code == CPU_INFO_PC) {
     s.set_register(s.pc_register, value->i);
@@ -134,4 +130,19 @@ bool cpu_info_answer_live(uint32_t code, cpu_info_value* value, const cpu_core_l
     case CPU_INFO_CYCLE_COUNTER: value->icount = s.cycle_counter; return true;
     default: return false;
   }
+}
+
+bool cpu_info_answer_cycle_tables(uint32_t code, cpu_info_value* value, const uint8_t* const* current, int count) {
+  if (code < CPU_INFO_CYCLE_TABLE || code >= CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(count)) return false;
+  value->cycle_table = current[code - CPU_INFO_CYCLE_TABLE];
+  return true;
+}
+
+bool cpu_set_info_cycle_table(uint32_t code, const cpu_info_value* value, const uint8_t** current,
+                              const std::array<uint8_t, 256>* defaults, int count) {
+  if (code < CPU_INFO_CYCLE_TABLE || code >= CPU_INFO_CYCLE_TABLE + static_cast<uint32_t>(count)) return false;
+  const uint32_t t = code - CPU_INFO_CYCLE_TABLE;
+  const auto* table = static_cast<const uint8_t*>(value->cycle_table);
+  current[t] = table ? table : defaults[t].data();
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include "cpu/cores/konami/core.h"
 #include "cpu/cores/konami/konami.h"
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/env/stubs.h"
 
@@ -166,12 +167,10 @@ int konami_execute(int cycles) {
   return cycles - konami_icount;
 }
 
-void konami_get_context(void* destination) {
-  if (destination) std::memcpy(destination, &ctx, sizeof ctx);
-}
+void konami_get_context(void* destination) { cpu_context_copy_out<konami_ctx>(destination); }
 
 void konami_set_context(const void* source) {
-  if (source) std::memcpy(&ctx, source, sizeof ctx);
+  cpu_context_copy_in<konami_ctx>(source);
   konami_check_irq_lines();
 }
 
@@ -205,6 +204,27 @@ void konami_set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
+namespace {
+
+constexpr cpu_core_facts kFacts = {
+    .context_size = sizeof(konami_context),
+    .input_lines = 2,
+    .big_endian = 1,
+    .max_instr_bytes = 4,
+    .min_cycles = 1,
+    .max_cycles = 13,
+    .data_width = {8, 0, 0},
+    .addr_width = {16, 0, 0},
+};
+
+constexpr cpu_core_entries kEntries = {&konami_set_info, &konami_get_context, &konami_set_context, &konami_init,
+                                       &konami_reset,    stub_noop,           &konami_execute,     nullptr};
+
+constexpr cpu_core_texts kTexts = {"KONAMI", "KONAMI 5000x", "1.0", "cpu/cores/konami/konami.cpp",
+                                   "Konami custom processor core of mirl"};
+
+}  // namespace
+
 void konami_info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
   if (code >= CPU_INFO_REGISTER + KONAMI_PC && code <= CPU_INFO_REGISTER + KONAMI_DP) {
@@ -217,26 +237,10 @@ void konami_info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries) ||
+      cpu_info_answer_texts(code, value, kTexts))
+    return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(konami_context); return;
-    case CPU_INFO_INPUT_LINES: value->i = 2; return;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; return;
-    case CPU_INFO_ENDIANNESS: value->i = 1; return;
-    case CPU_INFO_CLOCK_MULTIPLIER:
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; return;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; return;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 4; return;
-    case CPU_INFO_MIN_CYCLES: value->i = 1; return;
-    case CPU_INFO_MAX_CYCLES: value->i = 13; return;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; return;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; return;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO:
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; return;
     case CPU_INFO_SP: value->i = ctx.s.w; return;
     case CPU_INFO_PC: value->i = ctx.pc.d; return;
     case CPU_INFO_PREV_PC: value->i = ctx.previous_pc.w; return;
@@ -244,22 +248,9 @@ void konami_info(uint32_t code, cpu_info_value* value) {
     case CPU_INFO_INPUT_STATE + KONAMI_FIRQ_LINE: value->i = ctx.firq_line_state; return;
     case CPU_INFO_NMI_STATE: value->i = ctx.nmi_line_state; return;
 
-    case CPU_INFO_SET_INFO: value->set_info = &konami_set_info; return;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &konami_get_context; return;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &konami_set_context; return;
-    case CPU_INFO_INIT: value->init = &konami_init; return;
-    case CPU_INFO_RESET: value->reset = &konami_reset; return;
-    case CPU_INFO_EXIT: value->exit = stub_noop; return;
-    case CPU_INFO_EXECUTE: value->execute = &konami_execute; return;
-    case CPU_INFO_BURN: value->burn = nullptr; return;
     case CPU_INFO_CYCLE_COUNTER: value->icount = &konami_icount; return;
     case CPU_INFO_KONAMI_LINES_CALLBACK: value->p = reinterpret_cast<void*>(ctx.lines_callback); return;
 
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "KONAMI"); return;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "KONAMI 5000x"); return;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); return;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/cores/konami/konami.cpp"); return;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "Konami custom processor core of mirl"); return;
     case CPU_INFO_FLAGS_TEXT: {
       char text[16];
       flags_text(text, sizeof text);

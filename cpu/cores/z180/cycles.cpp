@@ -117,20 +117,8 @@ constexpr Table make_xycb() {
 
 constexpr std::array<uint8_t, 256> z180_default_cycles[Z180_TABLE_COUNT] = {kOp, make_cb(), kEd, kXy, make_xycb(), kEx};
 
-constinit const uint8_t* z180_cycles_op = z180_default_cycles[Z180_TABLE_OP].data();
-constinit const uint8_t* z180_cycles_cb = z180_default_cycles[Z180_TABLE_CB].data();
-constinit const uint8_t* z180_cycles_ed = z180_default_cycles[Z180_TABLE_ED].data();
-constinit const uint8_t* z180_cycles_xy = z180_default_cycles[Z180_TABLE_XY].data();
-constinit const uint8_t* z180_cycles_xycb = z180_default_cycles[Z180_TABLE_XYCB].data();
-constinit const uint8_t* z180_cycles_ex = z180_default_cycles[Z180_TABLE_EX].data();
-
-const uint8_t*& z180_cycle_table_ref(int table) {
-  switch (table) {
-    case Z180_TABLE_CB: return z180_cycles_cb;
-    case Z180_TABLE_ED: return z180_cycles_ed;
-    case Z180_TABLE_XY: return z180_cycles_xy;
-    case Z180_TABLE_XYCB: return z180_cycles_xycb;
-    case Z180_TABLE_EX: return z180_cycles_ex;
-    default: return z180_cycles_op;
-  }
-}
+constinit const uint8_t* z180_cycles[Z180_TABLE_COUNT] = {
+    z180_default_cycles[Z180_TABLE_OP].data(), z180_default_cycles[Z180_TABLE_CB].data(),
+    z180_default_cycles[Z180_TABLE_ED].data(), z180_default_cycles[Z180_TABLE_XY].data(),
+    z180_default_cycles[Z180_TABLE_XYCB].data(), z180_default_cycles[Z180_TABLE_EX].data(),
+};

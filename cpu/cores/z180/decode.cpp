@@ -318,7 +318,7 @@ void prefix_again(bool iy) {
     }
     ++z180_ctx.r;
     const uint8_t op = z180_fetch_opcode();
-    z180_charge(z180_cycles_xy[op]);
+    z180_charge(z180_cycles[Z180_TABLE_XY][op]);
     if (op == 0xDD || op == 0xFD) {
       iy = op == 0xFD;
       continue;
@@ -335,10 +335,10 @@ void op_prefix_again_fd() { prefix_again(true); }
 
 // Each prefix's switch is a function of its own, flattened apart from the
 // main loop so that the loop stays small.
-[[gnu::flatten, gnu::noinline]] void op_prefix_cb() { Z180_SWITCH(kCb, prefix_opcode(z180_cycles_cb)) }
-[[gnu::flatten, gnu::noinline]] void op_prefix_dd() { Z180_SWITCH(kDd, prefix_opcode(z180_cycles_xy)) }
-[[gnu::flatten, gnu::noinline]] void op_prefix_ed() { Z180_SWITCH(kEd, prefix_opcode(z180_cycles_ed)) }
-[[gnu::flatten, gnu::noinline]] void op_prefix_fd() { Z180_SWITCH(kFd, prefix_opcode(z180_cycles_xy)) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_cb() { Z180_SWITCH(kCb, prefix_opcode(z180_cycles[Z180_TABLE_CB])) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_dd() { Z180_SWITCH(kDd, prefix_opcode(z180_cycles[Z180_TABLE_XY])) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_ed() { Z180_SWITCH(kEd, prefix_opcode(z180_cycles[Z180_TABLE_ED])) }
+[[gnu::flatten, gnu::noinline]] void op_prefix_fd() { Z180_SWITCH(kFd, prefix_opcode(z180_cycles[Z180_TABLE_XY])) }
 
 }  // namespace z180
 
@@ -350,7 +350,7 @@ void op_prefix_again_fd() { prefix_again(true); }
     z180_ctx.prev_pc = z180_ctx.pc.w;
     ++z180_ctx.r;
     const uint8_t op = z180_fetch_opcode();
-    z180_cycles_left -= z180_cycles_op[op];
+    z180_cycles_left -= z180_cycles[Z180_TABLE_OP][op];
     z180::run_main(op);
   } while (!(z180_ctx.io[Z180_DSTAT] & Z180_DSTAT_DME) && z180_cycles_left > 0);
 }

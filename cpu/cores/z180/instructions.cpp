@@ -122,7 +122,7 @@ void op_djnz() {
   if (--c.bc.h != 0) {
     const auto e = static_cast<int8_t>(z180_fetch_arg8());
     c.pc.w = static_cast<uint16_t>(c.pc.w + e);
-    z180_charge(z180_cycles_ex[0x10]);
+    z180_charge(z180_cycles[Z180_TABLE_EX][0x10]);
   } else {
     ++c.pc.w;
   }
@@ -191,7 +191,7 @@ void op_ei() {
   ++c.r;  // the fetch of the following instruction
   c.iff1 = c.iff2 = 1;
   for (int n = 0; n < kMaxEiRun && z180_peek_opcode(c.pc.w) == 0xFB; ++n) {
-    z180_charge(z180_cycles_op[0xFB]);
+    z180_charge(z180_cycles[Z180_TABLE_OP][0xFB]);
     ++c.r;
     c.prev_pc = c.pc.w;
     ++c.pc.w;
@@ -199,7 +199,7 @@ void op_ei() {
   const int line = z180_pending_line();
   if (line >= 0) z180_after_ei = 1;
   const uint8_t op = z180_fetch_opcode();
-  z180_charge(z180_cycles_op[op]);
+  z180_charge(z180_cycles[Z180_TABLE_OP][op]);
   z180_ops_main[op]();
   if (line >= 0) {
     z180_after_ei = 0;

@@ -184,7 +184,7 @@ inline void op_jr_cc() {
   if (cond<C>()) {
     const auto e = static_cast<int8_t>(z180_fetch_arg8());
     z180_ctx.pc.w = static_cast<uint16_t>(z180_ctx.pc.w + e);
-    z180_charge(z180_cycles_ex[0x20 | (C << 3)]);
+    z180_charge(z180_cycles[Z180_TABLE_EX][0x20 | (C << 3)]);
   } else {
     ++z180_ctx.pc.w;
   }
@@ -194,7 +194,7 @@ template <int C>
 inline void op_jp_cc() {
   if (cond<C>()) {
     z180_ctx.pc.w = z180_fetch_arg16();
-    z180_charge(z180_cycles_ex[0xC2 | (C << 3)]);
+    z180_charge(z180_cycles[Z180_TABLE_EX][0xC2 | (C << 3)]);
   } else {
     z180_ctx.pc.w = static_cast<uint16_t>(z180_ctx.pc.w + 2);
   }
@@ -206,7 +206,7 @@ inline void op_call_cc() {
     z180_ea = z180_fetch_arg16();
     z180_push16(z180_ctx.pc.w);
     z180_ctx.pc.w = static_cast<uint16_t>(z180_ea);
-    z180_charge(z180_cycles_ex[0xC4 | (C << 3)]);
+    z180_charge(z180_cycles[Z180_TABLE_EX][0xC4 | (C << 3)]);
   } else {
     z180_ctx.pc.w = static_cast<uint16_t>(z180_ctx.pc.w + 2);
   }
@@ -216,7 +216,7 @@ template <int C>
 inline void op_ret_cc() {
   if (cond<C>()) {
     z180_ctx.pc.w = z180_pop16();
-    z180_charge(z180_cycles_ex[0xC0 | (C << 3)]);
+    z180_charge(z180_cycles[Z180_TABLE_EX][0xC0 | (C << 3)]);
   }
 }
 

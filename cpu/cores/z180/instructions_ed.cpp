@@ -18,7 +18,7 @@ using step = int;
 // counts).
 void repeat(uint8_t opcode) {
   c.pc.w = static_cast<uint16_t>(c.pc.w - 2);
-  z180_charge(z180_cycles_ex[opcode]);
+  z180_charge(z180_cycles[Z180_TABLE_EX][opcode]);
 }
 
 void advance(uint16_t& w, step s) { w = static_cast<uint16_t>(w + s); }

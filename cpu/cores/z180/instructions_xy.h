@@ -203,7 +203,7 @@ inline void op_prefix_xycb() {
   index_refresh();
   index_address<X>();
   const uint8_t op = z180_fetch_arg8();
-  z180_charge(z180_cycles_xycb[op]);
+  z180_charge(z180_cycles[Z180_TABLE_XYCB][op]);
   z180_ops_xycb[op]();
 }
 

@@ -43,13 +43,7 @@ extern const std::array<uint8_t, 256> z180_io_flag_b;
 // ---- Cycle tables (cycles.cpp) ------------------------------------------------------
 extern const std::array<uint8_t, 256> z180_default_cycles[Z180_TABLE_COUNT];
 // The tables in use: the defaults until set-info replaces them.
-extern const uint8_t* z180_cycles_op;
-extern const uint8_t* z180_cycles_cb;
-extern const uint8_t* z180_cycles_ed;
-extern const uint8_t* z180_cycles_xy;
-extern const uint8_t* z180_cycles_xycb;
-extern const uint8_t* z180_cycles_ex;
-const uint8_t*& z180_cycle_table_ref(int table);
+extern const uint8_t* z180_cycles[Z180_TABLE_COUNT];
 
 // ---- Handler tables (decode.cpp) ------------------------------------------------------
 extern const std::array<z180_handler, 256> z180_ops_main;
@@ -149,7 +143,7 @@ inline void z180_run_one() {
   z180_ctx.prev_pc = z180_ctx.pc.w;
   ++z180_ctx.r;
   const uint8_t op = z180_fetch_opcode();
-  z180_cycles_left -= z180_cycles_op[op];
+  z180_cycles_left -= z180_cycles[Z180_TABLE_OP][op];
   z180_ops_main[op]();
 }
 

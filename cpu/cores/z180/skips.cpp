@@ -24,7 +24,7 @@ void add_refresh(int32_t n) { z180_ctx.r = static_cast<uint8_t>(z180_ctx.r + n);
 void z180_jump_skip(uint16_t jump, uint8_t opcode) {
   if (z180_after_ei) return;  // an interrupt is about to be accepted
   const uint16_t target = z180_ctx.pc.w;
-  const int32_t k = z180_cycles_op[opcode];
+  const int32_t k = z180_cycles[Z180_TABLE_OP][opcode];
   int32_t& left = z180_cycles_left;
   if (target == jump) {
     // The jump repeats until the call ends; the rest of a pass stays.
@@ -36,8 +36,9 @@ void z180_jump_skip(uint16_t jump, uint8_t opcode) {
   }
   int32_t p;
   const uint8_t first = z180_peek_opcode(target);
-  if (target == static_cast<uint16_t>(jump - 1) && (first == kNop || first == kEi)) p = z180_cycles_op[kNop];
-  else if (target == static_cast<uint16_t>(jump - 3) && first == kLdSpNn) p = z180_cycles_op[kLdSpNn];
+  const uint8_t* op_cycles = z180_cycles[Z180_TABLE_OP];
+  if (target == static_cast<uint16_t>(jump - 1) && (first == kNop || first == kEi)) p = op_cycles[kNop];
+  else if (target == static_cast<uint16_t>(jump - 3) && first == kLdSpNn) p = op_cycles[kLdSpNn];
   else return;
   // Two instructions a pass; the pass that the call's end cuts runs normally.
   if (left - p > 0 && p + k > 0) {
@@ -74,7 +75,8 @@ void z180_counted_loop_skip(int pair) {
     closes = to == static_cast<uint16_t>(q - 1);
   }
   if (!closes) return;
-  const int32_t cost = z180_cycles_op[load] + z180_cycles_op[test] + z180_cycles_op[jump] + z180_cycles_ex[jump];
+  const uint8_t* op_cycles = z180_cycles[Z180_TABLE_OP];
+  const int32_t cost = op_cycles[load] + op_cycles[test] + op_cycles[jump] + z180_cycles[Z180_TABLE_EX][jump];
 
   int32_t& left = z180_cycles_left;
   if (left <= cost) return;

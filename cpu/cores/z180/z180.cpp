@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu/cores/z180/internal.h"
+#include "cpu/env/cpu_core_facts.h"
 
 z180_context z180_ctx{};
 int32_t z180_cycles_left = 0;
@@ -46,30 +47,30 @@ void accept_nmi() {
 void accept_int0() {
   z180_context& c = z180_ctx;
   const int v = c.irq_callback ? c.irq_callback(Z180_INT0) : kFloatingBus;
-  const int ack = z180_cycles_ex[0xFF];
+  const int ack = z180_cycles[Z180_TABLE_EX][0xFF];
   switch (c.im) {
     case 2:
       z180_push16(c.pc.w);
       c.pc.w = z180_read16(static_cast<uint16_t>((c.i << 8) | (v & 0xFF)));
-      c.extra_cycles += z180_cycles_op[0xCD];
+      c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xCD];
       return;
     case 1:
       z180_push16(c.pc.w);
       c.pc.w = kIm1Vector;
-      c.extra_cycles += z180_cycles_op[0xFF] + ack;
+      c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xFF] + ack;
       return;
     default:
       if ((v & 0xFF0000) == 0xCD0000) {
         z180_push16(c.pc.w);
         c.pc.w = static_cast<uint16_t>(v);
-        c.extra_cycles += z180_cycles_op[0xCD] + ack;
+        c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xCD] + ack;
       } else if ((v & 0xFF0000) == 0xC30000) {
         c.pc.w = static_cast<uint16_t>(v);
-        c.extra_cycles += z180_cycles_op[0xC3] + ack;
+        c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xC3] + ack;
       } else {
         z180_push16(c.pc.w);
         c.pc.w = static_cast<uint16_t>(v & 0x38);
-        c.extra_cycles += z180_cycles_op[0xC7 | (v & 0x38)] + ack;
+        c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xC7 | (v & 0x38)] + ack;
       }
       return;
   }
@@ -82,7 +83,7 @@ void accept_internal(int line) {
   const unsigned offset = ((c.io[Z180_IL] & 0xE0u) + 2u * static_cast<unsigned>(line - 1)) & 0xFF;
   z180_push16(c.pc.w);
   c.pc.w = z180_read16(static_cast<uint16_t>((c.i << 8) | offset));
-  c.extra_cycles += z180_cycles_op[0xCD];
+  c.extra_cycles += z180_cycles[Z180_TABLE_OP][0xCD];
 }
 
 // ---- Execute loop ---------------------------------------------------------------------
@@ -277,13 +278,8 @@ void z180_burn(int cycles) {
   z180_cycles_left -= 3 * n;
 }
 
-void z180_get_context(void* destination) {
-  if (destination) std::memcpy(destination, &z180_ctx, sizeof(z180_ctx));
-}
-
-void z180_set_context(const void* source) {
-  if (source) std::memcpy(&z180_ctx, source, sizeof(z180_ctx));
-}
+void z180_get_context(void* destination) { cpu_context_copy_out<z180_ctx>(destination); }
+void z180_set_context(const void* source) { cpu_context_copy_in<z180_ctx>(source); }
 
 void z180_set_info(uint32_t code, const cpu_info_value* value) {
   if (!value) return;
@@ -292,14 +288,7 @@ void z180_set_info(uint32_t code, const cpu_info_value* value) {
     set_register(static_cast<int>(code - CPU_INFO_REGISTER), v);
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z180_TABLE_COUNT) {
-    // A replaced table is charged from the next instruction on; null puts
-    // the default back.
-    const int t = static_cast<int>(code - CPU_INFO_CYCLE_TABLE);
-    const auto* table = static_cast<const uint8_t*>(value->cycle_table);
-    z180_cycle_table_ref(t) = table ? table : z180_default_cycles[t].data();
-    return;
-  }
+  if (cpu_set_info_cycle_table(code, value, z180_cycles, z180_default_cycles, Z180_TABLE_COUNT)) return;
   switch (code) {
     case CPU_INFO_SP: set_register(Z180_SP, v); return;
     case CPU_INFO_PC: set_register(Z180_PC, v); return;
@@ -315,6 +304,14 @@ void z180_set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
+namespace {
+
+constexpr cpu_core_entries kEntries = {&z180_set_info, &z180_get_context, &z180_set_context,
+                                       stub_noop,  // nothing to set up before reset
+                                       &z180_reset,    &z180_exit,        &z180_execute,     &z180_burn};
+
+}  // namespace
+
 void z180_info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
   if (code >= CPU_INFO_REGISTER + Z180_PC && code <= CPU_INFO_REGISTER + Z180_IO_LINES) {
@@ -322,11 +319,10 @@ void z180_info(uint32_t code, cpu_info_value* value) {
     if (register_value(static_cast<int>(code - CPU_INFO_REGISTER), r)) value->i = r;
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z180_TABLE_COUNT) {
-    value->cycle_table = z180_cycle_table_ref(static_cast<int>(code - CPU_INFO_CYCLE_TABLE));
-    return;
-  }
+  if (cpu_info_answer_cycle_tables(code, value, z180_cycles, Z180_TABLE_COUNT)) return;
   const z180_context& c = z180_ctx;
+  const cpu_core_live live = {c.sp.d, c.pc.d, c.prev_pc & 0xFFFF, c.irq_callback, &z180_cycles_left};
+  if (cpu_info_answer_entries(code, value, kEntries) || cpu_info_answer_live(code, value, live)) return;
   switch (code) {
     case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(z180_context); return;
     case CPU_INFO_INPUT_LINES: value->i = 1; return;
@@ -346,23 +342,10 @@ void z180_info(uint32_t code, cpu_info_value* value) {
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
     case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; return;
-    case CPU_INFO_SP: value->i = c.sp.d; return;
-    case CPU_INFO_PC: value->i = c.pc.d; return;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc & 0xFFFF; return;
     case CPU_INFO_INPUT_STATE + Z180_INT0:
     case CPU_INFO_INPUT_STATE + Z180_INT1:
     case CPU_INFO_INPUT_STATE + Z180_INT2: value->i = c.irq_state[code - CPU_INFO_INPUT_STATE]; return;
     case CPU_INFO_NMI_STATE: value->i = c.nmi_state; return;
-    case CPU_INFO_SET_INFO: value->set_info = &z180_set_info; return;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &z180_get_context; return;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &z180_set_context; return;
-    case CPU_INFO_INIT: value->init = stub_noop; return;  // nothing to set up before reset
-    case CPU_INFO_RESET: value->reset = &z180_reset; return;
-    case CPU_INFO_EXIT: value->exit = &z180_exit; return;
-    case CPU_INFO_EXECUTE: value->execute = &z180_execute; return;
-    case CPU_INFO_BURN: value->burn = &z180_burn; return;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; return;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &z180_cycles_left; return;
     default: return;  // no texts
   }
 }

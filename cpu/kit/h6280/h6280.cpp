@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/h6280/instructions.h"
 
 namespace h6280_core {
@@ -123,31 +123,15 @@ void set_register(int n, int64_t value) {
   }
 }
 
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    cpu.pc = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_SP) {
-    cpu.s = static_cast<uint8_t>(value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    cpu.irq_callback = value->irq_callback;
-  }
+int line_state(int line) {
+  const auto& c = cpu;
+  return line == CPU_INPUT_LINE_NMI ? c.nmi_state : (line >= 0 && line < 3 ? c.line_state[line] : 0);
 }
-
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  cpu.index = index;
-  cpu.clock = clock;
-  cpu.irq_callback = irq_callback;
+  cpu_kit_keep_init(cpu, index, clock, irq_callback);
   cpu_core_register(CPU_CORE_HUC6280, &h6280_info);
 }
-
-void exit_core() {}
-void burn(int) {}
 
 const char* register_format(int n) {
   static const char* const mpr[8] = {"MPR0:%02X", "MPR1:%02X", "MPR2:%02X", "MPR3:%02X",
@@ -164,72 +148,47 @@ const char* register_format(int n) {
   }
 }
 
-constexpr cpu_core_facts facts = {
-    .context_size = sizeof(h6280_context),
-    .input_lines = 3,
-    .default_irq_vector = 0,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 1,
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 7,
-    .min_cycles = 2,
-    .max_cycles = 17 + 6 * 65536,  // a block transfer of 65536 bytes
-    .data_width = {8, 0, 8},
-    .addr_width = {21, 0, 2},
-    .addr_shift = {0, 0, 0},
-};
-
-constexpr cpu_core_entries entries = {&set_info, &cpu_context_copy_out<cpu>, &cpu_context_copy_in<cpu>, &init,
-                                      &reset, &exit_core, &execute, &burn};
-
-constexpr cpu_core_texts texts = {"HuC6280", "Hudson HuC6280", "1.0", "cpu/kit/h6280/h6280.cpp",
-                                  "mirl HuC6280 interpreter"};
-
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  const auto& c = cpu;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line == CPU_INPUT_LINE_NMI ? c.nmi_state : (line < 3 ? c.line_state[line] : 0);
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
-    const char* format = register_format(n);
-    if (format) {
-      std::snprintf(text, sizeof text, format, static_cast<unsigned>(get_register(n)));
-    } else {
-      text[0] = '\0';
-    }
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries) ||
-      cpu_info_answer_texts(code, value, texts))
-    return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = STACK_PAGE | c.s; break;
-    case CPU_INFO_PC: value->i = c.pc; break;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &icount; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = cycles.data(); break;
-    case CPU_INFO_FLAGS_TEXT: cpu_info_flags_text(value, c.p, "NVTBDIZC"); break;
-    default: break;
-  }
+void register_text(int n, char* text, size_t size) {
+  if (const char* format = register_format(n))
+    std::snprintf(text, size, format, static_cast<unsigned>(get_register(n)));
+  else
+    text[0] = '\0';
 }
+
+void flags_text(char* text) { cpu_kit_flag_bits(text, cpu.p, "NVTBDIZC"); }
+
+// The stack pointer reads as its address in the stack page.
+bool own(uint32_t code, cpu_info_value* value) {
+  if (code != CPU_INFO_SP) return false;
+  value->i = STACK_PAGE | cpu.s;
+  return true;
+}
+
+constinit const cpu_kit_core core = {
+    .state = {&get_register, &set_register, &line_state, &set_input_line, &register_text, &flags_text, H6280_PC,
+              H6280_S, &cpu.irq_callback, &icount, "HuC6280", "Hudson HuC6280", "1.0", "cpu/kit/h6280/h6280.cpp",
+              "mirl HuC6280 interpreter"},
+    .facts = {
+        .context_size = sizeof(h6280_context),
+        .input_lines = 3,
+        .max_instr_bytes = 7,
+        .min_cycles = 2,
+        .max_cycles = 17 + 6 * 65536,  // a block transfer of 65536 bytes
+        .data_width = {8, 0, 8},
+        .addr_width = {21, 0, 2},
+    },
+    .entries = {&cpu_kit_set_info<core>, &cpu_context_copy_out<cpu>, &cpu_context_copy_in<cpu>, &init, &reset,
+                &cpu_kit_no_exit, &execute, &cpu_kit_no_burn},
+    .prev_pc = []() -> int64_t { return cpu.prev_pc; },
+    .cycle_table = cycles.data(),
+    .own = &own,
+};
 
 }  // namespace
 
 }  // namespace h6280_core
 
-void h6280_info(uint32_t code, cpu_info_value* value) { h6280_core::info(code, value); }
+void h6280_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, h6280_core::core); }
 
 uint8_t h6280_irq_read(int offset) {
   const auto& c = h6280_core::cpu;

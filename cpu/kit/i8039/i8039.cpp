@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/i8039/core.h"
 
 namespace i8039_core {
@@ -39,19 +39,11 @@ void set_register(int n, int64_t value) {
 }
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  cpu.c.index = index;
-  cpu.c.clock = clock;
-  cpu.c.irq_callback = irq_callback;
+  cpu_kit_keep_init(cpu.c, index, clock, irq_callback);
   cpu_core_register(CPU_CORE_I8039, &i8039_info);
 }
 
-void reset() { cpu.reset(); }
-int execute(int cycles) { return cpu.execute(cycles); }
-void exit_core() {}
-void burn(int) {}
-
 int line_state(int line) { return line == I8039_INT_LINE ? cpu.c.int_state : 0; }
-void set_line(int line, int state) { cpu.set_input_line(line, state); }
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "SP", "PSW", "A"};
@@ -79,49 +71,27 @@ void flags_text(char* text) {
   text[8] = '\0';
 }
 
-const cpu_core_state state = {
-    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, I8039_PC, I8039_SP,
-    &cpu.c.irq_callback, &cpu.icount, "8039", "Intel MCS-48", "1.0", "cpu/kit/i8039/i8039.cpp",
-    "mirl 8039 interpreter",
+constinit const cpu_kit_core core = {
+    .state = {&get_register, &set_register, &line_state, &cpu_kit_set_line<cpu>, &register_text, &flags_text,
+              I8039_PC, I8039_SP, &cpu.c.irq_callback, &cpu.icount, "8039", "Intel MCS-48", "1.0",
+              "cpu/kit/i8039/i8039.cpp", "mirl 8039 interpreter"},
+    .facts = {
+        .context_size = sizeof(i8039_context),
+        .input_lines = 1,
+        .clock_divider = 15,  // oscillator periods per machine cycle
+        .max_instr_bytes = 2,
+        .min_cycles = 1,
+        .max_cycles = 2,
+        .data_width = {8, 0, 8},
+        .addr_width = {12, 0, 9},  // I/O: 0x000-0x1FF, external data and the pins
+    },
+    .entries = cpu_kit_object_entries<core, cpu, &Core::c>(&init),
+    .prev_pc = []() -> int64_t { return cpu.c.prev_pc; },
+    .cycle_table = &cycles,
 };
-
-void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
-
-constexpr cpu_core_facts facts = {
-    .context_size = sizeof(i8039_context),
-    .input_lines = 1,
-    .default_irq_vector = 0,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 15,  // oscillator periods per machine cycle
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 2,
-    .min_cycles = 1,
-    .max_cycles = 2,
-    .data_width = {8, 0, 8},
-    .addr_width = {12, 0, 9},  // I/O: 0x000-0x1FF, external data and the pins
-    .addr_shift = {0, 0, 0},
-};
-
-constexpr cpu_core_entries entries = {&set_info,
-                                      &cpu_member_context_copy_out<cpu, &Core::c>,
-                                      &cpu_member_context_copy_in<cpu, &Core::c>,
-                                      &init, &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
-      cpu_info_answer_entries(code, value, entries))
-    return;
-  switch (code) {
-    case CPU_INFO_PREV_PC: value->i = cpu.c.prev_pc; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
-    default: break;
-  }
-}
-
 }  // namespace i8039_core
 
-void i8039_info(uint32_t code, cpu_info_value* value) { i8039_core::info(code, value); }
+void i8039_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, i8039_core::core); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/bus.h"
 #include "cpu/kit/i8085/i8085.h"
 
 namespace i8085_core {
@@ -36,9 +37,7 @@ struct CycleTable {
 };
 extern const CycleTable cycles;
 
-struct Core {
-  i8085_context c{};
-  int32_t icount = 0;
+struct Core : cpu_kit_pair_core<i8085_context> {
 
   // execute.cpp
   int execute(int cycles);
@@ -51,26 +50,6 @@ struct Core {
   void step(uint8_t op);
   uint8_t read_interrupt_mask();
   void set_interrupt_mask(uint8_t a);
-
-  uint8_t fetch8() { return cpumem_fetch_arg8(c.pc.w++); }
-  uint16_t fetch16() {
-    const uint8_t l = fetch8();
-    return static_cast<uint16_t>(l | (fetch8() << 8));
-  }
-  uint16_t read16(uint16_t a) { return static_cast<uint16_t>(cpumem_read8(a) | (cpumem_read8(static_cast<uint16_t>(a + 1)) << 8)); }
-  void write16(uint16_t a, uint16_t v) {
-    cpumem_write8(a, static_cast<uint8_t>(v));
-    cpumem_write8(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
-  }
-  void push(uint16_t v) {
-    c.sp.w = static_cast<uint16_t>(c.sp.w - 2);
-    write16(c.sp.w, v);
-  }
-  uint16_t pop() {
-    const uint16_t v = read16(c.sp.w);
-    c.sp.w = static_cast<uint16_t>(c.sp.w + 2);
-    return v;
-  }
 };
 
 extern Core cpu;

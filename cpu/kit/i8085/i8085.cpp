@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/i8085/alu.h"
 #include "cpu/kit/i8085/core.h"
 
@@ -71,20 +71,10 @@ int line_state(int line) {
   return 0;
 }
 
-
-void set_line(int line, int state) { cpu.set_input_line(line, state); }
-
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  cpu.c.index = index;
-  cpu.c.clock = clock;
-  cpu.c.irq_callback = irq_callback;
+  cpu_kit_keep_init(cpu.c, index, clock, irq_callback);
   cpu_core_register(CPU_CORE_I8085, &i8085_info);
 }
-
-void reset() { cpu.reset(); }
-int execute(int cycles) { return cpu.execute(cycles); }
-void exit_core() {}
-void burn(int) {}
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"", "PC", "SP", "AF", "BC", "DE", "HL", "A", "B", "C", "D", "E", "H", "L", "IM"};
@@ -100,60 +90,33 @@ void register_text(int n, char* text, size_t size) {
 void flags_text(char* text) {
   const i8085_context& r = cpu.c;
   const uint8_t f = r.af.l;
-  text[0] = (f & FLAG_S) ? 'S' : '.';
-  text[1] = (f & FLAG_Z) ? 'Z' : '.';
-  text[2] = (f & FLAG_AC) ? 'A' : '.';
-  text[3] = (f & FLAG_P) ? 'P' : '.';
-  text[4] = (f & FLAG_CY) ? 'C' : '.';
-  text[5] = r.ie ? 'E' : '.';
-  text[6] = r.halt ? 'H' : '.';
-  text[7] = '.';
-  text[8] = '\0';
+  cpu_kit_flag_letters(text, "SZAPCEH.",
+                       {(f & FLAG_S) != 0, (f & FLAG_Z) != 0, (f & FLAG_AC) != 0, (f & FLAG_P) != 0,
+                        (f & FLAG_CY) != 0, r.ie != 0, r.halt != 0, false});
 }
 
-const cpu_core_state state = {
-    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, I8085_PC, I8085_SP,
-    &cpu.c.irq_callback, &cpu.icount, "8085A", "Intel 8080", "1.0", "cpu/kit/i8085/i8085.cpp",
-    "mirl 8085A interpreter",
+constinit const cpu_kit_core core = {
+    .state = {&get_register, &set_register, &line_state, &cpu_kit_set_line<cpu>, &register_text, &flags_text,
+              I8085_PC, I8085_SP, &cpu.c.irq_callback, &cpu.icount, "8085A", "Intel 8080", "1.0",
+              "cpu/kit/i8085/i8085.cpp", "mirl 8085A interpreter"},
+    .facts = {
+        .context_size = sizeof(i8085_context),
+        .input_lines = 4,
+        .default_irq_vector = 0xFF,
+        .clock_divider = 2,  // X1/X2 input over two per T-state
+        .max_instr_bytes = 3,
+        .min_cycles = 4,
+        .max_cycles = 18,
+        .data_width = {8, 0, 8},
+        .addr_width = {16, 0, 8},
+    },
+    .entries = cpu_kit_object_entries<core, cpu, &Core::c>(&init),
+    .prev_pc = []() -> int64_t { return cpu.c.prev_pc; },
+    .cycle_table = &cycles,
 };
-
-void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
-
-constexpr cpu_core_facts facts = {
-    .context_size = sizeof(i8085_context),
-    .input_lines = 4,
-    .default_irq_vector = 0xFF,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 2,  // X1/X2 input over two per T-state
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 3,
-    .min_cycles = 4,
-    .max_cycles = 18,
-    .data_width = {8, 0, 8},
-    .addr_width = {16, 0, 8},
-    .addr_shift = {0, 0, 0},
-};
-
-constexpr cpu_core_entries entries = {&set_info,
-                                      &cpu_member_context_copy_out<cpu, &Core::c>,
-                                      &cpu_member_context_copy_in<cpu, &Core::c>,
-                                      &init, &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
-      cpu_info_answer_entries(code, value, entries))
-    return;
-  switch (code) {
-    case CPU_INFO_PREV_PC: value->i = cpu.c.prev_pc; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles; break;
-    default: break;
-  }
-}
-
 }  // namespace i8085_core
 
-void i8085_info(uint32_t code, cpu_info_value* value) { i8085_core::info(code, value); }
+void i8085_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, i8085_core::core); }

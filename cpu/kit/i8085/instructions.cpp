@@ -140,15 +140,15 @@ void Core::step(uint8_t op) {
     case 0x01: case 0x11: case 0x21: case 0x31: pair(rp) = fetch16(); return;  // LXI
     case 0x02: case 0x12: cpumem_write8(pair(rp), r.af.h); return;              // STAX
     case 0x0A: case 0x1A: r.af.h = cpumem_read8(pair(rp)); return;              // LDAX
-    case 0x22: write16(fetch16(), r.hl.w); return;                              // SHLD
-    case 0x2A: r.hl.w = read16(fetch16()); return;                              // LHLD
+    case 0x22: wr16(fetch16(), r.hl.w); return;                              // SHLD
+    case 0x2A: r.hl.w = rd16(fetch16()); return;                              // LHLD
     case 0x32: cpumem_write8(fetch16(), r.af.h); return;                        // STA
     case 0x3A: r.af.h = cpumem_read8(fetch16()); return;                        // LDA
     case 0x06: case 0x0E: case 0x16: case 0x1E: case 0x26: case 0x2E: case 0x36: case 0x3E:
       set8(d, fetch8());  // MVI
       return;
     case 0xEB: { const uint16_t t = r.de.w; r.de.w = r.hl.w; r.hl.w = t; return; }  // XCHG
-    case 0xE3: { const uint16_t t = read16(r.sp.w); write16(r.sp.w, r.hl.w); r.hl.w = t; return; }  // XTHL
+    case 0xE3: { const uint16_t t = rd16(r.sp.w); wr16(r.sp.w, r.hl.w); r.hl.w = t; return; }  // XTHL
     case 0xF9: r.sp.w = r.hl.w; return;  // SPHL
 
     // ---- Increments and 16-bit arithmetic ----

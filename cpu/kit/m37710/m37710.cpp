@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/m37710/core.h"
 
 namespace m37710_core {
@@ -166,32 +166,13 @@ void set_register(int n, int64_t value) {
   }
 }
 
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    k.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    set_register(M37710_PC, value->i);
-  } else if (code == CPU_INFO_SP) {
-    k.c.s = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    k.c.irq_callback = value->irq_callback;
-  }
-}
-
+int line_state(int line) { return line >= 0 && line < M37710_LINES ? k.c.line_state[line] : 0; }
 
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
-  k.c.index = index;
-  k.c.clock = clock;
-  k.c.irq_callback = irq_callback;
+  cpu_kit_keep_init(k.c, index, clock, irq_callback);
   cpu_core_register(CPU_CORE_M37710, &m37710_info);
 }
 
-void reset() { k.reset(); }
-int execute(int cycles) { return k.execute(cycles); }
-void exit_core() {}
 void burn(int cycles) {
   if (cycles > 0) k.c.total_cycles += cycles;
 }
@@ -207,71 +188,30 @@ void register_text(int n, char* text, size_t size) {
                 names[n], v);
 }
 
-constexpr cpu_core_facts facts = {
-    .context_size = sizeof(m37710_context),
-    .input_lines = M37710_LINES,
-    .default_irq_vector = 0,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 1,
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 6,
-    .min_cycles = 1,
-    .max_cycles = 30,
-    .data_width = {16, 0, 8},
-    .addr_width = {24, 0, 8},
-    .addr_shift = {0, 0, 0},
+void flags_text(char* text) { cpu_kit_flag_bits(text, k.c.ps, "NVmxDIZC"); }
+
+constinit const cpu_kit_core core = {
+    .state = {&get_register, &set_register, &line_state, &cpu_kit_set_line<m37710_cpu>, &register_text,
+              &flags_text, M37710_PC, M37710_SP, &m37710_cpu.c.irq_callback, &m37710_cpu.icount, "M37710",
+              "Mitsubishi 7700", "1.0", "cpu/kit/m37710/m37710.cpp", "mirl M37710 interpreter"},
+    .facts = {
+        .context_size = sizeof(m37710_context),
+        .input_lines = M37710_LINES,
+        .max_instr_bytes = 6,
+        .min_cycles = 1,
+        .max_cycles = 30,
+        .data_width = {16, 0, 8},
+        .addr_width = {24, 0, 8},
+    },
+    .entries = cpu_kit_object_entries<core, m37710_cpu, &Core::c>(&init, &cpu_kit_no_exit, &burn),
+    .prev_pc = []() -> int64_t { return m37710_cpu.c.prev_pc; },
+    .cycle_table = mode_cycles,
 };
-
-constexpr cpu_core_entries entries = {&set_info, &cpu_member_context_copy_out<m37710_cpu, &Core::c>,
-                                      &cpu_member_context_copy_in<m37710_cpu, &Core::c>,
-                                      &init, &reset, &exit_core, &execute, &burn};
-
-constexpr cpu_core_texts texts = {"M37710", "Mitsubishi 7700", "1.0", "cpu/kit/m37710/m37710.cpp",
-                                  "mirl M37710 interpreter"};
 
 }  // namespace
 
 }  // namespace m37710_core
 
-void m37710_info(uint32_t code, cpu_info_value* value) {
-  using namespace m37710_core;
-  if (!value) return;
-  const m37710_context& r = k.c;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line < M37710_LINES ? r.line_state[line] : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, facts) || cpu_info_answer_entries(code, value, entries) ||
-      cpu_info_answer_texts(code, value, texts))
-    return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = r.s; break;
-    case CPU_INFO_PC: value->i = k.pc_address(); break;
-    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = mode_cycles; break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "NVmxDIZC";
-      for (int i = 0; i < 8; ++i) text[i] = (r.ps & (0x80 >> i)) ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
-    default: break;
-  }
-}
+void m37710_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m37710_core::core); }
 
 void m37710_set_irq_hook(m37710_irq_hook hook) { m37710_core::m37710_cpu.hook = hook; }

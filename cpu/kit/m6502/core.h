@@ -36,7 +36,7 @@ inline const op_fn* ops() {
   return V == Variant::Nmos ? ops_nmos.data() : ops_cmos.data();
 }
 template <Variant V>
-inline const uint8_t* cycles() {
+constexpr const uint8_t* cycles() {
   return V == Variant::Nmos ? cycles_nmos.data() : cycles_cmos.data();
 }
 

@@ -150,12 +150,12 @@ constexpr void undocumented_nmos(Table& t) {
     t[base + 0x1B] = &rmw<V, Op, Mode::Absy>;
     t[base + 0x1F] = &rmw<V, Op, Mode::Absx>;
   };
-  combo.template operator()<&m_slo<V>>(0x00);
-  combo.template operator()<&m_rla<V>>(0x20);
-  combo.template operator()<&m_sre<V>>(0x40);
-  combo.template operator()<&m_rra<V>>(0x60);
-  combo.template operator()<&m_dcp<V>>(0xC0);
-  combo.template operator()<&m_isc<V>>(0xE0);
+  combo.template operator()<m_slo<V>>(0x00);
+  combo.template operator()<m_rla<V>>(0x20);
+  combo.template operator()<m_sre<V>>(0x40);
+  combo.template operator()<m_rra<V>>(0x60);
+  combo.template operator()<m_dcp<V>>(0xC0);
+  combo.template operator()<m_isc<V>>(0xE0);
 
   t[0xA3] = &rd<V, &i_lax<V>, Mode::Izx>;
   t[0xA7] = &rd<V, &i_lax<V>, Mode::Zp>;

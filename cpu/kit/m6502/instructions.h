@@ -184,34 +184,30 @@ inline uint8_t v_ax() {
 
 // ---- Arithmetic -------------------------------------------------------------------
 
-template <Variant V>
-inline void i_adc(uint8_t m) {
+// ADC and SBC: binary, or decimal in the variant's own way (the 65C02's
+// decimal mode takes a cycle more).
+using carry_op = void (*)(uint8_t& a, uint8_t& p, uint8_t m);
+template <Variant V, carry_op Binary, carry_op DecimalNmos, carry_op DecimalCmos>
+inline void carry_arithmetic(uint8_t m) {
   auto& c = cpu<V>;
   if (c.p & FLAG_D) [[unlikely]] {
     if constexpr (V == Variant::Nmos) {
-      adc_decimal_nmos(c.a, c.p, m);
+      DecimalNmos(c.a, c.p, m);
     } else {
-      adc_decimal_cmos(c.a, c.p, m);
+      DecimalCmos(c.a, c.p, m);
       add_cycles<V>(1);
     }
   } else {
-    adc_binary(c.a, c.p, m);
+    Binary(c.a, c.p, m);
   }
 }
-
+template <Variant V>
+inline void i_adc(uint8_t m) {
+  carry_arithmetic<V, &adc_binary, &adc_decimal_nmos, &adc_decimal_cmos>(m);
+}
 template <Variant V>
 inline void i_sbc(uint8_t m) {
-  auto& c = cpu<V>;
-  if (c.p & FLAG_D) [[unlikely]] {
-    if constexpr (V == Variant::Nmos) {
-      sbc_decimal_nmos(c.a, c.p, m);
-    } else {
-      sbc_decimal_cmos(c.a, c.p, m);
-      add_cycles<V>(1);
-    }
-  } else {
-    sbc_binary(c.a, c.p, m);
-  }
+  carry_arithmetic<V, &sbc_binary, &sbc_decimal_nmos, &sbc_decimal_cmos>(m);
 }
 
 // ---- Shifts, increments ---------------------------------------------------------
@@ -247,42 +243,30 @@ inline uint8_t m_dec(uint8_t v) {
 
 // ---- Undocumented NMOS combinations (a shift or step followed by an ALU op) -----
 
-template <Variant V>
-inline uint8_t m_slo(uint8_t v) {
-  const uint8_t r = m_asl<V>(v);
-  i_ora<V>(r);
+// The modified value is written back and is the ALU operation's operand.
+template <uint8_t (*Modify)(uint8_t), void (*Then)(uint8_t)>
+inline uint8_t m_then(uint8_t v) {
+  const uint8_t r = Modify(v);
+  Then(r);
   return r;
 }
+// DCP and ISC step the value without touching the flags; the compare or
+// subtraction sets them.
+inline uint8_t m_minus_one(uint8_t v) { return static_cast<uint8_t>(v - 1); }
+inline uint8_t m_plus_one(uint8_t v) { return static_cast<uint8_t>(v + 1); }
+
 template <Variant V>
-inline uint8_t m_rla(uint8_t v) {
-  const uint8_t r = m_rol<V>(v);
-  i_and<V>(r);
-  return r;
-}
+constexpr auto m_slo = &m_then<&m_asl<V>, &i_ora<V>>;
 template <Variant V>
-inline uint8_t m_sre(uint8_t v) {
-  const uint8_t r = m_lsr<V>(v);
-  i_eor<V>(r);
-  return r;
-}
+constexpr auto m_rla = &m_then<&m_rol<V>, &i_and<V>>;
 template <Variant V>
-inline uint8_t m_rra(uint8_t v) {
-  const uint8_t r = m_ror<V>(v);
-  i_adc<V>(r);
-  return r;
-}
+constexpr auto m_sre = &m_then<&m_lsr<V>, &i_eor<V>>;
 template <Variant V>
-inline uint8_t m_dcp(uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v - 1);
-  i_cmp<V>(r);
-  return r;
-}
+constexpr auto m_rra = &m_then<&m_ror<V>, &i_adc<V>>;
 template <Variant V>
-inline uint8_t m_isc(uint8_t v) {
-  const uint8_t r = static_cast<uint8_t>(v + 1);
-  i_sbc<V>(r);
-  return r;
-}
+constexpr auto m_dcp = &m_then<&m_minus_one, &i_cmp<V>>;
+template <Variant V>
+constexpr auto m_isc = &m_then<&m_plus_one, &i_sbc<V>>;
 template <Variant V>
 inline void i_lax(uint8_t m) {
   cpu<V>.x = m;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/kit/frame.h"
 #include "cpu/kit/m6502/instructions.h"
 
 namespace m6502_core {
@@ -109,134 +110,72 @@ void set_register(int n, int64_t value) {
 }
 
 template <Variant V>
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    set_input_line<V>(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register<V>(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    cpu<V>.pc = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_SP) {
-    cpu<V>.s = static_cast<uint8_t>(value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    cpu<V>.irq_callback = value->irq_callback;
-  }
-}
-
-template <Variant V>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &cpu<V>, sizeof(m6502_context));
-}
-template <Variant V>
-void set_context(const void* source) {
-  if (source) std::memcpy(&cpu<V>, source, sizeof(m6502_context));
+int line_state(int line) {
+  const auto& c = cpu<V>;
+  return line == CPU_INPUT_LINE_NMI ? c.nmi_state : line == 0 ? c.irq_state : 0;
 }
 
 template <Variant V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   auto& c = cpu<V>;
-  c.index = index;
-  c.clock = clock;
-  c.irq_callback = irq_callback;
+  cpu_kit_keep_init(c, index, clock, irq_callback);
   c.variant = static_cast<uint8_t>(V);
   cpu_core_register(CPU_CORE_M6502, V == Variant::Nmos ? &m6502_info : &m65c02_info);
 }
 
-void exit_core() {}
-void burn(int) {}
+template <Variant V>
+void register_text(int n, char* text, size_t size) {
+  static const char* const names[] = {"", "PC", "S", "P", "A", "X", "Y"};
+  if (n < M6502_PC || n > M6502_Y) {
+    text[0] = '\0';
+    return;
+  }
+  std::snprintf(text, size, n == M6502_PC ? "%s:%04X" : "%s:%02X", names[n], static_cast<unsigned>(get_register<V>(n)));
+}
 
 template <Variant V>
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  const auto& c = cpu<V>;
-  constexpr bool cmos = V == Variant::Cmos;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line == CPU_INPUT_LINE_NMI ? c.nmi_state : line == 0 ? c.irq_state : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register<V>(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
-    const unsigned v = static_cast<unsigned>(get_register<V>(n));
-    switch (n) {
-      case M6502_PC: std::snprintf(text, sizeof text, "PC:%04X", v); break;
-      case M6502_SP: std::snprintf(text, sizeof text, "S:%02X", v); break;
-      case M6502_PSR: std::snprintf(text, sizeof text, "P:%02X", v); break;
-      case M6502_A: std::snprintf(text, sizeof text, "A:%02X", v); break;
-      case M6502_X: std::snprintf(text, sizeof text, "X:%02X", v); break;
-      case M6502_Y: std::snprintf(text, sizeof text, "Y:%02X", v); break;
-      default: text[0] = '\0'; break;
-    }
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m6502_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 1; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 0; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 3; break;
-    case CPU_INFO_MIN_CYCLES: value->i = cmos ? 1 : 2; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_SP: value->i = 0x100 | c.s; break;
-    case CPU_INFO_PC: value->i = c.pc; break;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info<V>; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context<V>; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context<V>; break;
-    case CPU_INFO_INIT: value->init = &init<V>; break;
-    case CPU_INFO_RESET: value->reset = &reset<V>; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute<V>; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &icount<V>; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = m6502_core::cycles<V>(); break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, cmos ? "65C02" : "6502"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "MOS 6502"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m6502/m6502.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 6502 family interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      const uint8_t p = static_cast<uint8_t>(c.p | FLAG_R);
-      static constexpr char letters[] = "NVRBDIZC";
-      for (int i = 0; i < 8; ++i) text[i] = (p & (0x80 >> i)) ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
-    default: break;
-  }
+void flags_text(char* text) {
+  cpu_kit_flag_bits(text, cpu<V>.p | FLAG_R, "NVRBDIZC");
 }
+
+// The stack pointer reads as its address in page 1.
+template <Variant V>
+bool own(uint32_t code, cpu_info_value* value) {
+  if (code != CPU_INFO_SP) return false;
+  value->i = 0x100 | cpu<V>.s;
+  return true;
+}
+
+template <Variant V>
+constinit const cpu_kit_core record = {
+    .state = {&get_register<V>, &set_register<V>, &line_state<V>, &set_input_line<V>, &register_text<V>,
+              &flags_text<V>, M6502_PC, M6502_SP, &cpu<V>.irq_callback, &icount<V>,
+              V == Variant::Cmos ? "65C02" : "6502", "MOS 6502", "1.0", "cpu/kit/m6502/m6502.cpp",
+              "mirl 6502 family interpreter"},
+    .facts = {
+        .context_size = sizeof(m6502_context),
+        .input_lines = 1,
+        .max_instr_bytes = 3,
+        .min_cycles = V == Variant::Cmos ? 1 : 2,
+        .max_cycles = 8,
+        .data_width = {8, 0, 0},
+        .addr_width = {16, 0, 0},
+    },
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_context_copy_out<cpu<V>>, &cpu_context_copy_in<cpu<V>>,
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &execute<V>, &cpu_kit_no_burn},
+    .prev_pc = []() -> int64_t { return cpu<V>.prev_pc; },
+    .cycle_table = cycles<V>(),
+    .own = &own<V>,
+};
 
 }  // namespace
 
 }  // namespace m6502_core
 
 void m6502_info(uint32_t code, cpu_info_value* value) {
-  m6502_core::info<m6502_core::Variant::Nmos>(code, value);
+  cpu_kit_info(code, value, m6502_core::record<m6502_core::Variant::Nmos>);
 }
 
 void m65c02_info(uint32_t code, cpu_info_value* value) {
-  m6502_core::info<m6502_core::Variant::Cmos>(code, value);
+  cpu_kit_info(code, value, m6502_core::record<m6502_core::Variant::Cmos>);
 }

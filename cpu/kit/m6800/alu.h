@@ -4,26 +4,15 @@
 
 #include <cstdint>
 
+#include "cpu/kit/bus.h"
 #include "cpu/kit/m6800/core.h"
 
 namespace m6800_core {
 
 // ---- Bus ------------------------------------------------------------------------
 
-inline uint8_t rd(uint16_t a) { return cpumem_read8(a); }
-inline void wr(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
-// Words are big-endian and may cross a page: two byte accesses.
-inline uint16_t rd16(uint16_t a) { return static_cast<uint16_t>((rd(a) << 8) | rd(static_cast<uint16_t>(a + 1))); }
-inline void wr16(uint16_t a, uint16_t v) {
-  wr(a, static_cast<uint8_t>(v >> 8));
-  wr(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v));
-}
-
-inline uint8_t arg8(m6800_context& r) { return cpumem_fetch_arg8(r.pc++); }
-inline uint16_t arg16(m6800_context& r) {
-  const uint8_t hi = arg8(r);
-  return static_cast<uint16_t>((hi << 8) | arg8(r));
-}
+// Bytes and big-endian words, data and operands.
+using namespace cpu_kit_bus_be;
 
 // The stack pointer addresses the next free byte: a push stores, then
 // decrements; a pull increments, then loads.

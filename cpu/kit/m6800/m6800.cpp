@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/m6800/core.h"
 
 namespace m6800_core {
@@ -13,7 +13,7 @@ namespace m6800_core {
 namespace {
 
 template <uint8_t V>
-Core& core() {
+constexpr Core& core() {
   if constexpr (V == M6800_VARIANT_6800) return m6800_cpu;
   else if constexpr (V == M6800_VARIANT_6801) return m6801_cpu;
   else if constexpr (V == M6800_VARIANT_6803) return m6803_cpu;
@@ -68,26 +68,14 @@ void set_register(int n, int64_t value) {
 }
 
 template <uint8_t V>
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<V>();
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    k.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register<V>(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    k.c.pc = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_SP) {
-    k.c.s = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    k.c.irq_callback = value->irq_callback;
-  }
+int line_state(int line) {
+  const m6800_context& r = core<V>().c;
+  return line == CPU_INPUT_LINE_NMI ? r.nmi_state
+         : line == M6800_IRQ_LINE   ? r.irq_state
+         : line == M6800_TIN_LINE   ? r.tin_state
+                                    : 0;
 }
 
-template <uint8_t V>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<V>().c, sizeof(m6800_context));
-}
 template <uint8_t V>
 void set_context(const void* source) {
   if (!source) return;
@@ -99,9 +87,7 @@ void set_context(const void* source) {
 template <uint8_t V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   m6800_context& r = core<V>().c;
-  r.index = index;
-  r.clock = clock;
-  r.irq_callback = irq_callback;
+  cpu_kit_keep_init(r, index, clock, irq_callback);
   r.variant = V;
   active = &core<V>();
   cpu_core_register(CPU_CORE_M6800, facts[V].info);
@@ -113,14 +99,6 @@ void reset() {
   active = &core<V>();
   core<V>().reset();
 }
-
-template <uint8_t V>
-int execute(int cycles) {
-  return core<V>().execute(cycles);
-}
-
-void exit_core() {}
-void burn(int) {}
 
 // Installs the on-chip register handlers over 0x0000-0x001F of the active slot.
 void internal_map() {
@@ -140,86 +118,47 @@ void register_text(int n, char* text, size_t size) {
 }
 
 template <uint8_t V>
-constexpr cpu_core_facts core_facts = {
-    .context_size = sizeof(m6800_context),
-    .input_lines = facts[V].input_lines,
-    .default_irq_vector = 0,
-    .big_endian = 1,
-    .clock_multiplier = 1,
-    .clock_divider = facts[V].clock_divider,
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 3,
-    .min_cycles = facts[V].min_cycles,
-    .max_cycles = 12,
-    // The on-chip ports are an I/O space of eight port numbers.
-    .data_width = {8, 0, V == M6800_VARIANT_6800 ? 0 : 8},
-    .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
-    .addr_shift = {0, 0, 0},
-};
+void flags_text(char* text) {
+  cpu_kit_flag_bits(text, core<V>().c.cc, "..HINZVC");  // bits 7 and 6 are always 1
+}
 
 template <uint8_t V>
-constexpr cpu_core_entries entries = {&set_info<V>, &get_context<V>, &set_context<V>, &init<V>,
-                                      &reset<V>,    &exit_core,      &execute<V>,     &burn};
+constinit const cpu_kit_core record = {
+    .state = {&get_register<V>, &set_register<V>, &line_state<V>, &cpu_kit_set_line<core<V>()>, &register_text<V>,
+              &flags_text<V>, M6800_PC, M6800_S, &core<V>().c.irq_callback, &core<V>().icount, facts[V].name,
+              facts[V].family, "1.0", "cpu/kit/m6800/m6800.cpp", "mirl 6800/6801/HD63701 interpreter"},
+    .facts = {
+        .context_size = sizeof(m6800_context),
+        .input_lines = facts[V].input_lines,
+        .big_endian = 1,
+        .clock_divider = facts[V].clock_divider,
+        .max_instr_bytes = 3,
+        .min_cycles = facts[V].min_cycles,
+        .max_cycles = 12,
+        // The on-chip ports are an I/O space of eight port numbers.
+        .data_width = {8, 0, V == M6800_VARIANT_6800 ? 0 : 8},
+        .addr_width = {16, 0, V == M6800_VARIANT_6800 ? 0 : 3},
+    },
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &cpu_kit_no_burn},
+    .prev_pc = []() -> int64_t { return core<V>().c.prev_pc; },
+    .cycle_table = facts[V].cycles,
+    .internal_map = V == M6800_VARIANT_6800 ? nullptr : &internal_map,
+};
 
 }  // namespace
 
-template <uint8_t V>
-void m6800_core_info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<V>();
-  const m6800_context& r = k.c;
-  const VariantFacts& f = facts[V];
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line == CPU_INPUT_LINE_NMI ? r.nmi_state
-               : line == M6800_IRQ_LINE   ? r.irq_state
-               : line == M6800_TIN_LINE   ? r.tin_state
-                                          : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register<V>(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text<V>(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  if (cpu_info_answer_facts(code, value, core_facts<V>) || cpu_info_answer_entries(code, value, entries<V>)) return;
-  switch (code) {
-    case CPU_INFO_SP: value->i = r.s; break;
-    case CPU_INFO_PC: value->i = r.pc; break;
-    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
-    case CPU_INFO_INTERNAL_MAP:
-      if (V != M6800_VARIANT_6800) value->internal_map = &internal_map;
-      break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = f.cycles; break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, f.name); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, f.family); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m6800/m6800.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 6800/6801/HD63701 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "..HINZVC";  // bits 7 and 6 are always 1
-      for (int i = 0; i < 8; ++i) text[i] = (i >= 2 && (r.cc & (0x80 >> i))) ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
-    default: break;
-  }
-}
-
 }  // namespace m6800_core
 
-void m6800_info(uint32_t code, cpu_info_value* value) { m6800_core::m6800_core_info<M6800_VARIANT_6800>(code, value); }
-void m6801_info(uint32_t code, cpu_info_value* value) { m6800_core::m6800_core_info<M6800_VARIANT_6801>(code, value); }
-void m6803_info(uint32_t code, cpu_info_value* value) { m6800_core::m6800_core_info<M6800_VARIANT_6803>(code, value); }
+void m6800_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6800>);
+}
+void m6801_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6801>);
+}
+void m6803_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_6803>);
+}
 void hd63701_info(uint32_t code, cpu_info_value* value) {
-  m6800_core::m6800_core_info<M6800_VARIANT_HD63701>(code, value);
+  cpu_kit_info(code, value, m6800_core::record<M6800_VARIANT_HD63701>);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/kit/frame.h"
 #include "cpu/kit/m68000/m68k_private.h"
 
 namespace m68k {
@@ -387,23 +388,24 @@ void register_text(m68k_context& c, int n, char* out, size_t size) {
 
 template <int Model>
 struct entry {
-  static m68k_context& ctx() { return contexts[Model]; }
-  static void info(uint32_t code, cpu_info_value* value);
+  static constexpr m68k_context& ctx() { return contexts[Model]; }
 
-  static void set_info(uint32_t code, const cpu_info_value* value) {
-    m68k_context& c = ctx();
-    const uint32_t v = static_cast<uint32_t>(value->i);
-    if (code == CPU_INFO_SP) {
-      c.a[7] = v;
-    } else if (code == CPU_INFO_PC) {
-      c.pc = v;
-    } else if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-      set_line(c, static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-    } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + M68K_REG_COUNT) {
-      set_register(c, static_cast<int>(code - CPU_INFO_REGISTER), v);
-    } else if (code == CPU_INFO_IRQ_CALLBACK) {
-      c.irq_callback = value->irq_callback;
-    }
+  static int64_t get_register(int n) { return m68k::get_register(ctx(), n); }
+  static void set_register(int n, int64_t value) { m68k::set_register(ctx(), n, static_cast<uint32_t>(value)); }
+  static int line_state(int line) {
+    const m68k_context& c = ctx();
+    if (line == CPU_INPUT_LINE_NMI) line = 7;
+    return line >= 0 && line <= 7 ? c.line_state[line] : line == M68K_LINE_BUS_ERROR ? c.bus_error_line : 0;
+  }
+  static void set_line(int line, int state) { m68k::set_line(ctx(), line, state); }
+  static void register_text(int n, char* text, size_t size) { m68k::register_text(ctx(), n, text, size); }
+  // T S mask X N Z V C
+  static void flags_text(char* text) {
+    const uint32_t sr = get_sr(ctx());
+    cpu_kit_flag_letters(text, "TS XNZVC",
+                         {(sr & 0x8000) != 0, (sr & 0x2000) != 0, false, (sr & 0x10) != 0, (sr & 0x08) != 0,
+                          (sr & 0x04) != 0, (sr & 0x02) != 0, (sr & 0x01) != 0});
+    text[2] = static_cast<char>('0' + ((sr >> 8) & 7));
   }
   static void get_context(void* dst) {
     if (dst) std::memcpy(dst, &ctx(), sizeof(m68k_context));
@@ -425,7 +427,6 @@ struct entry {
                                                                    : &::m68ec020_info);
   }
   static void reset() { reset_context(ctx()); }
-  static void exit() {}
   static int execute(int cycles) {
     m68k_context& c = ctx();
     // A context loaded from another model's buffer keeps its own model.
@@ -436,83 +437,39 @@ struct entry {
 };
 
 template <int Model>
-void entry<Model>::info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  m68k_context& c = ctx();
-  constexpr bool wide = Model != M68K_MODEL_68000;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    if (line == CPU_INPUT_LINE_NMI) line = 7;
-    value->i = line <= 7 ? c.line_state[line] : line == M68K_LINE_BUS_ERROR ? c.bus_error_line : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + M68K_REG_COUNT) {
-    value->i = get_register(c, static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + M68K_REG_COUNT) {
-    char text[32];
-    register_text(c, static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m68k_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 8; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = M68K_INT_ACK_AUTOVECTOR; break;
-    case CPU_INFO_ENDIANNESS: value->i = 1; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 2; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = wide ? 22 : 10; break;
-    case CPU_INFO_MIN_CYCLES: value->i = wide ? 2 : 4; break;
-    case CPU_INFO_MAX_CYCLES: value->i = wide ? 518 : 158; break;  // RESET, DIVS
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = wide ? 32 : 16; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO:
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = Model == M68K_MODEL_68020 ? 32 : 24; break;
-    case CPU_INFO_SP: value->i = c.a[7]; break;
-    case CPU_INFO_PC: value->i = c.pc; break;
-    case CPU_INFO_PREV_PC: value->i = c.prev_pc; break;
-    case CPU_INFO_SET_INFO: value->set_info = &set_info; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context; break;
-    case CPU_INFO_INIT: value->init = &init; break;
-    case CPU_INFO_RESET: value->reset = &reset; break;
-    case CPU_INFO_EXIT: value->exit = &exit; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = c.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &c.icount; break;
-    case CPU_INFO_NAME:
-      cpu_info_copy_text(value, Model == M68K_MODEL_68000 ? "68000" : Model == M68K_MODEL_68020 ? "68020" : "68EC020");
-      break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Motorola 68K"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m68000/m68000.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 68000 family interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      // T S mask X N Z V C
-      const uint32_t sr = get_sr(c);
-      char f[9] = {(sr & 0x8000) ? 'T' : '.', (sr & 0x2000) ? 'S' : '.', static_cast<char>('0' + ((sr >> 8) & 7)),
-                   (sr & 0x10) ? 'X' : '.',   (sr & 0x08) ? 'N' : '.',   (sr & 0x04) ? 'Z' : '.',
-                   (sr & 0x02) ? 'V' : '.',   (sr & 0x01) ? 'C' : '.',   '\0'};
-      cpu_info_copy_text(value, f);
-      break;
-    }
-    default: break;
-  }
-}
+constexpr bool wide = Model != M68K_MODEL_68000;
+
+template <int Model>
+constinit const cpu_kit_core record = {
+    .state = {&entry<Model>::get_register, &entry<Model>::set_register, &entry<Model>::line_state,
+              &entry<Model>::set_line, &entry<Model>::register_text, &entry<Model>::flags_text, M68K_REG_PC,
+              M68K_REG_SP, &contexts[Model].irq_callback, &contexts[Model].icount,
+              Model == M68K_MODEL_68000 ? "68000" : Model == M68K_MODEL_68020 ? "68020" : "68EC020", "Motorola 68K",
+              "1.0", "cpu/kit/m68000/m68000.cpp", "mirl 68000 family interpreter", M68K_REG_COUNT},
+    .facts = {
+        .context_size = sizeof(m68k_context),
+        .input_lines = 8,
+        .default_irq_vector = M68K_INT_ACK_AUTOVECTOR,
+        .big_endian = 1,
+        .min_instr_bytes = 2,
+        .max_instr_bytes = wide<Model> ? 22 : 10,
+        .min_cycles = wide<Model> ? 2 : 4,
+        .max_cycles = wide<Model> ? 518 : 158,  // RESET, DIVS
+        .data_width = {wide<Model> ? 32 : 16, 0, 0},
+        .addr_width = {Model == M68K_MODEL_68020 ? 32 : 24, 0, 0},
+    },
+    .entries = {&cpu_kit_set_info<record<Model>>, &entry<Model>::get_context, &entry<Model>::set_context,
+                &entry<Model>::init, &entry<Model>::reset, &cpu_kit_no_exit, &entry<Model>::execute,
+                &entry<Model>::burn},
+    .prev_pc = []() -> int64_t { return contexts[Model].prev_pc; },
+};
 
 }  // namespace
 
 }  // namespace m68k
 
-void m68000_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68000>::info(code, value); }
-void m68020_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68020>::info(code, value); }
-void m68ec020_info(uint32_t code, cpu_info_value* value) { m68k::entry<M68K_MODEL_68EC020>::info(code, value); }
+void m68000_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m68k::record<M68K_MODEL_68000>); }
+void m68020_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m68k::record<M68K_MODEL_68020>); }
+void m68ec020_info(uint32_t code, cpu_info_value* value) {
+  cpu_kit_info(code, value, m68k::record<M68K_MODEL_68EC020>);
+}

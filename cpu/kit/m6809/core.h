@@ -78,6 +78,7 @@ struct Core {
   void trap(uint8_t reason);
   void illegal();
   uint16_t indexed();
+  uint16_t memory_operand(unsigned mode);
   uint16_t read_reg(int code) const;
   void write_reg(int code, uint16_t value);
   bool native() const { return c.hd6309 && (c.md & MD_NATIVE); }

@@ -76,6 +76,43 @@ uint16_t transfer_value(const Core& k, int src, int dest) {
 
 // ---- Indexed addressing --------------------------------------------------------
 
+namespace {
+
+// The address of indexed mode `m` (the postbyte's low four bits) on the
+// register `reg`, before any indirection. The HD6309's E, F and W offsets
+// (modes 7, A and E) are plain ,R on the 6809, as is mode F.
+[[gnu::always_inline]] inline uint16_t indexed_address(m6809_context& r, unsigned m, uint16_t* reg, bool h) {
+  switch (m) {
+    case 0x0: return (*reg)++;  // ,R+
+    case 0x1: {                 // ,R++
+      const uint16_t ea = *reg;
+      *reg = static_cast<uint16_t>(*reg + 2);
+      return ea;
+    }
+    case 0x2: return --(*reg);  // ,-R
+    case 0x3: *reg = static_cast<uint16_t>(*reg - 2); return *reg;  // ,--R
+    case 0x5: return static_cast<uint16_t>(*reg + static_cast<int8_t>(r.b));
+    case 0x6: return static_cast<uint16_t>(*reg + static_cast<int8_t>(r.a));
+    case 0x7: return h ? static_cast<uint16_t>(*reg + static_cast<int8_t>(r.e)) : *reg;
+    case 0x8: return static_cast<uint16_t>(*reg + static_cast<int8_t>(arg8(r)));
+    case 0x9: return static_cast<uint16_t>(*reg + arg16(r));
+    case 0xA: return h ? static_cast<uint16_t>(*reg + static_cast<int8_t>(r.f)) : *reg;
+    case 0xB: return static_cast<uint16_t>(*reg + d_of(r));
+    case 0xC: {
+      const auto off = static_cast<int8_t>(arg8(r));
+      return static_cast<uint16_t>(r.pc + off);
+    }
+    case 0xD: {
+      const uint16_t off = arg16(r);
+      return static_cast<uint16_t>(r.pc + off);
+    }
+    case 0xE: return h ? static_cast<uint16_t>(*reg + w_of(r)) : *reg;
+    default: return *reg;  // ,R (mode 4) and mode F
+  }
+}
+
+}  // namespace
+
 uint16_t Core::indexed() {
   m6809_context& r = c;
   const uint8_t post = arg8(r);
@@ -91,83 +128,37 @@ uint16_t Core::indexed() {
     const int off = (post & 0x10) ? static_cast<int>(post & 0x1F) - 32 : (post & 0x0F);
     return static_cast<uint16_t>(*reg + off);
   }
-  uint16_t ea;
   const bool h = r.hd6309;
-  switch (post & 0x1F) {
-    case 0x00: ea = (*reg)++; break;  // ,R+
-    case 0x01: ea = *reg; *reg = static_cast<uint16_t>(*reg + 2); break;  // ,R++
-    case 0x02: ea = --(*reg); break;  // ,-R
-    case 0x03: *reg = static_cast<uint16_t>(*reg - 2); ea = *reg; break;  // ,--R
-    case 0x04: ea = *reg; break;
-    case 0x05: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(r.b)); break;
-    case 0x06: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(r.a)); break;
-    case 0x08: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(arg8(r))); break;
-    case 0x09: ea = static_cast<uint16_t>(*reg + arg16(r)); break;
-    case 0x0B: ea = static_cast<uint16_t>(*reg + d_of(r)); break;
-    case 0x0C: {
-      const auto off = static_cast<int8_t>(arg8(r));
-      ea = static_cast<uint16_t>(r.pc + off);
-      break;
+  const unsigned mode = post & 0x1F;
+  if (mode == 0x1F) return rd16(arg16(r));  // [n16]
+  if (mode <= 0x0E) return indexed_address(r, mode, reg, h);
+  // Indirect forms 0x0F-0x1E: the same effective address, then a word read
+  // from it. The HD6309 W forms sit on the postbytes the 6809 has no use for
+  // (0x8F, 0x90, 0xAF, 0xB0, 0xCF, 0xD0, 0xEF, 0xF0).
+  if (h && (post == 0x8F || post == 0x90 || post == 0xAF || post == 0xB0 || post == 0xCF || post == 0xD0 ||
+            post == 0xEF || post == 0xF0)) {
+    uint16_t ea;
+    uint16_t w = w_of(r);
+    switch (post) {
+      case 0x8F: case 0x90: ea = w; break;
+      case 0xAF: case 0xB0: ea = static_cast<uint16_t>(w + arg16(r)); break;
+      case 0xCF: case 0xD0: ea = w; set_w(r, static_cast<uint16_t>(w + 2)); break;
+      default: w = static_cast<uint16_t>(w - 2); set_w(r, w); ea = w; break;
     }
-    case 0x0D: {
-      const uint16_t off = arg16(r);
-      ea = static_cast<uint16_t>(r.pc + off);
-      break;
-    }
-    case 0x1F: ea = rd16(arg16(r)); break;  // [n16]
-    // HD6309 forms; on the 6809 these postbytes decode as something undefined,
-    // taken here as ,R.
-    case 0x07: ea = h ? static_cast<uint16_t>(*reg + static_cast<int8_t>(r.e)) : *reg; break;
-    case 0x0A: ea = h ? static_cast<uint16_t>(*reg + static_cast<int8_t>(r.f)) : *reg; break;
-    case 0x0E: ea = h ? static_cast<uint16_t>(*reg + w_of(r)) : *reg; break;
-    default: {
-      // Indirect forms 0x10-0x1E: the same effective address, then a word
-      // read from it. The HD6309 W forms sit on the postbytes the 6809 has no
-      // use for (0x8F, 0x90, 0xAF, 0xB0, 0xCF, 0xD0, 0xEF, 0xF0).
-      const unsigned m = post & 0x0F;
-      if (h && (post == 0x8F || post == 0x90 || post == 0xAF || post == 0xB0 || post == 0xCF ||
-                post == 0xD0 || post == 0xEF || post == 0xF0)) {
-        uint16_t w = w_of(r);
-        switch (post) {
-          case 0x8F: case 0x90: ea = w; break;
-          case 0xAF: case 0xB0: ea = static_cast<uint16_t>(w + arg16(r)); break;
-          case 0xCF: case 0xD0: ea = w; set_w(r, static_cast<uint16_t>(w + 2)); break;
-          default: w = static_cast<uint16_t>(w - 2); set_w(r, w); ea = w; break;
-        }
-        if (post & 0x10) ea = rd16(ea);
-        return ea;
-      }
-      switch (m) {
-        case 0x0: ea = (*reg)++; break;  // [,R+] is not a 6809 mode
-        case 0x1: ea = *reg; *reg = static_cast<uint16_t>(*reg + 2); break;
-        case 0x2: ea = --(*reg); break;
-        case 0x3: *reg = static_cast<uint16_t>(*reg - 2); ea = *reg; break;
-        case 0x4: ea = *reg; break;
-        case 0x5: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(r.b)); break;
-        case 0x6: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(r.a)); break;
-        case 0x7: ea = static_cast<uint16_t>(*reg + (h ? static_cast<int8_t>(r.e) : 0)); break;
-        case 0x8: ea = static_cast<uint16_t>(*reg + static_cast<int8_t>(arg8(r))); break;
-        case 0x9: ea = static_cast<uint16_t>(*reg + arg16(r)); break;
-        case 0xA: ea = static_cast<uint16_t>(*reg + (h ? static_cast<int8_t>(r.f) : 0)); break;
-        case 0xB: ea = static_cast<uint16_t>(*reg + d_of(r)); break;
-        case 0xC: {
-          const auto off = static_cast<int8_t>(arg8(r));
-          ea = static_cast<uint16_t>(r.pc + off);
-          break;
-        }
-        case 0xD: {
-          const uint16_t off = arg16(r);
-          ea = static_cast<uint16_t>(r.pc + off);
-          break;
-        }
-        case 0xE: ea = static_cast<uint16_t>(*reg + (h ? w_of(r) : 0)); break;
-        default: ea = *reg; break;
-      }
-      ea = rd16(ea);
-      break;
-    }
+    if (post & 0x10) ea = rd16(ea);
+    return ea;
   }
-  return ea;
+  return rd16(indexed_address(r, post & 0x0F, reg, h));
+}
+
+// The address of a memory operand in the column's mode (bits 5-4 of the
+// opcode): 1 direct, 2 indexed, 3 extended.
+uint16_t Core::memory_operand(unsigned mode) {
+  switch (mode) {
+    case 1: return direct_ea(c);
+    case 2: return indexed();
+    default: return arg16(c);
+  }
 }
 
 // ---- Interrupts -----------------------------------------------------------------
@@ -503,13 +494,7 @@ void Core::step() {
   const unsigned mode = (op >> 4) & 3;
   const bool on_b = op >= 0xC0;
   uint8_t& acc = on_b ? r.b : r.a;
-  auto ea_of = [&]() -> uint16_t {
-    switch (mode) {
-      case 1: return direct_ea(r);
-      case 2: return indexed();
-      default: return arg16(r);
-    }
-  };
+  auto ea_of = [&] { return memory_operand(mode); };
   switch (lo) {
     case 0x3: {  // SUBD / ADDD
       const uint16_t m = mode == 0 ? arg16(r) : rd16(ea_of());
@@ -605,13 +590,7 @@ void Core::step_page2() {
   if (op >= 0x80) {
     const unsigned mode = (op >> 4) & 3;
     const bool on_s = op >= 0xC0;
-    auto ea_of = [&]() -> uint16_t {
-      switch (mode) {
-        case 1: return direct_ea(r);
-        case 2: return indexed();
-        default: return arg16(r);
-      }
-    };
+    auto ea_of = [&] { return memory_operand(mode); };
     switch (lo) {
       case 0x3:  // CMPD
         if (on_s) break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/kit/frame.h"
 #include "cpu/kit/m6809/core.h"
 
 namespace m6809_core {
@@ -12,7 +13,7 @@ namespace m6809_core {
 namespace {
 
 template <bool H>
-Core& core() {
+constexpr Core& core() {
   return H ? hd6309_cpu : m6809_cpu;
 }
 
@@ -61,26 +62,14 @@ void set_register(int n, int64_t value) {
 }
 
 template <bool H>
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<H>();
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    k.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register<H>(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    k.c.pc = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_SP) {
-    set_register<H>(M6809_S, value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    k.c.irq_callback = value->irq_callback;
-  }
+int line_state(int line) {
+  const m6809_context& r = core<H>().c;
+  return line == CPU_INPUT_LINE_NMI ? r.nmi_state
+         : line == M6809_IRQ_LINE   ? r.irq_state
+         : line == M6809_FIRQ_LINE  ? r.firq_state
+                                    : 0;
 }
 
-template <bool H>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<H>().c, sizeof(m6809_context));
-}
 template <bool H>
 void set_context(const void* source) {
   if (!source) return;
@@ -91,9 +80,7 @@ void set_context(const void* source) {
 template <bool H>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   m6809_context& r = core<H>().c;
-  r.index = index;
-  r.clock = clock;
-  r.irq_callback = irq_callback;
+  cpu_kit_keep_init(r, index, clock, irq_callback);
   r.hd6309 = H ? 1 : 0;
   cpu_core_register(H ? CPU_CORE_HD6309 : CPU_CORE_M6809, H ? &hd6309_info : &m6809_info);
 }
@@ -103,14 +90,6 @@ void reset() {
   core<H>().c.hd6309 = H ? 1 : 0;
   core<H>().reset();
 }
-
-template <bool H>
-int execute(int cycles) {
-  return core<H>().execute(cycles);
-}
-
-void exit_core() {}
-void burn(int) {}
 
 template <bool H>
 void register_text(int n, char* text, size_t size) {
@@ -127,84 +106,43 @@ void register_text(int n, char* text, size_t size) {
 }
 
 template <bool H>
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<H>();
-  const m6809_context& r = k.c;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line == CPU_INPUT_LINE_NMI ? r.nmi_state
-               : line == M6809_IRQ_LINE   ? r.irq_state
-               : line == M6809_FIRQ_LINE  ? r.firq_state
-                                          : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register<H>(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text<H>(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(m6809_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 2; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 1; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 5; break;
-    case CPU_INFO_MIN_CYCLES: value->i = H ? 1 : 2; break;
-    case CPU_INFO_MAX_CYCLES: value->i = H ? 37 : 20; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_SP: value->i = r.s; break;
-    case CPU_INFO_PC: value->i = r.pc; break;
-    case CPU_INFO_PREV_PC: value->i = r.prev_pc; break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info<H>; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context<H>; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context<H>; break;
-    case CPU_INFO_INIT: value->init = &init<H>; break;
-    case CPU_INFO_RESET: value->reset = &reset<H>; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute<H>; break;
-    case CPU_INFO_BURN: value->burn = &burn; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = &cycles_6809; break;
-    case CPU_INFO_CYCLE_TABLE + 1: value->cycle_table = &cycles_native; break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, H ? "HD6309" : "6809"); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, H ? "Hitachi HD6309" : "Motorola 6809"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/m6809/m6809.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl 6809/HD6309 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "EFHINZVC";
-      for (int i = 0; i < 8; ++i) text[i] = (r.cc & (0x80 >> i)) ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
-    default: break;
-  }
+void flags_text(char* text) {
+  cpu_kit_flag_bits(text, core<H>().c.cc, "EFHINZVC");
 }
+
+// The second cycle table is the HD6309's native-mode one.
+bool own(uint32_t code, cpu_info_value* value) {
+  if (code != CPU_INFO_CYCLE_TABLE + 1) return false;
+  value->cycle_table = &cycles_native;
+  return true;
+}
+
+template <bool H>
+constinit const cpu_kit_core record = {
+    .state = {&get_register<H>, &set_register<H>, &line_state<H>, &cpu_kit_set_line<core<H>()>, &register_text<H>,
+              &flags_text<H>, M6809_PC, M6809_S, &core<H>().c.irq_callback, &core<H>().icount,
+              H ? "HD6309" : "6809", H ? "Hitachi HD6309" : "Motorola 6809", "1.0", "cpu/kit/m6809/m6809.cpp",
+              "mirl 6809/HD6309 interpreter"},
+    .facts = {
+        .context_size = sizeof(m6809_context),
+        .input_lines = 2,
+        .big_endian = 1,
+        .max_instr_bytes = 5,
+        .min_cycles = H ? 1 : 2,
+        .max_cycles = H ? 37 : 20,
+        .data_width = {8, 0, 0},
+        .addr_width = {16, 0, 0},
+    },
+    .entries = {&cpu_kit_set_info<record<H>>, &cpu_member_context_copy_out<core<H>(), &Core::c>, &set_context<H>,
+                &init<H>, &reset<H>, &cpu_kit_no_exit, &cpu_kit_execute<core<H>()>, &cpu_kit_no_burn},
+    .prev_pc = []() -> int64_t { return core<H>().c.prev_pc; },
+    .cycle_table = &cycles_6809,
+    .own = &own,
+};
 
 }  // namespace
 
 }  // namespace m6809_core
 
-void m6809_info(uint32_t code, cpu_info_value* value) { m6809_core::info<false>(code, value); }
-void hd6309_info(uint32_t code, cpu_info_value* value) { m6809_core::info<true>(code, value); }
+void m6809_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m6809_core::record<false>); }
+void hd6309_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, m6809_core::record<true>); }

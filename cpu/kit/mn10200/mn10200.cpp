@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/mn10200/core.h"
 
 namespace mn10200 {
@@ -48,21 +48,14 @@ void set_register(mn10200_context& c, int n, uint32_t v) {
   }
 }
 
-void set_info(uint32_t code, const cpu_info_value* value) {
-  mn10200_context& c = ctx;
-  const uint32_t v = static_cast<uint32_t>(value->i);
-  if (code == CPU_INFO_SP)
-    c.a[3] = v & MASK24;
-  else if (code == CPU_INFO_PC)
-    c.pc = v & MASK24;
-  else if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE)
-    set_line(c, static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + MN10200_REG_COUNT)
-    set_register(c, static_cast<int>(code - CPU_INFO_REGISTER), v);
-  else if (code == CPU_INFO_IRQ_CALLBACK)
-    c.irq_callback = value->irq_callback;
+void set_register(int n, int64_t value) { set_register(ctx, n, static_cast<uint32_t>(value)); }
+
+int line_state(int line) {
+  const mn10200_context& c = ctx;
+  return line >= 0 && line < MN10200_IRQ_LINES ? c.line_state[line] : line == CPU_INPUT_LINE_NMI ? c.nmi_state : 0;
 }
 
+void set_line(int line, int state) { mn10200::set_line(ctx, line, state); }
 
 // The clock and the acknowledge callback are optional: the core counts its
 // own cycles and takes vectors from its interrupt controller.
@@ -72,31 +65,6 @@ void init(int, int, const void*, cpu_irq_callback cb) {
   onchip_reset(ctx);
   cpu_core_register(CPU_CORE_MN10200, &mn10200_info);
 }
-
-void exit() {}
-
-constexpr cpu_core_facts kFacts = {
-    .context_size = sizeof(mn10200_context),
-    .input_lines = MN10200_IRQ_LINES,
-    .default_irq_vector = 0,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 1,
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 7,
-    .min_cycles = 1,
-    .max_cycles = 13,  // DIVU
-    .data_width = {16, 0, 8},
-    .addr_width = {24, 0, 16},
-    .addr_shift = {0, 0, 0},
-};
-
-constexpr cpu_core_texts kTexts = {"MN10200", "Panasonic MN10200", "1.0", "cpu/kit/mn10200/mn10200.cpp",
-                                   "mirl MN10200 interpreter"};
-
-constexpr cpu_core_entries kEntries = {&set_info, &cpu_context_copy_out<ctx>, &cpu_context_copy_in<ctx>,
-                                       &init,     &reset,                     &exit,
-                                       &execute,  &cpu_context_burn<ctx>};
 
 void register_text(int n, char* out, size_t size) {
   static const char* const names[MN10200_REG_COUNT] = {"PC", "PSW", "MDR", "D0", "D1",    "D2",  "D3",
@@ -114,23 +82,28 @@ void register_text(int n, char* out, size_t size) {
     std::snprintf(out, size, "%s:%06X", names[n], v);
 }
 
+void flags_text(char* text) { cpu_kit_flag_bits(text, ctx.psw, "vcnzVCNZ"); }  // VX CX NX ZX V C N Z
+
+constinit const cpu_kit_core core = {
+    .state = {&get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, MN10200_PC,
+              MN10200_A0 + 3, &ctx.irq_callback, &ctx.icount, "MN10200", "Panasonic MN10200", "1.0",
+              "cpu/kit/mn10200/mn10200.cpp", "mirl MN10200 interpreter", MN10200_REG_COUNT},
+    .facts = {
+        .context_size = sizeof(mn10200_context),
+        .input_lines = MN10200_IRQ_LINES,
+        .max_instr_bytes = 7,
+        .min_cycles = 1,
+        .max_cycles = 13,  // DIVU
+        .data_width = {16, 0, 8},
+        .addr_width = {24, 0, 16},
+    },
+    .entries = {&cpu_kit_set_info<core>, &cpu_context_copy_out<ctx>, &cpu_context_copy_in<ctx>, &init, &reset,
+                &cpu_kit_no_exit, &execute, &cpu_context_burn<ctx>},
+    .prev_pc = []() -> int64_t { return ctx.prev_pc; },
+};
+
 }  // namespace
 
 }  // namespace mn10200
 
-void mn10200_info(uint32_t code, cpu_info_value* value) {
-  using namespace mn10200;
-  if (!value) return;
-  const mn10200_context& c = ctx;
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const uint32_t line = code - CPU_INFO_INPUT_STATE;
-    value->i = line < MN10200_IRQ_LINES ? c.line_state[line] : line == CPU_INPUT_LINE_NMI ? c.nmi_state : 0;
-    return;
-  }
-  const cpu_core_live state = {c.a[3], c.pc, c.prev_pc, c.irq_callback, &ctx.icount};
-  if (cpu_info_answer_registers(code, value, MN10200_REG_COUNT, &get_register, &register_text) ||
-      cpu_info_answer_facts(code, value, kFacts) || cpu_info_answer_entries(code, value, kEntries) ||
-      cpu_info_answer_texts(code, value, kTexts) || cpu_info_answer_live(code, value, state))
-    return;
-  if (code == CPU_INFO_FLAGS_TEXT) cpu_info_flags_text(value, c.psw, "vcnzVCNZ");  // VX CX NX ZX V C N Z
-}
+void mn10200_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, mn10200::core); }

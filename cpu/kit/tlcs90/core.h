@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/bus.h"
 #include "cpu/kit/tlcs90/tlcs90.h"
 
 struct emutimer_slot;
@@ -58,9 +59,7 @@ inline constexpr int INTERRUPT_STATES = 18;  // two pushes and the vector fetch
 inline constexpr int TIMERS = 4;
 inline constexpr int PRESCALE[4] = {0, 4, 64, 1024};  // states per count of phi-T1, phi-T16, phi-T256
 
-struct Core {
-  t90_context c{};
-  int32_t icount = 0;
+struct Core : cpu_kit_pair_core<t90_context> {
   emutimer_slot* timer_slot[TIMERS] = {};
 
   // execute.cpp
@@ -76,28 +75,6 @@ struct Core {
   void program_timers();
   // instructions.cpp: one instruction whose first byte has been fetched.
   void step(uint8_t op);
-
-  uint8_t fetch8() { return cpumem_fetch_arg8(c.pc.w++); }
-  uint16_t fetch16() {
-    const uint8_t l = fetch8();
-    return static_cast<uint16_t>(l | (fetch8() << 8));
-  }
-  static uint8_t rd8(uint16_t a) { return cpumem_read8(a); }
-  static void wr8(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
-  static uint16_t rd16(uint16_t a) { return static_cast<uint16_t>(rd8(a) | (rd8(static_cast<uint16_t>(a + 1)) << 8)); }
-  static void wr16(uint16_t a, uint16_t v) {
-    wr8(a, static_cast<uint8_t>(v));
-    wr8(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(v >> 8));
-  }
-  void push(uint16_t v) {
-    c.sp.w = static_cast<uint16_t>(c.sp.w - 2);
-    wr16(c.sp.w, v);
-  }
-  uint16_t pop() {
-    const uint16_t v = rd16(c.sp.w);
-    c.sp.w = static_cast<uint16_t>(c.sp.w + 2);
-    return v;
-  }
 };
 
 extern Core cpu;

@@ -150,7 +150,7 @@ inline uint16_t address(int mode, int step = 1) {
 }
 
 inline void call(uint16_t to) {
-  cpu.push16(cpu.c.pc.w);
+  cpu.push(cpu.c.pc.w);
   cpu.c.pc.w = to;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/bus.h"
 #include "cpu/kit/upd7810/upd7810.h"
 
 namespace upd7810_core {
@@ -30,9 +31,7 @@ inline constexpr int INTERRUPT_STATES = 13;
 inline constexpr int TIMER_CLOCK[2] = {12, 384};  // states per count: phi-12, phi-384
 inline constexpr int SERIAL_BASE_STATES = 32;     // states per bit at the x1 rate
 
-struct Core {
-  upd7810_context c{};
-  int32_t icount = 0;
+struct Core : cpu_kit_pair_core<upd7810_context> {
 
   // execute.cpp
   int execute(int cycles);
@@ -51,24 +50,6 @@ struct Core {
   void skip(uint8_t op);
   int instruction_length(uint8_t op) const;
 
-  uint8_t fetch8() { return cpumem_fetch_arg8(c.pc.w++); }
-  uint16_t fetch16() {
-    const uint8_t l = fetch8();
-    return static_cast<uint16_t>(l | (fetch8() << 8));
-  }
-  static uint8_t rd8(uint16_t a) { return cpumem_read8(a); }
-  static void wr8(uint16_t a, uint8_t v) { cpumem_write8(a, v); }
-  static uint16_t rd16(uint16_t a) { return static_cast<uint16_t>(rd8(a) | (rd8(static_cast<uint16_t>(a + 1)) << 8)); }
-  void push16(uint16_t v) {
-    c.sp.w = static_cast<uint16_t>(c.sp.w - 2);
-    wr8(c.sp.w, static_cast<uint8_t>(v));
-    wr8(static_cast<uint16_t>(c.sp.w + 1), static_cast<uint8_t>(v >> 8));
-  }
-  uint16_t pop16() {
-    const uint16_t v = rd16(c.sp.w);
-    c.sp.w = static_cast<uint16_t>(c.sp.w + 2);
-    return v;
-  }
   int io_line(int line, int state) const { return c.io_callback ? c.io_callback(line, state) : 0; }
 };
 

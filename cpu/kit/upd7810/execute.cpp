@@ -67,7 +67,7 @@ void Core::set_input_line(int line, int state) {
 void Core::interrupt_to(uint16_t vector) {
   c.sp.w = static_cast<uint16_t>(c.sp.w - 1);
   wr8(c.sp.w, c.psw);
-  push16(c.pc.w);
+  push(c.pc.w);
   c.psw &= static_cast<uint8_t>(~(PSW_SK | PSW_L1 | PSW_L0));
   c.iff = 0;
   c.pc.w = vector;

@@ -191,17 +191,17 @@ void Core::step(uint8_t op) {
     case 0x4E: { const uint8_t d = fetch8(); r.pc.w = static_cast<uint16_t>(r.pc.w + d); icount -= 10; return; }
     case 0x4F: { const uint8_t d = fetch8(); r.pc.w = static_cast<uint16_t>(r.pc.w + d - 256); icount -= 10; return; }
     case 0x44: { const uint16_t to = fetch16(); call(to); icount -= 16; return; }  // CALL
-    case 0xB8: r.pc.w = pop16(); icount -= 10; return;                       // RET
-    case 0xB9: r.pc.w = pop16(); r.psw |= PSW_SK; icount -= 10; return;      // RETS
+    case 0xB8: r.pc.w = pop(); icount -= 10; return;                       // RET
+    case 0xB9: r.pc.w = pop(); r.psw |= PSW_SK; icount -= 10; return;      // RETS
     case 0x62:                                                                // RETI
-      r.pc.w = pop16();
+      r.pc.w = pop();
       r.psw = rd8(r.sp.w++);
       r.iff = 1;
       icount -= 13;
       return;
     case 0x72: interrupt_to(VECTOR_SOFTI); icount += INTERRUPT_STATES - 16; return;  // SOFTI
-    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: pair(op - 0xA0) = pop16(); icount -= 10; return;
-    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: push16(pair(op - 0xB0)); icount -= 13; return;
+    case 0xA0: case 0xA1: case 0xA2: case 0xA3: case 0xA4: pair(op - 0xA0) = pop(); icount -= 10; return;
+    case 0xB0: case 0xB1: case 0xB2: case 0xB3: case 0xB4: push(pair(op - 0xB0)); icount -= 13; return;
     case 0xA5: case 0xA6: case 0xA7: r.ea.w = pair(op - 0xA4); icount -= 4; return;  // DMOV EA,rp
     case 0xB5: case 0xB6: case 0xB7: pair(op - 0xB4) = r.ea.w; icount -= 4; return;  // DMOV rp,EA
     case 0xAA: r.iff = 1; icount -= 4; return;  // EI

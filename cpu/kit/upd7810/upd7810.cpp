@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "cpu/env/cpu_core_facts.h"
+#include "cpu/kit/frame.h"
 #include "cpu/kit/upd7810/core.h"
 
 namespace upd7810_core {
@@ -59,25 +59,14 @@ uint8_t* byte_register(int n) {
   }
 }
 
-int64_t get_register(int n) {
-  if (const uint16_t* w = word_register(n)) return *w;
-  if (const uint8_t* b = byte_register(n)) return *b;
-  return 0;
-}
-
-void set_register(int n, int64_t value) {
-  if (uint16_t* w = word_register(n)) *w = static_cast<uint16_t>(value);
-  else if (uint8_t* b = byte_register(n)) *b = static_cast<uint8_t>(value);
-}
+constexpr auto get_register = &cpu_kit_cell_register<&word_register, &byte_register>;
+constexpr auto set_register = &cpu_kit_set_cell_register<&word_register, &byte_register>;
 
 int line_state(int line) {
   if (line == CPU_INPUT_LINE_NMI) return cpu.c.nmi_state;
   if (line == UPD7810_LINE_INT1 || line == UPD7810_LINE_INT2) return cpu.c.lines[line];
   return 0;
 }
-
-void set_line(int line, int state) { cpu.set_input_line(line, state); }
-
 
 void init(int index, int, const void* config, cpu_irq_callback irq_callback) {
   const auto* cfg = static_cast<const upd7810_config*>(config);
@@ -88,10 +77,6 @@ void init(int index, int, const void* config, cpu_irq_callback irq_callback) {
   cpu_core_register(CPU_CORE_UPD7810, &upd7810_info);
 }
 
-void reset() { cpu.reset(); }
-int execute(int cycles) { return cpu.execute(cycles); }
-void exit_core() {}
-void burn(int) {}
 
 void register_text(int n, char* text, size_t size) {
   static const char* const names[] = {"",    "PC",  "SP",  "PSW", "EA",  "V",   "A",   "VA",  "BC",   "B",   "C",  "DE",
@@ -108,56 +93,30 @@ void register_text(int n, char* text, size_t size) {
 // Z SK HC L1 L0 CY, then the interrupt enable and the halt state.
 void flags_text(char* text) {
   const upd7810_context& r = cpu.c;
-  text[0] = (r.psw & PSW_Z) ? 'Z' : '.';
-  text[1] = (r.psw & PSW_SK) ? 'S' : '.';
-  text[2] = (r.psw & PSW_HC) ? 'H' : '.';
-  text[3] = (r.psw & PSW_L1) ? '1' : '.';
-  text[4] = (r.psw & PSW_L0) ? '0' : '.';
-  text[5] = (r.psw & PSW_CY) ? 'C' : '.';
-  text[6] = r.iff ? 'I' : '.';
-  text[7] = r.halt ? 'H' : '.';
-  text[8] = '\0';
+  cpu_kit_flag_letters(text, "ZSH10CIH",
+                       {(r.psw & PSW_Z) != 0, (r.psw & PSW_SK) != 0, (r.psw & PSW_HC) != 0, (r.psw & PSW_L1) != 0,
+                        (r.psw & PSW_L0) != 0, (r.psw & PSW_CY) != 0, r.iff != 0, r.halt != 0});
 }
 
-const cpu_core_state state = {
-    &get_register, &set_register, &line_state, &set_line, &register_text, &flags_text, UPD7810_PC, UPD7810_SP,
-    &cpu.c.irq_callback, &cpu.icount, "uPD7810", "NEC uCOM-87", "0.1", "cpu/kit/upd7810/upd7810.cpp",
-    "mirl uPD7810 interpreter",
+constinit const cpu_kit_core core = {
+    .state = {get_register, set_register, &line_state, &cpu_kit_set_line<cpu>, &register_text, &flags_text,
+              UPD7810_PC, UPD7810_SP, &cpu.c.irq_callback, &cpu.icount, "uPD7810", "NEC uCOM-87", "0.1",
+              "cpu/kit/upd7810/upd7810.cpp", "mirl uPD7810 interpreter"},
+    .facts = {
+        .context_size = sizeof(upd7810_context),
+        .input_lines = 3,
+        .max_instr_bytes = 4,
+        .min_cycles = 4,
+        .max_cycles = 60,
+        .data_width = {8, 0, 8},
+        .addr_width = {16, 0, 8},
+    },
+    .entries = cpu_kit_object_entries<core, cpu, &Core::c>(&init),
+    .prev_pc = []() -> int64_t { return cpu.c.prev_pc; },
 };
-
-void set_info(uint32_t code, const cpu_info_value* value) { cpu_set_info_state(code, value, state); }
-
-constexpr cpu_core_facts facts = {
-    .context_size = sizeof(upd7810_context),
-    .input_lines = 3,
-    .default_irq_vector = 0,
-    .big_endian = 0,
-    .clock_multiplier = 1,
-    .clock_divider = 1,
-    .min_instr_bytes = 1,
-    .max_instr_bytes = 4,
-    .min_cycles = 4,
-    .max_cycles = 60,
-    .data_width = {8, 0, 8},
-    .addr_width = {16, 0, 8},
-    .addr_shift = {0, 0, 0},
-};
-
-constexpr cpu_core_entries entries = {&set_info,
-                                      &cpu_member_context_copy_out<cpu, &Core::c>,
-                                      &cpu_member_context_copy_in<cpu, &Core::c>,
-                                      &init, &reset, &exit_core, &execute, &burn};
 
 }  // namespace
 
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  if (cpu_info_answer_state(code, value, state) || cpu_info_answer_facts(code, value, facts) ||
-      cpu_info_answer_entries(code, value, entries))
-    return;
-  if (code == CPU_INFO_PREV_PC) value->i = cpu.c.prev_pc;
-}
-
 }  // namespace upd7810_core
 
-void upd7810_info(uint32_t code, cpu_info_value* value) { upd7810_core::info(code, value); }
+void upd7810_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, upd7810_core::core); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/kit/frame.h"
 #include "cpu/kit/v30/core.h"
 
 namespace v30_core {
@@ -158,7 +159,7 @@ constexpr const char* kNames[] = {"V20", "V30", "V33", "V25", "V35"};
 constexpr cpu_info_fn kInfo[] = {&v20_info, &v30_info, &v33_info, &v25_info, &v35_info};
 
 template <int V>
-Core& core() {
+constexpr Core& core() {
   Core* const cores[] = {&v20_cpu, &v30_cpu, &v33_cpu, &v25_cpu, &v35_cpu};
   return *cores[V];
 }
@@ -223,25 +224,9 @@ void set_register(int n, int64_t value) {
 }
 
 template <int V>
-void set_info(uint32_t code, const cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<V>();
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    k.set_input_line(static_cast<int>(code - CPU_INFO_INPUT_STATE), static_cast<int>(value->i));
-  } else if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    set_register<V>(static_cast<int>(code - CPU_INFO_REGISTER), value->i);
-  } else if (code == CPU_INFO_PC) {
-    k.c.pc = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_SP) {
-    k.c.w[SP] = static_cast<uint16_t>(value->i);
-  } else if (code == CPU_INFO_IRQ_CALLBACK) {
-    k.c.irq_callback = value->irq_callback;
-  }
-}
-
-template <int V>
-void get_context(void* destination) {
-  if (destination) std::memcpy(destination, &core<V>().c, sizeof(v30_context));
+int line_state(int line) {
+  const v30_context& r = core<V>().c;
+  return line == CPU_INPUT_LINE_NMI ? r.nmi_state : line == V30_INT_LINE ? r.int_state : 0;
 }
 
 template <int V>
@@ -256,9 +241,7 @@ void set_context(const void* source) {
 template <int V>
 void init(int index, int clock, const void*, cpu_irq_callback irq_callback) {
   Core& k = core<V>();
-  k.c.index = index;
-  k.c.clock = clock;
-  k.c.irq_callback = irq_callback;
+  cpu_kit_keep_init(k.c, index, clock, irq_callback);
   k.c.variant = kVariants[V];
   k.select_cycles();
   cpu_core_register(has_onchip<V>() ? CPU_CORE_V25 : CPU_CORE_V30, kInfo[V]);
@@ -269,13 +252,6 @@ void reset() {
   core<V>().c.variant = kVariants[V];
   core<V>().reset();
 }
-
-template <int V>
-int execute(int cycles) {
-  return core<V>().execute(cycles);
-}
-
-void exit_core() {}
 
 template <int V>
 void burn(int cycles) {
@@ -295,85 +271,52 @@ void register_text(int n, char* text, size_t size) {
 }
 
 template <int V>
-void info(uint32_t code, cpu_info_value* value) {
-  if (!value) return;
-  Core& k = core<V>();
-  const v30_context& r = k.c;
-  char text[32];
-  if (code >= CPU_INFO_INPUT_STATE && code <= CPU_INFO_NMI_STATE) {
-    const int line = static_cast<int>(code - CPU_INFO_INPUT_STATE);
-    value->i = line == CPU_INPUT_LINE_NMI ? r.nmi_state : line == V30_INT_LINE ? r.int_state : 0;
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + 64) {
-    value->i = get_register<V>(static_cast<int>(code - CPU_INFO_REGISTER));
-    return;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + 64) {
-    register_text<V>(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), text, sizeof text);
-    cpu_info_copy_text(value, text);
-    return;
-  }
-  const bool bus8 = kVariants[V] == V30_VARIANT_V20 || kVariants[V] == V30_VARIANT_V25;
+void flags_text(char* text) {
+  const v30_context& r = core<V>().c;
+  cpu_kit_flag_letters(text, "VDIBSZAC",
+                       {r.v != 0, r.dir != 0, r.ie != 0, r.brk != 0, r.s != 0, r.z != 0, r.ac != 0, r.cy != 0});
+}
+
+// SP and PC read as linear addresses; the cycle table is the variant's.
+template <int V>
+bool own(uint32_t code, cpu_info_value* value) {
+  const Core& k = core<V>();
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(v30_context); break;
-    case CPU_INFO_INPUT_LINES: value->i = 1; break;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0; break;
-    case CPU_INFO_ENDIANNESS: value->i = 0; break;
-    case CPU_INFO_CLOCK_MULTIPLIER: value->i = 1; break;
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; break;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; break;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 8; break;
-    case CPU_INFO_MIN_CYCLES: value->i = 1; break;
-    case CPU_INFO_MAX_CYCLES: value->i = 80; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM:
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = bus8 ? 8 : 16; break;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 20; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; break;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 16; break;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; break;
-    case CPU_INFO_SP: value->i = k.linear(SS, r.w[SP]); break;
-    case CPU_INFO_PC: value->i = k.linear(PS, r.pc); break;
-    case CPU_INFO_PREV_PC: value->i = k.linear(PS, r.prev_pc); break;
-
-    case CPU_INFO_SET_INFO: value->set_info = &set_info<V>; break;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &get_context<V>; break;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &set_context<V>; break;
-    case CPU_INFO_INIT: value->init = &init<V>; break;
-    case CPU_INFO_RESET: value->reset = &reset<V>; break;
-    case CPU_INFO_EXIT: value->exit = &exit_core; break;
-    case CPU_INFO_EXECUTE: value->execute = &execute<V>; break;
-    case CPU_INFO_BURN: value->burn = &burn<V>; break;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = r.irq_callback; break;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &k.icount; break;
-    case CPU_INFO_CYCLE_TABLE: value->cycle_table = k.cycles; break;
-
-    case CPU_INFO_NAME: cpu_info_copy_text(value, kNames[V]); break;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "NEC V-series"); break;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); break;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/v30/v30.cpp"); break;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl V20/V30/V33/V25/V35 interpreter"); break;
-    case CPU_INFO_FLAGS_TEXT: {
-      static constexpr char letters[] = "VDIBSZAC";
-      const uint8_t bits[] = {r.v, r.dir, r.ie, r.brk, r.s, r.z, r.ac, r.cy};
-      for (int i = 0; i < 8; ++i) text[i] = bits[i] ? letters[i] : '.';
-      text[8] = '\0';
-      cpu_info_copy_text(value, text);
-      break;
-    }
-    default: break;
+    case CPU_INFO_SP: value->i = k.linear(SS, k.c.w[SP]); return true;
+    case CPU_INFO_PC: value->i = k.linear(PS, k.c.pc); return true;
+    case CPU_INFO_CYCLE_TABLE: value->cycle_table = k.cycles; return true;
+    default: return false;
   }
 }
+
+constexpr bool bus8(int v) { return kVariants[v] == V30_VARIANT_V20 || kVariants[v] == V30_VARIANT_V25; }
+
+template <int V>
+constinit const cpu_kit_core record = {
+    .state = {&get_register<V>, &set_register<V>, &line_state<V>, &cpu_kit_set_line<core<V>()>, &register_text<V>,
+              &flags_text<V>, V30_PC, V30_SP, &core<V>().c.irq_callback, &core<V>().icount, kNames[V],
+              "NEC V-series", "1.0", "cpu/kit/v30/v30.cpp", "mirl V20/V30/V33/V25/V35 interpreter"},
+    .facts = {
+        .context_size = sizeof(v30_context),
+        .input_lines = 1,
+        .max_instr_bytes = 8,
+        .min_cycles = 1,
+        .max_cycles = 80,
+        .data_width = {bus8(V) ? 8 : 16, 0, bus8(V) ? 8 : 16},
+        .addr_width = {20, 0, 16},
+    },
+    .entries = {&cpu_kit_set_info<record<V>>, &cpu_member_context_copy_out<core<V>(), &Core::c>, &set_context<V>,
+                &init<V>, &reset<V>, &cpu_kit_no_exit, &cpu_kit_execute<core<V>()>, &burn<V>},
+    .prev_pc = []() -> int64_t { return core<V>().linear(PS, core<V>().c.prev_pc); },
+    .own = &own<V>,
+};
 
 }  // namespace
 
 }  // namespace v30_core
 
-void v20_info(uint32_t code, cpu_info_value* value) { v30_core::info<0>(code, value); }
-void v30_info(uint32_t code, cpu_info_value* value) { v30_core::info<1>(code, value); }
-void v33_info(uint32_t code, cpu_info_value* value) { v30_core::info<2>(code, value); }
-void v25_info(uint32_t code, cpu_info_value* value) { v30_core::info<3>(code, value); }
-void v35_info(uint32_t code, cpu_info_value* value) { v30_core::info<4>(code, value); }
+void v20_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, v30_core::record<0>); }
+void v30_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, v30_core::record<1>); }
+void v33_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, v30_core::record<2>); }
+void v25_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, v30_core::record<3>); }
+void v35_info(uint32_t code, cpu_info_value* value) { cpu_kit_info(code, value, v30_core::record<4>); }

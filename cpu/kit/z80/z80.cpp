@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cpu/env/cpu_core_facts.h"
 #include "cpu/kit/z80/internal.h"
 
 namespace z80 {
@@ -311,13 +312,8 @@ void z80_burn(int cycles) {
   ctx.icount -= 4 * n;
 }
 
-void z80_get_context(void* destination) {
-  if (destination) std::memcpy(destination, &ctx, sizeof(ctx));
-}
-
-void z80_set_context(const void* source) {
-  if (source) std::memcpy(&ctx, source, sizeof(ctx));
-}
+void z80_get_context(void* destination) { cpu_context_copy_out<ctx>(destination); }
+void z80_set_context(const void* source) { cpu_context_copy_in<ctx>(source); }
 
 void z80_set_info(uint32_t code, const cpu_info_value* value) {
   if (!value) return;
@@ -326,14 +322,7 @@ void z80_set_info(uint32_t code, const cpu_info_value* value) {
     z80::set_register(static_cast<int>(code - CPU_INFO_REGISTER), v);
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
-    // A replaced table is charged from the next instruction on; null puts
-    // the default back.
-    const int t = static_cast<int>(code - CPU_INFO_CYCLE_TABLE);
-    const auto* table = static_cast<const uint8_t*>(value->cycle_table);
-    z80::cycles[t] = table ? table : z80::default_cycles[t].data();
-    return;
-  }
+  if (cpu_set_info_cycle_table(code, value, z80::cycles, z80::default_cycles, Z80_TABLE_COUNT)) return;
   switch (code) {
     case CPU_INFO_SP: ctx.sp.w = static_cast<uint16_t>(v); return;
     case CPU_INFO_PC: z80::set_register(Z80_PC, v); return;
@@ -344,6 +333,28 @@ void z80_set_info(uint32_t code, const cpu_info_value* value) {
   }
 }
 
+namespace z80 {
+namespace {
+
+constexpr cpu_core_facts facts = {
+    .context_size = sizeof(z80_context),
+    .input_lines = 1,
+    .default_irq_vector = 0xFF,
+    .max_instr_bytes = 4,
+    .min_cycles = 4,
+    .max_cycles = 23,
+    .data_width = {8, 0, 8},
+    .addr_width = {16, 0, 16},
+};
+
+constexpr cpu_core_entries entries = {&z80_set_info, &z80_get_context, &z80_set_context, &z80_init,
+                                      &z80_reset,    &z80_exit,        &z80_execute,     &z80_burn};
+
+constexpr cpu_core_texts texts = {"Z80", "Zilog Z80", "1.0", "cpu/kit/z80/z80.cpp", "mirl"};
+
+}  // namespace
+}  // namespace z80
+
 void z80_info(uint32_t code, cpu_info_value* value) {
   if (!value) return;
   if (code >= CPU_INFO_REGISTER && code <= CPU_INFO_REGISTER + z80::REGISTER_COUNT) {
@@ -351,10 +362,7 @@ void z80_info(uint32_t code, cpu_info_value* value) {
     if (z80::register_value(static_cast<int>(code - CPU_INFO_REGISTER), r)) value->i = r;
     return;
   }
-  if (code >= CPU_INFO_CYCLE_TABLE && code < CPU_INFO_CYCLE_TABLE + Z80_TABLE_COUNT) {
-    value->cycle_table = z80::cycles[code - CPU_INFO_CYCLE_TABLE];
-    return;
-  }
+  if (cpu_info_answer_cycle_tables(code, value, z80::cycles, Z80_TABLE_COUNT)) return;
   if (code >= CPU_INFO_REGISTER_TEXT && code <= CPU_INFO_REGISTER_TEXT + z80::REGISTER_COUNT) {
     const int n = static_cast<int>(code - CPU_INFO_REGISTER_TEXT);
     const char* format = z80::register_format(n);
@@ -365,46 +373,14 @@ void z80_info(uint32_t code, cpu_info_value* value) {
     cpu_info_copy_text(value, text);
     return;
   }
+  if (cpu_info_answer_facts(code, value, z80::facts) || cpu_info_answer_entries(code, value, z80::entries) ||
+      cpu_info_answer_texts(code, value, z80::texts))
+    return;
+  const cpu_core_live live = {ctx.sp.w, ctx.pc.w, ctx.prev_pc, ctx.irq_callback, &ctx.icount};
+  if (cpu_info_answer_live(code, value, live)) return;
   switch (code) {
-    case CPU_INFO_CONTEXT_SIZE: value->i = sizeof(z80_context); return;
-    case CPU_INFO_INPUT_LINES: value->i = 1; return;
-    case CPU_INFO_DEFAULT_IRQ_VECTOR: value->i = 0xFF; return;
-    case CPU_INFO_ENDIANNESS: value->i = 0; return;
-    case CPU_INFO_CLOCK_MULTIPLIER:
-    case CPU_INFO_CLOCK_DIVIDER: value->i = 1; return;
-    case CPU_INFO_MIN_INSTR_BYTES: value->i = 1; return;
-    case CPU_INFO_MAX_INSTR_BYTES: value->i = 4; return;
-    case CPU_INFO_MIN_CYCLES: value->i = 4; return;
-    case CPU_INFO_MAX_CYCLES: value->i = 23; return;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM: value->i = 8; return;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_DATA: value->i = 0; return;
-    case CPU_INFO_DATA_WIDTH + CPU_SPACE_IO: value->i = 8; return;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM: value->i = 16; return;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_DATA: value->i = 0; return;
-    case CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO: value->i = 16; return;
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_PROGRAM:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_DATA:
-    case CPU_INFO_ADDR_SHIFT + CPU_SPACE_IO: value->i = 0; return;
-    case CPU_INFO_SP: value->i = ctx.sp.w; return;
-    case CPU_INFO_PC: value->i = ctx.pc.w; return;
-    case CPU_INFO_PREV_PC: value->i = ctx.prev_pc; return;
     case CPU_INFO_INPUT_STATE: value->i = ctx.irq_state; return;
     case CPU_INFO_NMI_STATE: value->i = ctx.nmi_state; return;
-    case CPU_INFO_SET_INFO: value->set_info = &z80_set_info; return;
-    case CPU_INFO_GET_CONTEXT: value->get_context = &z80_get_context; return;
-    case CPU_INFO_SET_CONTEXT: value->set_context = &z80_set_context; return;
-    case CPU_INFO_INIT: value->init = &z80_init; return;
-    case CPU_INFO_RESET: value->reset = &z80_reset; return;
-    case CPU_INFO_EXIT: value->exit = &z80_exit; return;
-    case CPU_INFO_EXECUTE: value->execute = &z80_execute; return;
-    case CPU_INFO_BURN: value->burn = &z80_burn; return;
-    case CPU_INFO_IRQ_CALLBACK: value->irq_callback = ctx.irq_callback; return;
-    case CPU_INFO_CYCLE_COUNTER: value->icount = &ctx.icount; return;
-    case CPU_INFO_NAME: cpu_info_copy_text(value, "Z80"); return;
-    case CPU_INFO_FAMILY: cpu_info_copy_text(value, "Zilog Z80"); return;
-    case CPU_INFO_VERSION: cpu_info_copy_text(value, "1.0"); return;
-    case CPU_INFO_SOURCE_FILE: cpu_info_copy_text(value, "cpu/kit/z80/z80.cpp"); return;
-    case CPU_INFO_CREDITS: cpu_info_copy_text(value, "mirl"); return;
     case CPU_INFO_FLAGS_TEXT: {
       char text[9];
       z80::flags_text(text);
