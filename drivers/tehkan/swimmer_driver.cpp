@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "drivers/tehkan/tehkan_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
@@ -61,15 +62,12 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &SwimmerDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x23FF, image_);
-  cpumem_map_read(0x0000, 0x23FF, image_);
-  cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
-  cpumem_install_read(kLatch, kLatch, &SwimmerDriver::LatchRead);
-  cpumem_install_write(kLatch, kLatch, &SwimmerDriver::LatchWrite);
-  cpumem_set_port_read(&SwimmerDriver::PortRead);
-  cpumem_set_port_write(&SwimmerDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x23FF, Z80MapRow::kRom, image_},
+      {0x2000, 0x23FF, Z80MapRow::kWrite, image_ + 0x2000},
+      {kLatch, kLatch, Z80MapRow::kNone, nullptr, &SwimmerDriver::LatchRead, &SwimmerDriver::LatchWrite},
+  };
+  MapZ80(rows, std::size(rows), &SwimmerDriver::PortRead, &SwimmerDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "drivers/tehkan/tehkan_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
@@ -70,15 +71,13 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &WorldCupDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x47FF, image_);
-  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_install_read(0x4800, 0xFFFF, &WorldCupDriver::ReadHandler);
-  cpumem_install_write(0x4800, 0xFFFF, &WorldCupDriver::WriteHandler);
-  cpumem_set_port_read(&WorldCupDriver::PortRead);
-  cpumem_set_port_write(&WorldCupDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x47FF, Z80MapRow::kRead, image_},
+      {0x4000, 0x47FF, Z80MapRow::kWrite, image_ + 0x4000},
+      {0x4800, 0xFFFF, Z80MapRow::kNone, nullptr, &WorldCupDriver::ReadHandler, &WorldCupDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows), &WorldCupDriver::PortRead, &WorldCupDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

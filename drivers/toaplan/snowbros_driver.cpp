@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
 
@@ -45,14 +46,11 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &SnowBrosDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_set_port_read(&SnowBrosDriver::PortRead);
-  cpumem_set_port_write(&SnowBrosDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+      {0x8000, 0x87FF, Z80MapRow::kData, image_ + 0x8000},
+  };
+  MapZ80(rows, std::size(rows), &SnowBrosDriver::PortRead, &SnowBrosDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 
