@@ -44,7 +44,7 @@ constexpr int kOplLogBase = 2;
 SS_BOARD_FACTORY_INDEXED(BubbleBobbleDriver, "taito", kSubtypes, kRecords, 1);
 
 BubbleBobbleDriver::BubbleBobbleDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
 }
@@ -173,8 +173,4 @@ void BubbleBobbleDriver::LatchWrite(uint32_t address, uint32_t value) {
   if (!instance_) return;
   const uint16_t latch = instance_->GetLatchAddress();
   if (static_cast<uint16_t>(address) == latch) instance_->image_[latch] = static_cast<uint8_t>(value);
-}
-
-int BubbleBobbleDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -38,7 +38,7 @@ constexpr uint16_t kPsgBase[2] = {0x8804, 0x8806};
 
 SS_BOARD_FACTORY(ChacknPopDriver, "taito", kSubtypes, kRecords);
 
-ChacknPopDriver::ChacknPopDriver() : TaitoZ80Board(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
+ChacknPopDriver::ChacknPopDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 

@@ -14,7 +14,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ChacknPopDriver : public TaitoZ80Board<ChacknPopDriver> {
+class ChacknPopDriver : public Z80VectorBoard<ChacknPopDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kDataSize = 0x4000;

@@ -33,7 +33,7 @@ constexpr uint16_t kOpmData = 0xE001;
 SS_BOARD_FACTORY(DaisenpuuDriver, "taito", kSubtypes, kRecords);
 
 DaisenpuuDriver::DaisenpuuDriver()
-    : TaitoZ80Board(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DaisenpuuDriver::~DaisenpuuDriver() {

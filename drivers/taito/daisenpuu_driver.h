@@ -12,7 +12,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class DaisenpuuDriver : public TaitoZ80Board<DaisenpuuDriver> {
+class DaisenpuuDriver : public Z80VectorBoard<DaisenpuuDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;

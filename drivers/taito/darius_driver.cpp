@@ -45,7 +45,6 @@ constexpr const int (&kVolumeTable)[16] = kTaitoVolumeTable;
 
 }  // namespace
 
-DariusDriver* DariusDriver::instance_ = nullptr;
 
 void DariusDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &DariusDriver::Create, kRecords); }
 
@@ -54,7 +53,7 @@ ssSoundDriver* DariusDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [] { return new DariusDriver(); });
 }
 
-DariusDriver::DariusDriver() : ssBoardDriver(kCpuClock) {
+DariusDriver::DariusDriver() : Z80VectorBoard(kCpuClock) {
   opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings());
   opn_[1] = new ssStereo2203(0, 0, 2, ssTaskChipSettings());  // its timers reach no interrupt
   pcm_ = new ssMSM5205();
@@ -201,8 +200,4 @@ void DariusDriver::HandlerWrite(uint32_t address, uint32_t value) {
     case 0xDC00: d.MapPage(data % kPageCount); break;
     default: break;
   }
-}
-
-int DariusDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

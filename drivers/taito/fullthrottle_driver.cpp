@@ -39,11 +39,10 @@ constexpr int kPcmMix = 512;
 
 }  // namespace
 
-FullThrottleDriver* FullThrottleDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(FullThrottleDriver, kTag, kSubtypes, kRecords, 1);
 
-FullThrottleDriver::FullThrottleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+FullThrottleDriver::FullThrottleDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
@@ -207,10 +206,6 @@ uint8_t FullThrottleDriver::PortRead(uint16_t port) { return instance_ ? instanc
 
 void FullThrottleDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int FullThrottleDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
 
 void FullThrottleDriver::SelectPage(uint8_t data, uint8_t) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -15,7 +15,7 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class FullThrottleDriver : public ssBoardDriver {
+class FullThrottleDriver : public Z80VectorBoard<FullThrottleDriver> {
  public:
   enum Variant : int { kFullThrottle = 1, kRastan = 2 };
   static constexpr int kProgramSize = 0x10000;
@@ -52,7 +52,6 @@ class FullThrottleDriver : public ssBoardDriver {
   static void BoardWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
   // YM2151 CT port: the program page at 0x4000 (page 0 included).
   static void SelectPage(uint8_t data, uint8_t reg);
 
@@ -71,14 +70,12 @@ class FullThrottleDriver : public ssBoardDriver {
   void StartSample(int n);
   void SetOpmLevel(int n, uint8_t data);
 
-  static FullThrottleDriver* instance_;
 
   int variant_;
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
   TaitoSoundComm* comm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
   int page_ = 1;
   int32_t opm_level_ = 256;
   int32_t pcm_level_ = 512;

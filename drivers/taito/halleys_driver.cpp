@@ -30,7 +30,7 @@ constexpr uint16_t kPsgLast = 0x4805;
 
 SS_BOARD_FACTORY(HalleysCometDriver, "taito", kSubtypes, kRecords);
 
-HalleysCometDriver::HalleysCometDriver() : TaitoZ80Board(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
+HalleysCometDriver::HalleysCometDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 

@@ -12,7 +12,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class HalleysCometDriver : public TaitoZ80Board<HalleysCometDriver> {
+class HalleysCometDriver : public Z80VectorBoard<HalleysCometDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 3;

@@ -39,7 +39,7 @@ constexpr int kSecondOpnTimer = 0;  // the second YM2203's timers interrupt noth
 SS_BOARD_FACTORY_INDEXED(LegendKageDriver, "taito", kSubtypes, kRecords, 1);
 
 LegendKageDriver::LegendKageDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kKage)
     opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
@@ -140,8 +140,4 @@ void LegendKageDriver::OpnWrite(uint32_t address, uint32_t value) {
   if (!instance_) return;
   ssYM2203* chip = (address & 0xF000) == 0xA000 ? instance_->opn2_ : instance_->opn_;
   if (chip) chip->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
-}
-
-int LegendKageDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

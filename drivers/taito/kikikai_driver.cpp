@@ -48,7 +48,7 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 SS_BOARD_FACTORY_INDEXED(KikikaiDriver, "taito", kSubtypes, kRecords, 1);
 
 KikikaiDriver::KikikaiDriver(int variant)
-    : TaitoZ80Board(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {

@@ -11,7 +11,7 @@ class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class KikikaiDriver : public TaitoZ80Board<KikikaiDriver> {
+class KikikaiDriver : public Z80VectorBoard<KikikaiDriver> {
  public:
   enum Variant : int { kKikikai = 1, kKurikint, kKicknrun };
   static constexpr int kImageSize = 0x10000;

@@ -36,7 +36,7 @@ constexpr uint16_t kNmiHold = 0xD400;
 SS_BOARD_FACTORY_INDEXED(LsaDriver, "taito", kSubtypes, kRecords, 0);
 
 LsaDriver::LsaDriver(int variant)
-    : TaitoZ80Board(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings())) {}

@@ -12,7 +12,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class LsaDriver : public TaitoZ80Board<LsaDriver> {
+class LsaDriver : public Z80VectorBoard<LsaDriver> {
  public:
   enum Variant : int { kLsasquad = 0, kDaikaiju = 1 };
   static constexpr int kProgramSize = 0x10000;

@@ -46,7 +46,7 @@ bool IsMarker(const uint8_t* p, uint32_t n) {
 
 SS_BOARD_FACTORY(MidnightLandingDriver, kTag, kSubtypes, kRecords);
 
-MidnightLandingDriver::MidnightLandingDriver() : TaitoZ80Board(kCpuClock) {
+MidnightLandingDriver::MidnightLandingDriver() : Z80VectorBoard(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);

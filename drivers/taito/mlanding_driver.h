@@ -15,7 +15,7 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class MidnightLandingDriver : public TaitoZ80Board<MidnightLandingDriver> {
+class MidnightLandingDriver : public Z80VectorBoard<MidnightLandingDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;  // 4 KB of it mapped

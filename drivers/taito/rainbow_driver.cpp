@@ -35,7 +35,6 @@ constexpr const char* kTitles[] = {"", "RAINBOW ISLANDS", "OPERATION WOLF", "TOP
 
 }  // namespace
 
-RainbowIslandsDriver* RainbowIslandsDriver::instance_ = nullptr;
 
 void RainbowIslandsDriver::Register(ssDriverRegistry& registry) {
   registry.Register("taito", &RainbowIslandsDriver::Create, kRecords);
@@ -53,7 +52,7 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new RainbowIslandsDriver(variant); });
 }
 
-RainbowIslandsDriver::RainbowIslandsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+RainbowIslandsDriver::RainbowIslandsDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ != kBionicc) comm_ = new TaitoSoundComm(0);
 }
@@ -175,10 +174,6 @@ uint8_t RainbowIslandsDriver::PortRead(uint16_t port) { return instance_ ? insta
 
 void RainbowIslandsDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int RainbowIslandsDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
 
 void RainbowIslandsDriver::SelectPage(uint8_t data, uint8_t) {

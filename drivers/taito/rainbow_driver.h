@@ -7,14 +7,14 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class RainbowIslandsDriver : public ssBoardDriver {
+class RainbowIslandsDriver : public Z80VectorBoard<RainbowIslandsDriver> {
  public:
   enum Variant : int { kRainbow = 1, kOpWolf = 2, kBionicc = 3 };
   static constexpr int kProgramSize = 0x10000;  // four 16 KB pages
@@ -47,7 +47,6 @@ class RainbowIslandsDriver : public ssBoardDriver {
   static uint32_t LatchRead(uint32_t address);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
   // YM2151 CT port: the program page at 0x4000.
   static void SelectPage(uint8_t data, uint8_t reg);
 
@@ -62,13 +61,11 @@ class RainbowIslandsDriver : public ssBoardDriver {
   explicit RainbowIslandsDriver(int variant);
   void MapPage(int page);
 
-  static RainbowIslandsDriver* instance_;
 
   int variant_;
   ssYM2151* opm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;  // none on Top Secret
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
   int page_ = 1;
   uint8_t latch_ = 0;
   uint8_t program_[kProgramSize] = {};

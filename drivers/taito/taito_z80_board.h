@@ -1,10 +1,10 @@
-// What the Z80 sound boards share: the processor's map as rows of data (the
-// Taito boards and, through this folder's library, the Jaleco, Tehkan and
-// Toaplan ones), and a base for the Taito boards whose Z80 takes its
+// What the Z80 sound boards share (the Taito boards and, through this
+// folder's library, the Jaleco, Tehkan and Toaplan ones): the processor's
+// map as rows of data, and a base for the boards whose Z80 takes its
 // interrupts by the hold acknowledge with a vector the board sets before
-// raising line 0.
+// raising the line.
 //
-// A board derived from TaitoZ80Board<Board> keeps its instance in the base's
+// A board derived from Z80VectorBoard<Board> keeps its instance in the base's
 // `instance_` (the factory and the handlers reach it there), names the vector
 // its next interrupt answers in `vector_`, and starts its processor in Open
 // with StartZ80 on its map rows. What differs from board to board (regions,
@@ -47,16 +47,16 @@ void MapZ80(const Z80MapRow* rows, size_t count, cpumem_port_read_handler port_r
 void InitZ80(ssBoardCpu& cpu, cpu_irq_callback ack);
 
 template <typename Board>
-class TaitoZ80Board : public ssBoardDriver {
+class Z80VectorBoard : public ssBoardDriver {
  protected:
-  explicit TaitoZ80Board(double cpu_clock) : ssBoardDriver(cpu_clock) {}
+  explicit Z80VectorBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
 
   // The processor started: `vector` for the first interrupt, Z80 init with
   // the hold acknowledge, the map of `rows`, reset.
   void StartZ80(const Z80MapRow* rows, size_t count, int vector = 0xFF,
                 cpumem_port_read_handler port_read = nullptr, cpumem_port_write_handler port_write = nullptr) {
     vector_ = vector;
-    InitZ80(this->cpu_, &TaitoZ80Board::AcknowledgeIrq);
+    InitZ80(this->cpu_, &Z80VectorBoard::AcknowledgeIrq);
     MapZ80(rows, count, port_read, port_write);
     this->cpu_.Reset();
     this->opened_ = true;

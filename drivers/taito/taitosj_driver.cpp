@@ -53,7 +53,7 @@ constexpr uint8_t kDacVolume[256] = {
 
 SS_BOARD_FACTORY(TaitoSJDriver, "taito", kSubtypes, kRecords);
 
-TaitoSJDriver::TaitoSJDriver() : TaitoZ80Board(kCpuClock), dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
+TaitoSJDriver::TaitoSJDriver() : Z80VectorBoard(kCpuClock), dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 

@@ -14,7 +14,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class TaitoSJDriver : public TaitoZ80Board<TaitoSJDriver> {
+class TaitoSJDriver : public Z80VectorBoard<TaitoSJDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 4;

@@ -33,7 +33,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-BombjackDriver* BombjackDriver::instance_ = nullptr;
 
 void BombjackDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kTehkanTag, &BombjackDriver::Create, kRecords);
@@ -45,7 +44,7 @@ ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
 }
 
-BombjackDriver::BombjackDriver(int variant) : ssBoardDriver(0.0), variant_(variant), board_(kBoards[variant]) {
+BombjackDriver::BombjackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant), board_(kBoards[variant]) {
   view_ = new ssMemoryDump(kViewSize);
 }
 
@@ -64,7 +63,7 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   vector_ = 0xFF;
-  cpu_.Init(&z80_info, &BombjackDriver::Acknowledge);
+  cpu_.Init(&z80_info, &BombjackDriver::AcknowledgeIrq);
   if (info) {
     info->SetTitle(board_.title);
     info->SetChipNames(board_.chips, "", "");
@@ -183,8 +182,4 @@ uint8_t BombjackDriver::PortRead(uint16_t port) {
 
 void BombjackDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
-}
-
-int BombjackDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

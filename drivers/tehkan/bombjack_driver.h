@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BombjackDriver : public ssBoardDriver {
+class BombjackDriver : public Z80VectorBoard<BombjackDriver> {
  public:
   enum Variant : int { kBombjack = 0, kPbaction = 1, kAu = 2 };
 
@@ -54,7 +54,6 @@ class BombjackDriver : public ssBoardDriver {
   static void LatchWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -71,7 +70,6 @@ class BombjackDriver : public ssBoardDriver {
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
 
-  static BombjackDriver* instance_;
 
   int variant_;
   const Board& board_;
@@ -80,7 +78,6 @@ class BombjackDriver : public ssBoardDriver {
   ssTimer* timer_ = nullptr;
   uint32_t clock_ = kClock;
   int stop_code_ = 1;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

@@ -41,7 +41,6 @@ bool ChipPort(uint8_t p) {
 
 }  // namespace
 
-ToaplanDriver* ToaplanDriver::instance_ = nullptr;
 
 void ToaplanDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ToaplanDriver::Create, kRecords); }
 
@@ -52,7 +51,7 @@ ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
 }
 
 ToaplanDriver::ToaplanDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
 
 ToaplanDriver::~ToaplanDriver() {
@@ -70,7 +69,7 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
-  cpu_.Init(&z80_info, &ToaplanDriver::Acknowledge);
+  cpu_.Init(&z80_info, &ToaplanDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   cpumem_map_read(0x0000, 0x7FFF, image_);
@@ -158,8 +157,4 @@ uint32_t ToaplanDriver::ChipRead(uint32_t address) {
 
 void ToaplanDriver::ChipWrite(uint32_t address, uint32_t value) {
   if (instance_) instance_->WriteChip(static_cast<int>(address & 1), static_cast<uint8_t>(value));
-}
-
-int ToaplanDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
