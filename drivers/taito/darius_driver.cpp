@@ -91,15 +91,13 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DariusDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, ram_},
+      {0x9000, 0xDFFF, Z80MapRow::kNone, nullptr, &DariusDriver::HandlerRead, &DariusDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   MapPage(1);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(0x9000, 0xDFFF, &DariusDriver::HandlerRead);
-  cpumem_install_write(0x9000, 0xDFFF, &DariusDriver::HandlerWrite);
-  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 
