@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
 
@@ -70,24 +71,24 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &ToaplanDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
+  const Z80MapRow pipibibs[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x8000, 0xDFFF, Z80MapRow::kData, image_ + 0x8000},
+      {0xE000, 0xE001, Z80MapRow::kNone, nullptr, &ToaplanDriver::ChipRead, &ToaplanDriver::ChipWrite},
+      {0xE002, 0xFFFF, Z80MapRow::kData, image_ + 0xE002},
+  };
+  const Z80MapRow others[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x8000, 0xFFFF, Z80MapRow::kData, image_ + 0x8000},
+  };
   if (variant_ == kPipibibs) {
     handshake_ = 0xFF;
-    cpumem_map_read(0x8000, 0xDFFF, image_ + 0x8000);
-    cpumem_map_write(0x8000, 0xDFFF, image_ + 0x8000);
-    cpumem_install_read(0xE000, 0xE001, &ToaplanDriver::ChipRead);
-    cpumem_install_write(0xE000, 0xE001, &ToaplanDriver::ChipWrite);
-    cpumem_map_read(0xE002, 0xFFFF, image_ + 0xE002);
-    cpumem_map_write(0xE002, 0xFFFF, image_ + 0xE002);
+    MapZ80(pipibibs, std::size(pipibibs), &ToaplanDriver::PortRead, &ToaplanDriver::PortWrite);
   } else {
-    cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-    cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
+    MapZ80(others, std::size(others), &ToaplanDriver::PortRead, &ToaplanDriver::PortWrite);
   }
-  cpumem_set_port_read(&ToaplanDriver::PortRead);
-  cpumem_set_port_write(&ToaplanDriver::PortWrite);
-  cpumem_finish_map();
 
   opl_->Init(variant_ == kPipibibs ? kPipibibsOplClock : kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
