@@ -8,7 +8,6 @@
 #include "cpu/kit/m6809/m6809.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
@@ -63,12 +62,14 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &CityConnectionDriver::AcknowledgeIrq);
-  const Z80MapRow rows[] = {
-      {0x0000, 0x0FFF, Z80MapRow::kData, image_},
-      {0x4000, 0x6FFF, Z80MapRow::kNone, nullptr, &CityConnectionDriver::HandlerRead, &CityConnectionDriver::HandlerWrite},
-      {0x8000, 0xFFFF, Z80MapRow::kRom, image_ + 0x8000},
-  };
-  MapZ80(rows, std::size(rows));
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x0000, 0x0FFF, image_);
+  cpumem_map_write(0x0000, 0x0FFF, image_);
+  cpumem_install_read(0x4000, 0x6FFF, &CityConnectionDriver::HandlerRead);
+  cpumem_install_write(0x4000, 0x6FFF, &CityConnectionDriver::HandlerWrite);
+  cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
+  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 

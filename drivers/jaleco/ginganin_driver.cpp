@@ -10,7 +10,6 @@
 #include "cpu/kit/m6809/m6809.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/memory_dump.h"
 #include "sound/fm/y8950.h"
@@ -77,15 +76,20 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.ForgetLines();
   cpu_.InitWithAck(&m6809_info, &GinganinDriver::AcknowledgeIrq);
-  const Z80MapRow rows[] = {
-      {0x0000, 0x07FF, Z80MapRow::kData, ram_},
-      {0x0800, 0x0803, Z80MapRow::kNone, nullptr, &GinganinDriver::HandlerRead, &GinganinDriver::HandlerWrite},
-      {kLatch, kLatch, Z80MapRow::kRead, ram_ + kLatch},
-      {0x2000, 0x2001, Z80MapRow::kNone, nullptr, &GinganinDriver::HandlerRead, &GinganinDriver::HandlerWrite},
-      {0x2800, 0x2801, Z80MapRow::kNone, nullptr, &GinganinDriver::HandlerRead, &GinganinDriver::HandlerWrite},
-      {0x4000, 0xFFFF, Z80MapRow::kRam, image_ + 0x4000},
-  };
-  MapZ80(rows, std::size(rows));
+  cpumem_set_bus16_be();
+  cpumem_map_read(0x0000, 0x07FF, ram_);
+  cpumem_map_write(0x0000, 0x07FF, ram_);
+  cpumem_install_read(0x0800, 0x0803, &GinganinDriver::HandlerRead);
+  cpumem_install_write(0x0800, 0x0803, &GinganinDriver::HandlerWrite);
+  cpumem_map_read(kLatch, kLatch, ram_ + kLatch);
+  cpumem_install_read(0x2000, 0x2001, &GinganinDriver::HandlerRead);
+  cpumem_install_write(0x2000, 0x2001, &GinganinDriver::HandlerWrite);
+  cpumem_install_read(0x2800, 0x2801, &GinganinDriver::HandlerRead);
+  cpumem_install_write(0x2800, 0x2801, &GinganinDriver::HandlerWrite);
+  cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
+  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 
