@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "titles/driver_config.h"
 
@@ -47,18 +48,13 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &BluePrintDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x0FFF, image_);
-  cpumem_map_read(0x0000, 0x0FFF, image_);
-  cpumem_map_fetch(0x2000, 0x2FFF, image_ + 0x2000);
-  cpumem_map_read(0x2000, 0x2FFF, image_ + 0x2000);
-  cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_install_read(0x6000, 0x8002, &BluePrintDriver::HandlerRead);
-  cpumem_install_write(0x6000, 0x8002, &BluePrintDriver::HandlerWrite);
-  cpumem_set_port_read(&BluePrintDriver::PortRead);
-  cpumem_set_port_write(&BluePrintDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x0FFF, Z80MapRow::kRom, image_},
+      {0x2000, 0x2FFF, Z80MapRow::kRom, image_ + 0x2000},
+      {0x4000, 0x43FF, Z80MapRow::kData, image_ + 0x4000},
+      {0x6000, 0x8002, Z80MapRow::kNone, nullptr, &BluePrintDriver::HandlerRead, &BluePrintDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows), &BluePrintDriver::PortRead, &BluePrintDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -61,14 +62,12 @@ bool ExerizerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &ExerizerDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x8000, 0x87FF, work_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, work_ + 0x8000);
-  cpumem_install_read(0xA000, 0xCFFF, &ExerizerDriver::HandlerRead);
-  cpumem_install_write(0xA000, 0xCFFF, &ExerizerDriver::HandlerWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, code_},
+      {0x8000, 0x87FF, Z80MapRow::kData, work_ + 0x8000},
+      {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &ExerizerDriver::HandlerRead, &ExerizerDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   opened_ = true;
 

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "titles/driver_config.h"
 
@@ -51,17 +52,12 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &FieldCombatDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_fetch(0x4000, 0x7FFF, image_ + 0x4000);
-  cpumem_map_read(0x4000, 0x7FFF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x7FFF, image_ + 0x4000);
-  cpumem_install_read(0x8000, 0xCFFF, &FieldCombatDriver::HandlerRead);
-  cpumem_install_write(0x8000, 0xCFFF, &FieldCombatDriver::HandlerWrite);
-  cpumem_set_port_read(&FieldCombatDriver::PortRead);
-  cpumem_set_port_write(&FieldCombatDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
+      {0x4000, 0x7FFF, Z80MapRow::kRam, image_ + 0x4000},
+      {0x8000, 0xCFFF, Z80MapRow::kNone, nullptr, &FieldCombatDriver::HandlerRead, &FieldCombatDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows), &FieldCombatDriver::PortRead, &FieldCombatDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

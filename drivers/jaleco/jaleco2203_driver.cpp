@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 
@@ -79,15 +80,12 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Jaleco2203Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, map.code_end, code_);
-  cpumem_map_read(0x0000, map.code_end, code_);
-  cpumem_map_read(map.work, map.work + kWorkSize - 1, work_ + map.work);
-  cpumem_map_write(map.work, map.work + kWorkSize - 1, work_ + map.work);
-  cpumem_install_read(map.latch, map.latch, &Jaleco2203Driver::LatchRead);
-  cpumem_set_port_read(&Jaleco2203Driver::PortRead);
-  cpumem_set_port_write(&Jaleco2203Driver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, map.code_end, Z80MapRow::kRom, code_},
+      {map.work, map.work + kWorkSize - 1, Z80MapRow::kData, work_ + map.work},
+      {map.latch, map.latch, Z80MapRow::kNone, nullptr, &Jaleco2203Driver::LatchRead},
+  };
+  MapZ80(rows, std::size(rows), &Jaleco2203Driver::PortRead, &Jaleco2203Driver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 
@@ -39,17 +40,12 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &MakaiDensetsuDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_fetch(0xC000, 0xC7FF, image_ + 0xC000);
-  cpumem_map_read(0xC000, 0xC7FF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
-  cpumem_install_read(0xE000, 0xEFFF, &MakaiDensetsuDriver::PageRead);
-  cpumem_install_write(0xE000, 0xEFFF, &MakaiDensetsuDriver::PageWrite);
-  cpumem_set_port_read(&MakaiDensetsuDriver::PortRead);
-  cpumem_set_port_write(&MakaiDensetsuDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
+      {0xC000, 0xC7FF, Z80MapRow::kRam, image_ + 0xC000},
+      {0xE000, 0xEFFF, Z80MapRow::kNone, nullptr, &MakaiDensetsuDriver::PageRead, &MakaiDensetsuDriver::PageWrite},
+  };
+  MapZ80(rows, std::size(rows), &MakaiDensetsuDriver::PortRead, &MakaiDensetsuDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -67,14 +68,13 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &Momo120PerDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_install_read(0xA000, 0xCFFF, &Momo120PerDriver::HandlerRead);
-  cpumem_install_write(0x9000, 0xCFFF, &Momo120PerDriver::HandlerWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+      {0x8000, 0x87FF, Z80MapRow::kData, image_ + 0x8000},
+      {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &Momo120PerDriver::HandlerRead},
+      {0x9000, 0xCFFF, Z80MapRow::kNone, nullptr, nullptr, &Momo120PerDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   opened_ = true;
 

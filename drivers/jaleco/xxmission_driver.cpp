@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 
@@ -52,15 +53,13 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &XXMissionDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, code_);
-  cpumem_map_read(0x0000, 0x3FFF, code_);
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, code_},
+      {0x8000, 0xAFFF, Z80MapRow::kNone, nullptr, &XXMissionDriver::HandlerRead, &XXMissionDriver::HandlerWrite},
+      {0xC000, 0xFFFF, Z80MapRow::kData, work_},
+  };
+  MapZ80(rows, std::size(rows));
   SelectBank(0);
-  cpumem_install_read(0x8000, 0xAFFF, &XXMissionDriver::HandlerRead);
-  cpumem_install_write(0x8000, 0xAFFF, &XXMissionDriver::HandlerWrite);
-  cpumem_map_read(0xC000, 0xFFFF, work_);
-  cpumem_map_write(0xC000, 0xFFFF, work_);
-  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -65,14 +66,12 @@ bool ArkanoidDriver::Open(ssIfDriverConfig* config) {
   // The interrupt entry is the patched RST 38h: the acknowledge answers 0
   // and leaves the line alone.
   cpu_.Init(&z80_info, &ArkanoidDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, program_);
-  cpumem_map_read(0x0000, 0xBFFF, program_);
-  cpumem_map_read(0xC000, 0xC7FF, data_ + 0xC000);
-  cpumem_map_write(0xC000, 0xC7FF, data_ + 0xC000);
-  cpumem_install_read(0xD000, 0xFFFF, &ArkanoidDriver::ReadHandler);
-  cpumem_install_write(0xD000, 0xFFFF, &ArkanoidDriver::WriteHandler);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xBFFF, Z80MapRow::kRom, program_},
+      {0xC000, 0xC7FF, Z80MapRow::kData, data_ + 0xC000},
+      {0xD000, 0xFFFF, Z80MapRow::kNone, nullptr, &ArkanoidDriver::ReadHandler, &ArkanoidDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows));
 
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);

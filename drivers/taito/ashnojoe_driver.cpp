@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm5205.h"
 #include "sound/fm/ym2203.h"
@@ -59,17 +60,13 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &AshitanoJoeDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, program_);
-  cpumem_map_read(0x0000, 0x5FFF, program_);
-  cpumem_map_read(0x6000, 0x7FFF, ram_ + 0x6000);
-  cpumem_map_write(0x6000, 0x7FFF, ram_ + 0x6000);
   bank_ = 0;
-  cpumem_map_fetch(0x8000, 0xFFFF, pcm_rom_.get());
-  cpumem_map_read(0x8000, 0xFFFF, pcm_rom_.get());
-  cpumem_set_port_read(&AshitanoJoeDriver::PortRead);
-  cpumem_set_port_write(&AshitanoJoeDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x5FFF, Z80MapRow::kRom, program_},
+      {0x6000, 0x7FFF, Z80MapRow::kData, ram_ + 0x6000},
+      {0x8000, 0xFFFF, Z80MapRow::kRom, pcm_rom_.get()},  // bank 0
+  };
+  MapZ80(rows, std::size(rows), &AshitanoJoeDriver::PortRead, &AshitanoJoeDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

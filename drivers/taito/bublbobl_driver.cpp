@@ -44,7 +44,7 @@ constexpr int kOplLogBase = 2;
 SS_BOARD_FACTORY_INDEXED(BubbleBobbleDriver, "taito", kSubtypes, kRecords, 1);
 
 BubbleBobbleDriver::BubbleBobbleDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
 }
@@ -66,34 +66,25 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &BubbleBobbleDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
-  if (variant_ == kBubbleBobble) {
-    cpumem_map_fetch(0x0000, 0xFFFF, image_);
-    cpumem_map_read(0x0000, 0x7FFF, image_);
-    cpumem_install_read(0x9000, 0x9001, &BubbleBobbleDriver::OpnRead);
-    cpumem_install_write(0x9000, 0x9001, &BubbleBobbleDriver::OpnWrite);
-    cpumem_install_read(0xA000, 0xA001, &BubbleBobbleDriver::OplRead);
-    cpumem_install_write(0xA000, 0xA001, &BubbleBobbleDriver::OplWrite);
-    cpumem_install_read(0xB000, 0xB002, &BubbleBobbleDriver::LatchRead);
-    cpumem_install_write(0xB000, 0xB002, &BubbleBobbleDriver::LatchWrite);
-    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-    cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  } else {
-    cpumem_map_fetch(0x0000, 0x7FFF, image_);
-    cpumem_map_read(0x0000, 0x7FFF, image_);
-    cpumem_install_read(0x9000, 0xA8FF, &BubbleBobbleDriver::LatchRead);
-    cpumem_install_write(0x9000, 0xA8FF, &BubbleBobbleDriver::LatchWrite);
-    cpumem_install_read(0xB000, 0xB001, &BubbleBobbleDriver::OpnRead);
-    cpumem_install_write(0xB000, 0xB001, &BubbleBobbleDriver::OpnWrite);
-    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);  // writes there reach no memory
-  }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  using B = BubbleBobbleDriver;
+  const Z80MapRow bubble_bobble[] = {
+      {0x8000, 0x8FFF, Z80MapRow::kData, image_ + 0x8000},
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x9000, 0x9001, Z80MapRow::kNone, nullptr, &B::OpnRead, &B::OpnWrite},
+      {0xA000, 0xA001, Z80MapRow::kNone, nullptr, &B::OplRead, &B::OplWrite},
+      {0xB000, 0xB002, Z80MapRow::kNone, nullptr, &B::LatchRead, &B::LatchWrite},
+      {0xE000, 0xFFFF, Z80MapRow::kData, image_ + 0xE000},
+  };
+  const Z80MapRow tokio[] = {
+      {0x8000, 0x8FFF, Z80MapRow::kData, image_ + 0x8000},
+      {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+      {0x9000, 0xA8FF, Z80MapRow::kNone, nullptr, &B::LatchRead, &B::LatchWrite},
+      {0xB000, 0xB001, Z80MapRow::kNone, nullptr, &B::OpnRead, &B::OpnWrite},
+      {0xE000, 0xFFFF, Z80MapRow::kRead, image_ + 0xE000},  // writes there reach no memory
+  };
+  if (variant_ == kBubbleBobble) StartZ80(bubble_bobble);
+  else StartZ80(tokio);
 
   opn_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -173,8 +164,4 @@ void BubbleBobbleDriver::LatchWrite(uint32_t address, uint32_t value) {
   if (!instance_) return;
   const uint16_t latch = instance_->GetLatchAddress();
   if (static_cast<uint16_t>(address) == latch) instance_->image_[latch] = static_cast<uint8_t>(value);
-}
-
-int BubbleBobbleDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class S98Writer;
 class ssDriverRegistry;
@@ -14,7 +14,7 @@ class ssIfDriverConfig;
 class ssYM2203;
 class ssYM3526;
 
-class BubbleBobbleDriver : public ssBoardDriver {
+class BubbleBobbleDriver : public Z80VectorBoard<BubbleBobbleDriver> {
  public:
   enum Variant : int { kBubbleBobble = 1, kTokio = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -51,11 +51,8 @@ class BubbleBobbleDriver : public ssBoardDriver {
 
  private:
   explicit BubbleBobbleDriver(int variant);
-  static inline BubbleBobbleDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
   int variant_;
-  int vector_ = 0xFF;
   ssYM2203* opn_ = nullptr;
   ssYM3526* opl_ = nullptr;
   S98Writer* s98_ = nullptr;

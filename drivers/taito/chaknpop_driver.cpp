@@ -38,7 +38,7 @@ constexpr uint16_t kPsgBase[2] = {0x8804, 0x8806};
 
 SS_BOARD_FACTORY(ChacknPopDriver, "taito", kSubtypes, kRecords);
 
-ChacknPopDriver::ChacknPopDriver() : ssBoardDriver(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
+ChacknPopDriver::ChacknPopDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
@@ -54,24 +54,16 @@ bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kTickVector;
-  cpu_.Init(&z80_info, &ChacknPopDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x8000, 0x87FF, data_);
-  cpumem_map_write(0x8000, 0x87FF, data_);
-  cpumem_install_read(0x8800, 0x880F, &ChacknPopDriver::ReadHandler);
-  cpumem_install_write(0x8800, 0x880F, &ChacknPopDriver::WriteHandler);
-  cpumem_map_read(0x9000, 0x98FF, data_ + 0x800);
-  cpumem_map_write(0x9000, 0x98FF, data_ + 0x800);
-  cpumem_map_fetch(0xA000, 0xBFFF, program_ + 0xA000);
-  cpumem_map_read(0xA000, 0xBFFF, program_ + 0xA000);
-  cpumem_map_read(0xC000, 0xFFFF, program_ + 0xC000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x87FF, Z80MapRow::kData, data_},
+      {0x8800, 0x880F, Z80MapRow::kNone, nullptr, &ChacknPopDriver::ReadHandler, &ChacknPopDriver::WriteHandler},
+      {0x9000, 0x98FF, Z80MapRow::kData, data_ + 0x800},
+      {0xA000, 0xBFFF, Z80MapRow::kRom, program_ + 0xA000},
+      {0xC000, 0xFFFF, Z80MapRow::kRead, program_ + 0xC000},
+  };
+  StartZ80(rows, kTickVector);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   state_ = std::make_unique<uint8_t[]>(cpumem_state_size());
   std::memset(state_.get(), 0, cpumem_state_size());
@@ -130,8 +122,4 @@ void ChacknPopDriver::WriteHandler(uint32_t address, uint32_t value) {
   }
   for (int n = 0; n < 2; ++n)
     if ((address & ~1u) == kPsgBase[n]) d.psg_[n]->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
-}
-
-int ChacknPopDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ChacknPopDriver : public ssBoardDriver {
+class ChacknPopDriver : public Z80VectorBoard<ChacknPopDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kDataSize = 0x4000;
@@ -44,11 +44,8 @@ class ChacknPopDriver : public ssBoardDriver {
 
  private:
   ChacknPopDriver();
-  static inline ChacknPopDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   void SetRegister(int reg, int64_t value);
 
-  int vector_ = kTickVector;
   std::unique_ptr<ssAY8910> psg_[2];
   std::unique_ptr<ssTimer> tick_;
   std::unique_ptr<uint8_t[]> state_;

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/y8950.h"
 #include "titles/driver_config.h"
 
@@ -53,14 +54,12 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &CyberTankDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_.get());
-  cpumem_map_read(0x0000, 0x7FFF, program_.get());
-  cpumem_map_read(0x8000, 0x9FFF, ram_.get() + 0x8000);
-  cpumem_map_write(0x8000, 0x9FFF, ram_.get() + 0x8000);
-  cpumem_install_read(0xA000, 0xCFFF, &CyberTankDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xCFFF, &CyberTankDriver::WriteHandler);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_.get()},
+      {0x8000, 0x9FFF, Z80MapRow::kData, ram_.get() + 0x8000},
+      {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &CyberTankDriver::ReadHandler, &CyberTankDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;

@@ -11,6 +11,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -85,14 +86,11 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
   if (!game) std::memcpy(image_, kHalt, sizeof(kHalt));
 
   cpu_.Init(&z80_info, &CycleMaabouDriverDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x6000, 0x6FFF, image_ + 0x6000);
-  cpumem_map_write(0x6000, 0x6FFF, image_ + 0x6000);
-  cpumem_set_port_read(&CycleMaabouDriverDriver::PortRead);
-  cpumem_set_port_write(&CycleMaabouDriverDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
+      {0x6000, 0x6FFF, Z80MapRow::kData, image_ + 0x6000},
+  };
+  MapZ80(rows, std::size(rows), &CycleMaabouDriverDriver::PortRead, &CycleMaabouDriverDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

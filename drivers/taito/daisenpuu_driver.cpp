@@ -33,7 +33,7 @@ constexpr uint16_t kOpmData = 0xE001;
 SS_BOARD_FACTORY(DaisenpuuDriver, "taito", kSubtypes, kRecords);
 
 DaisenpuuDriver::DaisenpuuDriver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 DaisenpuuDriver::~DaisenpuuDriver() {
@@ -54,20 +54,14 @@ bool DaisenpuuDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &DaisenpuuDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x4000, 0x7FFF, program_ + 0x4000);
-  cpumem_map_read(0xC000, 0xDFFF, ram_);
-  cpumem_map_write(0xC000, 0xDFFF, ram_);
-  cpumem_install_read(0xE000, 0xFFFF, &DaisenpuuDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xFFFF, &DaisenpuuDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, program_},
+      {0x4000, 0x7FFF, Z80MapRow::kRead, program_ + 0x4000},
+      {0xC000, 0xDFFF, Z80MapRow::kData, ram_},
+      {0xE000, 0xFFFF, Z80MapRow::kNone, nullptr, &DaisenpuuDriver::ReadHandler, &DaisenpuuDriver::WriteHandler},
+  };
+  StartZ80(rows);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   state_ = std::make_unique<uint8_t[]>(cpumem_state_size());
   std::memset(state_.get(), 0, cpumem_state_size());
@@ -113,8 +107,4 @@ void DaisenpuuDriver::WriteHandler(uint32_t address, uint32_t value) {
   address &= 0xFFFF;
   if (address == kOpmAddress || address == kOpmData)
     instance_->opm_->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
-}
-
-int DaisenpuuDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2151;
 
-class DaisenpuuDriver : public ssBoardDriver {
+class DaisenpuuDriver : public Z80VectorBoard<DaisenpuuDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;
@@ -41,10 +41,7 @@ class DaisenpuuDriver : public ssBoardDriver {
 
  private:
   DaisenpuuDriver();
-  static inline DaisenpuuDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
-  int vector_ = 0xFF;
   std::unique_ptr<ssYM2151> opm_;
   std::unique_ptr<uint8_t[]> state_;
   uint8_t program_[kProgramSize] = {};

@@ -45,7 +45,6 @@ constexpr const int (&kVolumeTable)[16] = kTaitoVolumeTable;
 
 }  // namespace
 
-DariusDriver* DariusDriver::instance_ = nullptr;
 
 void DariusDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &DariusDriver::Create, kRecords); }
 
@@ -54,7 +53,7 @@ ssSoundDriver* DariusDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [] { return new DariusDriver(); });
 }
 
-DariusDriver::DariusDriver() : ssBoardDriver(kCpuClock) {
+DariusDriver::DariusDriver() : Z80VectorBoard(kCpuClock) {
   opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings());
   opn_[1] = new ssStereo2203(0, 0, 2, ssTaskChipSettings());  // its timers reach no interrupt
   pcm_ = new ssMSM5205();
@@ -92,15 +91,13 @@ bool DariusDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &DariusDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x3FFF, program_);
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, ram_},
+      {0x9000, 0xDFFF, Z80MapRow::kNone, nullptr, &DariusDriver::HandlerRead, &DariusDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   MapPage(1);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(0x9000, 0xDFFF, &DariusDriver::HandlerRead);
-  cpumem_install_write(0x9000, 0xDFFF, &DariusDriver::HandlerWrite);
-  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 
@@ -201,8 +198,4 @@ void DariusDriver::HandlerWrite(uint32_t address, uint32_t value) {
     case 0xDC00: d.MapPage(data % kPageCount); break;
     default: break;
   }
-}
-
-int DariusDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -13,7 +13,7 @@ class ssStereo2203;
 class ssTimer;
 class TaitoSoundComm;
 
-class DariusDriver : public ssBoardDriver {
+class DariusDriver : public Z80VectorBoard<DariusDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;  // four 16 KB pages
   static constexpr int kPageCount = 4;
@@ -62,9 +62,7 @@ class DariusDriver : public ssBoardDriver {
   static void VolumePort0(uint8_t data);
   static void VolumePort1(uint8_t data);
   static void IgnorePort(uint8_t) {}
-  static int AcknowledgeIrq(int line);
 
-  static DariusDriver* instance_;
 
   int fm_scale_ = 176;
   int ssg_scale_ = 176;
@@ -72,7 +70,6 @@ class DariusDriver : public ssBoardDriver {
   ssMSM5205* pcm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   int page_ = 1;
   Sample last_sample_ = {0, 0};
   uint8_t program_[kProgramSize] = {};

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2151.h"
 #include "titles/driver_config.h"
@@ -78,17 +79,13 @@ bool DarkMistDriver::Open(ssIfDriverConfig* config) {
   if (info) info->SetTitle(kTitles[variant_]);
 
   cpu_.Init(&z80_info, &DarkMistDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, image_);
-  cpumem_map_read(0x0000, 0x1FFF, image_);
-  cpumem_map_read(0x2000, 0x27FF, image_ + 0x2000);
-  cpumem_map_write(0x2000, 0x27FF, image_ + 0x2000);
-  cpumem_map_read(0x4000, 0x40FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x40FF, image_ + 0x4000);
-  cpumem_map_read(0x8000, 0xF7FF, image_ + 0x8000);
-  cpumem_set_port_read(&DarkMistDriver::PortRead);
-  cpumem_set_port_write(&DarkMistDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x1FFF, Z80MapRow::kRom, image_},
+      {0x2000, 0x27FF, Z80MapRow::kData, image_ + 0x2000},
+      {0x4000, 0x40FF, Z80MapRow::kData, image_ + 0x4000},
+      {0x8000, 0xF7FF, Z80MapRow::kRead, image_ + 0x8000},
+  };
+  MapZ80(rows, std::size(rows), &DarkMistDriver::PortRead, &DarkMistDriver::PortWrite);
   cpu_.Reset();
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;

@@ -9,6 +9,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/taito/taito_sound_request.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -49,14 +50,12 @@ bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &EmeraldHallDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_read(kRamStart, 0xFFFF, ram_);
-  cpumem_map_write(kRamStart, 0xFFFF, ram_);
-  cpumem_install_read(kPsgSelect, kPsgData, &EmeraldHallDriver::ReadHandler);
-  cpumem_install_write(kPsgSelect, kPsgData, &EmeraldHallDriver::WriteHandler);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {kRamStart, 0xFFFF, Z80MapRow::kData, ram_},
+      {kPsgSelect, kPsgData, Z80MapRow::kNone, nullptr, &EmeraldHallDriver::ReadHandler, &EmeraldHallDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;

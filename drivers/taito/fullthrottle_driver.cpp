@@ -39,11 +39,10 @@ constexpr int kPcmMix = 512;
 
 }  // namespace
 
-FullThrottleDriver* FullThrottleDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(FullThrottleDriver, kTag, kSubtypes, kRecords, 1);
 
-FullThrottleDriver::FullThrottleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_[0] = new ssMSM5205();
   adpcm_[1] = new ssMSM5205();
@@ -76,15 +75,10 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &FullThrottleDriver::AcknowledgeIrq);
-  TaitoMapOpmBoard(program_, ram_, &FullThrottleDriver::OpmRead, &FullThrottleDriver::OpmWrite);
-  MapPage(1);
+  MapOpmBoard();
   cpumem_install_read(0xA000, 0xDFFF, &FullThrottleDriver::BoardRead);
   cpumem_install_write(0xA000, 0xDFFF, &FullThrottleDriver::BoardWrite);
-  cpumem_finish_map();
-  cpumem_set_port_read(&FullThrottleDriver::PortRead);
-  cpumem_set_port_write(&FullThrottleDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  FinishOpmBoard();
 
   opm_->SetPortWriteHandler(&FullThrottleDriver::SelectPage);
   for (int n = 0; n < 2; ++n) {
@@ -105,19 +99,6 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   comm_->MasterWrite(kFirstCode, 0);
   return true;
-}
-
-void FullThrottleDriver::MapPage(int page) {
-  page_ = page;
-  const uint8_t* bank = program_ + kPageSize * page;
-  cpumem_map_fetch(0x4000, 0x7FFF, bank);
-  cpumem_map_read(0x4000, 0x7FFF, bank);
-}
-
-void FullThrottleDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  TaitoArrivalNmi(*comm_, cpu_);
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void FullThrottleDriver::OnTimer(int id) {
@@ -186,14 +167,6 @@ void FullThrottleDriver::Write(uint16_t address, uint8_t data) {
   }
 }
 
-uint32_t FullThrottleDriver::OpmRead(uint32_t address) {
-  return instance_ ? instance_->opm_->Read(static_cast<int>(address & 1)) : 0;
-}
-
-void FullThrottleDriver::OpmWrite(uint32_t address, uint32_t value) {
-  if (instance_) TaitoOpmWrite(instance_->opm_, instance_->s98_, address, value);
-}
-
 uint32_t FullThrottleDriver::BoardRead(uint32_t address) {
   if (!instance_ || (address & 0xFFFF) != 0xA001) return 0;
   return instance_->comm_->SlaveRead();
@@ -201,16 +174,6 @@ uint32_t FullThrottleDriver::BoardRead(uint32_t address) {
 
 void FullThrottleDriver::BoardWrite(uint32_t address, uint32_t value) {
   if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-uint8_t FullThrottleDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
-
-void FullThrottleDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int FullThrottleDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
 
 void FullThrottleDriver::SelectPage(uint8_t data, uint8_t) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_opm_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -15,15 +15,11 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class FullThrottleDriver : public ssBoardDriver {
+class FullThrottleDriver : public TaitoOpmBoard<FullThrottleDriver, 0x2000> {  // 4 KB of its RAM mapped
  public:
   enum Variant : int { kFullThrottle = 1, kRastan = 2 };
-  static constexpr int kProgramSize = 0x10000;
-  static constexpr int kPageSize = 0x4000;
-  static constexpr int kRamSize = 0x2000;  // 4 KB of it mapped
   static constexpr uint32_t kPcmSize = 0x20000;
   static constexpr uint32_t kWindowSize = 0x10000;  // one per MSM5205
-  static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpmClock = 4000000;
   static constexpr uint32_t kAdpcmRate = 8000;
   static constexpr int kBootCycles = 600000;
@@ -40,52 +36,32 @@ class FullThrottleDriver : public ssBoardDriver {
 
   ~FullThrottleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
   // Z80 bus handlers.
-  static uint32_t OpmRead(uint32_t address);
-  static void OpmWrite(uint32_t address, uint32_t value);
   static uint32_t BoardRead(uint32_t address);
   static void BoardWrite(uint32_t address, uint32_t value);
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
   // YM2151 CT port: the program page at 0x4000 (page 0 included).
   static void SelectPage(uint8_t data, uint8_t reg);
 
   int GetVariant() const { return variant_; }
-  int GetPage() const { return page_; }
   Sample GetSample(int n) const { return played_[n & 1]; }
-  ssYM2151* GetOpm() const { return opm_; }
   ssMSM5205* GetAdpcm(int n) const { return adpcm_[n & 1]; }
-  TaitoSoundComm* GetComm() const { return comm_; }
-  S98Writer* GetS98() const { return s98_; }
 
  private:
   explicit FullThrottleDriver(int variant);
-  void MapPage(int page);
   void Write(uint16_t address, uint8_t data);
   void StartSample(int n);
   void SetOpmLevel(int n, uint8_t data);
 
-  static FullThrottleDriver* instance_;
 
   int variant_;
-  ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_[2] = {};
-  TaitoSoundComm* comm_ = nullptr;
-  S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
-  int page_ = 1;
   int32_t opm_level_ = 256;
   int32_t pcm_level_ = 512;
   int32_t start_[2] = {};  // sample start in each window, data << 8
   Sample played_[2];
-  uint8_t program_[kProgramSize] = {};
-  uint8_t ram_[kRamSize] = {};
   uint8_t pcm_[kPcmSize] = {};
-  uint8_t ports_[256] = {};
 };

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm5205.h"
 #include "sound/fm/ym2203.h"
@@ -66,19 +67,15 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &GladiatorDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   if (info) {
     info->SetTitle("GLADIATOR");
     info->SetChipNames("YM2203", "MSM5205", "");
   }
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_fetch(0x8000, 0x83FF, ram_ + 0x8000);
-  cpumem_map_read(0x8000, 0x83FF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0x83FF, ram_ + 0x8000);
-  cpumem_set_port_read(&GladiatorDriver::PortRead);
-  cpumem_set_port_write(&GladiatorDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x83FF, Z80MapRow::kRam, ram_ + 0x8000},
+  };
+  MapZ80(rows, std::size(rows), &GladiatorDriver::PortRead, &GladiatorDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

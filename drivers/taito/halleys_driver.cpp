@@ -30,7 +30,7 @@ constexpr uint16_t kPsgLast = 0x4805;
 
 SS_BOARD_FACTORY(HalleysCometDriver, "taito", kSubtypes, kRecords);
 
-HalleysCometDriver::HalleysCometDriver() : ssBoardDriver(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
+HalleysCometDriver::HalleysCometDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
@@ -45,25 +45,15 @@ bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &HalleysCometDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_install_read(0x4800, 0x7FFF, &HalleysCometDriver::ReadHandler);
-  cpumem_install_write(0x4800, 0x7FFF, &HalleysCometDriver::WriteHandler);
-  cpumem_map_read(0x8000, 0xDFFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0xDFFF, image_ + 0x8000);
-  cpumem_install_read(0xE000, 0xFFFF, &HalleysCometDriver::ReadHandler);
-  cpumem_install_write(0xE000, 0xFFFF, &HalleysCometDriver::WriteHandler);
-  cpumem_set_port_read(&HalleysCometDriver::PortRead);
-  cpumem_set_port_write(&HalleysCometDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
+      {0x4000, 0x47FF, Z80MapRow::kData, image_ + 0x4000},
+      {0x4800, 0x7FFF, Z80MapRow::kNone, nullptr, &HalleysCometDriver::ReadHandler, &HalleysCometDriver::WriteHandler},
+      {0x8000, 0xDFFF, Z80MapRow::kData, image_ + 0x8000},
+      {0xE000, 0xFFFF, Z80MapRow::kNone, nullptr, &HalleysCometDriver::ReadHandler, &HalleysCometDriver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &HalleysCometDriver::PortRead, &HalleysCometDriver::PortWrite);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   for (auto& psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -116,8 +106,4 @@ uint8_t HalleysCometDriver::PortRead(uint16_t port) { return instance_ ? instanc
 
 void HalleysCometDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int HalleysCometDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class HalleysCometDriver : public ssBoardDriver {
+class HalleysCometDriver : public Z80VectorBoard<HalleysCometDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 3;
@@ -44,10 +44,7 @@ class HalleysCometDriver : public ssBoardDriver {
 
  private:
   HalleysCometDriver();
-  static inline HalleysCometDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
-  int vector_ = 0xFF;
   uint32_t ticks_ = 0;
   std::unique_ptr<ssAY8910> psg_[kPsgs];
   std::unique_ptr<ssTimer> tick_;

@@ -40,7 +40,7 @@ constexpr const char* kTitles[] = {"KABUKI Z", "NEWZEALAND STORY"};
 SS_BOARD_FACTORY_INDEXED(KabukiZDriver, "taito", kSubtypes, kRecords, 0);
 
 KabukiZDriver::KabukiZDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
 KabukiZDriver::~KabukiZDriver() {
@@ -60,24 +60,18 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &KabukiZDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  if (kabukiz) {
-    cpumem_map_fetch(0x8000, 0xBFFF, program_ + 0x8000);
-    cpumem_map_read(0x8000, 0xBFFF, program_ + 0x8000);
-    cpumem_map_read(0xE000, 0xFFFF, ram_ + 0xE000);
-    cpumem_map_write(0xE000, 0xFFFF, ram_ + 0xE000);
-  } else {
-    cpumem_map_read(0xC000, 0xDFFF, ram_ + 0xC000);
-    cpumem_map_write(0xC000, 0xDFFF, ram_ + 0xC000);
-  }
-  cpumem_set_port_read(&KabukiZDriver::PortRead);
-  cpumem_set_port_write(&KabukiZDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  // The vector stays 0xFF: the hold acknowledge answers it.
+  const Z80MapRow kabuki_z[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0xBFFF, Z80MapRow::kRom, program_ + 0x8000},
+      {0xE000, 0xFFFF, Z80MapRow::kData, ram_ + 0xE000},
+  };
+  const Z80MapRow tnzsb[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0xC000, 0xDFFF, Z80MapRow::kData, ram_ + 0xC000},
+  };
+  if (kabukiz) StartZ80(kabuki_z, 0xFF, &KabukiZDriver::PortRead, &KabukiZDriver::PortWrite);
+  else StartZ80(tnzsb, 0xFF, &KabukiZDriver::PortRead, &KabukiZDriver::PortWrite);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -137,5 +131,3 @@ void KabukiZDriver::SelectBank(uint8_t value) {
 void KabukiZDriver::WriteDac(uint8_t value) {
   if (instance_ && instance_->dac_) instance_->dac_->WriteUnsigned8(value);
 }
-
-int KabukiZDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDAC;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class KabukiZDriver : public ssBoardDriver {
+class KabukiZDriver : public Z80VectorBoard<KabukiZDriver> {
  public:
   enum Variant : int { kKabukiz = 0, kTnzsb = 1 };
   static constexpr int kProgramSize = 0x20000;
@@ -43,8 +43,6 @@ class KabukiZDriver : public ssBoardDriver {
 
  private:
   explicit KabukiZDriver(int variant);
-  static inline KabukiZDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   static void SelectBank(uint8_t value);
   static void WriteDac(uint8_t value);
 

@@ -39,7 +39,7 @@ constexpr int kSecondOpnTimer = 0;  // the second YM2203's timers interrupt noth
 SS_BOARD_FACTORY_INDEXED(LegendKageDriver, "taito", kSubtypes, kRecords, 1);
 
 LegendKageDriver::LegendKageDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
   if (variant_ == kKage)
     opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
@@ -61,40 +61,38 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &LegendKageDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
+  const Z80MapRow common[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x8000, 0x87FF, Z80MapRow::kData, image_ + 0x8000},
+  };
+  const Z80MapRow opn = {0x9000, 0x9001, Z80MapRow::kNone, nullptr, &LegendKageDriver::OpnRead,
+                         &LegendKageDriver::OpnWrite};
+  const Z80MapRow kage[] = {
+      common[0], common[1], common[2], opn,
+      {0xA000, 0xA001, Z80MapRow::kNone, nullptr, &LegendKageDriver::OpnRead, &LegendKageDriver::OpnWrite},
+      {0xB000, 0xB003, Z80MapRow::kData, image_ + 0xB000},
+      {0xE000, 0xFFFF, Z80MapRow::kData, image_ + 0xE000},
+  };
+  const Z80MapRow volfied[] = {
+      common[0], common[1], common[2],
+      {0x8800, 0x8801, Z80MapRow::kData, image_ + 0x8800},
+      opn,
+      {0x9800, 0x9800, Z80MapRow::kWrite, image_ + 0x9800},
+  };
   if (variant_ == kKage) {
     if (info) {
       info->SetTitle("LEGEND OF KAGE");
       info->SetChipNames("YM2203 x2", "", "");
     }
-    cpumem_install_read(0x9000, 0x9001, &LegendKageDriver::OpnRead);
-    cpumem_install_write(0x9000, 0x9001, &LegendKageDriver::OpnWrite);
-    cpumem_install_read(0xA000, 0xA001, &LegendKageDriver::OpnRead);
-    cpumem_install_write(0xA000, 0xA001, &LegendKageDriver::OpnWrite);
-    cpumem_map_read(0xB000, 0xB003, image_ + 0xB000);
-    cpumem_map_write(0xB000, 0xB003, image_ + 0xB000);
-    cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-    cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
+    StartZ80(kage);
   } else {
     if (info) {
       info->SetTitle("VOLFIED");
       info->SetChipNames("YM2203", "", "");
     }
-    cpumem_map_read(0x8800, 0x8801, image_ + 0x8800);
-    cpumem_map_write(0x8800, 0x8801, image_ + 0x8800);
-    cpumem_install_read(0x9000, 0x9001, &LegendKageDriver::OpnRead);
-    cpumem_install_write(0x9000, 0x9001, &LegendKageDriver::OpnWrite);
-    cpumem_map_write(0x9800, 0x9800, image_ + 0x9800);
+    StartZ80(volfied);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
 
   for (ssYM2203* chip : {opn_, opn2_}) {
     if (!chip) continue;
@@ -140,8 +138,4 @@ void LegendKageDriver::OpnWrite(uint32_t address, uint32_t value) {
   if (!instance_) return;
   ssYM2203* chip = (address & 0xF000) == 0xA000 ? instance_->opn2_ : instance_->opn_;
   if (chip) chip->Write(static_cast<int>(address & 1), static_cast<int>(value & 0xFF));
-}
-
-int LegendKageDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class LegendKageDriver : public ssBoardDriver {
+class LegendKageDriver : public Z80VectorBoard<LegendKageDriver> {
  public:
   enum Variant : int { kKage = 1, kVolfied = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -42,11 +42,8 @@ class LegendKageDriver : public ssBoardDriver {
 
  private:
   explicit LegendKageDriver(int variant);
-  static inline LegendKageDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
   int variant_;
-  int vector_ = 0xFF;
   ssYM2203* opn_ = nullptr;
   ssYM2203* opn2_ = nullptr;
   uint8_t image_[kImageSize] = {};

@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
@@ -50,7 +48,7 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 SS_BOARD_FACTORY_INDEXED(KikikaiDriver, "taito", kSubtypes, kRecords, 1);
 
 KikikaiDriver::KikikaiDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       tick_(new ssTimer(kTickId)) {
@@ -73,26 +71,21 @@ bool KikikaiDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &KikikaiDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   command_address_ = map.command_address;
   chip_address_ = map.chip_address;
+  const uint16_t page_end = chip_address_ + kHandlerPage;
+  const Z80MapRow handlers = {chip_address_, page_end, Z80MapRow::kNone, nullptr, &HandlerRead, &HandlerWrite};
   if (variant_ == kKurikint) {
-    cpumem_map_fetch(0x0000, 0x7FFF, image_);
-    cpumem_map_read(0x0000, 0x7FFF, image_);
-    cpumem_map_read(0xC000, 0xE7FF, image_ + 0xC000);
-    cpumem_map_write(0xC000, 0xE7FF, image_ + 0xC000);
+    const Z80MapRow rows[] = {{0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+                                {0xC000, 0xE7FF, Z80MapRow::kData, image_ + 0xC000},
+                                handlers};
+    StartZ80(rows);
   } else {
-    cpumem_map_fetch(0x0000, 0xBFFF, image_);
-    cpumem_map_read(0x0000, 0xBFFF, image_);
-    cpumem_map_write(0x8000, 0xBFFF, image_ + 0x8000);
+    const Z80MapRow rows[] = {{0x0000, 0xBFFF, Z80MapRow::kRom, image_},
+                                {0x8000, 0xBFFF, Z80MapRow::kWrite, image_ + 0x8000},
+                                handlers};
+    StartZ80(rows);
   }
-  cpumem_install_read(chip_address_, chip_address_ + kHandlerPage, &KikikaiDriver::HandlerRead);
-  cpumem_install_write(chip_address_, chip_address_ + kHandlerPage, &KikikaiDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
@@ -134,8 +127,4 @@ void KikikaiDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint8_t data = static_cast<uint8_t>(value);
   if (a == d.chip_address_ || a == d.chip_address_ + 1) d.opn_->Write(a & 1, data);
   d.image_[a] = data;
-}
-
-int KikikaiDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class KikikaiDriver : public ssBoardDriver {
+class KikikaiDriver : public Z80VectorBoard<KikikaiDriver> {
  public:
   enum Variant : int { kKikikai = 1, kKurikint, kKicknrun };
   static constexpr int kImageSize = 0x10000;
@@ -42,11 +42,8 @@ class KikikaiDriver : public ssBoardDriver {
 
  private:
   explicit KikikaiDriver(int variant);
-  static inline KikikaiDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
   int variant_;
-  int vector_ = 0xFF;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;
   uint16_t command_address_ = 0;

@@ -3,8 +3,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -35,16 +33,10 @@ constexpr uint16_t kNmiHold = 0xD400;
 
 }  // namespace
 
-void LsaDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &LsaDriver::Create, kRecords); }
-
-ssSoundDriver* LsaDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new LsaDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(LsaDriver, "taito", kSubtypes, kRecords, 0);
 
 LsaDriver::LsaDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
       psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings())) {}
@@ -64,19 +56,12 @@ bool LsaDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &LsaDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_fetch(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
-  cpumem_install_read(0xA000, 0xDFFF, &LsaDriver::HandlerRead);
-  cpumem_install_write(0xA000, 0xDFFF, &LsaDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0x87FF, Z80MapRow::kRam, ram_ + 0x8000},
+      {0xA000, 0xDFFF, Z80MapRow::kNone, nullptr, &LsaDriver::HandlerRead, &LsaDriver::HandlerWrite},
+  };
+  StartZ80(rows);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -154,8 +139,4 @@ void LsaDriver::HandlerWrite(uint32_t address, uint32_t value) {
       d.cpu_.PulseLine(CPU_INPUT_LINE_NMI);
     }
   }
-}
-
-int LsaDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

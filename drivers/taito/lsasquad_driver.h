@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class LsaDriver : public ssBoardDriver {
+class LsaDriver : public Z80VectorBoard<LsaDriver> {
  public:
   enum Variant : int { kLsasquad = 0, kDaikaiju = 1 };
   static constexpr int kProgramSize = 0x10000;
@@ -25,8 +25,7 @@ class LsaDriver : public ssBoardDriver {
   static constexpr uint8_t kFirstCode = 0xEF;
   static constexpr uint16_t kLatch = 0xD000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static LsaDriver* Instance() { return instance_; }
 
   ~LsaDriver() override;
@@ -48,12 +47,9 @@ class LsaDriver : public ssBoardDriver {
 
  private:
   explicit LsaDriver(int variant);
-  static inline LsaDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   void Announce(uint8_t code);
 
   int variant_;
-  int vector_ = 0xFF;
   bool nmi_hold_ = false;
   bool nmi_pending_ = false;
   uint8_t command_ = 0;

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -123,17 +124,13 @@ bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TaitoLsysZ80Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, program_);
-  cpumem_map_read(0x0000, 0x5FFF, program_);
-  cpumem_map_fetch(0x6000, 0x7FFF, program_ + 0x6000);
-  cpumem_map_read(0x6000, 0x7FFF, program_ + 0x6000);
-  cpumem_map_fetch(0x8000, 0x9FFF, ram_ + 0x8000);
-  cpumem_map_read(0x8000, 0x9FFF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0x9FFF, ram_ + 0x8000);
-  cpumem_install_read(0xA000, 0xFFFF, &TaitoLsysZ80Driver::HandlerRead);
-  cpumem_install_write(0xA000, 0xFFFF, &TaitoLsysZ80Driver::HandlerWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x5FFF, Z80MapRow::kRom, program_},
+      {0x6000, 0x7FFF, Z80MapRow::kRom, program_ + 0x6000},
+      {0x8000, 0x9FFF, Z80MapRow::kRam, ram_ + 0x8000},
+      {0xA000, 0xFFFF, Z80MapRow::kNone, nullptr, &TaitoLsysZ80Driver::HandlerRead, &TaitoLsysZ80Driver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   cpumem_set_port_read(&TaitoLsysZ80Driver::PortRead);
   cpumem_set_port_write(&TaitoLsysZ80Driver::PortWrite);
   opened_ = true;

@@ -43,11 +43,10 @@ bool IsMarker(const uint8_t* p, uint32_t n) {
 
 }  // namespace
 
-MidnightLandingDriver* MidnightLandingDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(MidnightLandingDriver, kTag, kSubtypes, kRecords);
 
-MidnightLandingDriver::MidnightLandingDriver() : ssBoardDriver(kCpuClock) {
+MidnightLandingDriver::MidnightLandingDriver() : Z80VectorBoard(kCpuClock) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   adpcm_ = new ssMSM5205();
   comm_ = new TaitoSoundComm(0);
@@ -74,18 +73,13 @@ bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &MidnightLandingDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(0x9000, 0xFFFF, &MidnightLandingDriver::BoardRead);
-  cpumem_install_write(0x9000, 0xFFFF, &MidnightLandingDriver::BoardWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kFetch, program_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, program_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, ram_},
+      {0x9000, 0xFFFF, Z80MapRow::kNone, nullptr, &MidnightLandingDriver::BoardRead, &MidnightLandingDriver::BoardWrite},
+  };
+  StartZ80(rows);
 
   opm_->SetVolume(0, 0, opm_mix);
   TaitoOpmStart(opm_, this, config, kOpmClock);
@@ -171,8 +165,4 @@ uint32_t MidnightLandingDriver::BoardRead(uint32_t address) {
 
 void MidnightLandingDriver::BoardWrite(uint32_t address, uint32_t value) {
   if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int MidnightLandingDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

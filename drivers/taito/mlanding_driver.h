@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
@@ -15,7 +15,7 @@ class ssYM2151;
 class S98Writer;
 class TaitoSoundComm;
 
-class MidnightLandingDriver : public ssBoardDriver {
+class MidnightLandingDriver : public Z80VectorBoard<MidnightLandingDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x2000;  // 4 KB of it mapped
@@ -47,7 +47,6 @@ class MidnightLandingDriver : public ssBoardDriver {
   // Z80 bus handlers over 0x9000-0xFFFF.
   static uint32_t BoardRead(uint32_t address);
   static void BoardWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   // The sample from `start` up to and including the first byte of the first
   // marker run, looked for from start + 32 in steps of 16; without a marker
@@ -68,13 +67,11 @@ class MidnightLandingDriver : public ssBoardDriver {
   void Write(uint16_t address, uint8_t data);
   void StartSample();
 
-  static MidnightLandingDriver* instance_;
 
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_ = nullptr;
   TaitoSoundComm* comm_ = nullptr;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
   uint32_t sample_address_ = 0;  // bits 8-23 from the program, 0-7 always 0
   Sample played_;
   uint8_t program_[kProgramSize] = {};

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2413.h"
@@ -72,14 +73,12 @@ bool MmPanicDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &MmPanicDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x5FFF, program_.get());
-  cpumem_map_read(0x0000, 0x5FFF, program_.get());
-  cpumem_map_read(0x6000, 0x66FF, ram_.get() + 0x6000);
-  cpumem_map_write(0x6000, 0x66FF, ram_.get() + 0x6000);
-  cpumem_map_fetch(0x8000, 0xFFFF, program_.get() + 0x8000);
-  cpumem_map_read(0x8000, 0xFFFF, program_.get() + 0x8000);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x5FFF, Z80MapRow::kRom, program_.get()},
+      {0x6000, 0x66FF, Z80MapRow::kData, ram_.get() + 0x6000},
+      {0x8000, 0xFFFF, Z80MapRow::kRom, program_.get() + 0x8000},
+  };
+  MapZ80(rows, std::size(rows));
   cpumem_set_port_read(&MmPanicDriver::PortRead);
   cpumem_set_port_write(&MmPanicDriver::PortWrite);
   cpu_.Reset();

@@ -35,7 +35,6 @@ constexpr const char* kTitles[] = {"", "RAINBOW ISLANDS", "OPERATION WOLF", "TOP
 
 }  // namespace
 
-RainbowIslandsDriver* RainbowIslandsDriver::instance_ = nullptr;
 
 void RainbowIslandsDriver::Register(ssDriverRegistry& registry) {
   registry.Register("taito", &RainbowIslandsDriver::Create, kRecords);
@@ -53,7 +52,7 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new RainbowIslandsDriver(variant); });
 }
 
-RainbowIslandsDriver::RainbowIslandsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+RainbowIslandsDriver::RainbowIslandsDriver(int variant) : variant_(variant) {
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   if (variant_ != kBionicc) comm_ = new TaitoSoundComm(0);
 }
@@ -86,16 +85,11 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
     cpumem_install_write(0x8000, 0x8001, &RainbowIslandsDriver::OpmWrite);
     cpumem_install_read(0xA000, 0xA000, &RainbowIslandsDriver::LatchRead);
   } else {
-    TaitoMapOpmBoard(program_, ram_, &RainbowIslandsDriver::OpmRead, &RainbowIslandsDriver::OpmWrite);
-    MapPage(1);
+    MapOpmBoard();
     cpumem_install_read(0xA000, 0xA001, &RainbowIslandsDriver::MailboxRead);
     cpumem_install_write(0xA000, 0xA001, &RainbowIslandsDriver::MailboxWrite);
   }
-  cpumem_finish_map();
-  cpumem_set_port_read(&RainbowIslandsDriver::PortRead);
-  cpumem_set_port_write(&RainbowIslandsDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  FinishOpmBoard();
 
   const uint32_t clock = variant_ == kBionicc ? kBioniccOpmClock : kOpmClock;
   opm_->SetPortWriteHandler(&RainbowIslandsDriver::SelectPage);
@@ -106,19 +100,6 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);
   if (comm_) Play(kFirstCode);
   return true;
-}
-
-void RainbowIslandsDriver::MapPage(int page) {
-  page_ = page;
-  const uint8_t* bank = program_ + kPageSize * page;
-  cpumem_map_fetch(0x4000, 0x7FFF, bank);
-  cpumem_map_read(0x4000, 0x7FFF, bank);
-}
-
-void RainbowIslandsDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  if (comm_) TaitoArrivalNmi(*comm_, cpu_);
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void RainbowIslandsDriver::OnTimer(int id) {
@@ -151,14 +132,6 @@ bool RainbowIslandsDriver::Stop() {
   return Play(0);
 }
 
-uint32_t RainbowIslandsDriver::OpmRead(uint32_t address) {
-  return instance_ ? instance_->opm_->Read(static_cast<int>(address & 1)) : 0;
-}
-
-void RainbowIslandsDriver::OpmWrite(uint32_t address, uint32_t value) {
-  if (instance_) TaitoOpmWrite(instance_->opm_, instance_->s98_, address, value);
-}
-
 uint32_t RainbowIslandsDriver::MailboxRead(uint32_t address) {
   if (!instance_ || !instance_->comm_ || (address & 0xFFFF) != 0xA001) return 0;
   return instance_->comm_->SlaveRead();
@@ -170,16 +143,6 @@ void RainbowIslandsDriver::MailboxWrite(uint32_t address, uint32_t value) {
 }
 
 uint32_t RainbowIslandsDriver::LatchRead(uint32_t) { return instance_ ? instance_->latch_ : 0; }
-
-uint8_t RainbowIslandsDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
-
-void RainbowIslandsDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int RainbowIslandsDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
-}
 
 void RainbowIslandsDriver::SelectPage(uint8_t data, uint8_t) {
   if (!instance_ || instance_->variant_ != kRainbow) return;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
 
@@ -66,14 +67,15 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &ROIDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, image_);
-  cpumem_map_read(0x0000, 0x27FF, image_);
-  cpumem_map_write(0x2000, 0x27FF, image_ + 0x2000);
-  cpumem_install_read(kLatch, kLatch, &ROIDriver::ReadHandler);
-  cpumem_install_write(0x6000, 0xA000, &ROIDriver::WriteHandler);
-  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x1FFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x27FF, Z80MapRow::kRead, image_},
+      {0x2000, 0x27FF, Z80MapRow::kWrite, image_ + 0x2000},
+      {kLatch, kLatch, Z80MapRow::kNone, nullptr, &ROIDriver::ReadHandler},
+      {0x6000, 0xA000, Z80MapRow::kNone, nullptr, nullptr, &ROIDriver::WriteHandler},
+      {0xE000, 0xFFFF, Z80MapRow::kRead, image_ + 0xE000},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
   opened_ = true;

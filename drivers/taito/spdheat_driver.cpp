@@ -8,6 +8,7 @@
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/taito/taito_opn.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
@@ -63,16 +64,13 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &SDHDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, memory_.get());
-  cpumem_map_read(0x0000, 0x7FFF, memory_.get());
-  cpumem_map_read(0xC000, 0xC7FF, Ram() + 0xC000);
-  cpumem_map_write(0xC000, 0xC7FF, Ram() + 0xC000);
-  cpumem_install_read(0xD000, 0xDFFF, &SDHDriver::HandlerRead);
-  cpumem_install_write(0xD000, 0xDFFF, &SDHDriver::HandlerWrite);
-  cpumem_map_fetch(0xE000, 0xEFFF, memory_.get() + 0x12000);
-  cpumem_map_read(0xE000, 0xEFFF, memory_.get() + 0x12000);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, memory_.get()},
+      {0xC000, 0xC7FF, Z80MapRow::kData, Ram() + 0xC000},
+      {0xD000, 0xDFFF, Z80MapRow::kNone, nullptr, &SDHDriver::HandlerRead, &SDHDriver::HandlerWrite},
+      {0xE000, 0xEFFF, Z80MapRow::kRom, memory_.get() + 0x12000},
+  };
+  MapZ80(rows, std::size(rows));
   cpu_.Reset();
   opened_ = true;
 

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "titles/driver_config.h"
@@ -72,15 +73,12 @@ bool SuperSpeedRaceJuniorDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_fetch(0xC000, 0xEFFF, data_ + 0xC000);
-  cpumem_map_read(0xC000, 0xEFFF, data_ + 0xC000);
-  cpumem_map_write(0xC000, 0xEFFF, data_ + 0xC000);
-  cpumem_install_read(0xF000, 0xFFFF, &SuperSpeedRaceJuniorDriver::ReadHandler);
-  cpumem_install_write(0xF000, 0xFFFF, &SuperSpeedRaceJuniorDriver::WriteHandler);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0xC000, 0xEFFF, Z80MapRow::kRam, data_ + 0xC000},
+      {0xF000, 0xFFFF, Z80MapRow::kNone, nullptr, &SuperSpeedRaceJuniorDriver::ReadHandler, &SuperSpeedRaceJuniorDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows));
   opened_ = true;
   Patch();
   cpu_.Reset();

@@ -53,7 +53,7 @@ constexpr uint8_t kDacVolume[256] = {
 
 SS_BOARD_FACTORY(TaitoSJDriver, "taito", kSubtypes, kRecords);
 
-TaitoSJDriver::TaitoSJDriver() : ssBoardDriver(kCpuClock), dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
+TaitoSJDriver::TaitoSJDriver() : Z80VectorBoard(kCpuClock), dac_(std::make_unique<ssDAC>()), tick_(std::make_unique<ssTimer>(kTickId)) {
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
@@ -72,22 +72,15 @@ bool TaitoSJDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &TaitoSJDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_install_read(0x4800, 0x5FFF, &TaitoSJDriver::ReadHandler);
-  cpumem_install_write(0x4800, 0x5FFF, &TaitoSJDriver::WriteHandler);
-  cpumem_map_read(0x6000, 0xFFFF, image_ + 0x6000);
-  cpumem_set_port_read(&TaitoSJDriver::PortRead);
-  cpumem_set_port_write(&TaitoSJDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x3FFF, Z80MapRow::kRead, image_},
+      {0x4000, 0x47FF, Z80MapRow::kData, image_ + 0x4000},
+      {0x4800, 0x5FFF, Z80MapRow::kNone, nullptr, &TaitoSJDriver::ReadHandler, &TaitoSJDriver::WriteHandler},
+      {0x6000, 0xFFFF, Z80MapRow::kRead, image_ + 0x6000},
+  };
+  StartZ80(rows, 0xFF, &TaitoSJDriver::PortRead, &TaitoSJDriver::PortWrite);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   for (int i = 0; i < kPsgs; ++i) {
     ssAY8910* psg = psg_[i].get();
@@ -163,8 +156,4 @@ uint8_t TaitoSJDriver::PortRead(uint16_t port) { return instance_ ? instance_->p
 
 void TaitoSJDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int TaitoSJDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

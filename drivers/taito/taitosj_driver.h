@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDAC;
@@ -14,7 +14,7 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class TaitoSJDriver : public ssBoardDriver {
+class TaitoSJDriver : public Z80VectorBoard<TaitoSJDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 4;
@@ -52,11 +52,8 @@ class TaitoSJDriver : public ssBoardDriver {
 
  private:
   TaitoSJDriver();
-  static inline TaitoSJDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   void PushDac();
 
-  int vector_ = 0xFF;
   int32_t dac_sample_ = 255;
   uint8_t dac_volume_ = 255;
   int32_t dac_output_ = 0;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
@@ -103,15 +104,12 @@ bool TnzsDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &TnzsDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0xA000, 0xFFFF, Z80MapRow::kNone, nullptr, &TnzsDriver::HandlerRead, &TnzsDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows), &TnzsDriver::PortRead, &TnzsDriver::PortWrite);
   SelectBank(0);
-  cpumem_install_read(0xA000, 0xFFFF, &TnzsDriver::HandlerRead);
-  cpumem_install_write(0xA000, 0xFFFF, &TnzsDriver::HandlerWrite);
-  cpumem_set_port_read(&TnzsDriver::PortRead);
-  cpumem_set_port_write(&TnzsDriver::PortWrite);
-  cpumem_finish_map();
   cpu_.Reset();
   opened_ = true;
 

@@ -33,7 +33,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-BombjackDriver* BombjackDriver::instance_ = nullptr;
 
 void BombjackDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kTehkanTag, &BombjackDriver::Create, kRecords);
@@ -45,7 +44,7 @@ ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
   return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
 }
 
-BombjackDriver::BombjackDriver(int variant) : ssBoardDriver(0.0), variant_(variant), board_(kBoards[variant]) {
+BombjackDriver::BombjackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant), board_(kBoards[variant]) {
   view_ = new ssMemoryDump(kViewSize);
 }
 
@@ -63,8 +62,6 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &BombjackDriver::Acknowledge);
   if (info) {
     info->SetTitle(board_.title);
     info->SetChipNames(board_.chips, "", "");
@@ -73,34 +70,14 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
     clock_ = kAuClock;
     stop_code_ = 2;
   }
-  cpumem_set_bus16_be();
-  switch (variant_) {
-    case kBombjack:
-      cpumem_map_fetch(0x0000, 0xFFFF, image_);
-      cpumem_map_read(0x0000, 0x43FF, image_);
-      cpumem_map_write(0x2000, 0x43FF, image_ + 0x2000);
-      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
-      cpumem_install_write(board_.latch, board_.latch, &BombjackDriver::LatchWrite);
-      break;
-    case kPbaction:
-      cpumem_map_fetch(0x0000, 0xFFFF, image_);
-      cpumem_map_read(0x0000, 0xFFFF, image_);
-      cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
-      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
-      cpumem_install_write(board_.latch, board_.latch, &BombjackDriver::LatchWrite);
-      break;
-    default:
-      cpumem_map_fetch(0x0000, 0x0FFF, image_);
-      cpumem_map_read(0x0000, 0x23FF, image_);
-      cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
-      cpumem_install_read(board_.latch, board_.latch, &BombjackDriver::LatchRead);
-      break;
-  }
-  cpumem_set_port_read(&BombjackDriver::PortRead);
-  cpumem_set_port_write(&BombjackDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, board_.fetch_end, Z80MapRow::kFetch, image_},
+      {0x0000, board_.read_end, Z80MapRow::kRead, image_},
+      {board_.ram_start, board_.read_end, Z80MapRow::kWrite, image_ + board_.ram_start},
+      {board_.latch, board_.latch, Z80MapRow::kNone, nullptr, &BombjackDriver::LatchRead,
+       board_.latch_writes ? &BombjackDriver::LatchWrite : nullptr},
+  };
+  StartZ80(rows, 0xFF, &BombjackDriver::PortRead, &BombjackDriver::PortWrite);
 
   stop_code_ = ssTehkanOption(config, "stop", stop_code_);
   const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
@@ -183,8 +160,4 @@ uint8_t BombjackDriver::PortRead(uint16_t port) {
 
 void BombjackDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
-}
-
-int BombjackDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BombjackDriver : public ssBoardDriver {
+class BombjackDriver : public Z80VectorBoard<BombjackDriver> {
  public:
   enum Variant : int { kBombjack = 0, kPbaction = 1, kAu = 2 };
 
@@ -26,11 +26,18 @@ class BombjackDriver : public ssBoardDriver {
     uint8_t psg_ports[3];  // register-select port of each AY (data at port + 1)
     uint16_t view;         // the memory view's start in the image
     double timer_period;
+    // The map: opcodes from 0 to `fetch_end`, reads from 0 to `read_end`,
+    // RAM from `ram_start` to `read_end`; the latch takes writes or not.
+    uint16_t fetch_end;
+    uint16_t read_end;
+    uint16_t ram_start;
+    bool latch_writes;
   };
   static constexpr Board kBoards[] = {
-      {"BOMB JACK", "AY-3-8910 x3", 3, 40, 0x6000, {0x00, 0x10, 0x80}, 0x2000, 1.0 / 60},
-      {"PINBALL ACTION", "AY-3-8910 x3", 3, 80, 0x8000, {0x10, 0x20, 0x30}, 0x4000, 1.0 / 120},
-      {"AU", "AY-3-8910", 1, 104, 0x3000, {0x01, 0, 0}, 0x2000, 1.0 / 60},
+      {"BOMB JACK", "AY-3-8910 x3", 3, 40, 0x6000, {0x00, 0x10, 0x80}, 0x2000, 1.0 / 60, 0xFFFF, 0x43FF, 0x2000, true},
+      {"PINBALL ACTION", "AY-3-8910 x3", 3, 80, 0x8000, {0x10, 0x20, 0x30}, 0x4000, 1.0 / 120, 0xFFFF, 0xFFFF, 0x4000,
+       true},
+      {"AU", "AY-3-8910", 1, 104, 0x3000, {0x01, 0, 0}, 0x2000, 1.0 / 60, 0x0FFF, 0x23FF, 0x2000, false},
   };
   static constexpr uint32_t kClock = 3000000;
   static constexpr uint32_t kAuClock = 3072000;
@@ -54,7 +61,6 @@ class BombjackDriver : public ssBoardDriver {
   static void LatchWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -71,7 +77,6 @@ class BombjackDriver : public ssBoardDriver {
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
 
-  static BombjackDriver* instance_;
 
   int variant_;
   const Board& board_;
@@ -80,7 +85,6 @@ class BombjackDriver : public ssBoardDriver {
   ssTimer* timer_ = nullptr;
   uint32_t clock_ = kClock;
   int stop_code_ = 1;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "drivers/tehkan/tehkan_board.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/memory_dump.h"
@@ -68,15 +69,14 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kStrict)) return false;
 
   cpu_.Init(&z80_info, &StarforceDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x43FF, image_);
-  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_install_write(0x8000, 0xA000, &StarforceDriver::WriteHandler);
-  cpumem_install_write(0xD000, 0xE000, &StarforceDriver::WriteHandler);
-  cpumem_set_port_read(&StarforceDriver::PortRead);
-  cpumem_set_port_write(&StarforceDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x43FF, Z80MapRow::kRead, image_},
+      {0x4000, 0x43FF, Z80MapRow::kWrite, image_ + 0x4000},
+      {0x8000, 0xA000, Z80MapRow::kNone, nullptr, nullptr, &StarforceDriver::WriteHandler},
+      {0xD000, 0xE000, Z80MapRow::kNone, nullptr, nullptr, &StarforceDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows), &StarforceDriver::PortRead, &StarforceDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 

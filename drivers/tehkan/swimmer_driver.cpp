@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "drivers/tehkan/tehkan_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
@@ -34,11 +35,10 @@ constexpr uint8_t kPsgPorts[2] = {0x00, 0x80};
 
 }  // namespace
 
-SwimmerDriver* SwimmerDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(SwimmerDriver, kTehkanTag, kSubtypes, kRecords);
 
-SwimmerDriver::SwimmerDriver() : ssBoardDriver(kCpuClock) {
+SwimmerDriver::SwimmerDriver() : Z80VectorBoard(kCpuClock) {
   psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
@@ -59,19 +59,12 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   stop_code_ = ssTehkanOption(config, "stop", kStopCode);
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &SwimmerDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x23FF, image_);
-  cpumem_map_read(0x0000, 0x23FF, image_);
-  cpumem_map_write(0x2000, 0x23FF, image_ + 0x2000);
-  cpumem_install_read(kLatch, kLatch, &SwimmerDriver::LatchRead);
-  cpumem_install_write(kLatch, kLatch, &SwimmerDriver::LatchWrite);
-  cpumem_set_port_read(&SwimmerDriver::PortRead);
-  cpumem_set_port_write(&SwimmerDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x23FF, Z80MapRow::kRom, image_},
+      {0x2000, 0x23FF, Z80MapRow::kWrite, image_ + 0x2000},
+      {kLatch, kLatch, Z80MapRow::kNone, nullptr, &SwimmerDriver::LatchRead, &SwimmerDriver::LatchWrite},
+  };
+  StartZ80(rows, 0xFF, &SwimmerDriver::PortRead, &SwimmerDriver::PortWrite);
 
   const int psg_mix = ssTehkanOption(config, "psg_mix", kPsgMix);
   for (ssAY8910* psg : psg_) {
@@ -129,8 +122,4 @@ uint8_t SwimmerDriver::PortRead(uint16_t port) {
 
 void SwimmerDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
-}
-
-int SwimmerDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

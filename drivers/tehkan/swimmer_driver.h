@@ -5,14 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class SwimmerDriver : public ssBoardDriver {
+class SwimmerDriver : public Z80VectorBoard<SwimmerDriver> {
  public:
   static constexpr double kCpuClock = 2000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
@@ -35,7 +35,6 @@ class SwimmerDriver : public ssBoardDriver {
   static void LatchWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   const uint8_t* GetImage() const { return image_; }
@@ -47,13 +46,11 @@ class SwimmerDriver : public ssBoardDriver {
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
 
-  static SwimmerDriver* instance_;
 
   ssAY8910* psg_[2] = {};
   ssMemoryDump* view_ = nullptr;
   ssTimer* timer_ = nullptr;
   int stop_code_ = kStopCode;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

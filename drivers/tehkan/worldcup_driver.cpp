@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "drivers/tehkan/tehkan_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
@@ -38,11 +39,10 @@ constexpr uint8_t kPsgPortCount = 4;
 
 }  // namespace
 
-WorldCupDriver* WorldCupDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WorldCupDriver, kTehkanTag, kSubtypes, kRecords);
 
-WorldCupDriver::WorldCupDriver() : ssBoardDriver(kCpuClock) {
+WorldCupDriver::WorldCupDriver() : Z80VectorBoard(kCpuClock) {
   adpcm_ = new ssMSM5205();
   psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
   psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
@@ -68,19 +68,13 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &WorldCupDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x47FF, image_);
-  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_install_read(0x4800, 0xFFFF, &WorldCupDriver::ReadHandler);
-  cpumem_install_write(0x4800, 0xFFFF, &WorldCupDriver::WriteHandler);
-  cpumem_set_port_read(&WorldCupDriver::PortRead);
-  cpumem_set_port_write(&WorldCupDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x47FF, Z80MapRow::kRead, image_},
+      {0x4000, 0x47FF, Z80MapRow::kWrite, image_ + 0x4000},
+      {0x4800, 0xFFFF, Z80MapRow::kNone, nullptr, &WorldCupDriver::ReadHandler, &WorldCupDriver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &WorldCupDriver::PortRead, &WorldCupDriver::PortWrite);
 
   psg_[0]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[0]->SetVolume(0, 0, psg1_mix);
@@ -189,8 +183,4 @@ void WorldCupDriver::PortWrite(uint16_t port, uint8_t value) {
     return;
   }
   instance_->ports_[p] = value;
-}
-
-int WorldCupDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMSM5205;
 class ssTimer;
 
-class WorldCupDriver : public ssBoardDriver {
+class WorldCupDriver : public Z80VectorBoard<WorldCupDriver> {
  public:
   static constexpr double kCpuClock = 4608000.0;
   static constexpr uint32_t kPsgClock = 1536000;
@@ -40,7 +40,6 @@ class WorldCupDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   // State, for tests.
   const uint8_t* GetImage() const { return image_; }
@@ -61,12 +60,10 @@ class WorldCupDriver : public ssBoardDriver {
   static uint8_t PositionLow();
   static uint8_t PositionHigh();
 
-  static WorldCupDriver* instance_;
 
   ssAY8910* psg_[2] = {};
   ssMSM5205* adpcm_ = nullptr;
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   uint32_t sample_address_ = 0;
   uint32_t played_offset_ = 0;
   uint32_t played_length_ = 0;

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/memory_dump.h"
@@ -80,17 +81,14 @@ bool SlapFightDriver::Open(ssIfDriverConfig* config) {
   // Reads of 0x2000-0x7FFF and 0x9000-0x9FFF do not see the image; every
   // fetch does.
   cpu_.Init(&z80_info, &SlapFightDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x1FFF, image_);
-  cpumem_map_write(0x0000, 0x1FFF, image_);
-  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
-  cpumem_install_read(0xA000, 0xAFFF, &SlapFightDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xAFFF, &SlapFightDriver::WriteHandler);
-  cpumem_map_read(0xB000, 0xFFFF, image_ + 0xB000);
-  cpumem_map_write(0xB000, 0xFFFF, image_ + 0xB000);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x1FFF, Z80MapRow::kData, image_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, image_ + 0x8000},
+      {0xA000, 0xAFFF, Z80MapRow::kNone, nullptr, &SlapFightDriver::ReadHandler, &SlapFightDriver::WriteHandler},
+      {0xB000, 0xFFFF, Z80MapRow::kData, image_ + 0xB000},
+  };
+  MapZ80(rows, std::size(rows));
 
   nmi_timer_ = new ssTimer(kNmiTimerId);
   psg_a090_ = MakePsg(config, "psg1_mix");

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
 
@@ -24,11 +25,10 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-SnowBrosDriver* SnowBrosDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(SnowBrosDriver, kTag, kSubtypes, kRecords);
 
-SnowBrosDriver::SnowBrosDriver() : ssBoardDriver(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
+SnowBrosDriver::SnowBrosDriver() : Z80VectorBoard(kCpuClock), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {}
 
 SnowBrosDriver::~SnowBrosDriver() {
   delete opl_;
@@ -43,18 +43,11 @@ bool SnowBrosDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &SnowBrosDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x87FF, image_ + 0x8000);
-  cpumem_set_port_read(&SnowBrosDriver::PortRead);
-  cpumem_set_port_write(&SnowBrosDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+      {0x8000, 0x87FF, Z80MapRow::kData, image_ + 0x8000},
+  };
+  StartZ80(rows, 0xFF, &SnowBrosDriver::PortRead, &SnowBrosDriver::PortWrite);
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, mix);
@@ -91,8 +84,4 @@ void SnowBrosDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   if (p == 2 || p == 3) d->opl_->Write(p & 1, value);
   d->ports_[p] = value;
-}
-
-int SnowBrosDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

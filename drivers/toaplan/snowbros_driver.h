@@ -5,12 +5,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class SnowBrosDriver : public ssBoardDriver {
+class SnowBrosDriver : public Z80VectorBoard<SnowBrosDriver> {
  public:
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kImageSize = 0x10000;
@@ -36,11 +36,8 @@ class SnowBrosDriver : public ssBoardDriver {
  private:
   SnowBrosDriver();
 
-  static int Acknowledge(int line);
 
-  static SnowBrosDriver* instance_;
 
-  uint8_t vector_ = 0xFF;
   ssYM3812* opl_;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
 
@@ -41,7 +42,6 @@ bool ChipPort(uint8_t p) {
 
 }  // namespace
 
-ToaplanDriver* ToaplanDriver::instance_ = nullptr;
 
 void ToaplanDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ToaplanDriver::Create, kRecords); }
 
@@ -52,7 +52,7 @@ ssSoundDriver* ToaplanDriver::Create(ssIfDriverConfig* config) {
 }
 
 ToaplanDriver::ToaplanDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {}
 
 ToaplanDriver::~ToaplanDriver() {
@@ -70,25 +70,25 @@ bool ToaplanDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
-  cpu_.Init(&z80_info, &ToaplanDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
+  cpu_.Init(&z80_info, &ToaplanDriver::AcknowledgeIrq);
+  const Z80MapRow pipibibs[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x8000, 0xDFFF, Z80MapRow::kData, image_ + 0x8000},
+      {0xE000, 0xE001, Z80MapRow::kNone, nullptr, &ToaplanDriver::ChipRead, &ToaplanDriver::ChipWrite},
+      {0xE002, 0xFFFF, Z80MapRow::kData, image_ + 0xE002},
+  };
+  const Z80MapRow others[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kFetch, image_},
+      {0x0000, 0x7FFF, Z80MapRow::kRead, image_},
+      {0x8000, 0xFFFF, Z80MapRow::kData, image_ + 0x8000},
+  };
   if (variant_ == kPipibibs) {
     handshake_ = 0xFF;
-    cpumem_map_read(0x8000, 0xDFFF, image_ + 0x8000);
-    cpumem_map_write(0x8000, 0xDFFF, image_ + 0x8000);
-    cpumem_install_read(0xE000, 0xE001, &ToaplanDriver::ChipRead);
-    cpumem_install_write(0xE000, 0xE001, &ToaplanDriver::ChipWrite);
-    cpumem_map_read(0xE002, 0xFFFF, image_ + 0xE002);
-    cpumem_map_write(0xE002, 0xFFFF, image_ + 0xE002);
+    MapZ80(pipibibs, std::size(pipibibs), &ToaplanDriver::PortRead, &ToaplanDriver::PortWrite);
   } else {
-    cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-    cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
+    MapZ80(others, std::size(others), &ToaplanDriver::PortRead, &ToaplanDriver::PortWrite);
   }
-  cpumem_set_port_read(&ToaplanDriver::PortRead);
-  cpumem_set_port_write(&ToaplanDriver::PortWrite);
-  cpumem_finish_map();
 
   opl_->Init(variant_ == kPipibibs ? kPipibibsOplClock : kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -158,8 +158,4 @@ uint32_t ToaplanDriver::ChipRead(uint32_t address) {
 
 void ToaplanDriver::ChipWrite(uint32_t address, uint32_t value) {
   if (instance_) instance_->WriteChip(static_cast<int>(address & 1), static_cast<uint8_t>(value));
-}
-
-int ToaplanDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

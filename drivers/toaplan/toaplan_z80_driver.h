@@ -6,13 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/taito/taito_z80_board.h"
 
 class S98Writer;
 class ssDriverRegistry;
 class ssYM3812;
 
-class ToaplanDriver : public ssBoardDriver {
+class ToaplanDriver : public Z80VectorBoard<ToaplanDriver> {
  public:
   enum Variant { kGeneric = 0, kPipibibs = 1 };
   static constexpr double kCpuClock = 3500000.0;
@@ -49,13 +49,10 @@ class ToaplanDriver : public ssBoardDriver {
   explicit ToaplanDriver(int variant);
 
   void WriteChip(int port, uint8_t value);
-  static int Acknowledge(int line);
 
-  static ToaplanDriver* instance_;
 
   int variant_;
   uint8_t handshake_ = 0xAA;
-  uint8_t vector_ = 0xFF;
   ssYM3812* opl_;
   S98Writer* log_ = nullptr;
   uint8_t image_[kImageSize] = {};

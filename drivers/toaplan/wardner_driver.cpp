@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/taito/taito_z80_board.h"
 #include "sound/fm/ym3812.h"
 #include "titles/driver_config.h"
 
@@ -52,14 +53,11 @@ bool WardnerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &AcknowledgeZero);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x0000, 0x7FFF, program_);
-  cpumem_map_read(0x8000, 0xCFFF, ram_ + 0x8000);
-  cpumem_map_write(0x8000, 0xCFFF, ram_ + 0x8000);
-  cpumem_set_port_read(&WardnerDriver::PortRead);
-  cpumem_set_port_write(&WardnerDriver::PortWrite);
-  cpumem_finish_map();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
+      {0x8000, 0xCFFF, Z80MapRow::kData, ram_ + 0x8000},
+  };
+  MapZ80(rows, std::size(rows), &WardnerDriver::PortRead, &WardnerDriver::PortWrite);
   cpu_.Reset();
   opened_ = true;
 
