@@ -67,7 +67,6 @@ Alpha68kDriver::~Alpha68kDriver() {
   delete dac_;
   delete opll_;
   delete opn_;
-  instance_ = nullptr;
 }
 
 bool Alpha68kDriver::Open(ssIfDriverConfig* config) {

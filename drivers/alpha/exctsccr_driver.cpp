@@ -55,12 +55,9 @@ SS_BOARD_FACTORY(ExctSccrDriver, kTag, kSubtypes, kRecords);
 ExctSccrDriver::ExctSccrDriver() : ssBoardDriver(kCpuClock) {}
 
 ExctSccrDriver::~ExctSccrDriver() {
-  delete nmi_timer_;
-  delete irq_timer_;
   delete dac_[1];
   delete dac_[0];
   for (int i = 3; i >= 0; --i) delete psg_[i];
-  instance_ = nullptr;
 }
 
 bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
@@ -85,10 +82,10 @@ bool ExctSccrDriver::Open(ssIfDriverConfig* config) {
   const int psg_mix = config ? config->GetOption("psg_mix", 32) : 32;
   const int dac_mix = config ? config->GetOption("dac_mix", 256) : 256;
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   irq_timer_->period = kIrqPeriod;
   irq_timer_->due = irq_timer_->current + kIrqPeriod;
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   nmi_timer_->period = kNmiPeriod;
   nmi_timer_->due = nmi_timer_->current + kNmiPeriod;
 

@@ -47,12 +47,6 @@ BlazeOnDriver::BlazeOnDriver(int variant) : ssBoardDriver(kCpuClock), variant_(v
   std::memset(window_, 0x80, sizeof(window_));
 }
 
-BlazeOnDriver::~BlazeOnDriver() {
-  delete oki_;
-  delete opm_;
-  instance_ = nullptr;
-}
-
 bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
@@ -78,9 +72,7 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0xE000, 0xFFFF, code_ + 0xE000);
   cpumem_set_port_read(&BlazeOnDriver::PortRead);
   cpumem_set_port_write(&BlazeOnDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int opm_mix = config ? config->GetOption("opm_mix", 128) : 128;
   const int pcm_mix = config && wing_force ? config->GetOption("pcm_mix", 128) : 128;
@@ -91,14 +83,14 @@ bool BlazeOnDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(wing_force ? "WING FORCE" : "BLAZEON");
   }
 
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
 
   if (wing_force) {
-    oki_ = new ssMSM6295();
+    oki_ = Own(new ssMSM6295());
     oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_, sizeof(window_));
     oki_->SetRomMask(kWindowSize - 1);
     oki_->SetVolume(0, 0, pcm_mix);

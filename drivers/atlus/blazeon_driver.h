@@ -27,7 +27,6 @@ class BlazeOnDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BlazeOnDriver* Instance() { return instance_; }
 
-  ~BlazeOnDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

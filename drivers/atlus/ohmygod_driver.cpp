@@ -82,17 +82,10 @@ OhMyGodDriver* OhMyGodDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(OhMyGodDriver, kTag, kSubtypes, kRecords, 0);
 
 OhMyGodDriver::OhMyGodDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  oki_ = new ssMSM6295();
-  tick_timer_ = new ssTimer(kTickTimerId);
+  oki_ = Own(new ssMSM6295());
+  tick_timer_ = Own(new ssTimer(kTickTimerId));
   tick_timer_->period = kTickPeriod;
   tick_timer_->due = tick_timer_->current + kTickPeriod;
-}
-
-OhMyGodDriver::~OhMyGodDriver() {
-  delete oki_;
-  delete tick_timer_;
-  delete slice_timer_;
-  instance_ = nullptr;
 }
 
 bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
@@ -129,9 +122,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(0x900000, 0xE0FFFF, &OhMyGodDriver::Read16);
   cpumem_install_write8(0x900000, 0xE0FFFF, &OhMyGodDriver::Write8);
   cpumem_install_write16(0x900000, 0xE0FFFF, &OhMyGodDriver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), window_, sizeof(window_));
   oki_->SetVolume(0, 0, pcm_mix);
@@ -139,7 +130,7 @@ bool OhMyGodDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
   slice_timer_->due = slice_timer_->current + slice_timer_->period;
   return true;

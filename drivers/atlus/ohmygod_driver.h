@@ -29,7 +29,6 @@ class OhMyGodDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static OhMyGodDriver* Instance() { return instance_; }
 
-  ~OhMyGodDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

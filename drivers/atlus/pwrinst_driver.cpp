@@ -58,16 +58,9 @@ PowerInstinctDriver* PowerInstinctDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(PowerInstinctDriver, kTag, kSubtypes, kRecords, 1);
 
 PowerInstinctDriver::PowerInstinctDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki1_ = new ssMSM6295();
-  oki2_ = new ssMSM6295();
-}
-
-PowerInstinctDriver::~PowerInstinctDriver() {
-  delete oki2_;
-  delete oki1_;
-  delete opn_;
-  instance_ = nullptr;
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki1_ = Own(new ssMSM6295());
+  oki2_ = Own(new ssMSM6295());
 }
 
 const PowerInstinctDriver::Board& PowerInstinctDriver::GetBoard() const {

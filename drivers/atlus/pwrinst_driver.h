@@ -36,7 +36,6 @@ class PowerInstinctDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static PowerInstinctDriver* Instance() { return instance_; }
 
-  ~PowerInstinctDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

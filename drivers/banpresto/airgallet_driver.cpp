@@ -175,9 +175,7 @@ bool AirGalletDriver::Open(ssIfDriverConfig* config) {
   MapRam();
   cpumem_set_port_read(&AirGalletDriver::PortRead);
   cpumem_set_port_write(&AirGalletDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   cpu_clock_ = board.cpu_clock;
 
   const bool logged = subtype_ == kMazinger || subtype_ == kHotdogst;

@@ -47,18 +47,11 @@ Macross2Driver* Macross2Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(Macross2Driver, kTag, kSubtypes, kRecords);
 
 Macross2Driver::Macross2Driver() : ssBoardDriver(kCpuClock) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki1_ = new ssMSM6295();
-  oki2_ = new ssMSM6295();
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki1_ = Own(new ssMSM6295());
+  oki2_ = Own(new ssMSM6295());
   oki1_->SetRomMask(0xFFFF);
   oki2_->SetRomMask(0xFFFF);
-}
-
-Macross2Driver::~Macross2Driver() {
-  delete opn_;
-  delete oki2_;
-  delete oki1_;
-  instance_ = nullptr;
 }
 
 bool Macross2Driver::Open(ssIfDriverConfig* config) {

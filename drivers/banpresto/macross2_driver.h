@@ -28,7 +28,6 @@ class Macross2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Macross2Driver* Instance() { return instance_; }
 
-  ~Macross2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -41,7 +41,6 @@ MacrossPlusDriver::MacrossPlusDriver(int variant) : ssBoardDriver(kCpuClock), va
 
 MacrossPlusDriver::~MacrossPlusDriver() {
   delete chip_;
-  instance_ = nullptr;
 }
 
 bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
@@ -73,9 +72,7 @@ bool MacrossPlusDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kChipBase, kChipBase + 0xFFFF, &MacrossPlusDriver::ReadHandler);
   cpumem_install_write(kChipBase, kChipBase + 0xFFFF, &MacrossPlusDriver::WriteHandler);
   cpumem_install_read(kLatchBase, kLatchBase + 0xFFFF, &MacrossPlusDriver::ReadHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (info) info->SetTitle(kTitles[variant_ - 1]);
   roms_[0] = {samples_.data(), kRegionSize};

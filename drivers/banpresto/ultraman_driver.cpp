@@ -53,14 +53,8 @@ SS_BOARD_FACTORY_INDEXED(ULTRAMANDriver, kTag, kSubtypes, kRecords, 0);
 
 ULTRAMANDriver::ULTRAMANDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
-}
-
-ULTRAMANDriver::~ULTRAMANDriver() {
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
 }
 
 bool ULTRAMANDriver::Open(ssIfDriverConfig* config) {

@@ -28,7 +28,6 @@ class ULTRAMANDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static ULTRAMANDriver* Instance() { return instance_; }
 
-  ~ULTRAMANDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

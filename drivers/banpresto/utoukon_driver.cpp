@@ -37,14 +37,8 @@ UtoukonDriver* UtoukonDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(UtoukonDriver, kTag, kSubtypes, kRecords);
 
 UtoukonDriver::UtoukonDriver() : ssBoardDriver(kCpuClock) {
-  opn2_ = ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain);
-  x1_ = new ssX1_010();
-}
-
-UtoukonDriver::~UtoukonDriver() {
-  delete opn2_;
-  delete x1_;
-  instance_ = nullptr;
+  opn2_ = Own(ssYM2612::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain));
+  x1_ = Own(new ssX1_010());
 }
 
 bool UtoukonDriver::Open(ssIfDriverConfig* config) {

@@ -32,7 +32,6 @@ class UtoukonDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static UtoukonDriver* Instance() { return instance_; }
 
-  ~UtoukonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

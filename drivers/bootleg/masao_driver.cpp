@@ -38,16 +38,10 @@ MasaoDriver* MasaoDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(MasaoDriver, kTag, kSubtypes, kRecords);
 
 MasaoDriver::MasaoDriver() : ssBoardDriver(kCpuClock) {
-  ay_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
+  ay_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   // OnTimer ignores it: it only bounds each Update.
-  timer_ = new ssTimer(kPacingTimerId);
+  timer_ = Own(new ssTimer(kPacingTimerId));
   ssBoardArmTimer(*timer_, kPacingPeriod);
-}
-
-MasaoDriver::~MasaoDriver() {
-  delete ay_;
-  delete timer_;
-  instance_ = nullptr;
 }
 
 bool MasaoDriver::Open(ssIfDriverConfig* config) {
@@ -67,9 +61,7 @@ bool MasaoDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kAyData, kAyData, &MasaoDriver::HandlerRead);
   cpumem_install_write(kAyData, kAyData, &MasaoDriver::HandlerWrite);
   cpumem_install_write(kAyAddress, kAyAddress, &MasaoDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ay_->Init(kAyClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   ay_->SetVolume(0, 0, kAyLevel);

@@ -28,7 +28,6 @@ class MasaoDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static MasaoDriver* Instance() { return instance_; }
 
-  ~MasaoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -41,14 +41,8 @@ RIBootlegDriver* RIBootlegDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(RIBootlegDriver, kTag, kSubtypes, kRecords);
 
 RIBootlegDriver::RIBootlegDriver() : ssBoardDriver(kCpuClock) {
-  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-RIBootlegDriver::~RIBootlegDriver() {
-  delete opn_[1];
-  delete opn_[0];
-  instance_ = nullptr;
+  opn_[0] = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
@@ -70,9 +64,7 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0xB000, 0xBFFF, &RIBootlegDriver::HandlerRead);
   cpumem_install_write(0xB000, 0xBFFF, &RIBootlegDriver::HandlerWrite);
   cpumem_map_read(0xC000, 0xFFFF, code_ + 0xC000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   // The SSG parts keep the unity level.
   for (int n = 0; n < 2; ++n) {

@@ -21,7 +21,6 @@ class RIBootlegDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static RIBootlegDriver* Instance() { return instance_; }
 
-  ~RIBootlegDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -36,17 +36,10 @@ Capcom1942Driver* Capcom1942Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(Capcom1942Driver, kTag, kSubtypes, kRecords);
 
 Capcom1942Driver::Capcom1942Driver() : ssBoardDriver(kCpuClock) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
-  timer_ = new ssTimer(kIrqTimerId);
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
-}
-
-Capcom1942Driver::~Capcom1942Driver() {
-  delete timer_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool Capcom1942Driver::Open(ssIfDriverConfig* config) {

@@ -23,7 +23,6 @@ class Capcom1942Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Capcom1942Driver* Instance() { return instance_; }
 
-  ~Capcom1942Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -51,17 +51,10 @@ CapcomDriver* CapcomDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(CapcomDriver, kTag, kSubtypes, kRecords, 1);
 
 CapcomDriver::CapcomDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  timer_ = new ssTimer(kIrqTimerId);
+  opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, 1.0 / 240.0);
-}
-
-CapcomDriver::~CapcomDriver() {
-  delete timer_;
-  delete opn_[0];
-  delete opn_[1];
-  instance_ = nullptr;
 }
 
 const CapcomDriver::Board& CapcomDriver::GetBoard() const { return kBoards[variant_ - 1]; }
@@ -102,9 +95,7 @@ bool CapcomDriver::Open(ssIfDriverConfig* config) {
   if (info) info->SetTitle(board.title);
   cpumem_set_port_read(&CapcomDriver::PortRead);
   cpumem_set_port_write(&CapcomDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssYM2203* opn : opn_) {
     opn->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());

@@ -31,7 +31,6 @@ class CapcomDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static CapcomDriver* Instance() { return instance_; }
 
-  ~CapcomDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

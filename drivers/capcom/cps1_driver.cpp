@@ -51,18 +51,12 @@ SS_BOARD_FACTORY(Cps1Driver, kTag, kSubtypes, kRecords);
 
 Cps1Driver::Cps1Driver() : ssBoardDriver(kCpuClock) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
 }
 
 Cps1Driver::~Cps1Driver() {
-  delete oki_filter_;
-  delete opm_filter_;
-  delete opm_;
-  delete oki_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool Cps1Driver::Open(ssIfDriverConfig* config) {
@@ -112,7 +106,7 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   if (settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("cps1"));
@@ -126,12 +120,12 @@ bool Cps1Driver::Open(ssIfDriverConfig* config) {
   const int pcm_lpf = config ? config->GetOption("pcm_lpf_freq", 0) : 0;
   const int rate = settings.effective_sampling_rate();
   if (opm_lpf != 0) {
-    opm_filter_ = new ssLowPassFilter();
+    opm_filter_ = Own(new ssLowPassFilter());
     opm_filter_->Init(opm_->GetOutputFormat(0), rate, 1, opm_lpf);
     task.AddFilterChip(opm_);
   }
   if (pcm_lpf != 0) {
-    oki_filter_ = new ssLowPassFilter();
+    oki_filter_ = Own(new ssLowPassFilter());
     oki_filter_->Init(oki_->GetOutputFormat(0), rate, 1, pcm_lpf);
     task.AddFilterChip(oki_);
   }

@@ -49,26 +49,20 @@ SS_BOARD_FACTORY_INDEXED(ExedexesDriver, kTag, kSubtypes, kRecords, 0);
 
 ExedexesDriver::ExedexesDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   if (variant_ == kVulgus) {
-    psg_c000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
+    psg_c000_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings()));
     psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
   } else {
     psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, -1, 1, ssTaskChipSettings());
-    sn_[0] = new ssSN76496(1);  // SN76489
-    sn_[1] = new ssSN76496(1);
+    sn_[0] = Own(new ssSN76496(1));  // SN76489
+    sn_[1] = Own(new ssSN76496(1));
   }
-  timer_ = new ssTimer(kIrqTimerId);
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, 1.0 / kBoards[variant_].irq_rate);
-  view_ = new ssMemoryDump(kViewSize);
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 ExedexesDriver::~ExedexesDriver() {
-  delete view_;
-  delete timer_;
   delete psg_8000_;
-  delete psg_c000_;
-  delete sn_[0];
-  delete sn_[1];
-  instance_ = nullptr;
 }
 
 bool ExedexesDriver::Open(ssIfDriverConfig* config) {
@@ -97,9 +91,7 @@ bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kLatch, kLatch, &ExedexesDriver::LatchRead);
   cpumem_install_write(0x8000, 0x8003, &ExedexesDriver::WriteHandler);
   cpumem_install_write(0xC000, 0xC001, &ExedexesDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssAY8910* psg : {psg_8000_, psg_c000_}) {
     if (!psg) continue;

@@ -73,17 +73,10 @@ HigeMaruDriver* HigeMaruDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(HigeMaruDriver, kTag, kSubtypes, kRecords);
 
 HigeMaruDriver::HigeMaruDriver() : ssBoardDriver(kCpuClock) {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
-  timer_ = new ssTimer(kIrqTimerId);
+  psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
+  psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
-}
-
-HigeMaruDriver::~HigeMaruDriver() {
-  delete timer_;
-  delete psg_b_;
-  delete psg_a_;
-  instance_ = nullptr;
 }
 
 bool HigeMaruDriver::Open(ssIfDriverConfig* config) {

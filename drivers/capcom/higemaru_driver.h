@@ -28,7 +28,6 @@ class HigeMaruDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static HigeMaruDriver* Instance() { return instance_; }
 
-  ~HigeMaruDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

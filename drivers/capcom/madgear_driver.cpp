@@ -64,19 +64,11 @@ MadGearDriver* MadGearDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(MadGearDriver, kTag, kSubtypes, kRecords, 1);
 
 MadGearDriver::MadGearDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  opn_[0] = ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  if (variant_ == kMadGear) oki_ = new ssMSM6295();
-  timer_ = new ssTimer(kDriverTimerId);
+  opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  if (variant_ == kMadGear) oki_ = Own(new ssMSM6295());
+  timer_ = Own(new ssTimer(kDriverTimerId));
   ssBoardArmTimer(*timer_, GetBoard().period);
-}
-
-MadGearDriver::~MadGearDriver() {
-  delete timer_;
-  delete opn_[0];
-  delete opn_[1];
-  delete oki_;
-  instance_ = nullptr;
 }
 
 const MadGearDriver::Board& MadGearDriver::GetBoard() const { return kBoards[variant_ - 1]; }

@@ -39,7 +39,6 @@ class MadGearDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static MadGearDriver* Instance() { return instance_; }
 
-  ~MadGearDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -100,18 +100,13 @@ Sf1Driver* Sf1Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(Sf1Driver, kTag, kSubtypes, kRecords);
 
 Sf1Driver::Sf1Driver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  adpcm_ = new ssMSM5205();
-  view_ = new ssMemoryDump(kViewSize);
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  adpcm_ = Own(new ssMSM5205());
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 Sf1Driver::~Sf1Driver() {
-  delete opm_;
-  delete adpcm_;
-  delete view_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool Sf1Driver::Open(ssIfDriverConfig* config) {
@@ -137,9 +132,7 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xC000, 0xCFFF, ram_);
   cpumem_install_read(0xD000, 0xFFFF, &Sf1Driver::ReadHandler);
   cpumem_install_write(0xD000, 0xFFFF, &Sf1Driver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -147,7 +140,7 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   if (settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("sf1"));

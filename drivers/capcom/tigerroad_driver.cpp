@@ -56,16 +56,9 @@ SS_BOARD_FACTORY(TigerRoadDriver, kTag, kSubtypes, kRecords);
 const TigerRoadDriver::Sample& TigerRoadDriver::GetSample(int n) { return kSampleTable[n]; }
 
 TigerRoadDriver::TigerRoadDriver() : ssBoardDriver(kCpuClock) {
-  opn_[0] = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  adpcm_ = new ssMSM5205();
-}
-
-TigerRoadDriver::~TigerRoadDriver() {
-  delete adpcm_;
-  delete opn_[1];
-  delete opn_[0];
-  instance_ = nullptr;
+  opn_[0] = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  adpcm_ = Own(new ssMSM5205());
 }
 
 bool TigerRoadDriver::Open(ssIfDriverConfig* config) {

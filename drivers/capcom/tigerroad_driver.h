@@ -25,7 +25,6 @@ class TigerRoadDriver : public ssBoardDriver {
   static TigerRoadDriver* Instance() { return instance_; }
   static const Sample& GetSample(int n);
 
-  ~TigerRoadDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

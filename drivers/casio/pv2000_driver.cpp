@@ -100,17 +100,8 @@ const PV2000Driver::Title* PV2000Driver::FindTitle(uint32_t crc) {
 
 PV2000Driver::PV2000Driver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
-  ram_view_ = new ssMemoryDump(kRamViewSize);
-  frame_timer_ = new ssTimer(kFrameTimerId);
-}
-
-PV2000Driver::~PV2000Driver() {
-  delete s98_;
-  delete psg_;
-  delete frame_timer_;
-  delete slice_timer_;
-  delete ram_view_;
-  instance_ = nullptr;
+  ram_view_ = Own(new ssMemoryDump(kRamViewSize));
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
 }
 
 bool PV2000Driver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
@@ -177,13 +168,13 @@ bool PV2000Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int dcsg_mix = config ? config->GetOption("dcsg_mix", 144) : 144;
-  psg_ = new ssSN76496(ssSN76496::kSN76489A);
+  psg_ = Own(new ssSN76496(ssSN76496::kSN76489A));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, dcsg_mix);
   task.AddChip(psg_);
 
   if (task.GetSettings().s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kSN76489, static_cast<int32_t>(kPsgClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("pv2000"));
@@ -192,7 +183,7 @@ bool PV2000Driver::Open(ssIfDriverConfig* config) {
   ram_view_->SetMemory(image_ + kRamView, kRamViewSize);
   task.AddChip(ram_view_);
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
   slice_timer_->due = slice_timer_->current + slice_timer_->period;
 

@@ -39,7 +39,6 @@ class PV2000Driver : public ssBoardDriver {
   static PV2000Driver* Instance() { return instance_; }
   static const Title* FindTitle(uint32_t crc);
 
-  ~PV2000Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

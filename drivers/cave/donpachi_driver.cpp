@@ -132,9 +132,7 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write8(0xB00000, 0xB1FFFF, &DonPachiDriver::Write8);
   cpumem_install_read16(0xB00000, 0xB1FFFF, &DonPachiDriver::Read16);
   cpumem_install_write16(0xB00000, 0xB1FFFF, &DonPachiDriver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int n = 0; n < 2; ++n) std::memcpy(window_[n], rom_[n], kWindowSize);
 

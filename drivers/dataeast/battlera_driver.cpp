@@ -53,15 +53,6 @@ BattleraDriver* BattleraDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(BattleraDriver, kTag, kSubtypes, kRecords);
 
-BattleraDriver::~BattleraDriver() {
-  delete sample_clock_;
-  delete timer_;
-  delete psg_;
-  delete adpcm_;
-  delete opn_;
-  instance_ = nullptr;
-}
-
 bool BattleraDriver::Open(ssIfDriverConfig* config) {
   if (opened_) return true;
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -85,29 +76,27 @@ bool BattleraDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, kRamStart + kRamMapped - 1, ram_);
   cpumem_install_read(0x1FE800, 0x1FF403, &battlera_read);
   cpumem_install_write(0x1FE800, 0x1FF403, &battlera_write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   task.AddChip(opn_);  // its interrupt is not wired
 
-  psg_ = new ssPCEPSG();
+  psg_ = Own(new ssPCEPSG());
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, wsg_mix);
   task.AddChip(psg_);
 
-  adpcm_ = new ssMSM5205();
+  adpcm_ = Own(new ssMSM5205());
   adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), code_, sizeof(code_));
   adpcm_->SetVolume(15);
   adpcm_->ssSoundChip::SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);
 
-  timer_ = new ssTimer(kOnChipTimerId);  // 0.1 s until the program sets its latch
-  sample_clock_ = new ssTimer(kSampleClockId);
+  timer_ = Own(new ssTimer(kOnChipTimerId));  // 0.1 s until the program sets its latch
+  sample_clock_ = Own(new ssTimer(kSampleClockId));
   ssBoardArmTimer(*sample_clock_, kSampleClockPeriod);
   return true;
 }

@@ -33,7 +33,6 @@ class BattleraDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BattleraDriver* Instance() { return instance_; }
 
-  ~BattleraDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

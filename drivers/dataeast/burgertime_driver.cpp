@@ -54,19 +54,11 @@ BurgerTimeDriver* BurgerTimeDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(BurgerTimeDriver, kTag, kSubtypes, kRecords, 0);
 
 BurgerTimeDriver::BurgerTimeDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
-  timer_ = new ssTimer(kNmiTimerId);
+  timer_ = Own(new ssTimer(kNmiTimerId));
   timer_->period = 1.0 / kNmiRate;
   timer_->due = timer_->current + timer_->period;
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings());
-}
-
-BurgerTimeDriver::~BurgerTimeDriver() {
-  delete dac_;
-  delete psg_[1];
-  delete psg_[0];
-  delete timer_;
-  instance_ = nullptr;
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
 }
 
 bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
@@ -98,7 +90,7 @@ bool BurgerTimeDriver::Open(ssIfDriverConfig* config) {
   }
   if (subtype_ == kCounterSteer) {
     const int dac_mix = config ? config->GetOption("dac_mix", 80) : 80;
-    dac_ = new ssDAC();
+    dac_ = Own(new ssDAC());
     dac_->Init();
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);

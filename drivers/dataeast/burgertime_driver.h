@@ -27,7 +27,6 @@ class BurgerTimeDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BurgerTimeDriver* Instance() { return instance_; }
 
-  ~BurgerTimeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -135,9 +135,7 @@ bool DecoHu6280Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, kRamStart + kRamMapped - 1, ram_);
   cpumem_install_read(kIoStart, kIoEnd, &decohu_read);
   cpumem_install_write(kIoStart, kIoEnd, &decohu_write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetPortWriteHandler(&decohu_oki_bank);

@@ -48,23 +48,15 @@ MidnightResistanceDriver* MidnightResistanceDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(MidnightResistanceDriver, kTag, kSubtypes, kRecords, 0);
 
 MidnightResistanceDriver::MidnightResistanceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opl_ = new ssYM3812(3, 4, 0x100);
-  oki_ = new ssMSM6295();
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  opn_ = Own(ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opl_ = Own(new ssYM3812(3, 4, 0x100));
+  oki_ = Own(new ssMSM6295());
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   frame_timer_->period = 1.0 / 60.0;
   frame_timer_->due = frame_timer_->current + frame_timer_->period;
 }
 
 // The core's exit entry is not called: the board leaves the kit core as it is.
-MidnightResistanceDriver::~MidnightResistanceDriver() {
-  delete opl_;
-  delete opn_;
-  delete oki_;
-  delete frame_timer_;
-  instance_ = nullptr;
-}
-
 bool MidnightResistanceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opn_mix = Option(config, "opn_mix", 154);

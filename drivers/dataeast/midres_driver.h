@@ -28,7 +28,6 @@ class MidnightResistanceDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static MidnightResistanceDriver* Instance() { return instance_; }
 
-  ~MidnightResistanceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -39,16 +39,9 @@ NightSlashersDriver* NightSlashersDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(NightSlashersDriver, kTag, kSubtypes, kRecords);
 
 NightSlashersDriver::NightSlashersDriver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_[0] = new ssMSM6295();
-  oki_[1] = new ssMSM6295();
-}
-
-NightSlashersDriver::~NightSlashersDriver() {
-  delete oki_[1];
-  delete oki_[0];
-  delete opm_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_[0] = Own(new ssMSM6295());
+  oki_[1] = Own(new ssMSM6295());
 }
 
 bool NightSlashersDriver::Open(ssIfDriverConfig* config) {

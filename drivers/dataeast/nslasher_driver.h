@@ -29,7 +29,6 @@ class NightSlashersDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static NightSlashersDriver* Instance() { return instance_; }
 
-  ~NightSlashersDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

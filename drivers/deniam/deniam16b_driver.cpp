@@ -45,12 +45,6 @@ Deniam16BDriver::Deniam16BDriver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-Deniam16BDriver::~Deniam16BDriver() {
-  delete opl_;
-  delete oki_;
-  instance_ = nullptr;
-}
-
 bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   // Items go to their offset and stop at the end of their region.
@@ -68,20 +62,18 @@ bool Deniam16BDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, 0xFFFF, work_ + kRamStart);
   cpumem_set_port_read(&deniam_port_read);
   cpumem_set_port_write(&deniam_port_write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ssBoardDescribe(task.GetDriverInfo(), "DENIAM 16B", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "MSM6295");
   const int opl2_mix = Option(config, "opl2_mix", 256);
-  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
+  opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100));
   opl_->Init(4166666, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl_);
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(7891, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

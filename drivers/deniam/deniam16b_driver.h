@@ -22,7 +22,6 @@ class Deniam16BDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Deniam16BDriver* Instance() { return instance_; }
 
-  ~Deniam16BDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

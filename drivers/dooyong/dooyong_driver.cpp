@@ -99,15 +99,6 @@ SS_BOARD_FACTORY_INDEXED(DooyongDriver, kTag, kSubtypes, kRecords, 1);
 
 DooyongDriver::DooyongDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-DooyongDriver::~DooyongDriver() {
-  delete step_timer_;
-  delete opn_[0];
-  delete opn_[1];
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
-}
-
 bool DooyongDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -169,8 +160,8 @@ void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
-  opn_[0] = ssYM2203::Create(kFmATimerA, kFmATimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
-  opn_[1] = ssYM2203::Create(kFmBTimerA, kFmBTimerB, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_[0] = Own(ssYM2203::Create(kFmATimerA, kFmATimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(kFmBTimerA, kFmBTimerB, 2, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   const int release[2] = {kFmARelease, kFmBRelease};
   for (int n = 0; n < 2; ++n) {
     ssYM2203* opn = opn_[n];
@@ -183,7 +174,7 @@ void DooyongDriver::StartOpnChips(ssIfDriverConfig* config) {
     task.AddChip(opn);
   }
   // OnTimer ignores it: it only bounds each slice.
-  step_timer_ = new ssTimer(kStepTimerId);
+  step_timer_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_timer_, kStepPeriod);
 }
 
@@ -194,13 +185,13 @@ void DooyongDriver::StartOpmChips(ssIfDriverConfig* config) {
   const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
   const int opm_mix = option("opm_mix", board.opm_mix);
   const int pcm_mix = option("pcm_mix", board.pcm_mix);
-  opm_ = ssYM2151::Create(kFmATimerA, kFmATimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kFmATimerA, kFmATimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(board.opm_clock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   opm_->SetIrqTarget(this, kFmARelease);
   task.AddChip(opm_);
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

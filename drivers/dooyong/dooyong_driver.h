@@ -36,7 +36,6 @@ class DooyongDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static DooyongDriver* Instance() { return instance_; }
 
-  ~DooyongDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -77,15 +77,9 @@ GundealrDriver* GundealrDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(GundealrDriver, kTag, kSubtypes, kRecords, 1);
 
 GundealrDriver::GundealrDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opn_ = ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  opn_ = Own(ssYM2203::Create(1, 2, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, 1.0 / 120.0);
-}
-
-GundealrDriver::~GundealrDriver() {
-  delete frame_timer_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool GundealrDriver::Open(ssIfDriverConfig* config) {

@@ -27,7 +27,6 @@ class GundealrDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static GundealrDriver* Instance() { return instance_; }
 
-  ~GundealrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -80,18 +80,10 @@ DynaxM68KSingleDriver::DynaxM68KSingleDriver(int variant)
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       stub_(new uint8_t[kStubSize]()) {
-  psg_ = ssAY8910::Create(ssAY8910::kYMZ284, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
-  frame_timer_ = new ssTimer(kFrameTimer);
+  psg_ = Own(ssAY8910::Create(ssAY8910::kYMZ284, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
+  frame_timer_ = Own(new ssTimer(kFrameTimer));
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
-}
-
-DynaxM68KSingleDriver::~DynaxM68KSingleDriver() {
-  delete psg_;
-  delete opll_;
-  delete frame_timer_;
-  delete step_timer_;
-  instance_ = nullptr;
 }
 
 void DynaxM68KSingleDriver::PutWords(uint8_t* memory, uint32_t address, std::initializer_list<uint16_t> words) {
@@ -160,9 +152,7 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0xFF0000, 0xFFFFFF, ram_.get());
   cpumem_map_read(0xFF0000, 0xFFFFFF, ram_.get());
   cpumem_map_write(0xFF0000, 0xFFFFFF, ram_.get());
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, pcm_mix);
@@ -175,7 +165,7 @@ bool DynaxM68KSingleDriver::Open(ssIfDriverConfig* config) {
     auto guard = LockGuard();
     cpu_.Execute(kCpuClock);  // the boot: one second of the board
   }
-  step_timer_ = new ssTimer(kStepTimer);
+  step_timer_ = Own(new ssTimer(kStepTimer));
   ssBoardArmTimer(*step_timer_, 4.0 / task.GetSettings().effective_sampling_rate());
   return true;
 }

@@ -33,7 +33,6 @@ class DynaxM68KSingleDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static DynaxM68KSingleDriver* Instance() { return instance_; }
 
-  ~DynaxM68KSingleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -204,18 +204,10 @@ DynaxOpllDriver::DynaxOpllDriver(int variant)
       ram_(new uint8_t[kRamSize]()),
       samples_(new uint8_t[kSampleAreaSize]()),
       window_(new uint8_t[kSampleWindowSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
-  msm_ = new ssMSM6295();
-  frame_timer_ = new ssTimer(kFrameTimer);
+  opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
+  msm_ = Own(new ssMSM6295());
+  frame_timer_ = Own(new ssTimer(kFrameTimer));
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
-}
-
-DynaxOpllDriver::~DynaxOpllDriver() {
-  delete frame_timer_;
-  delete msm_;
-  delete opll_;
-  delete psg_;
-  instance_ = nullptr;
 }
 
 const DynaxOpllBoard& DynaxOpllDriver::Board() const { return kBoards[variant_]; }
@@ -298,15 +290,13 @@ bool DynaxOpllDriver::Open(ssIfDriverConfig* config) {
   MapRomBank(1);
   cpumem_set_port_read(&DynaxOpllDriver::PortReadHandler);
   cpumem_set_port_write(&DynaxOpllDriver::PortWriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
   task.AddChip(opll_);
   if (b.psg != kNone) {
-    psg_ = ssAY8910::Create(b.psg, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_ = Own(ssAY8910::Create(b.psg, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_->SetVolume(0, 0, psg_mix);
     task.AddChip(psg_);

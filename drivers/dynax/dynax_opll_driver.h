@@ -56,7 +56,6 @@ class DynaxOpllDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static DynaxOpllDriver* Instance() { return instance_; }
 
-  ~DynaxOpllDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

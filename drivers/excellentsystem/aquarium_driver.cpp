@@ -44,12 +44,6 @@ AquariumDriver::AquariumDriver() : ssBoardDriver(kCpuClock) {
   ports_[kLatchPort] = 0;
 }
 
-AquariumDriver::~AquariumDriver() {
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
-}
-
 bool AquariumDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
@@ -74,9 +68,7 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x7800, 0x7FFF, ram_ + 0x7800);
   cpumem_set_port_read(&AquariumDriver::PortRead);
   cpumem_set_port_write(&AquariumDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (info) {
     info->SetTitle("AQUARIUM");
@@ -84,14 +76,14 @@ bool AquariumDriver::Open(ssIfDriverConfig* config) {
   }
   cpu_clock_ = kCpuClock;
 
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   opm_->SetRealChipFmGain(gain_fm);
   task.AddChip(opm_);
 
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetBank(0, 127, 0);
   oki_->SetRomMask(kPcmSize - 1);

@@ -123,9 +123,7 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
   }
   cpumem_set_port_read(&SandScorpionDriver::PortRead);
   cpumem_set_port_write(&SandScorpionDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (info) info->SetTitle(kBoards[variant_ - 1].title);
   const int fm_mix = Option(config, "fm_mix", 0);

@@ -171,9 +171,7 @@ void FM7Driver::InitCpu() {
   cpumem_map_write(0x0000, kIoStart - 1, ram_.get());
   cpumem_install_read(kIoStart, 0xFFFF, &FM7Driver::ReadIo);
   cpumem_install_write(kIoStart, 0xFFFF, &FM7Driver::WriteIo);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   cpu_set_int(&m6809_info, CPU_INFO_REGISTER + M6809_PC, init_pc_);
 }
 

@@ -151,9 +151,7 @@ void MucomFMAVDriver::InitCpu() {
   cpumem_map_write(0x0000, kHandlerStart - 1, ram_.get());
   cpumem_install_read(kHandlerStart, 0xFFFF, &MucomFMAVDriver::ReadIo);
   cpumem_install_write(kHandlerStart, 0xFFFF, &MucomFMAVDriver::WriteIo);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {

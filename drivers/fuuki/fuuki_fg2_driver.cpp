@@ -49,13 +49,6 @@ SS_BOARD_FACTORY(FuukiFg2Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg2Driver::FuukiFg2Driver() : ssBoardDriver(0.0) {}
 
-FuukiFg2Driver::~FuukiFg2Driver() {
-  delete opn_;
-  delete opl2_;
-  delete oki_;
-  instance_ = nullptr;
-}
-
 bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opn_mix = Option(config, "opn_mix", 224);
@@ -83,26 +76,24 @@ bool FuukiFg2Driver::Open(ssIfDriverConfig* config) {
   MapBank(0);
   cpumem_set_port_read(&FuukiFg2Driver::PortRead);
   cpumem_set_port_write(&FuukiFg2Driver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ssBoardDescribe(task.GetDriverInfo(), "FUUKI FG-2", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "YM3812", "MSM6295");
 
-  opn_ = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   opn_->SetVolume(1, 0, opn_mix);
   opn_->SetPartVolume(1, ssg_mix);
   task.AddChip(opn_);
 
-  opl2_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100);
+  opl2_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100));
   opl2_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl2_->SetIrqTarget(this, kBoardFmIrqRelease);
   opl2_->SetVolume(0, 0, opl2_mix);
   task.AddChip(opl2_);
 
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kWindowSize + kPcmSize);
   oki_->SetRomMask(kOkiMask);
   oki_->SetVolume(0, 0, pcm_mix);

@@ -32,7 +32,6 @@ class FuukiFg2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static FuukiFg2Driver* Instance() { return instance_; }
 
-  ~FuukiFg2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

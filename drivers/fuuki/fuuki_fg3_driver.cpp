@@ -37,11 +37,6 @@ SS_BOARD_FACTORY(FuukiFg3Driver, kTag, kSubtypes, kRecords);
 
 FuukiFg3Driver::FuukiFg3Driver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
 
-FuukiFg3Driver::~FuukiFg3Driver() {
-  delete opl4_;
-  instance_ = nullptr;
-}
-
 bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "FUUKI FG-3", driver_cpu::kZ80, driver_cpu::kNone, "YMF278B");
@@ -54,7 +49,7 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Init(&z80_info, &FuukiFg3Driver::AcknowledgeIrq);
   cpumem_set_bus16_be();
-  opl4_ = new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB);
+  opl4_ = Own(new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB));
   cpumem_map_fetch(0x0000, 0x5FFF, code_.get());
   cpumem_map_read(0x0000, 0x5FFF, code_.get());
   uint8_t* ram = image_.get() + 0x6000;

@@ -27,7 +27,6 @@ class FuukiFg3Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static FuukiFg3Driver* Instance() { return instance_; }
 
-  ~FuukiFg3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -47,12 +47,6 @@ SS_BOARD_FACTORY(SshanghaiDriver, kTag, kSubtypes, kRecords);
 
 SshanghaiDriver::SshanghaiDriver() : ssBoardDriver(kCpuClock) { std::memset(pcm_.get(), 0x80, kPcmSize); }
 
-SshanghaiDriver::~SshanghaiDriver() {
-  delete opn_;
-  delete oki_;
-  instance_ = nullptr;
-}
-
 bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "S-SHANGHAI", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM6295");
@@ -71,13 +65,11 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xF800, 0xFFFF, image_.get() + 0xF800);
   cpumem_install_read(0xC000, 0xC201, &SshanghaiDriver::ReadHandler);
   cpumem_install_write(0xC000, 0xC201, &SshanghaiDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int opn_mix = Option(config, "opn_mix", 256);
   const int ssg_mix = Option(config, "ssg_mix", -3);
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kOpnRelease);
   opn_->SetVolume(0, 0, opn_mix);
@@ -86,7 +78,7 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   task.AddChip(opn_);
 
   const int pcm_mix = Option(config, "pcm_mix", 256);
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetBank(0, 127, 0);
   oki_->SetRomMask(0x3FFFF);

@@ -27,7 +27,6 @@ class SshanghaiDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SshanghaiDriver* Instance() { return instance_; }
 
-  ~SshanghaiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -58,11 +58,6 @@ BlazingTornadoDriver::BlazingTornadoDriver(int variant) : ssBoardDriver(kCpuCloc
   std::memset(adpcm_b_.get(), 0x80, kAdpcmBSize);
 }
 
-BlazingTornadoDriver::~BlazingTornadoDriver() {
-  delete opnb_;
-  instance_ = nullptr;
-}
-
 bool BlazingTornadoDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
 bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
@@ -89,7 +84,7 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings());
+  opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings()));
   opnb_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
   opnb_->SetVolume(0, 0, kOutputLevel);

@@ -29,7 +29,6 @@ class BlazingTornadoDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BlazingTornadoDriver* Instance() { return instance_; }
 
-  ~BlazingTornadoDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

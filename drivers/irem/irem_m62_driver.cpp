@@ -46,17 +46,10 @@ IremM62Driver* IremM62Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(IremM62Driver, kTag, kSubtypes, kRecords);
 
 IremM62Driver::IremM62Driver() : ssBoardDriver(kCpuClock) {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings()));
+  psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-IremM62Driver::~IremM62Driver() {
-  delete nmi_timer_;
-  delete psg_a_;
-  delete psg_b_;
-  instance_ = nullptr;
 }
 
 bool IremM62Driver::Open(ssIfDriverConfig* config) {
@@ -75,9 +68,7 @@ bool IremM62Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x4000, 0xFFFF, memory_ + 0x4000);
   cpumem_set_port_read(&IremM62Driver::PortRead);
   cpumem_set_port_write(&IremM62Driver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   psg_a_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_a_->SetVolume(0, 0, psg_mix);

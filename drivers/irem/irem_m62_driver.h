@@ -41,7 +41,6 @@ class IremM62Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static IremM62Driver* Instance() { return instance_; }
 
-  ~IremM62Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

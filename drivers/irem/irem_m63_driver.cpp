@@ -44,13 +44,11 @@ IremM63Driver* IremM63Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(IremM63Driver, kTag, kSubtypes, kRecords);
 
-IremM63Driver::IremM63Driver() : ssBoardDriver(kCpuClock) { tick_timer_ = new ssTimer(kTickTimerId); }
+IremM63Driver::IremM63Driver() : ssBoardDriver(kCpuClock) { tick_timer_ = Own(new ssTimer(kTickTimerId)); }
 
 IremM63Driver::~IremM63Driver() {
-  delete tick_timer_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool IremM63Driver::Open(ssIfDriverConfig* config) {

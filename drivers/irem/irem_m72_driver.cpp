@@ -66,14 +66,11 @@ IremM72Driver* IremM72Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(IremM72Driver, kTag, kSubtypes, kRecords, 0);
 
 IremM72Driver::IremM72Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 IremM72Driver::~IremM72Driver() {
-  delete opm_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool IremM72Driver::LoadImages(ssIfDriverConfig* config, int transfer, int z80_offset, int z80_size) {
@@ -152,7 +149,7 @@ bool IremM72Driver::Open(ssIfDriverConfig* config) {
   task.AddChip(opm_);
 
   if (settings.s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kYM2151, static_cast<int32_t>(kOpmClock), 0, 0);
     auto* entry = dynamic_cast<ssDriverConfig*>(config);
     s98_->Open(entry ? entry->archive : std::string("m72"));

@@ -50,14 +50,8 @@ IremM92Driver* IremM92Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(IremM92Driver, kTag, kSubtypes, kRecords);
 
 IremM92Driver::IremM92Driver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  ga20_ = new ssGA20();
-}
-
-IremM92Driver::~IremM92Driver() {
-  delete opm_;
-  delete ga20_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  ga20_ = Own(new ssGA20());
 }
 
 bool IremM92Driver::Open(ssIfDriverConfig* config) {

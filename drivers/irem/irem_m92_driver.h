@@ -34,7 +34,6 @@ class IremM92Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static IremM92Driver* Instance() { return instance_; }
 
-  ~IremM92Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

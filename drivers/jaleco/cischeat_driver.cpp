@@ -56,8 +56,6 @@ CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(0.0), variant_(var
 
 CiscoHeatDriver::~CiscoHeatDriver() {
   chips_.Delete();
-  delete slice_timer_;
-  instance_ = nullptr;
 }
 
 const CiscoHeatDriver::Board& CiscoHeatDriver::GetBoard() const { return kBoards[variant_]; }
@@ -88,7 +86,7 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
   chips_.oki[1] = new ssMSM6295();
   jaleco::StartChips(chips_, this, kIrqRelease, config, pcm_[0], pcm_[1]);
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*slice_timer_, kSlicePeriod);
 
   cpu_.Execute(kBootCycles);

@@ -49,7 +49,6 @@ CityConnectionDriver::~CityConnectionDriver() {
   delete tick_;
   delete opn_;
   delete psg_;
-  instance_ = nullptr;
 }
 
 bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
@@ -69,9 +68,7 @@ bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x4000, 0x6FFF, &CityConnectionDriver::HandlerWrite);
   cpumem_map_fetch(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int psg_mix = option("psg_mix", kPsgMix);
   psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);

@@ -53,7 +53,6 @@ ExerizerDriver::~ExerizerDriver() {
   delete idle_;
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool ExerizerDriver::Open(ssIfDriverConfig* config) {

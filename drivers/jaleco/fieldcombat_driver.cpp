@@ -40,9 +40,7 @@ FieldCombatDriver::FieldCombatDriver() : ssBoardDriver(kCpuClock) {
 }
 
 FieldCombatDriver::~FieldCombatDriver() {
-  delete idle_;
   for (ssAY8910* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
@@ -61,7 +59,7 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  idle_ = new ssTimer(kIdleTimerId);
+  idle_ = Own(new ssTimer(kIdleTimerId));
   ssBoardArmTimer(*idle_, kIdlePeriod);
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   for (ssAY8910* psg : psg_) {

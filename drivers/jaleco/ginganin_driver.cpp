@@ -62,7 +62,6 @@ GinganinDriver::~GinganinDriver() {
   delete tick_;
   delete psg_;
   delete opl_;
-  instance_ = nullptr;
 }
 
 bool GinganinDriver::Open(ssIfDriverConfig* config) {
@@ -89,9 +88,7 @@ bool GinganinDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x4000, 0xFFFF, image_ + 0x4000);
   cpumem_map_read(0x4000, 0xFFFF, image_ + 0x4000);
   cpumem_map_write(0x4000, 0xFFFF, image_ + 0x4000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), adpcm_, kAdpcmSize);
   opl_->SetVolume(0, 0, opl_mix);

@@ -65,7 +65,6 @@ Jaleco2203Driver::~Jaleco2203Driver() {
   delete idle_;
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {

@@ -48,14 +48,12 @@ Megasys1Driver::Megasys1Driver(int variant)
   chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   chips_.oki[0] = new ssMSM6295();
   chips_.oki[1] = new ssMSM6295();
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*slice_timer_, kSlicePeriod);
 }
 
 Megasys1Driver::~Megasys1Driver() {
   chips_.Delete();
-  delete slice_timer_;
-  instance_ = nullptr;
 }
 
 int Megasys1Driver::ClampCodeSize(int code_size) {

@@ -54,7 +54,6 @@ Momo120PerDriver::~Momo120PerDriver() {
   delete idle_;
   delete opn_[1];
   delete opn_[0];
-  instance_ = nullptr;
 }
 
 bool Momo120PerDriver::Open(ssIfDriverConfig* config) {

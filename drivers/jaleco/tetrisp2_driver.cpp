@@ -49,7 +49,6 @@ TetrisPlus2Driver::TetrisPlus2Driver()
 TetrisPlus2Driver::~TetrisPlus2Driver() {
   delete frame_;
   delete ymz_;
-  instance_ = nullptr;
 }
 
 bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
@@ -78,9 +77,7 @@ bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(kIoStart, kIoEnd, &TetrisPlus2Driver::Read);
   cpumem_install_write8(kIoStart, kIoEnd, &TetrisPlus2Driver::Write);
   cpumem_install_write16(kIoStart, kIoEnd, &TetrisPlus2Driver::Write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ymz_->Init(kYmzClock, task.GetSettings().effective_sampling_rate(), pcm_.data(), kPcmSize, nullptr);
   ymz_->SetVolume(0, 0, pcm_mix);

@@ -64,15 +64,13 @@ const AirbusterDriver::Board& AirbusterDriver::BoardOf(int variant) { return kBo
 SS_BOARD_FACTORY_INDEXED(AirbusterDriver, kTag, kSubtypes, kRecords, 0);
 
 AirbusterDriver::AirbusterDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = new ssMSM6295();
 }
 
 AirbusterDriver::~AirbusterDriver() {
-  delete opn_;
   delete oki_[0];
   delete oki_[1];
-  instance_ = nullptr;
 }
 
 bool AirbusterDriver::Open(ssIfDriverConfig* config) {

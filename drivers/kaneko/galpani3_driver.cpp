@@ -63,7 +63,6 @@ GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(new ssYMZ2
 GalsPanic3Driver::~GalsPanic3Driver() {
   delete tick_;
   delete ymz_;
-  instance_ = nullptr;
 }
 
 bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
@@ -89,9 +88,7 @@ bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_);
   cpumem_install_write8(0xF00000, 0xFFFFFF, &GalsPanic3Driver::Write8);
   cpumem_install_write16(0xF00000, 0xFFFFFF, &GalsPanic3Driver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ymz_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize, nullptr);
   ymz_->SetVolume(0, 0, pcm_mix);

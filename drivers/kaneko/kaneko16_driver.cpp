@@ -68,17 +68,13 @@ Kaneko16Driver* Kaneko16Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(Kaneko16Driver, kTag, kSubtypes, kRecords);
 
 Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(new ssTimer(kTickTimerId)) {
-  oki_[0] = new ssMSM6295();
-  oki_[1] = new ssMSM6295();
+  oki_[0] = Own(new ssMSM6295());
+  oki_[1] = Own(new ssMSM6295());
   ssBoardArmTimer(*tick_timer_, kTickPeriod);
 }
 
 Kaneko16Driver::~Kaneko16Driver() {
-  delete oki_[0];
-  delete oki_[1];
   delete tick_timer_;
-  delete slice_timer_;
-  instance_ = nullptr;
 }
 
 bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
@@ -115,9 +111,7 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(0x400000, 0xE8FFFF, &Kaneko16Driver::Read16);
   cpumem_install_write8(0x400000, 0xE8FFFF, &Kaneko16Driver::Write8);
   cpumem_install_write16(0x400000, 0xE8FFFF, &Kaneko16Driver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   oki_[0]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm1_, kPcmSize);
   oki_[1]->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm2_, kPcmSize);
@@ -128,7 +122,7 @@ bool Kaneko16Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends at the first idle turn
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }

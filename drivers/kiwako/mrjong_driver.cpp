@@ -56,16 +56,14 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 SS_BOARD_FACTORY(MrJongDriver, kTag, kSubtypes, kRecords);
 
 MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
 }
 
 MrJongDriver::~MrJongDriver() {
-  delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool MrJongDriver::Open(ssIfDriverConfig* config) {

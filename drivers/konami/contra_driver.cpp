@@ -40,13 +40,7 @@ ContraDriver* ContraDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(ContraDriver, kTag, kSubtypes, kRecords, 1);
 
 ContraDriver::ContraDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-ContraDriver::~ContraDriver() {
-  delete opm_;
-  delete s98_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool ContraDriver::Open(ssIfDriverConfig* config) {
@@ -85,8 +79,8 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
   opm_->SetRealChipFmGain(gain_fm);
   ssKonamiAddChip(opm_, opm_mix);
 
-  s98_ = ssKonamiOpenLog(config, variant_ == kContra ? "contra" : "jackal", kS98TickId, S98Writer::kYM2151,
-                         static_cast<int32_t>(kOpmClock), 1);
+  s98_ = Own(ssKonamiOpenLog(config, variant_ == kContra ? "contra" : "jackal", kS98TickId, S98Writer::kYM2151,
+                         static_cast<int32_t>(kOpmClock), 1));
 
   cpu_.Execute(kBootCycles);
   return true;

@@ -30,7 +30,6 @@ class ContraDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static ContraDriver* Instance() { return instance_; }
 
-  ~ContraDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

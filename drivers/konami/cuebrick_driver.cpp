@@ -47,12 +47,7 @@ SS_BOARD_FACTORY(CueBrickDriver, kTag, kSubtypes, kRecords);
 CueBrickDriver::CueBrickDriver()
     : ssBoardDriver(kCpuClock),
       program_(new uint8_t[kProgramSize]()), ram_a_(new uint8_t[kRamSize]()), ram_b_(new uint8_t[kRamSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, ssTaskChipSettings());
-}
-
-CueBrickDriver::~CueBrickDriver() {
-  delete opm_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, ssTaskChipSettings()));
 }
 
 // Each code item over every second byte from its offset (0: the even

@@ -29,7 +29,6 @@ class CueBrickDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~CueBrickDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -35,14 +35,8 @@ constexpr int kSteps = 3;
 SS_BOARD_FACTORY(DoubleDribbleDriver, kTag, kSubtypes, kRecords);
 
 DoubleDribbleDriver::DoubleDribbleDriver() : ssBoardDriver(kCpuClock) {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  speech_ = new ssVLM5030();
-}
-
-DoubleDribbleDriver::~DoubleDribbleDriver() {
-  delete speech_;
-  delete opn_;
-  instance_ = nullptr;
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  speech_ = Own(new ssVLM5030());
 }
 
 bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {

@@ -32,7 +32,6 @@ class DoubleDribbleDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DoubleDribbleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -44,21 +44,14 @@ constexpr uint16_t kBankWindow = 0xF800;
 SS_BOARD_FACTORY_INDEXED(GreenBeretDriver, kTag, kSubtypes, kRecords, 1);
 
 GreenBeretDriver::GreenBeretDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  psg_[0] = new ssSN76496(2);
+  psg_[0] = Own(new ssSN76496(2));
   if (variant_ == kCircusCharlie) {
-    psg_[1] = new ssSN76496(2);
+    psg_[1] = Own(new ssSN76496(2));
     return;
   }
   tick_counter_ = tick_reload_ = variant_ == kGreenBeret ? 31 : 15;
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-GreenBeretDriver::~GreenBeretDriver() {
-  delete tick_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool GreenBeretDriver::Open(ssIfDriverConfig* config) {

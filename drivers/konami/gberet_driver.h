@@ -28,7 +28,6 @@ class GreenBeretDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~GreenBeretDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

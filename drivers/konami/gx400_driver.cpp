@@ -52,21 +52,14 @@ Gx400Driver::Gx400Driver()
       code_(new uint8_t[kCodeSize]()),
       bubble_halves_(new uint8_t[kBubbleSize]()),
       bubble_(new uint8_t[kBubbleSize]()) {
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-  frame_ = new ssTimer(kFrameId);
+  frame_ = Own(new ssTimer(kFrameId));
   ssBoardArmTimer(*frame_, kFramePeriod);
 }
 
 Gx400Driver::~Gx400Driver() {
   ssKonamiReleasePorts(ports_);
-  delete frame_;
-  delete tick_;
-  delete speech_;
-  delete wave_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 // The code and wave tables through the usual regions; each bubble item into
@@ -116,21 +109,21 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   ssKonamiClearLines(cpu_);
   opened_ = true;
 
-  psg_[0] = ssAY8910::Create(0, 1, 1, task.GetChipSettings());
+  psg_[0] = Own(ssAY8910::Create(0, 1, 1, task.GetChipSettings()));
   psg_[0]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[0]->SetPortReadHandler(0, &Gx400Driver::SpeechStatus);
   ssKonamiAddChip(psg_[0], psgp_mix);
-  psg_[1] = ssAY8910::Create(0, 1, 2, task.GetChipSettings());
+  psg_[1] = Own(ssAY8910::Create(0, 1, 2, task.GetChipSettings()));
   psg_[1]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_[1]->SetPortWriteHandler(0, &Gx400Driver::WaveControl0);
   psg_[1]->SetPortWriteHandler(1, &Gx400Driver::WaveControl1);
   ssKonamiAddChip(psg_[1], psgs_mix);
-  wave_ = new ss005289();
+  wave_ = Own(new ss005289());
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), wave_rom_[0], kWaveSize, wave_rom_[1],
               kWaveSize);
   ssKonamiAddChip(wave_, wave_mix);
   if (bubble_system_) {
-    speech_ = new ssVLM5030();
+    speech_ = Own(new ssVLM5030());
     speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_ram_, kSpeechSize);
     ssKonamiAddChip(speech_, pcm_mix);
   }

@@ -64,16 +64,13 @@ GxMotherDriver::GxMotherDriver(int variant)
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       pcm_size_(static_cast<size_t>(kPcmSizes[variant - 1])) {
-  chip_[0] = new ss054539(kChipTimer, 480);
-  chip_[1] = new ss054539(0, 480);
+  chip_[0] = Own(new ss054539(kChipTimer, 480));
+  chip_[1] = Own(new ss054539(0, 480));
 }
 
 GxMotherDriver::~GxMotherDriver() {
   pcm_.reset();
-  delete chip_[0];
-  delete chip_[1];
   dsp_.reset();
-  instance_ = nullptr;
 }
 
 void GxMotherDriver::LayOutProgram(const uint8_t* staging) {

@@ -52,17 +52,10 @@ HexionDriver* HexionDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(HexionDriver, kTag, kSubtypes, kRecords);
 
 HexionDriver::HexionDriver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
-  scc_ = new ss051649(ss051649::kType051649);
-  adpcm_ = new ssMSM6295();
-  timer_ = new ssTimer(kTimerId);
+  scc_ = Own(new ss051649(ss051649::kType051649));
+  adpcm_ = Own(new ssMSM6295());
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-HexionDriver::~HexionDriver() {
-  delete timer_;
-  delete scc_;
-  delete adpcm_;
-  instance_ = nullptr;
 }
 
 void HexionDriver::WriteBootLoop() {

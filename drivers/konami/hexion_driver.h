@@ -26,7 +26,6 @@ class HexionDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static HexionDriver* Instance() { return instance_; }
 
-  ~HexionDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

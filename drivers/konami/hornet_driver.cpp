@@ -49,17 +49,14 @@ SS_BOARD_FACTORY_INDEXED(HornetDriver, kTag, kSubtypes, kRecords, 0);
 HornetDriver::HornetDriver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant), program_(new uint8_t[kProgramSize]()), ram_(new uint8_t[kRamSize]()) {
-  chip_ = new ssRF5C400();
-  timer_ = new ssTimer(kTimerId);
+  chip_ = Own(new ssRF5C400());
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
   for (ssMemoryDump*& view : view_) view = new ssMemoryDump(kViewSize);
 }
 
 HornetDriver::~HornetDriver() {
-  delete timer_;
-  delete chip_;
   for (ssMemoryDump* view : view_) delete view;
-  instance_ = nullptr;
 }
 
 bool HornetDriver::Open(ssIfDriverConfig* config) {
@@ -81,9 +78,7 @@ bool HornetDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(ram, ram + kRamSize - 1, ram_.get());
   cpumem_install_read(ram + 0x100000, kHandlersEnd, &HornetDriver::ReadHandler);
   cpumem_install_write(ram + 0x100000, kHandlersEnd, &HornetDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   chip_->Init(0, task.GetSettings().effective_sampling_rate(), pcm_.get(), static_cast<uint32_t>(pcm_size_));
   ssKonamiAddChip(chip_, pcm_mix);

@@ -39,12 +39,7 @@ constexpr uint16_t kOpnDataPort = 0x01;
 SS_BOARD_FACTORY(IronHorseDriver, kTag, kSubtypes, kRecords);
 
 IronHorseDriver::IronHorseDriver() : ssBoardDriver(kCpuClock) {
-  opn_ = ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-IronHorseDriver::~IronHorseDriver() {
-  delete opn_;
-  instance_ = nullptr;
+  opn_ = Own(ssYM2203::Create(kNoTimer, kNoTimer, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool IronHorseDriver::Open(ssIfDriverConfig* config) {

@@ -20,7 +20,6 @@ class IronHorseDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~IronHorseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -61,13 +61,6 @@ constexpr uint32_t kIdlePage = 0x7F;
 
 SS_BOARD_FACTORY(JailBreakDriver, kTag, kSubtypes, kRecords);
 
-JailBreakDriver::~JailBreakDriver() {
-  delete nmi_timer_;
-  delete speech_;
-  delete psg_;
-  instance_ = nullptr;
-}
-
 bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "JAIL BREAK", driver_cpu::kM6809, driver_cpu::kNone, "SN76489A", "VLM5030");
@@ -90,13 +83,13 @@ bool JailBreakDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
   PatchProgram();
 
-  psg_ = new ssSN76496(ssSN76496::kSN76489A);
+  psg_ = Own(new ssSN76496(ssSN76496::kSN76489A));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, psg_mix);
-  speech_ = new ssVLM5030();
+  speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), speech_rom_, sizeof(speech_rom_));
   ssKonamiAddChip(speech_, pcm_mix);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 
   cpu_.Execute(kBootCycles);

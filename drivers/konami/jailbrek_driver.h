@@ -32,7 +32,6 @@ class JailBreakDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~JailBreakDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

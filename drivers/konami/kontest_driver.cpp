@@ -35,18 +35,10 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 SS_BOARD_FACTORY(KonamiTestDriver, kTag, kSubtypes, kRecords);
 
 KonamiTestDriver::KonamiTestDriver() : ssBoardDriver(kCpuClock) {
-  psg_[0] = new ssSN76496(2);
-  psg_[1] = new ssSN76496(2);
-  frame_ = new ssTimer(kFrameId);
+  psg_[0] = Own(new ssSN76496(2));
+  psg_[1] = Own(new ssSN76496(2));
+  frame_ = Own(new ssTimer(kFrameId));
   ssBoardArmTimer(*frame_, kFramePeriod);
-}
-
-KonamiTestDriver::~KonamiTestDriver() {
-  delete pace_;
-  delete frame_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
@@ -73,7 +65,7 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(psg, sn_mix);
   }
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
   std::copy(std::begin(kNmiEntry), std::end(kNmiEntry), image_ + kNmiAddress);
   return true;

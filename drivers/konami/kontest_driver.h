@@ -23,7 +23,6 @@ class KonamiTestDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~KonamiTestDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -32,15 +32,8 @@ const ssDriverTypeRecord kRecords[] = {
 SS_BOARD_FACTORY(MikieDriver, kTag, kSubtypes, kRecords);
 
 MikieDriver::MikieDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
-  psg_[0] = new ssSN76496(2);
-  psg_[1] = new ssSN76496(2);
-}
-
-MikieDriver::~MikieDriver() {
-  delete pace_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
+  psg_[0] = Own(new ssSN76496(2));
+  psg_[1] = Own(new ssSN76496(2));
 }
 
 bool MikieDriver::Open(ssIfDriverConfig* config) {
@@ -69,7 +62,7 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   ssKonamiAddChip(psg_[0], option("dcsg1_mix", kPsgMix));
   psg_[1]->Init(kPsg2Clock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_[1], option("dcsg2_mix", kPsgMix));
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, kPacePeriod);
   return true;
 }

@@ -23,7 +23,6 @@ class MikieDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MikieDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -74,18 +74,14 @@ ParodiusDriver* ParodiusDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(ParodiusDriver, kTag, kSubtypes, kRecords, 0);
 
 ParodiusDriver::ParodiusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
-  if (variant_ == kOptionMap) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  pcm_chip_ = new ss053260(0);
-  timer_ = new ssTimer(kTimerId);
+  if (variant_ == kOptionMap) opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  pcm_chip_ = Own(new ss053260(0));
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, variant_ == kOptionMap ? kOptionMapPeriod : kGolfPeriod);
 }
 
 ParodiusDriver::~ParodiusDriver() {
   ssKonamiReleasePorts(ports_);
-  delete timer_;
-  delete opm_;
-  delete pcm_chip_;
-  instance_ = nullptr;
 }
 
 bool ParodiusDriver::Open(ssIfDriverConfig* config) {

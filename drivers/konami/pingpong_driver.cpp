@@ -55,14 +55,8 @@ const Patch kPatches[] = {
 SS_BOARD_FACTORY(PingPongDriver, kTag, kSubtypes, kRecords);
 
 PingPongDriver::PingPongDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
-
-PingPongDriver::~PingPongDriver() {
-  delete irq_timer_;
-  delete psg_;
-  instance_ = nullptr;
 }
 
 bool PingPongDriver::Open(ssIfDriverConfig* config) {
@@ -88,7 +82,7 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  psg_ = new ssSN76496(ssSN76496::kSN76489);
+  psg_ = Own(new ssSN76496(ssSN76496::kSN76489));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, option("dcsg_mix", kPsgMix));
   return true;

@@ -35,7 +35,6 @@ class PingPongDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~PingPongDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

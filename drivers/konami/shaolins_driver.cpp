@@ -48,17 +48,10 @@ constexpr RamBlock kRamBlocks[] = {{0x2800, 0x2BFF}, {0x3000, 0x33FF}, {0x3800, 
 SS_BOARD_FACTORY(ShaolinsDriver, kTag, kSubtypes, kRecords);
 
 ShaolinsDriver::ShaolinsDriver() : ssBoardDriver(kCpuClock), image_(new uint8_t[kImageSize]()), ram_(new uint8_t[kRamSize]()) {
-  psg_[0] = new ssSN76496(ssSN76496::kSN76489A);
-  psg_[1] = new ssSN76496(ssSN76496::kSN76489A);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  psg_[0] = Own(new ssSN76496(ssSN76496::kSN76489A));
+  psg_[1] = Own(new ssSN76496(ssSN76496::kSN76489A));
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-ShaolinsDriver::~ShaolinsDriver() {
-  delete nmi_timer_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
@@ -82,9 +75,7 @@ bool ShaolinsDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x4000, 0x5FFF, image_.get() + 0x4000);
   cpumem_map_fetch(0x6000, 0xFFFF, image_.get() + 0x6000);
   cpumem_map_read(0x6000, 0xFFFF, image_.get() + 0x6000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   PatchProgram();
 
   psg_[0]->Init(kPsg1Clock, task.GetSettings().effective_sampling_rate());

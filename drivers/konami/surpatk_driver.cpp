@@ -80,15 +80,13 @@ void SurpriseAttackDriver::CPUInfo::GetRegisterDefs(ssRegisterDef defs[DRIVER_IN
 SS_BOARD_FACTORY(SurpriseAttackDriver, kTag, kSubtypes, kRecords);
 
 SurpriseAttackDriver::SurpriseAttackDriver() : ssBoardDriver(kCpuClock), view_(new CPUInfo()), rom_(new uint8_t[kRomSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 SurpriseAttackDriver::~SurpriseAttackDriver() {
   if (ssSoundTask* task = ssSoundTask::InstanceIfCreated()) {
     if (ssDriverInfo* info = task->GetDriverInfo(); info && info->GetCpuView() == view_.get()) info->SetCpuView(nullptr, 0);
   }
-  delete opm_;
-  instance_ = nullptr;
 }
 
 bool SurpriseAttackDriver::Open(ssIfDriverConfig* config) {

@@ -114,15 +114,13 @@ bool IsFroggerShape(int variant) {
 SS_BOARD_FACTORY_INDEXED(TimePilotDriver, kTag, kSubtypes, kRecords, 0);
 
 TimePilotDriver::TimePilotDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, kPacePeriod);
 }
 
 TimePilotDriver::~TimePilotDriver() {
-  delete pace_;
   delete psg_[1];
   delete psg_[0];
-  instance_ = nullptr;
 }
 
 uint8_t TimePilotDriver::TableTimer(uint64_t cycles) { return kTimerTable[(cycles / 512) % 10]; }

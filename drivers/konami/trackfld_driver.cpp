@@ -52,14 +52,6 @@ SS_BOARD_FACTORY_INDEXED(TrackFieldDriver, kTag, kSubtypes, kRecords, 0);
 
 TrackFieldDriver::TrackFieldDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-TrackFieldDriver::~TrackFieldDriver() {
-  delete pace_;
-  delete speech_;
-  delete dac_;
-  delete psg_;
-  instance_ = nullptr;
-}
-
 bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {
       {"code", image_, sizeof(image_), false},
@@ -70,16 +62,16 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "SN76489", "DAC", "VLM5030");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const Levels& fallback = kOpenDefaults[variant_];
-  psg_ = new ssSN76496(1);
+  psg_ = Own(new ssSN76496(1));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(psg_, option("dcsg_mix", fallback.dcsg));
-  dac_ = new ssDAC();
+  dac_ = Own(new ssDAC());
   dac_->Init();
   ssKonamiAddChip(dac_, option("dac_mix", fallback.dac));
-  speech_ = new ssVLM5030();
+  speech_ = Own(new ssVLM5030());
   speech_->Init(kSpeechClock, task.GetSettings().effective_sampling_rate(), pcm_, kPcmSize);
   ssKonamiAddChip(speech_, option("pcm_mix", fallback.pcm));
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, kPacePeriod);
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);

@@ -28,7 +28,6 @@ class TrackFieldDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TrackFieldDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -43,20 +43,12 @@ constexpr uint32_t kIoEnd = 0x4FFF;
 SS_BOARD_FACTORY(YieArDriver, kTag, kSubtypes, kRecords);
 
 YieArDriver::YieArDriver() : ssBoardDriver(kCpuClock) {
-  psg_ = new ssSN76496(ssSN76496::kSN76489A);
-  speech_ = new ssVLM5030();
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  psg_ = Own(new ssSN76496(ssSN76496::kSN76489A));
+  speech_ = Own(new ssVLM5030());
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-YieArDriver::~YieArDriver() {
-  delete nmi_timer_;
-  delete irq_timer_;
-  delete speech_;
-  delete psg_;
-  instance_ = nullptr;
 }
 
 bool YieArDriver::Open(ssIfDriverConfig* config) {

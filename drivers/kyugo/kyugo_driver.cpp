@@ -73,10 +73,8 @@ SS_BOARD_FACTORY_INDEXED(KyugoDriver, kTag, kSubtypes, kRecords, 0);
 KyugoDriver::KyugoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {}
 
 KyugoDriver::~KyugoDriver() {
-  delete irq_timer_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool KyugoDriver::Open(ssIfDriverConfig* config) {
@@ -97,7 +95,7 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&KyugoDriver::PortWrite);
   cpumem_finish_map();
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
   const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,

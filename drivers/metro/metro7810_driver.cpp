@@ -71,14 +71,6 @@ Metro7810Driver::Metro7810Driver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()), ram_(new uint8_t[kRamSize]()) {}
 
-Metro7810Driver::~Metro7810Driver() {
-  delete pacing_;
-  delete oki_;
-  delete opll_;
-  delete opm_;
-  instance_ = nullptr;
-}
-
 bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -118,11 +110,11 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
       info->SetChipNames("YM2413", "MSM6295", "");
     }
     const int opll_mix = option("opll_mix", 2048);
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
+    opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
     opll_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), false);
     opll_->SetVolume(0, 0, opll_mix);
     task.AddChip(opll_);
-    pacing_ = new ssTimer(kPacingTimerId);
+    pacing_ = Own(new ssTimer(kPacingTimerId));
     ssBoardArmTimer(*pacing_, kPacingPeriod);
   } else {
     if (info) {
@@ -131,7 +123,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
     }
     const int gain_fm = option("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm);
     const int opm_mix = option("opm_mix", 512);
-    opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
     opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetIrqTarget(this, kBoardFmIrqRelease);
     opm_->SetVolume(0, 0, opm_mix);
@@ -140,7 +132,7 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   }
 
   const int pcm_mix = option("pcm_mix", 192);
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetVolume(0, 0, pcm_mix);
   task.AddChip(oki_);

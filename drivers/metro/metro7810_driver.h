@@ -33,7 +33,6 @@ class Metro7810Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Metro7810Driver* Instance() { return instance_; }
 
-  ~Metro7810Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

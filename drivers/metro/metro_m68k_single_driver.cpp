@@ -132,18 +132,10 @@ MetroM68KSingleDriver::MetroM68KSingleDriver(int variant)
       pcm_(new uint8_t[kPcmSize]()),
       ram_(new uint8_t[kRamSize]()),
       patch_(new uint8_t[kPatchSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
-  tick_ = new ssTimer(kTickTimerId);
+  opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-MetroM68KSingleDriver::~MetroM68KSingleDriver() {
-  delete opll_;
-  delete oki_;
-  delete tick_;
-  delete step_;
-  instance_ = nullptr;
 }
 
 void MetroM68KSingleDriver::InstallRoutines() {
@@ -192,9 +184,7 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
     cpumem_map_read(base, base + kRamWindow - 1, ram_.get());
     cpumem_map_write(base, base + kRamWindow - 1, ram_.get());
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
@@ -208,7 +198,7 @@ bool MetroM68KSingleDriver::Open(ssIfDriverConfig* config) {
     cpu_.Execute(static_cast<int>(board_.cpu_clock));  // the boot: one second of the board
   }
   // Keeps every Update slice at most four output samples long.
-  step_ = new ssTimer(kStepTimerId);
+  step_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_, 4.0 / task.GetSettings().effective_sampling_rate());
   return true;
 }

@@ -50,7 +50,6 @@ class MetroM68KSingleDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static MetroM68KSingleDriver* Instance() { return instance_; }
 
-  ~MetroM68KSingleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

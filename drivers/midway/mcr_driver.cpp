@@ -63,15 +63,13 @@ McrDriver::DutyTable McrDriver::ComputeDutyTable(const uint8_t* prom) {
 SS_BOARD_FACTORY(McrDriver, kTag, kSubtypes, kRecords);
 
 McrDriver::McrDriver() : ssBoardDriver(kCpuClock) {
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
 McrDriver::~McrDriver() {
-  delete irq_timer_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool McrDriver::Open(ssIfDriverConfig* config) {

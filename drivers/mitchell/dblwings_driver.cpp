@@ -46,12 +46,6 @@ DblWingsDriver::DblWingsDriver()
   std::memset(pcm_.get(), 0x80, kPcmSize);
 }
 
-DblWingsDriver::~DblWingsDriver() {
-  delete oki_;
-  delete opm_;
-  instance_ = nullptr;
-}
-
 bool DblWingsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -81,12 +75,12 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle("DOUBLE WINGS");
     info->SetChipNames("YM2151", "MSM6295", "");
   }
-  if (!opm_) opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  if (!opm_) opm_ = Own(ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kOpmIrqRelease);
   opm_->SetVolume(0, 0, opm_mix);
   task.AddChip(opm_);
-  if (!oki_) oki_ = new ssMSM6295();
+  if (!oki_) oki_ = Own(new ssMSM6295());
   oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   oki_->SetRomMask(kOkiRomMask);
   oki_->SetVolume(0, 0, pcm_mix);

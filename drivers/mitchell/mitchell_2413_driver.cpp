@@ -89,17 +89,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 SS_BOARD_FACTORY(Mitchell2413Driver, kTag, kSubtypes, kRecords);
 
 Mitchell2413Driver::Mitchell2413Driver() : ssBoardDriver(kCpuClock), code_(new uint8_t[kCodeSize]()), pcm_(new uint8_t[kPcmSize]()) {
-  opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
-  tick_ = new ssTimer(kTickTimerId);
+  opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-Mitchell2413Driver::~Mitchell2413Driver() {
-  delete tick_;
-  delete oki_;
-  delete opll_;
-  instance_ = nullptr;
 }
 
 void Mitchell2413Driver::WriteLoop() {

@@ -33,7 +33,6 @@ class Mitchell2413Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Mitchell2413Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

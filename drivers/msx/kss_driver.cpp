@@ -85,19 +85,12 @@ SS_BOARD_FACTORY(KssDriver, kTag, kSubtypes, kRecords);
 
 KssDriver::KssDriver()
     : ssBoardDriver(0.0), ram_(Zeroed(kRamSize)), file_(Zeroed(kFileSize)), adpcm_(Zeroed(kAdpcmSize)) {
-  tick_timer_ = new ssTimer(kTickTimerId);
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  tick_timer_ = Own(new ssTimer(kTickTimerId));
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*tick_timer_, 1.0 / 60.0);
 }
 
 KssDriver::~KssDriver() {
-  delete psg_;
-  delete dcsg_;
-  delete scc_;
-  delete opll_;
-  delete msx_audio_;
-  delete tick_timer_;
-  delete slice_timer_;
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -233,27 +226,27 @@ void KssDriver::MakeChips(ssIfDriverConfig* config) {
   };
   const uint8_t flags = header_.flags;
   if (header_.IsSega()) {
-    dcsg_ = new ssSN76496(flags & KssHeader::kFlagGameGear ? ssSN76496::kSegaPsgGameGear
-                                                           : ssSN76496::kSegaPsgMasterSystem);
+    dcsg_ = Own(new ssSN76496(flags & KssHeader::kFlagGameGear ? ssSN76496::kSegaPsgGameGear
+                                                           : ssSN76496::kSegaPsgMasterSystem));
     dcsg_->Init(kSegaClock, task.GetSettings().effective_sampling_rate());
     add(dcsg_, dcsg_mix, "SN76489");
   } else {
-    psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+    psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings()));
     psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     add(psg_, psg_mix, "AY-3-8910");
     if (flags & KssHeader::kFlagMsxAudio) {
-      msx_audio_ = new ssY8950(0, 0, 0x100);
+      msx_audio_ = Own(new ssY8950(0, 0, 0x100));
       msx_audio_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
       add(msx_audio_, msxa_mix, "MSX AUDIO");
     }
   }
   if (header_.HasScc()) {
-    scc_ = new ss051649(ss051649::kTypeSCC);
+    scc_ = Own(new ss051649(ss051649::kTypeSCC));
     scc_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     add(scc_, scc_mix, "SCC");
   }
   if (flags & KssHeader::kFlagFm) {
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
+    opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
     if (header_.IsSega()) {
       opll_->Init(kSegaClock, task.GetSettings().effective_sampling_rate(), false);
       add(opll_, fmunit_mix, "FM UNIT");

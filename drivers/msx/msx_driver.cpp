@@ -120,24 +120,15 @@ MsxDriver::MsxDriver(int variant)
   std::memset(ports_, 0xFF, sizeof(ports_));
   for (int port = 0x02; port <= 0x06; ++port) ports_[port] = 0;
   std::memcpy(fm_bios_.get() + kFmSignatureAt, kFmSignature, sizeof(kFmSignature) - 1);
-  memory_view_ = new ssMemoryDump(kMemoryViewSize);
+  memory_view_ = Own(new ssMemoryDump(kMemoryViewSize));
 }
 
 MsxDriver::~MsxDriver() {
   if (instance_ == this) instance_ = nullptr;
-  delete memory_view_;
-  delete psg_;
-  delete psg2_;
   delete scc1_;
-  delete scc2_;
-  delete opll_;
-  delete msx_audio_;
-  delete opl4_;
-  delete dac_;
   delete frame_timer_;
   delete slice_timer_;
   if (s98_) s98_->Close();
-  delete s98_;
 }
 
 // ---- Open ------------------------------------------------------------------------
@@ -214,25 +205,25 @@ bool MsxDriver::BuildMachine() {
       break;
     case 3:
       scc1_ = new ss051649(ss051649::kType052539);
-      scc2_ = new ss051649(ss051649::kType052539);
+      scc2_ = Own(new ss051649(ss051649::kType052539));
       name("052539 x2");
       break;
     default: break;
   }
   if (use_opll_) {
-    opll_ = ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings());
+    opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, ssTaskChipSettings()));
     name("YM2413");
   }
   if (use_msxa_) {
-    msx_audio_ = new ssY8950(0, 0, 0x100);
+    msx_audio_ = Own(new ssY8950(0, 0, 0x100));
     name("Y8950");
   }
   if (use_opl4_) {
-    opl4_ = new ssYMF278B(0, 0);
+    opl4_ = Own(new ssYMF278B(0, 0));
     name("YMF278B");
   }
   if (use_dac_) {
-    dac_ = new ssDAC();
+    dac_ = Own(new ssDAC());
     name("DAC");
   }
   WriteBios();
@@ -482,13 +473,13 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
   };
   // Register 7: tones off, noise off, port A in and port B out; levels 0.
   constexpr uint8_t kQuiet[][2] = {{7, 0xB8}, {8, 0}, {9, 0}, {10, 0}};
-  psg_ = make_psg();
+  psg_ = Own(make_psg());
   for (const auto& w : kQuiet) {
     psg_->Write(0, w[0]);
     psg_->Write(1, w[1]);
   }
   if (s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     if (s98enable != 2413) {
       s98_->AddDevice(S98Writer::kAY38910, kPsgClock, 0, 0);
       s98_psg_ = s98_devices_++ * 2;
@@ -498,7 +489,7 @@ void MsxDriver::StartChips(ssIfDriverConfig* config) {
       }
     }
   }
-  if (psg_2nd) psg2_ = make_psg();
+  if (psg_2nd) psg2_ = Own(make_psg());
   for (ss051649* scc : {scc1_, scc2_}) {
     if (!scc) continue;
     scc->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

@@ -112,18 +112,14 @@ SS_BOARD_FACTORY_INDEXED(SccDriver, kTag, kSubtypes, kRecords, 1);
 // The ROM buffer is cleared too: bytes outside the code items read 0.
 SccDriver::SccDriver(int variant)
     : ssBoardDriver(0.0), variant_(variant), ram_(new uint8_t[kRamSize]()), rom_(new uint8_t[kRomSize]()) {
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
-  slice_timer_ = new ssTimer(kSliceTimerId);
-  memory_view_ = new ssMemoryDump(kViewSize);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
+  memory_view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 SccDriver::~SccDriver() {
-  delete memory_view_;
   delete scc_;
-  delete psg_;
-  delete frame_timer_;
-  delete slice_timer_;
   if (instance_ == this) instance_ = nullptr;
 }
 
@@ -172,7 +168,7 @@ bool SccDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   SetRegister(Z80_SP, 0xFFFE);
 
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);

@@ -61,15 +61,12 @@ SS_BOARD_FACTORY_INDEXED(NamcoH8C352Driver, kTag, kSubtypes, kRecords, 1);
 NamcoH8C352Driver::NamcoH8C352Driver(int variant)
     : ssBoardDriver(0.0),
       variant_(variant), clock_(Clock(variant)), chip_base_(ChipBase(variant)), code_(new uint8_t[kCodeSize]()) {
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 NamcoH8C352Driver::~NamcoH8C352Driver() {
   emutimer_free_all();
-  delete c352_;
-  delete timer_;
-  instance_ = nullptr;
 }
 
 bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
@@ -94,7 +91,7 @@ bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
   if (variant_ == kSystem12) ports_[6] = kPort6Start;
   cpu_.Reset();
 
-  c352_ = new ssC352();
+  c352_ = Own(new ssC352());
   c352_->Init(uint32_t(clock_ / 2), task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
   c352_->SetVolume(0, 0, pcm_mix);
   task.AddChip(c352_);

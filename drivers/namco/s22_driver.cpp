@@ -63,15 +63,12 @@ NamcoS22Driver::NamcoS22Driver(int variant)
       clock_(Clock(variant)),
       code_(new uint8_t[kCodeSize]()),
       bios_(new uint8_t[kBiosSize]()) {
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
 }
 
 NamcoS22Driver::~NamcoS22Driver() {
   emutimer_free_all();
-  delete c352_;
-  delete timer_;
-  instance_ = nullptr;
 }
 
 bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
@@ -99,7 +96,7 @@ bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&NamcoS22Driver::PortWrite);
   cpu_.Reset();
 
-  c352_ = new ssC352();
+  c352_ = Own(new ssC352());
   c352_->Init(uint32_t(clock_), task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
   c352_->SetVolume(0, 0, pcm_mix);
   task.AddChip(c352_);

@@ -40,14 +40,8 @@ SweetLandDriver* SweetLandDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(SweetLandDriver, kTag, kSubtypes, kRecords);
 
 SweetLandDriver::SweetLandDriver() : ssBoardDriver(kCpuClock) {
-  timer_ = new ssTimer(kPacingTimerId);
+  timer_ = Own(new ssTimer(kPacingTimerId));
   ssBoardArmTimer(*timer_, kPacingPeriod);
-}
-
-SweetLandDriver::~SweetLandDriver() {
-  delete timer_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool SweetLandDriver::Open(ssIfDriverConfig* config) {
@@ -69,7 +63,7 @@ bool SweetLandDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
   opened_ = true;
 
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->SetIrqTarget(this, kOpnRelease);
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetPortReadHandler(0, &PortAZero);

@@ -27,7 +27,6 @@ class SweetLandDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SweetLandDriver* Instance() { return instance_; }
 
-  ~SweetLandDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -36,17 +36,12 @@ System1Driver* System1Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(System1Driver, kTag, kSubtypes, kRecords);
 
 System1Driver::System1Driver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  wave_ = new ssC30(ssC30::kC30Stereo);
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  wave_ = Own(new ssC30(ssC30::kC30Stereo));
 }
 
 System1Driver::~System1Driver() {
-  delete timer_;
-  delete wave_;
-  delete opm_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool System1Driver::Open(ssIfDriverConfig* config) {
@@ -72,21 +67,19 @@ bool System1Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x4000, 0x4001, &System1Driver::OpmWrite);
   cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &System1Driver::WaveWrite);
   cpumem_install_write(0xC000, 0xC001, &System1Driver::BankWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   memory_[0x5000] = 0xA6;
   memory_[0x7000] = 0xA6;
 
-  timer_ = new ssTimer(kIrqTimerId);
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, kIrqPeriod);
 
   NamcoOpmStart(opm_, this, config, kBoardFmIrqRelease, 256);
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), memory_ + kWaveArea, kWaveAreaSize);
   wave_->SetVolume(0, 0, 256);
   task.AddChip(wave_);
-  s98_ = NamcoOpmOpenLog(config, kS98TickId);
+  s98_ = Own(NamcoOpmOpenLog(config, kS98TickId));
   return true;
 }
 

@@ -56,14 +56,7 @@ System2Driver* System2Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(System2Driver, kTag, kSubtypes, kRecords, 1);
 
 System2Driver::System2Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-System2Driver::~System2Driver() {
-  delete timer_;
-  delete pcm_;
-  delete opm_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool System2Driver::Open(ssIfDriverConfig* config) {
@@ -94,15 +87,13 @@ bool System2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0x5000, 0x6FFF, &System2Driver::PcmRead);
   cpumem_install_write(0x5000, 0x6FFF, &System2Driver::PcmWrite);
   cpumem_install_write(0xC000, 0xC001, &System2Driver::BankWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  timer_ = new ssTimer(kFirqTimerId);
+  timer_ = Own(new ssTimer(kFirqTimerId));
   ssBoardArmTimer(*timer_, kFirqPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, opm_mix);
-  pcm_ = new ssC140(kPcmTypes[variant_]);
+  pcm_ = Own(new ssC140(kPcmTypes[variant_]));
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_, sizeof(pcm_rom_));
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);

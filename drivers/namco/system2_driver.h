@@ -31,7 +31,6 @@ class System2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static System2Driver* Instance() { return instance_; }
 
-  ~System2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

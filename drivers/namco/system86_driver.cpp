@@ -42,19 +42,13 @@ System86Driver* System86Driver::instance_ = nullptr;
 SS_BOARD_FACTORY(System86Driver, kTag, kSubtypes, kRecords);
 
 System86Driver::System86Driver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  wave_ = new ssC30(ssC30::kC30Mono);
-  voice_ = new ssN63701X(0);
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  wave_ = Own(new ssC30(ssC30::kC30Mono));
+  voice_ = Own(new ssN63701X(0));
 }
 
 System86Driver::~System86Driver() {
-  delete timer_;
-  delete voice_;
-  delete wave_;
-  delete opm_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool System86Driver::Open(ssIfDriverConfig* config) {
@@ -77,11 +71,9 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &System86Driver::WaveWrite);
   cpumem_install_read(opm_address_, static_cast<uint16_t>(opm_address_ + 1), &System86Driver::OpmRead);
   cpumem_install_write(opm_address_, static_cast<uint16_t>(opm_address_ + 1), &System86Driver::OpmWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  timer_ = new ssTimer(kPacingTimerId);
+  timer_ = Own(new ssTimer(kPacingTimerId));
   ssBoardArmTimer(*timer_, kPacingPeriod);
 
   NamcoOpmStart(opm_, this, config, -1, 256);
@@ -91,7 +83,7 @@ bool System86Driver::Open(ssIfDriverConfig* config) {
   voice_->Init(kVoiceClock, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   voice_->SetVolume(0, 0, 256);
   task.AddChip(voice_);
-  s98_ = NamcoOpmOpenLog(config, kS98TickId);
+  s98_ = Own(NamcoOpmOpenLog(config, kS98TickId));
   return true;
 }
 

@@ -36,13 +36,7 @@ WSG63701Driver* WSG63701Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WSG63701Driver, kTag, kSubtypes, kRecords);
 
-WSG63701Driver::WSG63701Driver() : ssBoardDriver(kCpuClock) { wave_ = new ssC30(ssC30::kC30Mono); }
-
-WSG63701Driver::~WSG63701Driver() {
-  delete timer_;
-  delete wave_;
-  instance_ = nullptr;
-}
+WSG63701Driver::WSG63701Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ssC30(ssC30::kC30Mono)); }
 
 bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -61,11 +55,9 @@ bool WSG63701Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0x0000, 0x001F, &m6803_internal_registers_r);
   cpumem_install_write(0x0000, 0x001F, &m6803_internal_registers_w);
   cpumem_install_write(kWaveRegisters, kWaveRegisters + 0x3F, &WSG63701Driver::WaveWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  timer_ = new ssTimer(kIrqTimerId);
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, kIrqPeriod);
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), image_ + kWaveArea, kWaveAreaSize);
   wave_->SetVolume(0, 0, kWaveMix);

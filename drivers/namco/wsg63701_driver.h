@@ -32,7 +32,6 @@ class WSG63701Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static WSG63701Driver* Instance() { return instance_; }
 
-  ~WSG63701Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

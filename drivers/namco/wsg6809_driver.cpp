@@ -39,13 +39,7 @@ WSG6809Driver* WSG6809Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(WSG6809Driver, kTag, kSubtypes, kRecords);
 
-WSG6809Driver::WSG6809Driver() : ssBoardDriver(kCpuClock) { wave_ = new ssC30(ssC30::kC15); }
-
-WSG6809Driver::~WSG6809Driver() {
-  delete timer_;
-  delete wave_;
-  instance_ = nullptr;
-}
+WSG6809Driver::WSG6809Driver() : ssBoardDriver(kCpuClock) { wave_ = Own(new ssC30(ssC30::kC15)); }
 
 bool WSG6809Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -77,11 +71,9 @@ bool WSG6809Driver::Open(ssIfDriverConfig* config) {
     const uint16_t last = snd_enable_addr_ == 0xFFFF ? snd_enable_addr_ : static_cast<uint16_t>(snd_enable_addr_ + 1);
     cpumem_install_write(snd_enable_addr_, last, &WSG6809Driver::SoundEnableWrite);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  timer_ = new ssTimer(kIrqTimerId);
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, kIrqPeriod);
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));
   wave_->SetVolume(0, 0, kWaveMix);

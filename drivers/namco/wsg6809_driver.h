@@ -32,7 +32,6 @@ class WSG6809Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static WSG6809Driver* Instance() { return instance_; }
 
-  ~WSG6809Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

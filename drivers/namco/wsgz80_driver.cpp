@@ -106,13 +106,11 @@ SS_BOARD_FACTORY_INDEXED(WSGZ80Driver, kTag, kSubtypes, kRecords, 0);
 
 WSGZ80Driver::WSGZ80Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   wave_ = new ssC30(ssC30::kWsg);
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
 }
 
 WSGZ80Driver::~WSGZ80Driver() {
-  delete timer_;
   delete wave_;
-  instance_ = nullptr;
 }
 
 bool WSGZ80Driver::Open(ssIfDriverConfig* config) {

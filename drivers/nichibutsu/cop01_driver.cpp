@@ -98,11 +98,7 @@ Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), t
 Cop01Driver::~Cop01Driver() {
   sample_.reset();
   delete tick_timer_;
-  delete pacing_timer_;
-  delete dac_;
-  delete opl_;
   for (ssAY8910* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool Cop01Driver::Open(ssIfDriverConfig* config) {
@@ -133,7 +129,7 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   } else {
     if (info) info->SetChipNames("AY-3-8910 x3", "", "");
     MakePsgs(config);
-    pacing_timer_ = new ssTimer(kPacingTimerId);
+    pacing_timer_ = Own(new ssTimer(kPacingTimerId));
     ssBoardArmTimer(*pacing_timer_, board.pacing_samples / double(task.GetSettings().effective_sampling_rate()));
   }
   ssBoardArmTimer(*tick_timer_, board.tick_period);
@@ -176,12 +172,12 @@ void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
 void Cop01Driver::MakeMightyGuyChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const int opl_mix = Option(config, "opl_mix", kOplMix);
-  opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
+  opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
   const int dac_mix = Option(config, "dac_mix", kDacMix);
-  dac_ = new ssDAC();
+  dac_ = Own(new ssDAC());
   dac_->Init();
   dac_->SetVolume(0, 0, dac_mix);
   task.AddChip(dac_);

@@ -76,10 +76,7 @@ SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
 DachokerDriver::DachokerDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
 DachokerDriver::~DachokerDriver() {
-  delete timer_;
-  delete adpcm_;
   for (ssAY8910* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool DachokerDriver::Open(ssIfDriverConfig* config) {
@@ -119,13 +116,13 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   }
   if (dacholer) {
     const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
-    adpcm_ = new ssMSM5205();
+    adpcm_ = Own(new ssMSM5205());
     adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), image_, sizeof(image_));
     adpcm_->SetVolume(kAdpcmVolume);
     adpcm_->SetVolume(0, 0, pcm_mix);
     task.AddChip(adpcm_);
   }
-  timer_ = new ssTimer(map.timer_id);
+  timer_ = Own(new ssTimer(map.timer_id));
   ssBoardArmTimer(*timer_, map.timer_period);
   cpu_.Execute(kBootCycles);
   return true;

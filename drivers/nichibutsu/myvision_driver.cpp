@@ -65,14 +65,7 @@ const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {
 
 MyVisionDriver::MyVisionDriver() : ssBoardDriver(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
-  frame_timer_ = new ssTimer(kFrameTimerId);
-}
-
-MyVisionDriver::~MyVisionDriver() {
-  delete psg_;
-  delete frame_timer_;
-  delete slice_timer_;
-  instance_ = nullptr;
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
 }
 
 bool MyVisionDriver::Open(ssIfDriverConfig* config) {
@@ -106,12 +99,12 @@ bool MyVisionDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int psg_mix = config ? config->GetOption("psg_mix", 128) : 128;
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings());
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   task.AddChip(psg_);
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
   slice_timer_->due = slice_timer_->current + slice_timer_->period;
 

@@ -35,7 +35,6 @@ class MyVisionDriver : public ssBoardDriver {
   static MyVisionDriver* Instance() { return instance_; }
   static const Title* FindTitle(uint32_t crc);
 
-  ~MyVisionDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -60,10 +60,8 @@ Nbmj8991Driver::Nbmj8991Driver()
 
 Nbmj8991Driver::~Nbmj8991Driver() {
   delete opl_;
-  delete irq_timer_;
   delete dac_[0];
   delete dac_[1];
-  instance_ = nullptr;
 }
 
 bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
@@ -99,7 +97,7 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
     dac->SetVolume(0, 0, dac_mix);
     task.AddChip(dac);
   }
-  if (!irq_timer_) irq_timer_ = new ssTimer(kIrqTimerId);
+  if (!irq_timer_) irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   cpu_.Execute(kBootCycles);
   return true;

@@ -85,7 +85,6 @@ PopEyeDriver::PopEyeDriver()
 PopEyeDriver::~PopEyeDriver() {
   delete timer_;
   delete psg_;
-  instance_ = nullptr;
 }
 
 bool PopEyeDriver::Open(ssIfDriverConfig* config) {

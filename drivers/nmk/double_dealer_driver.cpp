@@ -56,13 +56,7 @@ DoubleDealerDriver* DoubleDealerDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(DoubleDealerDriver, kTag, kSubtypes, kRecords);
 
 DoubleDealerDriver::DoubleDealerDriver() : ssBoardDriver(kCpuClock) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-DoubleDealerDriver::~DoubleDealerDriver() {
-  delete opn_;
-  delete irq_timer_;
-  instance_ = nullptr;
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
@@ -94,11 +88,9 @@ bool DoubleDealerDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kWorkBase, kWorkEnd, work_);
   cpumem_install_read(kHandlers, kHandlersEnd, &DoubleDealerDriver::HandlerRead);
   cpumem_install_write(kHandlers, kHandlersEnd, &DoubleDealerDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());

@@ -28,7 +28,6 @@ class DoubleDealerDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static DoubleDealerDriver* Instance() { return instance_; }
 
-  ~DoubleDealerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -51,7 +51,7 @@ SS_BOARD_FACTORY(ThunderDragon2Driver, kTag, kSubtypes, kRecords);
 // The chips exist from construction; phrase addresses stay within a 64 KB
 // block.
 ThunderDragon2Driver::ThunderDragon2Driver() : ssBoardDriver(kCpuClock) {
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
     oki->SetRomMask(kBlockSize - 1);
@@ -59,10 +59,8 @@ ThunderDragon2Driver::ThunderDragon2Driver() : ssBoardDriver(kCpuClock) {
 }
 
 ThunderDragon2Driver::~ThunderDragon2Driver() {
-  delete opn_;
   delete oki_[1];
   delete oki_[0];
-  instance_ = nullptr;
 }
 
 bool ThunderDragon2Driver::Open(ssIfDriverConfig* config) {

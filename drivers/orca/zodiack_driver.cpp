@@ -60,12 +60,6 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 SS_BOARD_FACTORY_INDEXED(ZodiackDriver, kTag, kSubtypes, kRecords, 0);
 
-ZodiackDriver::~ZodiackDriver() {
-  delete nmi_timer_;
-  delete psg_;
-  instance_ = nullptr;
-}
-
 bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   const BoardSpec& board = kBoards[variant_];
   cpu_clock_ = board.cpu_clock;
@@ -91,11 +85,11 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  if (!nmi_timer_) nmi_timer_ = new ssTimer(kNmiTimerId);
+  if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
 
   const int mix = Option(config, "psg_mix", kPsgMix);
-  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+  if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   psg_->Init(board.psg_clock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, mix);
   psg_->SetPortWriteHandler(0, &ZodiackDriver::RateWrite);

@@ -63,12 +63,6 @@ PsikyoDriver::PsikyoDriver(int variant)
   std::memset(pcm_.get(), 0x80, kPcmSize);
 }
 
-PsikyoDriver::~PsikyoDriver() {
-  delete opnb_;
-  delete opl4_;
-  instance_ = nullptr;
-}
-
 bool PsikyoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();
@@ -111,14 +105,14 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   if (variant_ == kS1945) {
-    opl4_ = new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB);
+    opl4_ = Own(new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB));
     opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     opl4_->SetIrqTarget(this, kBoardFmIrqRelease);
     opl4_->SetVolume(0, 0, kOpl4Level);
     opl4_->SetVolume(1, 0, kOpl4Level);
     task.AddChip(opl4_);
   } else {
-    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings());
+    opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings()));
     opnb_->Init(kOpnbClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);
     opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
     opnb_->SetVolume(0, 0, kOpnbLevel);

@@ -29,7 +29,6 @@ class PsikyoDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static PsikyoDriver* Instance() { return instance_; }
 
-  ~PsikyoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -46,7 +46,7 @@ BatriderDriver* BatriderDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(BatriderDriver, kTag, kSubtypes, kRecords);
 
 BatriderDriver::BatriderDriver() : ssBoardDriver(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
     oki = new ssMSM6295();
     oki->SetRomMask(kOkiMask);
@@ -54,10 +54,8 @@ BatriderDriver::BatriderDriver() : ssBoardDriver(kCpuClock) {
 }
 
 BatriderDriver::~BatriderDriver() {
-  delete opm_;
   delete oki_[0];
   delete oki_[1];
-  instance_ = nullptr;
 }
 
 bool BatriderDriver::Open(ssIfDriverConfig* config) {

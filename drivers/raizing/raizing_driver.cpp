@@ -63,15 +63,9 @@ RaizingDriver::RaizingDriver(int variant)
       variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
   oki_->SetRomMask(kRomMasks[variant - 1]);
-}
-
-RaizingDriver::~RaizingDriver() {
-  delete opm_;
-  delete oki_;
-  instance_ = nullptr;
 }
 
 bool RaizingDriver::Open(ssIfDriverConfig* config) {

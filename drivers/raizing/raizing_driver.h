@@ -27,7 +27,6 @@ class RaizingDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static RaizingDriver* Instance() { return instance_; }
 
-  ~RaizingDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

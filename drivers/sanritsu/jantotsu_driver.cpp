@@ -99,10 +99,6 @@ JantotsuDriver::JantotsuDriver()
   ssBoardArmTimer(*nmi_, kNmiPeriod);
 }
 
-JantotsuDriver::~JantotsuDriver() {
-  instance_ = nullptr;
-}
-
 bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "Jantotsu", driver_cpu::kZ80, driver_cpu::kNone, "SN76489x2", "MSM5205");
@@ -126,9 +122,7 @@ bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
   cpumem_set_port_read(&JantotsuDriver::PortRead);
   cpumem_set_port_write(&JantotsuDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int i = 0; i < 2; ++i) {
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

@@ -37,7 +37,6 @@ class JantotsuDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static JantotsuDriver* Instance() { return instance_; }
 
-  ~JantotsuDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

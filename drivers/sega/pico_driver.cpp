@@ -126,9 +126,7 @@ bool SegaPicoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
   cpumem_map_read(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
   cpumem_map_write(kWorkBase, kWorkBase + kWorkSize - 1, work_.get());
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   psg_->Init(static_cast<uint32_t>(title_.master_clock / 15.0), task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, sn_mix);

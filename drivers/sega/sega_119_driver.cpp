@@ -36,13 +36,6 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 SS_BOARD_FACTORY(Sega119Driver, kTag, kSubtypes, kRecords);
 
-Sega119Driver::~Sega119Driver() {
-  delete nmi_timer_;
-  delete psg_;
-  delete dac_;
-  instance_ = nullptr;
-}
-
 bool Sega119Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "119", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910", "DAC");
@@ -61,16 +54,16 @@ bool Sega119Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&Sega119Driver::PortWrite);
   cpumem_finish_map();
 
-  if (!nmi_timer_) nmi_timer_ = new ssTimer(kNmiTimerId);
+  if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
 
-  if (!psg_) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+  if (!psg_) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   const int psg_mix = Option(config, "psg_mix", kPsgMix);
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
   task.AddChip(psg_);
 
-  if (!dac_) dac_ = new ssDAC();
+  if (!dac_) dac_ = Own(new ssDAC());
   dac_->Init();
   dac_->SetVolume(0, 0, Option(config, "dac_mix", kDacMix));
   task.AddChip(dac_);

@@ -30,7 +30,6 @@ class Sega119Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Sega119Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

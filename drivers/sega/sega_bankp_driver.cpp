@@ -77,7 +77,6 @@ BankPanicDriver::BankPanicDriver(int variant) : ssBoardDriver(kCpuClock), varian
 BankPanicDriver::~BankPanicDriver() {
   delete nmi_timer_;
   for (ssSN76496* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool BankPanicDriver::Open(ssIfDriverConfig* config) {
@@ -97,9 +96,7 @@ bool BankPanicDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, kRamEnd, memory_ + kRamStart);
   cpumem_set_port_read(&BankPanicDriver::PortRead);
   cpumem_set_port_write(&BankPanicDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   WriteDriverCode();
 
   for (int i = 0; i < kPsgCount; ++i) {

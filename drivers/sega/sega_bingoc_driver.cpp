@@ -48,10 +48,6 @@ BingoCDriver::BingoCDriver()
       memory_(std::make_unique<uint8_t[]>(kMemorySize)),
       adpcm_(std::make_unique<uint8_t[]>(kAdpcmSize)) {}
 
-BingoCDriver::~BingoCDriver() {
-  instance_ = nullptr;
-}
-
 bool BingoCDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "BINGO CIRCUS", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "uPD7759");
@@ -75,9 +71,7 @@ bool BingoCDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, 0xFFFF, memory_.get() + kRamStart);
   cpumem_set_port_read(&BingoCDriver::PortRead);
   cpumem_set_port_write(&BingoCDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);

@@ -28,7 +28,6 @@ class BingoCDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BingoCDriver* Instance() { return instance_; }
 
-  ~BingoCDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -117,10 +117,6 @@ SegaC2Driver::SegaC2Driver(int variant)
       program_(kProgramSize, 0),
       ram_(kRamSize, 0) {}
 
-SegaC2Driver::~SegaC2Driver() {
-  instance_ = nullptr;
-}
-
 const std::vector<uint8_t>& SegaC2Driver::ResidentProgram() { return kResident; }
 
 bool SegaC2Driver::Open(ssIfDriverConfig* config) {

@@ -37,7 +37,6 @@ class SegaC2Driver : public ssBoardDriver {
   // The resident program's bytes, placed at 0xE00000.
   static const std::vector<uint8_t>& ResidentProgram();
 
-  ~SegaC2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -35,7 +35,6 @@ CalorieDriver::~CalorieDriver() {
   delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool CalorieDriver::Open(ssIfDriverConfig* config) {
@@ -55,9 +54,7 @@ bool CalorieDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kLatchAddress, kLatchAddress, &CalorieDriver::LatchRead);
   cpumem_set_port_read(&CalorieDriver::PortRead);
   cpumem_set_port_write(&CalorieDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);

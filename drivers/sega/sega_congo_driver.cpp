@@ -87,9 +87,7 @@ bool CongoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(layout_.ram_start, ram_end, ram_ + layout_.ram_start);
   cpumem_install_read(layout_.read_from, 0xFFFF, &CongoDriver::HandlerRead);
   cpumem_install_write(layout_.write_from, 0xFFFF, &CongoDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (layout_.boot_latch) latch_ = kIdleLatch;
   cpu_.Execute(kRunCycles);

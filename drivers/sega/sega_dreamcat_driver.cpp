@@ -47,10 +47,6 @@ DreamCatchDriver::DreamCatchDriver()
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
-DreamCatchDriver::~DreamCatchDriver() {
-  instance_ = nullptr;
-}
-
 bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "DREAM CATCHER", driver_cpu::kZ80, driver_cpu::kNone, "RF5C68A");
@@ -74,9 +70,7 @@ bool DreamCatchDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kWaveStart, kWaveEnd, &DreamCatchDriver::WaveWrite);
   cpumem_set_port_read(&DreamCatchDriver::PortRead);
   cpumem_set_port_write(&DreamCatchDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int pcm_mix = option("pcm_mix", 256);
   pcm_->Init(kPcmClock, task.GetSettings().effective_sampling_rate());

@@ -28,7 +28,6 @@ class DreamCatchDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static DreamCatchDriver* Instance() { return instance_; }
 
-  ~DreamCatchDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -56,10 +56,6 @@ SS_BOARD_FACTORY_INDEXED(EnduroRacerDriver, kTag, kSubtypes, kRecords, 1);
 
 EnduroRacerDriver::EnduroRacerDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
 
-EnduroRacerDriver::~EnduroRacerDriver() {
-  instance_ = nullptr;
-}
-
 bool EnduroRacerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool two = variant_ == kTwoOpn;

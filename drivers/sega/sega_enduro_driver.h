@@ -22,7 +22,6 @@ class EnduroRacerDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static EnduroRacerDriver* Instance() { return instance_; }
 
-  ~EnduroRacerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

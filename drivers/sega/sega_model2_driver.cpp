@@ -65,10 +65,6 @@ Model2Driver::Model2Driver()
       ram_(kRamSize, 0),
       samples_{std::vector<uint8_t>(kSampleSize, 0), std::vector<uint8_t>(kSampleSize, 0)} {}
 
-Model2Driver::~Model2Driver() {
-  instance_ = nullptr;
-}
-
 bool Model2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA MODEL2", driver_cpu::kM68000, driver_cpu::kNone, "315-5560", "YM3438");
@@ -97,9 +93,7 @@ bool Model2Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xF00000, 0xF00000 + kRamSize - 1, ram_.data());
   cpumem_install_read(0xC00000, 0xDFFFFF, &Model2Driver::Read);
   cpumem_install_write(0xC00000, 0xDFFFFF, &Model2Driver::Write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   command_timer_ = std::make_unique<ssTimer>(kCommandTimerId);
   ssBoardArmTimer(*command_timer_, kCommandPeriod);

@@ -40,7 +40,6 @@ class Model2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Model2Driver* Instance() { return instance_; }
 
-  ~Model2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

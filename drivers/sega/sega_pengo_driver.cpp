@@ -81,10 +81,6 @@ PengoDriver::PengoDriver()
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
-PengoDriver::~PengoDriver() {
-  instance_ = nullptr;
-}
-
 void PengoDriver::PackWaveforms(uint8_t* wave) {
   for (int w = 0; w < 8; ++w)
     for (int k = 0; k < 16; ++k)
@@ -115,9 +111,7 @@ bool PengoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
   cpumem_set_port_read(&PengoDriver::PortRead);
   cpumem_set_port_write(&PengoDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   PatchProgram();
 
   wsg_->Init(kWsgClock, task.GetSettings().effective_sampling_rate(), wave_, sizeof(wave_));

@@ -34,7 +34,6 @@ class PengoDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static PengoDriver* Instance() { return instance_; }
 
-  ~PengoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

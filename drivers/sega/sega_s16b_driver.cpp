@@ -59,7 +59,6 @@ SegaS16BDriver::SegaS16BDriver()
 
 SegaS16BDriver::~SegaS16BDriver() {
   if (s98_) s98_->Close();
-  instance_ = nullptr;
 }
 
 uint32_t SegaS16BDriver::BankOffset(int board_type, uint8_t v) {

@@ -53,17 +53,14 @@ SS_BOARD_FACTORY_INDEXED(SegaSys1Driver, kTag, kSubtypes, kRecords, 0);
 
 SegaSys1Driver::SegaSys1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489A);
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-  view_ = new ssMemoryDump(kViewSize);
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 SegaSys1Driver::~SegaSys1Driver() {
-  delete tick_;
-  delete view_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
@@ -90,9 +87,7 @@ bool SegaSys1Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kLatchMirror, kLatchMirror, &SegaSys1Driver::LatchRead);
   cpumem_set_port_read(&SegaSys1Driver::PortRead);
   cpumem_set_port_write(&SegaSys1Driver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {spec.psg1_clock, spec.psg2_clock};

@@ -59,10 +59,6 @@ System18Driver::System18Driver()
            std::unique_ptr<ssYM2612>(ssYM2612::Create(0, 0, ssYM2612::kYM3438, kClassicEngine, ssTaskChipSettings(), ssYM2612::kPlain))},
       pcm_(std::make_unique<ssRF5C68>()) {}
 
-System18Driver::~System18Driver() {
-  instance_ = nullptr;
-}
-
 bool System18Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM18", driver_cpu::kZ80, driver_cpu::kNone, "YM3438 x2", "RF5C68");

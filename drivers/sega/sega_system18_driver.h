@@ -29,7 +29,6 @@ class System18Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static System18Driver* Instance() { return instance_; }
 
-  ~System18Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

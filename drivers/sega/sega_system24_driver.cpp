@@ -108,7 +108,6 @@ SegaSys24Driver::SegaSys24Driver()
 
 SegaSys24Driver::~SegaSys24Driver() {
   if (s98_) s98_->Close();
-  instance_ = nullptr;
 }
 
 std::vector<uint8_t> SegaSys24Driver::ResidentProgram(uint8_t timer_byte) {

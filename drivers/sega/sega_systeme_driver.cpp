@@ -87,10 +87,6 @@ SegaSysEDriver::SegaSysEDriver()
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
 }
 
-SegaSysEDriver::~SegaSysEDriver() {
-  instance_ = nullptr;
-}
-
 bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "SEGA SYSTEM E", driver_cpu::kZ80, driver_cpu::kNone, "SN76489 x2");
@@ -116,9 +112,7 @@ bool SegaSysEDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, 0xFFFF, image_ + kRamStart);
   cpumem_set_port_read(&SegaSysEDriver::PortRead);
   cpumem_set_port_write(&SegaSysEDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (auto& psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

@@ -36,7 +36,6 @@ class SegaSysEDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SegaSysEDriver* Instance() { return instance_; }
 
-  ~SegaSysEDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -59,10 +59,6 @@ SegaUfoCatcherDriver::SegaUfoCatcherDriver(int variant)
       image_(kImageSize, 0),
       samples_(kSampleSize, 0) {}
 
-SegaUfoCatcherDriver::~SegaUfoCatcherDriver() {
-  instance_ = nullptr;
-}
-
 bool SegaUfoCatcherDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssDriverInfo* info = task.GetDriverInfo();

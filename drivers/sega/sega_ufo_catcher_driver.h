@@ -32,7 +32,6 @@ class SegaUfoCatcherDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SegaUfoCatcherDriver* Instance() { return instance_; }
 
-  ~SegaUfoCatcherDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

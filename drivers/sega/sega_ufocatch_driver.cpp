@@ -37,15 +37,8 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 SS_BOARD_FACTORY(UfoCatcherDriver, kTag, kSubtypes, kRecords);
 
 UfoCatcherDriver::UfoCatcherDriver() : ssBoardDriver(kCpuClock) {
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-UfoCatcherDriver::~UfoCatcherDriver() {
-  delete tick_;
-  delete psg_[0];
-  delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
@@ -65,8 +58,8 @@ bool UfoCatcherDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kIoStart, 0xFFFF, &UfoCatcherDriver::IoWrite);
   cpumem_finish_map();
 
-  if (!psg_[0]) psg_[0] = new ssSN76496(ssSN76496::kSN76489A);
-  if (!psg_[1]) psg_[1] = new ssSN76496(ssSN76496::kSN76489A);
+  if (!psg_[0]) psg_[0] = Own(new ssSN76496(ssSN76496::kSN76489A));
+  if (!psg_[1]) psg_[1] = Own(new ssSN76496(ssSN76496::kSN76489A));
   const int mixes[2] = {Option(config, "dcsg1_mix", kPsgMix), Option(config, "dcsg2_mix", kPsgMix)};
   const uint32_t clocks[2] = {kPsg1Clock, kPsg2Clock};
   for (int i = 0; i < 2; ++i) {

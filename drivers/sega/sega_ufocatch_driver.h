@@ -35,7 +35,6 @@ class UfoCatcherDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~UfoCatcherDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

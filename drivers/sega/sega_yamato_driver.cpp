@@ -35,10 +35,8 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 SS_BOARD_FACTORY(YamatoDriver, kTag, kSubtypes, kRecords);
 
 YamatoDriver::~YamatoDriver() {
-  delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool YamatoDriver::Open(ssIfDriverConfig* config) {
@@ -61,7 +59,7 @@ bool YamatoDriver::Open(ssIfDriverConfig* config) {
   cpumem_finish_map();
 
   // Its expiry does nothing: it only keeps the Update slices short.
-  if (!tick_) tick_ = new ssTimer(kTickTimerId);
+  if (!tick_) tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
   const int mixes[2] = {Option(config, "psg1_mix", kPsgMix), Option(config, "psg2_mix", kPsgMix)};

@@ -55,11 +55,8 @@ SS_BOARD_FACTORY_INDEXED(EmpireCityDriver, kTag, kSubtypes, kRecords, 0);
 EmpireCityDriver::EmpireCityDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
 EmpireCityDriver::~EmpireCityDriver() {
-  delete irq_timer_;
   delete opn_[0];
   delete opn_[1];
-  delete adpcm_;
-  instance_ = nullptr;
 }
 
 bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
@@ -97,12 +94,12 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_[n]);
   }
   if (variant_ == kEmpireCity) {
-    adpcm_ = new ssMSM5205();
+    adpcm_ = Own(new ssMSM5205());
     adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_.data(), pcm_.size());
     adpcm_->ssSoundChip::SetVolume(0, 0, option("pcm_mix", kPcmMix));
     task.AddChip(adpcm_);
   }
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   return true;
 }

@@ -53,9 +53,7 @@ WizDriver::WizDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) 
 }
 
 WizDriver::~WizDriver() {
-  delete nmi_timer_;
   for (ssAY8910* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool WizDriver::Open(ssIfDriverConfig* config) {
@@ -82,7 +80,7 @@ bool WizDriver::Open(ssIfDriverConfig* config) {
     info->SetChipNames(variant_ == kWiz ? "AY-3-8910 x3" : "AY-3-8910 x2", "", "");
     info->SetTitle(variant_ == kWiz ? "WIZ" : "STINGER");
   }
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   cpu_.Execute(kBootCycles);
   return true;

@@ -42,9 +42,7 @@ SS_BOARD_FACTORY(VastarDriver, kTag, kSubtypes, kRecords);
 VastarDriver::VastarDriver() : ssBoardDriver(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
 
 VastarDriver::~VastarDriver() {
-  delete irq_timer_;
   delete psg_;
-  instance_ = nullptr;
 }
 
 bool VastarDriver::Open(ssIfDriverConfig* config) {
@@ -66,7 +64,7 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   // The row's "ssg_mix"; title lists written for the older name "psg_mix"
   // still set it.

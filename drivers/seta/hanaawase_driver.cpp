@@ -69,7 +69,6 @@ HanaAwaseDriver::HanaAwaseDriver()
 HanaAwaseDriver::~HanaAwaseDriver() {
   delete irq_timer_;
   delete psg_;
-  instance_ = nullptr;
 }
 
 bool HanaAwaseDriver::Open(ssIfDriverConfig* config) {

@@ -274,9 +274,7 @@ void X68kDriver::InitCpu() {
     cpumem_install_read(0xECC000, 0xECC0FF, &X68kDriver::ReadMu1o);
     cpumem_install_write(0xECC000, 0xECC0FF, &X68kDriver::WriteMu1o);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void X68kDriver::CreateChips(const std::string& log_name) {

@@ -65,10 +65,8 @@ AkazukinDriver::AkazukinDriver(int variant)
            ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings())} {}
 
 AkazukinDriver::~AkazukinDriver() {
-  delete timer_;
   delete psg_[1];
   delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool AkazukinDriver::Open(ssIfDriverConfig* config) {
@@ -94,7 +92,7 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, b.timer_period);
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int psg_mix = option("psg_mix", kPsgMix);

@@ -70,9 +70,7 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x0000, 0xCFFF, memory_);
   cpumem_install_read(0xD000, 0xFFFF, &ASO_Driver::ReadHandler);
   cpumem_install_write(0xD000, 0xFFFF, &ASO_Driver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   latch_ = kWaitCode;
   return true;
 }

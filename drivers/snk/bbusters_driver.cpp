@@ -66,12 +66,6 @@ BbustersDriver::BbustersDriver(int variant)
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-BbustersDriver::~BbustersDriver() {
-  delete opnb_;
-  delete opna_;
-  instance_ = nullptr;
-}
-
 bool BbustersDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
 bool BbustersDriver::Open(ssIfDriverConfig* config) {
@@ -117,7 +111,7 @@ void BbustersDriver::OpenOpnb(ssIfDriverConfig* config) {
   const int fm_mix = Option(config, "fm_mix", 0);
   const int adpcma_mix = Option(config, "adpcma_mix", 0);
   const int adpcmb_mix = Option(config, "adpcmb_mix", 0);
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opnb_->Init(kFmClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_a_.get(), kSampleSize, adpcm_b_.get(), kSampleSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
   opnb_->SetVolume(0, 0, opnb_mix);
@@ -143,7 +137,7 @@ void BbustersDriver::OpenOpna(ssIfDriverConfig* config) {
   const int rhythm_mix = Option(config, "rhythm_mix", 0);
   // The board's program is tuned to the classic engine: it is used
   // whatever the user's YM2608 setting says.
-  opna_ = ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC, task.GetChipSettings());
+  opna_ = Own(ssYM2608::Create(kBoardFmTimerA, kBoardFmTimerB, kRealChip, true, false, SS_ENGINE_CLASSIC, task.GetChipSettings()));
   opna_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kOpnaAdpcmSize, false, false);
   opna_->SetIrqTarget(this, kBoardFmIrqRelease);
   opna_->SetVolume(0, 0, opna_mix);

@@ -27,7 +27,6 @@ class BbustersDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BbustersDriver* Instance() { return instance_; }
 
-  ~BbustersDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

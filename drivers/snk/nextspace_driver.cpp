@@ -35,11 +35,6 @@ SS_BOARD_FACTORY_INDEXED(NextSpaceDriver, kTag, kSubtypes, kRecords, 1);
 
 NextSpaceDriver::NextSpaceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-NextSpaceDriver::~NextSpaceDriver() {
-  delete chip_;
-  instance_ = nullptr;
-}
-
 bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool paddle = variant_ == kPaddlema;
@@ -71,7 +66,7 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int mix = config ? config->GetOption("opl2_mix", 256) : 256;
-  chip_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+  chip_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   chip_->SetVolume(0, 0, mix);
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);

@@ -29,7 +29,6 @@ class NextSpaceDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static NextSpaceDriver* Instance() { return instance_; }
 
-  ~NextSpaceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -128,9 +128,7 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xC000, 0xCFFF, memory_.get() + 0xC000);
   cpumem_install_read(0xD000, 0xFFFF, &SnkDriver::ReadHandler);
   cpumem_install_write(0xD000, 0xFFFF, &SnkDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   return true;
 }
 

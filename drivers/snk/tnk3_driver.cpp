@@ -64,9 +64,7 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
   cpumem_install_read(0xA000, 0xE000, &Tnk3Driver::ReadHandler);
   cpumem_install_write(0xE000, 0xE001, &Tnk3Driver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -55,14 +55,6 @@ SunA16Driver::SunA16Driver(int variant) : ssBoardDriver(0.0), variant_(variant) 
   std::copy(std::begin(kIdleProgram), std::end(kIdleProgram), code_.get());
 }
 
-SunA16Driver::~SunA16Driver() {
-  delete opm_;
-  delete opl_;
-  delete psg_;
-  delete pace_;
-  instance_ = nullptr;
-}
-
 bool SunA16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool best = variant_ == kBestOfBest;
@@ -93,29 +85,27 @@ bool SunA16Driver::Open(ssIfDriverConfig* config) {
     cpumem_install_read(0xF800, 0xFC00, &SunA16Driver::ReadHandler);
     cpumem_install_write(0xF800, 0xFC00, &SunA16Driver::WriteHandler);
   }
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (best) {
-    opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
+    opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
     opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate());
     opl_->SetIrqTarget(this, kOplRelease);
     opl_->SetVolume(0, 0, Option(config, "opl_mix", 256));
     task.AddChip(opl_);
     const int psg_mix = Option(config, "psg_mix", 96);
-    psg_ = ssAY8910::Create(0, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_ = Own(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_->SetVolume(output, 0, psg_mix);
     task.AddChip(psg_);
     latch_ = kBestOfBestLatch;
   } else {
-    opm_ = ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+    opm_ = Own(ssYM2151::Create(2, 3, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
     opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
     opm_->SetVolume(0, 0, Option(config, "opm_mix", 160));
     task.AddChip(opm_);
     // Its expiries do nothing but bound every Update step.
-    pace_ = new ssTimer(kPaceTimerId);
+    pace_ = Own(new ssTimer(kPaceTimerId));
     ssBoardArmTimer(*pace_, kPacePeriod);
   }
   io_[latch_] = static_cast<uint8_t>(Option(config, "init_code", 0));

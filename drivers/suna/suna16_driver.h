@@ -31,7 +31,6 @@ class SunA16Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SunA16Driver* Instance() { return instance_; }
 
-  ~SunA16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -69,15 +69,13 @@ SS_BOARD_FACTORY_INDEXED(IkkiDriver, kTag, kSubtypes, kRecords, 0);
 
 IkkiDriver::IkkiDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 IkkiDriver::~IkkiDriver() {
-  delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool IkkiDriver::Open(ssIfDriverConfig* config) {
@@ -101,9 +99,7 @@ bool IkkiDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(board.handler_start, 0xDFFF, &IkkiDriver::HandlerRead);
   cpumem_install_write(board.handler_start, 0xDFFF, &IkkiDriver::HandlerWrite);
   requests_ = board.requests;
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int i = 0; i < 2; ++i) {
     psg_[i]->Init(kPsgClocks[i], task.GetSettings().effective_sampling_rate());

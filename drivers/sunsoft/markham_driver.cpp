@@ -37,15 +37,13 @@ SS_BOARD_FACTORY(MarkhamDriver, kTag, kSubtypes, kRecords);
 
 MarkhamDriver::MarkhamDriver() : ssBoardDriver(kCpuClock) {
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 MarkhamDriver::~MarkhamDriver() {
-  delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool MarkhamDriver::Open(ssIfDriverConfig* config) {
@@ -65,9 +63,7 @@ bool MarkhamDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x8000, 0x87FF, ram_ + 0x8000);
   cpumem_map_write(0x8000, 0x87FF, ram_ + 0x8000);
   cpumem_install_write(0xC000, 0xCFFF, &MarkhamDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int i = 0; i < 2; ++i) {
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

@@ -67,18 +67,10 @@ void WriteWords(uint8_t* at, const uint16_t* words, size_t count) {
 SS_BOARD_FACTORY(Shanghai3Driver, kTag, kSubtypes, kRecords);
 
 Shanghai3Driver::Shanghai3Driver() : ssBoardDriver(kCpuClock) {
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings());
-  oki_ = new ssMSM6295();
-  tick_ = new ssTimer(kTickTimerId);
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, kClassicEngine, 1, ssTaskChipSettings()));
+  oki_ = Own(new ssMSM6295());
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-Shanghai3Driver::~Shanghai3Driver() {
-  delete slice_timer_;
-  delete tick_;
-  delete oki_;
-  delete psg_;
-  instance_ = nullptr;
 }
 
 bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
@@ -105,9 +97,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerRead);
   cpumem_install_write8(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerWrite);
   cpumem_install_write16(0x200000, 0x21FFFF, &Shanghai3Driver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
@@ -119,7 +109,7 @@ bool Shanghai3Driver::Open(ssIfDriverConfig* config) {
   cpu_.Execute(kBootCycles);  // from the first idle turn on, each run ends there
 
   // Keeps the program's chip writes within four output samples of their time.
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }

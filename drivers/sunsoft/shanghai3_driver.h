@@ -37,7 +37,6 @@ class Shanghai3Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Shanghai3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

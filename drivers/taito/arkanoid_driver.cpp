@@ -47,10 +47,6 @@ ArkanoidDriver::ArkanoidDriver()
     : ssBoardDriver(kCpuClock),
       psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
-ArkanoidDriver::~ArkanoidDriver() {
-  instance_ = nullptr;
-}
-
 void ArkanoidDriver::Patch() {
   std::memcpy(program_ + kIrqPatchAt, kIrqPatch, sizeof(kIrqPatch));
   std::memcpy(program_ + kLoopPatchAt, kLoopPatch, sizeof(kLoopPatch));

@@ -27,7 +27,6 @@ class ArkanoidDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~ArkanoidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -44,13 +44,6 @@ AshitanoJoeDriver::AshitanoJoeDriver() : ssBoardDriver(0.0), pcm_rom_(new uint8_
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-AshitanoJoeDriver::~AshitanoJoeDriver() {
-  delete nmi_timer_;
-  delete pcm_;
-  delete opn_;
-  instance_ = nullptr;
-}
-
 bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssBoardRegion regions[] = {
@@ -77,7 +70,7 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
@@ -89,12 +82,12 @@ bool AshitanoJoeDriver::Open(ssIfDriverConfig* config) {
 
   // Nothing starts a voice: the chip is mixed and silent.
   const int pcm_mix = option("pcm_mix", kPcmMix);
-  pcm_ = new ssMSM5205();
+  pcm_ = Own(new ssMSM5205());
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), pcm_rom_.get(), kPcmSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
 
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiTickPeriod);
 
   program_[kBootMark] = 1;

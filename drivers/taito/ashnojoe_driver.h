@@ -30,7 +30,6 @@ class AshitanoJoeDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static AshitanoJoeDriver* Instance() { return instance_; }
 
-  ~AshitanoJoeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

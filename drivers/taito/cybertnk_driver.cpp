@@ -39,10 +39,6 @@ CyberTankDriver::CyberTankDriver()
   for (auto& pcm : pcm_) pcm = std::make_unique<uint8_t[]>(kPcmSize);
 }
 
-CyberTankDriver::~CyberTankDriver() {
-  instance_ = nullptr;
-}
-
 bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CYBER TANK", driver_cpu::kZ80, driver_cpu::kNone, "Y8950 x2");

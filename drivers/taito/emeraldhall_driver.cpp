@@ -38,10 +38,6 @@ EmeraldHallDriver::EmeraldHallDriver()
     : ssBoardDriver(kCpuClock),
       psg_(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
-EmeraldHallDriver::~EmeraldHallDriver() {
-  instance_ = nullptr;
-}
-
 bool EmeraldHallDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "EmeraldHall", driver_cpu::kZ80, driver_cpu::kNone, "YM2149");

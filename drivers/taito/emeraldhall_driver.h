@@ -26,7 +26,6 @@ class EmeraldHallDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~EmeraldHallDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -56,14 +56,12 @@ SpacegunDriver::SpacegunDriver(int variant)
       ram_(new uint8_t[kRamSize]()),
       adpcm_a_(new uint8_t[kAdpcmSize]()),
       adpcm_b_(new uint8_t[kAdpcmSize]()) {
-  tick_timer_ = new ssTimer(kTickTimerId);
+  tick_timer_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_timer_, 1.0 / 60.0);
 }
 
 SpacegunDriver::~SpacegunDriver() {
   delete chip_;
-  delete tick_timer_;
-  instance_ = nullptr;
 }
 
 void SpacegunDriver::Patch() {
@@ -112,9 +110,7 @@ bool SpacegunDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(0x400000, 0xFFFFFF, &SpacegunDriver::Read16);
   cpumem_install_write8(0x400000, 0xFFFFFF, &SpacegunDriver::Write8);
   cpumem_install_write16(0x400000, 0xFFFFFF, &SpacegunDriver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   Patch();
 
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmSize, adpcm_b_.get(), kAdpcmSize);

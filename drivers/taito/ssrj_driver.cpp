@@ -55,10 +55,6 @@ SuperSpeedRaceJuniorDriver::SuperSpeedRaceJuniorDriver()
     : ssBoardDriver(kCpuClock),
       psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings())), tick_(std::make_unique<ssTimer>(kTickId)) {}
 
-SuperSpeedRaceJuniorDriver::~SuperSpeedRaceJuniorDriver() {
-  instance_ = nullptr;
-}
-
 void SuperSpeedRaceJuniorDriver::Patch() {
   std::memcpy(program_ + kIrqPatchAt, kIrqPatch, sizeof(kIrqPatch));
   std::memcpy(program_ + kLoopPatchAt, kLoopPatch, sizeof(kLoopPatch));

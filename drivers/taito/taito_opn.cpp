@@ -35,9 +35,7 @@ void TaitoOpnBoard::StartZ80(uint16_t ram_end, uint16_t handlers_end, uint32_t (
   cpumem_map_write(0x8000, ram_end, ram_ + 0x8000);
   cpumem_install_read(ram_end + 1u, handlers_end, read);
   cpumem_install_write(ram_end + 1u, handlers_end, write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void TaitoOpnBoard::StartOpn(ssIfDriverConfig* config, int fm_level, int ssg_level) {

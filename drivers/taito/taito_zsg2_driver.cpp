@@ -88,7 +88,6 @@ TaitoZSG2Driver::~TaitoZSG2Driver() {
   delete chip_;
   pcm_.reset();
   dsp_.reset();
-  instance_ = nullptr;
 }
 
 void TaitoZSG2Driver::SwapGnetWords() {

@@ -40,10 +40,6 @@ Tinkle2Driver::Tinkle2Driver() : ssBoardDriver(kCpuClock), tick_(std::make_uniqu
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
-Tinkle2Driver::~Tinkle2Driver() {
-  instance_ = nullptr;
-}
-
 bool Tinkle2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "Tinkle2", driver_cpu::kZ80, driver_cpu::kNone, "YM2149x2");

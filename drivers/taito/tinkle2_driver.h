@@ -26,7 +26,6 @@ class Tinkle2Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Tinkle2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -51,8 +51,6 @@ TwoMinuteDrillDriver::TwoMinuteDrillDriver()
 
 TwoMinuteDrillDriver::~TwoMinuteDrillDriver() {
   delete chip_;
-  delete frame_timer_;
-  instance_ = nullptr;
 }
 
 void TwoMinuteDrillDriver::Patch() {
@@ -94,11 +92,9 @@ bool TwoMinuteDrillDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamBase, kRamBase + kRamSize - 1, ram_.get());
   cpumem_install_read(0x600000, 0x6FFFFF, &TwoMinuteDrillDriver::Read);
   cpumem_install_write(0x600000, 0x6FFFFF, &TwoMinuteDrillDriver::Write);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, 1.0 / 60.0);
 
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);

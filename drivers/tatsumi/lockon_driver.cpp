@@ -48,11 +48,6 @@ SS_BOARD_FACTORY(LockOnDriver, kTag, kSubtypes, kRecords);
 
 LockOnDriver::LockOnDriver() : ssBoardDriver(kCpuClock) {}
 
-LockOnDriver::~LockOnDriver() {
-  delete opn_;
-  instance_ = nullptr;
-}
-
 bool LockOnDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
@@ -69,14 +64,12 @@ bool LockOnDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(kRamMirror, kRamMirrorEnd, static_cast<void*>(io_ + kRamStart));
   cpumem_set_port_read(&LockOnDriver::PortRead);
   cpumem_set_port_write(&LockOnDriver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "LOCK-ON", driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, option("opn_mix", kOpnMix));
   opn_->SetVolume(1, 0, option("ssg_mix", kSsgMix));

@@ -23,7 +23,6 @@ class LockOnDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static LockOnDriver* Instance() { return instance_; }
 
-  ~LockOnDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

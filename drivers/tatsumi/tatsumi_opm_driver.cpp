@@ -46,12 +46,6 @@ SS_BOARD_FACTORY_INDEXED(TatsumiOpmDriver, kTag, kSubtypes, kRecords, 1);
 
 TatsumiOpmDriver::TatsumiOpmDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
 
-TatsumiOpmDriver::~TatsumiOpmDriver() {
-  delete oki_;
-  delete opm_;
-  instance_ = nullptr;
-}
-
 // The start-up of the loaded program skips its own checks: a no-operation
 // and a jump over them.
 void TatsumiOpmDriver::PatchProgram() {
@@ -81,9 +75,7 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kRamStart, kRamEnd, ram_ + kRamStart);
   cpumem_install_read(kChipsStart, kOki, &TatsumiOpmDriver::ReadChips);
   cpumem_install_write(kChipsStart, kOki, &TatsumiOpmDriver::WriteChips);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ssSoundTask& task = ssSoundTask::GetInstance();
   static constexpr const char* kTitles[] = {"BIG FIGHT", "CYCLE WARRIORS", "ROUND UP 5"};
@@ -92,13 +84,13 @@ bool TatsumiOpmDriver::Open(ssIfDriverConfig* config) {
 
   const bool big_fight = variant_ == kBigFight;
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
   opm_->SetVolume(0, 0, option("opm_mix", kOpmMix));
   task.AddChip(opm_);
 
-  oki_ = new ssMSM6295();
+  oki_ = Own(new ssMSM6295());
   oki_->Init(big_fight ? kOkiRateBigFight : kOkiRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   oki_->SetVolume(0, 0, option("pcm_mix", big_fight ? kPcmMixBigFight : kPcmMix));
   task.AddChip(oki_);

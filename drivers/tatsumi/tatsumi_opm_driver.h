@@ -27,7 +27,6 @@ class TatsumiOpmDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static TatsumiOpmDriver* Instance() { return instance_; }
 
-  ~TatsumiOpmDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -83,15 +83,7 @@ HyperDuelDriver* HyperDuelDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(HyperDuelDriver, kTag, kSubtypes, kRecords, 0);
 
-HyperDuelDriver::HyperDuelDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_ = new ssMSM6295(); }
-
-HyperDuelDriver::~HyperDuelDriver() {
-  delete opm_;
-  delete opll_;
-  delete oki_;
-  delete tick_;
-  instance_ = nullptr;
-}
+HyperDuelDriver::HyperDuelDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { oki_ = Own(new ssMSM6295()); }
 
 const HyperDuelDriver::Layout& HyperDuelDriver::GetLayout() const { return kLayouts[variant_]; }
 
@@ -206,14 +198,14 @@ bool HyperDuelDriver::Open(ssIfDriverConfig* config) {
 
   if (!LoadFiles(config)) return false;
   ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kM68000, driver_cpu::kNone, board.fm_name, "MSM6295");
-  if (variant_ == kHyperDuel) opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
-  else opll_ = ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings());
+  if (variant_ == kHyperDuel) opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
+  else opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
   Upload();
 
   cpu_.InitWithAck(&m68000_info, variant_ == kMagicalError ? &HyperDuelDriver::AcknowledgeMagicalError : nullptr);
   MapBoard();
   if (variant_ == kMagicalError) {
-    tick_ = new ssTimer(kTickTimerId);
+    tick_ = Own(new ssTimer(kTickTimerId));
     ssBoardArmTimer(*tick_, kTickPeriod);
   }
   cpu_.Reset();

@@ -44,7 +44,6 @@ class HyperDuelDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static HyperDuelDriver* Instance() { return instance_; }
 
-  ~HyperDuelDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

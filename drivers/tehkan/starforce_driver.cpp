@@ -46,16 +46,12 @@ SS_BOARD_FACTORY(StarforceDriver, kTehkanTag, kSubtypes, kRecords);
 StarforceDriver::StarforceDriver() : ssBoardDriver(kCpuClock) {
   std::memset(waveform_, 0xFF, sizeof(waveform_));
   for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
-  tone_ = new ssSingleTone();
-  view_ = new ssMemoryDump(kViewSize);
+  tone_ = Own(new ssSingleTone());
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 StarforceDriver::~StarforceDriver() {
-  delete timer_;
-  delete view_;
-  delete tone_;
   for (ssSN76496* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool StarforceDriver::Open(ssIfDriverConfig* config) {
@@ -94,7 +90,7 @@ bool StarforceDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_ + 0x4000, kViewSize);
   task.AddChip(view_);
 
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
   return true;
 }

@@ -66,9 +66,7 @@ bool GhoxDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x40000, 0x407FF, image + kShared);
   cpumem_install_read(0x80000, 0x8000F, &GhoxDriver::ReadHandler);
   cpumem_install_write(kChipStatus, kChipStatus + 1, &GhoxDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int mix = config ? config->GetOption("opm_mix", kOpmMix) : kOpmMix;
   opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, -1, task.GetChipSettings());

@@ -62,14 +62,6 @@ SS_BOARD_FACTORY_INDEXED(SlapFightDriver, kTag, kSubtypes, kRecords, 0);
 
 SlapFightDriver::SlapFightDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), mailbox_(kBoards[variant].mailbox) {}
 
-SlapFightDriver::~SlapFightDriver() {
-  delete nmi_timer_;
-  delete psg_a090_;
-  delete psg_a080_;
-  delete view_;
-  instance_ = nullptr;
-}
-
 bool SlapFightDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
@@ -90,15 +82,15 @@ bool SlapFightDriver::Open(ssIfDriverConfig* config) {
   };
   MapZ80(rows, std::size(rows));
 
-  nmi_timer_ = new ssTimer(kNmiTimerId);
-  psg_a090_ = MakePsg(config, "psg1_mix");
-  psg_a080_ = MakePsg(config, "psg2_mix");
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
+  psg_a090_ = Own(MakePsg(config, "psg1_mix"));
+  psg_a080_ = Own(MakePsg(config, "psg2_mix"));
   cpu_.Reset();
   opened_ = true;
   ssBoardArmTimer(*nmi_timer_, board.nmi_period);
 
   // The panel shows the mailbox area.
-  view_ = new ssMemoryDump(kViewSize);
+  view_ = Own(new ssMemoryDump(kViewSize));
   view_->SetMemory(image_ + mailbox_, kViewSize);
   task.AddChip(view_);
 

@@ -25,7 +25,6 @@ class SlapFightDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SlapFightDriver* Instance() { return instance_; }
 
-  ~SlapFightDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

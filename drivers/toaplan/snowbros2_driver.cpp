@@ -143,9 +143,7 @@ bool SnowBros2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Read16);
   cpumem_install_write8(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Write8);
   cpumem_install_write16(kHandlersStart, kHandlersEnd, &SnowBros2Driver::Write16);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   irq_timer_ = new ssTimer(kIrqTimerId);
   ssBoardArmTimer(*irq_timer_, 1.0 / 60.0);

@@ -43,12 +43,7 @@ Toaplan1Driver* Toaplan1Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(Toaplan1Driver, kTag, kSubtypes, kRecords, 0);
 
 Toaplan1Driver::Toaplan1Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
-}
-
-Toaplan1Driver::~Toaplan1Driver() {
-  delete opl_;
-  instance_ = nullptr;
+  opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
 }
 
 bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
@@ -71,9 +66,7 @@ bool Toaplan1Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0xFE00, 0xFFFF, image_ + 0xFE00);
   cpumem_set_port_read(&Toaplan1Driver::PortRead);
   cpumem_set_port_write(&Toaplan1Driver::PortWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const bool teki = variant_ == kTekiPaki;
   const int mix = config ? config->GetOption("opl_mix", teki ? kTekiPakiOplMix : kOplMix)

@@ -21,7 +21,6 @@ class Toaplan1Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Toaplan1Driver* Instance() { return instance_; }
 
-  ~Toaplan1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

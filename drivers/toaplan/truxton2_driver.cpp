@@ -71,7 +71,6 @@ Truxton2Driver::~Truxton2Driver() {
   delete tick_;
   delete opm_;
   delete oki_;
-  instance_ = nullptr;
 }
 
 bool Truxton2Driver::Open(ssIfDriverConfig* config) {

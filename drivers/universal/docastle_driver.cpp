@@ -49,9 +49,7 @@ SS_BOARD_FACTORY_INDEXED(DoCastleDriver, kTag, kSubtypes, kRecords, 0);
 DoCastleDriver::DoCastleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(shared_, 0xFF, sizeof(shared_)); }
 
 DoCastleDriver::~DoCastleDriver() {
-  delete irq_timer_;
   for (ssSN76496* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool DoCastleDriver::Open(ssIfDriverConfig* config) {
@@ -64,7 +62,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
     info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
     info->SetChipNames("SN76489A x4", "", "");
   }
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 
   for (int i = 0; i < kChips; ++i) {
@@ -89,9 +87,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
     mailbox_page_ = 0xE000;
   }
   if (info) info->SetTitle(variant_ == kDoRunRun ? "MR DO! RUNRUN" : "MR DO! CASTLE");
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -34,15 +34,13 @@ constexpr uint16_t kPsgPorts[2] = {0x9801, 0x9802};
 SS_BOARD_FACTORY(MrDoDriver, kTag, kSubtypes, kRecords);
 
 MrDoDriver::MrDoDriver() : ssBoardDriver(kCpuClock) {
-  tick_ = new ssTimer(kTickTimerId);
+  tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 MrDoDriver::~MrDoDriver() {
-  delete tick_;
   delete psg_[0];
   delete psg_[1];
-  instance_ = nullptr;
 }
 
 bool MrDoDriver::Open(ssIfDriverConfig* config) {
@@ -62,9 +60,7 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0x9000, 0x9FFF, &MrDoDriver::HandlerWrite);
   cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
   cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   for (int i = 0; i < 2; ++i) {
     psg_[i] = new ssSN76496(ssSN76496::kSN76489);

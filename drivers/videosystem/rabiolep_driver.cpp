@@ -48,7 +48,6 @@ RabioLepDriver::RabioLepDriver()
 RabioLepDriver::~RabioLepDriver() {
   delete opm_;
   delete pcm_;
-  instance_ = nullptr;
 }
 
 bool RabioLepDriver::Open(ssIfDriverConfig* config) {
@@ -69,9 +68,7 @@ bool RabioLepDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xF000, 0xF600, &RabioLepDriver::MemoryWrite);
   cpumem_map_read(0xF800, 0xFFFF, high_ + 0xF800);
   cpumem_map_write(0xF800, 0xFFFF, high_ + 0xF800);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, Option(config, "opm_mix", kOpmMix));

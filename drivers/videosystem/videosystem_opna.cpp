@@ -36,9 +36,7 @@ bool VsOpnaBoard::LoadAndStartZ80(ssIfDriverConfig* config, cpu_irq_callback ack
 }
 
 void VsOpnaBoard::ResetZ80() {
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void VsOpnaBoard::InitChip() {

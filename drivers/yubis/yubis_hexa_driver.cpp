@@ -56,13 +56,6 @@ YubisHexaDriver::YubisHexaDriver(int variant)
       pcm_(new uint8_t[kPcmSize]()),
       adpcm_(new uint8_t[kAdpcmSize]()) {}
 
-YubisHexaDriver::~YubisHexaDriver() {
-  delete pace_;
-  delete opnb_;
-  delete ymz_;
-  instance_ = nullptr;
-}
-
 bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HEXA PRESIDENT", driver_cpu::kZ80, driver_cpu::kNone, variant_ == kOpnb ? "YM2610" : "YMZ280B");
@@ -98,7 +91,7 @@ bool YubisHexaDriver::Open(ssIfDriverConfig* config) {
 void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
   const int opnb_mix = Option(config, "opnb_mix", kOpnbMix);
   const int ssg_mix = Option(config, "ssg_mix", kSsgMix);
-  opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
   // One memory serves as both the ADPCM-A and the ADPCM-B data.
   opnb_->Init(kOpnbClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, adpcm_.get(), kAdpcmSize);
   opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -109,11 +102,11 @@ void YubisHexaDriver::OpenOpnb(ssIfDriverConfig* config) {
 
 void YubisHexaDriver::OpenYmz(ssIfDriverConfig* config) {
   const int pcm_mix = Option(config, "pcm_mix", kPcmMix);
-  ymz_ = new ssYMZ280B();
+  ymz_ = Own(new ssYMZ280B());
   ymz_->Init(kYmzClock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, &YubisHexaDriver::YmzInterrupt);
   ymz_->SetVolume(0, 0, pcm_mix);
   ssSoundTask::GetInstance().AddChip(ymz_);
-  pace_ = new ssTimer(kPaceTimerId);
+  pace_ = Own(new ssTimer(kPaceTimerId));
   ssBoardArmTimer(*pace_, kPacePeriod);
   stop_code_ = 0;
 }

@@ -32,7 +32,6 @@ class YubisHexaDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static YubisHexaDriver* Instance() { return instance_; }
 
-  ~YubisHexaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

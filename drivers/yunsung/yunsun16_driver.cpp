@@ -60,10 +60,8 @@ Yunsun16Driver::Yunsun16Driver(int variant)
 }
 
 Yunsun16Driver::~Yunsun16Driver() {
-  delete pace_;
   delete opl_;
   delete pcm_;
-  instance_ = nullptr;
 }
 
 bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
@@ -100,7 +98,7 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_.get(), kSampleSize);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
-  pace_ = new ssTimer(kPaceTimerId);
+  pace_ = Own(new ssTimer(kPaceTimerId));
   ssBoardArmTimer(*pace_, kPacePeriod);
   task.AddChip(view_.get());
 

@@ -63,20 +63,14 @@ ZxayDriver* ZxayDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(ZxayDriver, kTag, kSubtypes, kRecords);
 
 ZxayDriver::ZxayDriver() : ssBoardDriver(0.0), file_(new uint8_t[kFileLimit]()), memory_(new uint8_t[0x10000]()) {
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   frame_timer_->period = kFramePeriod;
   frame_timer_->due = frame_timer_->current + kFramePeriod;
-  slice_timer_ = new ssTimer(kSliceTimerId);
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
 }
 
 ZxayDriver::~ZxayDriver() {
-  delete psg_;
-  delete beeper_;
-  delete frame_timer_;
-  delete slice_timer_;
   if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool ZxayDriver::ReadFile(ssIfDriverConfig* config, std::string& source) {
@@ -155,20 +149,20 @@ bool ZxayDriver::Open(ssIfDriverConfig* config) {
   NameEntry(config);
 
   if (info) info->AddChipName("AY-3-8912");
-  psg_ = ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings());
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, use_classic_ssg ? SS_ENGINE_CLASSIC : SS_ENGINE_FMSYN, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
   psg_->SetPan(100, 30, 70, 70, 30, 100);  // A left, B centre, C right
   task.AddChip(psg_);
 
   if (info) info->AddChipName("DAC");
-  beeper_ = new ssDAC();
+  beeper_ = Own(new ssDAC());
   beeper_->Init();
   beeper_->SetVolume(0, 0, dac_mix);
   task.AddChip(beeper_);
 
   if (task.GetSettings().s98enable) {
-    s98_ = new S98Writer(kS98TickId, 10, 1000);
+    s98_ = Own(new S98Writer(kS98TickId, 10, 1000));
     s98_->AddDevice(S98Writer::kAY38910, static_cast<int32_t>(kPsgClock), 0, 0);
     s98_->Open(source);
   }
