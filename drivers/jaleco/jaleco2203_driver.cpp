@@ -81,7 +81,7 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &Jaleco2203Driver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, map.code_end, Z80MapRow::kRom, code_},
-      {map.work, map.work + kWorkSize - 1, Z80MapRow::kData, work_ + map.work},
+      {map.work, static_cast<uint16_t>(map.work + kWorkSize - 1), Z80MapRow::kData, work_ + map.work},
       {map.latch, map.latch, Z80MapRow::kNone, nullptr, &Jaleco2203Driver::LatchRead},
   };
   MapZ80(rows, std::size(rows), &Jaleco2203Driver::PortRead, &Jaleco2203Driver::PortWrite);
