@@ -8,7 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 #include "sound/fm/ym2203.h"
 #include "titles/driver_config.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;

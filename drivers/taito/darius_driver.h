@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;

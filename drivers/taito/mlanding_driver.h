@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;

@@ -14,7 +14,7 @@
 
 #include "drivers/taito/taito_opm.h"
 #include "drivers/taito/taito_sound_comm.h"
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 #include "sound/fm/ym2151.h"
 
 class S98Writer;

@@ -1,4 +1,4 @@
-#include "drivers/taito/taito_z80_board.h"
+#include "drivers/base/z80_board.h"
 
 #include "cpu/kit/z80/z80.h"
 

@@ -1,8 +1,7 @@
-// What the Z80 sound boards share (the Taito boards and, through this
-// folder's library, the Jaleco, Tehkan and Toaplan ones): the processor's
-// map as rows of data, and a base for the boards whose Z80 takes its
-// interrupts by the hold acknowledge with a vector the board sets before
-// raising the line.
+// What the Z80 sound boards share (the Taito, Jaleco, Tehkan and Toaplan
+// ones among them): the processor's map as rows of data, and a base for the
+// boards whose Z80 takes its interrupts by the hold acknowledge with a
+// vector the board sets before raising the line.
 //
 // A board derived from Z80VectorBoard<Board> keeps its instance in the base's
 // `instance_` (the factory and the handlers reach it there), names the vector
@@ -41,7 +40,7 @@ struct Z80MapRow {
 // The map of a Z80's 16-bit bus: the bus set up, the rows applied, the port
 // handlers set when given, the map finished.
 void MapZ80(const Z80MapRow* rows, size_t count, cpumem_port_read_handler port_read = nullptr,
-                 cpumem_port_write_handler port_write = nullptr);
+            cpumem_port_write_handler port_write = nullptr);
 
 // The Z80's own interrupt entry (z80_info), for StartZ80.
 void InitZ80(ssBoardCpu& cpu, cpu_irq_callback ack);
