@@ -98,29 +98,6 @@ bool cpu_info_answer_texts(uint32_t code, cpu_info_value* value, const cpu_core_
   }
 }
 
-void cpu_info_flags_text(cpu_info_value* value, uint32_t bits, const char* letters) {
-  char f[9];
-  for (int i = 0; i < 8; ++i) f[i] = (bits & (0x80u >> i)) ? letters[i] : '.';
-  f[8] = '\0';
-  cpu_info_copy_text(value, f);
-}
-
-bool cpu_info_answer_registers(uint32_t code, cpu_info_value* value, int count, cpu_register_value_fn get,
-                               cpu_register_text_fn text) {
-  const auto n = static_cast<uint32_t>(count);
-  if (code >= CPU_INFO_REGISTER && code < CPU_INFO_REGISTER + n) {
-    value->i = get(static_cast<int>(code - CPU_INFO_REGISTER));
-    return true;
-  }
-  if (code >= CPU_INFO_REGISTER_TEXT && code < CPU_INFO_REGISTER_TEXT + n) {
-    char out[32];
-    text(static_cast<int>(code - CPU_INFO_REGISTER_TEXT), out, sizeof out);
-    cpu_info_copy_text(value, out);
-    return true;
-  }
-  return false;
-}
-
 bool cpu_info_answer_live(uint32_t code, cpu_info_value* value, const cpu_core_live& s) {
   switch (code) {
     case CPU_INFO_SP: value->i = s.sp; return true;

@@ -76,18 +76,6 @@ bool cpu_info_answer_state(uint32_t code, cpu_info_value* value, const cpu_core_
 // Carries out the set-info codes 26, 27, 29 + n, 96 + n and 0x1000E.
 void cpu_set_info_state(uint32_t code, const cpu_info_value* value, const cpu_core_state& state);
 
-// CPU_INFO_FLAGS_TEXT of eight flag bits, bit 7 first: letters[i] where bit
-// 7 - i is set, '.' where it is clear.
-void cpu_info_flags_text(cpu_info_value* value, uint32_t bits, const char* letters);
-
-// Registers 0 to count - 1 of CPU_INFO_REGISTER + n and
-// CPU_INFO_REGISTER_TEXT + n through the core's own value and text
-// functions (register numbers outside the core's own are the caller's).
-using cpu_register_value_fn = int64_t (*)(int n);
-using cpu_register_text_fn = void (*)(int n, char* out, size_t size);
-bool cpu_info_answer_registers(uint32_t code, cpu_info_value* value, int count, cpu_register_value_fn get,
-                               cpu_register_text_fn text);
-
 // What an info function answers from the running state: CPU_INFO_SP, PC,
 // PREV_PC, IRQ_CALLBACK and CYCLE_COUNTER.
 struct cpu_core_live {

@@ -5,7 +5,8 @@
 // `cpu_` and sets `opened_` once Open has started it; the base then gives the
 // standard Update (the processor run for the step at the clock the
 // constructor names, under the driver's lock), leaves the processor at
-// destruction and hands the tests the processor. A board that runs its time
+// destruction (after the board's own destructor has run, before the owned
+// parts go) and hands the tests the processor. A board that runs its time
 // otherwise overrides Update. The chips and timers it makes with Own are
 // deleted with it, and a class made by SS_BOARD_FACTORY has its live
 // instance forgotten then, so such a board needs no destructor.

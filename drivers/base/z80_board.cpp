@@ -3,7 +3,7 @@
 #include "cpu/kit/z80/z80.h"
 
 void MapZ80(const Z80MapRow* rows, size_t count, cpumem_port_read_handler port_read,
-                 cpumem_port_write_handler port_write) {
+            cpumem_port_write_handler port_write) {
   cpumem_set_bus16_be();
   for (size_t i = 0; i < count; ++i) {
     const Z80MapRow& row = rows[i];

@@ -12,7 +12,6 @@ class ssYM3812;
 
 class CrospangDriver : public PortOkiBoard {
  public:
-  static constexpr int kCodeWindow = 0xC000;  // 0x0000-0xBFFF show the program
   static constexpr uint16_t kRamStart = 0xC000;
   static constexpr double kCpuClock = 3579545.0;
   static constexpr int kCommandPort = 6;

@@ -12,7 +12,6 @@ class ssYM2151;
 
 class NicsDriver : public PortOkiBoard {
  public:
-  static constexpr int kCodeWindow = 0xF800;  // 0x0000-0xF7FF show the program
   static constexpr uint16_t kRamStart = 0xF800;
   static constexpr double kCpuClock = 6000000.0;
   static constexpr int kOpmClock = 4000000;

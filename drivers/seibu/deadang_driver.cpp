@@ -98,7 +98,7 @@ bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
   if (variant_ == kKothello) std::copy(code_.begin(), code_.begin() + 0x8000, code_.begin() + 0x10000);
   fetch_ = code_;
 
-  StartCpu(&DeadAngleDriver::AcknowledgeIrq, &DeadAngleDriver::HandlerRead, &DeadAngleDriver::HandlerWrite);
+  StartSeibuZ80(&DeadAngleDriver::AcknowledgeIrq, &DeadAngleDriver::HandlerRead, &DeadAngleDriver::HandlerWrite);
   irq_.Clear();
   opened_ = true;
 

@@ -127,8 +127,8 @@ bool RaidenDriver::Open(ssIfDriverConfig* config) {
   fetch_ = code_;
 
   bank_offset_ = 0x8000;
-  StartCpu(&RaidenDriver::AcknowledgeIrq, &RaidenDriver::HandlerRead, &RaidenDriver::HandlerWrite,
-           &RaidenDriver::PortWrite);
+  StartSeibuZ80(&RaidenDriver::AcknowledgeIrq, &RaidenDriver::HandlerRead, &RaidenDriver::HandlerWrite,
+                &RaidenDriver::PortWrite);
   irq_.Clear();
   cpu_.SetLine(0, CPU_LINE_CLEAR);
   opened_ = true;

@@ -21,8 +21,8 @@ int SeibuMatchVariant(ssIfDriverConfig* config, const SeibuTagSubtypes* tags, si
 }
 
 template <class Irq>
-void SeibuSoundBoard<Irq>::StartCpu(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
-                                    void (*port_write)(uint16_t, uint8_t)) {
+void SeibuSoundBoard<Irq>::StartSeibuZ80(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
+                                         void (*port_write)(uint16_t, uint8_t)) {
   cpu_.Init(&z80_info, acknowledge);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, 0x1FFF, fetch_.data());

@@ -62,8 +62,8 @@ class SeibuSoundBoard : public ssBoardDriver {
   // The processor started over the board's map (the bank window reads from
   // 0x8000 and fetches nothing until the program selects a bank), with the
   // port writes when the board decodes any.
-  void StartCpu(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
-                void (*port_write)(uint16_t, uint8_t) = nullptr);
+  void StartSeibuZ80(int (*acknowledge)(int), ReadHandler read, WriteHandler write,
+                     void (*port_write)(uint16_t, uint8_t) = nullptr);
   // The bank window shows the code image from `offset`.
   void MapWindow(size_t offset);
   // The YM2151 at the FM clock on the board's timers and release.

@@ -64,9 +64,7 @@ class UplHostBoardOf : public UplBoardOf<Driver> {
     cpumem_install_write(first, last, &Driver::HandlerWrite);
     cpumem_set_port_read(&UplHostBoardOf::PortRead);
     cpumem_set_port_write(&UplHostBoardOf::PortWrite);
-    cpumem_finish_map();
-    this->cpu_.Reset();
-    this->opened_ = true;
+    this->StartCpu();
   }
   // Both PSGs at `clock` into the mixer, `outputs` of their outputs at `mix`;
   // then the boot program over the image and the Z80 back at its start.

@@ -221,7 +221,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   const int wstimer = option("wstimer", 0);
 
   auto set_opna = [&](ssYM2608* chip, uint8_t* memory, bool eight_bit) {
-    chip->Init(kOpnaClock, task.GetSettings().effective_sampling_rate(), memory, kAdpcmMemory, adpcm_loaded, eight_bit);
+    chip->Init(kOpnaClock, rate_hz, memory, kAdpcmMemory, adpcm_loaded, eight_bit);
     pchost::SetOpnLevels(chip, opna_mix, fm_mix, ssg_mix);
     chip->SetPartVolume(2, rhy_mix);
     chip->SetPartVolume(3, adpcm_mix);
@@ -232,7 +232,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
 
   if (beep_) {
     beep_type_ = pc9821_sound_ ? 1 : static_cast<uint8_t>(option("beep_type", 1));
-    beep_->Init(base_clock_, task.GetSettings().effective_sampling_rate(), 0);
+    beep_->Init(base_clock_, rate_hz, 0);
     beep_->SetVolume(0, 0, option("beep_mix", 256));
     if (beep_type_ != 1) {
       // About 2 kHz on counter 1, written past the port filter.
@@ -244,7 +244,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     task.AddChip(beep_);
   }
   if (opn_) {
-    opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
+    opn_->Init(kOpnClock, rate_hz);
     pchost::SetOpnLevels(opn_, opn_mix, fm_mix, ssg_mix);
     opn_->SetRealChipFmGain(option("romeo_ym2203_gain_fm", settings.romeo_ym2203_gain_fm));
     task.AddChip(opn_);
@@ -268,7 +268,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
   if (opn3l_) pchost::StartChip(task, opn3l_, option("opn3l_mix", 384), kOpnaClock, rate_hz);
   set_opn2c(opn2c_[2]);
   if (stereo_opn_) {
-    stereo_opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
+    stereo_opn_->Init(kOpnClock, rate_hz);
     pchost::SetOpnLevels(stereo_opn_, opn_mix, fm_mix, ssg_mix);
     task.AddChip(stereo_opn_);
     stereo_opn_->SetPan(row_number == 6 ? 255 : 0);
@@ -289,7 +289,7 @@ void PCH::ConfigureSound(ssIfDriverConfig* config, ssSoundTask& task, bool adpcm
     const MidiModule& module = midi_module(midiout_type);
     if (midiout == 2 && !pc9821_sound_) {
       serial_midi_ = new ssMIDIOUT(module.mode, module.module_type);
-      if (!serial_midi_->Init(task.GetSettings().effective_sampling_rate())) {
+      if (!serial_midi_->Init(rate_hz)) {
         delete serial_midi_;
         serial_midi_ = nullptr;
       } else {
