@@ -43,13 +43,8 @@ SS_BOARD_FACTORY(CrospangDriver, kTag, kSubtypes, kRecords);
 // The chips exist from the start, and program memory is cleared (an
 // address no item reaches runs NOPs, never the last title's code).
 CrospangDriver::CrospangDriver()
-    : PortOkiBoard(kCpuClock, kRamStart), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100)) {
+    : PortOkiBoard(kCpuClock, kRamStart), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0x100))) {
   CreateSampleChips();
-}
-
-CrospangDriver::~CrospangDriver() {
-  delete opl_;
-  instance_ = nullptr;
 }
 
 bool CrospangDriver::Open(ssIfDriverConfig* config) {

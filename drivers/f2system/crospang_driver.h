@@ -19,8 +19,6 @@ class CrospangDriver : public PortOkiBoard {
 
   SS_BOARD_FACTORY_DECL;
   static CrospangDriver* Instance() { return instance_; }
-
-  ~CrospangDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -19,14 +19,9 @@ PortOkiBoard::PortOkiBoard(double cpu_clock, uint16_t ram_start) : ssBoardDriver
   std::memset(pcm_, 0x80, sizeof(pcm_));
 }
 
-PortOkiBoard::~PortOkiBoard() {
-  delete oki_;
-  delete view_;
-}
-
 void PortOkiBoard::CreateSampleChips() {
-  oki_ = new ssMSM6295();
-  view_ = new ssMemoryDump(kViewSize);
+  oki_ = Own(new ssMSM6295());
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool PortOkiBoard::LoadAndStart(ssIfDriverConfig* config, int (*acknowledge)(int), PortRead read, PortWrite write) {
@@ -44,11 +39,9 @@ bool PortOkiBoard::LoadAndStart(ssIfDriverConfig* config, int (*acknowledge)(int
   cpumem_map_fetch(ram_start_, ram_start_ + kRamSize - 1, ram_);
   cpumem_map_read(ram_start_, ram_start_ + kRamSize - 1, ram_);
   cpumem_map_write(ram_start_, ram_start_ + kRamSize - 1, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(read);
   cpumem_set_port_write(write);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   return true;
 }
 

@@ -18,8 +18,6 @@ class PortOkiBoard : public ssBoardDriver {
   static constexpr int kPcmSize = 0x40000;
   static constexpr int kViewSize = 512;
 
-  ~PortOkiBoard() override;
-
   // State, for the tests.
   const uint8_t* GetCode() const { return code_; }
   const uint8_t* GetRam() const { return ram_; }

@@ -59,11 +59,9 @@ bool FuukiFg3Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(kMailbox, kMailbox + kMailboxBytes - 1, &FuukiFg3Driver::MailboxRead);
   cpumem_install_write(kMailbox, kMailbox + kMailboxBytes - 1, &FuukiFg3Driver::MailboxWrite);
   MapBank(1);
-  cpumem_finish_map();
   cpumem_set_port_read(&FuukiFg3Driver::PortRead);
   cpumem_set_port_write(&FuukiFg3Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opl4_->Init(kOpl4Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
   opl4_->SetIrqTarget(this, kBoardFmIrqRelease);

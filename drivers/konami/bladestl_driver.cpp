@@ -40,17 +40,10 @@ BladesOfSteelDriver* BladesOfSteelDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(BladesOfSteelDriver, kTag, kSubtypes, kRecords);
 
 BladesOfSteelDriver::BladesOfSteelDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  upd_ = new ssuPD7759(ssuPD7759::kStandalone);
-  irq_timer_ = new ssTimer(kIrqTimerId);
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  upd_ = Own(new ssuPD7759(ssuPD7759::kStandalone));
+  irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
-
-BladesOfSteelDriver::~BladesOfSteelDriver() {
-  delete irq_timer_;
-  delete upd_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
@@ -69,13 +62,11 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(0x0000, 0xFFFF, image_);
   InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   // The core keeps its lines across titles; this board starts with them
   // clear.
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
   cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
-  opened_ = true;
 
   const int opn_mix = option("opn_mix", kOpnMix);
   const int fm_mix = option("fm_mix", 0);

@@ -35,8 +35,6 @@ class BladesOfSteelDriver : public ssKonamiBoard<BladesOfSteelDriver, 0, ssKonam
 
   SS_BOARD_FACTORY_DECL;
   static BladesOfSteelDriver* Instance() { return instance_; }
-
-  ~BladesOfSteelDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -51,35 +51,20 @@ SS_BOARD_FACTORY_INDEXED(Bottom9Driver, kTag, kSubtypes, kRecords, 0);
 Bottom9Driver::Bottom9Driver(int variant)
     : ssKonamiBoard(kCpuClock),
       variant_(variant), pcm1_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
-  k7232_[0] = new ss007232();
-  k7232_[1] = new ss007232();
+  k7232_[0] = Own(new ss007232());
+  k7232_[1] = Own(new ss007232());
   if (variant_ == kSpy)
-    opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+    opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
   else
-    nmi_timer_ = new ssTimer(kNmiTimerId);
-}
-
-Bottom9Driver::~Bottom9Driver() {
-  delete nmi_timer_;
-  delete opl_;
-  delete k7232_[0];
-  delete k7232_[1];
-  instance_ = nullptr;
+    nmi_timer_ = Own(new ssTimer(kNmiTimerId));
 }
 
 bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    if (variant_ == kSpy) {
-      info->SetTitle("SPY");
-      info->SetChipNames("YM3812", "k7232 x2", "");
-    } else {
-      info->SetTitle("BOTTOM9");
-      info->SetChipNames("k7232 x2", "", "");
-    }
-  }
+  if (variant_ == kSpy)
+    ssBoardDescribe(task.GetDriverInfo(), "SPY", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k7232 x2");
+  else
+    ssBoardDescribe(task.GetDriverInfo(), "BOTTOM9", driver_cpu::kZ80, driver_cpu::kNone, "k7232 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opl_mix = option("opl_mix", kOplMix);
   const int pcm1_mix = option("pcm1_mix", kPcmMix);

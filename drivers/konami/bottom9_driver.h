@@ -29,8 +29,6 @@ class Bottom9Driver : public ssKonamiBoard<Bottom9Driver, 0xFF> {
 
   SS_BOARD_FACTORY_DECL;
   static Bottom9Driver* Instance() { return instance_; }
-
-  ~Bottom9Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -40,16 +40,9 @@ ChequeredFlagDriver* ChequeredFlagDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(ChequeredFlagDriver, kTag, kSubtypes, kRecords);
 
 ChequeredFlagDriver::ChequeredFlagDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  k7232_[0] = new ss007232();
-  k7232_[1] = new ss007232();
-}
-
-ChequeredFlagDriver::~ChequeredFlagDriver() {
-  delete opm_;
-  delete k7232_[0];
-  delete k7232_[1];
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  k7232_[0] = Own(new ss007232());
+  k7232_[1] = Own(new ss007232());
 }
 
 bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {

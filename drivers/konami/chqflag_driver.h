@@ -23,8 +23,6 @@ class ChequeredFlagDriver : public ssKonamiBoard<ChequeredFlagDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static ChequeredFlagDriver* Instance() { return instance_; }
-
-  ~ChequeredFlagDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -62,32 +62,29 @@ ssSoundDriver* CombatSchoolDriver::Create(ssIfDriverConfig* config) {
   else if (ssBoardMatchSubtype(config, kBootlegTag, kBootlegSubtypes, std::size(kBootlegSubtypes)) >= 0)
     variant = kBootleg;
   if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new CombatSchoolDriver(variant); });
+  return ssCreateDriverOnce(instance_, [&] {
+    auto* driver = new CombatSchoolDriver(variant);
+    ssBoardForgetOnDelete(driver, [] { instance_ = nullptr; });
+    return driver;
+  });
 }
 
 CombatSchoolDriver::CombatSchoolDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (variant_ == kOriginal) {
-    upd_ = new ssuPD7759(ssuPD7759::kStandalone);
+    upd_ = Own(new ssuPD7759(ssuPD7759::kStandalone));
   } else {
-    msm_ = new ssMSM5205();
-    pulse_timer_ = new ssTimer(kPulseTimerId);
+    msm_ = Own(new ssMSM5205());
+    pulse_timer_ = Own(new ssTimer(kPulseTimerId));
     ssBoardArmTimer(*pulse_timer_, kPulsePeriod);
   }
 }
 
-CombatSchoolDriver::~CombatSchoolDriver() {
-  delete pulse_timer_;
-  delete msm_;
-  delete upd_;
-  delete opn_;
-  instance_ = nullptr;
-}
-
 bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const bool original = variant_ == kOriginal;
+  ssBoardDescribe(task.GetDriverInfo(), original ? "COMBATSC" : "COMBATSC [B]", driver_cpu::kZ80, driver_cpu::kNone,
+                  "YM2203", original ? "uPD7759" : "MSM5205");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix[variant_]);
@@ -104,10 +101,8 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   ssKonamiMapZ80Image(image_, kRamStart, kRamEnd);
   cpumem_install_read(kHandlersStart, 0xFFFF, &CombatSchoolDriver::ReadHandler);
   cpumem_install_write(kHandlersStart, 0xFFFF, &CombatSchoolDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
@@ -115,21 +110,13 @@ bool CombatSchoolDriver::Open(ssIfDriverConfig* config) {
   opn_->SetRealChipFmGain(gain_fm);
   task.AddChip(opn_);
 
-  if (variant_ == kOriginal) {
+  if (original) {
     upd_->Init(kUpd7759Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     ssKonamiAddChip(upd_, pcm_mix);
-    if (info) {
-      info->SetTitle("COMBATSC");
-      info->SetChipNames("YM2203", "uPD7759", "");
-    }
     return true;
   }
   msm_->Init(kMsm5205Rate, task.GetSettings().effective_sampling_rate(), image_ + kBootlegAdpcmStart, kImageSize - kBootlegAdpcmStart);
   ssKonamiAddChip(msm_, pcm_mix);
-  if (info) {
-    info->SetTitle("COMBATSC [B]");
-    info->SetChipNames("YM2203", "MSM5205", "");
-  }
   cpu_.Execute(kBootCycles);
   return true;
 }

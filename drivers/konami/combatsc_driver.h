@@ -39,11 +39,8 @@ class CombatSchoolDriver : public ssBoardDriver {
   static constexpr double kPulsePeriod = 1.0 / 5150.0;
   static constexpr int kVectorFF = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static CombatSchoolDriver* Instance() { return instance_; }
-
-  ~CombatSchoolDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -69,11 +69,9 @@ bool ContraDriver::Open(ssIfDriverConfig* config) {
     cpumem_install_write(0x6000, 0x7FFF, &ContraDriver::WriteHandler);
   }
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
   cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
-  opened_ = true;
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetRealChipFmGain(gain_fm);

@@ -36,14 +36,8 @@ CrimeFightersDriver* CrimeFightersDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(CrimeFightersDriver, kTag, kSubtypes, kRecords);
 
 CrimeFightersDriver::CrimeFightersDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  k7232_ = new ss007232();
-}
-
-CrimeFightersDriver::~CrimeFightersDriver() {
-  delete opm_;
-  delete k7232_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  k7232_ = Own(new ss007232());
 }
 
 bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {

@@ -25,8 +25,6 @@ class CrimeFightersDriver : public ssKonamiBoard<CrimeFightersDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static CrimeFightersDriver* Instance() { return instance_; }
-
-  ~CrimeFightersDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

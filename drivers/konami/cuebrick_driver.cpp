@@ -83,11 +83,9 @@ bool CueBrickDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read16(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoRead);
   cpumem_install_write8(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoWrite);
   cpumem_install_write16(0x0C0000, 0x0CFFFF, &CueBrickDriver::IoWrite);
-  cpumem_finish_map();
   std::copy(std::begin(kBootLoopCode), std::end(kBootLoopCode), program_.get() + kBootLoop);
-  cpu_.Reset();
+  StartCpu();
   for (int level = 1; level <= 7; ++level) cpu_.SetLine(level, CPU_LINE_CLEAR);
-  opened_ = true;
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

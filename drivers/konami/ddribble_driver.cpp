@@ -57,10 +57,8 @@ bool DoubleDribbleDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0x0000, 0x7FFF, &DoubleDribbleDriver::ReadHandler);
   cpumem_install_write(0x0000, 0x7FFF, &DoubleDribbleDriver::WriteHandler);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);

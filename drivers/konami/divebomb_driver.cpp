@@ -47,25 +47,12 @@ constexpr uint8_t kSilence[] = {0x9F, 0xBF, 0xDF, 0xFF};
 
 DiveBombDriver* DiveBombDriver::instance_ = nullptr;
 
-void DiveBombDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DiveBombDriver::Create, kRecords);
-}
-
-ssSoundDriver* DiveBombDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new DiveBombDriver(0); });
-}
+SS_BOARD_FACTORY_INDEXED(DiveBombDriver, kTag, kSubtypes, kRecords, 0);
 
 DiveBombDriver::DiveBombDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(kSn76489a);
-  timer_ = new ssTimer(kTimerId);
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(kSn76489a));
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-DiveBombDriver::~DiveBombDriver() {
-  delete timer_;
-  for (ssSN76496* psg : psg_) delete psg;
-  instance_ = nullptr;
 }
 
 bool DiveBombDriver::Open(ssIfDriverConfig* config) {
@@ -81,14 +68,12 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0x7FFF, image_);
   cpumem_map_read(0xC000, 0xFFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_finish_map();
   cpumem_set_port_read(&DiveBombDriver::PortRead);
   cpumem_set_port_write(&DiveBombDriver::PortWrite);
   std::copy(std::begin(kBootLoop), std::end(kBootLoop), image_);
   std::copy(std::begin(kNmiRoutine), std::end(kNmiRoutine), image_ + 0x0066);
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   for (ssSN76496* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

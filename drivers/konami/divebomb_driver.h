@@ -21,11 +21,8 @@ class DiveBombDriver : public ssBoardDriver {
   static constexpr double kTimerPeriod = 1.0 / 60.0;
   static constexpr uint8_t kLatchPort = 0x80;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DiveBombDriver* Instance() { return instance_; }
-
-  ~DiveBombDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -77,14 +77,8 @@ int ChipRegister(uint16_t address) { return (address ^ 1) & 0xFF; }
 SS_BOARD_FACTORY(FastLaneDriver, kTag, kSubtypes, kRecords);
 
 FastLaneDriver::FastLaneDriver() : ssKonamiHd6309Board(kCpuClock), pcm1_(new uint8_t[kPcm1Size]()), pcm2_(new uint8_t[kPcm2Size]()) {
-  k7232_[0] = new ss007232();
-  k7232_[1] = new ss007232();
-}
-
-FastLaneDriver::~FastLaneDriver() {
-  delete k7232_[0];
-  delete k7232_[1];
-  instance_ = nullptr;
+  k7232_[0] = Own(new ss007232());
+  k7232_[1] = Own(new ss007232());
 }
 
 bool FastLaneDriver::Open(ssIfDriverConfig* config) {

@@ -28,8 +28,6 @@ class FastLaneDriver : public ssKonamiHd6309Board<FastLaneDriver> {
   static constexpr uint16_t kIrqPatch = 0x8CEC;
 
   SS_BOARD_FACTORY_DECL;
-
-  ~FastLaneDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -73,10 +73,8 @@ bool GreenBeretDriver::Open(ssIfDriverConfig* config) {
     MapCircus();
   else
     MapGame();
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   if (circus) {
     psg_[0]->Init(kCircusPsgClock, task.GetSettings().effective_sampling_rate());

@@ -105,8 +105,7 @@ bool Gx400Driver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &Gx400Driver::AcknowledgeIrq);
   MapMemory();
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
+  ssKonamiStartZ80(cpu_, ports_);
   opened_ = true;
 
   psg_[0] = Own(ssAY8910::Create(0, 1, 1, task.GetChipSettings()));
@@ -142,8 +141,6 @@ void Gx400Driver::MapMemory() {
   cpumem_install_write(0xC000, 0xCFFF, &Gx400Driver::PitchWrite);
   cpumem_install_read(0xE001, 0xEFFF, &Gx400Driver::ControlRead);
   cpumem_install_write(0xE000, 0xF007, &Gx400Driver::ControlWrite);
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
 }
 
 void Gx400Driver::OnTimer(int id) {

@@ -125,10 +125,8 @@ bool GxMotherDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write8(kHandlersStart, kHandlersEnd, &GxMotherDriver::WriteByte);
   cpumem_install_read16(kHandlersStart, kHandlersEnd, &GxMotherDriver::ReadWord);
   cpumem_install_write16(kHandlersStart, kHandlersEnd, &GxMotherDriver::WriteWord);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   const int level = static_cast<uint16_t>(pcm_mix);
   for (ss054539* chip : chip_) {

@@ -52,22 +52,7 @@ constexpr uint32_t kZ80Iff1 = CPU_INFO_REGISTER + Z80_IFF1;
 
 SS_BOARD_FACTORY(GyrussDriver, kTag, kSubtypes, kRecords);
 
-GyrussDriver::GyrussDriver() {
-  z80_.SetSlot(kZ80Slot);
-  sub_.SetSlot(kSubSlot);
-}
-
-GyrussDriver::~GyrussDriver() {
-  if (opened_) {
-    sub_.Exit();
-    z80_.Exit();
-  }
-  delete pace_;
-  delete dac_;
-  for (ssAY8910* psg : psg_) delete psg;
-  instance_ = nullptr;
-  cpumem_select_cpu(kZ80Slot);
-}
+GyrussDriver::GyrussDriver() : ssKonamiSlotBoard(kZ80Clock, kSubClock) {}
 
 uint8_t GyrussDriver::TimerValue(uint64_t cycles) { return kTimerTable[(cycles / 1024) % 10]; }
 
@@ -79,51 +64,34 @@ bool GyrussDriver::Open(ssIfDriverConfig* config) {
   for (int i = 0; i < kPsgCount; ++i) levels[i] = option(kPsgMixNames[i], kPsgMix);
   const int dac_mix = option("dac_mix", kDacMix);
   const bool classic = option("use_classic_ssg", 1) != 0;
-  const ssBoardRegion regions[] = {
-      {"code", image_, sizeof(image_), false},
-      {"sub", sub_code_, sizeof(sub_code_), true},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!LoadCodeAndSub(config)) return false;
 
   MapZ80();
-  ssKonamiStartI8039(sub_, sub_code_, &GyrussDriver::SubPortRead, &GyrussDriver::SubPortWrite);
-  cpumem_select_cpu(kZ80Slot);
-  opened_ = true;
+  StartSub(&GyrussDriver::SubPortRead, &GyrussDriver::SubPortWrite);
 
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, 8.0 / task.GetSettings().effective_sampling_rate());
   for (int i = 0; i < kPsgCount; ++i) {
-    psg_[i] = ssAY8910::Create(0, classic ? 1 : 0, kRealChipSlots[i], task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(0, classic ? 1 : 0, kRealChipSlots[i], task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     ssKonamiAddChip(psg_[i], levels[i]);
   }
   psg_[kTimerPsg]->SetPortReadHandler(0, &GyrussDriver::TimerRead);
-  dac_ = new ssDAC();
+  dac_ = Own(new ssDAC());
   dac_->Init();
   ssKonamiAddChip(dac_, dac_mix);
   return true;
 }
 
 void GyrussDriver::MapZ80() {
-  z80_.Select();
-  cpumem_set_bus16_be();
   vector_ = 0xFF;
-  z80_.Init(&z80_info, &GyrussDriver::Z80Acknowledge);
+  BeginZ80(&GyrussDriver::Z80Acknowledge);
   cpumem_map_fetch(0x0000, 0x5FFF, image_);
   cpumem_map_read(0x0000, 0x5FFF, image_);
   cpumem_map_read(0x6000, 0x63FF, image_ + 0x6000);
   cpumem_map_write(0x6000, 0x63FF, image_ + 0x6000);
   cpumem_map_read(0x8000, 0x80FF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpumem_set_port_read(&GyrussDriver::Z80PortRead);
-  cpumem_set_port_write(&GyrussDriver::Z80PortWrite);
-  z80_.Reset();
-  ssKonamiClearLines(z80_);
-}
-
-void GyrussDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  ssKonamiRunZ80AndI8039(z80_, kZ80Clock, sub_, kSubClock, step_seconds);
+  StartZ80(&GyrussDriver::Z80PortRead, &GyrussDriver::Z80PortWrite);
 }
 
 void GyrussDriver::OnTimer(int) {}
@@ -133,9 +101,9 @@ bool GyrussDriver::Play(int code) {
   image_[kLatch] = static_cast<uint8_t>(code);
   const int slot = cpumem_current_cpu();
   cpumem_select_cpu(kZ80Slot);
-  cpu_set_int(z80_.Info(), kZ80Iff1, 1);
+  cpu_set_int(cpu_.Info(), kZ80Iff1, 1);
   vector_ = 0xFF;
-  z80_.PulseLine(0);
+  cpu_.PulseLine(0);
   cpumem_select_cpu(slot);
   return true;
 }
@@ -184,9 +152,9 @@ void GyrussDriver::SubPortWrite(uint16_t port, uint8_t value) {
   if (p == I8039_PORT_P1) instance_->dac_->WriteUnsigned8(value);
 }
 
-uint8_t GyrussDriver::TimerRead() { return instance_ ? TimerValue(instance_->z80_.ElapsedCycles()) : 0; }
+uint8_t GyrussDriver::TimerRead() { return instance_ ? TimerValue(instance_->cpu_.ElapsedCycles()) : 0; }
 
 int GyrussDriver::Z80Acknowledge(int line) {
-  return instance_ ? instance_->z80_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
+  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }
 

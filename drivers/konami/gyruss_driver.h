@@ -5,9 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/board_sound_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/konami/konami_slots.h"
 
 class ssAY8910;
 class ssDAC;
@@ -15,17 +13,13 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class GyrussDriver : public ssSoundDriver {
+class GyrussDriver : public ssKonamiSlotBoard {
  public:
   static constexpr double kZ80Clock = 3579545.0;
   static constexpr double kSubClock = 533333.0;
   static constexpr uint32_t kPsgClock = 1789772;
   static constexpr int kPsgCount = 5;
-  static constexpr int kImageSize = 0x10000;
-  static constexpr int kSubSize = 0x1000;
   static constexpr int kSubPortSize = 0x400;
-  static constexpr int kZ80Slot = 0;
-  static constexpr int kSubSlot = 1;
   static constexpr int kSubInterruptCycles = 50;
   static constexpr int kPaceId = 1;
   static constexpr uint16_t kLatch = 0x8000;
@@ -35,19 +29,14 @@ class GyrussDriver : public ssSoundDriver {
   // AY #3's port A after `cycles` Z80 cycles.
   static uint8_t TimerValue(uint64_t cycles);
 
-  ~GyrussDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetSubPorts() const { return sub_ports_; }
   ssAY8910* GetPsg(int index) const { return index >= 0 && index < kPsgCount ? psg_[index] : nullptr; }
   ssDAC* GetDac() const { return dac_; }
-  ssBoardCpu& GetZ80() { return z80_; }
-  ssBoardCpu& GetSub() { return sub_; }
 
  private:
   GyrussDriver();
@@ -62,15 +51,10 @@ class GyrussDriver : public ssSoundDriver {
   void MapZ80();
   void InterruptSub();
 
-  bool opened_ = false;
   int vector_ = 0xFF;
-  ssBoardCpu z80_;
-  ssBoardCpu sub_;
   ssAY8910* psg_[kPsgCount] = {};
   ssDAC* dac_ = nullptr;
   ssTimer* pace_ = nullptr;
-  uint8_t image_[kImageSize] = {};
-  uint8_t sub_code_[kSubSize] = {};
   uint8_t ports_[256] = {};
   uint8_t sub_ports_[kSubPortSize] = {};  // byte 0: the Z80's command latch
 };

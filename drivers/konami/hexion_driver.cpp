@@ -93,12 +93,10 @@ bool HexionDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamBase, 0xDFFF, ram_);
   cpumem_install_read(0xF200, 0xF200, &HexionDriver::ReadHandler);
   cpumem_install_write(0xE000, 0xFFFF, &HexionDriver::WriteHandler);
-  cpumem_finish_map();
   cpumem_set_port_read(&HexionDriver::PortRead);
   cpumem_set_port_write(&HexionDriver::PortWrite);
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());

@@ -38,16 +38,10 @@ SS_BOARD_FACTORY(HotChaseDriver, kTag, kSubtypes, kRecords);
 HotChaseDriver::HotChaseDriver() : ssKonamiBoard(kCpuClock) {
   for (int n = 0; n < kChips; ++n) {
     pcm_[n].reset(new uint8_t[kPcmSizes[n]]());
-    k7232_[n] = new ss007232();
+    k7232_[n] = Own(new ss007232());
   }
-  firq_timer_ = new ssTimer(kFirqTimerId);
+  firq_timer_ = Own(new ssTimer(kFirqTimerId));
   ssBoardArmTimer(*firq_timer_, kFirqPeriod);
-}
-
-HotChaseDriver::~HotChaseDriver() {
-  delete firq_timer_;
-  for (ss007232* chip : k7232_) delete chip;
-  instance_ = nullptr;
 }
 
 bool HotChaseDriver::Open(ssIfDriverConfig* config) {
@@ -66,14 +60,12 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
   InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   // The core keeps its input lines across titles: a request a previous
   // board left held would be taken again and again, since no record of it
   // is left to release it.
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
   cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
-  opened_ = true;
 
   for (int n = 0; n < kChips; ++n) {
     k7232_[n]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_[n].get(), kPcmSizes[n], 0);

@@ -28,8 +28,6 @@ class HotChaseDriver : public ssKonamiBoard<HotChaseDriver, 0, ssKonamiAck::kRem
 
   SS_BOARD_FACTORY_DECL;
   static HotChaseDriver* Instance() { return instance_; }
-
-  ~HotChaseDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

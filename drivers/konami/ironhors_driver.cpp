@@ -62,12 +62,10 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
   cpumem_install_read(kLatch, kLatch, &IronHorseDriver::LatchRead);
   cpumem_install_write(0x8000, 0x8001, &IronHorseDriver::IgnoreWrite);
-  cpumem_finish_map();
   cpumem_set_port_read(&IronHorseDriver::PortRead);
   cpumem_set_port_write(&IronHorseDriver::PortWrite);
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetPartVolume(0, fm_mix);

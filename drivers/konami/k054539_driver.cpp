@@ -53,12 +53,7 @@ K054539Driver* K054539Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(K054539Driver, kTag, kSubtypes, kRecords, 1);
 
 K054539Driver::K054539Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
-  chip_ = new ss054539(kChipTimer, 480);
-}
-
-K054539Driver::~K054539Driver() {
-  delete chip_;
-  instance_ = nullptr;
+  chip_ = Own(new ss054539(kChipTimer, 480));
 }
 
 bool K054539Driver::Open(ssIfDriverConfig* config) {

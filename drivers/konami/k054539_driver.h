@@ -23,8 +23,6 @@ class K054539Driver : public ssKonamiBoard<K054539Driver> {
 
   SS_BOARD_FACTORY_DECL;
   static K054539Driver* Instance() { return instance_; }
-
-  ~K054539Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

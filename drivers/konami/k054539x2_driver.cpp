@@ -57,12 +57,6 @@ SS_BOARD_FACTORY_INDEXED(K054539x2Driver, kTag, kSubtypes, kRecords, 0);
 
 K054539x2Driver::K054539x2Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {}
 
-K054539x2Driver::~K054539x2Driver() {
-  delete chip_[0];
-  delete chip_[1];
-  instance_ = nullptr;
-}
-
 bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), variant_ == kDadandan ? "DADANDAN" : "KONAMI 054539x2", driver_cpu::kZ80, driver_cpu::kNone, "k54539 x2");
@@ -71,8 +65,8 @@ bool K054539x2Driver::Open(ssIfDriverConfig* config) {
   const int pcm_mix = option("pcm_mix", dadandan ? kDadandanMix : kPcmMix);
   const int pcm_mix2 = option("pcm_mix2", dadandan ? kDadandanMix2 : kPcmMix2);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
-  chip_[0] = new ss054539(kChipTimer, 480);
-  chip_[1] = new ss054539(0, 480);
+  chip_[0] = Own(new ss054539(kChipTimer, 480));
+  chip_[1] = Own(new ss054539(0, 480));
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   StartBankedZ80(code_.get(), kCodeSize);

@@ -22,8 +22,6 @@ class K054539x2Driver : public ssKonamiBoard<K054539x2Driver> {
 
   SS_BOARD_FACTORY_DECL;
   static K054539x2Driver* Instance() { return instance_; }
-
-  ~K054539x2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -55,38 +55,24 @@ KonamiOPLDriver* KonamiOPLDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(KonamiOPLDriver, kTag, kSubtypes, kRecords, 1);
 
 KonamiOPLDriver::KonamiOPLDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant) {
-  opl_[0] = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
+  opl_[0] = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
   if (variant_ == kBattlantis) {
-    opl_[1] = new ssYM3812(0, 0, kBothSides);
+    opl_[1] = Own(new ssYM3812(0, 0, kBothSides));
   } else {
-    k7232_ = new ss007232();
-    scc_ = new ss051649(ss051649::kType051649);
+    k7232_ = Own(new ss007232());
+    scc_ = Own(new ss051649(ss051649::kType051649));
     // Zeroed: sample memory no file fills stays silent.
     pcm_.reset(new uint8_t[kPcmSize]());
   }
 }
 
-KonamiOPLDriver::~KonamiOPLDriver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete opl_[0];
-  delete opl_[1];
-  delete k7232_;
-  delete scc_;
-  instance_ = nullptr;
-}
-
 bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool castle = variant_ == kHauntedCastle;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(castle ? "HAUNTED CASTLE" : "BATTLANTIS");
-    if (castle)
-      info->SetChipNames("YM3812", "k7232", "k51649");
-    else
-      info->SetChipNames("YM3812 x2", "", "");
-  }
+  if (castle)
+    ssBoardDescribe(task.GetDriverInfo(), "HAUNTED CASTLE", driver_cpu::kZ80, driver_cpu::kNone, "YM3812", "k7232", "k51649");
+  else
+    ssBoardDescribe(task.GetDriverInfo(), "BATTLANTIS", driver_cpu::kZ80, driver_cpu::kNone, "YM3812 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opl_mix = option("opl_mix", kOplMix);
 
@@ -121,14 +107,14 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
     ssKonamiAddChip(k7232_, option("pcm_mix", kPcmMix));
     scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
     ssKonamiAddChip(scc_, option("scc_mix", kSccMix));
-    s98_ = ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1);
+    s98_ = Own(ssKonamiOpenLog(config, "hcastle", kS98TickId, S98Writer::kYM3812, kCastleOplClock, 1));
     return true;
   }
   for (int n = 0; n < 2; ++n) {
     opl_[n]->Init(kBattlantisOplClock, task.GetSettings().effective_sampling_rate(), n + 1);
     ssKonamiAddChip(opl_[n], opl_mix);
   }
-  s98_ = ssKonamiOpenLog(config, "battlantis", kS98TickId, S98Writer::kYM3812, kBattlantisOplClock, 2);
+  s98_ = Own(ssKonamiOpenLog(config, "battlantis", kS98TickId, S98Writer::kYM3812, kBattlantisOplClock, 2));
   cpu_.Execute(kBattlantisBootCycles);
   return true;
 }

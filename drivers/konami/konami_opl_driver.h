@@ -23,8 +23,6 @@ class KonamiOPLDriver : public ssKonamiBoard<KonamiOPLDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static KonamiOPLDriver* Instance() { return instance_; }
-
-  ~KonamiOPLDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

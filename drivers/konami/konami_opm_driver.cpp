@@ -75,18 +75,10 @@ KonamiOPMDriver::KonamiOPMDriver(int variant) : ssKonamiBoard(kCpuClock), varian
   pcm_.reset(new uint8_t[pcm_size_]());
   pcm2_size_ = board.pcm2;
   if (pcm2_size_) pcm2_.reset(new uint8_t[pcm2_size_]());
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  k7232_[0] = new ss007232();
-  if (variant_ == kAjax) k7232_[1] = new ss007232();
-  pace_timer_ = new ssTimer(kPaceTimerId);
-}
-
-KonamiOPMDriver::~KonamiOPMDriver() {
-  delete pace_timer_;
-  delete opm_;
-  delete k7232_[0];
-  delete k7232_[1];
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  k7232_[0] = Own(new ss007232());
+  if (variant_ == kAjax) k7232_[1] = Own(new ss007232());
+  pace_timer_ = Own(new ssTimer(kPaceTimerId));
 }
 
 uint16_t KonamiOPMDriver::GetLatchAddress() const { return kBoards[variant_ - 1].latch; }
@@ -94,10 +86,9 @@ uint16_t KonamiOPMDriver::GetLatchAddress() const { return kBoards[variant_ - 1]
 bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
   const Board& board = kBoards[variant_ - 1];
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2151", board.chips);
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
   const int gain_fm = option("romeo_ym2151_gain_fm", settings.romeo_ym2151_gain_fm);
@@ -112,10 +103,6 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &KonamiOPMDriver::AcknowledgeIrq);
-  if (info) {
-    info->SetTitle(board.title);
-    info->SetChipNames("YM2151", board.chips, "");
-  }
   MapBoard();
   StartProcessor();
 

@@ -25,8 +25,6 @@ class KonamiOPMDriver : public ssKonamiBoard<KonamiOPMDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static KonamiOPMDriver* Instance() { return instance_; }
-
-  ~KonamiOPMDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

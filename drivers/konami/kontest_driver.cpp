@@ -54,12 +54,10 @@ bool KonamiTestDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0x7FFF, image_);
   cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
   cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_finish_map();
   cpumem_set_port_read(&KonamiTestDriver::PortRead);
   cpumem_set_port_write(&KonamiTestDriver::PortWrite);
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   for (ssSN76496* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate());

@@ -46,14 +46,8 @@ constexpr uint32_t kIdlePage = 0x0D;   // 0x0C00-0x0CFF the bank copy
 SS_BOARD_FACTORY(LabyrinthRunnerDriver, kTag, kSubtypes, kRecords);
 
 LabyrinthRunnerDriver::LabyrinthRunnerDriver() : ssKonamiHd6309Board(kCpuClock) {
-  opn_[0] = ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-  opn_[1] = ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-LabyrinthRunnerDriver::~LabyrinthRunnerDriver() {
-  delete opn_[1];
-  delete opn_[0];
-  instance_ = nullptr;
+  opn_[0] = Own(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool LabyrinthRunnerDriver::Open(ssIfDriverConfig* config) {

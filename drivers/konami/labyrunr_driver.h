@@ -24,8 +24,6 @@ class LabyrinthRunnerDriver : public ssKonamiHd6309Board<LabyrinthRunnerDriver> 
   static constexpr size_t kBankSize = 0x4000;
 
   SS_BOARD_FACTORY_DECL;
-
-  ~LabyrinthRunnerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

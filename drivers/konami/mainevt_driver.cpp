@@ -38,17 +38,10 @@ MainEventDriver* MainEventDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(MainEventDriver, kTag, kSubtypes, kRecords);
 
 MainEventDriver::MainEventDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()), pcm2_(new uint8_t[kPcmSize]()) {
-  k7232_ = new ss007232();
-  upd_ = new ssuPD7759(1);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  k7232_ = Own(new ss007232());
+  upd_ = Own(new ssuPD7759(1));
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-MainEventDriver::~MainEventDriver() {
-  delete nmi_timer_;
-  delete k7232_;
-  delete upd_;
-  instance_ = nullptr;
 }
 
 bool MainEventDriver::Open(ssIfDriverConfig* config) {
@@ -69,10 +62,8 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);
   ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
   InstallBus(0x9000, 0xFFFF);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_, pcm1_mix);

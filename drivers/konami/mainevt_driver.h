@@ -25,8 +25,6 @@ class MainEventDriver : public ssKonamiBoard<MainEventDriver, 0> {
 
   SS_BOARD_FACTORY_DECL;
   static MainEventDriver* Instance() { return instance_; }
-
-  ~MainEventDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -39,23 +39,7 @@ constexpr int kCountdownCodes[] = {16, 23, 26, 31, 34};
 
 SS_BOARD_FACTORY(MegaZoneDriver, kTag, kSubtypes, kRecords);
 
-MegaZoneDriver::MegaZoneDriver() {
-  z80_.SetSlot(kZ80Slot);
-  sub_.SetSlot(kSubSlot);
-}
-
-MegaZoneDriver::~MegaZoneDriver() {
-  if (opened_) {
-    sub_.Exit();
-    z80_.Exit();
-    cpumem_select_cpu(kZ80Slot);
-  }
-  delete pace_;
-  delete frame_;
-  delete dac_;
-  delete psg_;
-  instance_ = nullptr;
-}
+MegaZoneDriver::MegaZoneDriver() : ssKonamiSlotBoard(kZ80Clock, kSubClock) {}
 
 uint8_t MegaZoneDriver::PortATimer(uint64_t cycles, uint8_t status) {
   return static_cast<uint8_t>((((cycles * 7159) / 0x600000) << 4) & 0xFF) | status;
@@ -67,27 +51,21 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int psg_mix = option("psg_mix", kPsgMix);
   const int dac_mix = option("dac_mix", kDacMix);
-  const ssBoardRegion regions[] = {
-      {"code", image_, sizeof(image_), false},
-      {"sub", sub_code_, sizeof(sub_code_), true},
-  };
-  if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
+  if (!LoadCodeAndSub(config)) return false;
 
   MapZ80();
-  ssKonamiStartI8039(sub_, sub_code_, &MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);
-  cpumem_select_cpu(kZ80Slot);
-  opened_ = true;
+  StartSub(&MegaZoneDriver::SubPortRead, &MegaZoneDriver::SubPortWrite);
 
-  frame_ = new ssTimer(kFrameId);
+  frame_ = Own(new ssTimer(kFrameId));
   ssBoardArmTimer(*frame_, kFramePeriod);
-  pace_ = new ssTimer(kPaceId);
+  pace_ = Own(new ssTimer(kPaceId));
   ssBoardArmTimer(*pace_, 4.0 / task.GetSettings().effective_sampling_rate());
 
-  psg_ = ssAY8910::Create(0, -1, 1, task.GetChipSettings());
+  psg_ = Own(ssAY8910::Create(0, -1, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetPortReadHandler(0, &MegaZoneDriver::PortARead);
   ssKonamiAddChip(psg_, psg_mix);
-  dac_ = new ssDAC();
+  dac_ = Own(new ssDAC());
   dac_->Init();
   ssKonamiAddChip(dac_, dac_mix);
 
@@ -97,29 +75,18 @@ bool MegaZoneDriver::Open(ssIfDriverConfig* config) {
 }
 
 void MegaZoneDriver::MapZ80() {
-  z80_.Select();
-  cpumem_set_bus16_be();
-  z80_.Init(&z80_info, &z80_irq_ack_clear);
+  BeginZ80(&z80_irq_ack_clear);
   cpumem_map_fetch(0x0000, 0x1FFF, image_);
   cpumem_map_read(0x0000, 0x1FFF, image_);
   cpumem_install_write(0x2000, 0xE7FF, &MegaZoneDriver::Z80Write);
   cpumem_install_read(0x6000, 0x8001, &MegaZoneDriver::ReadZero);
   cpumem_map_read(0xE000, 0xE7FF, image_ + 0xE000);
-  cpumem_finish_map();
-  cpumem_set_port_read(&MegaZoneDriver::Z80PortRead);
-  cpumem_set_port_write(&MegaZoneDriver::Z80PortWrite);
-  z80_.Reset();
-  ssKonamiClearLines(z80_);
-}
-
-void MegaZoneDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  ssKonamiRunZ80AndI8039(z80_, kZ80Clock, sub_, kSubClock, step_seconds);
+  StartZ80(&MegaZoneDriver::Z80PortRead, &MegaZoneDriver::Z80PortWrite);
 }
 
 void MegaZoneDriver::OnTimer(int id) {
   auto guard = LockGuard();
-  if (id == kFrameId) ssKonamiSetLineKeepSlot(z80_, 0, CPU_LINE_ASSERT);
+  if (id == kFrameId) ssKonamiSetLineKeepSlot(cpu_, 0, CPU_LINE_ASSERT);
 }
 
 bool MegaZoneDriver::Play(int code) {
@@ -179,7 +146,7 @@ void MegaZoneDriver::Z80PortWrite(uint16_t port, uint8_t value) {
 }
 
 uint8_t MegaZoneDriver::PortARead() {
-  return instance_ ? PortATimer(instance_->z80_.ElapsedCycles(), instance_->status_) : 0;
+  return instance_ ? PortATimer(instance_->cpu_.ElapsedCycles(), instance_->status_) : 0;
 }
 
 uint8_t MegaZoneDriver::SubPortRead(uint16_t port) {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_slots.h"
 
 class ssAY8910;
 class ssDAC;
@@ -13,16 +13,12 @@ class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class MegaZoneDriver : public ssSoundDriver {
+class MegaZoneDriver : public ssKonamiSlotBoard {
  public:
   static constexpr double kZ80Clock = 3072000.0;
   static constexpr double kSubClock = 477266.6666666667;
   static constexpr uint32_t kPsgClock = 1789750;
-  static constexpr int kImageSize = 0x10000;
-  static constexpr int kSubSize = 0x1000;
   static constexpr int kMirrorSize = 0x400;
-  static constexpr int kZ80Slot = 0;
-  static constexpr int kSubSlot = 1;
   static constexpr int kFrameId = 1;
   static constexpr double kFramePeriod = 1.0 / 60.0;
   static constexpr int kPaceId = 2;
@@ -34,20 +30,15 @@ class MegaZoneDriver : public ssSoundDriver {
   // AY port A: the timer of `cycles` Z80 cycles with the 8039's status.
   static uint8_t PortATimer(uint64_t cycles, uint8_t status);
 
-  ~MegaZoneDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
-  const uint8_t* GetImage() const { return image_; }
   const uint8_t* GetMirror() const { return mirror_; }
   uint8_t GetStatus() const { return status_; }
   ssDAC* GetDac() const { return dac_; }
   ssAY8910* GetPsg() const { return psg_; }
-  ssBoardCpu& GetZ80() { return z80_; }
-  ssBoardCpu& GetSub() { return sub_; }
 
  private:
   MegaZoneDriver();
@@ -62,18 +53,13 @@ class MegaZoneDriver : public ssSoundDriver {
   static uint8_t PortARead();
   void MapZ80();
 
-  bool opened_ = false;
   uint8_t countdown_ = 0;
   uint8_t base_ = 0;
   uint8_t status_ = 0;  // 3 bits from the 8039's port 2
-  ssBoardCpu z80_;
-  ssBoardCpu sub_;
   ssAY8910* psg_ = nullptr;
   ssDAC* dac_ = nullptr;
   ssTimer* frame_ = nullptr;
   ssTimer* pace_ = nullptr;
-  uint8_t image_[kImageSize] = {};
-  uint8_t sub_code_[kSubSize] = {};
   uint8_t ports_[256] = {};
   uint8_t mirror_[kMirrorSize] = {};  // the 8039's port writes; byte 0 is the Z80's latch
 };

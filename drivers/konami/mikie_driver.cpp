@@ -52,10 +52,8 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x4000, 0x43FF, ram_.get());
   cpumem_install_read(0x8000, 0x8005, &MikieDriver::HandlerRead);
   cpumem_install_write(0x8000, 0x8005, &MikieDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   psg_[0]->Init(kPsg1Clock, task.GetSettings().effective_sampling_rate());

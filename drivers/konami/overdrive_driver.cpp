@@ -41,16 +41,9 @@ SS_BOARD_FACTORY(OverDriveDriver, kTag, kSubtypes, kRecords);
 
 // The sample region is zeroed: memory no file fills stays silent.
 OverDriveDriver::OverDriveDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  pcm_chip_[0] = new ss053260(0);
-  pcm_chip_[1] = new ss053260(0);
-}
-
-OverDriveDriver::~OverDriveDriver() {
-  delete opm_;
-  delete pcm_chip_[0];
-  delete pcm_chip_[1];
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  pcm_chip_[0] = Own(new ss053260(0));
+  pcm_chip_[1] = Own(new ss053260(0));
 }
 
 bool OverDriveDriver::Open(ssIfDriverConfig* config) {
@@ -75,9 +68,7 @@ bool OverDriveDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x0800, 0x0FFF, ram_);
   cpumem_map_fetch(0x1000, 0xFFFF, image_ + 0x1000);
   cpumem_map_read(0x1000, 0xFFFF, image_ + 0x1000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   for (int n = 0; n < 2; ++n) {

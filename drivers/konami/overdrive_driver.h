@@ -20,8 +20,6 @@ class OverDriveDriver : public ssKonamiBoard<OverDriveDriver, 0xFF, ssKonamiAck:
 
   SS_BOARD_FACTORY_DECL;
   static OverDriveDriver* Instance() { return instance_; }
-
-  ~OverDriveDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -73,19 +73,19 @@ ParodiusDriver* ParodiusDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(ParodiusDriver, kTag, kSubtypes, kRecords, 0);
 
-ParodiusDriver::ParodiusDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
+ParodiusDriver::ParodiusDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), code_(new uint8_t[kCodeSize]()) {
   if (variant_ == kOptionMap) opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   pcm_chip_ = Own(new ss053260(0));
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, variant_ == kOptionMap ? kOptionMapPeriod : kGolfPeriod);
 }
 
-ParodiusDriver::~ParodiusDriver() {
-  ssKonamiReleasePorts(ports_);
-}
-
 bool ParodiusDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
+  if (variant_ == kOptionMap)
+    ssBoardDescribe(task.GetDriverInfo(), "KONAMI 053260", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k53260");
+  else
+    ssBoardDescribe(task.GetDriverInfo(), "GOLFING GREATS", driver_cpu::kZ80, driver_cpu::kNone, "k53260");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   auto address = [&option](const char* name, uint32_t fallback) {
     return static_cast<uint32_t>(option(name, static_cast<int>(fallback)));
@@ -117,26 +117,11 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &ParodiusDriver::AcknowledgeIrq);
   cpumem_set_bus16_le();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-  if (variant_ == kOptionMap) {
-    if (info) {
-      info->SetTitle("KONAMI 053260");
-      info->SetChipNames("YM2151", "k53260", "");
-    }
+  if (variant_ == kOptionMap)
     MapOptionBoard();
-  } else {
-    if (info) {
-      info->SetTitle("GOLFING GREATS");
-      info->SetChipNames("k53260", "", "");
-    }
+  else
     MapGolfingGreats();
-  }
-  cpumem_finish_map();
-  ssKonamiInstallPorts(ports_);
-  cpu_.Reset();
-  ssKonamiClearLines(cpu_);
-  opened_ = true;
+  StartProcessor();
 
   if (opm_) {
     opm_->Init(kKonamiOpmClock, task.GetSettings().effective_sampling_rate());
@@ -256,8 +241,4 @@ void ParodiusDriver::NmiRequest(uint32_t, uint32_t) {
 
 void ParodiusDriver::BankWrite(uint32_t, uint32_t value) {
   if (instance_) ssKonamiMapZ80Window(instance_->code_.get(), kCodeSize, (value & 7) * 0x4000);
-}
-
-int ParodiusDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/konami/konami_board_base.h"
 #include "sound/chips/lowpass.h"
 
 class ssDriverRegistry;
@@ -15,14 +15,13 @@ class ss053260;
 class ssTimer;
 class ssYM2151;
 
-class ParodiusDriver : public ssBoardDriver {
+class ParodiusDriver : public ssKonamiBoard<ParodiusDriver> {
  public:
   enum Variant { kOptionMap = 0, kGolfingGreats };
   static constexpr double kCpuClock = 6000000.0;
   static constexpr uint32_t kChipClock = 3579545;
   static constexpr int kBootCycles = 40000000;
   static constexpr int kNmiDelayCycles = 100;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kCodeSize = 0x20000;
   static constexpr size_t kGolfPcmSize = 0x100000;
   static constexpr int kTimerId = 3;
@@ -41,7 +40,6 @@ class ParodiusDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static ParodiusDriver* Instance() { return instance_; }
 
-  ~ParodiusDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -57,17 +55,14 @@ class ParodiusDriver : public ssBoardDriver {
   static void PcmWrite(uint32_t address, uint32_t value);
   static void NmiRequest(uint32_t address, uint32_t value);
   static void BankWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   const MapSettings& GetMap() const { return map_; }
   size_t GetPcmSize() const { return pcm_size_; }
   ss053260* GetPcm() const { return pcm_chip_; }
   ssYM2151* GetOpm() const { return opm_; }
   bool IsNmiPending() const { return nmi_pending_ != 0; }
   uint64_t GetElapsedCycles() const { return cpu_.ElapsedCycles(); }
-  int GetLine(int line) const { return cpu_.GetLine(line); }
 
  private:
   explicit ParodiusDriver(int variant);
@@ -84,10 +79,7 @@ class ParodiusDriver : public ssBoardDriver {
   ss053260* pcm_chip_ = nullptr;
   ssLowPassFilter filter_;
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t nmi_pending_ = 0;
-  uint8_t image_[kImageSize] = {};
-  uint8_t ports_[256] = {};
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> pcm_;
   size_t pcm_size_ = 0;

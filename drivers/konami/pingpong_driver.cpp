@@ -76,10 +76,8 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x8000, 0x9FFF, ram_.get() + 0x8000);
   cpumem_install_read(0xA000, 0xAFFF, &PingPongDriver::IoRead);
   cpumem_install_write(0xA000, 0xAFFF, &PingPongDriver::IoWrite);
-  cpumem_finish_map();
   PatchProgram();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   psg_ = Own(new ssSN76496(ssSN76496::kSN76489));

@@ -43,15 +43,8 @@ RocknRageDriver* RocknRageDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(RocknRageDriver, kTag, kSubtypes, kRecords);
 
 RocknRageDriver::RocknRageDriver() : ssKonamiBoard(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  vlm_ = new ssVLM5030();
-}
-
-RocknRageDriver::~RocknRageDriver() {
-  delete vlm_;
-  delete opm_;
-  delete s98_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  vlm_ = Own(new ssVLM5030());
 }
 
 bool RocknRageDriver::Open(ssIfDriverConfig* config) {
@@ -74,17 +67,15 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
   cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
-  opened_ = true;
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   vlm_->Init(kVlmClock, task.GetSettings().effective_sampling_rate(), speech_, sizeof(speech_));
   ssKonamiAddChip(vlm_, pcm_mix);
 
-  s98_ = ssKonamiOpenOpmLog(config, "rocknrage", kS98TickId);
+  s98_ = Own(ssKonamiOpenOpmLog(config, "rocknrage", kS98TickId));
 
   cpu_.Execute(kBootCycles);
   Play(kOpenCode);

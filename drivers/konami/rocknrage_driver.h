@@ -26,8 +26,6 @@ class RocknRageDriver : public ssKonamiBoard<RocknRageDriver, 0, ssKonamiAck::kR
 
   SS_BOARD_FACTORY_DECL;
   static RocknRageDriver* Instance() { return instance_; }
-
-  ~RocknRageDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -38,17 +38,10 @@ RollerGamesDriver* RollerGamesDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(RollerGamesDriver, kTag, kSubtypes, kRecords);
 
 RollerGamesDriver::RollerGamesDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opl_ = new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides);
-  pcm_chip_ = new ss053260(0);
-  nmi_timer_ = new ssTimer(kNmiTimerId);
+  opl_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
+  pcm_chip_ = Own(new ss053260(0));
+  nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
-}
-
-RollerGamesDriver::~RollerGamesDriver() {
-  delete nmi_timer_;
-  delete opl_;
-  delete pcm_chip_;
-  instance_ = nullptr;
 }
 
 bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
@@ -69,10 +62,8 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x8000, 0x87FF, ram_);
   cpumem_map_write(0x8000, 0x87FF, ram_);
   InstallBus(0xA000, 0xFC00);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 1);
   ssKonamiAddChip(opl_, option("opl_mix", kOplMix));

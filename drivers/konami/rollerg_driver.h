@@ -24,8 +24,6 @@ class RollerGamesDriver : public ssKonamiBoard<RollerGamesDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static RollerGamesDriver* Instance() { return instance_; }
-
-  ~RollerGamesDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -117,13 +117,10 @@ bool SurpriseAttackDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_read(0x4000, 0x7FFF, &SurpriseAttackDriver::PageRead);
   cpumem_install_write(0x4000, 0x7FFF, &SurpriseAttackDriver::PageWrite);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  cpumem_finish_map();
-
   std::copy(rom_.get() + kTopCopy, rom_.get() + kRomSize, image_ + 0x8000);
   WriteStartRoutine();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);

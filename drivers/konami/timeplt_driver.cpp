@@ -118,11 +118,6 @@ TimePilotDriver::TimePilotDriver(int variant) : ssBoardDriver(kCpuClock), varian
   ssBoardArmTimer(*pace_, kPacePeriod);
 }
 
-TimePilotDriver::~TimePilotDriver() {
-  delete psg_[1];
-  delete psg_[0];
-}
-
 uint8_t TimePilotDriver::TableTimer(uint64_t cycles) { return kTimerTable[(cycles / 512) % 10]; }
 
 uint8_t TimePilotDriver::BitPatternTimer(uint64_t cycles) {
@@ -144,9 +139,8 @@ bool TimePilotDriver::Open(ssIfDriverConfig* config) {
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &TimePilotDriver::AcknowledgeIrq);
   MapMemory();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
   CreatePsgs(psg1_mix, psg2_mix);
   return true;
 }
@@ -181,7 +175,6 @@ void TimePilotDriver::MapMemory() {
       cpumem_install_write(0x4000, 0x8FFF, &TimePilotDriver::HandlerWrite);
       break;
   }
-  cpumem_finish_map();
   cpumem_set_port_read(&TimePilotDriver::PortRead);
   cpumem_set_port_write(&TimePilotDriver::PortWrite);
 }
@@ -192,7 +185,7 @@ void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {
   const uint32_t clock = (one || variant_ == kScramble) ? kPsgClockFrogger : kPsgClock;
   const int levels[2] = {psg1_mix, psg2_mix};
   for (int i = 0; i < (one ? 1 : 2); ++i) {
-    psg_[i] = ssAY8910::Create(0, -1, i + 1, task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(0, -1, i + 1, task.GetChipSettings()));
     psg_[i]->Init(clock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[i]->SetVolume(0, 0, levels[i]);
     task.AddChip(psg_[i]);

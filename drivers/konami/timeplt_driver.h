@@ -38,7 +38,6 @@ class TimePilotDriver : public ssBoardDriver {
   static uint8_t TableTimer(uint64_t cycles);
   static uint8_t BitPatternTimer(uint64_t cycles);
 
-  ~TimePilotDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -81,11 +81,9 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
   cpumem_install_read(0x6000, 0xE002, &TrackFieldDriver::HandlerRead);
   cpumem_install_write(0xA000, 0xFFFF, &TrackFieldDriver::HandlerWrite);
-  cpumem_finish_map();
   cpumem_set_port_read(&TrackFieldDriver::PortRead);
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -108,17 +108,10 @@ TsururinKunDriver* TsururinKunDriver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(TsururinKunDriver, kTag, kSubtypes, kRecords, 0);
 
 TsururinKunDriver::TsururinKunDriver(int variant) : ssKonamiBoard(kCpuClock), variant_(variant), pcm_(new uint8_t[kPcmSize]()) {
-  scc_ = new ss051649(ss051649::kType051649);
-  upd_ = new ssuPD7759(1);
-  timer_ = new ssTimer(kTimerId);
+  scc_ = Own(new ss051649(ss051649::kType051649));
+  upd_ = Own(new ssuPD7759(1));
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, 1.0 / 60.0);
-}
-
-TsururinKunDriver::~TsururinKunDriver() {
-  delete timer_;
-  delete scc_;
-  delete upd_;
-  instance_ = nullptr;
 }
 
 void TsururinKunDriver::MapBank(uint8_t d) {
@@ -150,10 +143,8 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0x7FFF, image_);
   InstallBus(0x8000, 0x98FF);
   MapBank(0);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
   ssKonamiClearLines(cpu_);
-  opened_ = true;
 
   scc_->Init(kSccClock, task.GetSettings().effective_sampling_rate());
   ssKonamiAddChip(scc_, scc_mix);

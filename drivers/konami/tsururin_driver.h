@@ -27,8 +27,6 @@ class TsururinKunDriver : public ssKonamiBoard<TsururinKunDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static TsururinKunDriver* Instance() { return instance_; }
-
-  ~TsururinKunDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -119,24 +119,12 @@ Twin16Driver::Twin16Driver(int variant) : ssKonamiBoard(kCpuClock), variant_(var
   pcm3_region_ = zeroed(pcm3_size_ = board.pcm3);
   if (variant_ == kTmnt) tmnt_samples_.reset(new int16_t[kTmntSamples]());
 
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  if (Has007232()) pcm_ = new ss007232();
-  if (HasUpdAt9000(variant_) || variant_ == k88Games) upd_[0] = new ssuPD7759(1);
-  if (variant_ == k88Games) upd_[1] = new ssuPD7759(1);
-  if (HasVlm(variant_)) vlm_ = new ssVLM5030();
-  if (variant_ == kTmnt) samples_ = new ssSamples(1);
-}
-
-Twin16Driver::~Twin16Driver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete opm_;
-  delete pcm_;
-  delete upd_[0];
-  delete upd_[1];
-  delete vlm_;
-  delete samples_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  if (Has007232()) pcm_ = Own(new ss007232());
+  if (HasUpdAt9000(variant_) || variant_ == k88Games) upd_[0] = Own(new ssuPD7759(1));
+  if (variant_ == k88Games) upd_[1] = Own(new ssuPD7759(1));
+  if (HasVlm(variant_)) vlm_ = Own(new ssVLM5030());
+  if (variant_ == kTmnt) samples_ = Own(new ssSamples(1));
 }
 
 bool Twin16Driver::Has007232() const { return variant_ != kThunderCross && variant_ != k88Games; }
@@ -163,8 +151,9 @@ void Twin16Driver::DecodeTmntRom() {
 
 bool Twin16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const Board& board = kBoards[variant_ - 1];
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, board.chips[0], board.chips[1],
+                  board.chips[2]);
 
   // Regions the board lacks are left out, so their items are skipped.
   ssBoardRegion regions[4] = {{"code", image_, sizeof(image_), false}};
@@ -200,7 +189,6 @@ void Twin16Driver::MapBoard() {
 void Twin16Driver::StartChips(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssSettings& settings = task.GetSettings();
-  ssDriverInfo* info = task.GetDriverInfo();
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -215,13 +203,8 @@ void Twin16Driver::StartChips(ssIfDriverConfig* config) {
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
 
-  s98_ = ssKonamiOpenOpmLog(config, "twin16", kS98TickId);
+  s98_ = Own(ssKonamiOpenOpmLog(config, "twin16", kS98TickId));
 
-  const Board& board = kBoards[variant_ - 1];
-  if (info) {
-    info->SetTitle(board.title);
-    info->SetChipNames(board.chips[0], board.chips[1], board.chips[2]);
-  }
   if (variant_ == kHyperCrash) std::memcpy(pcm2_region_.get(), pcm2_region_.get() + 0x4000, 0x4000);
   if (pcm_) {
     pcm_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_region_.get(), pcm_size_, 0);

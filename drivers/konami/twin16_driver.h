@@ -45,8 +45,6 @@ class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
 
   SS_BOARD_FACTORY_DECL;
   static Twin16Driver* Instance() { return instance_; }
-
-  ~Twin16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

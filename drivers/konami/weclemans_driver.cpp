@@ -40,16 +40,8 @@ WecLeMansDriver* WecLeMansDriver::instance_ = nullptr;
 SS_BOARD_FACTORY(WecLeMansDriver, kTag, kSubtypes, kRecords);
 
 WecLeMansDriver::WecLeMansDriver() : ssKonamiBoard(kCpuClock), pcm_(new uint8_t[kPcmSize]()) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  k7232_ = new ss007232();
-}
-
-WecLeMansDriver::~WecLeMansDriver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete opm_;
-  delete k7232_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  k7232_ = Own(new ss007232());
 }
 
 bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
@@ -83,7 +75,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   k7232_->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize, 0);
   ssKonamiAddChip(k7232_, pcm_mix);
 
-  s98_ = ssKonamiOpenOpmLog(config, "weclemans", kS98TickId);
+  s98_ = Own(ssKonamiOpenOpmLog(config, "weclemans", kS98TickId));
   return true;
 }
 

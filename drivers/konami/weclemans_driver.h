@@ -24,8 +24,6 @@ class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static WecLeMansDriver* Instance() { return instance_; }
-
-  ~WecLeMansDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -44,12 +44,6 @@ SS_BOARD_FACTORY(XmenDriver, kTag, kSubtypes, kRecords);
 
 XmenDriver::XmenDriver() : ssKonamiBoard(kCpuClock), code_(new uint8_t[kCodeSize]()) {}
 
-XmenDriver::~XmenDriver() {
-  delete opm_;
-  delete chip_;
-  instance_ = nullptr;
-}
-
 bool XmenDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "KONAMI 054539", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "k54539");
@@ -57,8 +51,8 @@ bool XmenDriver::Open(ssIfDriverConfig* config) {
   opm_mix_ = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
-  opm_ = new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings());
-  chip_ = new ss054539(0, 480);
+  opm_ = Own(new ssMono2151(kBoardFmTimerA, kBoardFmTimerB, task.GetChipSettings()));
+  chip_ = Own(new ss054539(0, 480));
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
   StartBankedZ80(code_.get(), kCodeSize);

@@ -22,8 +22,6 @@ class XmenDriver : public ssKonamiBoard<XmenDriver> {
 
   SS_BOARD_FACTORY_DECL;
   static XmenDriver* Instance() { return instance_; }
-
-  ~XmenDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

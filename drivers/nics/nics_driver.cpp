@@ -45,13 +45,8 @@ SS_BOARD_FACTORY(NicsDriver, kTag, kSubtypes, kRecords);
 // clear.
 NicsDriver::NicsDriver()
     : PortOkiBoard(kCpuClock, kRamStart),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+      opm_(Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, kOpmRealChip, SS_ENGINE_SETTING, ssTaskChipSettings()))) {
   CreateSampleChips();
-}
-
-NicsDriver::~NicsDriver() {
-  delete opm_;
-  instance_ = nullptr;
 }
 
 bool NicsDriver::Open(ssIfDriverConfig* config) {

@@ -21,8 +21,6 @@ class NicsDriver : public PortOkiBoard {
 
   SS_BOARD_FACTORY_DECL;
   static NicsDriver* Instance() { return instance_; }
-
-  ~NicsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
