@@ -58,15 +58,10 @@ bool BladesOfSteelDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  ssKonamiInit6809(cpu_, &m6809_info, &BladesOfSteelDriver::AcknowledgeIrq);
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  Begin6809();
   InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  StartCpu();
-  // The core keeps its lines across titles; this board starts with them
-  // clear.
-  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
-  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  Start6809();
 
   const int opn_mix = option("opn_mix", kOpnMix);
   const int fm_mix = option("fm_mix", 0);

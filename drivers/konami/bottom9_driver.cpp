@@ -37,7 +37,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kVectorFF = 0xFF;
 constexpr uint8_t kOpenBus = 0xFF;
 // The YM3812's output on both sides.
 constexpr int kBothSides = 0x100;
@@ -77,9 +76,7 @@ bool Bottom9Driver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &Bottom9Driver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  StartImageZ80(0x8000, 0x87FF);
   InstallBus(0x9000, 0xFFFF);
   StartProcessor();
 

@@ -63,9 +63,7 @@ bool ChequeredFlagDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &ChequeredFlagDriver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  StartImageZ80(0x8000, 0x87FF);
   cpumem_install_write(0x9000, 0x9000, &ChequeredFlagDriver::WriteHandler);
   InstallBus(0xA000, 0xA00D);
   cpumem_install_write(0xA01C, 0xA01C, &ChequeredFlagDriver::WriteHandler);

@@ -56,9 +56,7 @@ bool CrimeFightersDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   // The vector byte of the board: RST 38h.
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &CrimeFightersDriver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  StartImageZ80(0x8000, 0x87FF);
   InstallBus(0xA000, 0xA001);
   cpumem_map_read(0xC000, 0xC0FF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xC0FF, image_ + 0xC000);

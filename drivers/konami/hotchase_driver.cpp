@@ -55,17 +55,11 @@ bool HotChaseDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  ssKonamiInit6809(cpu_, &m6809_info, &HotChaseDriver::AcknowledgeIrq);
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  Begin6809();
   InstallBus(0x0000, 0x7FFF);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
   cpumem_map_write(0x8000, 0xFFFF, image_ + 0x8000);
-  StartCpu();
-  // The core keeps its input lines across titles: a request a previous
-  // board left held would be taken again and again, since no record of it
-  // is left to release it.
-  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
-  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  Start6809();
 
   for (int n = 0; n < kChips; ++n) {
     k7232_[n]->Init(k007232Clock, task.GetSettings().effective_sampling_rate(), pcm_[n].get(), kPcmSizes[n], 0);

@@ -63,8 +63,7 @@ bool K054539Driver::Open(ssIfDriverConfig* config) {
   pcm_size_ = ssKonamiPcmSize(option("pcm_size", kPcmSize), kPcmLimit);
   if (!ssKonamiLoadCodeAndPcm(*this, config, code_.get(), kCodeSize, pcm_, pcm_size_)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &K054539Driver::AcknowledgeIrq);
+  BeginZ80();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_], driver_cpu::kZ80, driver_cpu::kNone, "k54539");
   MapVariant();
   StartProcessor();

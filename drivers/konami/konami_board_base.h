@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpumem.h"
+#include "cpu/kit/m6809/m6809.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/board_sound_driver.h"
 #include "drivers/konami/konami_board.h"
@@ -55,18 +56,47 @@ class ssKonamiBoard : public ssBoardDriver {
   explicit ssKonamiBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
   ~ssKonamiBoard() override { ssKonamiReleasePorts(ports_); }
 
-  // A Z80 on banked code: the vector byte 0xFF, the processor set up with
-  // AcknowledgeIrq on a big-endian 16-bit bus, 0x0000-0x7FFF (opcodes and
-  // reads) from the start of `code` and the window 0x8000-0xBFFF on its
-  // offset 0x8000 (ssKonamiMapZ80Window). The board's RAM and handlers
-  // follow.
-  void StartBankedZ80(const uint8_t* code, size_t code_size) {
+  // The Z80 set up with AcknowledgeIrq and the vector byte 0xFF; the
+  // board's map follows.
+  void BeginZ80() {
     vector_ = 0xFF;
     cpu_.Init(&z80_info, &AcknowledgeIrq);
+  }
+  // A big-endian 16-bit bus with 0x0000-0x7FFF (opcodes and reads) from the
+  // start of `code`.
+  static void MapZ80Low(const uint8_t* code) {
     cpumem_set_bus16_be();
     cpumem_map_fetch(0x0000, 0x7FFF, code);
     cpumem_map_read(0x0000, 0x7FFF, code);
+  }
+  // A Z80 on the image (BeginZ80, then ssKonamiMapZ80Image with RAM over
+  // ram_start-ram_end); the board's handlers follow.
+  void StartImageZ80(uint32_t ram_start, uint32_t ram_end) {
+    BeginZ80();
+    ssKonamiMapZ80Image(image_, ram_start, ram_end);
+  }
+  // A Z80 on banked code: BeginZ80, MapZ80Low on `code` and the window
+  // 0x8000-0xBFFF on its offset 0x8000 (ssKonamiMapZ80Window). The board's
+  // RAM and handlers follow.
+  void StartBankedZ80(const uint8_t* code, size_t code_size) {
+    BeginZ80();
+    MapZ80Low(code);
     ssKonamiMapZ80Window(code, code_size, 0x8000);
+  }
+  // A 6809 whose opcodes come from the whole image (ssKonamiInit6809 with
+  // AcknowledgeIrq); the board's reads and writes follow, then Start6809.
+  void Begin6809() {
+    ssKonamiInit6809(cpu_, &m6809_info, &AcknowledgeIrq);
+    cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  }
+  // After a 6809 board's map: the processor started (StartCpu) with its
+  // IRQ and FIRQ clear. The core keeps its lines across titles: a request a
+  // previous board left held would be taken again and again, since no
+  // record of it is left to release it.
+  void Start6809() {
+    StartCpu();
+    cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
+    cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
   }
   // ReadHandler and WriteHandler over first-last.
   static void InstallBus(uint32_t first, uint32_t last) {

@@ -30,7 +30,6 @@ constexpr uint32_t kBattlantisOplClock = 3000000;
 constexpr uint32_t k007232Clock = 15600;
 constexpr uint32_t kSccClock = 1789772;
 constexpr int kBattlantisBootCycles = 20000;
-constexpr int kVectorFF = 0xFF;
 
 const ssDriverTypeRecord kRecords[] = {
     {kTag,
@@ -82,9 +81,7 @@ bool KonamiOPLDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, castle ? 2 : 1, ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &KonamiOPLDriver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, castle ? 0x8FFF : 0x87FF);
+  StartImageZ80(0x8000, castle ? 0x8FFF : 0x87FF);
   cpumem_install_read(0xA000, 0xA000, &KonamiOPLDriver::ReadHandler);
   cpumem_install_write(0xA000, 0xA001, &KonamiOPLDriver::WriteHandler);
   if (castle) {

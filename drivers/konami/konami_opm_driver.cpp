@@ -61,7 +61,6 @@ constexpr Board kBoards[] = {
     {"SUPER CONTRA", "k7232", 0xA000, 0x80000, 0},
 };
 
-constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
@@ -101,8 +100,7 @@ bool KonamiOPMDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, pcm2_ ? 3 : 2, ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &KonamiOPMDriver::AcknowledgeIrq);
+  BeginZ80();
   MapBoard();
   StartProcessor();
 

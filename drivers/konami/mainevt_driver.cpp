@@ -29,7 +29,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
@@ -58,9 +57,7 @@ bool MainEventDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &MainEventDriver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, 0x87FF);
+  StartImageZ80(0x8000, 0x87FF);
   InstallBus(0x9000, 0xFFFF);
   StartCpu();
   ssKonamiClearLines(cpu_);

@@ -114,8 +114,7 @@ bool ParodiusDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &ParodiusDriver::AcknowledgeIrq);
+  BeginZ80();
   cpumem_set_bus16_le();
   if (variant_ == kOptionMap)
     MapOptionBoard();

@@ -61,15 +61,12 @@ bool RocknRageDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  ssKonamiInit6809(cpu_, &m6809_info, &RocknRageDriver::AcknowledgeIrq);
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
+  Begin6809();
   InstallBus(0x0000, 0x6FFF);
   cpumem_map_read(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_write(0x7000, 0x7FFF, image_ + 0x7000);
   cpumem_map_read(0x8000, 0xFFFF, image_ + 0x8000);
-  StartCpu();
-  cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
-  cpu_.SetRememberedLine(M6809_FIRQ_LINE, CPU_LINE_CLEAR);
+  Start6809();
 
   ssKonamiStartOpm(opm_, opm_mix, gain_fm);
   vlm_->Init(kVlmClock, task.GetSettings().effective_sampling_rate(), speech_, sizeof(speech_));

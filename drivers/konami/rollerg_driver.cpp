@@ -54,11 +54,8 @@ bool RollerGamesDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &RollerGamesDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
+  BeginZ80();
+  MapZ80Low(image_);
   cpumem_map_read(0x8000, 0x87FF, ram_);
   cpumem_map_write(0x8000, 0x87FF, ram_);
   InstallBus(0xA000, 0xFC00);

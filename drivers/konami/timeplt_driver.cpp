@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/ay8910.h"
 #include "titles/driver_config.h"
@@ -146,37 +147,39 @@ bool TimePilotDriver::Open(ssIfDriverConfig* config) {
 }
 
 void TimePilotDriver::MapMemory() {
-  cpumem_set_bus16_be();
+  using Row = Z80MapRow;
+  uint8_t* m = image_;
   switch (variant_) {
     case kFrogger:
-    case kHustler:
-      cpumem_map_fetch(0x0000, 0x1FFF, image_);
-      cpumem_map_read(0x0000, 0x1FFF, image_);
-      cpumem_map_fetch(0x4000, 0x43FF, image_ + 0x4000);
-      cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
-      cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
-      cpumem_install_write(0x6000, 0x6FFF, &TimePilotDriver::IgnoreWrite);
+    case kHustler: {
+      const Row rows[] = {
+          {0x0000, 0x1FFF, Row::kRom, m},
+          {0x4000, 0x43FF, Row::kRam, m + 0x4000},
+          {0x6000, 0x6FFF, Row::kNone, nullptr, nullptr, &TimePilotDriver::IgnoreWrite},
+      };
+      MapZ80(rows, std::size(rows), &TimePilotDriver::PortRead, &TimePilotDriver::PortWrite);
       break;
-    case kScramble:
-      cpumem_map_fetch(0x0000, 0x2FFF, image_);
-      cpumem_map_read(0x0000, 0x2FFF, image_);
-      cpumem_map_fetch(0x8000, 0x8FFF, image_ + 0x8000);
-      cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
-      cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
-      cpumem_install_write(0x9000, 0x9FFF, &TimePilotDriver::IgnoreWrite);
+    }
+    case kScramble: {
+      const Row rows[] = {
+          {0x0000, 0x2FFF, Row::kRom, m},
+          {0x8000, 0x8FFF, Row::kRam, m + 0x8000},
+          {0x9000, 0x9FFF, Row::kNone, nullptr, nullptr, &TimePilotDriver::IgnoreWrite},
+      };
+      MapZ80(rows, std::size(rows), &TimePilotDriver::PortRead, &TimePilotDriver::PortWrite);
       break;
-    default:
-      cpumem_map_fetch(0x0000, 0x1FFF, image_);
-      cpumem_map_read(0x0000, 0x1FFF, image_);
-      cpumem_map_fetch(0x2000, 0x33FF, image_ + 0x2000);
-      cpumem_map_read(0x2000, 0x33FF, image_ + 0x2000);
-      cpumem_map_write(0x2000, 0x33FF, image_ + 0x2000);
-      cpumem_install_read(0x4000, 0x6000, &TimePilotDriver::HandlerRead);
-      cpumem_install_write(0x4000, 0x8FFF, &TimePilotDriver::HandlerWrite);
+    }
+    default: {
+      const Row rows[] = {
+          {0x0000, 0x1FFF, Row::kRom, m},
+          {0x2000, 0x33FF, Row::kRam, m + 0x2000},
+          {0x4000, 0x6000, Row::kNone, nullptr, &TimePilotDriver::HandlerRead},
+          {0x4000, 0x8FFF, Row::kNone, nullptr, nullptr, &TimePilotDriver::HandlerWrite},
+      };
+      MapZ80(rows, std::size(rows), &TimePilotDriver::PortRead, &TimePilotDriver::PortWrite);
       break;
+    }
   }
-  cpumem_set_port_read(&TimePilotDriver::PortRead);
-  cpumem_set_port_write(&TimePilotDriver::PortWrite);
 }
 
 void TimePilotDriver::CreatePsgs(int psg1_mix, int psg2_mix) {

@@ -136,11 +136,8 @@ bool TsururinKunDriver::Open(ssIfDriverConfig* config) {
   for (const Patch& p : kPatches)
     if (p.variant == variant_) std::copy(p.bytes.begin(), p.bytes.end(), image_ + p.address);
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &TsururinKunDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
+  BeginZ80();
+  MapZ80Low(image_);
   InstallBus(0x8000, 0x98FF);
   MapBank(0);
   StartCpu();

@@ -96,7 +96,6 @@ constexpr int kOpmMix = 288;
 constexpr int kPcmMix = 128;
 constexpr int kVlmMix = 488;
 constexpr int kPcm3Mix = 256;
-constexpr int kVectorFF = 0xFF;
 
 // The VLM5030 busy bit of Salamander and Hyper Crash: one bit for the whole
 // run of the program, flipped by every read.
@@ -164,8 +163,7 @@ bool Twin16Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, count, ssBoardErrorStyle::kLenient)) return false;
   if (variant_ == kTmnt) DecodeTmntRom();
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &Twin16Driver::AcknowledgeIrq);
+  BeginZ80();
   MapBoard();
   StartProcessor();
 

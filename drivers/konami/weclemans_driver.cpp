@@ -31,7 +31,6 @@ const ssDriverTypeRecord kRecords[] = {
     {},
 };
 
-constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
@@ -59,9 +58,7 @@ bool WecLeMansDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &WecLeMansDriver::AcknowledgeIrq);
-  ssKonamiMapZ80Image(image_, 0x8000, 0x83FF);
+  StartImageZ80(0x8000, 0x83FF);
   cpumem_map_write(0x9000, 0x90FF, image_ + 0x9000);
   cpumem_install_read(0x9000, 0x9000, &WecLeMansDriver::ReadHandler);
   cpumem_install_read(0xA000, 0xA000, &WecLeMansDriver::ReadHandler);
