@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/s98_writer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6809/m6809.h"
 #include "cpu/kit/z80/z80.h"
@@ -51,6 +52,8 @@ class ssKonamiBoard : public ssBoardDriver {
 
   const uint8_t* GetImage() const { return image_; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
+  // The board's S98 log (null unless the board opened one).
+  S98Writer* GetS98() const { return s98_; }
 
  protected:
   explicit ssKonamiBoard(double cpu_clock) : ssBoardDriver(cpu_clock) {}
@@ -110,6 +113,17 @@ class ssKonamiBoard : public ssBoardDriver {
     opened_ = true;
   }
 
+  // The S98 log, when the board keeps one (made with Own): Play starts it,
+  // Stop closes it (CloseLog, under the driver's lock).
+  void StartLog() {
+    if (s98_) s98_->Start();
+  }
+  void CloseLog() {
+    auto guard = LockGuard();
+    if (s98_) s98_->Close();
+  }
+
+  S98Writer* s98_ = nullptr;
   int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
   // The port array of a Z80 board (see ssKonamiInstallPorts).

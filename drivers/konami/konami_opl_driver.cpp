@@ -127,15 +127,12 @@ void KonamiOPLDriver::OnTimer(int id) {
 bool KonamiOPLDriver::Play(int code) {
   auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[GetLatchAddress()], code, vector_);
-  if (s98_ && code != 0) s98_->Start();
+  if (code != 0) StartLog();
   return true;
 }
 
 bool KonamiOPLDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  CloseLog();
   return Play(0);
 }
 

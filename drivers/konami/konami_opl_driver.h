@@ -8,7 +8,6 @@
 
 #include "drivers/konami/konami_board_base.h"
 
-class S98Writer;
 class ssDriverRegistry;
 class ss007232;
 class ss051649;
@@ -34,7 +33,6 @@ class KonamiOPLDriver : public ssKonamiBoard<KonamiOPLDriver> {
   ssYM3812* GetOpl(int n) const { return opl_[n & 1]; }
   ss007232* Get007232() const { return k7232_; }
   ss051649* GetScc() const { return scc_; }
-  S98Writer* GetS98() const { return s98_; }
 
  private:
   friend class ssKonamiBoard<KonamiOPLDriver>;
@@ -49,6 +47,5 @@ class KonamiOPLDriver : public ssKonamiBoard<KonamiOPLDriver> {
   ssYM3812* opl_[2] = {};
   ss007232* k7232_ = nullptr;
   ss051649* scc_ = nullptr;
-  S98Writer* s98_ = nullptr;
   std::unique_ptr<uint8_t[]> pcm_;
 };

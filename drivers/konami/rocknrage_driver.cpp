@@ -91,14 +91,13 @@ bool RocknRageDriver::Play(int code) {
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_ASSERT);
   cpu_.Execute(kPlayCycles);
   cpu_.SetRememberedLine(M6809_IRQ_LINE, CPU_LINE_CLEAR);
-  if (s98_) s98_->Start();
+  StartLog();
   return true;
 }
 
 bool RocknRageDriver::Stop() {
   Play(0);
-  auto guard = LockGuard();
-  if (s98_) s98_->Close();
+  CloseLog();
   return true;
 }
 

@@ -8,7 +8,6 @@
 
 #include "drivers/konami/konami_board_base.h"
 
-class S98Writer;
 class ssDriverRegistry;
 class ssVLM5030;
 class ssYM2151;
@@ -45,6 +44,5 @@ class RocknRageDriver : public ssKonamiBoard<RocknRageDriver, 0, ssKonamiAck::kR
 
   ssYM2151* opm_ = nullptr;
   ssVLM5030* vlm_ = nullptr;
-  S98Writer* s98_ = nullptr;
   uint8_t speech_[kSpeechSize] = {};
 };

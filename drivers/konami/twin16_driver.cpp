@@ -239,15 +239,12 @@ void Twin16Driver::OnTimer(int id) {
 bool Twin16Driver::Play(int code) {
   auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
-  if (s98_) s98_->Start();
+  StartLog();
   return true;
 }
 
 bool Twin16Driver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  CloseLog();
   return Play(0);
 }
 

@@ -17,7 +17,6 @@ class ss007232;
 class ssuPD7759;
 class ssVLM5030;
 class ssSamples;
-class S98Writer;
 
 class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
  public:
@@ -67,7 +66,6 @@ class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
   ssVLM5030* GetVlm() const { return vlm_; }
   ssSamples* GetSamples() const { return samples_; }
   const ssLowPassFilter& GetFilter() const { return filter_; }
-  S98Writer* GetS98() const { return s98_; }
   int GetSelectedUpd() const { return selected_upd_; }
 
  private:
@@ -90,7 +88,6 @@ class Twin16Driver : public ssKonamiBoard<Twin16Driver, 0> {
   ssVLM5030* vlm_ = nullptr;
   ssSamples* samples_ = nullptr;
   ssLowPassFilter filter_;
-  S98Writer* s98_ = nullptr;
   uint8_t last_9000_ = 0;
   int selected_upd_ = 0;
   // The sample regions, zeroed when allocated.

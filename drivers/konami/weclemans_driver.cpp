@@ -84,15 +84,12 @@ void WecLeMansDriver::OnTimer(int id) {
 bool WecLeMansDriver::Play(int code) {
   auto guard = LockGuard();
   ssKonamiPostCode(cpu_, image_[kLatch], code, vector_);
-  if (s98_) s98_->Start();
+  StartLog();
   return true;
 }
 
 bool WecLeMansDriver::Stop() {
-  {
-    auto guard = LockGuard();
-    if (s98_) s98_->Close();
-  }
+  CloseLog();
   return Play(0);
 }
 

@@ -11,7 +11,6 @@
 class ssDriverRegistry;
 class ssYM2151;
 class ss007232;
-class S98Writer;
 
 class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
  public:
@@ -31,7 +30,6 @@ class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
 
   ssYM2151* GetOpm() const { return opm_; }
   ss007232* Get007232() const { return k7232_; }
-  S98Writer* GetS98() const { return s98_; }
 
  private:
   friend class ssKonamiBoard<WecLeMansDriver>;
@@ -43,6 +41,5 @@ class WecLeMansDriver : public ssKonamiBoard<WecLeMansDriver> {
 
   ssYM2151* opm_ = nullptr;
   ss007232* k7232_ = nullptr;
-  S98Writer* s98_ = nullptr;
   std::unique_ptr<uint8_t[]> pcm_;
 };
