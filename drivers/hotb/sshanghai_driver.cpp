@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/chips/msm6295.h"
 #include "sound/fm/ym2203.h"
@@ -58,13 +59,13 @@ bool SshanghaiDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &SshanghaiDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0x0000, 0x7FFF, code_.get());
-  cpumem_map_read(0xF800, 0xFFFF, image_.get() + 0xF800);
-  cpumem_map_write(0xF800, 0xFFFF, image_.get() + 0xF800);
-  cpumem_install_read(0xC000, 0xC201, &SshanghaiDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xC201, &SshanghaiDriver::WriteHandler);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x7FFF, Row::kRom, code_.get()},
+      {0xF800, 0xFFFF, Row::kData, image_.get() + 0xF800},
+      {0xC000, 0xC201, Row::kNone, nullptr, &SshanghaiDriver::ReadHandler, &SshanghaiDriver::WriteHandler},
+  };
+  MapZ80(rows, std::size(rows));
   StartCpu();
 
   const int opn_mix = Option(config, "opn_mix", 256);

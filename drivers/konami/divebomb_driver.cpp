@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
@@ -63,13 +64,13 @@ bool DiveBombDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_.Init(&z80_info, &DiveBombDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_map_write(0xC000, 0xFFFF, image_ + 0xC000);
-  cpumem_set_port_read(&DiveBombDriver::PortRead);
-  cpumem_set_port_write(&DiveBombDriver::PortWrite);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0xFFFF, Row::kFetch, image_},
+      {0x0000, 0x7FFF, Row::kRead, image_},
+      {0xC000, 0xFFFF, Row::kData, image_ + 0xC000},
+  };
+  MapZ80(rows, std::size(rows), &DiveBombDriver::PortRead, &DiveBombDriver::PortWrite);
   std::copy(std::begin(kBootLoop), std::end(kBootLoop), image_);
   std::copy(std::begin(kNmiRoutine), std::end(kNmiRoutine), image_ + 0x0066);
   StartCpu();

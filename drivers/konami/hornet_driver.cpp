@@ -52,11 +52,7 @@ HornetDriver::HornetDriver(int variant)
   chip_ = Own(new ssRF5C400());
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
-  for (ssMemoryDump*& view : view_) view = new ssMemoryDump(kViewSize);
-}
-
-HornetDriver::~HornetDriver() {
-  for (ssMemoryDump* view : view_) delete view;
+  for (ssMemoryDump*& view : view_) view = Own(new ssMemoryDump(kViewSize));
 }
 
 bool HornetDriver::Open(ssIfDriverConfig* config) {

@@ -32,7 +32,6 @@ class HornetDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static HornetDriver* Instance() { return instance_; }
 
-  ~HornetDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -7,6 +7,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/chip_engine.h"
 #include "sound/fm/ym2203.h"
@@ -55,15 +56,14 @@ bool IronHorseDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = 0xFF;
   cpu_.Init(&z80_info, &IronHorseDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_install_read(kLatch, kLatch, &IronHorseDriver::LatchRead);
-  cpumem_install_write(0x8000, 0x8001, &IronHorseDriver::IgnoreWrite);
-  cpumem_set_port_read(&IronHorseDriver::PortRead);
-  cpumem_set_port_write(&IronHorseDriver::PortWrite);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x3FFF, Row::kRom, image_},
+      {0x4000, 0x43FF, Row::kData, image_ + 0x4000},
+      {kLatch, kLatch, Row::kNone, nullptr, &IronHorseDriver::LatchRead},
+      {0x8000, 0x8001, Row::kNone, nullptr, nullptr, &IronHorseDriver::IgnoreWrite},
+  };
+  MapZ80(rows, std::size(rows), &IronHorseDriver::PortRead, &IronHorseDriver::PortWrite);
   StartCpu();
   ssKonamiClearLines(cpu_);
 

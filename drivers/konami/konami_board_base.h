@@ -8,8 +8,10 @@
 // default; the third how the processor's acknowledge answers), keeps
 // `static Board* Instance()`, declares the base its friend and gives
 // `uint8_t Read(uint16_t)` and `void Write(uint16_t, uint8_t)`. Its Open
-// installs ReadHandler/WriteHandler over its chips' addresses and
-// AcknowledgeIrq as the processor's acknowledge.
+// starts the processor with the frame's start for its kind (StartImageZ80,
+// StartBankedZ80 or BeginZ80 and a map of its own; Begin6809), installs
+// ReadHandler/WriteHandler over its chips' addresses and ends the map with
+// StartProcessor (a Z80 on the port array), StartCpu or Start6809.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -41,7 +41,6 @@ class ssKonamiHd6309Board : public ssBoardDriver {
 
  protected:
   explicit ssKonamiHd6309Board(double cpu_clock) : ssBoardDriver(cpu_clock) {}
-  ~ssKonamiHd6309Board() override { delete nmi_timer_; }
 
   // The processor set up on a 16-bit big-endian bus; the board's handlers
   // follow.
@@ -56,7 +55,7 @@ class ssKonamiHd6309Board : public ssBoardDriver {
   }
   // The sound NMI's timer, armed at `period` seconds.
   void StartNmi(double period) {
-    nmi_timer_ = new ssTimer(kNmiTimerId);
+    nmi_timer_ = Own(new ssTimer(kNmiTimerId));
     ssBoardArmTimer(*nmi_timer_, period);
   }
 

@@ -8,6 +8,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
@@ -44,14 +45,13 @@ bool MikieDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
   cpu_.Init(&z80_info, &MikieDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_.get());
-  cpumem_map_read(0x0000, 0x3FFF, image_.get());
-  cpumem_map_fetch(0x4000, 0x43FF, ram_.get());
-  cpumem_map_read(0x4000, 0x43FF, ram_.get());
-  cpumem_map_write(0x4000, 0x43FF, ram_.get());
-  cpumem_install_read(0x8000, 0x8005, &MikieDriver::HandlerRead);
-  cpumem_install_write(0x8000, 0x8005, &MikieDriver::HandlerWrite);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x3FFF, Row::kRom, image_.get()},
+      {0x4000, 0x43FF, Row::kRam, ram_.get()},
+      {0x8000, 0x8005, Row::kNone, nullptr, &MikieDriver::HandlerRead, &MikieDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows));
   StartCpu();
   ssKonamiClearLines(cpu_);
 

@@ -11,6 +11,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/sn76496.h"
 #include "titles/driver_config.h"
@@ -68,14 +69,13 @@ bool PingPongDriver::Open(ssIfDriverConfig* config) {
 
   vector_ = kVectorFF;
   cpu_.Init(&z80_info, &PingPongDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_.get());
-  cpumem_map_read(0x0000, 0x7FFF, image_.get());
-  cpumem_map_fetch(0x8000, 0x9FFF, ram_.get() + 0x8000);
-  cpumem_map_read(0x8000, 0x9FFF, ram_.get() + 0x8000);
-  cpumem_map_write(0x8000, 0x9FFF, ram_.get() + 0x8000);
-  cpumem_install_read(0xA000, 0xAFFF, &PingPongDriver::IoRead);
-  cpumem_install_write(0xA000, 0xAFFF, &PingPongDriver::IoWrite);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x7FFF, Row::kRom, image_.get()},
+      {0x8000, 0x9FFF, Row::kRam, ram_.get() + 0x8000},
+      {0xA000, 0xAFFF, Row::kNone, nullptr, &PingPongDriver::IoRead, &PingPongDriver::IoWrite},
+  };
+  MapZ80(rows, std::size(rows));
   PatchProgram();
   StartCpu();
 

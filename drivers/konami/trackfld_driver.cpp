@@ -9,6 +9,7 @@
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
+#include "drivers/base/z80_board.h"
 #include "drivers/konami/konami_board.h"
 #include "sound/chips/dac.h"
 #include "sound/chips/sn76496.h"
@@ -75,13 +76,15 @@ bool TrackFieldDriver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*pace_, kPacePeriod);
 
   cpu_.Init(&z80_info, &z80_irq_ack_clear);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x43FF, image_);
-  cpumem_map_write(0x4000, 0x43FF, image_ + 0x4000);
-  cpumem_install_read(0x6000, 0xE002, &TrackFieldDriver::HandlerRead);
-  cpumem_install_write(0xA000, 0xFFFF, &TrackFieldDriver::HandlerWrite);
-  cpumem_set_port_read(&TrackFieldDriver::PortRead);
+  using Row = Z80MapRow;
+  const Row rows[] = {
+      {0x0000, 0x3FFF, Row::kFetch, image_},
+      {0x0000, 0x43FF, Row::kRead, image_},
+      {0x4000, 0x43FF, Row::kWrite, image_ + 0x4000},
+      {0x6000, 0xE002, Row::kNone, nullptr, &TrackFieldDriver::HandlerRead},
+      {0xA000, 0xFFFF, Row::kNone, nullptr, nullptr, &TrackFieldDriver::HandlerWrite},
+  };
+  MapZ80(rows, std::size(rows), &TrackFieldDriver::PortRead, nullptr);
   StartCpu();
   ssKonamiClearLines(cpu_);
   cpu_.Execute(kBootCycles);
