@@ -59,11 +59,9 @@ constexpr uint16_t kBankPort = 0xF00A;
 
 }  // namespace
 
-MadGearDriver* MadGearDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(MadGearDriver, kTag, kSubtypes, kRecords, 1);
 
-MadGearDriver::MadGearDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
+MadGearDriver::MadGearDriver(int variant) : Z80VectorBoard(0.0), variant_(variant) {
   opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (variant_ == kMadGear) oki_ = Own(new ssMSM6295());
@@ -77,12 +75,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = GetBoard();
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-    if (oki_) info->AddChipName("MSM6295");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", oki_ ? "MSM6295" : "");
   opn_mix_ = option("opn_mix", variant_ == kRushCrash ? kRushCrashOpnMixFallback : kOpnMixFallback);
   pcm_mix_ = oki_ ? option("pcm_mix", kPcmMix) : kPcmMix;  // only Mad Gear has the MSM6295
 
@@ -130,11 +123,9 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   }
   cpumem_install_read(board.handler_start, board.handler_end, &MadGearDriver::HandlerRead);
   cpumem_install_write(board.handler_start, board.handler_end, &MadGearDriver::HandlerWrite);
-  cpumem_finish_map();
   cpumem_set_port_read(&MadGearDriver::PortRead);
   cpumem_set_port_write(&MadGearDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opn_[0]->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kOpn1Release);
@@ -231,8 +222,4 @@ uint8_t MadGearDriver::PortRead(uint16_t port) { return instance_ ? instance_->p
 
 void MadGearDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int MadGearDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }
