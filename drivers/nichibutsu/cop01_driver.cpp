@@ -91,15 +91,10 @@ Cop01Driver* Cop01Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(Cop01Driver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(new ssTimer(kTickTimerId)) {
+Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(Own(new ssTimer(kTickTimerId))) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-Cop01Driver::~Cop01Driver() {
-  sample_.reset();
-  delete tick_timer_;
-  for (ssAY8910* psg : psg_) delete psg;
-}
 
 bool Cop01Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -158,7 +153,7 @@ void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   for (int n = 0; n < kPsgCount; ++n) {
     const int mix = Option(config, kPsgMixNames[n], board.psg_mix);
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings());
+    psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings()));
     psg_[n]->Init(board.psg_clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, mix);
     ssSoundTask::GetInstance().AddChip(psg_[n]);

@@ -44,7 +44,6 @@ class Cop01Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Cop01Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -75,9 +75,6 @@ SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
 // Ports never written read 0xFF, the latch too until the first code.
 DachokerDriver::DachokerDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
-DachokerDriver::~DachokerDriver() {
-  for (ssAY8910* psg : psg_) delete psg;
-}
 
 bool DachokerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -96,11 +93,9 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, map.code_end, image_);
   cpumem_map_read(map.ram_start, map.ram_end, image_ + map.ram_start);
   cpumem_map_write(map.ram_start, map.ram_end, image_ + map.ram_start);
-  cpumem_finish_map();
   cpumem_set_port_read(&DachokerDriver::PortRead);
   cpumem_set_port_write(&DachokerDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   int psg_mix[kPsgCount];
   for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = Option(config, kPsgMixNames[n], kPsgMix);
@@ -109,7 +104,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(map.title);
   }
   for (int n = 0; n < kPsgCount; ++n) {
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings());
+    psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings()));
     psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix[n]);
     task.AddChip(psg_[n]);

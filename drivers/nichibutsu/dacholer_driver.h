@@ -31,7 +31,6 @@ class DachokerDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DachokerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -9,11 +9,8 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 
-NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : ssBoardDriver(0.0), irq_timer_(new ssTimer(kIrqTimerId)), cpu_clock_(cpu_clock) {}
+NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : ssBoardDriver(0.0), irq_timer_(Own(new ssTimer(kIrqTimerId))), cpu_clock_(cpu_clock) {}
 
-NbmjSingleBoard::~NbmjSingleBoard() {
-  delete irq_timer_;
-}
 
 bool NbmjSingleBoard::LoadProgram(ssIfDriverConfig* config, size_t checksum_bytes) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};

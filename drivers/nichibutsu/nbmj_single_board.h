@@ -32,7 +32,6 @@ class NbmjSingleBoard : public ssBoardDriver {
     uint16_t last;
   };
 
-  ~NbmjSingleBoard() override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
