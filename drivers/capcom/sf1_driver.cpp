@@ -6,8 +6,6 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
