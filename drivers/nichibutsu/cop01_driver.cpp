@@ -86,12 +86,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-Cop01Driver* Cop01Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Cop01Driver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(Own(new ssTimer(kTickTimerId))) {
+Cop01Driver::Cop01Driver(int variant) : Z80VectorBoard(0.0), variant_(variant), tick_timer_(Own(new ssTimer(kTickTimerId))) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
@@ -111,7 +109,7 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kQuiet)) return false;
 
   vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Cop01Driver::Acknowledge);
+  cpu_.Init(&z80_info, &Cop01Driver::AcknowledgeIrq);
   MapMemory();
   cpu_.Reset();
   opened_ = true;
@@ -238,10 +236,6 @@ bool Cop01Driver::Play(int code) {
 }
 
 bool Cop01Driver::Stop() { return Play(kBoards[variant_].stop_code); }
-
-int Cop01Driver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
-}
 
 uint32_t Cop01Driver::InterruptClearRead(uint32_t) {
   if (instance_) instance_->cpu_.SetLine(0, CPU_LINE_CLEAR);

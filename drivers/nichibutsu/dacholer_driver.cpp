@@ -68,12 +68,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-DachokerDriver* DachokerDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-DachokerDriver::DachokerDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
+DachokerDriver::DachokerDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
 
 bool DachokerDriver::Open(ssIfDriverConfig* config) {
@@ -87,7 +85,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   vector_ = 0xFF;
-  cpu_.Init(&z80_info, &DachokerDriver::Acknowledge);
+  cpu_.Init(&z80_info, &DachokerDriver::AcknowledgeIrq);
   cpumem_set_bus16_be();
   cpumem_map_fetch(0x0000, map.code_end, image_);
   cpumem_map_read(0x0000, map.code_end, image_);
@@ -145,10 +143,6 @@ bool DachokerDriver::Play(int code) {
 }
 
 bool DachokerDriver::Stop() { return Play(kMaps[variant_].stop_code); }
-
-int DachokerDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
-}
 
 uint8_t DachokerDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
 
