@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"

@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/nichibutsu/mightguy_sample_chip.h"
@@ -108,11 +106,13 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   const size_t region_count = variant_ == kMightyGuy ? std::size(regions) : 1;
   if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kQuiet)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Cop01Driver::AcknowledgeIrq);
-  MapMemory();
-  cpu_.Reset();
-  opened_ = true;
+  const uint16_t ram_end = board.ram_start + kRamSize - 1;
+  const Z80MapRow rows[] = {
+      {0x0000, board.code_end, Z80MapRow::kRom, image_},
+      {board.ram_start, ram_end, board.ram_fetch ? Z80MapRow::kRam : Z80MapRow::kData, image_ + board.ram_start},
+      {board.irq_clear, board.irq_clear, Z80MapRow::kNone, nullptr, &Cop01Driver::InterruptClearRead},
+  };
+  StartZ80(rows, 0xFF, &Cop01Driver::PortRead, &Cop01Driver::PortWrite);
 
   clock_ = board.clock;
   if (info) info->SetTitle(board.title);
@@ -128,22 +128,6 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*tick_timer_, board.tick_period);
   cpu_.Execute(static_cast<int>(clock_));
   return true;
-}
-
-void Cop01Driver::MapMemory() {
-  const Board& board = kBoards[variant_];
-  const uint16_t ram_end = board.ram_start + kRamSize - 1;
-  uint8_t* ram = image_ + board.ram_start;
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, board.code_end, image_);
-  cpumem_map_read(0x0000, board.code_end, image_);
-  if (board.ram_fetch) cpumem_map_fetch(board.ram_start, ram_end, ram);
-  cpumem_map_read(board.ram_start, ram_end, ram);
-  cpumem_map_write(board.ram_start, ram_end, ram);
-  cpumem_install_read(board.irq_clear, board.irq_clear, &Cop01Driver::InterruptClearRead);
-  cpumem_finish_map();
-  cpumem_set_port_read(&Cop01Driver::PortRead);
-  cpumem_set_port_write(&Cop01Driver::PortWrite);
 }
 
 // The psg options only mean something on the boards that have the chips.

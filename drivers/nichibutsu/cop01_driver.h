@@ -70,7 +70,6 @@ class Cop01Driver : public Z80VectorBoard<Cop01Driver> {
 
  private:
   explicit Cop01Driver(int variant);
-  void MapMemory();
   void MakePsgs(ssIfDriverConfig* config);
   void MakeMightyGuyChips(ssIfDriverConfig* config);
   void Interrupt();

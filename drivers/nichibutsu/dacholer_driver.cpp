@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -84,16 +82,11 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &DachokerDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, map.code_end, image_);
-  cpumem_map_read(0x0000, map.code_end, image_);
-  cpumem_map_read(map.ram_start, map.ram_end, image_ + map.ram_start);
-  cpumem_map_write(map.ram_start, map.ram_end, image_ + map.ram_start);
-  cpumem_set_port_read(&DachokerDriver::PortRead);
-  cpumem_set_port_write(&DachokerDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, map.code_end, Z80MapRow::kRom, image_},
+      {map.ram_start, map.ram_end, Z80MapRow::kData, image_ + map.ram_start},
+  };
+  StartZ80(rows, 0xFF, &DachokerDriver::PortRead, &DachokerDriver::PortWrite);
 
   int psg_mix[kPsgCount];
   for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = Option(config, kPsgMixNames[n], kPsgMix);
