@@ -52,7 +52,7 @@ CiscoHeatDriver* CiscoHeatDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(CiscoHeatDriver, kTag, kSubtypes, kRecords, 0);
 
-CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
+CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(kBoards[variant].clock), variant_(variant) {}
 
 
 const CiscoHeatDriver::Board& CiscoHeatDriver::GetBoard() const { return kBoards[variant_]; }
@@ -87,11 +87,6 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CiscoHeatDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, GetBoard().clock);
 }
 
 void CiscoHeatDriver::OnTimer(int id) {

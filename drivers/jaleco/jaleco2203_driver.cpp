@@ -56,7 +56,7 @@ constexpr double kIdlePeriod = 1.0 / 60.0;
 
 SS_BOARD_FACTORY_INDEXED(Jaleco2203Driver, "jaleco", kSubtypes, kRecords, 0);
 
-Jaleco2203Driver::Jaleco2203Driver(int variant) : Z80VectorBoard(0.0), variant_(variant), idle_(Own(new ssTimer(kIdleTimerId))) {
+Jaleco2203Driver::Jaleco2203Driver(int variant) : Z80VectorBoard(kUpdateClock), variant_(variant), idle_(Own(new ssTimer(kIdleTimerId))) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
 
@@ -94,11 +94,6 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Jaleco2203Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kUpdateClock);
 }
 
 // The first chip's timers reach line 0; the second chip's and the idle timer

@@ -28,7 +28,6 @@ class Jaleco2203Driver : public Z80VectorBoard<Jaleco2203Driver> {
   static Jaleco2203Driver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
