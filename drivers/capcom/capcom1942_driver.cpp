@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -31,11 +29,9 @@ constexpr int kIrqTimerId = 0;
 
 }  // namespace
 
-Capcom1942Driver* Capcom1942Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Capcom1942Driver, kTag, kSubtypes, kRecords);
 
-Capcom1942Driver::Capcom1942Driver() : ssBoardDriver(kCpuClock) {
+Capcom1942Driver::Capcom1942Driver() : Z80VectorBoard(kCpuClock) {
   psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
   psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
   timer_ = Own(new ssTimer(kIrqTimerId));
@@ -50,20 +46,12 @@ bool Capcom1942Driver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Capcom1942Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x0000, 0x3FFF, image_);
-  cpumem_map_read(0x4000, 0x6FFF, image_ + 0x4000);  // RAM; the latch at 0x6000
-  cpumem_map_write(0x4000, 0x6FFF, image_ + 0x4000);
-  cpumem_install_read(0x8000, 0xCFFF, &Capcom1942Driver::ReadHandler);
-  cpumem_install_write(0x8000, 0xCFFF, &Capcom1942Driver::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&Capcom1942Driver::PortRead);
-  cpumem_set_port_write(&Capcom1942Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
+      {0x4000, 0x6FFF, Z80MapRow::kData, image_ + 0x4000},  // RAM; the latch at 0x6000
+      {0x8000, 0xCFFF, Z80MapRow::kNone, nullptr, &Capcom1942Driver::ReadHandler, &Capcom1942Driver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &Capcom1942Driver::PortRead, &Capcom1942Driver::PortWrite);
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -115,8 +103,4 @@ uint8_t Capcom1942Driver::PortRead(uint16_t port) { return instance_ ? instance_
 
 void Capcom1942Driver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int Capcom1942Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class Capcom1942Driver : public ssBoardDriver {
+class Capcom1942Driver : public Z80VectorBoard<Capcom1942Driver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -33,7 +33,6 @@ class Capcom1942Driver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
@@ -42,11 +41,8 @@ class Capcom1942Driver : public ssBoardDriver {
  private:
   Capcom1942Driver();
 
-  static Capcom1942Driver* instance_;
-
   ssAY8910* psg_[2] = {};  // written at 0x8000 and 0xC000
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

@@ -45,18 +45,12 @@ constexpr int kVectorFF = 0xFF;
 
 }  // namespace
 
-Cps1Driver* Cps1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Cps1Driver, kTag, kSubtypes, kRecords);
 
-Cps1Driver::Cps1Driver() : ssBoardDriver(kCpuClock) {
+Cps1Driver::Cps1Driver() : Z80VectorBoard(kCpuClock) {
   std::memset(pcm_, 0x80, sizeof(pcm_));  // silent 8-bit level
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   oki_ = Own(new ssMSM6295());
-}
-
-Cps1Driver::~Cps1Driver() {
-  if (s98_) s98_->Close();
 }
 
 bool Cps1Driver::Open(ssIfDriverConfig* config) {
@@ -226,8 +220,4 @@ uint8_t Cps1Driver::PortRead(uint16_t port) { return instance_ ? instance_->port
 
 void Cps1Driver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int Cps1Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

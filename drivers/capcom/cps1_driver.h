@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -14,7 +14,7 @@ class ssMSM6295;
 class ssLowPassFilter;
 class S98Writer;
 
-class Cps1Driver : public ssBoardDriver {
+class Cps1Driver : public Z80VectorBoard<Cps1Driver> {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kImageSize = 0x10000;
@@ -32,7 +32,6 @@ class Cps1Driver : public ssBoardDriver {
   // Files the factory and the "capcom"/"cps1" record.
   static Cps1Driver* Instance() { return instance_; }
 
-  ~Cps1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -44,7 +43,6 @@ class Cps1Driver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   int GetBank() const { return bank_; }
@@ -61,14 +59,11 @@ class Cps1Driver : public ssBoardDriver {
   void Write(uint16_t address, uint8_t value);
   void SelectBank(uint8_t value);
 
-  static Cps1Driver* instance_;
-
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
   ssLowPassFilter* opm_filter_ = nullptr;
   ssLowPassFilter* oki_filter_ = nullptr;
   S98Writer* s98_ = nullptr;
-  int vector_ = 0xFF;
   int bank_ = 0;
   uint8_t code_[kCodeSize] = {};
   uint8_t image_[kImageSize] = {};

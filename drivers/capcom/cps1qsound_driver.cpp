@@ -42,8 +42,6 @@ Cps1QSoundDriver::Cps1QSoundDriver() {
   bank_memory_ = code_ + cps_qsound::kBankWindow;
 }
 
-Cps1QSoundDriver::~Cps1QSoundDriver() { instance_ = nullptr; }
-
 bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CAPCOM CPS-1", driver_cpu::kZ80, driver_cpu::kNone, "QSOUND");
@@ -73,9 +71,7 @@ bool Cps1QSoundDriver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xD000, 0xD00F, &Cps1QSoundDriver::WriteHandler);
   cpumem_map_read(0xF000, 0xFFFF, image_ + 0xF000);
   cpumem_map_write(0xF000, 0xFFFF, image_ + 0xF000);
-  cpumem_finish_map();
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;
 

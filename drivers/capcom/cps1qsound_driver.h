@@ -25,7 +25,6 @@ class Cps1QSoundDriver : public CpsQSoundBoard {
   // Files the factory and the "capcom"/"cps1qs" record.
   static Cps1QSoundDriver* Instance() { return instance_; }
 
-  ~Cps1QSoundDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

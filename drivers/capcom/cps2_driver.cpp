@@ -56,12 +56,7 @@ Cps2Driver* Cps2Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(Cps2Driver, kTag, kSubtypes, kRecords, 1);
 
-Cps2Driver::Cps2Driver(int variant) : variant_(variant) { view_ = new ssMemoryDump(kViewSize); }
-
-Cps2Driver::~Cps2Driver() {
-  delete view_;
-  instance_ = nullptr;
-}
+Cps2Driver::Cps2Driver(int variant) : variant_(variant) { view_ = Own(new ssMemoryDump(kViewSize)); }
 
 // SIMM boards: byte 2i from SIMM A, 2i + 1 from SIMM B. The others hold the
 // ROM's 16-bit words the other way round.
@@ -117,11 +112,9 @@ bool Cps2Driver::Open(ssIfDriverConfig* config) {
   cpumem_install_write(0xC000, 0xCFFF, &Cps2Driver::WriteHandler);
   cpumem_install_write(0xD000, 0xDFFF, &Cps2Driver::WriteHandler);
   cpumem_map_write(0xF000, 0xFFFF, image_ + 0xF000);
-  cpumem_finish_map();
   cpumem_set_port_read(&Cps2Driver::PortRead);
   cpumem_set_port_write(&Cps2Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
   if (!StartQSound(task, pcm_mix, pcm_, sizeof(pcm_))) return false;

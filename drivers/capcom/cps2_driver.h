@@ -29,7 +29,6 @@ class Cps2Driver : public CpsQSoundBoard {
   // Files the factory and the "cps2", "cps2simm" and "zn" records.
   static Cps2Driver* Instance() { return instance_; }
 
-  ~Cps2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

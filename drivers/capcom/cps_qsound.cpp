@@ -81,15 +81,10 @@ bool ListsCode(ssSoundDriver& driver, ssIfDriverConfig* config) {
 
 }  // namespace cps_qsound
 
-CpsQSoundBoard::CpsQSoundBoard() : ssBoardDriver(cps_qsound::kCpuClock) { chip_ = new ssCps1QSound(); }
-
-CpsQSoundBoard::~CpsQSoundBoard() {
-  delete chip_;
-  delete timer_;
-}
+CpsQSoundBoard::CpsQSoundBoard() : ssBoardDriver(cps_qsound::kCpuClock) { chip_ = Own(new ssCps1QSound()); }
 
 bool CpsQSoundBoard::StartQSound(ssSoundTask& task, int pcm_mix, const uint8_t* pcm, size_t pcm_size) {
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, cps_qsound::kTimerPeriod);
   const int rate = task.GetSettings().effective_sampling_rate();
   chip_->SetCyclesPerSample(static_cast<int32_t>(cps_qsound::kCpuClock) / rate);

@@ -106,7 +106,6 @@ class CpsQSoundBoard : public ssBoardDriver {
   static constexpr int kImageSize = 0x10000;
   static constexpr int kTimerId = 1;
 
-  ~CpsQSoundBoard() override;
   bool Stop() override { return Play(cps_qsound::kStopCode); }
 
   // State, for tests.

@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -28,13 +26,13 @@ constexpr int kIrqTimerId = 1;
 
 struct Board {
   const char* title;
-  const char* chips;
+  const char* chips[2];  // the driver panel's names
   double irq_rate;  // interrupts a second
   int stop_code;
 };
 constexpr Board kBoards[] = {
-    {"EXED EXES", "SN76489 x2", 240.0, 54},
-    {"VULGUS", "", 480.0, 8},
+    {"EXED EXES", {"AY-3-8910", "SN76489 x2"}, 240.0, 54},
+    {"VULGUS", {"AY-3-8910 x2", ""}, 480.0, 8},
 };
 
 // Vulgus: cycles the program runs after an interrupt before the latch is
@@ -43,11 +41,9 @@ constexpr int kVulgusLatchCycles = 2000;
 
 }  // namespace
 
-ExedexesDriver* ExedexesDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(ExedexesDriver, kTag, kSubtypes, kRecords, 0);
 
-ExedexesDriver::ExedexesDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+ExedexesDriver::ExedexesDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   if (variant_ == kVulgus) {
     psg_c000_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings()));
     psg_8000_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
@@ -68,30 +64,21 @@ ExedexesDriver::~ExedexesDriver() {
 bool ExedexesDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle(board.title);
-    if (variant_ == kVulgus)
-      info->SetChipNames("AY-3-8910 x2", "", "");
-    else
-      info->SetChipNames("AY-3-8910", board.chips, "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, board.chips[0], board.chips[1]);
   const int ay_mix = config ? config->GetOption("ay_mix", 128) : 128;
   const int sn_mix = config ? config->GetOption("sn_mix", 128) : 128;
 
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &ExedexesDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x47FF, image_);
-  cpumem_map_read(0x0000, 0x47FF, image_);
-  cpumem_map_write(0x4000, 0x47FF, image_ + 0x4000);
-  cpumem_install_read(kLatch, kLatch, &ExedexesDriver::LatchRead);
-  cpumem_install_write(0x8000, 0x8003, &ExedexesDriver::WriteHandler);
-  cpumem_install_write(0xC000, 0xC001, &ExedexesDriver::WriteHandler);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x47FF, Z80MapRow::kRom, image_},
+      {0x4000, 0x47FF, Z80MapRow::kWrite, image_ + 0x4000},
+      {kLatch, kLatch, Z80MapRow::kNone, nullptr, &ExedexesDriver::LatchRead},
+      {0x8000, 0x8003, Z80MapRow::kNone, nullptr, nullptr, &ExedexesDriver::WriteHandler},
+      {0xC000, 0xC001, Z80MapRow::kNone, nullptr, nullptr, &ExedexesDriver::WriteHandler},
+  };
+  StartZ80(rows);
 
   for (ssAY8910* psg : {psg_8000_, psg_c000_}) {
     if (!psg) continue;
@@ -153,8 +140,4 @@ void ExedexesDriver::WriteHandler(uint32_t address, uint32_t value) {
     default:
       break;
   }
-}
-
-int ExedexesDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
@@ -13,7 +13,7 @@ class ssSN76496;
 class ssTimer;
 class ssMemoryDump;
 
-class ExedexesDriver : public ssBoardDriver {
+class ExedexesDriver : public Z80VectorBoard<ExedexesDriver> {
  public:
   enum Variant : int { kExedexes = 0, kVulgus = 1 };
   static constexpr int kImageSize = 0x10000;
@@ -36,7 +36,6 @@ class ExedexesDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t LatchRead(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
   const uint8_t* GetImage() const { return image_; }
@@ -49,14 +48,11 @@ class ExedexesDriver : public ssBoardDriver {
  private:
   explicit ExedexesDriver(int variant);
 
-  static ExedexesDriver* instance_;
-
   int variant_;
   ssAY8910* psg_8000_ = nullptr;
   ssAY8910* psg_c000_ = nullptr;  // Vulgus only
   ssSN76496* sn_[2] = {};         // Exed Exes only, written at 0x8002 and 0x8003
   ssTimer* timer_ = nullptr;
   ssMemoryDump* view_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t image_[kImageSize] = {};
 };

@@ -5,7 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -68,11 +67,9 @@ void SilencePsg(ssAY8910* psg) {
 
 }  // namespace
 
-HigeMaruDriver* HigeMaruDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(HigeMaruDriver, kTag, kSubtypes, kRecords);
 
-HigeMaruDriver::HigeMaruDriver() : ssBoardDriver(kCpuClock) {
+HigeMaruDriver::HigeMaruDriver() : Z80VectorBoard(kCpuClock) {
   psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 1, ssTaskChipSettings()));
   psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 1, 2, ssTaskChipSettings()));
   timer_ = Own(new ssTimer(kIrqTimerId));
@@ -87,21 +84,12 @@ bool HigeMaruDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &HigeMaruDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x8FFF, image_);
-  cpumem_map_read(0x0000, 0x8FFF, image_);
-  cpumem_map_fetch(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_install_read(0xC000, 0xCFFF, &HigeMaruDriver::ReadHandler);
-  cpumem_install_write(0xC000, 0xCFFF, &HigeMaruDriver::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&HigeMaruDriver::PortRead);
-  cpumem_set_port_write(&HigeMaruDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x8FFF, Z80MapRow::kRom, image_},
+      {0xE000, 0xFFFF, Z80MapRow::kRam, image_ + 0xE000},
+      {0xC000, 0xCFFF, Z80MapRow::kNone, nullptr, &HigeMaruDriver::ReadHandler, &HigeMaruDriver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &HigeMaruDriver::PortRead, &HigeMaruDriver::PortWrite);
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -174,8 +162,4 @@ uint8_t HigeMaruDriver::PortRead(uint16_t port) {
 
 void HigeMaruDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int HigeMaruDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -6,13 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class HigeMaruDriver : public ssBoardDriver {
+class HigeMaruDriver : public Z80VectorBoard<HigeMaruDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -38,7 +38,6 @@ class HigeMaruDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   const uint8_t* GetImage() const { return image_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
@@ -49,12 +48,9 @@ class HigeMaruDriver : public ssBoardDriver {
   HigeMaruDriver();
   void InstallPlayer();
 
-  static HigeMaruDriver* instance_;
-
   ssAY8910* psg_a_ = nullptr;  // written at 0xC803-0xC804
   ssAY8910* psg_b_ = nullptr;  // written at 0xC801-0xC802
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
   uint8_t image_[kImageSize] = {};
 };

@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
@@ -45,6 +43,30 @@ constexpr MadGearDriver::Board kBoards[] = {
     {"BLACK TIGER", 3579545.0, 3579545, 0xE000, 0xE002, 0xC800, 1.0 / 240, 0, 0xE000, 0xFFFF},
 };
 
+// The memory of each board's map, in the order of kBoards; a row's first
+// byte is its source's byte at the row's start (the program's or the work
+// image's), or the first byte of Mad Gear's bank window.
+struct MemoryRow {
+  enum Source : uint8_t { kCode, kImage, kBank };
+  uint16_t start;
+  uint16_t end;
+  uint8_t access;  // Z80MapRow::Access; kNone ends the board's rows
+  Source source;
+};
+constexpr int kMemoryRows = 3;
+constexpr MemoryRow kMemory[][kMemoryRows] = {
+    {{0x0000, 0x7FFF, Z80MapRow::kRom, MemoryRow::kCode},
+     {0x8000, 0xCFFF, Z80MapRow::kRom, MemoryRow::kBank},
+     {0xD000, 0xEFFF, Z80MapRow::kData, MemoryRow::kImage}},
+    {{0x0000, 0xDFFF, Z80MapRow::kRom, MemoryRow::kCode}, {0xE000, 0xE7FF, Z80MapRow::kData, MemoryRow::kImage}},
+    {{0x0000, 0x7FFF, Z80MapRow::kRom, MemoryRow::kCode},
+     {0xC000, 0xCFFF, Z80MapRow::kData, MemoryRow::kImage},
+     {0xE000, 0xFFFF, Z80MapRow::kData, MemoryRow::kCode}},
+    {{0x0000, 0x7FFF, Z80MapRow::kRom, MemoryRow::kCode},
+     {0xC000, 0xC7FF, Z80MapRow::kData, MemoryRow::kImage},
+     {0xC800, 0xDFFF, Z80MapRow::kRom, MemoryRow::kCode}},
+};
+
 constexpr int kDriverTimerId = 0;
 constexpr int kOpn1Release = 1;
 constexpr int kOpn1TimerA = 2;
@@ -59,11 +81,9 @@ constexpr uint16_t kBankPort = 0xF00A;
 
 }  // namespace
 
-MadGearDriver* MadGearDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(MadGearDriver, kTag, kSubtypes, kRecords, 1);
 
-MadGearDriver::MadGearDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
+MadGearDriver::MadGearDriver(int variant) : Z80VectorBoard(0.0), variant_(variant) {
   opn_[0] = Own(ssYM2203::Create(kOpn1TimerA, kOpn1TimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(kOpn2TimerA, kOpn2TimerB, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (variant_ == kMadGear) oki_ = Own(new ssMSM6295());
@@ -77,12 +97,7 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = GetBoard();
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203 x2", "", "");
-    if (oki_) info->AddChipName("MSM6295");
-    info->SetTitle(board.title);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), board.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2", oki_ ? "MSM6295" : "");
   opn_mix_ = option("opn_mix", variant_ == kRushCrash ? kRushCrashOpnMixFallback : kOpnMixFallback);
   pcm_mix_ = oki_ ? option("pcm_mix", kPcmMix) : kPcmMix;  // only Mad Gear has the MSM6295
 
@@ -92,49 +107,17 @@ bool MadGearDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &MadGearDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  switch (variant_) {
-    case kMadGear:
-      cpumem_map_fetch(0x0000, 0x7FFF, code_);
-      cpumem_map_read(0x0000, 0x7FFF, code_);
-      SelectBank(0);
-      cpumem_map_fetch(0x8000, 0xCFFF, bank_);
-      cpumem_map_read(0x8000, 0xCFFF, bank_);
-      cpumem_map_read(0xD000, 0xEFFF, image_ + 0xD000);
-      cpumem_map_write(0xD000, 0xEFFF, image_ + 0xD000);
-      break;
-    case kLastDuel:
-      cpumem_map_fetch(0x0000, 0xDFFF, code_);
-      cpumem_map_read(0x0000, 0xDFFF, code_);
-      cpumem_map_read(0xE000, 0xE7FF, image_ + 0xE000);
-      cpumem_map_write(0xE000, 0xE7FF, image_ + 0xE000);
-      break;
-    case kRushCrash:
-      cpumem_map_fetch(0x0000, 0x7FFF, code_);
-      cpumem_map_read(0x0000, 0x7FFF, code_);
-      cpumem_map_read(0xC000, 0xCFFF, image_ + 0xC000);
-      cpumem_map_write(0xC000, 0xCFFF, image_ + 0xC000);
-      cpumem_map_read(0xE000, 0xFFFF, code_ + 0xE000);
-      cpumem_map_write(0xE000, 0xFFFF, code_ + 0xE000);
-      break;
-    default:  // Black Tiger
-      cpumem_map_fetch(0x0000, 0x7FFF, code_);
-      cpumem_map_read(0x0000, 0x7FFF, code_);
-      cpumem_map_read(0xC000, 0xC7FF, image_ + 0xC000);
-      cpumem_map_write(0xC000, 0xC7FF, image_ + 0xC000);
-      cpumem_map_fetch(0xC800, 0xDFFF, code_ + 0xC800);
-      cpumem_map_read(0xC800, 0xDFFF, code_ + 0xC800);
-      break;
+  if (variant_ == kMadGear) SelectBank(0);
+  Z80MapRow rows[kMemoryRows + 1];
+  size_t count = 0;
+  for (const MemoryRow& m : kMemory[variant_ - 1]) {
+    if (m.access == Z80MapRow::kNone) break;
+    uint8_t* memory = m.source == MemoryRow::kBank ? bank_ : (m.source == MemoryRow::kCode ? code_ : image_) + m.start;
+    rows[count++] = {m.start, m.end, m.access, memory};
   }
-  cpumem_install_read(board.handler_start, board.handler_end, &MadGearDriver::HandlerRead);
-  cpumem_install_write(board.handler_start, board.handler_end, &MadGearDriver::HandlerWrite);
-  cpumem_finish_map();
-  cpumem_set_port_read(&MadGearDriver::PortRead);
-  cpumem_set_port_write(&MadGearDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  rows[count++] = {board.handler_start, board.handler_end, Z80MapRow::kNone, nullptr, &MadGearDriver::HandlerRead,
+                   &MadGearDriver::HandlerWrite};
+  StartZ80(rows, count, kVectorFF, &MadGearDriver::PortRead, &MadGearDriver::PortWrite);
 
   opn_[0]->Init(board.opn_clock, task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kOpn1Release);
@@ -231,8 +214,4 @@ uint8_t MadGearDriver::PortRead(uint16_t port) { return instance_ ? instance_->p
 
 void MadGearDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int MadGearDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

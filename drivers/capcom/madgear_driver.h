@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM6295;
 class ssTimer;
 
-class MadGearDriver : public ssBoardDriver {
+class MadGearDriver : public Z80VectorBoard<MadGearDriver> {
  public:
   enum Variant : int { kMadGear = 1, kLastDuel = 2, kRushCrash = 3, kBlackTiger = 4 };
   static constexpr size_t kCodeSize = 0x10000;
@@ -50,7 +50,6 @@ class MadGearDriver : public ssBoardDriver {
   static void HandlerWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
   const Board& GetBoard() const;
@@ -68,13 +67,10 @@ class MadGearDriver : public ssBoardDriver {
   explicit MadGearDriver(int variant);
   void SelectBank(int bank);
 
-  static MadGearDriver* instance_;
-
   int variant_;
   ssYM2203* opn_[2] = {};
   ssMSM6295* oki_ = nullptr;
   ssTimer* timer_ = nullptr;
-  int vector_ = 0xFF;
   int opn_mix_ = 0;
   int pcm_mix_ = 0;
   uint8_t code_[kCodeArray] = {};

@@ -6,8 +6,6 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
@@ -95,18 +93,12 @@ constexpr TableKey kTableKeys[] = {
 
 }  // namespace
 
-Sf1Driver* Sf1Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(Sf1Driver, kTag, kSubtypes, kRecords);
 
-Sf1Driver::Sf1Driver() : ssBoardDriver(kCpuClock) {
+Sf1Driver::Sf1Driver() : Z80VectorBoard(kCpuClock) {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   adpcm_ = Own(new ssMSM5205());
   view_ = Own(new ssMemoryDump(kViewSize));
-}
-
-Sf1Driver::~Sf1Driver() {
-  if (s98_) s98_->Close();
 }
 
 bool Sf1Driver::Open(ssIfDriverConfig* config) {
@@ -122,17 +114,12 @@ bool Sf1Driver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Sf1Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, code_);
-  cpumem_map_read(0x0000, 0xBFFF, code_);
-  cpumem_map_fetch(0xC000, 0xCFFF, ram_);
-  cpumem_map_read(0xC000, 0xCFFF, ram_);
-  cpumem_map_write(0xC000, 0xCFFF, ram_);
-  cpumem_install_read(0xD000, 0xFFFF, &Sf1Driver::ReadHandler);
-  cpumem_install_write(0xD000, 0xFFFF, &Sf1Driver::WriteHandler);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xBFFF, Z80MapRow::kRom, code_},
+      {0xC000, 0xCFFF, Z80MapRow::kRam, ram_},
+      {0xD000, 0xFFFF, Z80MapRow::kNone, nullptr, &Sf1Driver::ReadHandler, &Sf1Driver::WriteHandler},
+  };
+  StartZ80(rows);
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -211,8 +198,4 @@ void Sf1Driver::WriteHandler(uint32_t address, uint32_t value) {
   if (a != 0xE000 && a != 0xE001) return;
   instance_->opm_->Write(a & 1, static_cast<uint8_t>(value));
   if (instance_->s98_) instance_->s98_->Write(0, a & 1, static_cast<uint8_t>(value));
-}
-
-int Sf1Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -14,7 +14,7 @@ class ssMSM5205;
 class ssMemoryDump;
 class S98Writer;
 
-class Sf1Driver : public ssBoardDriver {
+class Sf1Driver : public Z80VectorBoard<Sf1Driver> {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kCode2Size = 0x40000;
@@ -35,7 +35,6 @@ class Sf1Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Sf1Driver* Instance() { return instance_; }
 
-  ~Sf1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -44,7 +43,6 @@ class Sf1Driver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   int GetSampleTable() const { return table_; }
   const uint8_t* GetRam() const { return ram_; }
@@ -56,14 +54,11 @@ class Sf1Driver : public ssBoardDriver {
   Sf1Driver();
   void PlaySample(int index);
 
-  static Sf1Driver* instance_;
-
   ssYM2151* opm_ = nullptr;
   ssMSM5205* adpcm_ = nullptr;
   ssMemoryDump* view_ = nullptr;
   S98Writer* s98_ = nullptr;
   int table_ = kNoTable;
-  int vector_ = 0xFF;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t code2_[kCode2Size] = {};

@@ -11,7 +11,6 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/memory_dump.h"
 #include "titles/driver_config.h"
-#include "drivers/base/board_sound_driver.h"
 
 namespace {
 
@@ -33,20 +32,12 @@ SonsonDriver* SonsonDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(SonsonDriver, kTag, kSubtypes, kRecords);
 
-SonsonDriver::SonsonDriver() {
-  psg_a_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings());
-  psg_b_ = ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings());
-  timer_ = new ssTimer(kIrqTimerId);
+SonsonDriver::SonsonDriver() : ssBoardDriver(kCpuClock) {
+  psg_a_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 1, ssTaskChipSettings()));
+  psg_b_ = Own(ssAY8910::Create(ssAY8910::kAY8910, 0, 2, ssTaskChipSettings()));
+  timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*timer_, 1.0 / kIrqRate);
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-SonsonDriver::~SonsonDriver() {
-  delete timer_;
-  delete psg_b_;
-  delete psg_a_;
-  delete view_;
-  instance_ = nullptr;
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool SonsonDriver::Open(ssIfDriverConfig* config) {
@@ -67,8 +58,7 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x0000, 0xFFFF, image_);
   cpumem_install_read(kLatch, kLatch, &SonsonDriver::LatchRead);
   cpumem_install_write(0x2000, 0x4001, &SonsonDriver::WriteHandler);
-  cpumem_finish_map();
-  cpu_.Reset();
+  StartCpu();
 
   for (ssAY8910* psg : {psg_b_, psg_a_}) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -78,11 +68,6 @@ bool SonsonDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_, kViewSize);
   task.AddChip(view_);
   return true;
-}
-
-void SonsonDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void SonsonDriver::PulseLine(int line) {

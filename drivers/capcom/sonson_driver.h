@@ -12,7 +12,7 @@ class ssAY8910;
 class ssTimer;
 class ssMemoryDump;
 
-class SonsonDriver : public ssSoundDriver {
+class SonsonDriver : public ssBoardDriver {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kClockBase = 12000000.0;
@@ -27,9 +27,7 @@ class SonsonDriver : public ssSoundDriver {
   SS_BOARD_FACTORY_DECL;
   static SonsonDriver* Instance() { return instance_; }
 
-  ~SonsonDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -50,7 +48,6 @@ class SonsonDriver : public ssSoundDriver {
 
   static SonsonDriver* instance_;
 
-  ssBoardCpu cpu_;
   ssAY8910* psg_a_ = nullptr;  // written at 0x4000-0x4001
   ssAY8910* psg_b_ = nullptr;  // written at 0x2000-0x2001
   ssTimer* timer_ = nullptr;

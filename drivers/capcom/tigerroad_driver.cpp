@@ -3,8 +3,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
@@ -49,13 +47,11 @@ constexpr uint16_t kLatchAddress = 0xE000;
 
 }  // namespace
 
-TigerRoadDriver* TigerRoadDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(TigerRoadDriver, kTag, kSubtypes, kRecords);
 
 const TigerRoadDriver::Sample& TigerRoadDriver::GetSample(int n) { return kSampleTable[n]; }
 
-TigerRoadDriver::TigerRoadDriver() : ssBoardDriver(kCpuClock) {
+TigerRoadDriver::TigerRoadDriver() : Z80VectorBoard(kCpuClock) {
   opn_[0] = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   adpcm_ = Own(new ssMSM5205());
@@ -91,21 +87,13 @@ bool TigerRoadDriver::Open(ssIfDriverConfig* config) {
     }
   }
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &TigerRoadDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_install_read(0x8000, 0xA001, &TigerRoadDriver::HandlerRead);
-  cpumem_install_write(0x8000, 0xA001, &TigerRoadDriver::HandlerWrite);
-  cpumem_map_read(0xC000, 0xC7FF, ram_);
-  cpumem_map_write(0xC000, 0xC7FF, ram_);
-  cpumem_install_read(kLatchAddress, kLatchAddress, &TigerRoadDriver::HandlerRead);
-  cpumem_finish_map();
-  cpumem_set_port_read(&TigerRoadDriver::PortRead);
-  cpumem_set_port_write(&TigerRoadDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, code_},
+      {0x8000, 0xA001, Z80MapRow::kNone, nullptr, &TigerRoadDriver::HandlerRead, &TigerRoadDriver::HandlerWrite},
+      {0xC000, 0xC7FF, Z80MapRow::kData, ram_},
+      {kLatchAddress, kLatchAddress, Z80MapRow::kNone, nullptr, &TigerRoadDriver::HandlerRead},
+  };
+  StartZ80(rows, kVectorFF, &TigerRoadDriver::PortRead, &TigerRoadDriver::PortWrite);
 
   opn_[0]->Init(static_cast<uint32_t>(kCpuClock), task.GetSettings().effective_sampling_rate());
   opn_[0]->SetIrqTarget(this, kOpnRelease);
@@ -199,8 +187,4 @@ void TigerRoadDriver::PortWrite(uint16_t port, uint8_t value) {
   if (!instance_) return;
   if ((port & 0xFF) == 0) instance_->StartSample(value);
   instance_->ports_[port & 0xFF] = value;
-}
-
-int TigerRoadDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -5,13 +5,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM5205;
 
-class TigerRoadDriver : public ssBoardDriver {
+class TigerRoadDriver : public Z80VectorBoard<TigerRoadDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr size_t kPcmSize = 0x10000;
@@ -36,7 +36,6 @@ class TigerRoadDriver : public ssBoardDriver {
   static void HandlerWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   const char* GetTitle() const { return title_; }
   uint8_t GetLatch() const { return latch_; }
@@ -49,12 +48,9 @@ class TigerRoadDriver : public ssBoardDriver {
   TigerRoadDriver();
   void StartSample(uint8_t value);
 
-  static TigerRoadDriver* instance_;
-
   ssYM2203* opn_[2] = {};
   ssMSM5205* adpcm_ = nullptr;
   const char* title_ = "TIGER ROAD";
-  int vector_ = 0xFF;
   uint8_t latch_ = 0;
   uint8_t code_[0x10000] = {};
   uint8_t ram_[0x800] = {};

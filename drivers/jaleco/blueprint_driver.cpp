@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -33,13 +32,6 @@ constexpr uint8_t kGrasspinStop = 0x0C;
 
 SS_BOARD_FACTORY_INDEXED(BluePrintDriver, "jaleco", kSubtypes, kRecords, 0);
 
-BluePrintDriver::~BluePrintDriver() {
-  if (opened_) cpu_.Exit();
-  delete tick_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
-}
 
 bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -47,27 +39,24 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &BluePrintDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x0FFF, Z80MapRow::kRom, image_},
       {0x2000, 0x2FFF, Z80MapRow::kRom, image_ + 0x2000},
       {0x4000, 0x43FF, Z80MapRow::kData, image_ + 0x4000},
       {0x6000, 0x8002, Z80MapRow::kNone, nullptr, &BluePrintDriver::HandlerRead, &BluePrintDriver::HandlerWrite},
   };
-  MapZ80(rows, std::size(rows), &BluePrintDriver::PortRead, &BluePrintDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &BluePrintDriver::PortRead, &BluePrintDriver::PortWrite);
 
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   for (ssAY8910*& psg : psg_) {
-    psg = ssAY8910::Create(0, -1, 1, task.GetChipSettings());
+    psg = Own(ssAY8910::Create(0, -1, 1, task.GetChipSettings()));
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }
   psg_[0]->SetPortReadHandler(1, &BluePrintDriver::LatchPort);
 
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
   cpu_.Execute(kBootCycles);
@@ -75,11 +64,6 @@ bool BluePrintDriver::Open(ssIfDriverConfig* config) {
   cpu_.PulseLine(CPU_INPUT_LINE_NMI);
   cpu_.Execute(kSettleCycles);
   return true;
-}
-
-void BluePrintDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void BluePrintDriver::OnTimer(int id) {
@@ -136,7 +120,3 @@ void BluePrintDriver::PortWrite(uint16_t port, uint8_t value) {
 }
 
 uint8_t BluePrintDriver::LatchPort() { return instance_ ? instance_->latch_ : 0xFF; }
-
-int BluePrintDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
-}

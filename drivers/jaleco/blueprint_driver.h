@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class BluePrintDriver : public ssSoundDriver {
+class BluePrintDriver : public Z80VectorBoard<BluePrintDriver> {
  public:
   enum Variant : int { kBluePrint = 0, kGrasspin = 1 };
   static constexpr int kImageSize = 0x10000;
@@ -24,9 +24,7 @@ class BluePrintDriver : public ssSoundDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~BluePrintDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   // Blue Print: 0x80, then 0xC0 30,000 cycles later; Grasspin: 0x0C.
@@ -40,19 +38,14 @@ class BluePrintDriver : public ssSoundDriver {
   int GetVariant() const { return variant_; }
   uint8_t GetLatch() const { return latch_; }
   ssAY8910* GetPsg(int index) const { return psg_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  explicit BluePrintDriver(int variant) : variant_(variant) {}
-  static inline BluePrintDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
+  explicit BluePrintDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
   static uint8_t LatchPort();
   void Send(uint8_t code);
 
   int variant_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  ssBoardCpu cpu_;
   ssAY8910* psg_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t image_[kImageSize] = {};

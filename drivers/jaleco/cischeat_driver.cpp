@@ -52,11 +52,8 @@ CiscoHeatDriver* CiscoHeatDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(CiscoHeatDriver, kTag, kSubtypes, kRecords, 0);
 
-CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
+CiscoHeatDriver::CiscoHeatDriver(int variant) : ssBoardDriver(kBoards[variant].clock), variant_(variant) {}
 
-CiscoHeatDriver::~CiscoHeatDriver() {
-  chips_.Delete();
-}
 
 const CiscoHeatDriver::Board& CiscoHeatDriver::GetBoard() const { return kBoards[variant_]; }
 
@@ -78,12 +75,11 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   jaleco::MapBoard(code_, 0x3FFFF, 
                    {&CiscoHeatDriver::Read8, &CiscoHeatDriver::Read16, &CiscoHeatDriver::Write8, &CiscoHeatDriver::Write16}, work_);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
-  chips_.opm = ssYM2151::Create(kTimerA, kTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
-  chips_.oki[0] = new ssMSM6295();
-  chips_.oki[1] = new ssMSM6295();
+  chips_.opm = Own(ssYM2151::Create(kTimerA, kTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
+  chips_.oki[0] = Own(new ssMSM6295());
+  chips_.oki[1] = Own(new ssMSM6295());
   jaleco::StartChips(chips_, this, kIrqRelease, config, pcm_[0], pcm_[1]);
 
   slice_timer_ = Own(new ssTimer(kSliceTimerId));
@@ -91,11 +87,6 @@ bool CiscoHeatDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CiscoHeatDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, GetBoard().clock);
 }
 
 void CiscoHeatDriver::OnTimer(int id) {

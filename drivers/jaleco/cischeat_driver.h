@@ -37,9 +37,7 @@ class CiscoHeatDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static CiscoHeatDriver* Instance() { return instance_; }
 
-  ~CiscoHeatDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

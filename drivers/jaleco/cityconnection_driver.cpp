@@ -39,17 +39,12 @@ SS_BOARD_FACTORY(CityConnectionDriver, "jaleco", kSubtypes, kRecords);
 
 CityConnectionDriver::CityConnectionDriver()
     : ssBoardDriver(kCpuClock),
-      psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
-      opn_(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      tick_(new ssTimer(kTickId)) {
+      psg_(Own(ssAY8910::Create(0, -1, 1, ssTaskChipSettings()))),
+      opn_(Own(ssYM2203::Create(0, 0, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      tick_(Own(new ssTimer(kTickId))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
-CityConnectionDriver::~CityConnectionDriver() {
-  delete tick_;
-  delete opn_;
-  delete psg_;
-}
 
 bool CityConnectionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -45,36 +44,28 @@ constexpr double kIdleSamples = 4.0;
 
 SS_BOARD_FACTORY(ExerizerDriver, "jaleco", kSubtypes, kRecords);
 
-ExerizerDriver::ExerizerDriver() : ssBoardDriver(kCpuClock), idle_(new ssTimer(kIdleTimerId)) {
+ExerizerDriver::ExerizerDriver() : Z80VectorBoard(kCpuClock), idle_(Own(new ssTimer(kIdleTimerId))) {
   ssBoardArmTimer(*idle_, kIdleSamples / ssSoundTask::GetInstance().GetSettings().effective_sampling_rate());
 }
 
-ExerizerDriver::~ExerizerDriver() {
-  delete idle_;
-  delete opn_[1];
-  delete opn_[0];
-}
 
 bool ExerizerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &ExerizerDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x7FFF, Z80MapRow::kRom, code_},
       {0x8000, 0x87FF, Z80MapRow::kData, work_ + 0x8000},
       {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &ExerizerDriver::HandlerRead, &ExerizerDriver::HandlerWrite},
   };
-  MapZ80(rows, std::size(rows));
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows);
 
   ssBoardDescribe(task.GetDriverInfo(), "EXERIZER", driver_cpu::kZ80, driver_cpu::kNone, "YM2203 x2");
   for (int k = 0; k < 2; ++k) {
     const int opn_mix = config ? config->GetOption(kChipOptions[k].opn, kOpnMix) : kOpnMix;
     const int ssg_mix = config ? config->GetOption(kChipOptions[k].ssg, kSsgMix) : kSsgMix;
-    opn_[k] = ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[k] = Own(ssYM2203::Create(0, 0, k + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetVolume(0, 0, opn_mix);
     opn_[k]->SetVolume(1, 0, ssg_mix);
@@ -107,8 +98,4 @@ void ExerizerDriver::HandlerWrite(uint32_t address, uint32_t value) {
   if (!instance_) return;
   const uint16_t a = static_cast<uint16_t>(address);
   if (ssYM2203* chip = instance_->ChipAt(a)) chip->Write(a & 1, static_cast<uint8_t>(value));
-}
-
-int ExerizerDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -3,14 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class ExerizerDriver : public ssBoardDriver {
+class ExerizerDriver : public Z80VectorBoard<ExerizerDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 1789772.0;
@@ -21,7 +21,6 @@ class ExerizerDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~ExerizerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int) override {}
   bool Play(int code) override;
@@ -36,8 +35,6 @@ class ExerizerDriver : public ssBoardDriver {
 
  private:
   ExerizerDriver();
-  static inline ExerizerDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   ssYM2203* ChipAt(uint16_t address) const;
 
   ssYM2203* opn_[2] = {};

@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -35,13 +34,10 @@ constexpr uint16_t kSelect = 3;
 
 SS_BOARD_FACTORY(FieldCombatDriver, "jaleco", kSubtypes, kRecords);
 
-FieldCombatDriver::FieldCombatDriver() : ssBoardDriver(kCpuClock) {
-  for (int n = 0; n < kPsgs; ++n) psg_[n] = ssAY8910::Create(kYM2149, kFmsynEngine, n + 1, ssTaskChipSettings());
+FieldCombatDriver::FieldCombatDriver() : Z80VectorBoard(kCpuClock) {
+  for (int n = 0; n < kPsgs; ++n) psg_[n] = Own(ssAY8910::Create(kYM2149, kFmsynEngine, n + 1, ssTaskChipSettings()));
 }
 
-FieldCombatDriver::~FieldCombatDriver() {
-  for (ssAY8910* psg : psg_) delete psg;
-}
 
 bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -49,15 +45,12 @@ bool FieldCombatDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &FieldCombatDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
       {0x4000, 0x7FFF, Z80MapRow::kRam, image_ + 0x4000},
       {0x8000, 0xCFFF, Z80MapRow::kNone, nullptr, &FieldCombatDriver::HandlerRead, &FieldCombatDriver::HandlerWrite},
   };
-  MapZ80(rows, std::size(rows), &FieldCombatDriver::PortRead, &FieldCombatDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &FieldCombatDriver::PortRead, &FieldCombatDriver::PortWrite);
 
   idle_ = Own(new ssTimer(kIdleTimerId));
   ssBoardArmTimer(*idle_, kIdlePeriod);
@@ -115,8 +108,4 @@ uint8_t FieldCombatDriver::PortRead(uint16_t port) { return instance_ ? instance
 
 void FieldCombatDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int FieldCombatDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

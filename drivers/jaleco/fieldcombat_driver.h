@@ -3,14 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class FieldCombatDriver : public ssBoardDriver {
+class FieldCombatDriver : public Z80VectorBoard<FieldCombatDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr int kPsgs = 3;
@@ -22,7 +22,6 @@ class FieldCombatDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~FieldCombatDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int) override {}
   bool Play(int code) override;
@@ -39,8 +38,6 @@ class FieldCombatDriver : public ssBoardDriver {
 
  private:
   FieldCombatDriver();
-  static inline FieldCombatDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   // The PSG whose page (0x8000, 0xA000, 0xC000) holds the address.
   ssAY8910* PsgAt(uint16_t address) const;
 

@@ -49,20 +49,13 @@ SS_BOARD_FACTORY(GinganinDriver, "jaleco", kSubtypes, kRecords);
 
 GinganinDriver::GinganinDriver()
     : ssBoardDriver(kCpuClock),
-      opl_(new ssY8950(kTickId, kTickId, kBothSides)),
-      psg_(ssAY8910::Create(0, -1, 1, ssTaskChipSettings())),
-      tick_(new ssTimer(kTickId)),
-      dump_(new ssMemoryDump(kDumpSize)) {
+      opl_(Own(new ssY8950(kTickId, kTickId, kBothSides))),
+      psg_(Own(ssAY8910::Create(0, -1, 1, ssTaskChipSettings()))),
+      tick_(Own(new ssTimer(kTickId))),
+      dump_(Own(new ssMemoryDump(kDumpSize))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
-GinganinDriver::~GinganinDriver() {
-  if (s98_) s98_->Close();
-  delete dump_;
-  delete tick_;
-  delete psg_;
-  delete opl_;
-}
 
 bool GinganinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

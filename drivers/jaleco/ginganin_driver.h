@@ -30,7 +30,6 @@ class GinganinDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~GinganinDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -57,15 +56,10 @@ constexpr double kIdlePeriod = 1.0 / 60.0;
 
 SS_BOARD_FACTORY_INDEXED(Jaleco2203Driver, "jaleco", kSubtypes, kRecords, 0);
 
-Jaleco2203Driver::Jaleco2203Driver(int variant) : ssBoardDriver(0.0), variant_(variant), idle_(new ssTimer(kIdleTimerId)) {
+Jaleco2203Driver::Jaleco2203Driver(int variant) : Z80VectorBoard(kUpdateClock), variant_(variant), idle_(Own(new ssTimer(kIdleTimerId))) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
 
-Jaleco2203Driver::~Jaleco2203Driver() {
-  delete idle_;
-  delete opn_[1];
-  delete opn_[0];
-}
 
 bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -78,20 +72,17 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &Jaleco2203Driver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, map.code_end, Z80MapRow::kRom, code_},
       {map.work, static_cast<uint16_t>(map.work + kWorkSize - 1), Z80MapRow::kData, work_ + map.work},
       {map.latch, map.latch, Z80MapRow::kNone, nullptr, &Jaleco2203Driver::LatchRead},
   };
-  MapZ80(rows, std::size(rows), &Jaleco2203Driver::PortRead, &Jaleco2203Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &Jaleco2203Driver::PortRead, &Jaleco2203Driver::PortWrite);
 
   const int chips = variant_ == kArgus ? 1 : 2;
   const int timer_ids[2][2] = {{kBoardFmTimerA, kBoardFmTimerB}, {kSecondTimerA, kSecondTimerB}};
   for (int k = 0; k < chips; ++k) {
-    ssYM2203* opn = ssYM2203::Create(timer_ids[k][0], timer_ids[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings());
+    ssYM2203* opn = Own(ssYM2203::Create(timer_ids[k][0], timer_ids[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings()));
     opn_[k] = opn;
     opn->Init(static_cast<uint32_t>(clock_ / 4), task.GetSettings().effective_sampling_rate());
     if (k == 0) opn->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -103,11 +94,6 @@ bool Jaleco2203Driver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void Jaleco2203Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kUpdateClock);
 }
 
 // The first chip's timers reach line 0; the second chip's and the idle timer
@@ -147,8 +133,4 @@ void Jaleco2203Driver::PortWrite(uint16_t port, uint8_t value) {
   } else {
     d.ports_[p] = value;
   }
-}
-
-int Jaleco2203Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

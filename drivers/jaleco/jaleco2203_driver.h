@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class Jaleco2203Driver : public ssBoardDriver {
+class Jaleco2203Driver : public Z80VectorBoard<Jaleco2203Driver> {
  public:
   enum Variant : int { kArgus = 0, kValtric = 1, kButasan = 2 };
   static constexpr int kImageSize = 0x10000;
@@ -27,9 +27,7 @@ class Jaleco2203Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Jaleco2203Driver* Instance() { return instance_; }
 
-  ~Jaleco2203Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -46,8 +44,6 @@ class Jaleco2203Driver : public ssBoardDriver {
 
  private:
   explicit Jaleco2203Driver(int variant);
-  static inline Jaleco2203Driver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
   int variant_;
   int clock_ = kDefaultClock;

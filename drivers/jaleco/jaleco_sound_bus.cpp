@@ -39,15 +39,6 @@ void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint
   cpumem_map_fetch(0xE0000, 0xFFFFF, work);
   cpumem_map_read(0xE0000, 0xFFFFF, work);
   cpumem_map_write(0xE0000, 0xFFFFF, work);
-  cpumem_finish_map();
-}
-
-void Chips::Delete() {
-  delete opm;
-  delete oki[0];
-  delete oki[1];
-  opm = nullptr;
-  oki[0] = oki[1] = nullptr;
 }
 
 void StartChips(const Chips& chips, ssSoundDriver* driver, int release_id, ssIfDriverConfig* config,

@@ -38,14 +38,13 @@ struct IoHandlers {
 };
 
 // The 68000's map: the program from 0 to `code_end` (fetch and read), the
-// I/O window, work RAM at 0xE0000-0xFFFFF; closed.
+// I/O window, work RAM at 0xE0000-0xFFFFF (the board's StartCpu closes it).
 void MapBoard(const uint8_t* code, uint32_t code_end, const IoHandlers& io, uint8_t* work);
 
 // The board's chips, owned by the driver.
 struct Chips {
   ssYM2151* opm = nullptr;
   ssMSM6295* oki[2] = {};
-  void Delete();
 };
 
 // The YM2151 at 3.5 MHz with its interrupt release reported as

@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -26,11 +25,6 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY(MakaiDensetsuDriver, "jaleco", kSubtypes, kRecords);
 
-MakaiDensetsuDriver::~MakaiDensetsuDriver() {
-  if (opened_) cpu_.Exit();
-  delete opn_;
-  instance_ = nullptr;
-}
 
 bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -39,17 +33,14 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &MakaiDensetsuDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
       {0xC000, 0xC7FF, Z80MapRow::kRam, image_ + 0xC000},
       {0xE000, 0xEFFF, Z80MapRow::kNone, nullptr, &MakaiDensetsuDriver::PageRead, &MakaiDensetsuDriver::PageWrite},
   };
-  MapZ80(rows, std::size(rows), &MakaiDensetsuDriver::PortRead, &MakaiDensetsuDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &MakaiDensetsuDriver::PortRead, &MakaiDensetsuDriver::PortWrite);
 
-  opn_ = ssYM2203::Create(kTimerA, kTimerB, 1, true, false, kClassicEngine, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kTimerA, kTimerB, 1, true, false, kClassicEngine, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kRelease);
   opn_->SetVolume(0, 0, opn_mix);
@@ -58,11 +49,6 @@ bool MakaiDensetsuDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void MakaiDensetsuDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void MakaiDensetsuDriver::OnTimer(int id) {
@@ -99,8 +85,4 @@ void MakaiDensetsuDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   if (p <= 1 && instance_->opn_) instance_->opn_->Write(p, value);
   instance_->ports_[p] = value;
-}
-
-int MakaiDensetsuDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

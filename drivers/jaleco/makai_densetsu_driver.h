@@ -4,13 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssYM2203;
 
-class MakaiDensetsuDriver : public ssSoundDriver {
+class MakaiDensetsuDriver : public Z80VectorBoard<MakaiDensetsuDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -24,9 +24,7 @@ class MakaiDensetsuDriver : public ssSoundDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MakaiDensetsuDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -38,15 +36,10 @@ class MakaiDensetsuDriver : public ssSoundDriver {
 
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  MakaiDensetsuDriver() = default;
-  static inline MakaiDensetsuDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
+  MakaiDensetsuDriver() : Z80VectorBoard(kCpuClock) {}
 
-  bool opened_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   uint8_t image_[kImageSize] = {};
   uint8_t ports_[256] = {};

@@ -45,16 +45,13 @@ SS_BOARD_FACTORY_INDEXED(Megasys1Driver, kTag, kSubtypes, kRecords, 0);
 Megasys1Driver::Megasys1Driver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant), irq_line_(variant == kCybattlr ? 2 : 4), stop_code_(variant == kMegasys1 ? 0 : 255) {
-  chips_.opm = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  chips_.oki[0] = new ssMSM6295();
-  chips_.oki[1] = new ssMSM6295();
+  chips_.opm = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  chips_.oki[0] = Own(new ssMSM6295());
+  chips_.oki[1] = Own(new ssMSM6295());
   slice_timer_ = Own(new ssTimer(kSliceTimerId));
   ssBoardArmTimer(*slice_timer_, kSlicePeriod);
 }
 
-Megasys1Driver::~Megasys1Driver() {
-  chips_.Delete();
-}
 
 int Megasys1Driver::ClampCodeSize(int code_size) {
   if (code_size <= 0) return 0;
@@ -72,8 +69,7 @@ bool Megasys1Driver::Open(ssIfDriverConfig* config) {
   cpu_.InitWithAck(&m68000_info, nullptr);  // autovectored
   jaleco::MapBoard(code_, 0x1FFFF, 
                    {&Megasys1Driver::Read8, &Megasys1Driver::Read16, &Megasys1Driver::Write8, &Megasys1Driver::Write16}, work_);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   jaleco::StartChips(chips_, this, kBoardFmIrqRelease, config, pcm_[0], pcm_[1]);
   return true;

@@ -22,7 +22,6 @@ class Megasys1Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Megasys1Driver* Instance() { return instance_; }
 
-  ~Megasys1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -4,7 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
@@ -43,18 +42,13 @@ constexpr MuteRange kMute[] = {{0x40, 0x5F, 0x7F}, {0x80, 0x8F, 0xFF}};
 SS_BOARD_FACTORY(Momo120PerDriver, "jaleco", kSubtypes, kRecords);
 
 Momo120PerDriver::Momo120PerDriver()
-    : ssBoardDriver(kCpuClock),
-      opn_{ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()),
-           ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())},
-      idle_(new ssTimer(kIdleTimerId)) {
+    : Z80VectorBoard(kCpuClock),
+      opn_{Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
+           Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))},
+      idle_(Own(new ssTimer(kIdleTimerId))) {
   ssBoardArmTimer(*idle_, kIdlePeriod);
 }
 
-Momo120PerDriver::~Momo120PerDriver() {
-  delete idle_;
-  delete opn_[1];
-  delete opn_[0];
-}
 
 bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -66,16 +60,13 @@ bool Momo120PerDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &Momo120PerDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
       {0x8000, 0x87FF, Z80MapRow::kData, image_ + 0x8000},
       {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &Momo120PerDriver::HandlerRead},
       {0x9000, 0xCFFF, Z80MapRow::kNone, nullptr, nullptr, &Momo120PerDriver::HandlerWrite},
   };
-  MapZ80(rows, std::size(rows));
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows);
 
   for (ssYM2203* opn : opn_) {
     opn->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
@@ -138,7 +129,3 @@ void Momo120PerDriver::HandlerWrite(uint32_t address, uint32_t value) {
 }
 
 uint8_t Momo120PerDriver::LatchPort() { return instance_ ? static_cast<uint8_t>(instance_->latch_) : 0xFF; }
-
-int Momo120PerDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
-}

@@ -4,14 +4,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class Momo120PerDriver : public ssBoardDriver {
+class Momo120PerDriver : public Z80VectorBoard<Momo120PerDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 2500000.0;
@@ -22,7 +22,6 @@ class Momo120PerDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Momo120PerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -38,8 +37,6 @@ class Momo120PerDriver : public ssBoardDriver {
 
  private:
   Momo120PerDriver();
-  static inline Momo120PerDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
   static uint8_t LatchPort();
   // One register write to both chips: address to #1, address to #2, data to
   // #1, data to #2.

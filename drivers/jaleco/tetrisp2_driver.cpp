@@ -42,14 +42,10 @@ SS_BOARD_FACTORY(TetrisPlus2Driver, kTag, kSubtypes, kRecords);
 
 TetrisPlus2Driver::TetrisPlus2Driver()
     : ssBoardDriver(kCpuClock),
-      ymz_(new ssYMZ280B()), frame_(new ssTimer(kFrameTimerId)), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {
+      ymz_(Own(new ssYMZ280B())), frame_(Own(new ssTimer(kFrameTimerId))), code_(kCodeSize), pcm_(kPcmSize), work_(kWorkSize) {
   ssBoardArmTimer(*frame_, 1.0 / 60.0);
 }
 
-TetrisPlus2Driver::~TetrisPlus2Driver() {
-  delete frame_;
-  delete ymz_;
-}
 
 bool TetrisPlus2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

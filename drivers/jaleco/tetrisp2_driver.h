@@ -31,7 +31,6 @@ class TetrisPlus2Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static TetrisPlus2Driver* Instance() { return instance_; }
 
-  ~TetrisPlus2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

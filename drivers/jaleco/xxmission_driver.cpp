@@ -38,13 +38,6 @@ constexpr int kTimerIds[2][2] = {{2, 3}, {4, 5}};
 
 SS_BOARD_FACTORY(XXMissionDriver, "upl", kSubtypes, kRecords);
 
-XXMissionDriver::~XXMissionDriver() {
-  if (opened_) cpu_.Exit();
-  delete tick_;
-  delete opn_[1];
-  delete opn_[0];
-  instance_ = nullptr;
-}
 
 bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -63,13 +56,13 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
   cpu_.Reset();
   opened_ = true;
 
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings());
+    opn_[k] = Own(ssYM2203::Create(kTimerIds[k][0], kTimerIds[k][1], k + 1, true, false, kClassicEngine, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetVolume(0, 0, opn_mix);
     opn_[k]->SetVolume(1, 0, opn_mix);
@@ -79,11 +72,6 @@ bool XXMissionDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void XXMissionDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Only the board's tick reaches the processor; the chips' timers raise nothing.
@@ -132,8 +120,4 @@ void XXMissionDriver::HandlerWrite(uint32_t address, uint32_t value) {
   } else if (a == kBankSelect) {
     instance_->SelectBank(static_cast<int>(value));
   }
-}
-
-int XXMissionDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class XXMissionDriver : public ssSoundDriver {
+class XXMissionDriver : public Z80VectorBoard<XXMissionDriver> {
  public:
   static constexpr int kCodeSize = 0x10000;
   static constexpr int kBankSize = 0x4000;
@@ -28,9 +28,7 @@ class XXMissionDriver : public ssSoundDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~XXMissionDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -42,17 +40,12 @@ class XXMissionDriver : public ssSoundDriver {
   // A byte of the work RAM by its Z80 address (0xC000-0xFFFF).
   uint8_t GetWork(uint16_t address) const { return work_[address & (kWorkSize - 1)]; }
   ssYM2203* GetOpn(int index) const { return opn_[index & 1]; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
-  XXMissionDriver() = default;
-  static inline XXMissionDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
+  XXMissionDriver() : Z80VectorBoard(kCpuClock) {}
   void SelectBank(int bank);
 
-  bool opened_ = false;
   int bank_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_[2] = {};
   ssTimer* tick_ = nullptr;
   uint8_t code_[kCodeSize] = {};

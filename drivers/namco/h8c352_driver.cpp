@@ -6,11 +6,9 @@
 #include "core/sound_task.h"
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
-#include "cpu/env/timer/emutimer.h"
 #include "cpu/kit/h8/h8.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/namco/c352_pcm.h"
 #include "sound/chips/c352.h"
 #include "titles/driver_config.h"
 
@@ -20,7 +18,7 @@ constexpr const char* kTag = "namco";
 constexpr const char* kSubtypes[] = {"system12", "nd1"};
 constexpr const char* kTitles[] = {"NAMCO SYSTEM12", "NAMCO ND-1"};
 
-constexpr int kPcmMix = 256;
+constexpr int kPcmMix = NamcoC352Board::kPcmMix;
 
 #define NAMCO_H8_RECORD(subtype, title)                                       \
   {kTag,                                                                      \
@@ -37,15 +35,11 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef NAMCO_H8_RECORD
 
-constexpr double kTimerPeriod = 1.0 / 120.0;
-constexpr double kTimeScale = 6.0;
 // The timer's line: the core takes only IRQ0-IRQ5, so this has no effect.
 constexpr int kTimerLine[] = {13, 17};
 constexpr int kTimerLineState = 3;
 
 constexpr uint8_t kPort6Start = 0x50;
-
-int AcknowledgeNone(int) { return 0; }
 
 bool InOnChipRam(uint32_t a) { return a >= H8_ONCHIP_RAM_START && a <= H8_ONCHIP_RAM_END; }
 bool InRegisters(uint32_t a) { return a >= H8_REGISTERS_START && a <= H8_REGISTERS_END; }
@@ -59,21 +53,12 @@ NamcoH8C352Driver* NamcoH8C352Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(NamcoH8C352Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoH8C352Driver::NamcoH8C352Driver(int variant)
-    : ssBoardDriver(0.0),
-      variant_(variant), clock_(Clock(variant)), chip_base_(ChipBase(variant)), code_(new uint8_t[kCodeSize]()) {
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-NamcoH8C352Driver::~NamcoH8C352Driver() {
-  emutimer_free_all();
-}
+    : NamcoC352Board(variant, Clock(variant), kTimerId), chip_base_(ChipBase(variant)) {}
 
 bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kH8_3002, driver_cpu::kNone, "C352");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
+  if (!AllocatePcm(config, kDefaultPcmSize)) return false;
 
   const ssBoardRegion regions[] = {
       {"code", code_.get(), kCodeSize, false},
@@ -84,17 +69,12 @@ bool NamcoH8C352Driver::Open(ssIfDriverConfig* config) {
   if (variant_ == kSystem12)
     for (int i = 0; i < kCodeSize; i += 2) std::swap(code_[i], code_[i + 1]);
 
-  emutimer_init(clock_, cpu_get_info(&h8_3002_info, CPU_INFO_CYCLE_COUNTER).icount, kTimeScale);
-  cpu_.InitWithAck(&h8_3002_info, &AcknowledgeNone);
-  opened_ = true;
+  StartMcu(&h8_3002_info);
   BuildMap();
   if (variant_ == kSystem12) ports_[6] = kPort6Start;
   cpu_.Reset();
 
-  c352_ = Own(new ssC352());
-  c352_->Init(uint32_t(clock_ / 2), task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
-  c352_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(c352_);
+  StartC352(config, uint32_t(clock_ / 2));
   return true;
 }
 
@@ -117,13 +97,6 @@ void NamcoH8C352Driver::BuildMap() {
   cpumem_finish_map();
   cpumem_set_port_read(&NamcoH8C352Driver::PortRead);
   cpumem_set_port_write(&NamcoH8C352Driver::PortWrite);
-}
-
-void NamcoH8C352Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  const int cycles = static_cast<int>(clock_ * step_seconds);
-  emutimer_begin_slice(cycles);
-  emutimer_advance(cpu_.Execute(cycles));
 }
 
 void NamcoH8C352Driver::OnTimer(int id) {

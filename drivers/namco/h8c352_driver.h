@@ -5,17 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/namco/c352_board.h"
 
 class ssDriverRegistry;
-class ssC352;
-class ssTimer;
 
-class NamcoH8C352Driver : public ssBoardDriver {
+class NamcoH8C352Driver : public NamcoC352Board {
  public:
   enum Variant : int { kSystem12 = 1, kND1 = 2 };
 
-  static constexpr int kCodeSize = 0x80000;
   static constexpr int kSharedSize = 0x10000;
   static constexpr int kOnChipRamSize = 0x200;
   static constexpr int kPortCount = 0x200;
@@ -27,9 +24,7 @@ class NamcoH8C352Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static NamcoH8C352Driver* Instance() { return instance_; }
 
-  ~NamcoH8C352Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -47,11 +42,8 @@ class NamcoH8C352Driver : public ssBoardDriver {
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
 
-  int GetVariant() const { return variant_; }
   const uint8_t* GetShared() const { return shared_; }
-  const uint8_t* GetCode() const { return code_.get(); }
   const uint8_t* GetOnChipRam() const { return onchip_ram_; }
-  ssC352* GetChip() const { return c352_; }
 
  private:
   explicit NamcoH8C352Driver(int variant);
@@ -60,14 +52,7 @@ class NamcoH8C352Driver : public ssBoardDriver {
 
   static NamcoH8C352Driver* instance_;
 
-  int variant_;
-  int clock_;
   uint32_t chip_base_;
-  ssC352* c352_ = nullptr;
-  ssTimer* timer_ = nullptr;
-  std::unique_ptr<uint8_t[]> code_;
-  std::unique_ptr<uint8_t[]> pcm_;
-  int pcm_size_ = 0;
   uint8_t shared_[kSharedSize] = {};
   uint8_t onchip_ram_[kOnChipRamSize] = {};
   uint8_t ports_[kPortCount] = {};

@@ -10,7 +10,6 @@
 #include "cpu/kit/m37710/m37710.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "drivers/namco/c352_pcm.h"
 #include "sound/chips/c352.h"
 #include "titles/driver_config.h"
 
@@ -20,7 +19,7 @@ constexpr const char* kTag = "namco";
 constexpr const char* kSubtypes[] = {"nb1", "system11", "system22"};
 constexpr const char* kTitles[] = {"NAMCO NB-1", "NAMCO SYSTEM11", "NAMCO SYSTEM22"};
 
-constexpr int kPcmMix = 256;
+constexpr int kPcmMix = NamcoC352Board::kPcmMix;
 
 #define NAMCO_S22_RECORD(subtype, title)                                                              \
   {kTag,                                                                                              \
@@ -38,9 +37,6 @@ const ssDriverTypeRecord kRecords[] = {
 };
 #undef NAMCO_S22_RECORD
 
-constexpr double kTimerPeriod = 1.0 / 120.0;
-constexpr double kTimeScale = 6.0;
-
 constexpr uint32_t kBiosStringAt = 0xC000;
 constexpr char kNbBios[] = "NB-BIOS  ver1.50";
 constexpr char kNstx[] = "NSTX7702";
@@ -49,8 +45,6 @@ constexpr size_t kBlankedBytes = 256;
 // A branch to itself in the BIOS: the MCU waits for its next interrupt.
 constexpr uint8_t kIdleLoop[2] = {0xF0, 0xFC};
 
-int AcknowledgeNone(int) { return 0; }
-
 }  // namespace
 
 NamcoS22Driver* NamcoS22Driver::instance_ = nullptr;
@@ -58,24 +52,12 @@ NamcoS22Driver* NamcoS22Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(NamcoS22Driver, kTag, kSubtypes, kRecords, 1);
 
 NamcoS22Driver::NamcoS22Driver(int variant)
-    : ssBoardDriver(0.0),
-      variant_(variant),
-      clock_(Clock(variant)),
-      code_(new uint8_t[kCodeSize]()),
-      bios_(new uint8_t[kBiosSize]()) {
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-NamcoS22Driver::~NamcoS22Driver() {
-  emutimer_free_all();
-}
+    : NamcoC352Board(variant, Clock(variant), kTimerId), bios_(new uint8_t[kBiosSize]()) {}
 
 bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kM37710, driver_cpu::kNone, "C352");
-  const int pcm_mix = config ? config->GetOption("pcm_mix", kPcmMix) : kPcmMix;
-  if (!NamcoAllocateC352Pcm(*this, config, kDefaultPcmSize, pcm_, pcm_size_)) return false;
+  if (!AllocatePcm(config, kDefaultPcmSize)) return false;
 
   const ssBoardRegion regions[] = {
       {"bios", bios_.get(), kBiosSize, false},
@@ -85,10 +67,7 @@ bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   cpu_clear_context(&m37710_info);
-  icount_ = cpu_get_info(&m37710_info, CPU_INFO_CYCLE_COUNTER).icount;
-  emutimer_init(clock_, icount_, kTimeScale);
-  cpu_.InitWithAck(&m37710_info, &AcknowledgeNone);
-  opened_ = true;
+  icount_ = StartMcu(&m37710_info);
 
   BuildMap();
   TestBios();
@@ -96,10 +75,7 @@ bool NamcoS22Driver::Open(ssIfDriverConfig* config) {
   cpumem_set_port_write(&NamcoS22Driver::PortWrite);
   cpu_.Reset();
 
-  c352_ = Own(new ssC352());
-  c352_->Init(uint32_t(clock_), task.GetSettings().effective_sampling_rate(), pcm_.get(), size_t(pcm_size_));
-  c352_->SetVolume(0, 0, pcm_mix);
-  task.AddChip(c352_);
+  StartC352(config, uint32_t(clock_));
   return true;
 }
 
@@ -147,16 +123,6 @@ void NamcoS22Driver::TestBios() {
   nstx_ = std::memcmp(at, kNstx, sizeof(kNstx) - 1) == 0;
   if (!nstx_ && std::memcmp(bios_.get(), code_.get(), kBlankedBytes) != 0)
     std::memset(code_.get(), 0xFF, kBlankedBytes);
-}
-
-void NamcoS22Driver::RunSlice(int cycles) {
-  emutimer_begin_slice(cycles);
-  emutimer_advance(cpu_.Execute(cycles));
-}
-
-void NamcoS22Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  RunSlice(static_cast<int>(clock_ * step_seconds));
 }
 
 void NamcoS22Driver::OnTimer(int id) {

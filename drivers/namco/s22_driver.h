@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/namco/c352_board.h"
 
 class ssDriverRegistry;
-class ssC352;
-class ssTimer;
 
-class NamcoS22Driver : public ssBoardDriver {
+class NamcoS22Driver : public NamcoC352Board {
  public:
   enum Variant : int { kNB1 = 1, kSystem11 = 2, kSystem22 = 3 };
 
-  static constexpr int kCodeSize = 0x80000;
   static constexpr int kBiosSize = 0x80000;
   static constexpr int kSharedSize = 0x8000;
   static constexpr int kInternalRamSize = 0x800;
@@ -30,9 +27,7 @@ class NamcoS22Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static NamcoS22Driver* Instance() { return instance_; }
 
-  ~NamcoS22Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -47,14 +42,11 @@ class NamcoS22Driver : public ssBoardDriver {
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
 
-  int GetVariant() const { return variant_; }
   bool HasNbBios() const { return nb_bios_; }
   bool HasNstx() const { return nstx_; }
   const uint8_t* GetShared() const { return shared_; }
-  const uint8_t* GetCode() const { return code_.get(); }
   const uint8_t* GetPcm() const { return pcm_.get(); }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
-  ssC352* GetChip() const { return c352_; }
 
  private:
   explicit NamcoS22Driver(int variant);
@@ -62,21 +54,13 @@ class NamcoS22Driver : public ssBoardDriver {
   void TestBios();
   bool IdleAt(uint32_t address, uint8_t value);
   int Base() const { return nstx_ ? kNstxBase : 0; }
-  void RunSlice(int cycles);
 
   static NamcoS22Driver* instance_;
 
-  int variant_;
-  int clock_;
   int32_t* icount_ = nullptr;
-  ssC352* c352_ = nullptr;
-  ssTimer* timer_ = nullptr;
   bool nb_bios_ = false;
   bool nstx_ = false;
-  std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> bios_;
-  std::unique_ptr<uint8_t[]> pcm_;
-  int pcm_size_ = 0;
   uint8_t shared_[kSharedSize] = {};
   uint8_t internal_ram_[kInternalRamSize] = {};
   uint8_t ports_[kPortCount] = {};

@@ -40,10 +40,6 @@ System1Driver::System1Driver() : ssBoardDriver(kCpuClock) {
   wave_ = Own(new ssC30(ssC30::kC30Stereo));
 }
 
-System1Driver::~System1Driver() {
-  if (s98_) s98_->Close();
-}
-
 bool System1Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NAMCO SYSTEM1", driver_cpu::kM6809, driver_cpu::kNone, "YM2151", "C30");

@@ -32,7 +32,6 @@ class System1Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static System1Driver* Instance() { return instance_; }
 
-  ~System1Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -47,10 +47,6 @@ System86Driver::System86Driver() : ssBoardDriver(kCpuClock) {
   voice_ = Own(new ssN63701X(0));
 }
 
-System86Driver::~System86Driver() {
-  if (s98_) s98_->Close();
-}
-
 bool System86Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "NAMCO SYSTEM86", driver_cpu::kHD63701, driver_cpu::kNone, "YM2151", "C30", "DAC");

@@ -34,7 +34,6 @@ class System86Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static System86Driver* Instance() { return instance_; }
 
-  ~System86Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -135,11 +135,9 @@ bool WSGZ80Driver::Open(ssIfDriverConfig* config) {
   } else {
     MapPolePosition();
   }
-  cpumem_finish_map();
   cpumem_set_port_read(&WSGZ80Driver::PortRead);
   cpumem_set_port_write(&WSGZ80Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const bool pole = IsPolePosition(variant_);
   wave_->Init(pole ? 48000 : 96000, task.GetSettings().effective_sampling_rate(), wave_rom_, sizeof(wave_rom_));

@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/nichibutsu/mightguy_sample_chip.h"
@@ -86,20 +84,13 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-Cop01Driver* Cop01Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Cop01Driver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-Cop01Driver::Cop01Driver(int variant) : ssBoardDriver(0.0), variant_(variant), tick_timer_(new ssTimer(kTickTimerId)) {
+Cop01Driver::Cop01Driver(int variant) : Z80VectorBoard(0.0), variant_(variant), tick_timer_(Own(new ssTimer(kTickTimerId))) {
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-Cop01Driver::~Cop01Driver() {
-  sample_.reset();
-  delete tick_timer_;
-  for (ssAY8910* psg : psg_) delete psg;
-}
 
 bool Cop01Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -115,11 +106,13 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   const size_t region_count = variant_ == kMightyGuy ? std::size(regions) : 1;
   if (!ssBoardLoadRegions(*this, config, regions, region_count, ssBoardErrorStyle::kQuiet)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Cop01Driver::Acknowledge);
-  MapMemory();
-  cpu_.Reset();
-  opened_ = true;
+  const uint16_t ram_end = board.ram_start + kRamSize - 1;
+  const Z80MapRow rows[] = {
+      {0x0000, board.code_end, Z80MapRow::kRom, image_},
+      {board.ram_start, ram_end, board.ram_fetch ? Z80MapRow::kRam : Z80MapRow::kData, image_ + board.ram_start},
+      {board.irq_clear, board.irq_clear, Z80MapRow::kNone, nullptr, &Cop01Driver::InterruptClearRead},
+  };
+  StartZ80(rows, 0xFF, &Cop01Driver::PortRead, &Cop01Driver::PortWrite);
 
   clock_ = board.clock;
   if (info) info->SetTitle(board.title);
@@ -137,28 +130,12 @@ bool Cop01Driver::Open(ssIfDriverConfig* config) {
   return true;
 }
 
-void Cop01Driver::MapMemory() {
-  const Board& board = kBoards[variant_];
-  const uint16_t ram_end = board.ram_start + kRamSize - 1;
-  uint8_t* ram = image_ + board.ram_start;
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, board.code_end, image_);
-  cpumem_map_read(0x0000, board.code_end, image_);
-  if (board.ram_fetch) cpumem_map_fetch(board.ram_start, ram_end, ram);
-  cpumem_map_read(board.ram_start, ram_end, ram);
-  cpumem_map_write(board.ram_start, ram_end, ram);
-  cpumem_install_read(board.irq_clear, board.irq_clear, &Cop01Driver::InterruptClearRead);
-  cpumem_finish_map();
-  cpumem_set_port_read(&Cop01Driver::PortRead);
-  cpumem_set_port_write(&Cop01Driver::PortWrite);
-}
-
 // The psg options only mean something on the boards that have the chips.
 void Cop01Driver::MakePsgs(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
   for (int n = 0; n < kPsgCount; ++n) {
     const int mix = Option(config, kPsgMixNames[n], board.psg_mix);
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings());
+    psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, ssTaskChipSettings()));
     psg_[n]->Init(board.psg_clock, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, mix);
     ssSoundTask::GetInstance().AddChip(psg_[n]);
@@ -243,10 +220,6 @@ bool Cop01Driver::Play(int code) {
 }
 
 bool Cop01Driver::Stop() { return Play(kBoards[variant_].stop_code); }
-
-int Cop01Driver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
-}
 
 uint32_t Cop01Driver::InterruptClearRead(uint32_t) {
   if (instance_) instance_->cpu_.SetLine(0, CPU_LINE_CLEAR);

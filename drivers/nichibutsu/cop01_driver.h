@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class MightyGuySampleChip;
 class ssAY8910;
@@ -24,7 +24,7 @@ class ssDriverRegistry;
 class ssTimer;
 class ssYM3526;
 
-class Cop01Driver : public ssBoardDriver {
+class Cop01Driver : public Z80VectorBoard<Cop01Driver> {
  public:
   enum Variant { kCop01 = 0, kMagMax = 1, kTubePanic = 2, kMightyGuy = 3 };
   static constexpr int kPsgCount = 3;
@@ -44,7 +44,6 @@ class Cop01Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Cop01Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -55,7 +54,7 @@ class Cop01Driver : public ssBoardDriver {
   int GetVariant() const { return variant_; }
   double GetClock() const { return clock_; }
   uint8_t GetLatch() const { return ports_[kLatchPort]; }
-  uint8_t GetVector() const { return vector_; }
+  uint8_t GetVector() const { return static_cast<uint8_t>(vector_); }
   int GetTimerFlag() const { return timer_flag_; }
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n]; }
@@ -68,11 +67,9 @@ class Cop01Driver : public ssBoardDriver {
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
   static uint32_t InterruptClearRead(uint32_t address);
-  static int Acknowledge(int line);
 
  private:
   explicit Cop01Driver(int variant);
-  void MapMemory();
   void MakePsgs(ssIfDriverConfig* config);
   void MakeMightyGuyChips(ssIfDriverConfig* config);
   void Interrupt();
@@ -80,13 +77,10 @@ class Cop01Driver : public ssBoardDriver {
   static void MagMaxFlagWrite(uint8_t data);
   static void IgnorePortWrite(uint8_t) {}
 
-  static Cop01Driver* instance_;
-
   int variant_;
   double clock_ = 4000000.0;
   int timer_flag_ = 0;  // MagMax
   int timer_enable_ = 0;
-  uint8_t vector_ = 0xFF;
   ssAY8910* psg_[kPsgCount] = {};
   ssYM3526* opl_ = nullptr;
   ssDAC* dac_ = nullptr;

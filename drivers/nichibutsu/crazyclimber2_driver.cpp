@@ -50,16 +50,10 @@ CrazyClimber2Driver* CrazyClimber2Driver::instance_ = nullptr;
 SS_BOARD_FACTORY_INDEXED(CrazyClimber2Driver, kTag, kSubtypes, kRecords, 0);
 
 CrazyClimber2Driver::CrazyClimber2Driver(int variant)
-    : variant_(variant), opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides)) {
+    : NichibutsuFmDacBoard(kCpuClock), variant_(variant), opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides))) {
   MakeIrqTimer(kIrqTimerId);
 }
 
-CrazyClimber2Driver::~CrazyClimber2Driver() {
-  if (opened_) cpu_.Exit();
-  opened_ = false;
-  delete opl_;
-  instance_ = nullptr;
-}
 
 bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -79,11 +73,9 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(ram, 0xFFFF, image_ + ram);
   cpumem_map_read(ram, 0xFFFF, image_ + ram);
   cpumem_map_write(ram, 0xFFFF, image_ + ram);
-  cpumem_finish_map();
   cpumem_set_port_read(&CrazyClimber2Driver::PortRead);
   cpumem_set_port_write(&CrazyClimber2Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
   opl_->SetVolume(0, 0, opl_mix);
@@ -93,11 +85,6 @@ bool CrazyClimber2Driver::Open(ssIfDriverConfig* config) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void CrazyClimber2Driver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CrazyClimber2Driver::OnTimer(int id) {

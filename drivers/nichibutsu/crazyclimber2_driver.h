@@ -21,9 +21,7 @@ class CrazyClimber2Driver : public NichibutsuFmDacBoard {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~CrazyClimber2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;

@@ -5,8 +5,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -68,16 +66,11 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-DachokerDriver* DachokerDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DachokerDriver, kTag, kSubtypes, kRecords, 0);
 
 // Ports never written read 0xFF, the latch too until the first code.
-DachokerDriver::DachokerDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
+DachokerDriver::DachokerDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
-DachokerDriver::~DachokerDriver() {
-  for (ssAY8910* psg : psg_) delete psg;
-}
 
 bool DachokerDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -89,18 +82,11 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &DachokerDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, map.code_end, image_);
-  cpumem_map_read(0x0000, map.code_end, image_);
-  cpumem_map_read(map.ram_start, map.ram_end, image_ + map.ram_start);
-  cpumem_map_write(map.ram_start, map.ram_end, image_ + map.ram_start);
-  cpumem_finish_map();
-  cpumem_set_port_read(&DachokerDriver::PortRead);
-  cpumem_set_port_write(&DachokerDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, map.code_end, Z80MapRow::kRom, image_},
+      {map.ram_start, map.ram_end, Z80MapRow::kData, image_ + map.ram_start},
+  };
+  StartZ80(rows, 0xFF, &DachokerDriver::PortRead, &DachokerDriver::PortWrite);
 
   int psg_mix[kPsgCount];
   for (int n = 0; n < kPsgCount; ++n) psg_mix[n] = Option(config, kPsgMixNames[n], kPsgMix);
@@ -109,7 +95,7 @@ bool DachokerDriver::Open(ssIfDriverConfig* config) {
     info->SetTitle(map.title);
   }
   for (int n = 0; n < kPsgCount; ++n) {
-    psg_[n] = ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings());
+    psg_[n] = Own(ssAY8910::Create(0, kPsgClassic, n + 1, task.GetChipSettings()));
     psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix[n]);
     task.AddChip(psg_[n]);
@@ -150,10 +136,6 @@ bool DachokerDriver::Play(int code) {
 }
 
 bool DachokerDriver::Stop() { return Play(kMaps[variant_].stop_code); }
-
-int DachokerDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
-}
 
 uint8_t DachokerDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports_[port & 0xFF] : 0xFF; }
 

@@ -7,14 +7,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMSM5205;
 class ssTimer;
 
-class DachokerDriver : public ssBoardDriver {
+class DachokerDriver : public Z80VectorBoard<DachokerDriver> {
  public:
   static constexpr double kCpuClock = 2496000.0;
   static constexpr int kPsgClock = 1248000;
@@ -31,7 +31,6 @@ class DachokerDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DachokerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -41,7 +40,7 @@ class DachokerDriver : public ssBoardDriver {
   // State, for the tests.
   int GetVariant() const { return variant_; }
   uint8_t GetLatch() const { return ports_[kLatchPort]; }
-  uint8_t GetVector() const { return vector_; }
+  uint8_t GetVector() const { return static_cast<uint8_t>(vector_); }
   int GetInterruptEnable() const { return irq_enable_; }
   const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n]; }
@@ -50,16 +49,12 @@ class DachokerDriver : public ssBoardDriver {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
  private:
   explicit DachokerDriver(int variant);
 
-  static DachokerDriver* instance_;
-
   int variant_;
   int irq_enable_ = 0;
-  uint8_t vector_ = 0xFF;
   ssAY8910* psg_[kPsgCount] = {};
   ssMSM5205* adpcm_ = nullptr;
   ssTimer* timer_ = nullptr;

@@ -53,8 +53,6 @@ constexpr uint8_t kNmiEntry[] = {0xED, 0x45};
 
 }  // namespace
 
-MyVisionDriver* MyVisionDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(MyVisionDriver, kTag, kSubtypes, kRecords);
 
 const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {
@@ -63,7 +61,7 @@ const MyVisionDriver::Title* MyVisionDriver::FindTitle(uint32_t crc) {
   return nullptr;
 }
 
-MyVisionDriver::MyVisionDriver() : ssBoardDriver(kCpuClock) {
+MyVisionDriver::MyVisionDriver() : Z80VectorBoard(kCpuClock) {
   std::memset(ports_, 0xFF, sizeof(ports_));
   frame_timer_ = Own(new ssTimer(kFrameTimerId));
 }
@@ -174,8 +172,4 @@ void MyVisionDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = port & 0xFF;
   d.ports_[p] = value;
   if (p <= 0x02 && d.psg_) d.psg_->Write(p, value);
-}
-
-int MyVisionDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

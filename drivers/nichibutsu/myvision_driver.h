@@ -7,13 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class MyVisionDriver : public ssBoardDriver {
+class MyVisionDriver : public Z80VectorBoard<MyVisionDriver> {
  public:
   static constexpr double kCpuClock = 3579545.0;
   static constexpr uint32_t kPsgClock = 3579545 / 2;
@@ -45,7 +45,6 @@ class MyVisionDriver : public ssBoardDriver {
   // Z80 ports (low 8 bits decoded) and the hold acknowledge.
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   const uint8_t* GetMemory() const { return memory_; }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
@@ -55,10 +54,7 @@ class MyVisionDriver : public ssBoardDriver {
   MyVisionDriver();
   void InstallPlayer(uint16_t sound_routine);
 
-  static MyVisionDriver* instance_;
-
   uint16_t sound_routine_ = 0;
-  int vector_ = 0xFF;
   ssAY8910* psg_ = nullptr;
   ssTimer* frame_timer_ = nullptr;  // id 1, 60 Hz
   ssTimer* slice_timer_ = nullptr;  // id 2, eight output samples

@@ -53,16 +53,11 @@ SS_BOARD_FACTORY(Nbmj8991Driver, kTag, kSubtypes, kRecords);
 // RAM and ports never written read 0xFF.
 Nbmj8991Driver::Nbmj8991Driver()
     : ssBoardDriver(kCpuClock),
-      opl_(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides)), dac_{new ssDAC(), new ssDAC()} {
+      opl_(Own(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides))), dac_{Own(new ssDAC()), Own(new ssDAC())} {
   std::memset(ram_, 0xFF, sizeof(ram_));
   std::memset(ports_, 0xFF, sizeof(ports_));
 }
 
-Nbmj8991Driver::~Nbmj8991Driver() {
-  delete opl_;
-  delete dac_[0];
-  delete dac_[1];
-}
 
 bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -83,11 +78,9 @@ bool Nbmj8991Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(kRamStart, 0x7FFF, ram_ + kRamStart);
   cpumem_map_fetch(0x8000, 0xFFFF, ram_ + 0x8000);
   cpumem_map_read(0x8000, 0xFFFF, ram_ + 0x8000);
-  cpumem_finish_map();
   cpumem_set_port_read(&Nbmj8991Driver::PortRead);
   cpumem_set_port_write(&Nbmj8991Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), kOplRealChip);
   opl_->SetVolume(0, 0, opl_mix);

@@ -26,7 +26,6 @@ class Nbmj8991Driver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~Nbmj8991Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -9,11 +9,8 @@
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/z80/z80.h"
 
-NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : ssBoardDriver(0.0), irq_timer_(new ssTimer(kIrqTimerId)), cpu_clock_(cpu_clock) {}
+NbmjSingleBoard::NbmjSingleBoard(double cpu_clock) : ssBoardDriver(cpu_clock), irq_timer_(Own(new ssTimer(kIrqTimerId))) {}
 
-NbmjSingleBoard::~NbmjSingleBoard() {
-  delete irq_timer_;
-}
 
 bool NbmjSingleBoard::LoadProgram(ssIfDriverConfig* config, size_t checksum_bytes) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};
@@ -49,11 +46,6 @@ void NbmjSingleBoard::Place(uint16_t address, const uint8_t* bytes, size_t count
 void NbmjSingleBoard::PlaceWord(uint16_t address, uint16_t value) {
   const uint8_t bytes[] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
   Place(address, bytes, sizeof(bytes));
-}
-
-void NbmjSingleBoard::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, cpu_clock_);
 }
 
 void NbmjSingleBoard::OnTimer(int id) {

@@ -32,8 +32,6 @@ class NbmjSingleBoard : public ssBoardDriver {
     uint16_t last;
   };
 
-  ~NbmjSingleBoard() override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -73,7 +71,6 @@ class NbmjSingleBoard : public ssBoardDriver {
   ssTimer* irq_timer_;
 
  private:
-  double cpu_clock_;
   uint32_t checksum_ = 0;
   uint8_t program_[kImageSize] = {};
   uint8_t ram_[kImageSize] = {};

@@ -71,12 +71,8 @@ const NbmjSingleOpl2Driver::Version* NbmjSingleOpl2Driver::FindVersion(uint32_t 
 }
 
 NbmjSingleOpl2Driver::NbmjSingleOpl2Driver()
-    : NbmjSingleBoard(kCpuClock), opl_(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides)) {}
+    : NbmjSingleBoard(kCpuClock), opl_(Own(new ssYM3812(kFmTimerA, kFmTimerB, kBothSides))) {}
 
-NbmjSingleOpl2Driver::~NbmjSingleOpl2Driver() {
-  delete opl_;
-  instance_ = nullptr;
-}
 
 bool NbmjSingleOpl2Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

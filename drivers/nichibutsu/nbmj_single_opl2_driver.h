@@ -30,7 +30,6 @@ class NbmjSingleOpl2Driver : public NbmjSingleBoard {
   SS_BOARD_FACTORY_DECL;
   static const Version* FindVersion(uint32_t crc);
 
-  ~NbmjSingleOpl2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
 
   static uint8_t PortRead(uint16_t port);

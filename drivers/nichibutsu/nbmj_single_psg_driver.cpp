@@ -174,14 +174,10 @@ const NbmjSinglePSGDriver::OwnStub* NbmjSinglePSGDriver::FindOwnStub(uint32_t cr
 }
 
 NbmjSinglePSGDriver::NbmjSinglePSGDriver()
-    : NbmjSingleBoard(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kPsgRealChip, ssTaskChipSettings())) {
+    : NbmjSingleBoard(kCpuClock), psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kPsgRealChip, ssTaskChipSettings()))) {
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 
-NbmjSinglePSGDriver::~NbmjSinglePSGDriver() {
-  delete psg_;
-  instance_ = nullptr;
-}
 
 bool NbmjSinglePSGDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -46,7 +46,6 @@ class NbmjSinglePSGDriver : public NbmjSingleBoard {
   static const Game* FindGame(uint32_t crc);
   static const OwnStub* FindOwnStub(uint32_t crc);
 
-  ~NbmjSinglePSGDriver() override;
   bool Open(ssIfDriverConfig* config) override;
 
   static uint8_t PortRead(uint16_t port);

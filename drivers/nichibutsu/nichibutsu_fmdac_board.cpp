@@ -8,14 +8,10 @@
 #include "sound/chips/dac.h"
 #include "titles/driver_config.h"
 
-NichibutsuFmDacBoard::NichibutsuFmDacBoard() : ssBoardDriver(0.0), dac_{new ssDAC(), new ssDAC()} {}
+NichibutsuFmDacBoard::NichibutsuFmDacBoard(double cpu_clock) : ssBoardDriver(cpu_clock), dac_{Own(new ssDAC()), Own(new ssDAC())} {}
 
-NichibutsuFmDacBoard::~NichibutsuFmDacBoard() {
-  delete irq_timer_;
-  delete dac_[0];
-  delete dac_[1];
-  s98_.reset();
-}
+NichibutsuFmDacBoard::~NichibutsuFmDacBoard() = default;
+
 
 void NichibutsuFmDacBoard::AddDacs(int level) {
   for (ssDAC* dac : dac_) {
@@ -26,7 +22,7 @@ void NichibutsuFmDacBoard::AddDacs(int level) {
 }
 
 void NichibutsuFmDacBoard::MakeIrqTimer(int id) {
-  if (!irq_timer_) irq_timer_ = new ssTimer(id);
+  if (!irq_timer_) irq_timer_ = Own(new ssTimer(id));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
 }
 

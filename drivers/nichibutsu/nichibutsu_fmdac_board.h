@@ -23,7 +23,8 @@ class NichibutsuFmDacBoard : public ssBoardDriver {
   static constexpr double kIrqPeriod = 1.0 / 7680.0;
   static constexpr uint8_t kIrqVector = 0x80;
 
-  ~NichibutsuFmDacBoard() override;
+  ~NichibutsuFmDacBoard() override;  // where the log's type is complete
+
 
   // State, for the tests.
   const uint8_t* GetImage() const { return image_; }
@@ -34,7 +35,8 @@ class NichibutsuFmDacBoard : public ssBoardDriver {
   S98Writer* GetLog() const { return s98_.get(); }
 
  protected:
-  NichibutsuFmDacBoard();
+  // `cpu_clock`: the Z80's clock for the standard Update.
+  explicit NichibutsuFmDacBoard(double cpu_clock);
 
   // The latch byte the main processor writes for a code.
   static uint8_t LatchByte(int code) { return static_cast<uint8_t>(code * 2 + 1); }

@@ -52,13 +52,6 @@ TerraCrestaDriver* TerraCrestaDriver::instance_ = nullptr;
 
 SS_BOARD_FACTORY_INDEXED(TerraCrestaDriver, kTag, kSubtypes, kRecords, 0);
 
-TerraCrestaDriver::~TerraCrestaDriver() {
-  if (opened_) cpu_.Exit();
-  opened_ = false;
-  delete opl_;
-  delete opn_;
-  instance_ = nullptr;
-}
 
 bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -83,11 +76,9 @@ bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(0x0000, 0xBFFF, image_);
   cpumem_map_read(0xC000, 0xCFFF, image_ + 0xC000);
   cpumem_map_write(0xC000, 0xCFFF, image_ + 0xC000);
-  cpumem_finish_map();
   cpumem_set_port_read(&TerraCrestaDriver::PortRead);
   cpumem_set_port_write(&TerraCrestaDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (info) info->SetChipNames(variant_ == kOpl ? "YM3526" : "YM2203", "DAC x2", "");
   MakeFmChip(config, opl_mix, opn_mix);
@@ -100,13 +91,13 @@ bool TerraCrestaDriver::Open(ssIfDriverConfig* config) {
 void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int opn_mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   if (variant_ == kOpl) {
-    opl_ = new ssYM3526(kFmTimerA, kFmTimerB);
+    opl_ = Own(new ssYM3526(kFmTimerA, kFmTimerB));
     opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opl_->SetVolume(0, 0, opl_mix);
     task.AddChip(opl_);
   } else {
     const int gain_fm = Option(config, "romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
-    opn_ = ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_ = Own(ssYM2203::Create(kFmTimerA, kFmTimerB, kOpnRealChip, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
     opn_->SetVolume(0, 0, opn_mix);
     opn_->SetVolume(1, 0, opn_mix);
@@ -114,11 +105,6 @@ void TerraCrestaDriver::MakeFmChip(ssIfDriverConfig* config, int opl_mix, int op
     task.AddChip(opn_);
   }
   OpenLog(config, kS98TickId, variant_ == kOpl ? S98Writer::kYM3526 : S98Writer::kYM2203, "terracre");
-}
-
-void TerraCrestaDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void TerraCrestaDriver::OnTimer(int id) {

@@ -21,9 +21,7 @@ class TerraCrestaDriver : public NichibutsuFmDacBoard {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TerraCrestaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
@@ -38,7 +36,7 @@ class TerraCrestaDriver : public NichibutsuFmDacBoard {
   static int Acknowledge(int line);
 
  private:
-  explicit TerraCrestaDriver(int variant) : variant_(variant) {}
+  explicit TerraCrestaDriver(int variant) : NichibutsuFmDacBoard(kCpuClock), variant_(variant) {}
   void MakeFmChip(ssIfDriverConfig* config, int opl_mix, int opn_mix);
 
   static TerraCrestaDriver* instance_;

@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/snk/snk_opl_expiry.h"
@@ -32,23 +30,11 @@ constexpr int kTimerB = 3;
 
 }  // namespace
 
-ASO_Driver* ASO_Driver::instance_ = nullptr;
+SS_BOARD_FACTORY(ASO_Driver, kTag, kSubtypes, kRecords);
 
-void ASO_Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &ASO_Driver::Create, kRecords); }
-
-ssSoundDriver* ASO_Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ASO_Driver(); });
-}
-
-ASO_Driver::ASO_Driver() : ssBoardDriver(kCpuClock), opl_(new ssYM3526(kTimerA, kTimerB)), frame_(new ssTimer(kFrameTimerId)) {
+ASO_Driver::ASO_Driver()
+    : Z80VectorBoard(kCpuClock), opl_(Own(new ssYM3526(kTimerA, kTimerB))), frame_(Own(new ssTimer(kFrameTimerId))) {
   ssBoardArmTimer(*frame_, kFramePeriod);
-}
-
-ASO_Driver::~ASO_Driver() {
-  delete frame_;
-  delete opl_;
-  instance_ = nullptr;
 }
 
 bool ASO_Driver::Open(ssIfDriverConfig* config) {
@@ -62,15 +48,11 @@ bool ASO_Driver::Open(ssIfDriverConfig* config) {
   opl_->SetVolume(0, 0, mix);
   task.AddChip(opl_);
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &ASO_Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xCFFF, memory_);
-  cpumem_map_read(0x0000, 0xCFFF, memory_);
-  cpumem_map_write(0x0000, 0xCFFF, memory_);
-  cpumem_install_read(0xD000, 0xFFFF, &ASO_Driver::ReadHandler);
-  cpumem_install_write(0xD000, 0xFFFF, &ASO_Driver::WriteHandler);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0xCFFF, Z80MapRow::kRam, memory_},
+      {0xD000, 0xFFFF, Z80MapRow::kNone, nullptr, &ASO_Driver::ReadHandler, &ASO_Driver::WriteHandler},
+  };
+  StartZ80(rows, kVectorFF);
   latch_ = kWaitCode;
   return true;
 }
@@ -130,8 +112,4 @@ void ASO_Driver::WriteHandler(uint32_t address, uint32_t value) {
   if (!instance_) return;
   const uint32_t a = address & 0xFFFF;
   if (a == 0xF000 || a == 0xF001) instance_->opl_->Write(a & 1, static_cast<uint8_t>(value));
-}
-
-int ASO_Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

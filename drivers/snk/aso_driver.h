@@ -6,13 +6,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
-class ssDriverRegistry;
 class ssTimer;
 class ssYM3526;
 
-class ASO_Driver : public ssBoardDriver {
+class ASO_Driver : public Z80VectorBoard<ASO_Driver> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kChipClock = 4000000;
@@ -21,11 +20,9 @@ class ASO_Driver : public ssBoardDriver {
   static constexpr uint8_t kWaitCode = 5;
   static constexpr uint8_t kStopCode = 6;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ASO_Driver* Instance() { return instance_; }
 
-  ~ASO_Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -34,7 +31,6 @@ class ASO_Driver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   uint32_t GetLatch() const { return latch_; }
   uint8_t GetStatus() const { return status_; }
@@ -46,11 +42,8 @@ class ASO_Driver : public ssBoardDriver {
   void SendCommand(uint8_t code);
   void UpdateLine();
 
-  static ASO_Driver* instance_;
-
   uint32_t latch_ = 0;
   uint8_t status_ = 0;
-  int vector_ = 0xFF;
   ssYM3526* opl_;
   ssTimer* frame_;
   uint8_t memory_[0x10000] = {};

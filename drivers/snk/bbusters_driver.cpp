@@ -4,8 +4,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/chip_engine.h"
@@ -53,12 +51,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) {
 
 }  // namespace
 
-BbustersDriver* BbustersDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BbustersDriver, kTag, kSubtypes, kRecords, 0);
 
 BbustersDriver::BbustersDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       memory_(new uint8_t[0x10000]()),
       adpcm_a_(new uint8_t[kSampleSize]()),
@@ -86,18 +82,13 @@ bool BbustersDriver::Open(ssIfDriverConfig* config) {
   else
     task.AddChip(opnb_);
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &BbustersDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
   uint8_t* m = memory_.get();
-  cpumem_map_fetch(0x0000, 0xF7FF, m);
-  cpumem_map_read(0x0000, 0xFFFF, m);
-  cpumem_map_write(0xF000, 0xFFFF, m + 0xF000);
-  cpumem_finish_map();
-  cpumem_set_port_read(&BbustersDriver::PortRead);
-  cpumem_set_port_write(&BbustersDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0xF7FF, Z80MapRow::kFetch, m},
+      {0x0000, 0xFFFF, Z80MapRow::kRead, m},
+      {0xF000, 0xFFFF, Z80MapRow::kWrite, m + 0xF000},
+  };
+  StartZ80(rows, kVectorFF, &BbustersDriver::PortRead, &BbustersDriver::PortWrite);
   return true;
 }
 
@@ -198,8 +189,4 @@ void BbustersDriver::PortWrite(uint16_t port, uint8_t value) {
       instance_->opnb_->Write(p, value);
   }
   instance_->ports_[p] = value;
-}
-
-int BbustersDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

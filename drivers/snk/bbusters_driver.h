@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2608;
 class ssYM2610;
 
-class BbustersDriver : public ssBoardDriver {
+class BbustersDriver : public Z80VectorBoard<BbustersDriver> {
  public:
   enum Variant : int { kBbusters = 0, kMechatt = 1 };
   static constexpr double kCpuClock = 4000000.0;
@@ -37,7 +37,6 @@ class BbustersDriver : public ssBoardDriver {
   // Board bus, as the Z80 sees it (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -54,14 +53,11 @@ class BbustersDriver : public ssBoardDriver {
   void OpenOpna(ssIfDriverConfig* config);
   void SendCode(uint8_t code);
 
-  static BbustersDriver* instance_;
-
   ssYM2610* opnb_ = nullptr;
   ssYM2608* opna_ = nullptr;
   int variant_;
   int start_code_ = 0;
   int stop_code_ = 0;
-  int vector_ = 0xFF;
   std::unique_ptr<uint8_t[]> memory_;
   std::unique_ptr<uint8_t[]> adpcm_a_;
   std::unique_ptr<uint8_t[]> adpcm_b_;

@@ -37,23 +37,9 @@ constexpr uint8_t kStatusRead = 0x04;  // cleared when the program reads the lat
 
 Hal21Driver* Hal21Driver::instance_ = nullptr;
 
-void Hal21Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Hal21Driver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(Hal21Driver, kTag, kSubtypes, kRecords, 1);
 
-ssSoundDriver* Hal21Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Hal21Driver(index + 1); });
-}
-
-Hal21Driver::Hal21Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), dump_(new ssMemoryDump(kDumpSize)) {}
-
-Hal21Driver::~Hal21Driver() {
-  delete timer_;
-  delete dump_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
-}
+Hal21Driver::Hal21Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), dump_(Own(new ssMemoryDump(kDumpSize))) {}
 
 bool Hal21Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -64,12 +50,12 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
   for (ssAY8910*& psg : psg_) {
-    psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings());
+    psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings()));
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, 1.0 / (jcross ? kJumpingCrossRate : kHal21Rate));
   dump_->SetMemory(memory_ + 0x8000, kDumpSize);
   task.AddChip(dump_);
@@ -82,10 +68,8 @@ bool Hal21Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
   cpumem_install_read(0xA000, 0xC000, &Hal21Driver::ReadHandler);
   cpumem_install_write(0xE000, 0xE009, &Hal21Driver::WriteHandler);
-  cpumem_finish_map();
   cpumem_set_port_read(&Hal21Driver::PortRead);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
   cpu_.Execute(kBootCycles);
   return true;
 }

@@ -9,7 +9,6 @@
 #include "drivers/base/board_sound_driver.h"
 
 class ssAY8910;
-class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
@@ -24,11 +23,9 @@ class Hal21Driver : public ssBoardDriver {
   static constexpr uint8_t kWaitCode = 3;
   static constexpr uint8_t kStopCode = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Hal21Driver* Instance() { return instance_; }
 
-  ~Hal21Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -35,27 +33,14 @@ constexpr uint8_t kLeadCodes[] = {4, 3};
 
 }  // namespace
 
-SNKMainEvent* SNKMainEvent::instance_ = nullptr;
-
-void SNKMainEvent::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SNKMainEvent::Create, kRecords); }
-
-ssSoundDriver* SNKMainEvent::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SNKMainEvent(); });
-}
+SS_BOARD_FACTORY(SNKMainEvent, kTag, kSubtypes, kRecords);
 
 SNKMainEvent::SNKMainEvent()
-    : ssBoardDriver(kCpuClock),
-      psg_{ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings()), ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings())},
-      timer_(new ssTimer(kTimerId)) {
+    : Z80VectorBoard(kCpuClock),
+      psg_{Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 1, ssTaskChipSettings())),
+           Own(ssAY8910::Create(ssAY8910::kAY8910, kPsgEngine, 2, ssTaskChipSettings()))},
+      timer_(Own(new ssTimer(kTimerId))) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-SNKMainEvent::~SNKMainEvent() {
-  delete timer_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
 }
 
 bool SNKMainEvent::Open(ssIfDriverConfig* config) {
@@ -65,19 +50,13 @@ bool SNKMainEvent::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &SNKMainEvent::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, memory_);
-  cpumem_map_read(0x0000, 0x87FF, memory_);
-  cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
-  cpumem_install_read(0xA000, 0xFFFF, &SNKMainEvent::ReadHandler);
-  cpumem_install_write(0xA000, 0xFFFF, &SNKMainEvent::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&SNKMainEvent::PortRead);
-  cpumem_set_port_write(&SNKMainEvent::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kFetch, memory_},
+      {0x0000, 0x87FF, Z80MapRow::kRead, memory_},
+      {0x8000, 0x87FF, Z80MapRow::kWrite, memory_ + 0x8000},
+      {0xA000, 0xFFFF, Z80MapRow::kNone, nullptr, &SNKMainEvent::ReadHandler, &SNKMainEvent::WriteHandler},
+  };
+  StartZ80(rows, kVectorFF, &SNKMainEvent::PortRead, &SNKMainEvent::PortWrite);
 
   for (ssAY8910* psg : psg_) {
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -134,8 +113,4 @@ uint8_t SNKMainEvent::PortRead(uint16_t port) { return instance_ ? instance_->po
 
 void SNKMainEvent::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int SNKMainEvent::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

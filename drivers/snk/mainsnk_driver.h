@@ -4,13 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
-class ssDriverRegistry;
 class ssTimer;
 
-class SNKMainEvent : public ssBoardDriver {
+class SNKMainEvent : public Z80VectorBoard<SNKMainEvent> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kPsgClock = 2000000;
@@ -20,11 +19,9 @@ class SNKMainEvent : public ssBoardDriver {
   static constexpr uint16_t kCodeAddress = 0xA000;
   static constexpr uint8_t kStopCode = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SNKMainEvent* Instance() { return instance_; }
 
-  ~SNKMainEvent() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -35,7 +32,6 @@ class SNKMainEvent : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   ssAY8910* GetPsg(int n) const { return psg_[n & 1]; }
   uint8_t* GetMemory() { return memory_; }
@@ -46,9 +42,6 @@ class SNKMainEvent : public ssBoardDriver {
   // The code byte, then an NMI.
   void SendCode(uint8_t code);
 
-  static SNKMainEvent* instance_;
-
-  int vector_ = 0xFF;
   ssAY8910* psg_[2];
   ssTimer* timer_;
   uint8_t ports_[256] = {};

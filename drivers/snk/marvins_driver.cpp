@@ -4,8 +4,6 @@
 
 #include "core/sound_task.h"
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ay8910.h"
@@ -50,25 +48,9 @@ constexpr VariantInfo kVariants[] = {{"VANGUARD2", 4}, {"MARVIN'S MAZE", 3}, {"T
 
 }  // namespace
 
-MarvinsDriver* MarvinsDriver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(MarvinsDriver, kTag, kSubtypes, kRecords, 0);
 
-void MarvinsDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &MarvinsDriver::Create, kRecords); }
-
-ssSoundDriver* MarvinsDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MarvinsDriver(variant); });
-}
-
-MarvinsDriver::MarvinsDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
-
-MarvinsDriver::~MarvinsDriver() {
-  delete timer_;
-  delete wave_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
-}
+MarvinsDriver::MarvinsDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
 
 bool MarvinsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -90,30 +72,25 @@ bool MarvinsDriver::Open(ssIfDriverConfig* config) {
   const int wsg_mix = option("wsg_mix", kMix);
 
   for (ssAY8910*& psg : psg_) {
-    psg = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings());
+    psg = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, task.GetChipSettings()));
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }
-  wave_ = new ssSNKWave();
+  wave_ = Own(new ssSNKWave());
   wave_->Init(kWaveClock, task.GetSettings().effective_sampling_rate());
   wave_->SetVolume(0, 0, wsg_mix);
   task.AddChip(wave_);
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
 
-  cpu_.Init(&z80_info, &MarvinsDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, memory_);
-  cpumem_map_read(0x0000, 0x3FFF, memory_);
-  cpumem_install_read(0x4000, 0xA000, &MarvinsDriver::ReadHandler);
-  cpumem_install_write(0x4000, 0xA000, &MarvinsDriver::WriteHandler);
-  cpumem_map_read(0xE000, 0xE7FF, memory_ + 0xE000);
-  cpumem_map_write(0xE000, 0xE7FF, memory_ + 0xE000);
-  cpumem_finish_map();
-  cpumem_set_port_read(&MarvinsDriver::PortRead);
-  cpu_.Reset();
-  opened_ = true;
+  // The acknowledge answers 0xFF.
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, memory_},
+      {0x4000, 0xA000, Z80MapRow::kNone, nullptr, &MarvinsDriver::ReadHandler, &MarvinsDriver::WriteHandler},
+      {0xE000, 0xE7FF, Z80MapRow::kData, memory_ + 0xE000},
+  };
+  StartZ80(rows, kVectorFF, &MarvinsDriver::PortRead);
   cpu_.Execute(kStartCycles);
   if (variant_ == kVanguard2) {
     // Left standing: the first Play turns it into a held line.
@@ -165,7 +142,3 @@ void MarvinsDriver::WriteHandler(uint32_t address, uint32_t value) {
 }
 
 uint8_t MarvinsDriver::PortRead(uint16_t) { return 0; }
-
-int MarvinsDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVectorFF) : kVectorFF;
-}

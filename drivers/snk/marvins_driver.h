@@ -6,14 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
-class ssDriverRegistry;
 class ssSNKWave;
 class ssTimer;
 
-class MarvinsDriver : public ssBoardDriver {
+class MarvinsDriver : public Z80VectorBoard<MarvinsDriver> {
  public:
   enum Variant : int { kVanguard2 = 0, kMarvins = 1, kTangramQ = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -27,11 +26,9 @@ class MarvinsDriver : public ssBoardDriver {
   // The stop code that makes every command led by code 3.
   static constexpr uint8_t kLeadingStopCode = 4;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static MarvinsDriver* Instance() { return instance_; }
 
-  ~MarvinsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -41,7 +38,6 @@ class MarvinsDriver : public ssBoardDriver {
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
-  static int AcknowledgeIrq(int line);
 
   int GetVariant() const { return variant_; }
   uint32_t GetLatch() const { return latch_; }
@@ -53,8 +49,6 @@ class MarvinsDriver : public ssBoardDriver {
  private:
   explicit MarvinsDriver(int variant);
   void SendCode(uint8_t code);
-
-  static MarvinsDriver* instance_;
 
   int variant_;
   uint32_t latch_ = 0;

@@ -62,24 +62,12 @@ bool IsChipPort(uint8_t low) { return low >= 0x04 && low <= 0x07; }
 
 }  // namespace
 
-NeoGeoDriver* NeoGeoDriver::instance_ = nullptr;
-
-void NeoGeoDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &NeoGeoDriver::Create, kRecords); }
-
-ssSoundDriver* NeoGeoDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NeoGeoDriver(); });
-}
+SS_BOARD_FACTORY(NeoGeoDriver, kTag, kSubtypes, kRecords);
 
 NeoGeoDriver::NeoGeoDriver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       code_(new uint8_t[kCodeSize]()), ram_(new uint8_t[kRamSize]()) {
-  chip_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-NeoGeoDriver::~NeoGeoDriver() {
-  delete chip_;
-  instance_ = nullptr;
+  chip_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 int32_t NeoGeoDriver::ClampAdpcmSize(int value) {
@@ -124,11 +112,9 @@ bool NeoGeoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kRamStart, 0xFFFF, ram_.get() + kRamStart);
   cpumem_map_read(kRamStart, 0xFFFF, ram_.get() + kRamStart);
   cpumem_map_write(kRamStart, 0xFFFF, ram_.get() + kRamStart);
-  cpumem_finish_map();
   cpumem_set_port_read(&NeoGeoDriver::PortRead);
   cpumem_set_port_write(&NeoGeoDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   chip_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), size_t(adpcm_a_size_), AdpcmBMemory(), AdpcmBLength());
   chip_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -211,8 +197,4 @@ uint8_t NeoGeoDriver::PortRead(uint16_t port) { return instance_ ? instance_->Re
 
 void NeoGeoDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(port, value);
-}
-
-int NeoGeoDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
-class ssDriverRegistry;
 class ssYM2610;
 
-class NeoGeoDriver : public ssBoardDriver {
+class NeoGeoDriver : public Z80VectorBoard<NeoGeoDriver> {
  public:
   static constexpr int kCodeSize = 0x80000;
   static constexpr int kRamSize = 0x10000;
@@ -23,12 +22,10 @@ class NeoGeoDriver : public ssBoardDriver {
   static constexpr int32_t kMaxAdpcmSize = 0x1000000;
   static constexpr int kCyclesPerByte = 100000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
   // Files the factory and the "neogeo"/"generic" record.
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NeoGeoDriver* Instance() { return instance_; }
 
-  ~NeoGeoDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
@@ -39,7 +36,6 @@ class NeoGeoDriver : public ssBoardDriver {
   // Board bus, as the Z80 sees it (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // An option's sample-memory size within the chip's range: negative
   // counts as 0, above 16 MB is cut to 16 MB.
@@ -72,8 +68,6 @@ class NeoGeoDriver : public ssBoardDriver {
   const uint8_t* AdpcmBMemory() const;
   size_t AdpcmBLength() const;
 
-  static NeoGeoDriver* instance_;
-
   ssYM2610* chip_ = nullptr;
   std::unique_ptr<uint8_t[]> code_;
   std::unique_ptr<uint8_t[]> ram_;
@@ -83,7 +77,6 @@ class NeoGeoDriver : public ssBoardDriver {
   int32_t adpcm_b_size_ = 0;
   int stop_code_ = 3;
   int play_code_ = 7;
-  int vector_ = 0xFF;
   uint32_t windows_[4] = {0x8000, 0xC000, 0xE000, 0xF000};
   uint8_t ports_[256] = {};
 };

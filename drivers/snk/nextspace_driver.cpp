@@ -3,8 +3,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/fm/ym3812.h"
@@ -29,11 +27,9 @@ constexpr uint8_t kPortTimerEnable = 0x80;
 
 }  // namespace
 
-NextSpaceDriver* NextSpaceDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(NextSpaceDriver, kTag, kSubtypes, kRecords, 1);
 
-NextSpaceDriver::NextSpaceDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
+NextSpaceDriver::NextSpaceDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
 
 bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -42,28 +38,18 @@ bool NextSpaceDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &NextSpaceDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  const uint16_t program_end = paddle ? 0x9FFF : 0xEFFF;
-  cpumem_map_fetch(0x0000, program_end, memory_);
-  cpumem_map_read(0x0000, program_end, memory_);
-  cpumem_map_read(0xF000, 0xF7FF, ram_);
-  cpumem_map_write(0xF000, 0xF7FF, ram_);
-  if (paddle) {
-    cpumem_install_read(0xE000, 0xEFFF, &NextSpaceDriver::ReadHandler);
-    cpumem_install_write(0xE000, 0xEFFF, &NextSpaceDriver::WriteHandler);
-    cpumem_install_read(0xFC00, 0xFCFF, &NextSpaceDriver::ReadHandler);
-    cpumem_install_write(0xFC00, 0xFCFF, &NextSpaceDriver::WriteHandler);
-  } else {
-    cpumem_install_read(0xF800, 0xFFFF, &NextSpaceDriver::ReadHandler);
-    cpumem_install_write(0xF800, 0xFFFF, &NextSpaceDriver::WriteHandler);
-  }
-  cpumem_finish_map();
-  cpumem_set_port_read(&NextSpaceDriver::PortRead);
-  cpumem_set_port_write(&NextSpaceDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  // The board's registers: at 0xE000 and 0xFC00 on Paddle Mania, at 0xF800
+  // on The Next Space.
+  const cpumem_read_handler read = &NextSpaceDriver::ReadHandler;
+  const cpumem_write_handler write = &NextSpaceDriver::WriteHandler;
+  const Z80MapRow rows[] = {
+      {0x0000, static_cast<uint16_t>(paddle ? 0x9FFF : 0xEFFF), Z80MapRow::kRom, memory_},
+      {0xF000, 0xF7FF, Z80MapRow::kData, ram_},
+      paddle ? Z80MapRow{0xE000, 0xEFFF, Z80MapRow::kNone, nullptr, read, write}
+             : Z80MapRow{0xF800, 0xFFFF, Z80MapRow::kNone, nullptr, read, write},
+      {0xFC00, 0xFCFF, Z80MapRow::kNone, nullptr, read, write},
+  };
+  StartZ80(rows, paddle ? 4 : 3, kVectorFF, &NextSpaceDriver::PortRead, &NextSpaceDriver::PortWrite);
 
   const int mix = config ? config->GetOption("opl2_mix", 256) : 256;
   chip_ = Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, kBothSides));
@@ -181,8 +167,4 @@ void NextSpaceDriver::PortWrite(uint16_t port, uint8_t value) {
     instance_->chip_->Write(1, value);
   else
     instance_->ports_[p] = value;
-}
-
-int NextSpaceDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

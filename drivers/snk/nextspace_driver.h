@@ -7,12 +7,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM3812;
 
-class NextSpaceDriver : public ssBoardDriver {
+class NextSpaceDriver : public Z80VectorBoard<NextSpaceDriver> {
  public:
   enum Variant : int { kTnextspc = 1, kPaddlema = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -39,7 +39,6 @@ class NextSpaceDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -57,11 +56,8 @@ class NextSpaceDriver : public ssBoardDriver {
   void UpdateInterrupt();
   void NmiCode(uint8_t code);
 
-  static NextSpaceDriver* instance_;
-
   ssYM3812* chip_ = nullptr;
   int variant_;
-  int vector_ = 0xFF;
   uint8_t latch_ = 0;
   uint8_t status_ = 0;
   uint8_t memory_[0x10000] = {};

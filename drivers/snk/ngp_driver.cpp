@@ -56,33 +56,18 @@ constexpr uint8_t kHandlerTail[] = {0xFD, 0xE1, 0xDD, 0xE1, 0xC1, 0xD1, 0xE1, 0x
 
 }  // namespace
 
-NeogeoPokectDriver* NeogeoPokectDriver::instance_ = nullptr;
-
-void NeogeoPokectDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &NeogeoPokectDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY(NeogeoPokectDriver, kTag, kSubtypes, kRecords);
 
 void NeogeoPokectDriver::SetTables(const NgpTitleEntry* titles, const NgpGlueEntry* glue) {
   g_titles = titles ? titles : kBuiltInTitles;
   g_glue = glue ? glue : kBuiltInGlue;
 }
 
-ssSoundDriver* NeogeoPokectDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new NeogeoPokectDriver(); });
-}
-
 NeogeoPokectDriver::NeogeoPokectDriver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       cartridge_(new uint8_t[kCartridgeSize]()), z80_(new uint8_t[kZ80Size]()) {
   std::memset(ports_, 0xFF, sizeof(ports_));
-  timer_ = new ssTimer(kTimerId);
-}
-
-NeogeoPokectDriver::~NeogeoPokectDriver() {
-  delete psg_;
-  delete timer_;
-  instance_ = nullptr;
+  timer_ = Own(new ssTimer(kTimerId));
 }
 
 void NeogeoPokectDriver::CopyToZ80(size_t source, size_t destination, size_t length) {
@@ -167,7 +152,7 @@ bool NeogeoPokectDriver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   const int sn_mix = config ? config->GetOption("sn_mix", 144) : 144;
-  psg_ = new ssT6W28();
+  psg_ = Own(new ssT6W28());
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
   psg_->SetVolume(0, 0, sn_mix);
   task.AddChip(psg_);
@@ -255,8 +240,4 @@ void NeogeoPokectDriver::PortWrite(uint16_t port, uint8_t data) {
   else
     d.cpu_.SetLine(0, CPU_LINE_CLEAR);  // the program's interrupt acknowledge
   d.ports_[p] = data;
-}
-
-int NeogeoPokectDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
-class ssDriverRegistry;
 class ssT6W28;
 class ssTimer;
 
@@ -41,7 +40,7 @@ struct NgpGlueEntry {
   const uint8_t* code;
 };
 
-class NeogeoPokectDriver : public ssBoardDriver {
+class NeogeoPokectDriver : public Z80VectorBoard<NeogeoPokectDriver> {
  public:
   static constexpr double kCpuClock = 3072000.0;
   static constexpr uint32_t kPsgClock = 3072000;
@@ -52,14 +51,12 @@ class NeogeoPokectDriver : public ssBoardDriver {
   static constexpr uint16_t kStartHandler = 0x2F00;
   static constexpr uint8_t kRequestPort = 0xF5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static NeogeoPokectDriver* Instance() { return instance_; }
   // The tables searched by Open: the built-in ones when null. Both end with
   // an entry whose first CRC is 0.
   static void SetTables(const NgpTitleEntry* titles, const NgpGlueEntry* glue);
 
-  ~NeogeoPokectDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -71,7 +68,6 @@ class NeogeoPokectDriver : public ssBoardDriver {
   static void WritePsg(uint32_t address, uint32_t data);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t data);
-  static int AcknowledgeIrq(int line);
 
   const uint8_t* GetZ80Image() const { return z80_.get(); }
   uint8_t GetPort(int port) const { return ports_[port & 0xFF]; }
@@ -87,14 +83,11 @@ class NeogeoPokectDriver : public ssBoardDriver {
   void LoadSongSet(int set);
   void InstallStartHandler();
 
-  static NeogeoPokectDriver* instance_;
-
   int file_count_ = 0;
   bool playing_ = false;
   const NgpTitleEntry* current_ = nullptr;
   ssT6W28* psg_ = nullptr;
   ssTimer* timer_ = nullptr;  // id 1, 248 Hz
-  int vector_ = 0xFF;
   std::unique_ptr<uint8_t[]> cartridge_;  // kCartridgeSize bytes
   std::unique_ptr<uint8_t[]> z80_;        // 64 KB
   uint8_t ports_[256];

@@ -5,8 +5,6 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/memory_dump.h"
@@ -39,27 +37,16 @@ constexpr uint8_t kPortPcmReset = 0x80;
 
 }  // namespace
 
-Snk68Driver* Snk68Driver::instance_ = nullptr;
+SS_BOARD_FACTORY(Snk68Driver, kTag, kSubtypes, kRecords);
 
-void Snk68Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Snk68Driver::Create, kRecords); }
-
-ssSoundDriver* Snk68Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Snk68Driver(); });
-}
-
+// The log closes with its member.
 Snk68Driver::Snk68Driver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       opl_(std::make_unique<ssYM3812>(kBoardFmTimerA, kBoardFmTimerB, kBothSides)),
       pcm_chip_(std::make_unique<ssuPD7759>(ssuPD7759::kStandalone)),
       view_(std::make_unique<ssMemoryDump>(kMemoryViewSize)),
       memory_(new uint8_t[0x10000]()),
       pcm_(new uint8_t[kPcmSize]()) {}
-
-Snk68Driver::~Snk68Driver() {
-  if (s98_) s98_->Close();
-  instance_ = nullptr;
-}
 
 bool Snk68Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -73,17 +60,11 @@ bool Snk68Driver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &Snk68Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory_.get());
-  cpumem_map_read(0x0000, 0xFFFF, memory_.get());
-  cpumem_map_write(0xF000, 0xF7FF, memory_.get() + 0xF000);
-  cpumem_finish_map();
-  cpumem_set_port_read(&Snk68Driver::PortRead);
-  cpumem_set_port_write(&Snk68Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0xFFFF, Z80MapRow::kRom, memory_.get()},
+      {0xF000, 0xF7FF, Z80MapRow::kWrite, memory_.get() + 0xF000},
+  };
+  StartZ80(rows, kVectorFF, &Snk68Driver::PortRead, &Snk68Driver::PortWrite);
 
   opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetVolume(0, 0, opl_mix);
@@ -172,8 +153,4 @@ uint8_t Snk68Driver::PortRead(uint16_t port) {
 
 void Snk68Driver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(uint8_t(port), value);
-}
-
-int Snk68Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

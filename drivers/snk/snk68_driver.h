@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
-class ssDriverRegistry;
 class ssYM3812;
 class ssuPD7759;
 class ssMemoryDump;
 class S98Writer;
 
-class Snk68Driver : public ssBoardDriver {
+class Snk68Driver : public Z80VectorBoard<Snk68Driver> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kFmClock = 4000000;
@@ -24,11 +23,9 @@ class Snk68Driver : public ssBoardDriver {
   static constexpr int kResetCode = 13;
   static constexpr int kBootCycles = 2000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Snk68Driver* Instance() { return instance_; }
 
-  ~Snk68Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -37,7 +34,6 @@ class Snk68Driver : public ssBoardDriver {
   // Board bus, as the Z80 sees it (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   const uint8_t* GetMemory() const { return memory_.get(); }
@@ -52,14 +48,11 @@ class Snk68Driver : public ssBoardDriver {
   void SendCode(uint8_t code);
   void WritePort(uint8_t port, uint8_t value);
 
-  static Snk68Driver* instance_;
-
   std::unique_ptr<ssYM3812> opl_;
   std::unique_ptr<ssuPD7759> pcm_chip_;
   std::unique_ptr<ssMemoryDump> view_;
   std::unique_ptr<S98Writer> s98_;
   std::unique_ptr<uint8_t[]> memory_;
   std::unique_ptr<uint8_t[]> pcm_;
-  int vector_ = 0xFF;
   uint8_t ports_[256] = {};
 };

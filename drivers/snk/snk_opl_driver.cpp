@@ -5,8 +5,6 @@
 
 #include "core/s98_writer.h"
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/snk/snk_opl_expiry.h"
@@ -78,32 +76,15 @@ int Option(ssIfDriverConfig* config, const char* name, int def) {
 
 }  // namespace
 
-SnkDriver* SnkDriver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(SnkDriver, kTag, kSubtypes, kRecords, 1);
 
-void SnkDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &SnkDriver::Create, kRecords); }
-
-ssSoundDriver* SnkDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SnkDriver(index + 1); });
-}
-
+// The log closes with its member, before the owned chips go.
 SnkDriver::SnkDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      dump_(new ssMemoryDump(kDumpSize)),
+      dump_(Own(new ssMemoryDump(kDumpSize))),
       memory_(new uint8_t[0x10000]()),
       pcm_(new uint8_t[kPcmSize]()) {}
-
-SnkDriver::~SnkDriver() {
-  s98_.reset();  // closes the log
-  delete dump_;
-  delete y8950_;
-  delete opl2_;
-  delete opl_[1];
-  delete opl_[0];
-  instance_ = nullptr;
-}
 
 bool SnkDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
@@ -121,14 +102,13 @@ bool SnkDriver::Open(ssIfDriverConfig* config) {
   dump_->SetMemory(memory_.get() + 0xC000, kDumpSize);
   task.AddChip(dump_);
 
-  cpu_.Init(&z80_info, &SnkDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xCFFF, memory_.get());
-  cpumem_map_read(0x0000, 0xCFFF, memory_.get());
-  cpumem_map_write(0xC000, 0xCFFF, memory_.get() + 0xC000);
-  cpumem_install_read(0xD000, 0xFFFF, &SnkDriver::ReadHandler);
-  cpumem_install_write(0xD000, 0xFFFF, &SnkDriver::WriteHandler);
-  StartCpu();
+  // The acknowledge answers 0xFF.
+  const Z80MapRow rows[] = {
+      {0x0000, 0xCFFF, Z80MapRow::kRom, memory_.get()},
+      {0xC000, 0xCFFF, Z80MapRow::kWrite, memory_.get() + 0xC000},
+      {0xD000, 0xFFFF, Z80MapRow::kNone, nullptr, &SnkDriver::ReadHandler, &SnkDriver::WriteHandler},
+  };
+  StartZ80(rows, kVectorFF);
   return true;
 }
 
@@ -137,25 +117,25 @@ void SnkDriver::MakeChips(ssIfDriverConfig* config) {
   // Each chip's level is read where the board has the chip.
   if (variant_ == kDual3526 || variant_ == k3526And8950) {
     const int ym3526_mix = Option(config, "ym3526_mix", kMixDefault);
-    opl_[0] = new ssYM3526(kTimer1A, kTimer1B);
+    opl_[0] = Own(new ssYM3526(kTimer1A, kTimer1B));
     opl_[0]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
     opl_[0]->SetVolume(0, 0, ym3526_mix);
     task.AddChip(opl_[0]);
     if (variant_ == kDual3526) {
-      opl_[1] = new ssYM3526(kTimer2A, kTimer2B);
+      opl_[1] = Own(new ssYM3526(kTimer2A, kTimer2B));
       opl_[1]->Init(kChipClock, task.GetSettings().effective_sampling_rate());
       opl_[1]->SetVolume(0, 0, ym3526_mix);
       task.AddChip(opl_[1]);
     }
   }
   if (variant_ == kFiteGolf || variant_ == kChopper) {
-    opl2_ = new ssYM3812(kTimer1A, kTimer1B, kBothSides);
+    opl2_ = Own(new ssYM3812(kTimer1A, kTimer1B, kBothSides));
     opl2_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), kRealChip);
     opl2_->SetVolume(0, 0, Option(config, "ym3812_mix", kMixDefault));
     task.AddChip(opl2_);
   }
   if (variant_ == k3526And8950 || variant_ == kChopper || variant_ == kTdFever2) {
-    y8950_ = new ssY8950(kTimer2A, kTimer2B, kBothSides);
+    y8950_ = Own(new ssY8950(kTimer2A, kTimer2B, kBothSides));
     y8950_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), pcm_.get(), kPcmSize);
     y8950_->SetVolume(0, 0, Option(config, "y8950_mix", kMixDefault));
     task.AddChip(y8950_);
@@ -260,8 +240,4 @@ void SnkDriver::WriteHandler(uint32_t address, uint32_t value) {
       break;
     default: break;
   }
-}
-
-int SnkDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVectorFF) : kVectorFF;
 }

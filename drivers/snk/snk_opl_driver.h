@@ -10,17 +10,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class S98Writer;
-class ssDriverRegistry;
 class ssMemoryDump;
 class ssOPLChip;
 class ssY8950;
 class ssYM3526;
 class ssYM3812;
 
-class SnkDriver : public ssBoardDriver {
+class SnkDriver : public Z80VectorBoard<SnkDriver> {
  public:
   enum Variant : int { kDual3526 = 1, k3526And8950 = 2, kFiteGolf = 3, kChopper = 4, kTdFever2 = 5 };
   static constexpr double kCpuClock = 4000000.0;
@@ -33,11 +32,9 @@ class SnkDriver : public ssBoardDriver {
   static constexpr uint8_t kStopCode = 6;
   static constexpr int kLogTimerId = 5;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SnkDriver* Instance() { return instance_; }
 
-  ~SnkDriver() override;
   bool IsDeferredStart(ssIfDriverConfig* config) override;
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;
@@ -48,7 +45,6 @@ class SnkDriver : public ssBoardDriver {
   // Board bus, as the Z80 sees it (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -72,8 +68,6 @@ class SnkDriver : public ssBoardDriver {
   ssOPLChip* Chip(int group) const;
   uint8_t ReadChip(int group);
   void WriteChip(int group, int port, uint8_t data);
-
-  static SnkDriver* instance_;
 
   int variant_;
   uint32_t latch_ = 0;

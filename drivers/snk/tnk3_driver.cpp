@@ -3,8 +3,6 @@
 #include <iterator>
 
 #include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/z80/z80.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/snk/snk_opl_expiry.h"
@@ -27,22 +25,9 @@ constexpr int kTimerB = 2;
 
 }  // namespace
 
-Tnk3Driver* Tnk3Driver::instance_ = nullptr;
+SS_BOARD_FACTORY_INDEXED(Tnk3Driver, kTag, kSubtypes, kRecords, 1);
 
-void Tnk3Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &Tnk3Driver::Create, kRecords); }
-
-ssSoundDriver* Tnk3Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Tnk3Driver(index + 1); });
-}
-
-Tnk3Driver::Tnk3Driver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
-
-Tnk3Driver::~Tnk3Driver() {
-  delete opl_;
-  instance_ = nullptr;
-}
+Tnk3Driver::Tnk3Driver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
 
 bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -51,20 +36,18 @@ bool Tnk3Driver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   const int opl_mix = config ? config->GetOption("opl_mix", kOplMix) : kOplMix;
 
-  opl_ = new ssYM3526(kTimerA, kTimerB);
+  opl_ = Own(new ssYM3526(kTimerA, kTimerB));
   opl_->Init(kChipClock, task.GetSettings().effective_sampling_rate());
   opl_->SetVolume(0, 0, opl_mix);
   task.AddChip(opl_);
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &Tnk3Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x87FF, memory_);
-  cpumem_map_read(0x0000, 0x87FF, memory_);
-  cpumem_map_write(0x8000, 0x87FF, memory_ + 0x8000);
-  cpumem_install_read(0xA000, 0xE000, &Tnk3Driver::ReadHandler);
-  cpumem_install_write(0xE000, 0xE001, &Tnk3Driver::WriteHandler);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x87FF, Z80MapRow::kRom, memory_},
+      {0x8000, 0x87FF, Z80MapRow::kWrite, memory_ + 0x8000},
+      {0xA000, 0xE000, Z80MapRow::kNone, nullptr, &Tnk3Driver::ReadHandler},
+      {0xE000, 0xE001, Z80MapRow::kNone, nullptr, nullptr, &Tnk3Driver::WriteHandler},
+  };
+  StartZ80(rows);
   cpu_.Execute(kBootCycles);
   return true;
 }
@@ -112,8 +95,4 @@ uint32_t Tnk3Driver::ReadHandler(uint32_t address) {
 
 void Tnk3Driver::WriteHandler(uint32_t address, uint32_t value) {
   if (instance_) instance_->opl_->Write(address & 1, static_cast<uint8_t>(value));
-}
-
-int Tnk3Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,12 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
-class ssDriverRegistry;
 class ssYM3526;
 
-class Tnk3Driver : public ssBoardDriver {
+class Tnk3Driver : public Z80VectorBoard<Tnk3Driver> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kChipClock = 4000000;
@@ -19,11 +18,9 @@ class Tnk3Driver : public ssBoardDriver {
   static constexpr uint8_t kWaitCode = 0xFE;
   static constexpr uint8_t kStopCode = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static Tnk3Driver* Instance() { return instance_; }
 
-  ~Tnk3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -32,7 +29,6 @@ class Tnk3Driver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
 
   uint32_t GetLatch() const { return latch_; }
   ssYM3526* GetOpl() const { return opl_; }
@@ -44,11 +40,8 @@ class Tnk3Driver : public ssBoardDriver {
   void SendCommand(uint8_t code);
   void Pulse();
 
-  static Tnk3Driver* instance_;
-
   int variant_;
   uint32_t latch_ = 0;
-  int vector_ = 0xFF;
   ssYM3526* opl_ = nullptr;
   uint8_t memory_[0x10000] = {};
 };
