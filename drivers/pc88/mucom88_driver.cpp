@@ -59,11 +59,9 @@ constexpr uint8_t kDi = 0xF3;  // the Z80's DI, the first byte of a real entry
 
 }  // namespace
 
-Mucom88Driver* Mucom88Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Mucom88Driver, "mucom88", kSubtypes, kRecords, 0);
 
-Mucom88Driver::Mucom88Driver(int form) : FlatZ80Player(form, kClock) {
+Mucom88Driver::Mucom88Driver(int form) : FlatZ80PlayerOf(form, kClock) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
@@ -80,7 +78,6 @@ Mucom88Driver::~Mucom88Driver() {
   delete opn_;
   delete clock_timer_;
   delete fine_timer_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 bool Mucom88Driver::Open(ssIfDriverConfig* config) {
@@ -267,5 +264,3 @@ void Mucom88Driver::PortWrite(uint16_t port, uint8_t value) {
   }
   d->z80_.ports[p] = value;
 }
-
-int Mucom88Driver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

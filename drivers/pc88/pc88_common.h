@@ -192,4 +192,22 @@ class FlatZ80Player : public ssSoundDriver {
   double clock_;
 };
 
+// A flat-Z80 player class: its live player, which the Z80's handlers reach
+// (the constructor sets it, the destructor clears it), and the Z80's
+// interrupt acknowledge.
+template <typename Board>
+class FlatZ80PlayerOf : public FlatZ80Player {
+ public:
+  static Board* Instance() { return instance_; }
+
+ protected:
+  FlatZ80PlayerOf(int form, double clock) : FlatZ80Player(form, clock) {}
+  ~FlatZ80PlayerOf() override {
+    if (instance_ == this) instance_ = nullptr;
+  }
+  static int Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }
+
+  static inline Board* instance_ = nullptr;
+};
+
 }  // namespace pc88

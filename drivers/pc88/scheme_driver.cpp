@@ -28,18 +28,10 @@ constexpr uint16_t kForm2Tables[] = {0xE500, 0xAF00};
 
 }  // namespace
 
-SchemeDriver* SchemeDriver::instance_ = nullptr;
-
-void SchemeDriver::Register(ssDriverRegistry& registry) { registry.Register("mucom88", &SchemeDriver::Create); }
-
-ssSoundDriver* SchemeDriver::Create(ssIfDriverConfig* config) {
-  const int i = ssBoardMatchSubtype(config, "mucom88", kSubtypes, std::size(kSubtypes));
-  if (i < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SchemeDriver(i + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(SchemeDriver, "mucom88", kSubtypes, nullptr, 1);
 
 SchemeDriver::SchemeDriver(int form)
-    : FlatZ80Player(form, kClock), adpcm_(new uint8_t[kAdpcmSize]) {
+    : FlatZ80PlayerOf(form, kClock), adpcm_(new uint8_t[kAdpcmSize]) {
   instance_ = this;
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
   z80_.ports.ReleaseKeys(0x00);
@@ -51,7 +43,6 @@ SchemeDriver::SchemeDriver(int form)
 SchemeDriver::~SchemeDriver() {
   delete fine_timer_;
   delete opna_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 // A sample's start and end (in 4-byte units) come from the program's table;
@@ -201,5 +192,3 @@ void SchemeDriver::PortWrite(uint16_t port, uint8_t value) {
   }
   d->z80_.ports[p] = value;
 }
-
-int SchemeDriver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

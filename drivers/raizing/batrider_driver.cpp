@@ -41,31 +41,19 @@ constexpr uint8_t kBootCommand = 0x55;
 
 }  // namespace
 
-BatriderDriver* BatriderDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(BatriderDriver, kTag, kSubtypes, kRecords);
 
-BatriderDriver::BatriderDriver() : ssBoardDriver(kCpuClock) {
+BatriderDriver::BatriderDriver() : Z80VectorBoard(kCpuClock) {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
-    oki = new ssMSM6295();
+    oki = Own(new ssMSM6295());
     oki->SetRomMask(kOkiMask);
   }
 }
 
-BatriderDriver::~BatriderDriver() {
-  delete oki_[0];
-  delete oki_[1];
-}
-
 bool BatriderDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295 x2", "");
-    info->SetTitle("BATRIDER");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BATRIDER", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -87,11 +75,9 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kRamBase, 0xFFFF, image_ + kRamBase);
   cpumem_map_read(kRamBase, 0xFFFF, image_ + kRamBase);
   cpumem_map_write(kRamBase, 0xFFFF, image_ + kRamBase);
-  cpumem_finish_map();
   cpumem_set_port_read(&BatriderDriver::PortRead);
   cpumem_set_port_write(&BatriderDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
@@ -192,8 +178,4 @@ void BatriderDriver::PortWrite(uint16_t port, uint8_t value) {
     default:
       break;
   }
-}
-
-int BatriderDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

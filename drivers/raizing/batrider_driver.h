@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class BatriderDriver : public ssBoardDriver {
+class BatriderDriver : public Z80VectorBoard<BatriderDriver> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr size_t kCodeSize = 0x40000;
@@ -26,7 +26,6 @@ class BatriderDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BatriderDriver* Instance() { return instance_; }
 
-  ~BatriderDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -35,7 +34,7 @@ class BatriderDriver : public ssBoardDriver {
   // Board ports (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   const uint8_t* GetPorts() const { return ports_; }
   const uint8_t* GetImage() const { return image_; }
@@ -48,11 +47,8 @@ class BatriderDriver : public ssBoardDriver {
   void MapPage(int page);
   void Send(uint8_t command, uint8_t code);
 
-  static BatriderDriver* instance_;
-
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  int vector_ = 0xFF;
   int page_ = 2;
   uint8_t ports_[256] = {};
   uint8_t code_[kCodeSize] = {};

@@ -54,12 +54,10 @@ constexpr uint8_t kBootLatch = 0x55;
 
 }  // namespace
 
-RaizingDriver* RaizingDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(RaizingDriver, kTag, kSubtypes, kRecords, 1);
 
 RaizingDriver::RaizingDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
@@ -70,12 +68,7 @@ RaizingDriver::RaizingDriver(int variant)
 
 bool RaizingDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(kTitles[variant_ - 1]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm)
                              : task.GetSettings().romeo_ym2151_gain_fm;
 
@@ -241,8 +234,4 @@ uint8_t RaizingDriver::PortRead(uint16_t port) { return instance_ ? instance_->p
 
 void RaizingDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int RaizingDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

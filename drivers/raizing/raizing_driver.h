@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class RaizingDriver : public ssBoardDriver {
+class RaizingDriver : public Z80VectorBoard<RaizingDriver> {
  public:
   enum Variant : int { kMahou = 1, kGaregga = 2 };
   static constexpr double kCpuClock = 4000000.0;
@@ -37,7 +37,7 @@ class RaizingDriver : public ssBoardDriver {
   static void HandlerWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   const uint8_t* GetImage() const { return image_; }
@@ -55,12 +55,9 @@ class RaizingDriver : public ssBoardDriver {
   void StopLocked();
   void SendToLatch(uint8_t code);
 
-  static RaizingDriver* instance_;
-
   int variant_;
   ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  int vector_ = 0xFF;
   int page_ = 2;
   size_t adpcm_size_;
   std::unique_ptr<uint8_t[]> adpcm_;
