@@ -1,5 +1,6 @@
 #include "drivers/fm7/fm7_board.h"
 
+#include "core/s98_writer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6809/m6809.h"
 
@@ -13,3 +14,8 @@ void MapFm7Memory(uint8_t* ram, uint16_t io_start, cpumem_read_handler read, cpu
 }
 
 void InitFm7Cpu(ssBoardCpu& cpu, cpu_irq_callback ack) { cpu.InitWithAck(&m6809_info, ack); }
+
+void CloseFm7Log(S98Writer* log) {
+  if (log) log->Close();
+  delete log;
+}

@@ -6,7 +6,7 @@
 // A board derived from Fm7Board<Board> keeps its instance in the base's
 // `instance_`, gives `uint8_t Read(uint16_t)` and `void Write(uint16_t,
 // uint8_t)` (the base is its friend) and starts its processor in Open with
-// StartFm7Cpu.
+// StartFm7Cpu. The S98 log it opens in `s98_` is closed and deleted with it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -14,11 +14,15 @@
 #include "cpu/env/cpumem.h"
 #include "drivers/base/board_sound_driver.h"
 
+class S98Writer;
+
 // The 6809 on `ram`: fetched everywhere, read and written below `io_start`,
 // the handlers from `io_start` to the top.
 void MapFm7Memory(uint8_t* ram, uint16_t io_start, cpumem_read_handler read, cpumem_write_handler write);
 // The 6809's own interrupt entry (m6809_info) with `ack`.
 void InitFm7Cpu(ssBoardCpu& cpu, cpu_irq_callback ack);
+// The log closed and deleted (null: nothing).
+void CloseFm7Log(S98Writer* log);
 
 template <typename Board>
 class Fm7Board : public ssBoardDriver {
@@ -38,6 +42,10 @@ class Fm7Board : public ssBoardDriver {
 
  protected:
   explicit Fm7Board(double cpu_clock) : ssBoardDriver(cpu_clock), ram_(new uint8_t[kMemorySize]()) {}
+  ~Fm7Board() override {
+    CloseFm7Log(s98_);
+    instance_ = nullptr;
+  }
 
   // The processor started on the main memory: lines forgotten, the 6809
   // initialised with the acknowledge, the map, reset.
@@ -51,4 +59,5 @@ class Fm7Board : public ssBoardDriver {
   // The board the 6809's handlers reach (one board plays at a time).
   static inline Board* instance_ = nullptr;
   std::unique_ptr<uint8_t[]> ram_;  // the 64 KB main memory
+  S98Writer* s98_ = nullptr;
 };

@@ -76,17 +76,6 @@ FM7Driver::FM7Driver(Model model)
   std::memset(ram_.get() + kBootStart, kRts, kBootEnd - kBootStart + 1);
 }
 
-FM7Driver::~FM7Driver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete step_timer_;
-  delete retrace_timer_;
-  delete fine_timer_;
-  delete psg_;
-  delete opn_;
-  instance_ = nullptr;
-}
-
 bool FM7Driver::ReadOptions(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const int32_t addr = option("mdata_addr", 0x4000), size = option("mdata_size", 0x2000),
@@ -170,15 +159,15 @@ bool FM7Driver::Open(ssIfDriverConfig* config) {
   ssBoardDescribe(task.GetDriverInfo(), model_ == kFM7 ? "FM-7" : "FM77AV", driver_cpu::kM6809, driver_cpu::kNone,
                   model_ == kFM7 ? "AY-3-8910" : "YM2203");
   if (model_ == kFM7) {
-    psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   } else {
-    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
-    retrace_timer_ = new ssTimer(kRetraceTimerId);
+    opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+    retrace_timer_ = Own(new ssTimer(kRetraceTimerId));
     ssBoardArmTimer(*retrace_timer_, kRetraceOff);
   }
-  step_timer_ = new ssTimer(kStepTimerId);
+  step_timer_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_timer_, kStepPeriod);
-  fine_timer_ = new ssTimer(kFineTimerId);
+  fine_timer_ = Own(new ssTimer(kFineTimerId));
   ssBoardArmTimer(*fine_timer_, 1.0 / 3000.0);
 
   if (!ReadOptions(config)) return false;

@@ -17,7 +17,6 @@ class ssDriverRegistry;
 class ssAY8910;
 class ssYM2203;
 class ssTimer;
-class S98Writer;
 
 class FM7Driver : public Fm7Board<FM7Driver> {
  public:
@@ -46,7 +45,6 @@ class FM7Driver : public Fm7Board<FM7Driver> {
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
-  ~FM7Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -88,7 +86,6 @@ class FM7Driver : public Fm7Board<FM7Driver> {
   ssTimer* step_timer_ = nullptr;
   ssTimer* retrace_timer_ = nullptr;
   ssTimer* fine_timer_ = nullptr;
-  S98Writer* s98_ = nullptr;
   std::unique_ptr<uint8_t[]> rom_;
   std::unique_ptr<uint8_t[]> song_present_;
   std::unique_ptr<uint8_t[]> songs_;

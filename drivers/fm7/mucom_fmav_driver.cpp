@@ -84,22 +84,13 @@ MucomFMAVDriver::MucomFMAVDriver(Form form)
       songs_(new uint8_t[kSongs * kSongSize]()),
       parts_(new uint8_t[kParts * kPartSize]()) {
   const FormInfo& f = kForms[form];
-  if (f.psg) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
-  if (f.opn) opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  if (f.psg) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  if (f.opn) opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (f.step_period > 0) {
-    step_timer_ = new ssTimer(kStepTimerId);
+    step_timer_ = Own(new ssTimer(kStepTimerId));
     ssBoardArmTimer(*step_timer_, f.step_period);
   }
   if (form == kYs) opn_log_port_ = 2;
-}
-
-MucomFMAVDriver::~MucomFMAVDriver() {
-  delete step_timer_;
-  delete psg_;
-  delete opn_;
-  if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool MucomFMAVDriver::LoadItems(ssIfDriverConfig* config) {

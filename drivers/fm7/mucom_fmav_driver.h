@@ -16,7 +16,6 @@ class ssDriverRegistry;
 class ssAY8910;
 class ssYM2203;
 class ssTimer;
-class S98Writer;
 
 class MucomFMAVDriver : public Fm7Board<MucomFMAVDriver> {
  public:
@@ -40,7 +39,6 @@ class MucomFMAVDriver : public Fm7Board<MucomFMAVDriver> {
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
-  ~MucomFMAVDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -70,7 +68,6 @@ class MucomFMAVDriver : public Fm7Board<MucomFMAVDriver> {
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* step_timer_ = nullptr;
-  S98Writer* s98_ = nullptr;
   std::unique_ptr<uint8_t[]> song_present_;
   std::unique_ptr<uint8_t[]> songs_;
   std::unique_ptr<uint8_t[]> parts_;

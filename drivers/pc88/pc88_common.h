@@ -185,6 +185,17 @@ class FlatZ80Player : public ssSoundDriver {
  protected:
   FlatZ80Player(int form, double clock) : form_(form), clock_(clock) {}
 
+  // The port hand-over of the forms whose program takes its code from the
+  // ports: the code posted at 0xEE with 0xED raised (0xFF asks for the
+  // stop); the program waits on 0xEC (its slice ends there) and reads 0xED
+  // once. `handover`: the form uses it (else 0xEC reads its byte and 0xED 0).
+  void PostPortCode(uint8_t code) {
+    z80_.ports[0xED] = 1;
+    z80_.ports[0xEE] = code;
+  }
+  void PostPortStop() { z80_.ports[0xED] = 0xFF; }
+  uint8_t ReadHandoverPort(uint8_t port, bool handover);
+
   const int form_;
   FlatZ80 z80_;
 

@@ -130,8 +130,7 @@ bool SchemeDriver::Play(int code) {
     z80_.ram[kMailbox + 3] = uint8_t(code >> 8);
     z80_.ram[kMailbox] = 1;
   } else {
-    z80_.ports[0xED] = 1;
-    z80_.ports[0xEE] = uint8_t(code);
+    PostPortCode(uint8_t(code));
   }
   return true;
 }
@@ -141,7 +140,7 @@ bool SchemeDriver::Stop() {
   if (form_ == kScheme)
     z80_.ram[kMailbox] = 0xFF;
   else
-    z80_.ports[0xED] = 0xFF;
+    PostPortStop();
   return true;
 }
 
@@ -165,14 +164,7 @@ uint8_t SchemeDriver::PortRead(uint16_t port) {
   switch (p) {
     case 0xAA: return d->z80_.ports[0x32];
     case 0xEC:
-      if (d->form_ == kYk2Disk) d->z80_.cpu.EndSlice();
-      return d->z80_.ports[0xEC];
-    case 0xED: {
-      if (d->form_ != kYk2Disk) return 0;
-      const uint8_t v = d->z80_.ports[0xED];
-      d->z80_.ports[0xED] = 0;
-      return v;
-    }
+    case 0xED: return d->ReadHandoverPort(p, d->form_ == kYk2Disk);
     default: return d->z80_.ports[p];
   }
 }

@@ -33,7 +33,6 @@ constexpr uint32_t kOkiRates[2] = {24242, 19393};
 constexpr uint32_t kOkiMask = 0xFFFF;
 constexpr int kVectorFF = 0xFF;
 constexpr uint32_t kPageWindow = 0x8000;
-constexpr uint32_t kPageWindowEnd = 0xBFFF;
 constexpr uint32_t kRamBase = 0xC000;
 constexpr int kBootCycles = 1000000;
 constexpr int kBootTail = 1000;
@@ -43,7 +42,7 @@ constexpr uint8_t kBootCommand = 0x55;
 
 SS_BOARD_FACTORY(BatriderDriver, kTag, kSubtypes, kRecords);
 
-BatriderDriver::BatriderDriver() : Z80VectorBoard(kCpuClock) {
+BatriderDriver::BatriderDriver() {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
     oki = Own(new ssMSM6295());
@@ -93,20 +92,6 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   Send(kBootCommand, 0);
   cpu_.Execute(kBootTail);
   return true;
-}
-
-void BatriderDriver::MapPage(int page) {
-  page_ = page & 0x0F;
-  const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
-  cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
-  cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-// The YM2151's timers never interrupt the Z80.
-void BatriderDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA) opm_->OnTimerA();
-  if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 void BatriderDriver::Send(uint8_t command, uint8_t code) {

@@ -39,7 +39,6 @@ constexpr int kVectorFF = 0xFF;
 constexpr uint32_t kRegisters = 0xE000;
 constexpr uint32_t kRegistersEnd = 0xE0FF;
 constexpr uint32_t kPageWindow = 0x8000;
-constexpr uint32_t kPageWindowEnd = 0xBFFF;
 constexpr uint32_t kRamBase = 0xC000;
 constexpr uint32_t kRamEnd = 0xDFFF;
 
@@ -57,8 +56,7 @@ constexpr uint8_t kBootLatch = 0x55;
 SS_BOARD_FACTORY_INDEXED(RaizingDriver, kTag, kSubtypes, kRecords, 1);
 
 RaizingDriver::RaizingDriver(int variant)
-    : Z80VectorBoard(kCpuClock),
-      variant_(variant),
+    : variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
@@ -118,20 +116,6 @@ void RaizingDriver::MapBoard() {
   cpumem_install_read(kRegisters, kRegistersEnd, &RaizingDriver::HandlerRead);
   cpumem_install_write(kRegisters, kRegistersEnd, &RaizingDriver::HandlerWrite);
   cpumem_finish_map();
-}
-
-void RaizingDriver::MapPage(int page) {
-  page_ = page & 7;
-  const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
-  cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
-  cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-// The YM2151's timers never interrupt the Z80.
-void RaizingDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA) opm_->OnTimerA();
-  if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 void RaizingDriver::SendToLatch(uint8_t code) {
