@@ -33,11 +33,9 @@ constexpr uint16_t kAyData = 0x4000;
 
 }  // namespace
 
-MasaoDriver* MasaoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(MasaoDriver, kTag, kSubtypes, kRecords);
 
-MasaoDriver::MasaoDriver() : ssBoardDriver(kCpuClock) {
+MasaoDriver::MasaoDriver() : Z80VectorBoard(kCpuClock) {
   ay_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
   // OnTimer ignores it: it only bounds each Update.
   timer_ = Own(new ssTimer(kPacingTimerId));
@@ -50,18 +48,13 @@ bool MasaoDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", rom_, sizeof(rom_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &MasaoDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x0FFF, rom_);
-  cpumem_map_read(0x0000, 0x0FFF, rom_);
-  cpumem_map_fetch(0x2000, 0x23FF, ram_);
-  cpumem_map_read(0x2000, 0x23FF, ram_);
-  cpumem_map_write(0x2000, 0x23FF, ram_);
-  cpumem_install_read(kAyData, kAyData, &MasaoDriver::HandlerRead);
-  cpumem_install_write(kAyData, kAyData, &MasaoDriver::HandlerWrite);
-  cpumem_install_write(kAyAddress, kAyAddress, &MasaoDriver::HandlerWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x0FFF, Z80MapRow::kRom, rom_},
+      {0x2000, 0x23FF, Z80MapRow::kRam, ram_},
+      {kAyData, kAyData, Z80MapRow::kNone, nullptr, &MasaoDriver::HandlerRead, &MasaoDriver::HandlerWrite},
+      {kAyAddress, kAyAddress, Z80MapRow::kNone, nullptr, nullptr, &MasaoDriver::HandlerWrite},
+  };
+  StartZ80(rows, kVectorFF);
 
   ay_->Init(kAyClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   ay_->SetVolume(0, 0, kAyLevel);
@@ -128,7 +121,3 @@ void MasaoDriver::HandlerWrite(uint32_t address, uint32_t value) {
 }
 
 uint8_t MasaoDriver::PortARead() { return instance_ ? instance_->code_ : 0; }
-
-int MasaoDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
-}

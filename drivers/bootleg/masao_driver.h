@@ -6,13 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class MasaoDriver : public ssBoardDriver {
+class MasaoDriver : public Z80VectorBoard<MasaoDriver> {
  public:
   static constexpr double kCpuClock = 1536000.0;
   static constexpr uint32_t kAyClock = 2386333;
@@ -37,7 +37,7 @@ class MasaoDriver : public ssBoardDriver {
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
   static uint8_t PortARead();
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   uint8_t GetCode() const { return code_; }
   uint8_t GetCounter() const { return counter_; }
@@ -51,13 +51,10 @@ class MasaoDriver : public ssBoardDriver {
   // The command-table entry of `code`: -1 when it is not listed.
   int FindCommand(uint8_t code) const;
 
-  static MasaoDriver* instance_;
-
   ssAY8910* ay_ = nullptr;
   ssTimer* timer_ = nullptr;
   uint8_t code_ = 0;
   uint8_t counter_ = 0;
-  int vector_ = 0xFF;
   uint8_t rom_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
 };

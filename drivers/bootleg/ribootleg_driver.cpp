@@ -36,11 +36,9 @@ constexpr uint16_t kLatch = 0xB800;
 
 }  // namespace
 
-RIBootlegDriver* RIBootlegDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(RIBootlegDriver, kTag, kSubtypes, kRecords);
 
-RIBootlegDriver::RIBootlegDriver() : ssBoardDriver(kCpuClock) {
+RIBootlegDriver::RIBootlegDriver() : Z80VectorBoard(kCpuClock) {
   opn_[0] = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   opn_[1] = Own(ssYM2203::Create(0, 0, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
@@ -54,17 +52,13 @@ bool RIBootlegDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = kVectorFF;
-  cpu_.Init(&z80_info, &RIBootlegDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x0000, 0x7FFF, code_);
-  cpumem_map_read(0x8000, 0x8FFF, ram_);
-  cpumem_map_write(0x8000, 0x8FFF, ram_);
-  cpumem_install_read(0xB000, 0xBFFF, &RIBootlegDriver::HandlerRead);
-  cpumem_install_write(0xB000, 0xBFFF, &RIBootlegDriver::HandlerWrite);
-  cpumem_map_read(0xC000, 0xFFFF, code_ + 0xC000);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, code_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, ram_},
+      {0xB000, 0xBFFF, Z80MapRow::kNone, nullptr, &RIBootlegDriver::HandlerRead, &RIBootlegDriver::HandlerWrite},
+      {0xC000, 0xFFFF, Z80MapRow::kRead, code_ + 0xC000},
+  };
+  StartZ80(rows, kVectorFF);
 
   // The SSG parts keep the unity level.
   for (int n = 0; n < 2; ++n) {
@@ -114,8 +108,4 @@ void RIBootlegDriver::HandlerWrite(uint32_t address, uint32_t value) {
     d.opn_[0]->Write(port, data);
   else if ((a & ~1u) == kOpn2)
     d.opn_[1]->Write(port, data);
-}
-
-int RIBootlegDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

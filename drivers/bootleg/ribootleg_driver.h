@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 
-class RIBootlegDriver : public ssBoardDriver {
+class RIBootlegDriver : public Z80VectorBoard<RIBootlegDriver> {
  public:
   static constexpr double kCpuClock = 4000000.0;
   static constexpr uint32_t kOpnClock = 3000000;
@@ -29,7 +29,7 @@ class RIBootlegDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   uint8_t GetLatch() const { return latch_; }
   const uint8_t* GetRam() const { return ram_; }
@@ -40,10 +40,7 @@ class RIBootlegDriver : public ssBoardDriver {
  private:
   RIBootlegDriver();
 
-  static RIBootlegDriver* instance_;
-
   ssYM2203* opn_[2] = {};
-  int vector_ = 0xFF;
   uint8_t latch_ = 0;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};

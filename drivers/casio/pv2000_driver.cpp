@@ -139,12 +139,7 @@ bool PV2000Driver::LoadCartridge(ssIfDriverConfig* config, uint32_t& crc) {
 
 bool PV2000Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle("CASIO PV-2000");
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("SN76489A", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "CASIO PV-2000", driver_cpu::kZ80, driver_cpu::kNone, "SN76489A");
   uint32_t crc = 0;
   if (!LoadCartridge(config, crc)) return false;
 

@@ -6,6 +6,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
+#include "drivers/cave/cave_words.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/ymz280b.h"
@@ -129,29 +130,12 @@ bool SwapsWords(int subtype) { return subtype == Cave68kDriver::kKorokoro || sub
 Cave68kDriver* Cave68kDriver::instance_ = nullptr;
 
 // The first factory of "cave": "donpachi" falls through to the next one.
-void Cave68kDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &Cave68kDriver::Create, kRecords);
-}
-
-ssSoundDriver* Cave68kDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-Cave68kDriver* Cave68kDriver::GetInstance(int subtype) {
-  return ssCreateDriverOnce(instance_, [&] { return new Cave68kDriver(subtype); });
-}
+SS_BOARD_FACTORY_INDEXED(Cave68kDriver, kTag, kSubtypes, kRecords, 0);
 
 Cave68kDriver::Cave68kDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
-  frame_timer_ = new ssTimer(kFrameTimerId);
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
-  chip_ = new ssYMZ280B();
-}
-
-Cave68kDriver::~Cave68kDriver() {
-  delete frame_timer_;
-  delete chip_;
-  instance_ = nullptr;
+  chip_ = Own(new ssYMZ280B());
 }
 
 int Cave68kDriver::GetInterruptLine() const { return kBoards[subtype_].line; }
@@ -166,8 +150,7 @@ bool Cave68kDriver::Open(ssIfDriverConfig* config) {
   InstallLoop();
   MapMemory();
   cpu_.SetLine(GetInterruptLine(), CPU_LINE_CLEAR);  // no request left from an earlier board
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   chip_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), samples_, kSampleSize, &Cave68kDriver::YmzIrq);
   chip_->SetVolume(0, 0, mix);
@@ -194,13 +177,8 @@ bool Cave68kDriver::LoadFiles(ssIfDriverConfig* config) {
 }
 
 void Cave68kDriver::InstallLoop() {
-  for (const Patch& p : kPatches) {
-    if (p.subtype != subtype_) continue;
-    for (int i = 0; i < p.count; ++i) {
-      main_[p.address + 2 * i] = static_cast<uint8_t>(p.words[i] >> 8);
-      main_[p.address + 2 * i + 1] = static_cast<uint8_t>(p.words[i]);
-    }
-  }
+  for (const Patch& p : kPatches)
+    if (p.subtype == subtype_) CaveWriteWords(main_, p.address, p.words, p.count);
   const Board& b = kBoards[subtype_];
   ram_ = b.ram;
   chip_window_ = b.chip;
@@ -220,7 +198,6 @@ void Cave68kDriver::MapMemory() {
     cpumem_install_write8(w.first, w.last, &Cave68kDriver::Write8);
     cpumem_install_write16(w.first, w.last, &Cave68kDriver::Write16);
   }
-  cpumem_finish_map();
 }
 
 void Cave68kDriver::OnTimer(int id) {

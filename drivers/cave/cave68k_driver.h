@@ -35,12 +35,9 @@ class Cave68kDriver : public ssBoardDriver {
     bool Contains(uint32_t a) const { return a >= first && a <= last; }
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static Cave68kDriver* GetInstance(int subtype);
+  SS_BOARD_FACTORY_DECL;
   static Cave68kDriver* Instance() { return instance_; }
 
-  ~Cave68kDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m68000/m68000.h"
+#include "drivers/cave/cave_words.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "sound/chips/msm6295.h"
@@ -74,30 +75,11 @@ int ChipOfPort(uint32_t a) {
 DonPachiDriver* DonPachiDriver::instance_ = nullptr;
 
 // The second factory of "cave": the YMZ280B boards' factory goes before it.
-void DonPachiDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTag, &DonPachiDriver::Create, kRecords);
-}
-
-ssSoundDriver* DonPachiDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-DonPachiDriver* DonPachiDriver::GetInstance(int subtype) {
-  return ssCreateDriverOnce(instance_, [&] { return new DonPachiDriver(subtype); });
-}
+SS_BOARD_FACTORY_INDEXED(DonPachiDriver, kTag, kSubtypes, kRecords, 0);
 
 DonPachiDriver::DonPachiDriver(int subtype) : ssBoardDriver(kCpuClock), subtype_(subtype) {
-  oki_[0] = new ssMSM6295();
-  oki_[1] = new ssMSM6295();
-}
-
-DonPachiDriver::~DonPachiDriver() {
-  delete oki_[0];
-  delete oki_[1];
-  delete frame_timer_;
-  delete slice_timer_;
-  instance_ = nullptr;
+  oki_[0] = Own(new ssMSM6295());
+  oki_[1] = Own(new ssMSM6295());
 }
 
 bool DonPachiDriver::Open(ssIfDriverConfig* config) {
@@ -136,9 +118,8 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
 
   for (int n = 0; n < 2; ++n) std::memcpy(window_[n], rom_[n], kWindowSize);
 
-  frame_timer_ = new ssTimer(kFrameTimerId);
-  frame_timer_->period = kFramePeriod;
-  frame_timer_->due = frame_timer_->current + kFramePeriod;
+  frame_timer_ = Own(new ssTimer(kFrameTimerId));
+  ssBoardArmTimer(*frame_timer_, kFramePeriod);
 
   const uint32_t rates[2] = {kOkiRate0, kOkiRate1};
   const int mixes[2] = {pcm1_mix, pcm2_mix};
@@ -150,19 +131,13 @@ bool DonPachiDriver::Open(ssIfDriverConfig* config) {
 
   cpu_.Execute(kBootCycles);  // ends in the idle loop
 
-  slice_timer_ = new ssTimer(kSliceTimerId);
-  slice_timer_->period = double(kSliceSamples) / task.GetSettings().effective_sampling_rate();
-  slice_timer_->due = slice_timer_->current + slice_timer_->period;
+  slice_timer_ = Own(new ssTimer(kSliceTimerId));
+  ssBoardArmTimer(*slice_timer_, double(kSliceSamples) / task.GetSettings().effective_sampling_rate());
   return true;
 }
 
 void DonPachiDriver::InstallRoutines() {
-  for (const Routine& r : kRoutines) {
-    for (int i = 0; i < r.count; ++i) {
-      main_[r.address + 2 * i] = static_cast<uint8_t>(r.words[i] >> 8);
-      main_[r.address + 2 * i + 1] = static_cast<uint8_t>(r.words[i]);
-    }
-  }
+  for (const Routine& r : kRoutines) CaveWriteWords(main_, r.address, r.words, r.count);
 }
 
 void DonPachiDriver::OnTimer(int id) {

@@ -30,12 +30,9 @@ class DonPachiDriver : public ssBoardDriver {
   static constexpr uint32_t kCodeOperand = 0x7FF27;  // low byte of the level-5 routine's MOVE.W #imm
   static constexpr int kStopCode = 0xFF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static DonPachiDriver* GetInstance(int subtype);
+  SS_BOARD_FACTORY_DECL;
   static DonPachiDriver* Instance() { return instance_; }
 
-  ~DonPachiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -93,11 +93,9 @@ int OpnAt(uint32_t a) {
 
 }  // namespace
 
-DooyongDriver* DooyongDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(DooyongDriver, kTag, kSubtypes, kRecords, 1);
 
-DooyongDriver::DooyongDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
+DooyongDriver::DooyongDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
 
 bool DooyongDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -273,8 +271,4 @@ void DooyongDriver::HandlerWrite(uint32_t address, uint32_t value) {
   } else if (a == 0xF80A && d.oki_) {
     d.oki_->Write(0, static_cast<uint8_t>(data));
   }
-}
-
-int DooyongDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

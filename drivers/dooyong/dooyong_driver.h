@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
@@ -14,7 +14,7 @@ class ssYM2151;
 class ssMSM6295;
 class ssTimer;
 
-class DooyongDriver : public ssBoardDriver {
+class DooyongDriver : public Z80VectorBoard<DooyongDriver> {
  public:
   // Open turns kGulfStorm into kLastDay: the two boards are one design.
   enum Variant : int { kLastDay = 1, kGulfStorm = 2, kPollux = 3, kBlueHawk = 4, kSuperX = 5 };
@@ -45,7 +45,7 @@ class DooyongDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   uint32_t GetOpnClock() const { return opn_clock_; }
@@ -65,8 +65,6 @@ class DooyongDriver : public ssBoardDriver {
   void StartOpmChips(ssIfDriverConfig* config);
   void UpdateIrq();
 
-  static DooyongDriver* instance_;
-
   int variant_;
   int flag_a_ = 0;
   int flag_b_ = 0;
@@ -76,7 +74,6 @@ class DooyongDriver : public ssBoardDriver {
   ssTimer* step_timer_ = nullptr;
   uint32_t opn_clock_ = 0;
   uint8_t latch_ = 0xFF;
-  int vector_ = 0xFF;
   uint8_t code_[kCodeSize] = {};
   uint8_t ram_[kRamSize] = {};
   uint8_t pcm_[kPcmSize] = {};

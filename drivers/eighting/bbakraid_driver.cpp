@@ -44,29 +44,13 @@ int AckNone(int) { return 0; }
 
 BattelBakraidDriver* BattelBakraidDriver::instance_ = nullptr;
 
-void BattelBakraidDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &BattelBakraidDriver::Create, kRecords); }
-
-ssSoundDriver* BattelBakraidDriver::Create(ssIfDriverConfig* config) {
-  const int subtype = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  return subtype < 0 ? nullptr : GetInstance(subtype);
-}
-
-BattelBakraidDriver* BattelBakraidDriver::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new BattelBakraidDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(BattelBakraidDriver, kTag, kSubtypes, kRecords, 0);
 
 BattelBakraidDriver::BattelBakraidDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {
-  chip_ = new ssBB280B();
-  step_timer_ = new ssTimer(kStepTimerId);
+  chip_ = Own(new ssBB280B());
+  step_timer_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_timer_, kStepPeriod);
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-BattelBakraidDriver::~BattelBakraidDriver() {
-  delete view_;
-  delete step_timer_;
-  delete chip_;
-  instance_ = nullptr;
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
@@ -89,8 +73,7 @@ bool BattelBakraidDriver::Open(ssIfDriverConfig* config) {
   // starts with its lines low.
   cpu_.SetLine(0, CPU_LINE_CLEAR);
   cpu_.SetLine(CPU_INPUT_LINE_NMI, CPU_LINE_CLEAR);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   view_->SetMemory(ram_, kViewSize);  // Z80 0xC000-0xC1FF in the register view
   task.AddChip(view_);
@@ -113,7 +96,6 @@ void BattelBakraidDriver::MapMemory() {
   cpumem_install_read(kRamBase, kRamBase + 0xFF, &BattelBakraidDriver::RamRead);
   cpumem_map_read(kRamBase + 0x100, 0xFFFF, ram_ + 0x100);
   cpumem_map_write(kRamBase, 0xFFFF, ram_);
-  cpumem_finish_map();
   cpumem_set_port_read(&BattelBakraidDriver::PortRead);
   cpumem_set_port_write(&BattelBakraidDriver::PortWrite);
 }

@@ -31,12 +31,9 @@ class BattelBakraidDriver : public ssBoardDriver {
   static constexpr uint8_t kRegisterPort = 0x80;
   static constexpr uint8_t kDataPort = 0x81;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static BattelBakraidDriver* GetInstance(int variant);
+  SS_BOARD_FACTORY_DECL;
   static BattelBakraidDriver* Instance() { return instance_; }
 
-  ~BattelBakraidDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   // The Z80 runs in the chip's Render.
   void Update(double, double) override {}

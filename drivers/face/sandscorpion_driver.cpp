@@ -61,8 +61,6 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 }  // namespace
 
-SandScorpionDriver* SandScorpionDriver::instance_ = nullptr;
-
 void SandScorpionDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kFace, &SandScorpionDriver::Create, kRecords);
   registry.Register(kWintechno, &SandScorpionDriver::Create, kRecords);
@@ -77,17 +75,12 @@ ssSoundDriver* SandScorpionDriver::Create(ssIfDriverConfig* config) {
 }
 
 // Every memory starts cleared, so what no item fills reads as zero.
-SandScorpionDriver::SandScorpionDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+SandScorpionDriver::SandScorpionDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   std::memset(latch_, 0xFF, sizeof(latch_));
   latch_[0x80] = 0;
 }
 
-SandScorpionDriver::~SandScorpionDriver() {
-  delete opn_;
-  delete opnb_;
-  delete oki_;
-  instance_ = nullptr;
-}
+SandScorpionDriver::~SandScorpionDriver() { instance_ = nullptr; }
 
 bool SandScorpionDriver::IsDeferredStart(ssIfDriverConfig*) { return true; }
 
@@ -129,20 +122,20 @@ bool SandScorpionDriver::Open(ssIfDriverConfig* config) {
   const int fm_mix = Option(config, "fm_mix", 0);
   if (variant_ == kSandScorpion) {
     if (info) info->SetChipNames("YM2203", "MSM6295", "");
-    opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_->SetIrqTarget(this, kBoardFmIrqRelease);
     opn_->SetVolume(0, 0, Option(config, "opn_mix", 256));
     opn_->SetVolume(1, 0, Option(config, "ssg_mix", 192));
     task.AddChip(opn_);
 
-    oki_ = new ssMSM6295();
+    oki_ = Own(new ssMSM6295());
     oki_->Init(kOkiRate, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize);
     oki_->SetVolume(0, 0, Option(config, "pcm_mix", 256));
     task.AddChip(oki_);
   } else {
     if (info) info->SetChipNames("YMF286", "", "");
-    opnb_ = ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING, task.GetChipSettings());
+    opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYMF286, SS_ENGINE_SETTING, task.GetChipSettings()));
     opnb_->Init(kOpnbClock, task.GetSettings().effective_sampling_rate(), adpcm_.get(), kAdpcmSize, nullptr, 0);
     opnb_->SetIrqTarget(this, kBoardFmIrqRelease);
     opnb_->SetVolume(0, 0, Option(config, "opnb_mix", 256));
@@ -227,8 +220,4 @@ void SandScorpionDriver::WriteHandler(uint32_t address, uint32_t value) {
   const uint8_t v = static_cast<uint8_t>(value);
   if (a >= 0xE000 && a <= 0xE003) instance_->opnb_->Write(a & 3, v);
   else if (a == 0xF000) instance_->MapBank(0x4000, 0xBFFF, v & 7);
-}
-
-int SandScorpionDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

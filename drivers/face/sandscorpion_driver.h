@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssYM2610;
 class ssMSM6295;
 
-class SandScorpionDriver : public ssBoardDriver {
+class SandScorpionDriver : public Z80VectorBoard<SandScorpionDriver> {
  public:
   enum Variant : int { kSandScorpion = 1, kNostradamus = 2, kMagicalCat = 3 };
   static constexpr double kCpuClock = 4000000.0;
@@ -47,7 +47,7 @@ class SandScorpionDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   ssYM2203* GetOpn() const { return opn_; }
@@ -64,8 +64,6 @@ class SandScorpionDriver : public ssBoardDriver {
   void MapBank(uint16_t start, uint16_t end, uint32_t bank);
   uint8_t ReadPort(uint8_t p);
   void WritePort(uint8_t p, uint8_t v);
-
-  static SandScorpionDriver* instance_;
 
   int variant_;
   ssYM2203* opn_ = nullptr;

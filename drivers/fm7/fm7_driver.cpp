@@ -57,8 +57,6 @@ bool IsPrescalerRegister(uint8_t reg) { return reg >= 0x2D && reg <= 0x2F; }
 
 }  // namespace
 
-FM7Driver* FM7Driver::instance_ = nullptr;
-
 void FM7Driver::Register(ssDriverRegistry& registry) {
   registry.Register(kFm77avTag, &FM7Driver::Create, kRecords);
   registry.Register(kFm7Tag, &FM7Driver::Create, nullptr);
@@ -74,19 +72,8 @@ ssSoundDriver* FM7Driver::Create(ssIfDriverConfig* config) {
 }
 
 FM7Driver::FM7Driver(Model model)
-    : ssBoardDriver(0.0), model_(model), ram_(new uint8_t[0x10000]()), rom_(new uint8_t[kRomSize]()) {
+    : Fm7Board(0.0), model_(model), rom_(new uint8_t[kRomSize]()) {
   std::memset(ram_.get() + kBootStart, kRts, kBootEnd - kBootStart + 1);
-}
-
-FM7Driver::~FM7Driver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete step_timer_;
-  delete retrace_timer_;
-  delete fine_timer_;
-  delete psg_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool FM7Driver::ReadOptions(ssIfDriverConfig* config) {
@@ -162,37 +149,25 @@ bool FM7Driver::LoadItems(ssIfDriverConfig* config, const std::string& archives)
 }
 
 void FM7Driver::InitCpu() {
-  cpu_.ForgetLines();
   line_asserted_ = false;
-  cpu_.InitWithAck(&m6809_info, &FM7Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram_.get());
-  cpumem_map_read(0x0000, kIoStart - 1, ram_.get());
-  cpumem_map_write(0x0000, kIoStart - 1, ram_.get());
-  cpumem_install_read(kIoStart, 0xFFFF, &FM7Driver::ReadIo);
-  cpumem_install_write(kIoStart, 0xFFFF, &FM7Driver::WriteIo);
-  StartCpu();
+  StartFm7Cpu(kIoStart);
   cpu_set_int(&m6809_info, CPU_INFO_REGISTER + M6809_PC, init_pc_);
 }
 
 bool FM7Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetTitle(model_ == kFM7 ? "FM-7" : "FM77AV");
-    info->SetCpus(driver_cpu::kM6809, driver_cpu::kNone);
-    info->SetChipNames(model_ == kFM7 ? "AY-3-8910" : "YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), model_ == kFM7 ? "FM-7" : "FM77AV", driver_cpu::kM6809, driver_cpu::kNone,
+                  model_ == kFM7 ? "AY-3-8910" : "YM2203");
   if (model_ == kFM7) {
-    psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   } else {
-    opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
-    retrace_timer_ = new ssTimer(kRetraceTimerId);
+    opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
+    retrace_timer_ = Own(new ssTimer(kRetraceTimerId));
     ssBoardArmTimer(*retrace_timer_, kRetraceOff);
   }
-  step_timer_ = new ssTimer(kStepTimerId);
+  step_timer_ = Own(new ssTimer(kStepTimerId));
   ssBoardArmTimer(*step_timer_, kStepPeriod);
-  fine_timer_ = new ssTimer(kFineTimerId);
+  fine_timer_ = Own(new ssTimer(kFineTimerId));
   ssBoardArmTimer(*fine_timer_, 1.0 / 3000.0);
 
   if (!ReadOptions(config)) return false;
@@ -415,16 +390,4 @@ uint8_t FM7Driver::Read(uint16_t address) {
       return command_;
     default: return ram_[address];
   }
-}
-
-uint32_t FM7Driver::ReadIo(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void FM7Driver::WriteIo(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int FM7Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

@@ -11,15 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/fm7/fm7_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssYM2203;
 class ssTimer;
-class S98Writer;
 
-class FM7Driver : public ssBoardDriver {
+class FM7Driver : public Fm7Board<FM7Driver> {
  public:
   enum Model : int { kFM7 = 0, kFM77AV = 1 };
 
@@ -46,7 +45,6 @@ class FM7Driver : public ssBoardDriver {
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
-  ~FM7Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -54,12 +52,7 @@ class FM7Driver : public ssBoardDriver {
   bool Stop() override;
   bool NoPlayTimeLimit() override { return true; }
 
-  static uint32_t ReadIo(uint32_t address);
-  static void WriteIo(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   Model GetModel() const { return model_; }
-  const uint8_t* GetRam() const { return ram_.get(); }
   double GetClock() const { return clock_; }
   uint8_t GetCommand() const { return command_; }
   uint8_t GetMode() const { return mode_; }
@@ -72,6 +65,8 @@ class FM7Driver : public ssBoardDriver {
   ssTimer* GetRetraceTimer() const { return retrace_timer_; }
 
  private:
+  friend class Fm7Board<FM7Driver>;
+
   explicit FM7Driver(Model model);
   bool ReadOptions(ssIfDriverConfig* config);
   bool LoadItems(ssIfDriverConfig* config, const std::string& archives);
@@ -85,16 +80,12 @@ class FM7Driver : public ssBoardDriver {
   void WriteChips(uint8_t reg, uint8_t value);
   void RequestSong(uint8_t number);
 
-  static FM7Driver* instance_;
-
   const Model model_;
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* step_timer_ = nullptr;
   ssTimer* retrace_timer_ = nullptr;
   ssTimer* fine_timer_ = nullptr;
-  S98Writer* s98_ = nullptr;
-  std::unique_ptr<uint8_t[]> ram_;
   std::unique_ptr<uint8_t[]> rom_;
   std::unique_ptr<uint8_t[]> song_present_;
   std::unique_ptr<uint8_t[]> songs_;

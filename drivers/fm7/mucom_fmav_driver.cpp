@@ -62,8 +62,6 @@ enum : uint8_t { kCmdData = 2, kCmdAddress = 3, kCmdRead = 1, kCmdStatus = 4 };
 
 }  // namespace
 
-MucomFMAVDriver* MucomFMAVDriver::instance_ = nullptr;
-
 void MucomFMAVDriver::Register(ssDriverRegistry& registry) {
   registry.Register("fm7", &MucomFMAVDriver::Create, kRecords);
   registry.Register("fm77av", &MucomFMAVDriver::Create, kRecords);
@@ -80,29 +78,19 @@ ssSoundDriver* MucomFMAVDriver::Create(ssIfDriverConfig* config) {
 }
 
 MucomFMAVDriver::MucomFMAVDriver(Form form)
-    : ssBoardDriver(kClock),
+    : Fm7Board(kClock),
       form_(form),
-      ram_(new uint8_t[0x10000]()),
       song_present_(new uint8_t[kSongs]()),
       songs_(new uint8_t[kSongs * kSongSize]()),
       parts_(new uint8_t[kParts * kPartSize]()) {
   const FormInfo& f = kForms[form];
-  if (f.psg) psg_ = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings());
-  if (f.opn) opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
+  if (f.psg) psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, ssTaskChipSettings()));
+  if (f.opn) opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
   if (f.step_period > 0) {
-    step_timer_ = new ssTimer(kStepTimerId);
+    step_timer_ = Own(new ssTimer(kStepTimerId));
     ssBoardArmTimer(*step_timer_, f.step_period);
   }
   if (form == kYs) opn_log_port_ = 2;
-}
-
-MucomFMAVDriver::~MucomFMAVDriver() {
-  delete step_timer_;
-  delete psg_;
-  delete opn_;
-  if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
 }
 
 bool MucomFMAVDriver::LoadItems(ssIfDriverConfig* config) {
@@ -142,18 +130,6 @@ bool MucomFMAVDriver::LoadItems(ssIfDriverConfig* config) {
   return report.ProgramLoaded();
 }
 
-void MucomFMAVDriver::InitCpu() {
-  cpu_.ForgetLines();
-  cpu_.InitWithAck(&m6809_info, &MucomFMAVDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram_.get());
-  cpumem_map_read(0x0000, kHandlerStart - 1, ram_.get());
-  cpumem_map_write(0x0000, kHandlerStart - 1, ram_.get());
-  cpumem_install_read(kHandlerStart, 0xFFFF, &MucomFMAVDriver::ReadIo);
-  cpumem_install_write(kHandlerStart, 0xFFFF, &MucomFMAVDriver::WriteIo);
-  StartCpu();
-}
-
 bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const FormInfo& f = kForms[form_];
@@ -167,7 +143,7 @@ bool MucomFMAVDriver::Open(ssIfDriverConfig* config) {
   auto* entry = dynamic_cast<ssDriverConfig*>(config);
   const std::string archives = entry ? entry->archive : std::string();
   if (!LoadItems(config)) return false;
-  InitCpu();
+  StartFm7Cpu(kHandlerStart);
 
   if (psg_) {
     psg_->Init(kChipClock, task.GetSettings().effective_sampling_rate(), 0, 0);
@@ -292,16 +268,4 @@ uint8_t MucomFMAVDriver::Read(uint16_t address) {
     case 0xFD85: return mailbox_[3];
     default: return ram_[address];
   }
-}
-
-uint32_t MucomFMAVDriver::ReadIo(uint32_t address) {
-  return instance_ ? instance_->Read(static_cast<uint16_t>(address)) : 0xFF;
-}
-
-void MucomFMAVDriver::WriteIo(uint32_t address, uint32_t value) {
-  if (instance_) instance_->Write(static_cast<uint16_t>(address), static_cast<uint8_t>(value));
-}
-
-int MucomFMAVDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeRemembered(line, 0) : 0;
 }

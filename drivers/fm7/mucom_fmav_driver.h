@@ -10,15 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/fm7/fm7_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssYM2203;
 class ssTimer;
-class S98Writer;
 
-class MucomFMAVDriver : public ssBoardDriver {
+class MucomFMAVDriver : public Fm7Board<MucomFMAVDriver> {
  public:
   // Forms by (family, subtype): 1 mucomfm/ysav, 2 mucomfm/ys, 3
   // fm77av/xanadu, 4 fm7/xanadu, 5 fm7/xanadu2.
@@ -40,19 +39,13 @@ class MucomFMAVDriver : public ssBoardDriver {
   static ssSoundDriver* Create(ssIfDriverConfig* config);
   static void Register(ssDriverRegistry& registry);
 
-  ~MucomFMAVDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
   bool NoPlayTimeLimit() override { return true; }
 
-  static uint32_t ReadIo(uint32_t address);
-  static void WriteIo(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
-
   Form GetForm() const { return form_; }
-  const uint8_t* GetRam() const { return ram_.get(); }
   // Request flag, part, song, selector.
   const uint8_t* GetMailbox() const { return mailbox_; }
   ssAY8910* GetPsg() const { return psg_; }
@@ -61,23 +54,20 @@ class MucomFMAVDriver : public ssBoardDriver {
   int GetInterruptCount() const { return interrupts_; }
 
  private:
+  friend class Fm7Board<MucomFMAVDriver>;
+
   explicit MucomFMAVDriver(Form form);
   bool LoadItems(ssIfDriverConfig* config);
-  void InitCpu();
   void Pulse();
   uint8_t Read(uint16_t address);
   void Write(uint16_t address, uint8_t value);
   void Command(bool psg_port, uint8_t value);
   void CopyToY(const uint8_t* source, size_t size);
 
-  static MucomFMAVDriver* instance_;
-
   const Form form_;
   ssAY8910* psg_ = nullptr;
   ssYM2203* opn_ = nullptr;
   ssTimer* step_timer_ = nullptr;
-  S98Writer* s98_ = nullptr;
-  std::unique_ptr<uint8_t[]> ram_;
   std::unique_ptr<uint8_t[]> song_present_;
   std::unique_ptr<uint8_t[]> songs_;
   std::unique_ptr<uint8_t[]> parts_;

@@ -49,11 +49,9 @@ constexpr int kOutputLevel = 256;
 
 }  // namespace
 
-BlazingTornadoDriver* BlazingTornadoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(BlazingTornadoDriver, kTag, kSubtypes, kRecords, 0);
 
-BlazingTornadoDriver::BlazingTornadoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+BlazingTornadoDriver::BlazingTornadoDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   std::memset(adpcm_a_.get(), 0x80, kAdpcmASize);
   std::memset(adpcm_b_.get(), 0x80, kAdpcmBSize);
 }
@@ -70,19 +68,11 @@ bool BlazingTornadoDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &BlazingTornadoDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xBFFF, code_.get());
-  cpumem_map_read(0x0000, 0xBFFF, code_.get());
-  uint8_t* ram = image_.get() + 0xE000;
-  cpumem_map_fetch(0xE000, 0xFFFF, ram);
-  cpumem_map_read(0xE000, 0xFFFF, ram);
-  cpumem_map_write(0xE000, 0xFFFF, ram);
-  cpumem_finish_map();
-  cpumem_set_port_read(&BlazingTornadoDriver::PortRead);
-  cpumem_set_port_write(&BlazingTornadoDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0xBFFF, Z80MapRow::kRom, code_.get()},
+      {0xE000, 0xFFFF, Z80MapRow::kRam, image_.get() + 0xE000},
+  };
+  StartZ80(rows, 0xFF, &BlazingTornadoDriver::PortRead, &BlazingTornadoDriver::PortWrite);
 
   opnb_ = Own(ssYM2610::Create(kBoardFmTimerA, kBoardFmTimerB, ssYM2610::kYM2610, SS_ENGINE_SETTING, task.GetChipSettings()));
   opnb_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), adpcm_a_.get(), kAdpcmASize, adpcm_b_.get(), kAdpcmBSize);
@@ -149,8 +139,4 @@ void BlazingTornadoDriver::PortWrite(uint16_t port, uint8_t value) {
   d.ports_[p] = value;
   if (p == 0x00) d.MapBank(value);
   else if (p >= 0x80 && p <= 0x83) d.opnb_->Write(p & 3, value);
-}
-
-int BlazingTornadoDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

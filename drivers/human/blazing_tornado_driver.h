@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 
-class BlazingTornadoDriver : public ssBoardDriver {
+class BlazingTornadoDriver : public Z80VectorBoard<BlazingTornadoDriver> {
  public:
   enum Variant : int { kBlazingTornado = 0, kGrandStriker2 = 1 };
   static constexpr double kCpuClock = 6000000.0;
@@ -39,7 +39,7 @@ class BlazingTornadoDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   ssYM2610* GetOpnb() const { return opnb_; }
@@ -50,8 +50,6 @@ class BlazingTornadoDriver : public ssBoardDriver {
  private:
   explicit BlazingTornadoDriver(int variant);
   void MapBank(uint8_t value);
-
-  static BlazingTornadoDriver* instance_;
 
   int variant_;
   ssYM2610* opnb_ = nullptr;

@@ -57,20 +57,13 @@ constexpr int kBankPort = 0;
 
 }  // namespace
 
-AirbusterDriver* AirbusterDriver::instance_ = nullptr;
-
 const AirbusterDriver::Board& AirbusterDriver::BoardOf(int variant) { return kBoards[variant]; }
 
 SS_BOARD_FACTORY_INDEXED(AirbusterDriver, kTag, kSubtypes, kRecords, 0);
 
-AirbusterDriver::AirbusterDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
+AirbusterDriver::AirbusterDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
   opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
-  for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = new ssMSM6295();
-}
-
-AirbusterDriver::~AirbusterDriver() {
-  delete oki_[0];
-  delete oki_[1];
+  for (int n = 0; n < kBoards[variant].oki_count; ++n) oki_[n] = Own(new ssMSM6295());
 }
 
 bool AirbusterDriver::Open(ssIfDriverConfig* config) {
@@ -97,21 +90,13 @@ bool AirbusterDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &AirbusterDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kBankWindow - 1, code_);
-  cpumem_map_read(0x0000, kBankWindow - 1, code_);
   bank_ = kBankWindow / kBankSize;
-  cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, code_ + kBankWindow);
-  cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, code_ + kBankWindow);
-  cpumem_map_fetch(kRamStart, 0xFFFF, ram_);
-  cpumem_map_read(kRamStart, 0xFFFF, ram_);
-  cpumem_map_write(kRamStart, 0xFFFF, ram_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&AirbusterDriver::PortRead);
-  cpumem_set_port_write(&AirbusterDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, kBankWindow - 1, Z80MapRow::kRom, code_},
+      {kBankWindow, kBankWindow + kBankSize - 1, Z80MapRow::kRom, code_ + kBankWindow},
+      {kRamStart, 0xFFFF, Z80MapRow::kRam, ram_},
+  };
+  StartZ80(rows, 0xFF, &AirbusterDriver::PortRead, &AirbusterDriver::PortWrite);
 
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -147,10 +132,6 @@ void AirbusterDriver::SelectBank(int bank) {
   const uint8_t* base = code_ + static_cast<uint32_t>(bank) * kBankSize;
   cpumem_map_fetch(kBankWindow, kBankWindow + kBankSize - 1, base);
   cpumem_map_read(kBankWindow, kBankWindow + kBankSize - 1, base);
-}
-
-int AirbusterDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }
 
 uint8_t AirbusterDriver::PortRead(uint16_t port) {

@@ -7,13 +7,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM6295;
 class ssYM2203;
 
-class AirbusterDriver : public ssBoardDriver {
+class AirbusterDriver : public Z80VectorBoard<AirbusterDriver> {
  public:
   enum Variant : int { kAirbuster = 0, kDjBoy = 1, kHeavyUnit = 2 };
   static constexpr int kCodeSize = 0x20000;
@@ -40,7 +40,6 @@ class AirbusterDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static AirbusterDriver* Instance() { return instance_; }
 
-  ~AirbusterDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -49,7 +48,7 @@ class AirbusterDriver : public ssBoardDriver {
   // The Z80's port handlers (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   // State, for the tests.
   int GetVariant() const { return variant_; }
@@ -63,8 +62,6 @@ class AirbusterDriver : public ssBoardDriver {
  private:
   explicit AirbusterDriver(int variant);
   void SelectBank(int bank);
-
-  static AirbusterDriver* instance_;
 
   int variant_;
   ssYM2203* opn_ = nullptr;

@@ -56,13 +56,8 @@ GalsPanic3Driver* GalsPanic3Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(GalsPanic3Driver, kTag, kSubtypes, kRecords);
 
-GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(new ssYMZ280B()), tick_(new ssTimer(kTickTimerId)) {
+GalsPanic3Driver::GalsPanic3Driver() : ssBoardDriver(kCpuClock), ymz_(Own(new ssYMZ280B())), tick_(Own(new ssTimer(kTickTimerId))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-GalsPanic3Driver::~GalsPanic3Driver() {
-  delete tick_;
-  delete ymz_;
 }
 
 bool GalsPanic3Driver::Open(ssIfDriverConfig* config) {

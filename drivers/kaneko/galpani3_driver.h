@@ -28,7 +28,6 @@ class GalsPanic3Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static GalsPanic3Driver* Instance() { return instance_; }
 
-  ~GalsPanic3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

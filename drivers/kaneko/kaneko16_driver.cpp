@@ -67,14 +67,10 @@ Kaneko16Driver* Kaneko16Driver::instance_ = nullptr;
 
 SS_BOARD_FACTORY(Kaneko16Driver, kTag, kSubtypes, kRecords);
 
-Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(new ssTimer(kTickTimerId)) {
+Kaneko16Driver::Kaneko16Driver() : ssBoardDriver(kCpuClock), tick_timer_(Own(new ssTimer(kTickTimerId))) {
   oki_[0] = Own(new ssMSM6295());
   oki_[1] = Own(new ssMSM6295());
   ssBoardArmTimer(*tick_timer_, kTickPeriod);
-}
-
-Kaneko16Driver::~Kaneko16Driver() {
-  delete tick_timer_;
 }
 
 bool Kaneko16Driver::Open(ssIfDriverConfig* config) {

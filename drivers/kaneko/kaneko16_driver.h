@@ -31,7 +31,6 @@ class Kaneko16Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Kaneko16Driver* Instance() { return instance_; }
 
-  ~Kaneko16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

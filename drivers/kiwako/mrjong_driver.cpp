@@ -58,12 +58,7 @@ SS_BOARD_FACTORY(MrJongDriver, kTag, kSubtypes, kRecords);
 MrJongDriver::MrJongDriver() : ssBoardDriver(kCpuClock) {
   tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
-}
-
-MrJongDriver::~MrJongDriver() {
-  delete psg_[0];
-  delete psg_[1];
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
 }
 
 bool MrJongDriver::Open(ssIfDriverConfig* config) {

@@ -32,7 +32,6 @@ class MrJongDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MrJongDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

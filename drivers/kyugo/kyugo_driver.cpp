@@ -66,16 +66,9 @@ constexpr int kPsgMix = 80;
 
 }  // namespace
 
-KyugoDriver* KyugoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(KyugoDriver, kTag, kSubtypes, kRecords, 0);
 
-KyugoDriver::KyugoDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant), board_(kBoards[variant]) {}
-
-KyugoDriver::~KyugoDriver() {
-  delete psg_[0];
-  delete psg_[1];
-}
+KyugoDriver::KyugoDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant), board_(kBoards[variant]) {}
 
 bool KyugoDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -101,7 +94,7 @@ bool KyugoDriver::Open(ssIfDriverConfig* config) {
   const int mixes[2] = {config ? config->GetOption("psg1_mix", kPsgMix) : kPsgMix,
                         config ? config->GetOption("psg2_mix", kPsgMix) : kPsgMix};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, mixes[i]);
     task.AddChip(psg_[i]);
@@ -146,8 +139,4 @@ uint8_t KyugoDriver::PortRead(uint16_t port) {
 
 void KyugoDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
-}
-
-int KyugoDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

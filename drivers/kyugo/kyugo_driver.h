@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class KyugoDriver : public ssBoardDriver {
+class KyugoDriver : public Z80VectorBoard<KyugoDriver> {
  public:
   enum Variant : int { kRepulse = 0, kSrdMission = 1, kFlashGal = 2, kLegend = 3 };
 
@@ -42,7 +42,6 @@ class KyugoDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static KyugoDriver* Instance() { return instance_; }
 
-  ~KyugoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -51,7 +50,7 @@ class KyugoDriver : public ssBoardDriver {
   // The Z80's ports and acknowledge (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   // State, for tests.
   int GetVariant() const { return variant_; }
@@ -63,8 +62,6 @@ class KyugoDriver : public ssBoardDriver {
   explicit KyugoDriver(int variant);
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
-
-  static KyugoDriver* instance_;
 
   int variant_;
   const Board& board_;

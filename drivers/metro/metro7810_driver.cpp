@@ -98,11 +98,9 @@ bool Metro7810Driver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
   cpumem_map_read(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
   cpumem_map_write(kOnChipStart, kOnChipEnd, ram_.get() + kOnChipStart);
-  cpumem_finish_map();
   cpumem_set_port_read(&Metro7810Driver::PortRead);
   cpumem_set_port_write(&Metro7810Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (variant_ == kDharma) {
     if (info) {

@@ -41,8 +41,6 @@ constexpr int kBootSettle = 30000;
 
 }  // namespace
 
-McrDriver* McrDriver::instance_ = nullptr;
-
 McrDriver::DutyTable McrDriver::ComputeDutyTable(const uint8_t* prom) {
   DutyTable table = {};
   for (int v = 0; v < 16; ++v) {
@@ -62,14 +60,9 @@ McrDriver::DutyTable McrDriver::ComputeDutyTable(const uint8_t* prom) {
 
 SS_BOARD_FACTORY(McrDriver, kTag, kSubtypes, kRecords);
 
-McrDriver::McrDriver() : ssBoardDriver(kCpuClock) {
+McrDriver::McrDriver() : Z80VectorBoard(kCpuClock) {
   irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
-}
-
-McrDriver::~McrDriver() {
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool McrDriver::Open(ssIfDriverConfig* config) {
@@ -81,20 +74,13 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &McrDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x3FFF, memory_);
-  cpumem_map_read(0x0000, 0x3FFF, memory_);
-  cpumem_map_fetch(0x8000, 0x83FF, memory_ + 0x8000);
-  cpumem_map_read(0x8000, 0x83FF, memory_ + 0x8000);
-  cpumem_map_write(0x8000, 0x83FF, memory_ + 0x8000);
-  cpumem_install_read(0x9000, 0xFFFF, &McrDriver::ReadHandler);
-  cpumem_install_write(0xA000, 0xFFFF, &McrDriver::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&McrDriver::PortRead);
-  cpumem_set_port_write(&McrDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x3FFF, Z80MapRow::kRom, memory_},
+      {0x8000, 0x83FF, Z80MapRow::kRam, memory_ + 0x8000},
+      {0x9000, 0xFFFF, Z80MapRow::kNone, nullptr, &McrDriver::ReadHandler},
+      {0xA000, 0xFFFF, Z80MapRow::kNone, nullptr, nullptr, &McrDriver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &McrDriver::PortRead, &McrDriver::PortWrite);
 
   scale_ = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   duty_ = ComputeDutyTable(prom_);
@@ -103,7 +89,7 @@ bool McrDriver::Open(ssIfDriverConfig* config) {
   const PortFn handlers[2][2] = {{&McrDriver::Psg1PortA, &McrDriver::Psg1PortB},
                                  {&McrDriver::Psg2PortA, &McrDriver::Psg2PortB}};
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[i] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     for (int output = 0; output < 3; ++output) psg_[i]->SetVolume(output, 0, scale_);
     psg_[i]->SetPortWriteHandler(0, handlers[i][0]);
@@ -202,8 +188,6 @@ uint8_t McrDriver::PortRead(uint16_t port) { return instance_ ? instance_->ports
 void McrDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
 }
-
-int McrDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }
 
 void McrDriver::Psg1PortA(uint8_t value) {
   if (instance_) instance_->SetVolumes(0, 0, value, true);

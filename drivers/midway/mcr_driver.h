@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class McrDriver : public ssBoardDriver {
+class McrDriver : public Z80VectorBoard<McrDriver> {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr int kPromSize = 32;
@@ -35,7 +35,6 @@ class McrDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static McrDriver* Instance() { return instance_; }
 
-  ~McrDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -46,7 +45,7 @@ class McrDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   // State, for tests.
   const uint8_t* GetLatches() const { return latches_; }
@@ -65,7 +64,6 @@ class McrDriver : public ssBoardDriver {
   void SetVolumes(int chip, int first, uint8_t value, bool two);
   void ApplyLevels();
 
-  static McrDriver* instance_;
   static void Psg1PortA(uint8_t value);
   static void Psg1PortB(uint8_t value);
   static void Psg2PortA(uint8_t value);

@@ -64,10 +64,8 @@ bool DblWingsDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_write(0x8000, 0x87FF, ram_.get() + 0x8000);
   cpumem_install_read(kIoStart, kIoEnd, &DblWingsDriver::Read);
   cpumem_install_write(kIoStart, kIoEnd, &DblWingsDriver::Write);
-  cpumem_finish_map();
   cpumem_set_port_read(&dblwings_port_read);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   const int opm_mix = Option(config, "opm_mix", 192);
   const int pcm_mix = Option(config, "pcm_mix", 384);

@@ -77,14 +77,10 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 SS_BOARD_FACTORY(PopEyeDriver, kTag, kSubtypes, kRecords);
 
 PopEyeDriver::PopEyeDriver()
-    : ssBoardDriver(kCpuClock),
-      psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())), timer_(new ssTimer(kTimerId)) {
+    : Z80VectorBoard(kCpuClock),
+      psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()))),
+      timer_(Own(new ssTimer(kTimerId))) {
   ssBoardArmTimer(*timer_, kTimerPeriod);
-}
-
-PopEyeDriver::~PopEyeDriver() {
-  delete timer_;
-  delete psg_;
 }
 
 bool PopEyeDriver::Open(ssIfDriverConfig* config) {
@@ -95,20 +91,12 @@ bool PopEyeDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &PopEyeDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRomEnd, image_);
-  cpumem_map_read(0x0000, kRomEnd, image_);
-  cpumem_map_fetch(kProgramStart, kProgramEnd, image_ + kProgramStart);
-  cpumem_map_read(kProgramStart, kProgramEnd, image_ + kProgramStart);
-  cpumem_map_read(kRamStart, kRamEnd, image_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, image_ + kRamStart);
-  cpumem_finish_map();
-  cpumem_set_port_read(&PopEyeDriver::PortRead);
-  cpumem_set_port_write(&PopEyeDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, kRomEnd, Z80MapRow::kRom, image_},
+      {kProgramStart, kProgramEnd, Z80MapRow::kRom, image_ + kProgramStart},
+      {kRamStart, kRamEnd, Z80MapRow::kData, image_ + kRamStart},
+  };
+  StartZ80(rows, 0xFF, &PopEyeDriver::PortRead, &PopEyeDriver::PortWrite);
 
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
@@ -167,8 +155,4 @@ void PopEyeDriver::PortWrite(uint16_t port, uint8_t value) {
     case 0x03: d->psg_->Write(p, value); break;
     default: break;
   }
-}
-
-int PopEyeDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -10,14 +10,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class PopEyeDriver : public ssBoardDriver {
+class PopEyeDriver : public Z80VectorBoard<PopEyeDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr uint16_t kRomEnd = 0x7FFF;
@@ -41,7 +41,6 @@ class PopEyeDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~PopEyeDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -49,7 +48,7 @@ class PopEyeDriver : public ssBoardDriver {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   // State, for the tests.
   const uint8_t* GetImage() const { return image_; }
@@ -60,9 +59,6 @@ class PopEyeDriver : public ssBoardDriver {
  private:
   PopEyeDriver();
 
-  static inline PopEyeDriver* instance_ = nullptr;
-
-  uint8_t vector_ = 0xFF;
   ssAY8910* psg_ = nullptr;
   ssTimer* timer_ = nullptr;
   uint8_t image_[kImageSize] = {};

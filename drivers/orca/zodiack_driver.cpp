@@ -71,19 +71,12 @@ bool ZodiackDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &ZodiackDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kCodeEnd, image_);
-  cpumem_map_read(0x0000, kCodeEnd, image_);
-  cpumem_map_read(kRamStart, kRamEnd, image_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, image_ + kRamStart);
-  cpumem_install_read(kIoStart, kIoEnd, &ZodiackDriver::MemoryRead);
-  cpumem_install_write(kIoStart, kIoEnd, &ZodiackDriver::MemoryWrite);
-  cpumem_finish_map();
-  cpumem_set_port_read(&ZodiackDriver::PortRead);
-  cpumem_set_port_write(&ZodiackDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, kCodeEnd, Z80MapRow::kRom, image_},
+      {kRamStart, kRamEnd, Z80MapRow::kData, image_ + kRamStart},
+      {kIoStart, kIoEnd, Z80MapRow::kNone, nullptr, &ZodiackDriver::MemoryRead, &ZodiackDriver::MemoryWrite},
+  };
+  StartZ80(rows, 0xFF, &ZodiackDriver::PortRead, &ZodiackDriver::PortWrite);
 
   if (!nmi_timer_) nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kFirstNmiFactor / frame_rate_);
@@ -118,8 +111,6 @@ bool ZodiackDriver::Play(int code) {
 }
 
 bool ZodiackDriver::Stop() { return Play(kStopCode); }
-
-int ZodiackDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }
 
 uint32_t ZodiackDriver::MemoryRead(uint32_t address) {
   if (!instance_ || (address & 0xFFFF) != kLatchAddress) return 0;

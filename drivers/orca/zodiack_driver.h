@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 
-class ZodiackDriver : public ssBoardDriver {
+class ZodiackDriver : public Z80VectorBoard<ZodiackDriver> {
  public:
   enum Variant { kZodiack = 0, kEspial = 1, kDogFight = 2 };
 
@@ -55,11 +55,7 @@ class ZodiackDriver : public ssBoardDriver {
   ssTimer* GetNmiTimer() const { return nmi_timer_; }
 
  private:
-  explicit ZodiackDriver(int variant) : ssBoardDriver(0.0), variant_(variant) {}
-
-  static int Acknowledge(int line);
-
-  static inline ZodiackDriver* instance_ = nullptr;
+  explicit ZodiackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant) {}
 
   int variant_ = kZodiack;
   int nmi_enable_ = 0;

@@ -20,18 +20,10 @@ constexpr uint16_t kMailbox = 0x4010;
 
 }  // namespace
 
-Ed2Driver* Ed2Driver::instance_ = nullptr;
-
 // No type records: the titles of both forms describe themselves.
-void Ed2Driver::Register(ssDriverRegistry& registry) { registry.Register("mucom88", &Ed2Driver::Create); }
+SS_BOARD_FACTORY_INDEXED(Ed2Driver, "mucom88", kSubtypes, nullptr, 1);
 
-ssSoundDriver* Ed2Driver::Create(ssIfDriverConfig* config) {
-  const int i = ssBoardMatchSubtype(config, "mucom88", kSubtypes, std::size(kSubtypes));
-  if (i < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Ed2Driver(i + 1); });
-}
-
-Ed2Driver::Ed2Driver(int form) : FlatZ80Player(form, kClock) {
+Ed2Driver::Ed2Driver(int form) : FlatZ80PlayerOf(form, kClock) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
@@ -40,7 +32,6 @@ Ed2Driver::Ed2Driver(int form) : FlatZ80Player(form, kClock) {
 
 Ed2Driver::~Ed2Driver() {
   delete opna_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 bool Ed2Driver::Open(ssIfDriverConfig* config) {
@@ -146,5 +137,3 @@ void Ed2Driver::PortWrite(uint16_t port, uint8_t value) {
     d->z80_.ports[0x32] = value;
   d->z80_.ports[p] = value;
 }
-
-int Ed2Driver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

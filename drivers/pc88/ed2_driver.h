@@ -11,22 +11,21 @@
 #include <cstdint>
 
 #include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/pc88/pc88_common.h"
 
 class ssDriverRegistry;
 class ssYM2608;
 
-class Ed2Driver : public pc88::FlatZ80Player {
+class Ed2Driver : public pc88::FlatZ80PlayerOf<Ed2Driver> {
  public:
   enum Form : int { kEd2 = 1, kSorcerianVA = 2 };
   static constexpr double kClock = 4000000.0;
   static constexpr size_t kSongs = 128, kSongSize = 16384;
   static constexpr uint16_t kStart = 0x4000, kSongTarget = 0xC000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static Ed2Driver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~Ed2Driver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -36,7 +35,6 @@ class Ed2Driver : public pc88::FlatZ80Player {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   ssYM2608* GetOpna() const { return opna_; }
 
@@ -44,8 +42,6 @@ class Ed2Driver : public pc88::FlatZ80Player {
   explicit Ed2Driver(int form);
   void RequestSong(uint8_t n);
   void RewriteHeader();
-
-  static Ed2Driver* instance_;
 
   ssYM2608* opna_ = nullptr;
   pc88::Slots songs_;

@@ -59,11 +59,9 @@ constexpr uint8_t kDi = 0xF3;  // the Z80's DI, the first byte of a real entry
 
 }  // namespace
 
-Mucom88Driver* Mucom88Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Mucom88Driver, "mucom88", kSubtypes, kRecords, 0);
 
-Mucom88Driver::Mucom88Driver(int form) : FlatZ80Player(form, kClock) {
+Mucom88Driver::Mucom88Driver(int form) : FlatZ80PlayerOf(form, kClock) {
   instance_ = this;
   z80_.ports.ReleaseKeys(0x00);
   songs_.Allocate(kSongs, kSongSize);
@@ -80,7 +78,6 @@ Mucom88Driver::~Mucom88Driver() {
   delete opn_;
   delete clock_timer_;
   delete fine_timer_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 bool Mucom88Driver::Open(ssIfDriverConfig* config) {
@@ -183,10 +180,7 @@ bool Mucom88Driver::Play(int code) {
         ram[0x52EC] = uint8_t(c >> 8);
       }
       break;
-    case kYk2Opn:
-      z80_.ports[0xED] = 1;
-      z80_.ports[0xEE] = uint8_t(c);
-      break;
+    case kYk2Opn: PostPortCode(uint8_t(c)); break;
     default: break;
   }
   if (log_) log_->Start();
@@ -203,7 +197,7 @@ bool Mucom88Driver::Stop() {
       RunStub();
       break;
     case kYs3: z80_.ram[0xF010] = 0xFF; break;
-    case kYk2Opn: z80_.ports[0xED] = 0xFF; break;
+    case kYk2Opn: PostPortStop(); break;
     default: break;
   }
   if (log_) log_->Close();
@@ -239,14 +233,7 @@ uint8_t Mucom88Driver::PortRead(uint16_t port) {
     case 0x44:
     case 0x45: return d->opn_ ? d->opn_->Read(p) : 0xFF;
     case 0xEC:
-      if (d->form_ == kYk2Opn) d->z80_.cpu.EndSlice();
-      return d->z80_.ports[0xEC];
-    case 0xED: {
-      if (d->form_ != kYk2Opn) return 0;
-      const uint8_t v = d->z80_.ports[0xED];
-      d->z80_.ports[0xED] = 0;
-      return v;
-    }
+    case 0xED: return d->ReadHandoverPort(p, d->form_ == kYk2Opn);
     default: return d->z80_.ports[p];
   }
 }
@@ -267,5 +254,3 @@ void Mucom88Driver::PortWrite(uint16_t port, uint8_t value) {
   }
   d->z80_.ports[p] = value;
 }
-
-int Mucom88Driver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

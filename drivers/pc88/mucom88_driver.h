@@ -21,7 +21,7 @@ class ssTimer;
 class ssYM2203;
 class S98Writer;
 
-class Mucom88Driver : public pc88::FlatZ80Player {
+class Mucom88Driver : public pc88::FlatZ80PlayerOf<Mucom88Driver> {
  public:
   enum Form : int { kGeneric = 0, kYs = 1, kYs2 = 2, kYs3 = 3, kYk2Opn = 4 };
   static constexpr double kClock = 3993600.0;
@@ -30,7 +30,6 @@ class Mucom88Driver : public pc88::FlatZ80Player {
   static constexpr uint16_t kStub = 0xC000;
 
   SS_BOARD_FACTORY_DECL;
-  static Mucom88Driver* Instance() { return instance_; }
 
   ~Mucom88Driver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -40,7 +39,6 @@ class Mucom88Driver : public pc88::FlatZ80Player {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   ssYM2203* GetOpn() const { return opn_; }
   // Cycles run by the last stub run inside Play or Stop.
@@ -51,8 +49,6 @@ class Mucom88Driver : public pc88::FlatZ80Player {
   void PlayPart(uint32_t code);
   void RunStub();
   void RequestSong(uint8_t n);
-
-  static Mucom88Driver* instance_;
 
   int stub_cycles_ = 0;
   ssYM2203* opn_ = nullptr;

@@ -70,11 +70,9 @@ constexpr Patch kXanaduPart6[] = {
 
 }  // namespace
 
-OldFalcomDriver* OldFalcomDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(OldFalcomDriver, "pc88", kSubtypes, kRecords, 1);
 
-OldFalcomDriver::OldFalcomDriver(int form) : FlatZ80Player(form, kClock) {
+OldFalcomDriver::OldFalcomDriver(int form) : FlatZ80PlayerOf(form, kClock) {
   instance_ = this;
   parts_.Allocate(kParts, kPartSize);
   songs_.Allocate(kSongs, kSongSize);
@@ -85,7 +83,6 @@ OldFalcomDriver::~OldFalcomDriver() {
   if (log_) log_->Close();
   delete log_;
   delete opn_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 int OldFalcomDriver::RowOf(int form, int part) {
@@ -235,5 +232,3 @@ void OldFalcomDriver::PortWrite(uint16_t port, uint8_t value) {
   }
   d->z80_.ports[p] = value;
 }
-
-int OldFalcomDriver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

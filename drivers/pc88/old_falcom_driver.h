@@ -20,7 +20,7 @@ class ssDriverRegistry;
 class ssYM2203;
 class S98Writer;
 
-class OldFalcomDriver : public pc88::FlatZ80Player {
+class OldFalcomDriver : public pc88::FlatZ80PlayerOf<OldFalcomDriver> {
  public:
   enum Form : int { kRomancia = 1, kXanadu = 2, kXanadu2 = 3, kAsteka2 = 4 };
   static constexpr double kClock = 3993600.0;
@@ -30,7 +30,6 @@ class OldFalcomDriver : public pc88::FlatZ80Player {
   static constexpr int kRows = 16;
 
   SS_BOARD_FACTORY_DECL;
-  static OldFalcomDriver* Instance() { return instance_; }
 
   ~OldFalcomDriver() override;
   bool Open(ssIfDriverConfig* config) override;
@@ -40,7 +39,6 @@ class OldFalcomDriver : public pc88::FlatZ80Player {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   // The address-table row of a form and part, -1 when the table has none.
   static int RowOf(int form, int part);
@@ -54,8 +52,6 @@ class OldFalcomDriver : public pc88::FlatZ80Player {
   void AdjustForGame(int part, int c);
   void ApplyRow(int row);
   void RequestSong(uint8_t n);
-
-  static OldFalcomDriver* instance_;
 
   int current_part_ = -1;
   ssYM2203* opn_ = nullptr;

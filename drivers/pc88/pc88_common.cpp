@@ -226,6 +226,17 @@ int32_t ForEachItem(ssIfDriverConfig* config, bool& opened,
   return 0;
 }
 
+uint8_t FlatZ80Player::ReadHandoverPort(uint8_t port, bool handover) {
+  if (port == 0xEC) {
+    if (handover) z80_.cpu.EndSlice();
+    return z80_.ports[0xEC];
+  }
+  if (!handover) return 0;
+  const uint8_t v = z80_.ports[0xED];
+  z80_.ports[0xED] = 0;
+  return v;
+}
+
 void FlatZ80Player::Update(double step_seconds, double) {
   auto guard = LockGuard();
   z80_.cpu.RunFor(step_seconds, clock_);

@@ -185,11 +185,40 @@ class FlatZ80Player : public ssSoundDriver {
  protected:
   FlatZ80Player(int form, double clock) : form_(form), clock_(clock) {}
 
+  // The port hand-over of the forms whose program takes its code from the
+  // ports: the code posted at 0xEE with 0xED raised (0xFF asks for the
+  // stop); the program waits on 0xEC (its slice ends there) and reads 0xED
+  // once. `handover`: the form uses it (else 0xEC reads its byte and 0xED 0).
+  void PostPortCode(uint8_t code) {
+    z80_.ports[0xED] = 1;
+    z80_.ports[0xEE] = code;
+  }
+  void PostPortStop() { z80_.ports[0xED] = 0xFF; }
+  uint8_t ReadHandoverPort(uint8_t port, bool handover);
+
   const int form_;
   FlatZ80 z80_;
 
  private:
   double clock_;
+};
+
+// A flat-Z80 player class: its live player, which the Z80's handlers reach
+// (the constructor sets it, the destructor clears it), and the Z80's
+// interrupt acknowledge.
+template <typename Board>
+class FlatZ80PlayerOf : public FlatZ80Player {
+ public:
+  static Board* Instance() { return instance_; }
+
+ protected:
+  FlatZ80PlayerOf(int form, double clock) : FlatZ80Player(form, clock) {}
+  ~FlatZ80PlayerOf() override {
+    if (instance_ == this) instance_ = nullptr;
+  }
+  static int Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }
+
+  static inline Board* instance_ = nullptr;
 };
 
 }  // namespace pc88

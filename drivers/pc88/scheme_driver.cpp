@@ -28,18 +28,10 @@ constexpr uint16_t kForm2Tables[] = {0xE500, 0xAF00};
 
 }  // namespace
 
-SchemeDriver* SchemeDriver::instance_ = nullptr;
-
-void SchemeDriver::Register(ssDriverRegistry& registry) { registry.Register("mucom88", &SchemeDriver::Create); }
-
-ssSoundDriver* SchemeDriver::Create(ssIfDriverConfig* config) {
-  const int i = ssBoardMatchSubtype(config, "mucom88", kSubtypes, std::size(kSubtypes));
-  if (i < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SchemeDriver(i + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(SchemeDriver, "mucom88", kSubtypes, nullptr, 1);
 
 SchemeDriver::SchemeDriver(int form)
-    : FlatZ80Player(form, kClock), adpcm_(new uint8_t[kAdpcmSize]) {
+    : FlatZ80PlayerOf(form, kClock), adpcm_(new uint8_t[kAdpcmSize]) {
   instance_ = this;
   std::memset(adpcm_.get(), 0x80, kAdpcmSize);
   z80_.ports.ReleaseKeys(0x00);
@@ -51,7 +43,6 @@ SchemeDriver::SchemeDriver(int form)
 SchemeDriver::~SchemeDriver() {
   delete fine_timer_;
   delete opna_;
-  if (instance_ == this) instance_ = nullptr;
 }
 
 // A sample's start and end (in 4-byte units) come from the program's table;
@@ -139,8 +130,7 @@ bool SchemeDriver::Play(int code) {
     z80_.ram[kMailbox + 3] = uint8_t(code >> 8);
     z80_.ram[kMailbox] = 1;
   } else {
-    z80_.ports[0xED] = 1;
-    z80_.ports[0xEE] = uint8_t(code);
+    PostPortCode(uint8_t(code));
   }
   return true;
 }
@@ -150,7 +140,7 @@ bool SchemeDriver::Stop() {
   if (form_ == kScheme)
     z80_.ram[kMailbox] = 0xFF;
   else
-    z80_.ports[0xED] = 0xFF;
+    PostPortStop();
   return true;
 }
 
@@ -174,14 +164,7 @@ uint8_t SchemeDriver::PortRead(uint16_t port) {
   switch (p) {
     case 0xAA: return d->z80_.ports[0x32];
     case 0xEC:
-      if (d->form_ == kYk2Disk) d->z80_.cpu.EndSlice();
-      return d->z80_.ports[0xEC];
-    case 0xED: {
-      if (d->form_ != kYk2Disk) return 0;
-      const uint8_t v = d->z80_.ports[0xED];
-      d->z80_.ports[0xED] = 0;
-      return v;
-    }
+    case 0xED: return d->ReadHandoverPort(p, d->form_ == kYk2Disk);
     default: return d->z80_.ports[p];
   }
 }
@@ -201,5 +184,3 @@ void SchemeDriver::PortWrite(uint16_t port, uint8_t value) {
   }
   d->z80_.ports[p] = value;
 }
-
-int SchemeDriver::Acknowledge(int line) { return instance_ ? instance_->z80_.Acknowledge(line) : 0; }

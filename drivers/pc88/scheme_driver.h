@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/sound_driver.h"
 #include "drivers/pc88/pc88_common.h"
 
@@ -20,16 +21,14 @@ class ssDriverRegistry;
 class ssTimer;
 class ssYM2608;
 
-class SchemeDriver : public pc88::FlatZ80Player {
+class SchemeDriver : public pc88::FlatZ80PlayerOf<SchemeDriver> {
  public:
   enum Form : int { kScheme = 1, kYk2Disk = 2 };
   static constexpr double kClock = 4000000.0;
   static constexpr size_t kAdpcmSize = 0x40000;
   static constexpr size_t kSongs = 128, kSongSize = 8192;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static SchemeDriver* Instance() { return instance_; }
+  SS_BOARD_FACTORY_DECL;
 
   ~SchemeDriver() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
@@ -41,7 +40,6 @@ class SchemeDriver : public pc88::FlatZ80Player {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
 
   const uint8_t* AdpcmRam() const { return adpcm_.get(); }
   ssYM2608* GetOpna() const { return opna_; }
@@ -50,8 +48,6 @@ class SchemeDriver : public pc88::FlatZ80Player {
   explicit SchemeDriver(int form);
   pc88::ItemRead LoadSample(ssUnZip& zip, const std::string& file, uint32_t index);
   void RequestSong(uint8_t n);
-
-  static SchemeDriver* instance_;
 
   int subtype_ = 0;
   bool adpcm_loaded_ = false;

@@ -8,6 +8,7 @@
 #include "archive/unzip.h"
 #include "core/sound_task.h"
 #include "drivers/base/board_driver.h"
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "drivers/pcmachines/host_port_protocol.h"
@@ -62,17 +63,7 @@ RiverH98* RiverH98::instance_ = nullptr;
 
 RiverH98::Calls RiverH98::CallsOf(int variant) { return kCalls[variant == kBurai ? 1 : 0]; }
 
-void RiverH98::Register(ssDriverRegistry& registry) { registry.Register(kPc98Tag, &RiverH98::Create, kRecords); }
-
-ssSoundDriver* RiverH98::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kPc98Tag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return GetInstance(variant);
-}
-
-RiverH98* RiverH98::GetInstance(int variant) {
-  return ssCreateDriverOnce(instance_, [&] { return new RiverH98(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(RiverH98, kPc98Tag, kSubtypes, kRecords, 0);
 
 RiverH98::RiverH98(int variant)
     : variant_(variant),
@@ -188,11 +179,7 @@ void RiverH98::StartMachine() {
 
 bool RiverH98::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetTitle("RIVER HILL (PC-98)");
-    info->SetCpus(driver_cpu::kI80286, driver_cpu::kNone);
-    info->SetChipNames("YM2608", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "RIVER HILL (PC-98)", driver_cpu::kI80286, driver_cpu::kNone, "YM2608");
   if (!ReadOptions(config)) return false;
   auto option = [config](const char* name, int32_t def) { return config ? config->GetOption(name, def) : def; };
   const ssSettings& settings = task.GetSettings();

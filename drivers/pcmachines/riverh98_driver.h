@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "drivers/base/board_sound_driver.h"
 #include "drivers/base/sound_driver.h"
 #include "machines/hosts/pc_registers.h"
 
@@ -32,9 +33,7 @@ class RiverH98 : public ssSoundDriver {
   enum Variant : int { kRashin = 0, kBurai = 1 };
   static Calls CallsOf(int variant);
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
-  static RiverH98* GetInstance(int variant);
+  SS_BOARD_FACTORY_DECL;
   static RiverH98* Instance() { return instance_; }
 
   ~RiverH98() override;

@@ -46,12 +46,10 @@ constexpr Board kBoards[] = {
 
 }  // namespace
 
-PsikyoDriver* PsikyoDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(PsikyoDriver, kTag, kSubtypes, kRecords, 1);
 
 PsikyoDriver::PsikyoDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
       code_rom_(new uint8_t[kCodeSize]()),
       ram_(new uint8_t[kRamSize]()),
@@ -98,11 +96,9 @@ bool PsikyoDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_read(board.ram_start, board.ram_end, ram);
   cpumem_map_write(board.ram_start, board.ram_end, ram);
   MapPage(1);
-  cpumem_finish_map();
   cpumem_set_port_read(&PsikyoDriver::PortRead);
   cpumem_set_port_write(&PsikyoDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   if (variant_ == kS1945) {
     opl4_ = Own(new ssYMF278B(kBoardFmTimerA, kBoardFmTimerB));
@@ -186,5 +182,3 @@ uint8_t PsikyoDriver::PortRead(uint16_t port) { return instance_ ? instance_->Re
 void PsikyoDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(port & 0xFF, value);
 }
-
-int PsikyoDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

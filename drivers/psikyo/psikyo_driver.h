@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2610;
 class ssYMF278B;
 
-class PsikyoDriver : public ssBoardDriver {
+class PsikyoDriver : public Z80VectorBoard<PsikyoDriver> {
  public:
   enum Variant : int { kSengoku = 1, kGunbird = 2, kS1945 = 3 };
   static constexpr double kCpuClock = 4000000.0;
@@ -37,7 +37,7 @@ class PsikyoDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   int GetPage() const { return page_; }
@@ -53,8 +53,6 @@ class PsikyoDriver : public ssBoardDriver {
   void MapPage(int page);
   uint8_t ReadPort(uint8_t p);
   void WritePort(uint8_t p, uint8_t value);
-
-  static PsikyoDriver* instance_;
 
   int variant_;
   ssYM2610* opnb_ = nullptr;

@@ -33,7 +33,6 @@ constexpr uint32_t kOkiRates[2] = {24242, 19393};
 constexpr uint32_t kOkiMask = 0xFFFF;
 constexpr int kVectorFF = 0xFF;
 constexpr uint32_t kPageWindow = 0x8000;
-constexpr uint32_t kPageWindowEnd = 0xBFFF;
 constexpr uint32_t kRamBase = 0xC000;
 constexpr int kBootCycles = 1000000;
 constexpr int kBootTail = 1000;
@@ -41,31 +40,19 @@ constexpr uint8_t kBootCommand = 0x55;
 
 }  // namespace
 
-BatriderDriver* BatriderDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(BatriderDriver, kTag, kSubtypes, kRecords);
 
-BatriderDriver::BatriderDriver() : ssBoardDriver(kCpuClock) {
+BatriderDriver::BatriderDriver() {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
   for (ssMSM6295*& oki : oki_) {
-    oki = new ssMSM6295();
+    oki = Own(new ssMSM6295());
     oki->SetRomMask(kOkiMask);
   }
 }
 
-BatriderDriver::~BatriderDriver() {
-  delete oki_[0];
-  delete oki_[1];
-}
-
 bool BatriderDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295 x2", "");
-    info->SetTitle("BATRIDER");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "BATRIDER", driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295 x2");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int opm_mix = option("opm_mix", kOpmMix);
   const int pcm_mix = option("pcm_mix", kPcmMix);
@@ -87,11 +74,9 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   cpumem_map_fetch(kRamBase, 0xFFFF, image_ + kRamBase);
   cpumem_map_read(kRamBase, 0xFFFF, image_ + kRamBase);
   cpumem_map_write(kRamBase, 0xFFFF, image_ + kRamBase);
-  cpumem_finish_map();
   cpumem_set_port_read(&BatriderDriver::PortRead);
   cpumem_set_port_write(&BatriderDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, opm_mix);
@@ -107,20 +92,6 @@ bool BatriderDriver::Open(ssIfDriverConfig* config) {
   Send(kBootCommand, 0);
   cpu_.Execute(kBootTail);
   return true;
-}
-
-void BatriderDriver::MapPage(int page) {
-  page_ = page & 0x0F;
-  const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
-  cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
-  cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-// The YM2151's timers never interrupt the Z80.
-void BatriderDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA) opm_->OnTimerA();
-  if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 void BatriderDriver::Send(uint8_t command, uint8_t code) {
@@ -192,8 +163,4 @@ void BatriderDriver::PortWrite(uint16_t port, uint8_t value) {
     default:
       break;
   }
-}
-
-int BatriderDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

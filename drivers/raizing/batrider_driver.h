@@ -6,19 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/raizing/raizing_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class BatriderDriver : public ssBoardDriver {
+class BatriderDriver : public RaizingBoard<BatriderDriver, 0x40000> {
  public:
-  static constexpr double kCpuClock = 4000000.0;
-  static constexpr size_t kCodeSize = 0x40000;
-  static constexpr size_t kImageSize = 0x10000;
   static constexpr size_t kAdpcmSize = 0x100000;
-  static constexpr size_t kPageSize = 0x4000;
   // The command's two bytes as the program reads them.
   static constexpr uint8_t kCommandPort = 0x48;
   static constexpr uint8_t kCodePort = 0x4A;
@@ -26,36 +22,22 @@ class BatriderDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static BatriderDriver* Instance() { return instance_; }
 
-  ~BatriderDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
   // Board ports (also reached by the tests).
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   const uint8_t* GetPorts() const { return ports_; }
-  const uint8_t* GetImage() const { return image_; }
-  int GetPage() const { return page_; }
-  ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki(int n) const { return oki_[n & 1]; }
 
  private:
   BatriderDriver();
-  void MapPage(int page);
   void Send(uint8_t command, uint8_t code);
 
-  static BatriderDriver* instance_;
-
-  ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_[2] = {};
-  int vector_ = 0xFF;
-  int page_ = 2;
-  uint8_t ports_[256] = {};
-  uint8_t code_[kCodeSize] = {};
-  uint8_t image_[kImageSize] = {};
   uint8_t adpcm_[2][kAdpcmSize] = {};
 };

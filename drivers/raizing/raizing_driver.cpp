@@ -39,7 +39,6 @@ constexpr int kVectorFF = 0xFF;
 constexpr uint32_t kRegisters = 0xE000;
 constexpr uint32_t kRegistersEnd = 0xE0FF;
 constexpr uint32_t kPageWindow = 0x8000;
-constexpr uint32_t kPageWindowEnd = 0xBFFF;
 constexpr uint32_t kRamBase = 0xC000;
 constexpr uint32_t kRamEnd = 0xDFFF;
 
@@ -54,13 +53,10 @@ constexpr uint8_t kBootLatch = 0x55;
 
 }  // namespace
 
-RaizingDriver* RaizingDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(RaizingDriver, kTag, kSubtypes, kRecords, 1);
 
 RaizingDriver::RaizingDriver(int variant)
-    : ssBoardDriver(kCpuClock),
-      variant_(variant),
+    : variant_(variant),
       adpcm_size_(kAdpcmSizes[variant - 1]),
       adpcm_(new uint8_t[kAdpcmSizes[variant - 1]]()) {
   opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
@@ -70,12 +66,7 @@ RaizingDriver::RaizingDriver(int variant)
 
 bool RaizingDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2151", "MSM6295", "");
-    info->SetTitle(kTitles[variant_ - 1]);
-  }
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[variant_ - 1], driver_cpu::kZ80, driver_cpu::kNone, "YM2151", "MSM6295");
   const int gain_fm = config ? config->GetOption("romeo_ym2151_gain_fm", task.GetSettings().romeo_ym2151_gain_fm)
                              : task.GetSettings().romeo_ym2151_gain_fm;
 
@@ -125,20 +116,6 @@ void RaizingDriver::MapBoard() {
   cpumem_install_read(kRegisters, kRegistersEnd, &RaizingDriver::HandlerRead);
   cpumem_install_write(kRegisters, kRegistersEnd, &RaizingDriver::HandlerWrite);
   cpumem_finish_map();
-}
-
-void RaizingDriver::MapPage(int page) {
-  page_ = page & 7;
-  const uint8_t* base = code_ + static_cast<size_t>(page_) * kPageSize;
-  cpumem_map_fetch(kPageWindow, kPageWindowEnd, base);
-  cpumem_map_read(kPageWindow, kPageWindowEnd, base);
-}
-
-// The YM2151's timers never interrupt the Z80.
-void RaizingDriver::OnTimer(int id) {
-  auto guard = LockGuard();
-  if (id == kBoardFmTimerA) opm_->OnTimerA();
-  if (id == kBoardFmTimerB) opm_->OnTimerB();
 }
 
 void RaizingDriver::SendToLatch(uint8_t code) {
@@ -241,8 +218,4 @@ uint8_t RaizingDriver::PortRead(uint16_t port) { return instance_ ? instance_->p
 
 void RaizingDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int RaizingDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : kVectorFF;
 }

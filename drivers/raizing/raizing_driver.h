@@ -8,19 +8,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/raizing/raizing_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
 class ssMSM6295;
 
-class RaizingDriver : public ssBoardDriver {
+class RaizingDriver : public RaizingBoard<RaizingDriver, 0x20000> {
  public:
   enum Variant : int { kMahou = 1, kGaregga = 2 };
-  static constexpr double kCpuClock = 4000000.0;
-  static constexpr size_t kCodeSize = 0x20000;
-  static constexpr size_t kImageSize = 0x10000;
-  static constexpr size_t kPageSize = 0x4000;
   // Mahou Daisakusen's stop: the program runs this long at once.
   static constexpr int kStopRunCycles = 12000000;
 
@@ -28,7 +24,6 @@ class RaizingDriver : public ssBoardDriver {
   static RaizingDriver* Instance() { return instance_; }
 
   bool Open(ssIfDriverConfig* config) override;
-  void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override;
 
@@ -37,13 +32,10 @@ class RaizingDriver : public ssBoardDriver {
   static void HandlerWrite(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   size_t GetAdpcmSize() const { return adpcm_size_; }
-  int GetPage() const { return page_; }
-  ssYM2151* GetOpm() const { return opm_; }
   ssMSM6295* GetOki() const { return oki_; }
   int GetLine(int line) const { return cpu_.GetLine(line); }
   uint64_t ElapsedCycles() const { return cpu_.ElapsedCycles(); }
@@ -51,20 +43,11 @@ class RaizingDriver : public ssBoardDriver {
  private:
   explicit RaizingDriver(int variant);
   void MapBoard();
-  void MapPage(int page);
   void StopLocked();
   void SendToLatch(uint8_t code);
 
-  static RaizingDriver* instance_;
-
   int variant_;
-  ssYM2151* opm_ = nullptr;
   ssMSM6295* oki_ = nullptr;
-  int vector_ = 0xFF;
-  int page_ = 2;
   size_t adpcm_size_;
   std::unique_ptr<uint8_t[]> adpcm_;
-  uint8_t ports_[256] = {};
-  uint8_t code_[kCodeSize] = {};
-  uint8_t image_[kImageSize] = {};
 };

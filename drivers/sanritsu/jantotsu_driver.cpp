@@ -79,8 +79,6 @@ constexpr Patch kPatches[] = {
 
 }  // namespace
 
-JantotsuDriver* JantotsuDriver::instance_ = nullptr;
-
 const JantotsuDriver::Sample* JantotsuDriver::FindSample(uint32_t start) {
   for (const Sample& s : kSamples)
     if (s.start == start) return &s;
@@ -90,7 +88,7 @@ const JantotsuDriver::Sample* JantotsuDriver::FindSample(uint32_t start) {
 SS_BOARD_FACTORY(JantotsuDriver, kTag, kSubtypes, kRecords);
 
 JantotsuDriver::JantotsuDriver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       psg_{std::make_unique<ssSN76496>(ssSN76496::kSN76489), std::make_unique<ssSN76496>(ssSN76496::kSN76489)},
       adpcm_(std::make_unique<ssMSM5205>()),
       nmi_(std::make_unique<ssTimer>(kNmiTimerId)),
@@ -112,17 +110,12 @@ bool JantotsuDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &JantotsuDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kProgramSize - 1, program_.get());
-  cpumem_map_read(0x0000, kProgramSize - 1, program_.get());
-  cpumem_map_read(kLowRam, kLowRamEnd, ram_);
-  cpumem_map_write(kLowRam, kLowRamEnd, ram_);
-  cpumem_map_read(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
-  cpumem_map_write(kHighRam, 0xFFFF, ram_ + kHighRamOffset);
-  cpumem_set_port_read(&JantotsuDriver::PortRead);
-  cpumem_set_port_write(&JantotsuDriver::PortWrite);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, kProgramSize - 1, Z80MapRow::kRom, program_.get()},
+      {kLowRam, kLowRamEnd, Z80MapRow::kData, ram_},
+      {kHighRam, 0xFFFF, Z80MapRow::kData, ram_ + kHighRamOffset},
+  };
+  StartZ80(rows, kVector, &JantotsuDriver::PortRead, &JantotsuDriver::PortWrite);
 
   for (int i = 0; i < 2; ++i) {
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
@@ -190,8 +183,4 @@ void JantotsuDriver::PortWrite(uint16_t port, uint8_t value) {
     default:
       break;
   }
-}
-
-int JantotsuDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVector) : kVector;
 }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssMSM5205;
 class ssSN76496;
 class ssTimer;
 
-class JantotsuDriver : public ssBoardDriver {
+class JantotsuDriver : public Z80VectorBoard<JantotsuDriver> {
  public:
   static constexpr int kProgramSize = 0xC000;
   static constexpr int kRamSize = 0x2800;
@@ -57,9 +57,6 @@ class JantotsuDriver : public ssBoardDriver {
 
   void PatchProgram();
   void Hand(uint8_t code);
-  static int Acknowledge(int line);
-
-  static JantotsuDriver* instance_;
 
   std::unique_ptr<ssSN76496> psg_[2];
   std::unique_ptr<ssMSM5205> adpcm_;

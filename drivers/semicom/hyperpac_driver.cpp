@@ -77,8 +77,6 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-HyperpacDriver* HyperpacDriver::instance_ = nullptr;
-
 void HyperpacDriver::Register(ssDriverRegistry& registry) {
   registry.Register(kK1softTag, &HyperpacDriver::Create, kK1softRecords);
   registry.Register(kSemicomTag, &HyperpacDriver::Create, kSemicomRecords);
@@ -94,20 +92,15 @@ ssSoundDriver* HyperpacDriver::Create(ssIfDriverConfig* config) {
 }
 
 HyperpacDriver::HyperpacDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      oki_(new ssMSM6295()),
-      view_(new ssMemoryDump(kViewSize)) {
+      opm_(Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      oki_(Own(new ssMSM6295())),
+      view_(Own(new ssMemoryDump(kViewSize))) {
   std::memset(pcm_, 0x80, sizeof(pcm_));
 }
 
-HyperpacDriver::~HyperpacDriver() {
-  delete opm_;
-  delete oki_;
-  delete view_;
-  instance_ = nullptr;
-}
+HyperpacDriver::~HyperpacDriver() { instance_ = nullptr; }
 
 bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -124,21 +117,12 @@ bool HyperpacDriver::Open(ssIfDriverConfig* config) {
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
   ReorderCode();
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &HyperpacDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, kRamStart - 1, code_);
-  cpumem_map_read(0x0000, kRamStart - 1, code_);
-  cpumem_map_fetch(kRamStart, kHandlerStart - 1, ram_);
-  cpumem_map_read(kRamStart, kHandlerStart - 1, ram_);
-  cpumem_map_write(kRamStart, kHandlerStart - 1, ram_);
-  cpumem_install_read(kHandlerStart, 0xFFFF, &HyperpacDriver::ReadHandler);
-  cpumem_install_write(kHandlerStart, 0xFFFF, &HyperpacDriver::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&HyperpacDriver::PortRead);
-  cpumem_set_port_write(&HyperpacDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, kRamStart - 1, Z80MapRow::kRom, code_},
+      {kRamStart, kHandlerStart - 1, Z80MapRow::kRam, ram_},
+      {kHandlerStart, 0xFFFF, Z80MapRow::kNone, nullptr, &HyperpacDriver::ReadHandler, &HyperpacDriver::WriteHandler},
+  };
+  StartZ80(rows, 0xFF, &HyperpacDriver::PortRead, &HyperpacDriver::PortWrite);
 
   opm_->Init(kOpmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -236,8 +220,4 @@ uint8_t HyperpacDriver::PortRead(uint16_t port) { return instance_ ? instance_->
 
 void HyperpacDriver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->ports_[port & 0xFF] = value;
-}
-
-int HyperpacDriver::Acknowledge(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

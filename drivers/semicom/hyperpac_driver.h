@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssMSM6295;
 class ssYM2151;
 
-class HyperpacDriver : public ssBoardDriver {
+class HyperpacDriver : public Z80VectorBoard<HyperpacDriver> {
  public:
   enum Variant { kHyperpac = 0, kCookbib3 = 1, k4in1boot = 2, kHtchctch = 3 };
 
@@ -56,15 +56,11 @@ class HyperpacDriver : public ssBoardDriver {
 
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int Acknowledge(int line);
-
-  static HyperpacDriver* instance_;
 
   int variant_;
   int stop_code_ = kDefaultStopCode;
   uint16_t latch_ = kIdleLatch;
   int reads_left_ = 0;
-  uint8_t vector_ = 0xFF;
   ssYM2151* opm_;
   ssMSM6295* oki_;
   ssMemoryDump* view_;

@@ -35,15 +35,9 @@ int Option(ssIfDriverConfig* config, const char* name, int def) { return config 
 
 }  // namespace
 
-VastarDriver* VastarDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(VastarDriver, kTag, kSubtypes, kRecords);
 
-VastarDriver::VastarDriver() : ssBoardDriver(kCpuClock), psg_(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings())) {}
-
-VastarDriver::~VastarDriver() {
-  delete psg_;
-}
+VastarDriver::VastarDriver() : Z80VectorBoard(kCpuClock), psg_(Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()))) {}
 
 bool VastarDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -52,17 +46,11 @@ bool VastarDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", area_, sizeof(area_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &VastarDriver::Acknowledge);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, area_);
-  cpumem_map_read(0x0000, 0x1FFF, area_);
-  cpumem_map_read(kRamStart, kRamEnd, area_ + kRamStart);
-  cpumem_map_write(kRamStart, kRamEnd, area_ + kRamStart);
-  cpumem_finish_map();
-  cpumem_set_port_read(&VastarDriver::PortRead);
-  cpumem_set_port_write(&VastarDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x1FFF, Z80MapRow::kRom, area_},
+      {kRamStart, kRamEnd, Z80MapRow::kData, area_ + kRamStart},
+  };
+  StartZ80(rows, 0xFF, &VastarDriver::PortRead, &VastarDriver::PortWrite);
 
   irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
@@ -105,5 +93,3 @@ void VastarDriver::PortWrite(uint16_t port, uint8_t value) {
   if (p <= 2) d->psg_->Write(p, value);
   d->ports_[p] = value;
 }
-
-int VastarDriver::Acknowledge(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

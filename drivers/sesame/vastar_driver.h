@@ -4,13 +4,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class VastarDriver : public ssBoardDriver {
+class VastarDriver : public Z80VectorBoard<VastarDriver> {
  public:
   static constexpr int kAreaSize = 0x10000;
   static constexpr uint16_t kRamStart = 0x4000;
@@ -24,7 +24,6 @@ class VastarDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static VastarDriver* Instance() { return instance_; }
 
-  ~VastarDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -42,9 +41,6 @@ class VastarDriver : public ssBoardDriver {
  private:
   VastarDriver();
 
-  static int Acknowledge(int line);
-
-  static VastarDriver* instance_;
 
   ssAY8910* psg_;
   ssTimer* irq_timer_ = nullptr;

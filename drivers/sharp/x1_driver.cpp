@@ -116,17 +116,11 @@ void CopyInside(uint8_t* dst, size_t dst_size, size_t to, const uint8_t* src, si
 
 X1Driver* X1Driver::instance_ = nullptr;
 
-void X1Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &X1Driver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(X1Driver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* X1Driver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new X1Driver(static_cast<Variant>(variant)); });
-}
-
-X1Driver::X1Driver(Variant variant)
+X1Driver::X1Driver(int variant)
     : ssBoardDriver(0.0),
-      variant_(variant),
+      variant_(static_cast<Variant>(variant)),
       main_(new uint8_t[kAddressSpace]()),
       io_(new uint8_t[kAddressSpace + kRegisterArea]()) {
   views_[0] = new ssMemoryDump(kRegisterArea);
@@ -146,7 +140,6 @@ X1Driver::~X1Driver() {
   delete s98_;
   delete timer_;
   delete cpu_view_;
-  instance_ = nullptr;
 }
 
 bool X1Driver::ReadOptions(ssIfDriverConfig* config) {
@@ -272,11 +265,9 @@ void X1Driver::InitCpu() {
   cpumem_map_fetch(0x0000, 0xFFFF, main_.get());
   cpumem_map_read(0x0000, 0xFFFF, main_.get());
   cpumem_map_write(0x0000, 0xFFFF, main_.get());
-  cpumem_finish_map();
   cpumem_set_port_read(&X1Driver::ReadPort);
   cpumem_set_port_write(&X1Driver::WritePort);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void X1Driver::CreateChips() {

@@ -59,8 +59,7 @@ class X1Driver : public ssBoardDriver {
     X1Driver* driver_;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static X1Driver* GetInstance() { return instance_; }
 
   ~X1Driver() override;
@@ -95,7 +94,7 @@ class X1Driver : public ssBoardDriver {
   uint16_t GetBgmOffset() const { return bgm_offset_; }
 
  private:
-  explicit X1Driver(Variant variant);
+  explicit X1Driver(int variant);  // a Variant
   bool ReadOptions(ssIfDriverConfig* config);
   bool LoadItems(ssIfDriverConfig* config, const std::string& archives);
   void OpenLog(const std::string& archives);

@@ -83,15 +83,9 @@ constexpr uint32_t kViewPointer = 0x000800;
 
 X68kDriver* X68kDriver::instance_ = nullptr;
 
-void X68kDriver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &X68kDriver::Create, kRecords); }
+SS_BOARD_FACTORY_INDEXED(X68kDriver, kTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* X68kDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new X68kDriver(static_cast<Variant>(variant)); });
-}
-
-X68kDriver::X68kDriver(Variant variant) : ssBoardDriver(0.0), variant_(variant), image_(new uint8_t[kImageSize]()) {
+X68kDriver::X68kDriver(int variant) : ssBoardDriver(0.0), variant_(static_cast<Variant>(variant)), image_(new uint8_t[kImageSize]()) {
   opm_ = ssYM2151::Create(kOpmTimerA, kOpmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
   view_ = new ssMemoryDump(kViewSize);
 }
@@ -109,7 +103,6 @@ X68kDriver::~X68kDriver() {
   delete view_;
   if (s98_) s98_->Close();
   delete s98_;
-  instance_ = nullptr;
 }
 
 // ---- Open ----------------------------------------------------------------------

@@ -98,8 +98,7 @@ class X68kDriver : public ssBoardDriver {
   static constexpr int kChainArray = 2;   // operation bits 2-3 = 10
   static constexpr int kChainLinked = 3;  // 11
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static X68kDriver* GetInstance() { return instance_; }
 
   ~X68kDriver() override;
@@ -151,7 +150,7 @@ class X68kDriver : public ssBoardDriver {
   void RelocateX(uint32_t text);
 
  private:
-  explicit X68kDriver(Variant variant);
+  explicit X68kDriver(int variant);  // a Variant
 
   // ---- x68k_driver.cpp: Open and its phases
   void ReadOptions(ssIfDriverConfig* config);

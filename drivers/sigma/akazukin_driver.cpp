@@ -54,20 +54,13 @@ constexpr Board kBoards[] = {
 
 }  // namespace
 
-AkazukinDriver* AkazukinDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(AkazukinDriver, kTag, kSubtypes, kRecords, 0);
 
 AkazukinDriver::AkazukinDriver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      psg_{ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings()),
-           ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings())} {}
-
-AkazukinDriver::~AkazukinDriver() {
-  delete psg_[1];
-  delete psg_[0];
-}
+      psg_{Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings())),
+           Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, kRealChip, ssTaskChipSettings()))} {}
 
 bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -79,18 +72,12 @@ bool AkazukinDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", memory_, sizeof(memory_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &AkazukinDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, b.code_end, memory_);
-  cpumem_map_read(0x0000, b.code_end, memory_);
-  cpumem_map_read(0x4000, 0x47FF, memory_ + 0x4000);
-  cpumem_map_write(0x4000, 0x47FF, memory_ + 0x4000);
-  cpumem_install_write(b.nmi_enable, b.nmi_enable, &AkazukinDriver::WriteHandler);
-  cpumem_finish_map();
-  cpumem_set_port_read(&AkazukinDriver::PortRead);
-  cpumem_set_port_write(&AkazukinDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, b.code_end, Z80MapRow::kRom, memory_},
+      {0x4000, 0x47FF, Z80MapRow::kData, memory_ + 0x4000},
+      {b.nmi_enable, b.nmi_enable, Z80MapRow::kNone, nullptr, nullptr, &AkazukinDriver::WriteHandler},
+  };
+  StartZ80(rows, kVectorFF, &AkazukinDriver::PortRead, &AkazukinDriver::PortWrite);
 
   timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, b.timer_period);
@@ -158,8 +145,4 @@ void AkazukinDriver::PortWrite(uint16_t port, uint8_t value) {
     default: break;
   }
   d.ports_[p] = value;
-}
-
-int AkazukinDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVectorFF) : kVectorFF;
 }

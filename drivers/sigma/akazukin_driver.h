@@ -6,13 +6,13 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssTimer;
 
-class AkazukinDriver : public ssBoardDriver {
+class AkazukinDriver : public Z80VectorBoard<AkazukinDriver> {
  public:
   enum Variant : int { kAkazukin = 0, kSubmarine = 1 };
   static constexpr double kCpuClock = 3072000.0;
@@ -24,7 +24,6 @@ class AkazukinDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static AkazukinDriver* Instance() { return instance_; }
 
-  ~AkazukinDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -34,7 +33,7 @@ class AkazukinDriver : public ssBoardDriver {
   static void WriteHandler(uint32_t address, uint32_t value);
   static uint8_t PortRead(uint16_t port);
   static void PortWrite(uint16_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   uint32_t GetStopCode() const { return stop_code_; }
@@ -45,8 +44,6 @@ class AkazukinDriver : public ssBoardDriver {
 
  private:
   explicit AkazukinDriver(int variant);
-
-  static AkazukinDriver* instance_;
 
   int variant_;
   uint32_t stop_code_ = kAkazukinStopCode;

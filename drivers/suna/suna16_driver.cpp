@@ -47,23 +47,17 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 }  // namespace
 
-SunA16Driver* SunA16Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(SunA16Driver, kTag, kSubtypes, kRecords, 0);
 
-SunA16Driver::SunA16Driver(int variant) : ssBoardDriver(0.0), variant_(variant) {
+SunA16Driver::SunA16Driver(int variant) : Z80VectorBoard(0.0), variant_(variant) {
   std::copy(std::begin(kIdleProgram), std::end(kIdleProgram), code_.get());
 }
 
 bool SunA16Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const bool best = variant_ == kBestOfBest;
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetTitle("SUNA16");
-    if (best) info->SetChipNames("YM3526", "AY-3-8910", "");
-    else info->SetChipNames("YM2151", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), "SUNA16", driver_cpu::kZ80, driver_cpu::kNone, best ? "YM3526" : "YM2151",
+                  best ? "AY-3-8910" : "");
   clock_ = best ? kBestOfBestClock : kSunA16Clock;
 
   const ssBoardRegion regions[] = {{"code", code_.get(), kImageSize, false}};
@@ -160,5 +154,3 @@ void SunA16Driver::WriteHandler(uint32_t address, uint32_t value) {
     d.psg_->Write(a & 1, v);
   }
 }
-
-int SunA16Driver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2151;
@@ -14,7 +14,7 @@ class ssYM3526;
 class ssAY8910;
 class ssTimer;
 
-class SunA16Driver : public ssBoardDriver {
+class SunA16Driver : public Z80VectorBoard<SunA16Driver> {
  public:
   enum Variant : int { kSunA16 = 0, kBestOfBest = 1 };
   static constexpr double kSunA16Clock = 3579545.25;
@@ -40,7 +40,7 @@ class SunA16Driver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   uint16_t GetLatchAddress() const { return latch_; }
@@ -53,8 +53,6 @@ class SunA16Driver : public ssBoardDriver {
 
  private:
   explicit SunA16Driver(int variant);
-
-  static SunA16Driver* instance_;
 
   int variant_;
   ssYM2151* opm_ = nullptr;

@@ -48,10 +48,6 @@ SS_BOARD_FACTORY_INDEXED(DoCastleDriver, kTag, kSubtypes, kRecords, 0);
 
 DoCastleDriver::DoCastleDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) { std::memset(shared_, 0xFF, sizeof(shared_)); }
 
-DoCastleDriver::~DoCastleDriver() {
-  for (ssSN76496* psg : psg_) delete psg;
-}
-
 bool DoCastleDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", code_, sizeof(code_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
@@ -67,7 +63,7 @@ bool DoCastleDriver::Open(ssIfDriverConfig* config) {
 
   for (int i = 0; i < kChips; ++i) {
     const int level = config ? config->GetOption(kMixNames[i], kPsgMix) : kPsgMix;
-    psg_[i] = new ssSN76496(ssSN76496::kSN76489A);
+    psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489A));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, level);
     task.AddChip(psg_[i]);

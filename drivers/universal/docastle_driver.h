@@ -30,7 +30,6 @@ class DoCastleDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DoCastleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

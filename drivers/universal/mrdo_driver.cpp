@@ -33,14 +33,9 @@ constexpr uint16_t kPsgPorts[2] = {0x9801, 0x9802};
 
 SS_BOARD_FACTORY(MrDoDriver, kTag, kSubtypes, kRecords);
 
-MrDoDriver::MrDoDriver() : ssBoardDriver(kCpuClock) {
+MrDoDriver::MrDoDriver() : Z80VectorBoard(kCpuClock) {
   tick_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-MrDoDriver::~MrDoDriver() {
-  delete psg_[0];
-  delete psg_[1];
 }
 
 bool MrDoDriver::Open(ssIfDriverConfig* config) {
@@ -51,19 +46,16 @@ bool MrDoDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &MrDoDriver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x0000, 0x7FFF, image_);
-  cpumem_map_read(0x8000, 0x8FFF, image_ + 0x8000);
-  cpumem_map_write(0x8000, 0x8FFF, image_ + 0x8000);
-  cpumem_install_write(0x9000, 0x9FFF, &MrDoDriver::HandlerWrite);
-  cpumem_map_read(0xE000, 0xFFFF, image_ + 0xE000);
-  cpumem_map_write(0xE000, 0xFFFF, image_ + 0xE000);
-  StartCpu();
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, image_},
+      {0x8000, 0x8FFF, Z80MapRow::kData, image_ + 0x8000},
+      {0x9000, 0x9FFF, Z80MapRow::kNone, nullptr, nullptr, &MrDoDriver::HandlerWrite},
+      {0xE000, 0xFFFF, Z80MapRow::kData, image_ + 0xE000},
+  };
+  StartZ80(rows);
 
   for (int i = 0; i < 2; ++i) {
-    psg_[i] = new ssSN76496(ssSN76496::kSN76489);
+    psg_[i] = Own(new ssSN76496(ssSN76496::kSN76489));
     psg_[i]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[i]->SetVolume(0, 0, mixes[i]);
     task.AddChip(psg_[i]);
@@ -97,8 +89,4 @@ void MrDoDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const uint16_t a = static_cast<uint16_t>(address);
   for (int i = 0; i < 2; ++i)
     if (a == kPsgPorts[i] && instance_->psg_[i]) instance_->psg_[i]->Write(static_cast<uint8_t>(value));
-}
-
-int MrDoDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class MrDoDriver : public ssBoardDriver {
+class MrDoDriver : public Z80VectorBoard<MrDoDriver> {
  public:
   static constexpr int kMemorySize = 0x10000;
   static constexpr double kCpuClock = 4000000.0;
@@ -27,7 +27,6 @@ class MrDoDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~MrDoDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -41,9 +40,6 @@ class MrDoDriver : public ssBoardDriver {
 
  private:
   MrDoDriver();
-  static int AcknowledgeIrq(int line);
-
-  static inline MrDoDriver* instance_ = nullptr;
 
   ssSN76496* psg_[2] = {};
   ssTimer* tick_ = nullptr;

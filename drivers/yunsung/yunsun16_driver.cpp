@@ -45,23 +45,16 @@ int Option(ssIfDriverConfig* config, const char* name, int fallback) {
 
 }  // namespace
 
-Yunsun16Driver* Yunsun16Driver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(Yunsun16Driver, kTag, kSubtypes, kRecords, 1);
 
 Yunsun16Driver::Yunsun16Driver(int variant)
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      opl_(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0)),
-      pcm_(new ssMSM6295()),
+      opl_(Own(new ssYM3812(kBoardFmTimerA, kBoardFmTimerB, 0))),
+      pcm_(Own(new ssMSM6295())),
       view_(new ssMemoryDump(kMemoryView)),
       samples_(new uint8_t[kSampleSize]) {
   std::memset(samples_.get(), 0x80, kSampleSize);
-}
-
-Yunsun16Driver::~Yunsun16Driver() {
-  delete opl_;
-  delete pcm_;
 }
 
 bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
@@ -75,21 +68,13 @@ bool Yunsun16Driver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &Yunsun16Driver::AcknowledgeIrq);
-  cpumem_set_bus16_be();
-  const uint32_t code_end = variant_ == kPclubys ? 0xF7FF : 0xDFFF;
-  cpumem_map_fetch(0x0000, code_end, code_);
-  cpumem_map_read(0x0000, code_end, code_);
-  const uint32_t ram_start = code_end + 1;
-  const uint32_t ram_end = ram_start + kRamSize - 1;
-  cpumem_map_fetch(ram_start, ram_end, ram_);
-  cpumem_map_read(ram_start, ram_end, ram_);
-  cpumem_map_write(ram_start, ram_end, ram_);
-  cpumem_finish_map();
-  cpumem_set_port_read(&Yunsun16Driver::PortRead);
-  cpumem_set_port_write(&Yunsun16Driver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  const uint16_t code_end = variant_ == kPclubys ? 0xF7FF : 0xDFFF;
+  const uint16_t ram_start = code_end + 1;
+  const Z80MapRow rows[] = {
+      {0x0000, code_end, Z80MapRow::kRom, code_},
+      {ram_start, static_cast<uint16_t>(ram_start + kRamSize - 1), Z80MapRow::kRam, ram_},
+  };
+  StartZ80(rows, 0xFF, &Yunsun16Driver::PortRead, &Yunsun16Driver::PortWrite);
 
   opl_->Init(kOplClock, task.GetSettings().effective_sampling_rate(), 1);
   opl_->SetIrqTarget(this, kBoardFmIrqRelease);
@@ -154,8 +139,4 @@ uint8_t Yunsun16Driver::PortRead(uint16_t port) {
 
 void Yunsun16Driver::PortWrite(uint16_t port, uint8_t value) {
   if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
-}
-
-int Yunsun16Driver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cpu/env/cpu_info.h"
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM3812;
@@ -15,7 +15,7 @@ class ssMSM6295;
 class ssMemoryDump;
 class ssTimer;
 
-class Yunsun16Driver : public ssBoardDriver {
+class Yunsun16Driver : public Z80VectorBoard<Yunsun16Driver> {
  public:
   enum Variant : int { kYunsun16 = 1, kNmg5 = 2, kPclubys = 3 };
   static constexpr uint32_t kCodeSize = 0x10000;
@@ -34,7 +34,6 @@ class Yunsun16Driver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static Yunsun16Driver* Instance() { return instance_; }
 
-  ~Yunsun16Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -56,9 +55,6 @@ class Yunsun16Driver : public ssBoardDriver {
   explicit Yunsun16Driver(int variant);
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
-  static int AcknowledgeIrq(int line);
-
-  static Yunsun16Driver* instance_;
 
   int variant_;
   ssYM3812* opl_;

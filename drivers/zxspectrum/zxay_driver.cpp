@@ -180,11 +180,9 @@ void ZxayDriver::InitCpu() {
   cpumem_map_fetch(0x0000, 0xFFFF, memory_.get());
   cpumem_map_read(0x0000, 0xFFFF, memory_.get());
   cpumem_map_write(0x0000, 0xFFFF, memory_.get());
-  cpumem_finish_map();
   cpumem_set_port_read(&ZxayDriver::PortRead);
   cpumem_set_port_write(&ZxayDriver::PortWriteHandler);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 bool ZxayDriver::Play(int code) {
