@@ -228,13 +228,11 @@ void y8950_set_delta_t_memory(opl_chip_state* chip, uint8_t* memory, uint32_t si
 void opl_destroy(opl_chip_state* chip) { std::free(chip); }
 
 void opl_set_timer_handler(opl_chip_state* chip, opl_timer_handler_fn handler, void* param) {
-  chip->timer_handler = handler;
-  chip->timer_param = param;
+  opl_common::set_timer_handler(chip, handler, param);
 }
 
 void opl_set_irq_handler(opl_chip_state* chip, opl_irq_handler_fn handler, void* param) {
-  chip->irq_handler = handler;
-  chip->irq_param = param;
+  opl_common::set_irq_handler(chip, handler, param);
 }
 
 void opl_set_mute_mask(opl_chip_state* chip, uint32_t mask) { chip->mute_mask = mask; }
@@ -342,7 +340,6 @@ int opl_timer_over(opl_chip_state* chip, int timer) {
         }
     }
   }
-  if (chip->timer_handler)
-    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+  opl_common::report_overflow(chip, timer);
   return irq_bit(chip);
 }

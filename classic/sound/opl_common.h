@@ -131,6 +131,27 @@ inline void write_sustain_release(Slot* slot, int value) {
 
 // ---- timers -----------------------------------------------------------------------------------
 
+// The owner's timer handler, told of each start, stop and overflow.
+template <typename Chip>
+inline void set_timer_handler(Chip* chip, opl_timer_handler_fn handler, void* param) {
+  chip->timer_handler = handler;
+  chip->timer_param = param;
+}
+
+// The owner's interrupt handler, told of each change of the IRQ output.
+template <typename Chip>
+inline void set_irq_handler(Chip* chip, opl_irq_handler_fn handler, void* param) {
+  chip->irq_handler = handler;
+  chip->irq_param = param;
+}
+
+// An overflow of `timer`: the owner runs it for one more period.
+template <typename Chip>
+inline void report_overflow(Chip* chip, int timer) {
+  if (chip->timer_handler)
+    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+}
+
 // Timer 2 first, then timer 1: each start bit that changed is reported with
 // its period, or 0 when it stops.
 template <typename Chip>

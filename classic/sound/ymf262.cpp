@@ -300,13 +300,11 @@ void ymf262_reset(ymf262_chip_state* chip) {
 }
 
 void ymf262_set_timer_handler(ymf262_chip_state* chip, opl_timer_handler_fn handler, void* param) {
-  chip->timer_handler = handler;
-  chip->timer_param = param;
+  opl_common::set_timer_handler(chip, handler, param);
 }
 
 void ymf262_set_irq_handler(ymf262_chip_state* chip, opl_irq_handler_fn handler, void* param) {
-  chip->irq_handler = handler;
-  chip->irq_param = param;
+  opl_common::set_irq_handler(chip, handler, param);
 }
 
 void ymf262_set_mute_mask(ymf262_chip_state* chip, uint32_t mask) { chip->mute_mask = mask; }
@@ -348,7 +346,6 @@ uint8_t ymf262_read(ymf262_chip_state* chip, int port) { return (port & 3) == 0 
 int ymf262_timer_over(ymf262_chip_state* chip, int timer) {
   timer &= 1;
   set_status_flags(chip, timer ? 0x20 : 0x40);
-  if (chip->timer_handler)
-    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+  opl_common::report_overflow(chip, timer);
   return irq_bit(chip);
 }
