@@ -15,6 +15,7 @@ constexpr int32_t kDeltaTOutputRange = 1 << 23;
 using opl_common::key_off;
 using opl_common::key_on;
 using opl_common::key_slot;
+using opl_common::write_rhythm;
 
 // ---- rates -------------------------------------------------------------------
 
@@ -80,24 +81,6 @@ void write_control(opl_chip_state* chip, int reg, int value) {
       if (adpcm && (reg == 0x07 || (reg >= 0x09 && reg <= 0x12)))
         deltat_adpcm_write(chip->delta_t, reg - 0x07, value);
       break;  // 0x00, 0x05, 0x06, 0x13-0x17, 0x1A-0x1F: nothing
-  }
-}
-
-// 0xBD: tremolo and vibrato depth, rhythm mode and the five rhythm keys.
-void write_rhythm(opl_chip_state* chip, int value) {
-  chip->tremolo_deep = uint8_t(value & 0x80);
-  chip->vibrato_deep = (value & 0x40) ? 8 : 0;
-  chip->rhythm = uint8_t(value & 0x3F);
-  const auto [bd_m, bd_c, hh, sd, tom, tc] = opl_rhythm_operators(chip);
-  if (value & 0x20) {
-    key_slot(bd_m, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(bd_c, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(sd, value & 0x08, OPL_KEY_RHYTHM);
-    key_slot(tom, value & 0x04, OPL_KEY_RHYTHM);
-    key_slot(tc, value & 0x02, OPL_KEY_RHYTHM);
-    key_slot(hh, value & 0x01, OPL_KEY_RHYTHM);
-  } else {
-    for (opl_slot_state* s : {bd_m, bd_c, hh, sd, tom, tc}) key_off(s, OPL_KEY_RHYTHM);
   }
 }
 
