@@ -6,6 +6,7 @@
 
 #include "dsp/es5510/es5510.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 
@@ -193,10 +194,7 @@ void ssES5505::SetVoiceBank(int voice, uint32_t offset) {
 }
 
 int ssES5505::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisterArea) return 0;
-  const int n = std::min(max_len, kRegisterArea - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kRegisterArea, dest, max_len, start);
 }
 
 void ssES5505::FormPair(int i, int32_t& left, int32_t& right) {
@@ -250,10 +248,7 @@ void ssES5506::Write(uint32_t address, uint8_t data) {
 }
 
 int ssES5506::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kMirrorSize) return 0;
-  const int n = std::min(max_len, kMirrorSize - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kMirrorSize, dest, max_len, start);
 }
 
 void ssES5506::FormPair(int i, int32_t& left, int32_t& right) {

@@ -7,6 +7,7 @@
 #include "core/chip_level.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/core_slots.h"
+#include "sound/chips/register_image.h"
 #include "sound/fm/ymf262.h"
 
 namespace {
@@ -165,10 +166,7 @@ ssChannelInfo* ssYMF278B::GetChannelInfo(int channel) {
 }
 
 int ssYMF278B::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kMirrorSize) return 0;
-  const int n = std::min(max_len, kMirrorSize - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kMirrorSize, dest, max_len, start);
 }
 
 // The wavetable in pieces the core's mix buffer holds, then the FM part.
