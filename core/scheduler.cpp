@@ -114,36 +114,37 @@ void ssSoundTask::RenderAndMix(unsigned p, unsigned count) {
     if (RenderChips(p, count)) MixChips(p, count);
 }
 
-// Frames already covered in emulated time by an earlier capped step are
-// rendered first, without advancing the driver.
-void ssSoundTask::RunOwedFrames(unsigned& n, unsigned& pos) {
-    if (owed_ == 0 || n == 0) return;
+// The start of a request of either generator: `n` clipped to the ring, the
+// streams' yields begun, and the frames already covered in emulated time by
+// an earlier capped step rendered first, without advancing the driver.
+// Returns where the request's own frames start.
+unsigned ssSoundTask::BeginRequest(unsigned& n) {
+    n = std::min(n, ring_frames_);
+    BeginYields();
+    if (owed_ == 0 || n == 0) return 0;
     const unsigned k = std::min(owed_, n);
     owed_ -= k;
     if (hooks_.stream_advance) hooks_.stream_advance(k / static_cast<double>(rate_));
     RenderAndMix(0, k);
     YieldToStreams();
     n -= k;
-    pos = k;
+    return k;
 }
 
-// Fires the timer the previous step reached, then any timer already past due.
-// Returns the next timer; `restart` when a past-due timer fired and the step
-// must be chosen again.
-ssTimer* ssSoundTask::StepStart(bool& restart) {
-    restart = false;
-    if (ssTimer* reached = pending_.exchange(nullptr)) FireTimer(reached);
-    ssTimer* next = timers_.Next();
-    if (next && next->due < now_) {
+// Fires the timer the previous step reached, then every timer already past
+// due (each may arm others). Returns the next timer.
+ssTimer* ssSoundTask::StepStart() {
+    for (;;) {
+        if (ssTimer* reached = pending_.exchange(nullptr)) FireTimer(reached);
+        ssTimer* next = timers_.Next();
+        if (!next || !(next->due < now_)) return next;
         FireTimer(next);
         // Without a period the due time never moves: a timer that is still
         // past due after firing would fire again and again while emulated
         // time stands still. It fired once; now it is disarmed (its owner
         // may arm it again).
         if (!(next->period > 0.0) && next->due < now_) next->enabled = false;
-        restart = true;
     }
-    return next;
 }
 
 void ssSoundTask::Generate(unsigned n) {
@@ -155,17 +156,12 @@ void ssSoundTask::Generate(unsigned n) {
         GenerateVariable(n);
         return;
     }
-    n = std::min(n, ring_frames_);
-    BeginYields();
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();
-    unsigned pos = 0;
     unsigned empty_steps = 0;
-    RunOwedFrames(n, pos);
+    unsigned pos = BeginRequest(n);
     while (n > 0) {
-        bool restart;
-        ssTimer* next = StepStart(restart);
-        if (restart) continue;
+        ssTimer* next = StepStart();
         const auto [target, dt] = begin_step(next, n, rate, now_, pending_);
 
         // Steps are rounded to whole frames, and what the rounding gains or
@@ -213,16 +209,11 @@ void ssSoundTask::Generate(unsigned n) {
 void ssSoundTask::GenerateVariable(unsigned n) {
     ReserveFrames(n);
     if (!driver_) return;
-    n = std::min(n, ring_frames_);
-    BeginYields();
     const double rate = rate_;
     const auto [mode, factor] = GetSpeed();
-    unsigned pos = 0;
-    RunOwedFrames(n, pos);
+    unsigned pos = BeginRequest(n);
     while (n > 0) {
-        bool restart;
-        ssTimer* next = StepStart(restart);
-        if (restart) continue;
+        ssTimer* next = StepStart();
         const auto [target, dt] = begin_step(next, n, rate, now_, pending_);
 
         const double exact = dt * rate + carried_;

@@ -12,17 +12,8 @@ namespace {
 
 constexpr const char* kConfig = "config";
 
-// Decimal value of text as the Windows C library's atoi reads it: leading
-// blanks, optional sign, digits; anything else stops it (none gives 0).
-int text_to_int(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  uint32_t v = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10u + static_cast<uint32_t>(s[i++] - '0');
-  return static_cast<int>(neg ? 0u - v : v);
-}
+// Decimal value of text as the Windows C library's atoi reads it.
+int text_to_int(std::string_view s) { return static_cast<int>(plat::leading_number(s)); }
 
 // Unsigned hexadecimal as strtoul(..., 16) reads it: blanks, "0x", digits.
 uint32_t hex_to_uint(std::string_view s) {

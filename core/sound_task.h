@@ -324,8 +324,8 @@ private:
     void StartOutputLocked();
     void FireTimer(ssTimer* timer);
     void RenderAndMix(unsigned p, unsigned count);
-    void RunOwedFrames(unsigned& n, unsigned& pos);
-    ssTimer* StepStart(bool& restart);
+    unsigned BeginRequest(unsigned& n);
+    ssTimer* StepStart();
     unsigned ApplySpeed(unsigned frames, int mode, int factor);
     void BeginYields();
     void YieldToStreams();

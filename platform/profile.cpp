@@ -179,17 +179,18 @@ bool find_value(const std::string& path, std::string_view section, std::string_v
   return false;
 }
 
-int64_t parse_leading_int(std::string_view s) {
+
+}  // namespace
+
+uint32_t leading_number(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
   uint32_t v = 0;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10u + static_cast<uint32_t>(s[i++] - '0');
-  return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return neg ? 0u - v : v;
 }
-
-}  // namespace
 
 ProfileSnapshot::ProfileSnapshot(std::string_view text) {
   // The same reading as Profile's: the first section of a name counts, and
@@ -229,7 +230,7 @@ int ProfileSnapshot::get_int(std::string_view section, std::string_view key, int
 
 uint32_t ProfileSnapshot::get_uint(std::string_view section, std::string_view key, uint32_t def) const {
   const std::string* v = find(section, key);
-  return v ? static_cast<uint32_t>(parse_leading_int(*v)) : def;
+  return v ? leading_number(*v) : def;
 }
 
 bool ProfileSnapshot::has_key(std::string_view section, std::string_view key) const {
@@ -259,7 +260,7 @@ uint32_t Profile::get_uint(std::string_view section, std::string_view key, uint3
   std::lock_guard lock(profile_mutex());
   std::string v;
   if (!find_value(path_, section, key, &v)) return def;
-  return static_cast<uint32_t>(parse_leading_int(v));
+  return leading_number(v);
 }
 
 bool Profile::has_key(std::string_view section, std::string_view key) const {

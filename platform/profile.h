@@ -14,6 +14,11 @@
 
 namespace plat {
 
+// The leading decimal number of a value as atoi and GetPrivateProfileInt
+// read it: leading blanks, optional sign, digits; anything else stops it
+// (none gives 0). Wraps like a 32-bit integer.
+uint32_t leading_number(std::string_view s);
+
 // One read of a profile file, parsed once: the same answers as Profile's
 // reads, without going back to the disk for each key. A settings load reads
 // some hundred keys through one snapshot.

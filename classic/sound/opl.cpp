@@ -15,6 +15,7 @@ constexpr int32_t kDeltaTOutputRange = 1 << 23;
 using opl_common::key_off;
 using opl_common::key_on;
 using opl_common::key_slot;
+using opl_common::write_rhythm;
 
 // ---- rates -------------------------------------------------------------------
 
@@ -80,24 +81,6 @@ void write_control(opl_chip_state* chip, int reg, int value) {
       if (adpcm && (reg == 0x07 || (reg >= 0x09 && reg <= 0x12)))
         deltat_adpcm_write(chip->delta_t, reg - 0x07, value);
       break;  // 0x00, 0x05, 0x06, 0x13-0x17, 0x1A-0x1F: nothing
-  }
-}
-
-// 0xBD: tremolo and vibrato depth, rhythm mode and the five rhythm keys.
-void write_rhythm(opl_chip_state* chip, int value) {
-  chip->tremolo_deep = uint8_t(value & 0x80);
-  chip->vibrato_deep = (value & 0x40) ? 8 : 0;
-  chip->rhythm = uint8_t(value & 0x3F);
-  const auto [bd_m, bd_c, hh, sd, tom, tc] = opl_rhythm_operators(chip);
-  if (value & 0x20) {
-    key_slot(bd_m, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(bd_c, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(sd, value & 0x08, OPL_KEY_RHYTHM);
-    key_slot(tom, value & 0x04, OPL_KEY_RHYTHM);
-    key_slot(tc, value & 0x02, OPL_KEY_RHYTHM);
-    key_slot(hh, value & 0x01, OPL_KEY_RHYTHM);
-  } else {
-    for (opl_slot_state* s : {bd_m, bd_c, hh, sd, tom, tc}) key_off(s, OPL_KEY_RHYTHM);
   }
 }
 
@@ -228,13 +211,11 @@ void y8950_set_delta_t_memory(opl_chip_state* chip, uint8_t* memory, uint32_t si
 void opl_destroy(opl_chip_state* chip) { std::free(chip); }
 
 void opl_set_timer_handler(opl_chip_state* chip, opl_timer_handler_fn handler, void* param) {
-  chip->timer_handler = handler;
-  chip->timer_param = param;
+  opl_common::set_timer_handler(chip, handler, param);
 }
 
 void opl_set_irq_handler(opl_chip_state* chip, opl_irq_handler_fn handler, void* param) {
-  chip->irq_handler = handler;
-  chip->irq_param = param;
+  opl_common::set_irq_handler(chip, handler, param);
 }
 
 void opl_set_mute_mask(opl_chip_state* chip, uint32_t mask) { chip->mute_mask = mask; }
@@ -342,7 +323,6 @@ int opl_timer_over(opl_chip_state* chip, int timer) {
         }
     }
   }
-  if (chip->timer_handler)
-    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+  opl_common::report_overflow(chip, timer);
   return irq_bit(chip);
 }

@@ -1,9 +1,10 @@
 // Operator logic the OPL family core (opl.*) and the YMF262 core (ymf262.*)
 // share: key sources, rate selection, the operator register fields, the
-// envelope step, the LFO, the phase step with vibrato, the noise generator
-// and the timer reports. The two cores keep operator and chip states of
-// their own with these fields of the same names, so the pieces are
-// templates over them; only the two cores include this header.
+// rhythm register, the envelope step, the LFO, the phase step with vibrato,
+// the noise generator, the owner's handlers and the timer reports. The two
+// cores keep operator and chip states of their own with these fields of the
+// same names, so the pieces are templates over them; only the two cores
+// include this header.
 #pragma once
 
 #include <cstddef>
@@ -129,7 +130,53 @@ inline void write_sustain_release(Slot* slot, int value) {
   set_release(slot);
 }
 
+// ---- rhythm -----------------------------------------------------------------------------------
+
+// 0xBD: tremolo and vibrato depth, rhythm mode and the five rhythm keys of
+// channels 6-8 (BD both slots of 6, HH and SD those of 7, TOM and TC of 8).
+// Leaving rhythm mode releases all six.
+template <typename Chip>
+inline void write_rhythm(Chip* chip, int value) {
+  chip->tremolo_deep = uint8_t(value & 0x80);
+  chip->vibrato_deep = (value & 0x40) ? 8 : 0;
+  chip->rhythm = uint8_t(value & 0x3F);
+  auto* ch = chip->channels;
+  auto *bd_m = &ch[6].slots[0], *bd_c = &ch[6].slots[1], *hh = &ch[7].slots[0], *sd = &ch[7].slots[1],
+       *tom = &ch[8].slots[0], *tc = &ch[8].slots[1];
+  if (value & 0x20) {
+    key_slot(bd_m, value & 0x10, OPL_KEY_RHYTHM);
+    key_slot(bd_c, value & 0x10, OPL_KEY_RHYTHM);
+    key_slot(sd, value & 0x08, OPL_KEY_RHYTHM);
+    key_slot(tom, value & 0x04, OPL_KEY_RHYTHM);
+    key_slot(tc, value & 0x02, OPL_KEY_RHYTHM);
+    key_slot(hh, value & 0x01, OPL_KEY_RHYTHM);
+  } else {
+    for (auto* s : {bd_m, bd_c, hh, sd, tom, tc}) key_off(s, OPL_KEY_RHYTHM);
+  }
+}
+
 // ---- timers -----------------------------------------------------------------------------------
+
+// The owner's timer handler, told of each start, stop and overflow.
+template <typename Chip>
+inline void set_timer_handler(Chip* chip, opl_timer_handler_fn handler, void* param) {
+  chip->timer_handler = handler;
+  chip->timer_param = param;
+}
+
+// The owner's interrupt handler, told of each change of the IRQ output.
+template <typename Chip>
+inline void set_irq_handler(Chip* chip, opl_irq_handler_fn handler, void* param) {
+  chip->irq_handler = handler;
+  chip->irq_param = param;
+}
+
+// An overflow of `timer`: the owner runs it for one more period.
+template <typename Chip>
+inline void report_overflow(Chip* chip, int timer) {
+  if (chip->timer_handler)
+    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+}
 
 // Timer 2 first, then timer 1: each start bit that changed is reported with
 // its period, or 0 when it stops.

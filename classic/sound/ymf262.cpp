@@ -27,6 +27,7 @@ inline bool joined_second(const ymf262_chip_state* chip, int c) {
 
 using opl_common::key_off;
 using opl_common::key_slot;
+using opl_common::write_rhythm;
 
 void key_channel(ymf262_channel_state* ch, bool on) {
   key_slot(&ch->slots[0], on, OPL_KEY_CHANNEL);
@@ -161,27 +162,6 @@ void write_slot(ymf262_chip_state* chip, int group, int c, int k, int value) {
   }
 }
 
-// 0xBD: tremolo and vibrato depth, rhythm mode and the five rhythm keys of
-// channels 6-8 (BD both slots of 6, HH and SD those of 7, TOM and TC of 8).
-void write_rhythm(ymf262_chip_state* chip, int value) {
-  chip->tremolo_deep = uint8_t(value & 0x80);
-  chip->vibrato_deep = (value & 0x40) ? 8 : 0;
-  chip->rhythm = uint8_t(value & 0x3F);
-  ymf262_channel_state* ch = chip->channels;
-  ymf262_slot_state *bd_m = &ch[6].slots[0], *bd_c = &ch[6].slots[1], *hh = &ch[7].slots[0],
-                    *sd = &ch[7].slots[1], *tom = &ch[8].slots[0], *tc = &ch[8].slots[1];
-  if (value & 0x20) {
-    key_slot(bd_m, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(bd_c, value & 0x10, OPL_KEY_RHYTHM);
-    key_slot(sd, value & 0x08, OPL_KEY_RHYTHM);
-    key_slot(tom, value & 0x04, OPL_KEY_RHYTHM);
-    key_slot(tc, value & 0x02, OPL_KEY_RHYTHM);
-    key_slot(hh, value & 0x01, OPL_KEY_RHYTHM);
-  } else {
-    for (ymf262_slot_state* s : {bd_m, bd_c, hh, sd, tom, tc}) key_off(s, OPL_KEY_RHYTHM);
-  }
-}
-
 // Key of a 0xB0 write: a joined pair keys its four slots through its first
 // channel and ignores its second channel's key bit.
 void write_key(ymf262_chip_state* chip, int c, bool on) {
@@ -300,13 +280,11 @@ void ymf262_reset(ymf262_chip_state* chip) {
 }
 
 void ymf262_set_timer_handler(ymf262_chip_state* chip, opl_timer_handler_fn handler, void* param) {
-  chip->timer_handler = handler;
-  chip->timer_param = param;
+  opl_common::set_timer_handler(chip, handler, param);
 }
 
 void ymf262_set_irq_handler(ymf262_chip_state* chip, opl_irq_handler_fn handler, void* param) {
-  chip->irq_handler = handler;
-  chip->irq_param = param;
+  opl_common::set_irq_handler(chip, handler, param);
 }
 
 void ymf262_set_mute_mask(ymf262_chip_state* chip, uint32_t mask) { chip->mute_mask = mask; }
@@ -348,7 +326,6 @@ uint8_t ymf262_read(ymf262_chip_state* chip, int port) { return (port & 3) == 0 
 int ymf262_timer_over(ymf262_chip_state* chip, int timer) {
   timer &= 1;
   set_status_flags(chip, timer ? 0x20 : 0x40);
-  if (chip->timer_handler)
-    chip->timer_handler(chip->timer_param, timer, chip->timer_count[timer] * chip->timer_tick);
+  opl_common::report_overflow(chip, timer);
   return irq_bit(chip);
 }

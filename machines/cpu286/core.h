@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "cpu/kit/slice_clock.h"
 #include "machines/cpu286/i286.h"
 
 using i286_handler = void (*)();
@@ -176,19 +177,9 @@ inline void load_cs_real(uint16_t v) {
 }
 
 // After MOV SS and POP SS at least one more instruction runs in the slice.
-inline void at_least_one_more() {
-  if (S.clocks_left < 1) {
-    S.slice_clocks += 1 - S.clocks_left;
-    S.clocks_left = 1;
-  }
-}
+inline void at_least_one_more() { cpu_slice::at_least_one_more(S); }
 // After STI that sets IF exactly one more instruction runs.
-inline void exactly_one_more() {
-  if (S.clocks_left != 1) {
-    S.slice_clocks += 1 - S.clocks_left;
-    S.clocks_left = 1;
-  }
-}
+inline void exactly_one_more() { cpu_slice::exactly_one_more(S); }
 
 // ---- Prefixes ---------------------------------------------------------------------
 

@@ -110,22 +110,12 @@ int32_t i286_execute(int32_t n) { return i286_internal::execute_with(i286_op_tab
 
 int32_t i286_internal::execute_with(const i286_table& table, int32_t n) {
   if (n <= 0) return 0;
-  S.past_clocks += S.slice_clocks;
-  S.slice_clocks = n;
-  S.clocks_left += n;  // an earlier overrun is paid out of this slice
-  if (S.clocks_left <= 0) return n;
+  cpu_slice::open(S, n);
   while (S.clocks_left > 0) table[fetch8()]();
-  if (S.slice_clocks > n) {
-    // An instruction lengthened the slice: the extension is overrun that
-    // the next slice pays.
-    S.clocks_left += n - S.slice_clocks;
-    S.slice_clocks = n;
-    return n;
-  }
-  return S.slice_clocks;
+  return cpu_slice::close(S, n);
 }
 
-int64_t i286_clocks64() { return S.past_clocks + S.slice_clocks - S.clocks_left; }
+int64_t i286_clocks64() { return cpu_slice::clocks64(S); }
 
 int32_t i286_clocks() { return static_cast<int32_t>(static_cast<uint32_t>(i286_clocks64())); }
 
@@ -148,11 +138,8 @@ void i286_load_flags(uint16_t image) {
   const bool was_enabled = S.flags & I286_IF;
   S.overflow = image & I286_OF;
   S.flags = image & 0x07FF;
-  if (!was_enabled && (S.flags & I286_IF) && S.clocks_left > 0) {
-    // Interrupts became enabled: end the slice so the host can deliver one.
-    S.slice_clocks -= S.clocks_left;
-    S.clocks_left = 0;
-  }
+  // Interrupts became enabled: end the slice so the host can deliver one.
+  if (!was_enabled && (S.flags & I286_IF)) cpu_slice::end(S);
 }
 
 uint32_t i286_selector_base(uint16_t selector) {

@@ -58,10 +58,7 @@ void popf() {
   const uint16_t image = pop();
   S.overflow = image & I286_OF;
   S.flags = static_cast<uint16_t>((image & 0x07FF) | 0x0002);
-  if (S.clocks_left > 0) {
-    S.slice_clocks -= S.clocks_left;
-    S.clocks_left = 0;
-  }
+  cpu_slice::end(S);
 }
 
 // IRET after REPNE: the 80286 IRET with the V30's flag word.

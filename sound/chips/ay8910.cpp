@@ -7,6 +7,7 @@
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 
@@ -105,10 +106,7 @@ ssChannelInfo* ssAY8910::GetChannelInfo(int channel) {
 }
 
 int ssAY8910::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= int(sizeof(mirror_))) return 0;
-  const int n = std::min(max_len, int(sizeof(mirror_)) - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, int(sizeof(mirror_)), dest, max_len, start);
 }
 
 uint8_t ssAY8910::Read() {

@@ -7,29 +7,15 @@
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_levels.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/core_slots.h"
 #include "sound/chips/psg_emu.h"
 #include "sound/chips/psg_fmsyn.h"
 
 namespace {
 
-// Process-wide engine slots, one mask per engine kind. Touched only in Init
+// Process-wide engine slots, one set per engine kind. Touched only in Init
 // and destructors, under the mixing lock.
-struct SlotPool {
-  unsigned mask = 0;
-  int Take() {
-    for (int i = 0; i < ssAY8910::kEngineSlots; ++i) {
-      if (!(mask & (1u << i))) {
-        mask |= 1u << i;
-        return i;
-      }
-    }
-    return -1;
-  }
-  void Give(int i) {
-    if (i >= 0) mask &= ~(1u << i);
-  }
-  bool IsFree(int i) const { return !(mask & (1u << i)); }
-};
+using SlotPool = ssCoreSlots<ssAY8910::kEngineSlots>;
 
 SlotPool& fmsyn_pool() {
   static SlotPool pool;
@@ -110,13 +96,7 @@ void ssay8910_fmsyn::Render(void** outputs, unsigned frames, unsigned) {
 
 ssay8910_classic::~ssay8910_classic() {
   if (instance_ < 0) return;
-  classic_pool().Give(instance_);
-  // The layer frees a type's blocks all at once: only the last classic AY
-  // releases them, the others give back their stream slot only.
-  if (classic_pool().mask == 0)
-    chip_mem_release_all(CHIP_TYPE_AY8910, core_);
-  else
-    chip_stream_unregister(CHIP_TYPE_AY8910, core_);
+  classic_pool().Release(instance_, CHIP_TYPE_AY8910, core_);
 }
 
 bool ssay8910_classic::Init(uint32_t clock, int output_rate, int use_stream, int hardware_only) {

@@ -6,13 +6,13 @@
 
 #include "dsp/es5510/es5510.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 
 // Process-wide sets of core instances in use, one per class.
-unsigned es5505_instances = 0;
-unsigned es5506_instances = 0;
-constexpr int kMaxInstances = 2;
+ssCoreSlots<2> es5505_instances;
+ssCoreSlots<2> es5506_instances;
 
 constexpr int kNoteEntries = 32768;
 constexpr uint8_t kNoteOff = 127;   // frequency value 0
@@ -32,7 +32,7 @@ inline int32_t clamp16(int32_t v) { return std::clamp(v, -32768, 32767); }
 
 // ---- shared --------------------------------------------------------------------
 
-ssES550xChip::ssES550xChip(int32_t type, unsigned& instances) : type_(type), instances_(instances) {
+ssES550xChip::ssES550xChip(int32_t type, ssCoreSlots<2>& instances) : type_(type), instances_(instances) {
   // One core call makes at most ES5506_BLOCK samples, whatever the chip rate.
   scratch_.assign(size_t(ES5506_BLOCK) * (kCoreChannels + 2), 0);
   for (int k = 0; k < kCoreChannels; ++k) core_out_[k] = scratch_.data() + size_t(k) * ES5506_BLOCK;
@@ -42,27 +42,14 @@ ssES550xChip::ssES550xChip(int32_t type, unsigned& instances) : type_(type), ins
 
 ssES550xChip::~ssES550xChip() {
   if (instance_ < 0) return;
-  instances_ &= ~(1u << instance_);
-  // A release frees every block of the type: only the last object of its
-  // class releases, the others just give back their stream slot.
-  if (instances_ == 0)
-    chip_mem_release_all(type_, token_);
-  else
-    chip_stream_unregister(type_, token_);
+  instances_.Release(instance_, type_, token_);
 }
 
 bool ssES550xChip::StartCore(uint32_t clock, int output_rate, const char* name, sound_info_fn info, const void* config) {
   clock_ = clock;
   name_ = name;
   output_rate_ = chip_start_context(output_rate)->sample_rate;
-  if (instance_ < 0) {
-    for (int i = 0; i < kMaxInstances; ++i) {
-      if (instances_ & (1u << i)) continue;
-      instances_ |= 1u << i;
-      instance_ = i;
-      break;
-    }
-  }
+  if (instance_ < 0) instance_ = instances_.Take();
   for (int c = 0; c < kChannels; ++c) chip_init_channel(channels_[c], name, c, "%s #%d", 1, 0);
   note_.assign(kNoteEntries, 0);
   note_[0] = kNoteOff;
@@ -76,9 +63,7 @@ bool ssES550xChip::StartCore(uint32_t clock, int output_rate, const char* name, 
   if (instance_ < 0) return false;
   if (token_) chip_stream_unregister(type_, token_);  // a second Init starts afresh
   chip_set_index(type_);
-  sound_info_value v{};
-  info(nullptr, SOUND_INFO_START, &v);
-  token_ = sound_info_get_fn<sound_start_fn>(v)(instance_, clock, config);
+  token_ = ssStartCore(info, instance_, clock, config);
   SetMuteMask(0);
   return token_ != nullptr;
 }
@@ -209,10 +194,7 @@ void ssES5505::SetVoiceBank(int voice, uint32_t offset) {
 }
 
 int ssES5505::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisterArea) return 0;
-  const int n = std::min(max_len, kRegisterArea - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kRegisterArea, dest, max_len, start);
 }
 
 void ssES5505::FormPair(int i, int32_t& left, int32_t& right) {
@@ -266,10 +248,7 @@ void ssES5506::Write(uint32_t address, uint8_t data) {
 }
 
 int ssES5506::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kMirrorSize) return 0;
-  const int n = std::min(max_len, kMirrorSize - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kMirrorSize, dest, max_len, start);
 }
 
 void ssES5506::FormPair(int i, int32_t& left, int32_t& right) {

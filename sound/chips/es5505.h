@@ -27,6 +27,7 @@
 
 #include "classic/sound/es5506.h"
 #include "core/sound_chip.h"
+#include "sound/chips/core_slots.h"
 
 class ES5510;
 
@@ -63,7 +64,7 @@ class ssES550xChip : public ssSoundChip {
   uint8_t NoteOf(uint32_t value) const;
 
  protected:
-  ssES550xChip(int32_t type, unsigned& instances);
+  ssES550xChip(int32_t type, ssCoreSlots<2>& instances);
   // Takes an instance, builds the channel records and the note table and
   // starts the core through `info`. False when no instance is free.
   bool StartCore(uint32_t clock, int output_rate, const char* name, sound_info_fn info, const void* config);
@@ -74,7 +75,7 @@ class ssES550xChip : public ssSoundChip {
   void ShowLevels(int voice, int left_byte, int right_byte);
 
   int32_t type_;
-  unsigned& instances_;  // process-wide set of this class's instances (bits 0 and 1)
+  ssCoreSlots<2>& instances_;  // the process-wide instances of this class
   int instance_ = -1;
   void* token_ = nullptr;
   int output_rate_ = 0;

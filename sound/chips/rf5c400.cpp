@@ -6,11 +6,12 @@
 #include "classic/sound/sound_core.h"
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/chips/core_slots.h"
 
 namespace {
 
-// The core's one instance is in use. Touched only in Init and destructors.
-bool instance_in_use = false;
+// The core's one instance.
+ssCoreSlots<1> slots;
 
 constexpr int kLastPan = 71;  // pan indices from here on are silent
 
@@ -31,18 +32,14 @@ ssRF5C400::ssRF5C400() { register_area_size_ = kRegisterArea; }
 
 ssRF5C400::~ssRF5C400() {
   if (instance_ < 0) return;
-  chip_mem_release_all(CHIP_TYPE_RF5C400, token_);
-  instance_in_use = false;
+  slots.Release(instance_, CHIP_TYPE_RF5C400, token_);
 }
 
 bool ssRF5C400::Init(uint32_t clock, int output_rate, const void* rom, uint32_t rom_size) {
   name_ = "RF5C400";
   clock_ = clock;
   chip_start_context(output_rate);
-  if (instance_ < 0 && !instance_in_use) {
-    instance_ = 0;
-    instance_in_use = true;
-  }
+  if (instance_ < 0) instance_ = slots.Take();
   for (int c = 0; c < kChannels; ++c) chip_init_channel(channels_[c], "RF5C400", c, "%s #%d", 1, 0);
   if (instance_ < 0) {
     ssSoundChip::SetMuteMask(0);
@@ -52,9 +49,7 @@ bool ssRF5C400::Init(uint32_t clock, int output_rate, const void* rom, uint32_t 
   chip_region_set(0, rom, rom_size);
   config_ = rf5c400_start_config{0};
   chip_set_index(CHIP_TYPE_RF5C400);
-  sound_info_value v{};
-  rf5c400_info(nullptr, SOUND_INFO_START, &v);
-  token_ = sound_info_get_fn<sound_start_fn>(v)(instance_, clock, &config_);
+  token_ = ssStartCore(rf5c400_info, instance_, clock, &config_);
   SetMuteMask(0);
   return token_ != nullptr;
 }

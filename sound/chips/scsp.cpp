@@ -5,6 +5,7 @@
 
 #include "classic/sound/sound_core.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/core_slots.h"
 #include "sound/chips/register_image.h"
 
 namespace {
@@ -12,18 +13,8 @@ namespace {
 // saturated to 16 bits.
 inline int32_t Word(int32_t sum) { return std::clamp(sum >> ssSCSP::kHeadroomShift, -32768, 32767); }
 
-// Core instances in use, one bit each. Touched only in Init and destructors.
-unsigned instances_in_use = 0;
-
-int take_instance() {
-  for (int i = 0; i < ssSCSP::kInstances; ++i) {
-    if (!(instances_in_use & (1u << i))) {
-      instances_in_use |= 1u << i;
-      return i;
-    }
-  }
-  return -1;
-}
+// Core instances in use.
+ssCoreSlots<ssSCSP::kInstances> slots;
 
 }  // namespace
 
@@ -31,14 +22,7 @@ ssSCSP::ssSCSP() { register_area_size_ = kMirrorSize; }
 
 ssSCSP::~ssSCSP() {
   if (instance_ < 0) return;
-  instances_in_use &= ~(1u << instance_);
-  // The layer frees all blocks of a chip type at once: the last SCSP frees
-  // them, an earlier one gives back only its stream slot so that the other
-  // instance keeps running.
-  if (instances_in_use == 0)
-    chip_mem_release_all(CHIP_TYPE_SCSP, token_);
-  else
-    chip_stream_unregister(CHIP_TYPE_SCSP, token_);
+  slots.Release(instance_, CHIP_TYPE_SCSP, token_);
 }
 
 bool ssSCSP::Init(uint32_t clock, int output_rate, void* ram, uint32_t ram_size, scsp_irq_fn irq) {
@@ -49,7 +33,7 @@ bool ssSCSP::Init(uint32_t clock, int output_rate, void* ram, uint32_t ram_size,
   resampler_.output_period = 1.0f / float(rate);
   for (int s = 0; s < kSlots; ++s) chip_init_channel(channels_[s], "YMF292", s, "%s #%d", 1, 0);
 
-  if (instance_ < 0) instance_ = take_instance();
+  if (instance_ < 0) instance_ = slots.Take();
   if (instance_ < 0) {
     ssSoundChip::SetMuteMask(0);
     return false;
@@ -61,9 +45,7 @@ bool ssSCSP::Init(uint32_t clock, int output_rate, void* ram, uint32_t ram_size,
   chip_region_set(instance_, ram, ram_size);
   config_ = scsp_start_config{instance_, 0, irq};
   chip_set_index(CHIP_TYPE_SCSP);
-  sound_info_value v{};
-  scsp_info(nullptr, SOUND_INFO_START, &v);
-  token_ = sound_info_get_fn<sound_start_fn>(v)(instance_, clock, &config_);
+  token_ = ssStartCore(scsp_info, instance_, clock, &config_);
   SetMuteMask(0);
   scsp_set_big_endian_ram(token_, big_endian_ram_);
   return token_ != nullptr;

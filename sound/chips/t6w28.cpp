@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 using namespace sn76496;
 
@@ -49,11 +50,7 @@ ssChannelInfo* ssT6W28::GetChannelInfo(int channel) {
 }
 
 int ssT6W28::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  constexpr int kSize = int(sizeof(image_));
-  if (!dest || max_len <= 0 || start < 0 || start >= kSize) return 0;
-  const int n = std::min(max_len, kSize - start);
-  std::memcpy(dest, image_ + start, size_t(n));
-  return n;
+  return chip_dump_image(image_, int(sizeof(image_)), dest, max_len, start);
 }
 
 void ssT6W28::StoreImage(int side, int r) {

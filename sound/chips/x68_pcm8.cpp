@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 // Block layout.
@@ -49,11 +50,7 @@ ssChannelInfo* ssPCM8::GetChannelInfo(int channel) {
 }
 
 int ssPCM8::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  constexpr int size = int(sizeof(blocks_));
-  if (!dest || start < 0 || start >= size || max_len <= 0) return 0;
-  const int n = std::min(max_len, size - start);
-  std::memcpy(dest, &blocks_[0][0] + start, size_t(n));
-  return n;
+  return chip_dump_image(&blocks_[0][0], int(sizeof(blocks_)), dest, max_len, start);
 }
 
 int ssPCM8::FindFreeChannel() const {

@@ -23,14 +23,7 @@ ssYMZ280B::~ssYMZ280B() { ReleaseCore(); }
 
 void ssYMZ280B::ReleaseCore() {
   if (slot_ < 0) return;
-  slots.Give(slot_);
-  // The layer frees all blocks of a chip type at once: the last YMZ280B
-  // frees them, an earlier one gives back only its stream slot so that the
-  // other chip keeps running.
-  if (slots.Empty())
-    chip_mem_release_all(CHIP_TYPE_YMZ280B, token_);
-  else
-    chip_stream_unregister(CHIP_TYPE_YMZ280B, token_);
+  slots.Release(slot_, CHIP_TYPE_YMZ280B, token_);
   token_ = nullptr;
   slot_ = -1;
 }
@@ -49,10 +42,8 @@ bool ssYMZ280B::Init(uint32_t clock, int output_rate, const void* rom, uint32_t 
   chip_region_set(0, rom, rom_size);
   config_ = ymz280b_start_config{0, irq, nullptr, nullptr};
   chip_set_index(CHIP_TYPE_YMZ280B);
+  token_ = ssStartCore(ymz280b_info, slot_, clock, &config_);
   sound_info_value v{};
-  ymz280b_info(nullptr, SOUND_INFO_START, &v);
-  token_ = sound_info_get_fn<sound_start_fn>(v)(slot_, clock, &config_);
-  v = sound_info_value{};
   ymz280b_info(nullptr, SOUND_INFO_RESET, &v);
   if (token_) sound_info_get_fn<sound_reset_fn>(v)(token_);
   SetMuteMask(0);

@@ -6,6 +6,7 @@
 
 #include "sound/chips/channel_view.h"
 #include "sound/chips/chip_levels.h"
+#include "sound/chips/register_image.h"
 #include "sound/fm/opn_real_chip.h"
 
 namespace {
@@ -64,10 +65,7 @@ int32_t ssOPNChip::FmxPartGain(int level, double divisor) {
 }
 
 int ssOPNChip::DumpMirror(const uint8_t* mirror, int size, uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= size) return 0;
-  const int n = std::min(max_len, size - start);
-  std::memcpy(dest, mirror + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror, size, dest, max_len, start);
 }
 
 void ssOPNChip::KeyDisplay(ssChannelInfo& info, bool on) {

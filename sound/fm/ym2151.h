@@ -14,6 +14,8 @@
 #include "core/chip_settings.h"
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
+#include "sound/fm/classic_adaptor.h"
+#include "sound/chips/one_output_chip.h"
 #include "sound/fm/fm_timer.h"
 #include "sound/fm/wrapped_chip.h"
 
@@ -24,7 +26,7 @@ namespace FM {
 class OPM;
 }
 
-class ssYM2151 : public ssSoundChip, public ssFMTimer {
+class ssYM2151 : public ssOneOutputChip<SS_OUTPUT_STEREO32>, public ssFMTimer {
  public:
   static constexpr int kChannels = 8;
   static constexpr int kRegisters = 256;
@@ -60,7 +62,7 @@ class ssYM2151 : public ssSoundChip, public ssFMTimer {
   virtual void OnTimerB() {}
   virtual void SetPortWriteHandler(PortWriteFn fn) { port_write_ = fn; }
   // Output gain of the engine, 256 = unity.
-  virtual int GetEngineGain() = 0;
+  virtual int GetEngineGain() { return 256; }
   virtual void WriteEngine(int reg, int data) = 0;
 
   // Bus access: even port latches the register number, odd port writes it.
@@ -123,12 +125,9 @@ class ssym2151_fmsyn : public ssYM2151 {
       : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {}
   ~ssym2151_fmsyn() override;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate) override;
-  int GetEngineGain() override { return 256; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return engine_ != nullptr; }
   // CSM: each timer-A expiry reaches the engine.
@@ -144,25 +143,15 @@ class ssym2151_fmsyn : public ssYM2151 {
 
 // Classic-engine YM2151 core (engine 1), one interleaved 32-bit stereo
 // output.
-class ssym2151_classic : public ssYM2151 {
+class ssym2151_classic : public ssClassicAdaptor<ssYM2151, ym2151_state> {
  public:
   ssym2151_classic(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings)
-      : ssYM2151(timer_a_id, timer_b_id, real_chip, settings) {}
-  ~ssym2151_classic() override;
+      : ssClassicAdaptor(timer_a_id, timer_b_id, real_chip, settings) {}
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate) override;
-  int GetEngineGain() override { return 256; }
   void WriteEngine(int reg, int data) override;
-  bool HasEngine() const override { return core_ != nullptr; }
-
-  ym2151_state* GetCore() const { return core_; }
-
- private:
-  ym2151_state* core_ = nullptr;
 };
 
 // A thin chip that owns a YM2151 made by the factory (engine from the

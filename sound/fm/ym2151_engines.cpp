@@ -96,10 +96,6 @@ void ssym2151_fmsyn::TimerAOverflow() {
 
 // ---- classic core -------------------------------------------------------------
 
-ssym2151_classic::~ssym2151_classic() {
-  if (core_) sound_core_free(core_);
-}
-
 bool ssym2151_classic::Init(uint32_t clock, int output_rate) {
   ssYM2151::Init(clock, output_rate);
   if (!core_) {

@@ -13,12 +13,9 @@ class ssym2151_fmx : public ssYM2151, public ssFMX<fmx::ym2151, 0> {
  public:
   ssym2151_fmx(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate) override;
-  int GetEngineGain() override { return 256; }
   void WriteEngine(int reg, int data) override;
   bool HasEngine() const override { return true; }
 

@@ -17,8 +17,6 @@ class ssym2151_x68opm : public ssYM2151 {
   ssym2151_x68opm(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
   ~ssym2151_x68opm() override;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate) override;
@@ -57,8 +55,6 @@ class ssym2151_x68opmdll : public ssYM2151 {
   ssym2151_x68opmdll(int timer_a_id, int timer_b_id, int real_chip, const ssChipSettings& settings);
   ~ssym2151_x68opmdll() override;
 
-  int GetOutputCount() override { return 1; }
-  ssOutputFormat GetOutputFormat(int) override { return SS_OUTPUT_STEREO32; }
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   void SetMuteMask(uint64_t mask) override;
   bool Init(uint32_t clock, int output_rate) override;

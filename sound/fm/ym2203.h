@@ -25,6 +25,7 @@
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
+#include "sound/fm/classic_adaptor.h"
 #include "sound/fm/fm_timer.h"
 #include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
@@ -162,11 +163,10 @@ class ssym2203_fmsyn : public ssYM2203Fmsyn<FM::OPN> {
 // Classic OPN core: mono FM on output 0, the inner SSG after it.
 struct ym2203_state;
 
-class ssym2203_classic : public ssYM2203 {
+class ssym2203_classic : public ssClassicAdaptor<ssYM2203, ym2203_state> {
  public:
   ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler, bool slot_view,
                    const ssChipSettings& settings);
-  ~ssym2203_classic() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
@@ -174,13 +174,7 @@ class ssym2203_classic : public ssYM2203 {
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return core_ != nullptr; }
   void TimerAOverflow() override;
-
-  ym2203_state* GetCore() const { return core_; }
-
- private:
-  ym2203_state* core_ = nullptr;
 };
 
 // Stereo YM2203: FM::OPNStereo with its FM placed between left (255) and

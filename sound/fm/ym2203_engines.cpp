@@ -85,14 +85,10 @@ uint8_t ssym2203_fmsyn::ReadEngine(int port) {
 
 ssym2203_classic::ssym2203_classic(int timer_a_id, int timer_b_id, int real_chip, bool prescaler,
                                    bool slot_view, const ssChipSettings& settings)
-    : ssYM2203(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
+    : ssClassicAdaptor(timer_a_id, timer_b_id, real_chip, prescaler, slot_view, settings) {
   // The core's FM is mono.
   fm_format_ = SS_OUTPUT_MONO32;
   MakeSsg(SS_ENGINE_SETTING);
-}
-
-ssym2203_classic::~ssym2203_classic() {
-  if (core_) sound_core_free(core_);
 }
 
 bool ssym2203_classic::Init(uint32_t clock, int output_rate) {

@@ -40,6 +40,7 @@
 #include "core/sound_chip.h"
 #include "sound/chips/ay8910.h"
 #include "sound/chips/chip_engine.h"
+#include "sound/fm/classic_adaptor.h"
 #include "sound/fm/fm_timer.h"
 #include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
@@ -204,11 +205,10 @@ class ssym2608_fmsyn : public ssFmsynOpnAdaptor<ssYM2608, FM::OPNA, ssYM2608::kF
 // from a memory of its own.
 struct ym2608_state;
 
-class ssym2608_classic : public ssYM2608 {
+class ssym2608_classic : public ssClassicAdaptor<ssYM2608, ym2608_state> {
  public:
   ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                    const ssChipSettings& settings);
-  ~ssym2608_classic() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate, uint8_t* image = nullptr, size_t length = 0, bool preload = false,
@@ -217,10 +217,8 @@ class ssym2608_classic : public ssYM2608 {
   void WriteEngine(int reg, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return core_ != nullptr; }
   void TimerAOverflow() override;
 
-  ym2608_state* GetCore() const { return core_; }
   const uint8_t* GetRhythmRom() const { return rhythm_rom_.get(); }
   // The part gains in the core's fixed point (256 = unity): FM, rhythm, ADPCM.
   int GetPartGain(int part) const { return part_gain_[part % 3]; }
@@ -229,7 +227,6 @@ class ssym2608_classic : public ssYM2608 {
   bool AdpcmBusy() override;
 
  private:
-  ym2608_state* core_ = nullptr;
   std::unique_ptr<uint8_t[]> rhythm_rom_;
   std::unique_ptr<uint8_t[]> own_memory_;  // when the driver gives none
   int part_gain_[3] = {256, 512, 512};

@@ -103,13 +103,9 @@ bool ssym2608_fmsyn::AdpcmBusy() { return engine_ && engine_->AdpcmBPlaying(); }
 
 ssym2608_classic::ssym2608_classic(int timer_a_id, int timer_b_id, int real_chip, bool adpcm, bool slot_view,
                                    const ssChipSettings& settings)
-    : ssYM2608(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings), rhythm_rom_(new uint8_t[kRhythmRom]) {
+    : ssClassicAdaptor(timer_a_id, timer_b_id, real_chip, adpcm, slot_view, settings), rhythm_rom_(new uint8_t[kRhythmRom]) {
   std::fill(rhythm_rom_.get(), rhythm_rom_.get() + kRhythmRom, uint8_t(0x80));
   MakeSsg(ssAY8910::kSSG, SS_ENGINE_SETTING);
-}
-
-ssym2608_classic::~ssym2608_classic() {
-  if (core_) sound_core_free(core_);
 }
 
 bool ssym2608_classic::Init(uint32_t clock, int output_rate, uint8_t* image, size_t length, bool preload,

@@ -25,6 +25,7 @@
 
 #include "core/sound_chip.h"
 #include "sound/chips/chip_engine.h"
+#include "sound/fm/classic_adaptor.h"
 #include "sound/fm/fm_timer.h"
 #include "sound/fm/fmsyn_opn_adaptor.h"
 #include "sound/fm/opn_chip.h"
@@ -132,28 +133,21 @@ class ssym2612_fmsyn_ex : public ssym2612_fmsyn {
 // The classic YM2612 core: FM and the DAC on output 0.
 struct ym2612_state;
 
-class ssym2612_classic : public ssYM2612 {
+class ssym2612_classic : public ssClassicAdaptor<ssYM2612, ym2612_state> {
  public:
   ssym2612_classic(int timer_a_id, int timer_b_id, const ssChipSettings& settings)
       : ssym2612_classic(timer_a_id, timer_b_id, false, settings) {}
-  ~ssym2612_classic() override;
 
   void Render(void** outputs, unsigned frames, unsigned output_count) override;
   bool Init(uint32_t clock, int output_rate) override;
   void WriteEngine(int port, int data) override;
   uint8_t ReadEngine(int port) override;
   void SetEngineMuteMask(uint32_t mask) override;
-  bool HasEngine() const override { return core_ != nullptr; }
   void TimerAOverflow() override;
-
-  ym2612_state* GetCore() const { return core_; }
 
  protected:
   ssym2612_classic(int timer_a_id, int timer_b_id, bool slot_view, const ssChipSettings& settings)
-      : ssYM2612(timer_a_id, timer_b_id, slot_view, settings) {}
-
- private:
-  ym2612_state* core_ = nullptr;
+      : ssClassicAdaptor(timer_a_id, timer_b_id, slot_view, settings) {}
 };
 
 class ssym2612_classic_ex : public ssym2612_classic {

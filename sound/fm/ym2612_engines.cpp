@@ -86,10 +86,6 @@ uint8_t ssym2612_fmsyn::ReadEngine(int port) {
 
 // ---- classic core -------------------------------------------------------------
 
-ssym2612_classic::~ssym2612_classic() {
-  if (core_) sound_core_free(core_);
-}
-
 bool ssym2612_classic::Init(uint32_t clock, int output_rate) {
   ssYM2612::Init(clock, output_rate);
   if (core_) sound_core_free(core_);

@@ -9,6 +9,7 @@
 #include "hwout/direct_device.h"
 #include "hwout/scheduled_stream.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/register_image.h"
 
 namespace {
 
@@ -166,10 +167,7 @@ ssChannelInfo* ssYMF262::GetChannelInfo(int channel) {
 }
 
 int ssYMF262::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kRegisters) return 0;
-  const int n = std::min(max_len, kRegisters - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kRegisters, dest, max_len, start);
 }
 
 void ssYMF262::Render(void** outputs, unsigned frames, unsigned output_count) {

@@ -6,23 +6,15 @@
 
 #include "core/chip_level.h"
 #include "sound/chips/channel_view.h"
+#include "sound/chips/core_slots.h"
+#include "sound/chips/register_image.h"
 #include "sound/fm/ymf262.h"
 
 namespace {
 
-// Core instances in use, one bit each. Touched only in Init and destructors.
-unsigned instances_in_use = 0;
-constexpr int kMaxInstances = 2;
+// Core instances in use.
+ssCoreSlots<2> slots;
 constexpr int kRom = 0;  // memory region of the wave ROM
-
-int take_instance() {
-  for (int i = 0; i < kMaxInstances; ++i) {
-    if (instances_in_use & (1u << i)) continue;
-    instances_in_use |= 1u << i;
-    return i;
-  }
-  return -1;
-}
 
 // Tuning of the display by octave nibble (register 0x38-0x4F bits 4-7).
 constexpr double kOctaveBase[16] = {439.75, 440.0,  440.25, 440.51, 440.76, 441.02, 441.27, 441.53,
@@ -46,13 +38,9 @@ ssYMF278B::~ssYMF278B() {
   ReleaseCore();
 }
 
-// A release frees every block of the type: only the last instance releases,
-// the other gives back its stream slot.
 void ssYMF278B::ReleaseCore() {
   if (instance_ < 0) return;
-  instances_in_use &= ~(1u << instance_);
-  if (instances_in_use == 0) chip_mem_release_all(CHIP_TYPE_YMF278B, core_);
-  else chip_stream_unregister(CHIP_TYPE_YMF278B, core_);
+  slots.Release(instance_, CHIP_TYPE_YMF278B, core_);
   core_ = nullptr;
   stream_slot_ = -1;
   instance_ = -1;
@@ -61,16 +49,14 @@ void ssYMF278B::ReleaseCore() {
 // ---- set-up ---------------------------------------------------------------------------
 
 bool ssYMF278B::StartCore(uint32_t clock, int output_rate, uint8_t* rom, uint32_t rom_size) {
-  if (instance_ < 0) instance_ = take_instance();
+  if (instance_ < 0) instance_ = slots.Take();
   if (instance_ < 0) return false;
   if (core_) chip_stream_unregister(CHIP_TYPE_YMF278B, core_);  // a second Init starts afresh
   chip_start_context(output_rate);
   chip_region_set(kRom, rom, rom ? rom_size : 0);
   config_.region = kRom;
   chip_set_index(CHIP_TYPE_YMF278B);
-  sound_info_value v{};
-  ymf278b_info(nullptr, SOUND_INFO_START, &v);
-  core_ = static_cast<ymf278b_chip_state*>(sound_info_get_fn<sound_start_fn>(v)(instance_, clock, &config_));
+  core_ = static_cast<ymf278b_chip_state*>(ssStartCore(ymf278b_info, instance_, clock, &config_));
   stream_slot_ = -1;
   for (int s = 0; s < CHIP_STREAM_SLOTS && core_; ++s)
     if (chip_token(CHIP_TYPE_YMF278B, s) == core_) stream_slot_ = s;
@@ -180,10 +166,7 @@ ssChannelInfo* ssYMF278B::GetChannelInfo(int channel) {
 }
 
 int ssYMF278B::DumpRegisters(uint8_t* dest, int max_len, int start) {
-  if (!dest || max_len <= 0 || start < 0 || start >= kMirrorSize) return 0;
-  const int n = std::min(max_len, kMirrorSize - start);
-  std::memcpy(dest, mirror_ + start, size_t(n));
-  return n;
+  return chip_dump_image(mirror_, kMirrorSize, dest, max_len, start);
 }
 
 // The wavetable in pieces the core's mix buffer holds, then the FM part.

@@ -7,6 +7,7 @@
 
 #include "cpu/kit/ia32/cycles.h"
 #include "cpu/kit/ia32/ia32.h"
+#include "cpu/kit/slice_clock.h"
 
 namespace ia32_internal {
 
@@ -252,24 +253,9 @@ void software_interrupt(int vector);
 // FLAGS or EFLAGS loaded by POPF or IRET: ends the slice when IF turns on.
 void load_flags_from_program(uint32_t value, bool dword);
 
-inline void at_least_one_more() {
-  if (S.clocks_left < 1) {
-    S.slice_clocks += 1 - S.clocks_left;
-    S.clocks_left = 1;
-  }
-}
-inline void exactly_one_more() {
-  if (S.clocks_left != 1) {
-    S.slice_clocks += 1 - S.clocks_left;
-    S.clocks_left = 1;
-  }
-}
-inline void end_slice() {
-  if (S.clocks_left > 0) {
-    S.slice_clocks -= S.clocks_left;
-    S.clocks_left = 0;
-  }
-}
+inline void at_least_one_more() { cpu_slice::at_least_one_more(S); }
+inline void exactly_one_more() { cpu_slice::exactly_one_more(S); }
+inline void end_slice() { cpu_slice::end(S); }
 
 // Near transfers: in a 16-bit operation EIP keeps 16 bits.
 inline void jump_to(uint32_t target) { S.eip = D.op32 ? target : (target & 0xFFFF); }

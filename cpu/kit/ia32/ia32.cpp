@@ -198,21 +198,12 @@ void ia32_set_host_callbacks(const IA32HostCallbacks* callbacks) {
 
 int32_t ia32_execute(int32_t n) {
   if (n <= 0) return 0;
-  S.past_clocks += S.slice_clocks;
-  S.slice_clocks = n;
-  S.clocks_left += n;  // an earlier overrun is paid out of this slice
+  cpu_slice::open(S, n);
   while (S.clocks_left > 0) ia32_step();
-  if (S.slice_clocks > n) {
-    // An instruction lengthened the slice: the extension is overrun that
-    // the next slice pays.
-    S.clocks_left += n - S.slice_clocks;
-    S.slice_clocks = n;
-    return n;
-  }
-  return S.slice_clocks;
+  return cpu_slice::close(S, n);
 }
 
-int64_t ia32_clocks64() { return S.past_clocks + S.slice_clocks - S.clocks_left; }
+int64_t ia32_clocks64() { return cpu_slice::clocks64(S); }
 int32_t ia32_clocks() { return static_cast<int32_t>(static_cast<uint32_t>(ia32_clocks64())); }
 
 uint16_t ia32_flags() { return flags_image(); }
