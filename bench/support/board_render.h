@@ -8,6 +8,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -64,6 +66,28 @@ class FixtureTitle {
  private:
   mirl_test::UserSetup user_;
   bool written_ = true;
+};
+
+// A title opened as a file, as the player opens a rip: `bytes` written as
+// `name` into a fresh user folder made the profile, and the file entry of
+// family `driver` and subtype `type` naming its path.
+class FileTitle {
+ public:
+  FileTitle(const std::string& driver, const std::string& type, const std::string& name,
+            const std::vector<uint8_t>& bytes) {
+    user_.UseAsProfile();
+    const std::string path = user_.root() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    entry.driver = driver;
+    entry.driverType = type;
+    entry.archive = path;
+  }
+
+  ssDriverConfig entry{true};
+
+ private:
+  mirl_test::UserSetup user_;
 };
 
 // `create` makes the board for `entry`; `seconds` of output are rendered per

@@ -29,7 +29,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,7 +46,6 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "tests/drivers/pcengine/runaway_rip.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
-#include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
@@ -74,23 +72,13 @@ void BM_RunawayZ80Msx(benchmark::State& state) {
 BENCHMARK(BM_RunawayZ80Msx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RunawayHuC6280Hes(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.UseAsProfile();
   std::vector<uint8_t> rip = hestest::RunawayHesFile();
   rip[0x20] = 0x78;  // SEI, then BRA to itself
   rip[0x21] = 0x80;
   rip[0x22] = 0xFE;
-  const std::string path = user.root() + "/runaway.hes";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(rip.data(), 1, rip.size(), f);
-    std::fclose(f);
-  }
-  ssDriverConfig entry(true);
-  entry.driver = "pcengine";
-  entry.driverType = "hes";
-  entry.archive = path;
-  entry.SetOption("cpuclock", HesDriver::kMaxClock);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return HesDriver::Create(e); });
+  mirl_bench::FileTitle title("pcengine", "hes", "runaway.hes", rip);
+  title.entry.SetOption("cpuclock", HesDriver::kMaxClock);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return HesDriver::Create(e); });
 }
 BENCHMARK(BM_RunawayHuC6280Hes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
