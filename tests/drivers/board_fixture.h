@@ -16,10 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/record_hooks.h"
 #include "core/sound_task.h"
 #include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/s98_log.h"
 #include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
@@ -176,6 +178,14 @@ inline std::vector<uint8_t> Z80IfA(uint8_t code, const std::vector<uint8_t>& bod
   return out;
 }
 
+// A Z80 program of `size` bytes that only idles (DI / JR $ at 0): every
+// port and line is left to the test.
+inline std::vector<uint8_t> Z80IdleProgram(size_t size) {
+  Image p(size);
+  p.emit({0xF3, 0x18, 0xFE});
+  return p.bytes;
+}
+
 // A Z80 program of `size` bytes that idles (DI / LD SP,stack / JR $) and
 // whose NMI handler (0066h) takes the code into A with `read`, runs `body`
 // when it is `code` (at most 127 bytes), and returns with RETN.
@@ -300,6 +310,23 @@ struct BoardTest : ::testing::Test {
   D* driver() {
     return dynamic_cast<D*>(task().GetDriver());
   }
+  // A whole title: the archive of `members` made, its entry filed (as
+  // Entry) and started; whether it started.
+  bool StartTitle(const std::string& family, const std::string& type, const std::string& archive,
+                  const std::vector<Member>& members, const std::vector<Rom>& roms,
+                  const std::vector<std::pair<std::string, int>>& options = {}) {
+    MakeArchive(archive, members);
+    Entry(family, type, archive, roms, options);
+    return Start();
+  }
+  // The same, with the board as D, or null when it did not start.
+  template <typename D>
+  D* OpenTitle(const std::string& family, const std::string& type, const std::string& archive,
+               const std::vector<Member>& members, const std::vector<Rom>& roms,
+               const std::vector<std::pair<std::string, int>>& options = {}) {
+    if (!StartTitle(family, type, archive, members, roms, options)) return nullptr;
+    return driver<D>();
+  }
   int Rate() { return task().GetSettings().effective_sampling_rate(); }
   // Left channel of the mix for `seconds` of output (timers fire on the way).
   std::vector<double> Render(double seconds) {
@@ -334,6 +361,16 @@ struct BoardTest : ::testing::Test {
     return wav.LeftFrom(wav.rate / 2);
   }
 #endif
+  // The S98 recording on, into the user's folder, for the boards opened
+  // from here: the settings written again and the task made afresh.
+  void RecordS98() {
+    user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
+    ssSoundTask::DestroyInstance();
+    ssInstallS98Hooks();
+  }
+  // The bytes of the recording's log in the user's folder; empty when there
+  // is none.
+  std::vector<uint8_t> S98Log() const { return mirl_test::ReadFirstS98(user.root()); }
   // Whether a chip is one of the mixer's entries.
   bool InMixer(const void* chip) {
     for (size_t i = 0; i < task().GetMixerEntryCount(); ++i)

@@ -10,30 +10,17 @@
 #include "drivers/capcom/cps1qsound_driver.h"
 #include "tests/drivers/capcom/qsound_fixture.h"
 #include "tests/support/qsound_rom.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_Cps1QSoundRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  const std::vector<mirl_test::Member> dsp = {qsoundtest::DspMember()};
-  std::vector<mirl_test::Member> board;
-  board.push_back({"prog.bin", qsboard::PollingProgram()});
-  board.push_back({"pcm.bin", qsboard::SineRom()});
-  if (!mirl_test::WriteZip(user.file("qsound.zip"), dsp) || !mirl_test::WriteZip(user.file("cps1qsbench.zip"), board)) {
-    state.SkipWithError("the fixture archives could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "capcom";
-  entry.driverType = "cps1qs";
-  entry.archive = "cps1qsbench";
-  entry.roms = {{"code", 0, 0, "prog.bin"}, {"pcm", 0, 0, "pcm.bin"}};
+  mirl_bench::FixtureTitle title("capcom", "cps1qs", "cps1qsbench",
+                                 {{"prog.bin", qsboard::PollingProgram()}, {"pcm.bin", qsboard::SineRom()}},
+                                 {{"code", 0, 0, "prog.bin"}, {"pcm", 0, 0, "pcm.bin"}});
+  title.Archive("qsound", {qsoundtest::DspMember()});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return Cps1QSoundDriver::Create(e); }, qsboard::kToneCode);
+      state, title, [](ssDriverConfig* e) { return Cps1QSoundDriver::Create(e); }, qsboard::kToneCode);
 }
 BENCHMARK(BM_Cps1QSoundRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,26 +8,15 @@
 #include "bench/support/board_render.h"
 #include "drivers/dynax/dynax_opll_driver.h"
 #include "tests/drivers/dynax/hanakanz_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_HanakanzRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("hanakanz.zip"), {{"prog.bin", dynaxtest::HanakanzProgram()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "dynax";
-  entry.driverType = "hanakanz";
-  entry.archive = "hanakanz";
-  entry.roms = {{"code", 0, 0, "prog.bin"}};
+  mirl_bench::FixtureTitle title("dynax", "hanakanz", "hanakanz", {{"prog.bin", dynaxtest::HanakanzProgram()}},
+                                 {{"code", 0, 0, "prog.bin"}});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return DynaxOpllDriver::Create(e); }, dynaxtest::kToneCode);
+      state, title, [](ssDriverConfig* e) { return DynaxOpllDriver::Create(e); }, dynaxtest::kToneCode);
 }
 BENCHMARK(BM_HanakanzRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

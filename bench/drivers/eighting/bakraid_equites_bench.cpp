@@ -12,44 +12,24 @@
 #include "drivers/eighting/bbakraid_driver.h"
 #include "tests/drivers/alpha/equites_fixture.h"
 #include "tests/drivers/eighting/bbakraid_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_BakraidRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("bbakraid.zip"),
-                           {{"sound.bin", bbakraidtest::Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "eighting";
-  entry.driverType = "bbakraid";
-  entry.archive = "bbakraid";
-  entry.roms = {{"code", 0, 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}};
+  mirl_bench::FixtureTitle title("eighting", "bbakraid", "bbakraid",
+                                 {{"sound.bin", bbakraidtest::Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+                                 {{"code", 0, 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return BattelBakraidDriver::Create(e); }, bbakraidtest::kToneCode);
+      state, title, [](ssDriverConfig* e) { return BattelBakraidDriver::Create(e); }, bbakraidtest::kToneCode);
 }
 BENCHMARK(BM_BakraidRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EquitesRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("equites.zip"), {{"sound.bin", equitestest::Program()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "alpha";
-  entry.driverType = "equites";
-  entry.archive = "equites";
-  entry.roms = {{"code", 0, 0, "sound.bin"}};
+  mirl_bench::FixtureTitle title("alpha", "equites", "equites", {{"sound.bin", equitestest::Program()}},
+                                 {{"code", 0, 0, "sound.bin"}});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return EquitesDriver::Create(e); }, equitestest::kToneCode);
+      state, title, [](ssDriverConfig* e) { return EquitesDriver::Create(e); }, equitestest::kToneCode);
 }
 BENCHMARK(BM_EquitesRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,27 +8,17 @@
 #include "bench/support/board_render.h"
 #include "drivers/jaleco/megasys1_driver.h"
 #include "tests/drivers/jaleco/jaleco_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_Megasys1Render60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   constexpr size_t kHalf = 0x10000;
-  if (!mirl_test::WriteZip(user.root() + "/ms1bench.zip",
-                           jalecotest::Members(jalecotest::Program(0x40000), kHalf))) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "jaleco";
-  entry.driverType = "megasys1";
-  entry.archive = "ms1bench";
-  for (const boardtest::Rom& r : jalecotest::Items(kHalf)) entry.roms.push_back({r.region, r.offset, 0, r.file});
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return Megasys1Driver::Create(e); }, 0x10);
+  mirl_bench::FixtureTitle title("jaleco", "megasys1", "ms1bench",
+                                 jalecotest::Members(jalecotest::Program(0x40000), kHalf), {});
+  for (const boardtest::Rom& r : jalecotest::Items(kHalf)) title.entry.roms.push_back({r.region, r.offset, 0, r.file});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return Megasys1Driver::Create(e); }, 0x10);
 }
 BENCHMARK(BM_Megasys1Render60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

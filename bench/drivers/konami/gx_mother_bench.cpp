@@ -9,7 +9,6 @@
 #include "cpu/env/cpumem.h"
 #include "drivers/konami/gx_mother_driver.h"
 #include "tests/dsp/tms57002/harness.h"
-#include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -29,24 +28,14 @@ void LoadPassThrough() {
 }
 
 void BM_GxFilterOutputPassThrough(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  entry.driver = "konami";
-  entry.driverType = "systemgx";
-  entry.SetOption("pcm_size", 0x1000);
-  ssSoundTask::DestroyInstance();
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (!task.ChangeDriver([&] { return GxMotherDriver::Create(&entry); }, &entry)) {
-    state.SkipWithError("the board did not open");
-    return;
-  }
-  auto* driver = static_cast<GxMotherDriver*>(task.GetDriver());
+  mirl_bench::FixtureTitle title("konami", "systemgx", "", {}, {});
+  title.Option("pcm_size", 0x1000);
+  const mirl_bench::OpenedBoard board(state, title.entry, [](ssDriverConfig* e) { return GxMotherDriver::Create(e); });
+  auto* driver = board.driver<GxMotherDriver>();
+  if (!driver) return;
   LoadPassThrough();
   if (!driver->IsDspStarted()) {
     state.SkipWithError("the DSP did not start");
-    task.ChangeDriver(nullptr, nullptr);
-    ssSoundTask::DestroyInstance();
     return;
   }
   constexpr unsigned kFrames = 1024;
@@ -58,8 +47,6 @@ void BM_GxFilterOutputPassThrough(benchmark::State& state) {
     benchmark::DoNotOptimize(bufs[0][kFrames - 1]);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
-  task.ChangeDriver(nullptr, nullptr);
-  ssSoundTask::DestroyInstance();
 }
 BENCHMARK(BM_GxFilterOutputPassThrough);
 

@@ -11,26 +11,15 @@
 #include "drivers/konami/pingpong_driver.h"
 #include "drivers/konami/yiear_driver.h"
 #include "tests/drivers/konami/main_program_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void RenderGame(benchmark::State& state, const std::string& type, const std::vector<uint8_t>& program,
                 ssSoundDriver* (*create)(ssIfDriverConfig*), int code) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("mainbench.zip"), {{"prog.bin", program}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "konami";
-  entry.driverType = type;
-  entry.archive = "mainbench";
-  entry.roms = {{"code", 0, 0, "prog.bin"}};
-  mirl_bench::RenderBoard60s(state, entry, [create](ssDriverConfig* e) { return create(e); }, code);
+  mirl_bench::FixtureTitle title("konami", type, "mainbench", {{"prog.bin", program}}, {{"code", 0, 0, "prog.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [create](ssDriverConfig* e) { return create(e); }, code);
 }
 
 void BM_YieArRender60s(benchmark::State& state) {

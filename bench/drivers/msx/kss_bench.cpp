@@ -6,28 +6,19 @@
 #include "bench/support/board_render.h"
 #include "drivers/msx/kss_driver.h"
 #include "tests/drivers/msx/kss_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_KssSccFmPac60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   ksstest::Header header;
   header.init = ksstest::kBothInit;
   header.flags = KssHeader::kFlagFm;
-  if (!mirl_test::WriteZip(user.file("kssbench.zip"), {{"song.kss", ksstest::File(header, ksstest::ToneProgram())}})) {
-    state.SkipWithError("the archive was not written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "msx";
-  entry.driverType = "kss";
-  entry.archive = "kssbench";
-  entry.roms = {{"code", 0, 0, "song.kss"}};
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return KssDriver::Create(e); }, 0);
+  mirl_bench::FixtureTitle title("msx", "kss", "kssbench",
+                                 {{"song.kss", ksstest::File(header, ksstest::ToneProgram())}},
+                                 {{"code", 0, 0, "song.kss"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return KssDriver::Create(e); }, 0);
 }
 BENCHMARK(BM_KssSccFmPac60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,29 +9,18 @@
 #include "bench/support/board_render.h"
 #include "drivers/pc88/pc88_driver.h"
 #include "tests/drivers/pc88/pc88_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_Pc88OpnaRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   // Ports 0xE6 bits 0 and 1: the clock and retrace levels enabled.
-  if (!mirl_test::WriteZip(user.file("pc88bench.zip"),
-                           {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)}, {"tone.bin", pc88test::ToneSong()}})) {
-    state.SkipWithError("the fixture archive was not written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "pc88";
-  entry.driverType = "opna";
-  entry.archive = "pc88bench";
-  entry.roms = {{"code", 0, 0, "prog.bin"}, {"bgm", 1, 0, "tone.bin"}};
-  entry.SetOption("use_rtc", 1);
-  entry.SetOption("use_vrtc", 1);
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return PC88Driver::Create(e); }, 0x01);
+  mirl_bench::FixtureTitle title("pc88", "opna", "pc88bench",
+                                 {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)}, {"tone.bin", pc88test::ToneSong()}},
+                                 {{"code", 0, 0, "prog.bin"}, {"bgm", 1, 0, "tone.bin"}});
+  title.Option("use_rtc", 1).Option("use_vrtc", 1);
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return PC88Driver::Create(e); }, 0x01);
 }
 BENCHMARK(BM_Pc88OpnaRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

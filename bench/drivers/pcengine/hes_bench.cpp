@@ -5,32 +5,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/support/board_render.h"
 #include "drivers/pcengine/hes_driver.h"
 #include "tests/drivers/pcengine/runaway_rip.h"
-#include "tests/support/user_setup.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_HesRunawayRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.UseAsProfile();
-  const std::string path = user.root() + "/runaway.hes";
-  const std::vector<uint8_t> rip = hestest::RunawayHesFile();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(rip.data(), 1, rip.size(), f);
-    std::fclose(f);
-  }
-  ssDriverConfig entry(true);
-  entry.driver = "pcengine";
-  entry.driverType = "hes";
-  entry.archive = path;
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return HesDriver::Create(e); }, 0);
+  mirl_bench::FileTitle title("pcengine", "hes", "runaway.hes", hestest::RunawayHesFile());
+  mirl_bench::RenderBoard60s(
+      state, title.entry, [](ssDriverConfig* e) { return HesDriver::Create(e); }, 0);
 }
 BENCHMARK(BM_HesRunawayRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

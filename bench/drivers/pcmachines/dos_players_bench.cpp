@@ -15,8 +15,6 @@
 #include "drivers/pcmachines/pc98dos_driver.h"
 #include "drivers/pcmachines/pcatdos_driver.h"
 #include "tests/drivers/pcmachines/dos_tone_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -42,24 +40,17 @@ const Machine kMachines[] = {
 
 void BM_DosPlayerRender60s(benchmark::State& state) {
   const Machine& machine = kMachines[state.range(0)];
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   const std::vector<uint8_t> program = dostone::Program(PCMACHINES_PROGRAMS_DIR);
-  if (program.empty() ||
-      !mirl_test::WriteZip(user.root() + "/dosbench.zip", {{"TONE.COM", program}, {"CHIP.DAT", machine.data()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = machine.family;
-  entry.driverType = machine.type;
-  entry.archive = "dosbench";
-  entry.roms.push_back({"file", 0x1000, 0, "TONE.COM"});
-  entry.roms.push_back({"file", 5, 0, "CHIP.DAT"});
-  entry.roms.push_back({"conin", 1, 0, machine.key()});
-  entry.roms.push_back({"shell", 0, 0, "tone"});
+  if (program.empty()) return state.SkipWithError("the tone program was not built");
+  mirl_bench::FixtureTitle title(machine.family, machine.type, "dosbench",
+                                 {{"TONE.COM", program}, {"CHIP.DAT", machine.data()}},
+                                 {{"file", 0x1000, 0, "TONE.COM"},
+                                  {"file", 5, 0, "CHIP.DAT"},
+                                  {"conin", 1, 0, machine.key()},
+                                  {"shell", 0, 0, "tone"}});
+  if (!title.Ready(state)) return;
   state.SetLabel(std::string(machine.family) + "/" + machine.type);
-  mirl_bench::RenderBoard(state, entry, machine.create, 1, 60.0, {}, true);
+  mirl_bench::RenderBoard(state, title.entry, machine.create, 1, 60.0, {}, true);
 }
 BENCHMARK(BM_DosPlayerRender60s)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -11,8 +11,6 @@
 
 #include "bench/support/board_render.h"
 #include "drivers/pcmachines/pc98vx_driver.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -23,22 +21,14 @@ std::vector<uint8_t> Program() {
 }
 
 void BM_PC98VXRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   const std::vector<uint8_t> program = Program();
+  if (program.empty()) return state.SkipWithError("the player program was not built");
   const std::vector<uint8_t> song = {0x10, 0x2C};  // F-number 0x410, block 5
-  if (program.empty() ||
-      !mirl_test::WriteZip(user.root() + "/pc98bench.zip", {{"player.bin", program}, {"song5.bin", song}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = state.range(0) == 100 ? "pc98" : "pc98vx";
-  entry.driverType = "opn";
-  entry.archive = "pc98bench";
-  entry.roms.push_back({"code", 0x600, 0, "player.bin"});
-  entry.roms.push_back({"bgm", 5, 0, "song5.bin"});
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return PC98VX::Create(e); }, 5);
+  mirl_bench::FixtureTitle title(state.range(0) == 100 ? "pc98" : "pc98vx", "opn", "pc98bench",
+                                 {{"player.bin", program}, {"song5.bin", song}},
+                                 {{"code", 0x600, 0, "player.bin"}, {"bgm", 5, 0, "song5.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return PC98VX::Create(e); }, 5);
 }
 BENCHMARK(BM_PC98VXRender60s)->Arg(100)->Arg(110)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -8,34 +8,18 @@
 #include "core/sound_task.h"
 #include "drivers/raizing/raizing_driver.h"
 #include "tests/drivers/raizing/raizing_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_MahouPlay(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("mahoubench.zip"), {{"code.bin", raizingtest::MahouProgram()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "raizing";
-  entry.driverType = "mahou";
-  entry.archive = "mahoubench";
-  entry.roms = {{"code", 0, 0, "code.bin"}};
-  ssSoundTask::DestroyInstance();
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (!task.ChangeDriver([&] { return RaizingDriver::Create(&entry); }, &entry)) {
-    state.SkipWithError("the title did not open");
-    return;
-  }
-  ssSoundDriver* driver = task.GetDriver();
+  mirl_bench::FixtureTitle title("raizing", "mahou", "mahoubench", {{"code.bin", raizingtest::MahouProgram()}},
+                                 {{"code", 0, 0, "code.bin"}});
+  if (!title.Ready(state)) return;
+  const mirl_bench::OpenedBoard board(state, title.entry, [](ssDriverConfig* e) { return RaizingDriver::Create(e); });
+  ssSoundDriver* driver = board.driver();
+  if (!driver) return;
   for (auto _ : state) benchmark::DoNotOptimize(driver->Play(raizingtest::kToneCode));
-  task.ChangeDriver(nullptr, nullptr);
-  ssSoundTask::DestroyInstance();
 }
 BENCHMARK(BM_MahouPlay)->Unit(benchmark::kMillisecond)->Iterations(5);
 

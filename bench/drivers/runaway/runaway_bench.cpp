@@ -29,7 +29,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,7 +46,6 @@
 #include "drivers/sega/megadrive_m68k_driver.h"
 #include "tests/drivers/pcengine/runaway_rip.h"
 #include "tests/drivers/sega/megadrive_fixture.h"
-#include "tests/support/user_setup.h"
 #include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
@@ -61,74 +59,50 @@ void RenderRunaway(benchmark::State& state, ssDriverConfig& entry,
 }
 
 // A title whose one "code" member is the program, loaded at `at`.
-bool CodeEntry(mirl_test::UserSetup& user, ssDriverConfig& entry, const char* family, const char* type,
-               const std::vector<uint8_t>& program, int at) {
-  if (!mirl_test::WriteZip(user.root() + "/runaway.zip", {{"prog.bin", program}})) return false;
-  entry.driver = family;
-  entry.driverType = type;
-  entry.archive = "runaway";
-  entry.roms = {{"code", at, 0, "prog.bin"}};
-  return true;
+mirl_bench::FixtureTitle CodeTitle(const char* family, const char* type, const std::vector<uint8_t>& program, int at) {
+  return mirl_bench::FixtureTitle(family, type, "runaway", {{"prog.bin", program}}, {{"code", at, 0, "prog.bin"}});
 }
 
 void BM_RunawayZ80Msx(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  if (!CodeEntry(user, entry, "msx", "generic", {0xF3, 0x18, 0xFE}, 0x0400)) return state.SkipWithError("no archive");
-  entry.SetOption("clock_mul", static_cast<int>(MsxDriver::kMaxClockMul));
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return MsxDriver::Create(e); });
+  mirl_bench::FixtureTitle title = CodeTitle("msx", "generic", {0xF3, 0x18, 0xFE}, 0x0400);
+  if (!title.Ready(state)) return;
+  title.Option("clock_mul", static_cast<int>(MsxDriver::kMaxClockMul));
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return MsxDriver::Create(e); });
 }
 BENCHMARK(BM_RunawayZ80Msx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RunawayHuC6280Hes(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.UseAsProfile();
   std::vector<uint8_t> rip = hestest::RunawayHesFile();
   rip[0x20] = 0x78;  // SEI, then BRA to itself
   rip[0x21] = 0x80;
   rip[0x22] = 0xFE;
-  const std::string path = user.root() + "/runaway.hes";
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(rip.data(), 1, rip.size(), f);
-    std::fclose(f);
-  }
-  ssDriverConfig entry(true);
-  entry.driver = "pcengine";
-  entry.driverType = "hes";
-  entry.archive = path;
-  entry.SetOption("cpuclock", HesDriver::kMaxClock);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return HesDriver::Create(e); });
+  mirl_bench::FileTitle title("pcengine", "hes", "runaway.hes", rip);
+  title.entry.SetOption("cpuclock", HesDriver::kMaxClock);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return HesDriver::Create(e); });
 }
 BENCHMARK(BM_RunawayHuC6280Hes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Runaway80286Pc98(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  if (!CodeEntry(user, entry, "pc98vx", "opn", {0xFA, 0xEB, 0xFE}, 0x600)) return state.SkipWithError("no archive");
-  entry.SetOption("clockmul", 512);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return PC98VX::Create(e); });
+  mirl_bench::FixtureTitle title = CodeTitle("pc98vx", "opn", {0xFA, 0xEB, 0xFE}, 0x600);
+  if (!title.Ready(state)) return;
+  title.Option("clockmul", 512);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return PC98VX::Create(e); });
 }
 BENCHMARK(BM_Runaway80286Pc98)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RunawayIa32PcAt(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  if (!CodeEntry(user, entry, "pcat", "beep", {0xFA, 0xEB, 0xFE}, 0x600)) return state.SkipWithError("no archive");
-  entry.SetOption("clockmul", 64);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return PCAT::Create(e); });
+  mirl_bench::FixtureTitle title = CodeTitle("pcat", "beep", {0xFA, 0xEB, 0xFE}, 0x600);
+  if (!title.Ready(state)) return;
+  title.Option("clockmul", 64);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return PCAT::Create(e); });
 }
 BENCHMARK(BM_RunawayIa32PcAt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RunawayV30Pc88va(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  if (!CodeEntry(user, entry, "pc88va", "opn", {0xFA, 0xEB, 0xFE}, 0x600)) return state.SkipWithError("no archive");
-  entry.SetOption("clockmul", 32);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return PC88VA::Create(e); });
+  mirl_bench::FixtureTitle title = CodeTitle("pc88va", "opn", {0xFA, 0xEB, 0xFE}, 0x600);
+  if (!title.Ready(state)) return;
+  title.Option("clockmul", 32);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return PC88VA::Create(e); });
 }
 BENCHMARK(BM_RunawayV30Pc88va)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -143,12 +117,10 @@ void BM_Runaway68000MegaDrive(benchmark::State& state) {
                      0x13FC, 0x00FE, 0x00A0, 0x0002,          // MOVE.B #$FE,$A00002
                      0x33FC, 0x0000, 0x00A1, 0x1100,          // MOVE.W #0,$A11100
                      0x60FE});                                // BRA *
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  if (!CodeEntry(user, entry, "megadrive", "bk1", p.bytes, 0)) return state.SkipWithError("no archive");
-  entry.SetOption("sub_divs", 1);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return MegaDriveM68kAndZ80Driver::Create(e); });
+  mirl_bench::FixtureTitle title = CodeTitle("megadrive", "bk1", p.bytes, 0);
+  if (!title.Ready(state)) return;
+  title.Option("sub_divs", 1);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return MegaDriveM68kAndZ80Driver::Create(e); });
 }
 BENCHMARK(BM_Runaway68000MegaDrive)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -164,21 +136,17 @@ struct RegionBytes {
 void RenderRegistryBoard(benchmark::State& state, const char* family, const char* type,
                          const std::vector<RegionBytes>& members, const char* option = nullptr, int value = 0) {
   ssRegisterProgramDrivers();
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   std::vector<mirl_test::Member> files;
-  ssDriverConfig entry;
+  std::vector<ssRomEntry> roms;
   for (const RegionBytes& m : members) {
     const std::string file = std::string(m.region) + ".bin";
     files.push_back({file, m.bytes});
-    entry.roms.push_back({m.region, 0, 0, file});
+    roms.push_back({m.region, 0, 0, file});
   }
-  if (!mirl_test::WriteZip(user.root() + "/runaway.zip", files)) return state.SkipWithError("no archive");
-  entry.driver = family;
-  entry.driverType = type;
-  entry.archive = "runaway";
-  if (option) entry.SetOption(option, value);
-  RenderRunaway(state, entry, [](ssDriverConfig* e) { return ssDriverRegistry::GetInstance().CreateDriver(e); });
+  mirl_bench::FixtureTitle title(family, type, "runaway", files, roms);
+  if (!title.Ready(state)) return;
+  if (option) title.Option(option, value);
+  RenderRunaway(state, title.entry, [](ssDriverConfig* e) { return ssDriverRegistry::GetInstance().CreateDriver(e); });
 }
 void RenderRegistryBoard(benchmark::State& state, const char* family, const char* type,
                          const std::vector<uint8_t>& code, const char* option = nullptr, int value = 0) {

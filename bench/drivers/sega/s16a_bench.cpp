@@ -7,26 +7,15 @@
 #include "bench/support/board_render.h"
 #include "drivers/sega/sega_s16a_driver.h"
 #include "tests/drivers/sega/s16a_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_SegaS16ARender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("s16abench.zip"), s16atest::Members())) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "sega";
-  entry.driverType = "system16a";
-  entry.archive = "s16abench";
-  entry.roms = {{"code", 0, 0, "main.bin"}, {"sub", 0, 0, "sub.bin"}, {"adpcm", 0, 0, "adpcm.bin"}};
+  mirl_bench::FixtureTitle title("sega", "system16a", "s16abench", s16atest::Members(),
+                                 {{"code", 0, 0, "main.bin"}, {"sub", 0, 0, "sub.bin"}, {"adpcm", 0, 0, "adpcm.bin"}});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return SegaS16ADriver::Create(e); }, s16atest::kToneCode);
+      state, title, [](ssDriverConfig* e) { return SegaS16ADriver::Create(e); }, s16atest::kToneCode);
 }
 BENCHMARK(BM_SegaS16ARender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,26 +7,16 @@
 #include "drivers/seta/seta_x1_driver.h"
 #include "sound/chips/x1_010.h"
 #include "tests/drivers/seta/atehate_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_AtehateRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("atehate.zip"), setatest::AtehateMembers(ssX1_010::kVoices))) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "athena";
-  entry.driverType = "atehate";
-  entry.archive = "atehate";
-  entry.roms = {{"code", 0, 0, "ate_even.bin"}, {"code", 1, 0, "ate_odd.bin"}, {"pcm", 0, 0, "ate_pcm.bin"}};
+  mirl_bench::FixtureTitle title(
+      "athena", "atehate", "atehate", setatest::AtehateMembers(ssX1_010::kVoices),
+      {{"code", 0, 0, "ate_even.bin"}, {"code", 1, 0, "ate_odd.bin"}, {"pcm", 0, 0, "ate_pcm.bin"}});
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return SetaX1Driver::Create(e); }, 0x1FF);
+      state, title, [](ssDriverConfig* e) { return SetaX1Driver::Create(e); }, 0x1FF);
 }
 BENCHMARK(BM_AtehateRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -9,26 +9,16 @@
 #include "drivers/sharp/x1_driver.h"
 #include "drivers/sharp/z80_ctc.h"
 #include "tests/drivers/sharp/x1_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_X1PsgPcmRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.root() + "/x1bench.zip", {{"prog.bin", x1test::PsgProgram()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "x1";
-  entry.driverType = "psg";
-  entry.archive = "x1bench";
-  entry.roms.push_back({"code", 0, 0, "prog.bin"});
-  entry.SetOption("use_psgpcm", 1);
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return X1Driver::Create(e); }, 1);
+  mirl_bench::FixtureTitle title("x1", "psg", "x1bench", {{"prog.bin", x1test::PsgProgram()}},
+                                 {{"code", 0, 0, "prog.bin"}});
+  title.Option("use_psgpcm", 1);
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return X1Driver::Create(e); }, 1);
 }
 BENCHMARK(BM_X1PsgPcmRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,30 +7,20 @@
 #include "bench/support/board_render.h"
 #include "drivers/sharp/x68k_driver.h"
 #include "tests/drivers/sharp/x68k_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_X68kMfpRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   auto init = [](x68ktest::Asm& a) {
     a.opm(0x10, 0x00).opm(0x11, 0x00).opm(0x14, 0x15);  // YM2151 timer A with its interrupt
     a.move_l_d(0, 0x6C).move_l_d(1, 1).move_l_a(1, 0x3080).move_b(0x2F, X68kDriver::kServiceCall);
   };
-  if (!mirl_test::WriteZip(user.root() + "/x68bench.zip", {{"prog.bin", x68ktest::GenericProgram(init)}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "x68k";
-  entry.driverType = "generic";
-  entry.archive = "x68bench";
-  entry.roms.push_back({"code", 0, 0, "prog.bin"});
-  entry.SetOption("mfp", 1);
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return X68kDriver::Create(e); }, 1);
+  mirl_bench::FixtureTitle title("x68k", "generic", "x68bench", {{"prog.bin", x68ktest::GenericProgram(init)}},
+                                 {{"code", 0, 0, "prog.bin"}});
+  title.Option("mfp", 1);
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return X68kDriver::Create(e); }, 1);
 }
 BENCHMARK(BM_X68kMfpRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -7,8 +7,6 @@
 #include "bench/support/board_render.h"
 #include "drivers/snk/marvins_driver.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -37,18 +35,10 @@ std::vector<uint8_t> Program() {
 }
 
 void BM_VanguardRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("vgbench.zip"), {{"sound.bin", Program()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "snk";
-  entry.driverType = "vangrd2";
-  entry.archive = "vgbench";
-  entry.roms = {{"code", 0, 0, "sound.bin"}};
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return MarvinsDriver::Create(e); }, 0x10);
+  mirl_bench::FixtureTitle title("snk", "vangrd2", "vgbench", {{"sound.bin", Program()}},
+                                 {{"code", 0, 0, "sound.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return MarvinsDriver::Create(e); }, 0x10);
 }
 BENCHMARK(BM_VanguardRender60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

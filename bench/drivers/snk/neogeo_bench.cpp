@@ -9,31 +9,19 @@
 #include "bench/support/board_render.h"
 #include "drivers/snk/neogeo_driver.h"
 #include "tests/drivers/snk/neogeo_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_NeoGeoRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  const std::vector<mirl_test::Member> board = {{"m1.bin", neogeotest::Program(true)},
-                                                {"v1.bin", neogeotest::AdpcmARom()},
-                                                {"v2.bin", neogeotest::AdpcmBRom()}};
-  if (!mirl_test::WriteZip(user.file("ngbench.zip"), board)) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "neogeo";
-  entry.driverType = "generic";
-  entry.archive = "ngbench";
-  entry.roms = {{"code", 0, 0, "m1.bin"}, {"adpcma", 0, 0, "v1.bin"}, {"adpcmb", 0, 0, "v2.bin"}};
-  entry.SetOption("adpcmb_size", 0x1100);
+  mirl_bench::FixtureTitle title(
+      "neogeo", "generic", "ngbench",
+      {{"m1.bin", neogeotest::Program(true)}, {"v1.bin", neogeotest::AdpcmARom()}, {"v2.bin", neogeotest::AdpcmBRom()}},
+      {{"code", 0, 0, "m1.bin"}, {"adpcma", 0, 0, "v1.bin"}, {"adpcmb", 0, 0, "v2.bin"}});
+  title.Option("adpcmb_size", 0x1100);
   bool again = false;
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return NeoGeoDriver::Create(e); }, neogeotest::kToneCode,
+      state, title, [](ssDriverConfig* e) { return NeoGeoDriver::Create(e); }, neogeotest::kToneCode,
       [&again](ssSoundDriver* driver, double seconds_left) {
         // The samples are short: every second the code keys them again.
         const bool half = static_cast<int>(seconds_left) % 2 == 0;

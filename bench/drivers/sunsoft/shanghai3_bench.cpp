@@ -8,8 +8,6 @@
 #include "bench/support/board_render.h"
 #include "drivers/sunsoft/shanghai3_driver.h"
 #include "tests/drivers/sunsoft/shanghai3_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -22,19 +20,12 @@ std::vector<uint8_t> Lane(const std::vector<uint8_t>& program, int odd) {
 }
 
 void BM_Shanghai3Render60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   const std::vector<uint8_t> game = shanghai3test::Game();
-  if (!mirl_test::WriteZip(user.file("sh3bench.zip"), {{"even.bin", Lane(game, 0)}, {"odd.bin", Lane(game, 1)}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "sunsoft";
-  entry.driverType = "shangha3";
-  entry.archive = "sh3bench";
-  entry.roms = {{"code", 0, 0, "even.bin"}, {"code", 1, 0, "odd.bin"}};
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return Shanghai3Driver::Create(e); }, 1);
+  mirl_bench::FixtureTitle title("sunsoft", "shangha3", "sh3bench",
+                                 {{"even.bin", Lane(game, 0)}, {"odd.bin", Lane(game, 1)}},
+                                 {{"code", 0, 0, "even.bin"}, {"code", 1, 0, "odd.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return Shanghai3Driver::Create(e); }, 1);
 }
 BENCHMARK(BM_Shanghai3Render60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

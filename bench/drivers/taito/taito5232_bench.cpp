@@ -8,8 +8,6 @@
 #include "bench/support/board_render.h"
 #include "drivers/taito/taito5232_driver.h"
 #include "tests/drivers/board_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -30,18 +28,10 @@ std::vector<uint8_t> Program() {
 }
 
 void BM_Taito5232Render60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.file("msmbench.zip"), {{"prog.bin", Program()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "taito";
-  entry.driverType = "msm5232_ym2dac";
-  entry.archive = "msmbench";
-  entry.roms = {{"code", 0, 0, "prog.bin"}};
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return Taito5232Driver::Create(e); }, kCode);
+  mirl_bench::FixtureTitle title("taito", "msm5232_ym2dac", "msmbench", {{"prog.bin", Program()}},
+                                 {{"code", 0, 0, "prog.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return Taito5232Driver::Create(e); }, kCode);
 }
 BENCHMARK(BM_Taito5232Render60s)->Unit(benchmark::kMillisecond)->Iterations(3);
 

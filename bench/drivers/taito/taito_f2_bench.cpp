@@ -9,31 +9,18 @@
 #include "bench/support/board_render.h"
 #include "drivers/taito/taito_driver.h"
 #include "tests/drivers/taito/taito_opnb_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_TaitoF2Render60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  std::vector<mirl_test::Member> board;
-  board.push_back({"sound.bin", taitotest::NmiProgram()});
-  board.push_back({"a.bin", neogeotest::AdpcmARom()});
-  board.push_back({"b.bin", neogeotest::AdpcmBRom()});
-  if (!mirl_test::WriteZip(user.file("f2bench.zip"), board)) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "taito";
-  entry.driverType = "f2system";
-  entry.archive = "f2bench";
-  entry.roms = {{"code", 0, 0, "sound.bin"}, {"adpcma", 0, 0, "a.bin"}, {"adpcmb", 0, 0, "b.bin"}};
+  mirl_bench::FixtureTitle title(
+      "taito", "f2system", "f2bench",
+      {{"sound.bin", taitotest::NmiProgram()}, {"a.bin", neogeotest::AdpcmARom()}, {"b.bin", neogeotest::AdpcmBRom()}},
+      {{"code", 0, 0, "sound.bin"}, {"adpcma", 0, 0, "a.bin"}, {"adpcmb", 0, 0, "b.bin"}});
   double last_half = -1;
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return TaitoDriver::Create(e); }, taitotest::kAllCode,
+      state, title, [](ssDriverConfig* e) { return TaitoDriver::Create(e); }, taitotest::kAllCode,
       [&last_half](ssSoundDriver* driver, double seconds_left) {
         const double half = std::floor(seconds_left * 2);
         if (last_half >= 0 && half != last_half) driver->Play(taitotest::kAllCode);

@@ -9,54 +9,28 @@
 #include "bench/support/board_render.h"
 #include "drivers/taito/taito_f3_driver.h"
 #include "tests/drivers/taito/taito_f3_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
-bool MakeEntry(mirl_test::UserSetup& user, ssDriverConfig& entry) {
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.root() + "/f3bench.zip", f3test::Members())) return false;
-  entry.driver = "taito";
-  entry.driverType = "f3system";
-  entry.archive = "f3bench";
-  for (const boardtest::Rom& r : f3test::Items()) entry.roms.push_back({r.region, r.offset, 0, r.file});
-  return true;
+std::vector<ssRomEntry> Items() {
+  std::vector<ssRomEntry> roms;
+  for (const boardtest::Rom& r : f3test::Items()) roms.push_back({r.region, r.offset, 0, r.file});
+  return roms;
 }
 
 void BM_TaitoF3Render60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  ssDriverConfig entry;
-  if (!MakeEntry(user, entry)) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return TaitoF3Driver::Create(e); }, 5);
+  mirl_bench::FixtureTitle title("taito", "f3system", "f3bench", f3test::Members(), Items());
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return TaitoF3Driver::Create(e); }, 5);
 }
 BENCHMARK(BM_TaitoF3Render60s)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_TaitoF3Open(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  ssDriverConfig entry;
-  if (!MakeEntry(user, entry)) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    ssSoundTask::DestroyInstance();
-    ssSoundTask& task = ssSoundTask::GetInstance();
-    state.ResumeTiming();
-    if (!task.ChangeDriver([&] { return TaitoF3Driver::Create(&entry); }, &entry)) {
-      state.SkipWithError("the title did not open");
-      break;
-    }
-    state.PauseTiming();
-    task.ChangeDriver(nullptr, nullptr);
-    state.ResumeTiming();
-  }
-  ssSoundTask::DestroyInstance();
+  mirl_bench::FixtureTitle title("taito", "f3system", "f3bench", f3test::Members(), Items());
+  if (!title.Ready(state)) return;
+  mirl_bench::OpenBoard(
+      state, title.entry, [](ssDriverConfig* e) { return TaitoF3Driver::Create(e); }, false);
 }
 BENCHMARK(BM_TaitoF3Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -15,8 +15,6 @@
 #include "drivers/taito/taito_zsg2_driver.h"
 #include "tests/drivers/taito/zsg2_fixture.h"
 #include "tests/dsp/tms57002/harness.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
@@ -33,19 +31,11 @@ void LoadPassThrough() {
 }
 
 void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  ssDriverConfig entry;
-  entry.driver = "taito";
-  entry.driverType = "zn";
-  entry.SetOption("pcm_size", 0x1000);
-  ssSoundTask::DestroyInstance();
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (!task.ChangeDriver([&] { return TaitoZSG2Driver::Create(&entry); }, &entry)) {
-    state.SkipWithError("the board did not open");
-    return;
-  }
-  auto* driver = static_cast<TaitoZSG2Driver*>(task.GetDriver());
+  mirl_bench::FixtureTitle title("taito", "zn", "", {}, {});
+  title.Option("pcm_size", 0x1000);
+  const mirl_bench::OpenedBoard board(state, title.entry, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); });
+  auto* driver = board.driver<TaitoZSG2Driver>();
+  if (!driver) return;
   LoadPassThrough();
   constexpr unsigned kFrames = 1024;
   std::vector<int32_t> bufs[4];
@@ -59,27 +49,17 @@ void BM_ZnFilterOutputPassThrough(benchmark::State& state) {
     benchmark::DoNotOptimize(bufs[0][kFrames - 1]);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
-  task.ChangeDriver(nullptr, nullptr);
-  ssSoundTask::DestroyInstance();
 }
 BENCHMARK(BM_ZnFilterOutputPassThrough);
 
 void BM_ZnRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
   const bool load_dsp = state.range(0) != 0;
-  if (!mirl_test::WriteZip(user.file("znbench.zip"), {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)},
-                                                      {"pcm.bin", zsg2fixture::SinePcm()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "taito";
-  entry.driverType = "zn";
-  entry.archive = "znbench";
-  entry.roms = {{"code", int32_t(zsg2fixture::kProgramAt), 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}};
-  mirl_bench::RenderBoard60s(state, entry, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); },
-                             zsg2fixture::kToneCode);
+  mirl_bench::FixtureTitle title(
+      "taito", "zn", "znbench",
+      {{"sound.bin", zsg2fixture::SoundProgram(load_dsp)}, {"pcm.bin", zsg2fixture::SinePcm()}},
+      {{"code", int32_t(zsg2fixture::kProgramAt), 0, "sound.bin"}, {"pcm", 0, 0, "pcm.bin"}});
+  mirl_bench::RenderBoard60s(
+      state, title, [](ssDriverConfig* e) { return TaitoZSG2Driver::Create(e); }, zsg2fixture::kToneCode);
 }
 BENCHMARK(BM_ZnRender60s)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,30 +8,19 @@
 #include "bench/support/board_render.h"
 #include "drivers/technos/ddragon_driver.h"
 #include "tests/drivers/technos/technos_fixture.h"
-#include "tests/support/user_setup.h"
-#include "tests/support/zip_writer.h"
 #include "titles/driver_config.h"
 
 namespace {
 
 void BM_DoubleDragonRender60s(benchmark::State& state) {
-  mirl_test::UserSetup user;
-  user.Config("data_dir", user.root()).UseAsProfile();
-  if (!mirl_test::WriteZip(user.root() + "/ddbench.zip", {{"prog.bin", technostest::DoubleDragonToneProgram()}})) {
-    state.SkipWithError("the fixture archive could not be written");
-    return;
-  }
-  ssDriverConfig entry;
-  entry.driver = "technos";
-  entry.driverType = "ddragon";
-  entry.archive = "ddbench";
-  entry.roms.push_back({"code", 0, 0, "prog.bin"});
+  mirl_bench::FixtureTitle title("technos", "ddragon", "ddbench",
+                                 {{"prog.bin", technostest::DoubleDragonToneProgram()}}, {{"code", 0, 0, "prog.bin"}});
   // The program unmasks its IRQ in its first slice: the code goes in after
   // it, once a run (the seconds left grow again when a run starts).
   bool played = false;
   double last_left = 0;
   mirl_bench::RenderBoard60s(
-      state, entry, [](ssDriverConfig* e) { return DoubleDragonDriver::Create(e); }, 0x10,
+      state, title, [](ssDriverConfig* e) { return DoubleDragonDriver::Create(e); }, 0x10,
       [&played, &last_left](ssSoundDriver* d, double left) {
         if (left > last_left) played = false;
         last_left = left;

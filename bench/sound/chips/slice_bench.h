@@ -1,5 +1,6 @@
 // Rendering slices of a chip for the chip benchmarks: every output in the
-// layout its format gives, 735 frames (1/60 s at 44.1 kHz) a slice.
+// layout its format gives, 735 frames (1/60 s at 44.1 kHz) a slice; or a
+// fixed number of frames a call into one output.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,19 @@ inline void RenderSlices(benchmark::State& state, ssSoundChip& chip, unsigned pe
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kSlice);
+}
+
+// Renders kFrames frames a call into one output of `units` 32-bit cells a
+// frame (2: an interleaved pair, 1: mono) and counts the frames.
+template <unsigned kFrames, typename Chip>
+void RenderCalls(benchmark::State& state, Chip& chip, unsigned units = 2) {
+  std::vector<int32_t> buffer(units * kFrames);
+  void* out[1] = {buffer.data()};
+  for (auto _ : state) {
+    chip.Render(out, kFrames, 1);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 
 }  // namespace chipbench

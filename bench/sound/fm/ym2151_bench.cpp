@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/fm/ym2151.h"
 
@@ -47,13 +48,7 @@ void BM_YM2151(benchmark::State& state) {
   }
   KeyAllChannels(*chip, state.range(1) != 0);
   constexpr unsigned kFrames = 1024;
-  std::vector<int32_t> buffer(2 * kFrames);
-  void* out[1] = {buffer.data()};
-  for (auto _ : state) {
-    chip->Render(out, kFrames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, *chip);
   state.SetLabel(state.range(0) == SS_ENGINE_FMSYN ? "fmsyn" : "classic");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu/env/cpu_info.h"
+#include "cpu/env/cpumem.h"
 
 namespace kit_test {
 
@@ -20,6 +21,39 @@ struct PortAccess {
   uint8_t value;
   bool operator==(const PortAccess&) const = default;
 };
+
+// What a harness's port handler keeps besides the table its reads answer
+// from: every access in order, and a write handed on to `on_write` when
+// one is set.
+struct PortLog {
+  std::vector<PortAccess> log;
+  void (*on_write)(uint16_t port, uint8_t value) = nullptr;
+
+  void clear() {
+    log.clear();
+    on_write = nullptr;
+  }
+  // A read answered with `value`.
+  uint8_t read(uint16_t port, uint8_t value) {
+    log.push_back({false, port, value});
+    return value;
+  }
+  void write(uint16_t port, uint8_t value) {
+    log.push_back({true, port, value});
+    if (on_write) on_write(port, value);
+  }
+};
+
+// `mem` as the whole 64 KiB of CPU slot `slot` on a 16-bit big-endian bus,
+// fetched, read and written; the map is left open for the harness's own
+// entries and handlers.
+inline void map_ram_64k(int slot, uint8_t* mem) {
+  cpumem_select_cpu(slot);
+  cpumem_set_bus16_be();
+  cpumem_map_fetch(0x0000, 0xFFFF, mem);
+  cpumem_map_read(0x0000, 0xFFFF, mem);
+  cpumem_map_write(0x0000, 0xFFFF, mem);
+}
 
 // A 64 KiB memory block of a 16-bit big-endian processor.
 struct Memory64K {

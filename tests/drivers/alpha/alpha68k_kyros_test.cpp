@@ -31,10 +31,7 @@ struct AlphaBoardTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_alpha); }
   template <typename D>
   D* Open(const std::string& family, const std::string& type, const std::vector<uint8_t>& program) {
-    MakeArchive("alphafix", {{"sound.bin", program}});
-    Entry(family, type, "alphafix", {{"code", "sound.bin"}});
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>(family, type, "alphafix", {{"sound.bin", program}}, {{"code", "sound.bin"}});
   }
 };
 

@@ -25,9 +25,7 @@ using equitestest::Program;
 struct EquitesTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_alpha);
-    MakeArchive("equfix", {{"sound.bin", Program()}});
-    Entry("alpha", "equites", "equfix", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("alpha", "equites", "equfix", {{"sound.bin", Program()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   EquitesDriver* d() { return driver<EquitesDriver>(); }

@@ -32,9 +32,7 @@ std::vector<uint8_t> Program() {
 struct ExctSccrTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_alpha);
-    MakeArchive("exctfix", {{"sound.bin", Program()}});
-    Entry("alpha", "exctsccr", "exctfix", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("alpha", "exctsccr", "exctfix", {{"sound.bin", Program()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   ExctSccrDriver* d() { return driver<ExctSccrDriver>(); }

@@ -233,9 +233,8 @@ TEST_F(JsaTest, MissingArchiveIsAnOpenErrorAndAMissingMemberIsNot) {
 }
 
 TEST_F(JsaTest, Jsa1FixtureSoundsEveryChip) {
-  MakeArchive("jsaall", {{"code.bin", jsatest::AllChipsProgram()}});
-  Entry("atari", "jsa1", "jsaall", {{"code", "code.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("atari", "jsa1", "jsaall", {{"code.bin", jsatest::AllChipsProgram()}}, {{"code", "code.bin", 0}}));
   ASSERT_TRUE(d()->Play(jsatest::kToneCode));
   Render(0.3);
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x08), 0x78);  // keyed on

@@ -193,19 +193,11 @@ TEST_F(Sys1Test, S98LogClosesOnStopBeforeTheStopCode) {
   AtariSys1Driver::BusWrite(0x1800, 0x08);  // after the close: not logged
   AtariSys1Driver::BusWrite(0x1801, 0x00);
 
-  std::vector<uint8_t> bytes;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") {
-      std::ifstream in(e.path(), std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+  const std::vector<uint8_t> bytes = S98Log();
   ASSERT_GE(bytes.size(), 0x20u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
-  auto contains = [&](std::vector<uint8_t> needle) {
-    return std::search(bytes.begin() + 0x20, bytes.end(), needle.begin(), needle.end()) != bytes.end();
-  };
-  EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));
-  EXPECT_FALSE(contains({0x00, 0x08, 0x00}));
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x28, 0x4A}));
+  EXPECT_FALSE(mirl_test::S98Contains(bytes, {0x00, 0x08, 0x00}));
 }
 
 }  // namespace

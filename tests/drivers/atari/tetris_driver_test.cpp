@@ -16,9 +16,7 @@ using namespace tetristest;
 struct TetrisTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_atari);
-    MakeArchive("tetfix", {{"game.bin", Game()}});
-    Entry("atari", "tetris", "tetfix", {{"code", "game.bin", 0}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("atari", "tetris", "tetfix", {{"game.bin", Game()}}, {{"code", "game.bin", 0}}));
   }
   AtariTetrisDriver* d() { return driver<AtariTetrisDriver>(); }
   uint8_t Ram(uint16_t a) { return d()->GetRam()[a]; }

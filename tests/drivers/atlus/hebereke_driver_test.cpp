@@ -25,10 +25,8 @@ struct HeberekeTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_atlus); }
   HeberekeDriver* Open(const std::string& family, const std::string& type) {
     ssSoundTask::DestroyInstance();
-    MakeArchive("hebfix", {{"snd.bin", Program()}, {"pcm.bin", Pieces()}});
-    Entry(family, type, "hebfix", {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
-    if (!Start()) return nullptr;
-    return driver<HeberekeDriver>();
+    return OpenTitle<HeberekeDriver>(family, type, "hebfix", {{"snd.bin", Program()}, {"pcm.bin", Pieces()}},
+                                     {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
   }
   int Logged() { return cpumem_read8(kCount); }
   int Log(int i) { return cpumem_read8(kLog + i); }

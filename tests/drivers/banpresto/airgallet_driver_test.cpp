@@ -184,9 +184,8 @@ TEST_F(AirGalletTest, SampleBankCopiesTwoPagesIntoTheWindow) {
   ssSoundTask::DestroyInstance();
   std::vector<uint8_t> pcm(0x200000);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = uint8_t(i / 0x20000);
-  MakeArchive("agpcm", {{"prog.bin", Program(true)}, {"pcm.bin", pcm}});
-  Entry("banpresto", "mazinger", "agpcm", {{"code", "prog.bin"}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("banpresto", "mazinger", "agpcm", {{"prog.bin", Program(true)}, {"pcm.bin", pcm}},
+                         {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}));
   AirGalletDriver* d = driver<AirGalletDriver>();
   AirGalletDriver::PortWrite(0x74, 0xF3);
   EXPECT_EQ(d->GetSampleArea(0)[0x00000], 3);
@@ -196,9 +195,7 @@ TEST_F(AirGalletTest, SampleBankCopiesTwoPagesIntoTheWindow) {
 }
 
 TEST_F(AirGalletTest, MazingerLogsItsYm2203WritesUntilStop) {
-  user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
-  ssSoundTask::DestroyInstance();
-  ssInstallS98Hooks();
+  RecordS98();
   AirGalletDriver* d = Open("banpresto", "mazinger", true, true);
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetS98(), nullptr);
@@ -207,12 +204,8 @@ TEST_F(AirGalletTest, MazingerLogsItsYm2203WritesUntilStop) {
   Render(0.2);
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetS98()->IsOpen());
-  std::filesystem::path s98;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") s98 = e.path();
-  ASSERT_FALSE(s98.empty());
-  std::ifstream in(s98, std::ios::binary);
-  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> log = S98Log();
+  ASSERT_FALSE(log.empty());
   const std::vector<uint8_t> write = {0x00, 0x07, 0x3E};
   EXPECT_NE(std::search(log.begin(), log.end(), write.begin(), write.end()), log.end());
 }

@@ -30,9 +30,8 @@ struct Macross2Test : boardtest::BoardTest {
       uint8_t* e = pcm.data() + 0x20000 + phrase * 8;
       e[1] = 0x01, e[4] = 0x01, e[5] = 0xFF;
     }
-    MakeArchive("mac2fix", {{"prog.bin", Program()}, {"pcm.bin", pcm}});
-    Entry("banpresto", "macross2", "mac2fix", {{"code", "prog.bin"}, {"pcm1", "pcm.bin"}, {"pcm2", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("banpresto", "macross2", "mac2fix", {{"prog.bin", Program()}, {"pcm.bin", pcm}},
+                           {{"code", "prog.bin"}, {"pcm1", "pcm.bin"}, {"pcm2", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   Macross2Driver* d() { return driver<Macross2Driver>(); }

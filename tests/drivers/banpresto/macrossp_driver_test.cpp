@@ -42,10 +42,7 @@ struct MacrossPlusTest : boardtest::BoardTest {
     members.insert(members.end(), extra.begin(), extra.end());
     std::vector<boardtest::Rom> roms = {{"code0", "c0.bin", 0x100}, {"code1", "c1.bin", 0}};
     roms.insert(roms.end(), extra_roms.begin(), extra_roms.end());
-    MakeArchive("macrossp", members);
-    Entry("banpresto", type, "macrossp", roms);
-    if (!Start()) return nullptr;
-    return driver<MacrossPlusDriver>();
+    return OpenTitle<MacrossPlusDriver>("banpresto", type, "macrossp", members, roms);
   }
   // The words the handler stored since `from` (RAM offset of the next one).
   static std::vector<uint16_t> Words(const MacrossPlusDriver& d, uint32_t from, uint32_t to) {

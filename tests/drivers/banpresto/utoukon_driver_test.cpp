@@ -20,9 +20,9 @@ using utoukontest::Program;
 struct UtoukonTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_banpresto);
-    MakeArchive("utkfix", {{"snd.bin", Program()}, {"pcm.bin", boardtest::Pattern(0x100, 6)}});
-    Entry("banpresto", "utoukond", "utkfix", {{"code", "snd.bin", 0x200}, {"pcm", "pcm.bin", 0x40}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("banpresto", "utoukond", "utkfix",
+                           {{"snd.bin", Program()}, {"pcm.bin", boardtest::Pattern(0x100, 6)}},
+                           {{"code", "snd.bin", 0x200}, {"pcm", "pcm.bin", 0x40}}));
     ASSERT_NE(d(), nullptr);
   }
   UtoukonDriver* d() { return driver<UtoukonDriver>(); }

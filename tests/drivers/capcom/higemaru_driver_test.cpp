@@ -44,9 +44,7 @@ std::vector<uint8_t> GameRom() {
 struct HigeMaruTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_capcom);
-    MakeArchive("higefix", {{"game.bin", GameRom()}});
-    Entry("capcom", "higemaru", "higefix", {{"code", "game.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("capcom", "higemaru", "higefix", {{"game.bin", GameRom()}}, {{"code", "game.bin"}}));
     ASSERT_NE(d(), nullptr);
     Step();  // the player's start-up, up to its first wait
   }

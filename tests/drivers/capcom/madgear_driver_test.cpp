@@ -85,9 +85,9 @@ TEST_F(MadGearTest, CodeKeysTheToneOnTheFirstChip) {
 
 // The benchmark's title: one code sets every chip of the board going.
 TEST_F(MadGearTest, AllChipsCodeSoundsBothYm2203AndThePhrase) {
-  MakeArchive("mgall", {{"sound.bin", madgeartest::AllChipsProgram()}, {"pcm.bin", madgeartest::PhraseRom()}});
-  Entry("capcom", "madgear", "mgall", {{"code", "sound.bin", 0}, {"pcm", "pcm.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("capcom", "madgear", "mgall",
+                         {{"sound.bin", madgeartest::AllChipsProgram()}, {"pcm.bin", madgeartest::PhraseRom()}},
+                         {{"code", "sound.bin", 0}, {"pcm", "pcm.bin", 0}}));
   d()->Play(madgeartest::kAllChipsCode);
   const std::vector<double> out = Render(0.5);
   for (int n = 0; n < 2; ++n) EXPECT_EQ(d()->GetOpn(n)->GetRegister(0x28), 0xF0) << "YM2203 #" << n + 1;

@@ -84,9 +84,8 @@ std::vector<uint8_t> SampleProgram() {
 // over by 0.77 s). The tone table plays the board's YM2203 from the
 // catalogue.
 TEST_F(TigerRoadTest, CodeStartsTheTableSampleUntilItsEnd) {
-  MakeArchive("torahe", {{"prog.bin", SampleProgram()}, {"pcm.bin", SampleRom()}});
-  Entry("capcom", "tigerroad", "torahe", {{"code", "prog.bin"}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("capcom", "tigerroad", "torahe", {{"prog.bin", SampleProgram()}, {"pcm.bin", SampleRom()}},
+                         {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}));
   d()->Play(0x05);
   Render(0.1);
   const std::vector<double> head = Render(0.4);

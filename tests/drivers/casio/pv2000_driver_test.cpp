@@ -147,12 +147,8 @@ TEST_F(PV2000Test, RegisterLogNamesTheSn76489) {
   Render(0.3);
   ASSERT_TRUE(d()->Stop());
 
-  std::filesystem::path log;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") log = e.path();
-  ASSERT_FALSE(log.empty());
-  std::ifstream in(log, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> bytes = S98Log();
+  ASSERT_FALSE(bytes.empty());
   ASSERT_GE(bytes.size(), 0x30u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
   const uint32_t type = bytes[0x20] | bytes[0x21] << 8 | bytes[0x22] << 16 | uint32_t(bytes[0x23]) << 24;

@@ -28,9 +28,7 @@ struct Cave68kTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_cave); }
   void Open(const Board& b) {
     std::vector<boardtest::Rom> roms;
-    MakeArchive(b.name, Files(b, Game(b, LoopAddress(b.name)), roms));
-    Entry("cave", b.name, b.name, roms);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("cave", b.name, b.name, Files(b, Game(b, LoopAddress(b.name)), roms), roms));
     ASSERT_NE(d(), nullptr);
     Step();
   }
@@ -128,9 +126,7 @@ TEST_F(Cave68kTest, EveryBoardHandsCodesToItsRoutines) {
 TEST_F(Cave68kTest, MailboxAndCauseRegister) {
   // No program: the 68000 stays at its reset mask, so a request stays
   // pending until the board withdraws it.
-  MakeArchive("empty", {{"x.bin", {0}}});
-  Entry("cave", "dfeveron", "empty", {});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("cave", "dfeveron", "empty", {{"x.bin", {0}}}, {}));
   ASSERT_TRUE(d()->Play(0x42));
   EXPECT_EQ(Cave68kDriver::Read16(0x7F0000), 1u);
   EXPECT_EQ(Cave68kDriver::Read16(0x7F0000), 0u);
@@ -166,10 +162,8 @@ TEST_F(Cave68kTest, FilesStayInsideTheirAreas) {
   // An item past the load buffer, an offset that would interleave past main
   // memory, a sample file crossing the end of the sample area.
   std::vector<uint8_t> big = boardtest::Pattern(0x90000, 1);
-  MakeArchive("bounds", {{"big.bin", big}, {"tail.bin", boardtest::Pattern(64, 7)}});
-  Entry("cave", "esprade", "bounds",
-        {{"code", "big.bin", 0}, {"code", "tail.bin", 0xFFFF0}, {"pcm", "tail.bin", 0xFFFFF0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("cave", "esprade", "bounds", {{"big.bin", big}, {"tail.bin", boardtest::Pattern(64, 7)}},
+                         {{"code", "big.bin", 0}, {"code", "tail.bin", 0xFFFF0}, {"pcm", "tail.bin", 0xFFFFF0}}));
   const uint8_t* main = d()->GetMain();
   EXPECT_EQ(main[0xFFFFE - 0x20], big[0x7FFFF - 0x10]);
   EXPECT_EQ(main[0xFFFF0], 7);  // Pattern(64, 7)[0], then every other byte
@@ -194,9 +188,7 @@ TEST_F(Cave68kTest, FilesStayInsideTheirAreas) {
 }
 
 TEST_F(Cave68kTest, DonpachiFallsThroughAndMixingLevelComesFromTheTitle) {
-  MakeArchive("none", {{"x.bin", {0}}});
-  Entry("cave", "donpachi", "none", {});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("cave", "donpachi", "none", {{"x.bin", {0}}}, {}));
   EXPECT_NE(driver<DonPachiDriver>(), nullptr);
   ssSoundTask::DestroyInstance();
   Entry("cave", "gaia", "none", {}, {{"pcm_mix", 100}});
@@ -208,9 +200,7 @@ TEST_F(Cave68kTest, DonpachiFallsThroughAndMixingLevelComesFromTheTitle) {
 TEST_F(Cave68kTest, StopSilencesTheVoice) {
   const Board& b = kBoards[0];
   std::vector<boardtest::Rom> roms;
-  MakeArchive("tone", Files(b, Game(b, 0x8CBC, true), roms));
-  Entry("cave", "dfeveron", "tone", roms);
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("cave", "dfeveron", "tone", Files(b, Game(b, 0x8CBC, true), roms), roms));
   ASSERT_TRUE(d()->Play(0x10));
   const std::vector<double> on = Render(0.5);
   EXPECT_GT(boardtest::TailPeak(on), 1000.0);

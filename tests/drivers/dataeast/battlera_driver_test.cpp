@@ -27,9 +27,7 @@ std::vector<uint8_t> Program() {
 struct BattleraTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_dataeast);
-    MakeArchive("battlera", {{"sound.bin", Program()}});
-    Entry("dataeast", "battlera", "battlera", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("dataeast", "battlera", "battlera", {{"sound.bin", Program()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   BattleraDriver* d() { return driver<BattleraDriver>(); }

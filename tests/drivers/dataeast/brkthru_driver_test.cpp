@@ -30,9 +30,8 @@ std::vector<uint8_t> Program(uint16_t latch) {
 struct BrkthruTest : boardtest::BoardTest {
   void Open(const std::string& type, uint16_t latch, const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_dataeast);
-    MakeArchive("brkfix", {{"sound.bin", Program(latch)}});
-    Entry("dataeast", type, "brkfix", {{"code", "sound.bin"}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(
+        StartTitle("dataeast", type, "brkfix", {{"sound.bin", Program(latch)}}, {{"code", "sound.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   BrkthruDriver* d() { return driver<BrkthruDriver>(); }

@@ -164,9 +164,7 @@ TEST_F(BurgerTimeTest, TitlesRatesAndMaps) {
 TEST_F(BurgerTimeTest, CodeItemsStopAtTheEndOfTheImage) {
   std::vector<uint8_t> big(0x3000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 5 + 1);
-  MakeArchive("btbig", {{"big.bin", big}});
-  Entry("dataeast", "btime", "btbig", {{"code", "big.bin", 0xE000}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("dataeast", "btime", "btbig", {{"big.bin", big}}, {{"code", "big.bin", 0xE000}}));
   EXPECT_EQ(At(0xE000), big[0]);
   EXPECT_EQ(At(0xFFFF), big[0x1FFF]);
 }

@@ -26,10 +26,9 @@ struct DecoHu6280Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {},
             uint8_t timer_latch = 3) {
     SetUpBoard(&ssRegisterFamily_dataeast);
-    MakeArchive("decofix", {{"sound.bin", decohutest::Program(timer_latch)}, {"pcm.bin", BankedPcm()}});
-    Entry("dataeast", type, "decofix", {{"code", "sound.bin"}, {"pcm1", "pcm.bin"}, {"pcm2", "pcm.bin"}},
-          options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("dataeast", type, "decofix",
+                           {{"sound.bin", decohutest::Program(timer_latch)}, {"pcm.bin", BankedPcm()}},
+                           {{"code", "sound.bin"}, {"pcm1", "pcm.bin"}, {"pcm2", "pcm.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   Deco* d() { return driver<Deco>(); }

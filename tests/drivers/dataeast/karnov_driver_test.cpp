@@ -183,9 +183,8 @@ TEST_F(KarnovTest, LogStartsOnCodesOtherThanTheStopCode) {
 
 TEST_F(KarnovTest, ItemsStopAtTheEndOfTheirMemory) {
   std::vector<uint8_t> big(0x100, 0x5A);
-  MakeArchive("karnovbig", {{"big.bin", big}});
-  Entry("dataeast", "drgninja", "karnovbig", {{"code", "big.bin", 0x17FF0}, {"pcm", "big.bin", 0x1FFF0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("dataeast", "drgninja", "karnovbig", {{"big.bin", big}},
+                         {{"code", "big.bin", 0x17FF0}, {"pcm", "big.bin", 0x1FFF0}}));
   EXPECT_EQ(d()->GetImage()[KarnovDriver::kImageSize - 1], 0x5A);
   EXPECT_EQ(d()->GetSampleRom()[KarnovDriver::kSampleRomSize - 1], 0x5A);
   EXPECT_EQ(d()->GetSampleRom()[0x1FFEF], 0x00);

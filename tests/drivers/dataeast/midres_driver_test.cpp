@@ -31,9 +31,9 @@ std::vector<uint8_t> Program() {
 struct MidresTest : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_dataeast);
-    MakeArchive("midfix", {{"sound.bin", Program()}, {"pcm.bin", std::vector<uint8_t>(0x30000, 0x11)}});
-    Entry("dataeast", type, "midfix", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("dataeast", type, "midfix",
+                           {{"sound.bin", Program()}, {"pcm.bin", std::vector<uint8_t>(0x30000, 0x11)}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   Midres* d() { return driver<Midres>(); }

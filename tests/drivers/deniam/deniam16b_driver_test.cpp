@@ -25,9 +25,8 @@ struct DeniamTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_deniam);
     // DI / JR $: the tests play the Z80's part through the ports.
-    MakeArchive("logicpr2", {{"sound.bin", {0xF3, 0x18, 0xFE}}, {"pcm.bin", Pcm()}});
-    Entry("deniam", "deniam16b", "logicpr2", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("deniam", "deniam16b", "logicpr2", {{"sound.bin", {0xF3, 0x18, 0xFE}}, {"pcm.bin", Pcm()}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   Deniam16BDriver* d() { return driver<Deniam16BDriver>(); }

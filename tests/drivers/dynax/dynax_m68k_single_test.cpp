@@ -85,9 +85,9 @@ TEST_F(DynaxM68kTest, EachRomOfThePairLoadsUpToOneMegabyte) {
   std::vector<uint8_t> even = Half(quiz365test::Program(), 0);
   even.resize(0x100000, 0x00);
   even[0x0FFFFF] = 0x5A;  // the file's last byte
-  MakeArchive("quiz365", {{"even.bin", even}, {"odd.bin", Half(quiz365test::Program(), 1)}});
-  Entry("dynax", "quiz365", "quiz365", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("dynax", "quiz365", "quiz365",
+                         {{"even.bin", even}, {"odd.bin", Half(quiz365test::Program(), 1)}},
+                         {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}));
   EXPECT_EQ(d()->GetProgram()[0x1FFFFE], 0x5A);
 }
 

@@ -21,10 +21,9 @@ namespace {
 struct GigandesTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_easttechnology); }
   GigandesDriver* Open(const std::vector<uint8_t>& program = taitotest::PollingProgram()) {
-    MakeArchive("gigfix", {{"snd.bin", program}, {"a.bin", boardtest::Pattern(0x400, 9)}});
-    Entry("easttechnology", "gigandes", "gigfix", {{"code", "snd.bin", 0x30}, {"adpcmb", "a.bin", 0x8}});
-    if (!Start()) return nullptr;
-    return driver<GigandesDriver>();
+    return OpenTitle<GigandesDriver>("easttechnology", "gigandes", "gigfix",
+                                     {{"snd.bin", program}, {"a.bin", boardtest::Pattern(0x400, 9)}},
+                                     {{"code", "snd.bin", 0x30}, {"adpcmb", "a.bin", 0x8}});
   }
   int Log(int i) { return cpumem_read8(taitotest::kLog + i); }
 };

@@ -22,9 +22,9 @@ using namespace bbakraidtest;
 struct BakraidTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_eighting);
-    MakeArchive("bbfix", {{"sound.bin", Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}});
-    Entry("eighting", "bbakraid", "bbfix", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("eighting", "bbakraid", "bbfix",
+                           {{"sound.bin", Program()}, {"pcm.bin", boardtest::Ymz280bSquarePcm()}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   BattelBakraidDriver* d() { return driver<BattelBakraidDriver>(); }
@@ -130,9 +130,8 @@ TEST_F(BakraidTest, ChipPortsPanAndInterruptCounter) {
 
 TEST_F(BakraidTest, FilesStopAtTheirAreasEnd) {
   ssSoundTask::DestroyInstance();
-  MakeArchive("bbbig", {{"tail.bin", boardtest::Pattern(64, 3)}});
-  Entry("eighting", "bbakraid", "bbbig", {{"code", "tail.bin", 0x1FFF0}, {"pcm", "tail.bin", 0xBFFFF8}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("eighting", "bbakraid", "bbbig", {{"tail.bin", boardtest::Pattern(64, 3)}},
+                         {{"code", "tail.bin", 0x1FFF0}, {"pcm", "tail.bin", 0xBFFFF8}}));
   EXPECT_EQ(d()->GetProgram()[0x1FFFF], boardtest::Pattern(64, 3)[15]);
   EXPECT_EQ(d()->GetSamples()[0xBFFFFF], boardtest::Pattern(64, 3)[7]);
 }

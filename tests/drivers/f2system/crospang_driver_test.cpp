@@ -16,9 +16,9 @@ struct CrospangTest : boardtest::BoardTest {
     SetUpBoard(&ssRegisterFamily_f2system);
     // DI / JR $: the tests play the program's part through the ports. The
     // sample file covers only the first 64 KB.
-    MakeArchive("crospang", {{"sound.bin", {0xF3, 0x18, 0xFE}}, {"pcm.bin", std::vector<uint8_t>(0x10000, 0x11)}});
-    Entry("f2system", "crospang", "crospang", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("f2system", "crospang", "crospang",
+                           {{"sound.bin", {0xF3, 0x18, 0xFE}}, {"pcm.bin", std::vector<uint8_t>(0x10000, 0x11)}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   CrospangDriver* d() { return driver<CrospangDriver>(); }

@@ -45,10 +45,9 @@ struct SandScorpionTest : boardtest::BoardTest {
     const uint8_t port = type == "sandscrp" ? 0x07 : 0x80;
     std::vector<uint8_t> code = Program(port, type == "sandscrp");
     code.resize(0x3FFF1);  // the last bytes stay unloaded
-    MakeArchive("facefix", {{"snd.bin", code}, {"adpcm.bin", boardtest::Pattern(0x800, 8)}});
-    Entry(family, type, "facefix", {{"code", "snd.bin"}, {"adpcm", "adpcm.bin", 0x10}});
-    if (!Start()) return nullptr;
-    return driver<SandScorpionDriver>();
+    return OpenTitle<SandScorpionDriver>(family, type, "facefix",
+                                         {{"snd.bin", code}, {"adpcm.bin", boardtest::Pattern(0x800, 8)}},
+                                         {{"code", "snd.bin"}, {"adpcm", "adpcm.bin", 0x10}});
   }
   void Finish(SandScorpionDriver* d) { ASSERT_TRUE(d->FinishStart()); }
   int Logged() { return cpumem_read8(kCount); }

@@ -31,9 +31,9 @@ std::vector<uint8_t> SampleBanks() {
 }
 
 TEST_F(FuukiTest, Fg2CodeArrivesAsTwoLatchBytesAThousandCyclesApart) {
-  MakeArchive("fg2fix", {{"snd.bin", fuukitest::Fg2LatchLogger()}, {"pcm.bin", SampleBanks()}});
-  Entry("fuuki", "fg2", "fg2fix", {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("fuuki", "fg2", "fg2fix",
+                         {{"snd.bin", fuukitest::Fg2LatchLogger()}, {"pcm.bin", SampleBanks()}},
+                         {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}));
   FuukiFg2Driver* d = driver<FuukiFg2Driver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "FUUKI FG-2");
@@ -63,9 +63,8 @@ TEST_F(FuukiTest, Fg2CodeArrivesAsTwoLatchBytesAThousandCyclesApart) {
 
 TEST_F(FuukiTest, Fg2BanksStayInsideTheirRegions) {
   const std::vector<uint8_t> code = Pattern(0x20000, 7);
-  MakeArchive("fg2fix", {{"snd.bin", code}, {"pcm.bin", SampleBanks()}});
-  Entry("fuuki", "fg2", "fg2fix", {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("fuuki", "fg2", "fg2fix", {{"snd.bin", code}, {"pcm.bin", SampleBanks()}},
+                         {{"code", "snd.bin"}, {"pcm", "pcm.bin"}}));
   FuukiFg2Driver* d = driver<FuukiFg2Driver>();
   ASSERT_NE(d, nullptr);
   // Program banks: bank n at region offset (n + 1) x 32 KB; the ROM wraps
@@ -101,10 +100,10 @@ TEST_F(FuukiTest, Fg2BanksStayInsideTheirRegions) {
 
 struct Fg3Test : FuukiTest {
   FuukiFg3Driver* Open(int slots = 1, std::vector<std::pair<std::string, int>> options = {}) {
-    MakeArchive("fg3fix", {{"snd.bin", fuukitest::Fg3MailboxProgram(slots)}, {"wave.bin", fuukitest::SineWaveRom()}});
-    Entry("fuuki", "fg3", "fg3fix", {{"code", "snd.bin", 0x100}, {"pcm", "wave.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<FuukiFg3Driver>();
+    return OpenTitle<FuukiFg3Driver>(
+        "fuuki", "fg3", "fg3fix",
+        {{"snd.bin", fuukitest::Fg3MailboxProgram(slots)}, {"wave.bin", fuukitest::SineWaveRom()}},
+        {{"code", "snd.bin", 0x100}, {"pcm", "wave.bin"}}, options);
   }
 };
 

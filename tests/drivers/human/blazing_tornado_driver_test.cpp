@@ -28,10 +28,9 @@ struct BlazingTornadoTest : boardtest::BoardTest {
   }
   BlazingTornadoDriver* Open(const char* type) {
     ssSoundTask::DestroyInstance();
-    MakeArchive("btfix", {{"snd.bin", Program()}, {"a.bin", boardtest::Pattern(0x1000, 4)}});
-    Entry("human", type, "btfix", {{"code", "snd.bin", 0x300}, {"adpcma", "a.bin", 0x20}, {"adpcmb", "a.bin"}});
-    if (!Start()) return nullptr;
-    return driver<BlazingTornadoDriver>();
+    return OpenTitle<BlazingTornadoDriver>(
+        "human", type, "btfix", {{"snd.bin", Program()}, {"a.bin", boardtest::Pattern(0x1000, 4)}},
+        {{"code", "snd.bin", 0x300}, {"adpcma", "a.bin", 0x20}, {"adpcmb", "a.bin"}});
   }
   int Logged() { return cpumem_read8(kCount); }
   int Log(int i) { return cpumem_read8(kLog + i); }

@@ -33,10 +33,7 @@ void ExpectSound(const std::vector<double>& out, int rate) {
 struct IremM62Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_irem); }
   IremM62Driver* Open(const std::vector<uint8_t>& program) {
-    MakeArchive("m62fix", {{"prog.bin", program}});
-    Entry("irem", "m62", "m62fix", {{"code", "prog.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<IremM62Driver>();
+    return OpenTitle<IremM62Driver>("irem", "m62", "m62fix", {{"prog.bin", program}}, {{"code", "prog.bin", 0}});
   }
   static void Out(uint32_t position, uint8_t value) { IremM62Driver::WriteHandler(position, value); }
   static uint8_t In(uint32_t position) { return uint8_t(IremM62Driver::ReadHandler(position)); }
@@ -142,10 +139,8 @@ struct IremM63Test : boardtest::BoardTest {
   IremM63Driver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     std::vector<uint8_t> user(IremM63Driver::kUserSize);
     for (size_t i = 0; i < user.size(); ++i) user[i] = uint8_t(i * 7 + (i >> 8));
-    MakeArchive("m63fix", {{"prog.bin", M63Program()}, {"user.bin", user}});
-    Entry("irem", "m63", "m63fix", {{"code", "prog.bin", 0}, {"user", "user.bin", 0}}, options);
-    if (!Start()) return nullptr;
-    return driver<IremM63Driver>();
+    return OpenTitle<IremM63Driver>("irem", "m63", "m63fix", {{"prog.bin", M63Program()}, {"user.bin", user}},
+                                    {{"code", "prog.bin", 0}, {"user", "user.bin", 0}}, options);
   }
 };
 

@@ -40,11 +40,7 @@ inline std::vector<uint8_t> ToneProgram() {
 
 // A program that never takes an interrupt: the board's lines stay as the
 // test sets them.
-inline std::vector<uint8_t> IdleProgram() {
-  Image p(0x10000);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
+inline std::vector<uint8_t> IdleProgram() { return boardtest::Z80IdleProgram(0x10000); }
 
 // Single-byte Z80 instructions that touch no memory: an image of them runs
 // harmlessly wherever the copy put it, and their order shows where each byte

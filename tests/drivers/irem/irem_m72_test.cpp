@@ -25,10 +25,9 @@ struct IremM72Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_irem); }
   IremM72Driver* Open(const std::string& type, const std::vector<uint8_t>& program,
                       const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("m72fix", {{"even.bin", program}, {"odd.bin", std::vector<uint8_t>(0x100, 0xAA)}});
-    Entry("irem", type, "m72fix", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options);
-    if (!Start()) return nullptr;
-    return driver<IremM72Driver>();
+    return OpenTitle<IremM72Driver>("irem", type, "m72fix",
+                                    {{"even.bin", program}, {"odd.bin", std::vector<uint8_t>(0x100, 0xAA)}},
+                                    {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options);
   }
   int Line(IremM72Driver* d) { return d->GetCpu().GetLine(0); }
 };
@@ -137,10 +136,9 @@ TEST_F(IremM72Test, M72ImageInterleavesTheHalvesWithinBounds) {
       {0, -2, 0, 1},                      // one word at the least
   };
   for (const Case& c : cases) {
-    MakeArchive("m72img", {{"even.bin", even}, {"odd.bin", odd}});
-    Entry("irem", "m72", "m72img", {{"code", "even.bin", 0}, {"code", "odd.bin", 0x1001}},
-          {{"z80_offset", c.offset}, {"z80_size", c.size}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("irem", "m72", "m72img", {{"even.bin", even}, {"odd.bin", odd}},
+                           {{"code", "even.bin", 0}, {"code", "odd.bin", 0x1001}},
+                           {{"z80_offset", c.offset}, {"z80_size", c.size}}));
     IremM72Driver* d = driver<IremM72Driver>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetVariant(), IremM72Driver::kM72);
@@ -167,9 +165,8 @@ TEST_F(IremM72Test, RTypeAndTransferOffRunTheEvenRom) {
       {"m72", {{"transfer", 0}, {"z80_offset", 0x100}, {"z80_size", 0x200}}},
   };
   for (const auto& [type, options] : cases) {
-    MakeArchive("m72img", {{"even.bin", even}, {"odd.bin", odd}});
-    Entry("irem", type, "m72img", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("irem", type, "m72img", {{"even.bin", even}, {"odd.bin", odd}},
+                           {{"code", "even.bin", 0}, {"code", "odd.bin", 1}}, options));
     IremM72Driver* d = driver<IremM72Driver>();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(std::equal(even.begin(), even.begin() + 0x10000, d->GetMemory())) << type;
@@ -209,9 +206,7 @@ TEST_F(IremM72Test, M72StopSendsCode20) {
 }
 
 TEST_F(IremM72Test, S98LogHoldsTheOpmWritesUntilStop) {
-  user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
-  ssSoundTask::DestroyInstance();
-  ssInstallS98Hooks();
+  RecordS98();
   IremM72Driver* d = Open("rtype", ToneProgram());
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetS98(), nullptr);
@@ -220,12 +215,8 @@ TEST_F(IremM72Test, S98LogHoldsTheOpmWritesUntilStop) {
   Render(0.2);
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetS98()->IsOpen());
-  std::filesystem::path s98;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") s98 = e.path();
-  ASSERT_FALSE(s98.empty());
-  std::ifstream in(s98, std::ios::binary);
-  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> log = S98Log();
+  ASSERT_FALSE(log.empty());
   const std::vector<uint8_t> key_on = {0x00, 0x08, 0x78};
   EXPECT_NE(std::search(log.begin(), log.end(), key_on.begin(), key_on.end()), log.end());
 }

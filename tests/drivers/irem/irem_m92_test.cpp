@@ -22,10 +22,8 @@ struct IremM92Test : boardtest::BoardTest {
   IremM92Driver* Open() {
     std::vector<boardtest::Member> members = ProgramMembers();
     members.push_back({"pcm.bin", SamplePcm()});
-    MakeArchive("m92fix", members);
-    Entry("irem", "m92", "m92fix", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<IremM92Driver>();
+    return OpenTitle<IremM92Driver>("irem", "m92", "m92fix", members,
+                                    {{"code", "even.bin", 0}, {"code", "odd.bin", 1}, {"pcm", "pcm.bin", 0}});
   }
 };
 

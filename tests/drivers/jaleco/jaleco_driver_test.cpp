@@ -212,9 +212,8 @@ TEST_F(JalecoTest, CodeSizeFillsOnlyWhatItsHalvesCover) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code_size);
     const size_t half = c.code_size > 0 && c.code_size <= 0x20000 ? size_t(c.code_size) : 0x20000;
-    MakeArchive("jalecosize", jalecotest::Members(program, half));
-    Entry("jaleco", "megasys1", "jalecosize", jalecotest::Items(half), {{"code_size", c.code_size}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("jaleco", "megasys1", "jalecosize", jalecotest::Members(program, half),
+                           jalecotest::Items(half), {{"code_size", c.code_size}}));
     const uint8_t* code = driver<Megasys1Driver>()->GetCode();
     EXPECT_EQ(code[0x1FFFE] == 0xA5 && code[0x1FFFF] == 0xA5, c.first_128k);
     EXPECT_EQ(code[0x20000] == 0x5A && code[0x20001] == 0x5A, c.past_128k);

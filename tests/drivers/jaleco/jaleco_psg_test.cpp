@@ -109,9 +109,8 @@ TEST_F(JalecoPsgTest, FieldCombatTheThirdPsgStopRestartsTheProgram) {
 // The code's two bytes on the two SSG ports: the stop code 0xFFFF reads
 // 0xFF on both.
 TEST_F(JalecoPsgTest, CityConnectionReadsTheCodeFromBothSsgPorts) {
-  MakeArchive("psgfix", {{"prog.bin", CityConnectionProgram()}});
-  Entry("jaleco", "citycon", "psgfix", {{"code", "prog.bin", 0x8000}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("jaleco", "citycon", "psgfix", {{"prog.bin", CityConnectionProgram()}},
+                         {{"code", "prog.bin", 0x8000}}));
   auto* d = driver<CityConnectionDriver>();
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x0210));
@@ -133,9 +132,7 @@ TEST_F(JalecoPsgTest, CityConnectionReadsTheCodeFromBothSsgPorts) {
 // never replaces P; a control byte without bit 7 stops it and keeps the
 // count.
 TEST_F(JalecoPsgTest, GinganinBoardTimer) {
-  MakeArchive("psgfix", {{"prog.bin", GinganinProgram()}});
-  Entry("jaleco", "ginganin", "psgfix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("jaleco", "ginganin", "psgfix", {{"prog.bin", GinganinProgram()}}, {{"code", "prog.bin"}}));
   auto* d = driver<GinganinDriver>();
   ASSERT_NE(d, nullptr);
   auto ticks = [d](int n) {
@@ -170,12 +167,8 @@ TEST_F(JalecoPsgTest, GinganinBoardTimer) {
 
 // With "s98enable" the log holds the Y8950's and the AY-3-8910's writes.
 TEST_F(JalecoPsgTest, GinganinLogsBothChips) {
-  user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
-  ssSoundTask::DestroyInstance();
-  ssInstallS98Hooks();
-  MakeArchive("psgfix", {{"prog.bin", GinganinProgram()}});
-  Entry("jaleco", "ginganin", "psgfix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  RecordS98();
+  ASSERT_TRUE(StartTitle("jaleco", "ginganin", "psgfix", {{"prog.bin", GinganinProgram()}}, {{"code", "prog.bin"}}));
   auto* d = driver<GinganinDriver>();
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetLog(), nullptr);
@@ -183,12 +176,8 @@ TEST_F(JalecoPsgTest, GinganinLogsBothChips) {
   ExpectTone(1789772.0 / (16.0 * kTonePeriod));
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetLog()->IsOpen());
-  std::filesystem::path s98;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") s98 = e.path();
-  ASSERT_FALSE(s98.empty());
-  std::ifstream in(s98, std::ios::binary);
-  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> log = S98Log();
+  ASSERT_FALSE(log.empty());
   const std::vector<uint8_t> opl = {0x00, 0x20, 0x21};  // device 0
   const std::vector<uint8_t> psg = {0x02, 0x08, 0x0F};  // device 1: level A
   EXPECT_NE(std::search(log.begin(), log.end(), opl.begin(), opl.end()), log.end());

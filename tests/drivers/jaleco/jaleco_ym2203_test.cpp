@@ -29,10 +29,7 @@ using namespace jaleco2203test;
 struct Jaleco2203Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_jaleco); }
   Jaleco2203Driver* Open(const std::string& type, const std::vector<uint8_t>& program) {
-    MakeArchive("j2203fix", {{"prog.bin", program}});
-    Entry("jaleco", type, "j2203fix", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<Jaleco2203Driver>();
+    return OpenTitle<Jaleco2203Driver>("jaleco", type, "j2203fix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
   void Restart() {
     ssSoundTask::DestroyInstance();
@@ -114,9 +111,8 @@ TEST_F(Jaleco2203Test, CyclesAndInterruptLine) {
 }
 
 TEST_F(Jaleco2203Test, MakaiDensetsuPortsAndLine) {
-  MakeArchive("j2203fix", {{"prog.bin", PollingProgram(0xE000)}});
-  Entry("jaleco", "lomakai", "j2203fix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("jaleco", "lomakai", "j2203fix", {{"prog.bin", PollingProgram(0xE000)}}, {{"code", "prog.bin"}}));
   auto* d = driver<MakaiDensetsuDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(double(d->GetCpu().ElapsedCycles()), 30000.0, 30.0);
@@ -142,9 +138,8 @@ TEST_F(Jaleco2203Test, MakaiDensetsuPortsAndLine) {
 // Stop plays 0x80, lets the program run, then writes TL 0x7F and RR 15 to
 // both chips, leaving the registers of no slot (r & 3 == 3) alone.
 TEST_F(Jaleco2203Test, MomokoStopMutesBothChipsButTheUnusedRegisters) {
-  MakeArchive("j2203fix", {{"prog.bin", PollingProgram(0x8000)}});
-  Entry("jaleco", "momoko", "j2203fix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("jaleco", "momoko", "j2203fix", {{"prog.bin", PollingProgram(0x8000)}}, {{"code", "prog.bin"}}));
   auto* d = driver<Momo120PerDriver>();
   ASSERT_NE(d, nullptr);
   for (int k = 0; k < 2; ++k)
@@ -175,9 +170,8 @@ TEST_F(Jaleco2203Test, MomokoStopMutesBothChipsButTheUnusedRegisters) {
 }
 
 TEST_F(Jaleco2203Test, ExerizerLatchStopAndIdleTimer) {
-  MakeArchive("j2203fix", {{"prog.bin", PollingProgram(0xB000)}});
-  Entry("jaleco", "exerizer", "j2203fix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("jaleco", "exerizer", "j2203fix", {{"prog.bin", PollingProgram(0xB000)}}, {{"code", "prog.bin"}}));
   auto* d = driver<ExerizerDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_DOUBLE_EQ(d->GetIdleTimer()->period, 4.0 / Rate());
@@ -194,9 +188,8 @@ TEST_F(Jaleco2203Test, ExerizerLatchStopAndIdleTimer) {
 TEST_F(Jaleco2203Test, XXMissionBanksRequestsAndAnswers) {
   std::vector<uint8_t> banks(8 * 0x4000);
   for (int b = 0; b < 8; ++b) banks[b * 0x4000 + 0x10] = uint8_t(0xB0 + b);
-  MakeArchive("j2203fix", {{"prog.bin", PollingProgram(0xE086)}, {"banks.bin", banks}});
-  Entry("upl", "xxmissio", "j2203fix", {{"code", "prog.bin"}, {"code2", "banks.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("upl", "xxmissio", "j2203fix", {{"prog.bin", PollingProgram(0xE086)}, {"banks.bin", banks}},
+                         {{"code", "prog.bin"}, {"code2", "banks.bin"}}));
   auto* d = driver<XXMissionDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(cpumem_read8(0x4010), 0xB0);

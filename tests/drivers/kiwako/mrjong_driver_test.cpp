@@ -18,9 +18,7 @@ using namespace mrjongtest;
 struct MrJongTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_kiwako);
-    MakeArchive("mrjong", {{"game.bin", GameProgram()}});
-    Entry("kiwako", "mrjong", "mrjong", {{"code", "game.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("kiwako", "mrjong", "mrjong", {{"game.bin", GameProgram()}}, {{"code", "game.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   MrJongDriver* d() { return driver<MrJongDriver>(); }

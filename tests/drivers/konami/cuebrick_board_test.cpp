@@ -56,10 +56,8 @@ struct CueBrickTest : boardtest::BoardTest {
       even.push_back(program[i]);
       odd.push_back(program[i + 1]);
     }
-    MakeArchive("cuefix", {{"even.bin", even}, {"odd.bin", odd}});
-    Entry("konami", "cuebrick", "cuefix", {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
-    if (!Start()) return nullptr;
-    return driver<CueBrickDriver>();
+    return OpenTitle<CueBrickDriver>("konami", "cuebrick", "cuefix", {{"even.bin", even}, {"odd.bin", odd}},
+                                     {{"code", "even.bin", 0}, {"code", "odd.bin", 1}});
   }
   static uint16_t Interrupts(const CueBrickDriver* d) {
     return uint16_t(d->GetRamA()[kInterrupts] << 8 | d->GetRamA()[kInterrupts + 1]);

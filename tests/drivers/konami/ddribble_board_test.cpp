@@ -33,10 +33,9 @@ struct DoubleDribbleTest : boardtest::BoardTest {
   DoubleDribbleDriver* Open() {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("ddribble", {{"prog.bin", DoubleDribbleProgram()}, {"speech.bin", SpeechRom()}});
-    Entry("konami", "ddribble", "ddribble", {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
-    if (!Start()) return nullptr;
-    return driver<DoubleDribbleDriver>();
+    return OpenTitle<DoubleDribbleDriver>("konami", "ddribble", "ddribble",
+                                          {{"prog.bin", DoubleDribbleProgram()}, {"speech.bin", SpeechRom()}},
+                                          {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
   }
   static void Ssg(uint8_t reg, uint8_t value) {
     cpumem_write8(0x1000, reg);

@@ -35,10 +35,7 @@ struct GreenBeretTest : boardtest::BoardTest {
   GreenBeretDriver* Open(const std::string& type, const std::vector<uint8_t>& program) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("gbfix", {{"prog.bin", program}});
-    Entry("konami", type, "gbfix", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<GreenBeretDriver>();
+    return OpenTitle<GreenBeretDriver>("konami", type, "gbfix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
 };
 

@@ -123,10 +123,10 @@ TEST_F(Gx400Test, BubbleMovesOnceAfterTheFirstStatusRead) {
 TEST_F(Gx400Test, RunningBootProgramGetsTheBubbleMoved) {
   ssSoundTask::DestroyInstance();
   SetUpBoard(&ssRegisterFamily_konami);
-  MakeArchive("gxrun", {{"prog.bin", StatusPollingProgram()}, {"even.bin", even}, {"odd.bin", odd}});
-  Entry("konami", "gx400", "gxrun", {{"code", "prog.bin"}, {"bubble", "even.bin", 0}, {"bubble", "odd.bin", 1}},
-        {{"bubble_system", 1}, {"bubble_offset", 0x200}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("konami", "gx400", "gxrun",
+                         {{"prog.bin", StatusPollingProgram()}, {"even.bin", even}, {"odd.bin", odd}},
+                         {{"code", "prog.bin"}, {"bubble", "even.bin", 0}, {"bubble", "odd.bin", 1}},
+                         {{"bubble_system", 1}, {"bubble_offset", 0x200}}));
   auto* d = driver<Gx400Driver>();
   ASSERT_NE(d, nullptr);
   Render(0.05);

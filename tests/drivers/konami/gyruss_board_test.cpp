@@ -26,10 +26,9 @@ struct GyrussTest : boardtest::BoardTest {
   GyrussDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("gyrfix", {{"z80.bin", GyrussZ80Program()}, {"sub.bin", GyrussSubProgram()}});
-    Entry("konami", "gyruss", "gyrfix", {{"code", "z80.bin"}, {"sub", "sub.bin", 0x800}}, options);
-    if (!Start()) return nullptr;
-    return driver<GyrussDriver>();
+    return OpenTitle<GyrussDriver>("konami", "gyruss", "gyrfix",
+                                   {{"z80.bin", GyrussZ80Program()}, {"sub.bin", GyrussSubProgram()}},
+                                   {{"code", "z80.bin"}, {"sub", "sub.bin", 0x800}}, options);
   }
 };
 

@@ -45,10 +45,9 @@ constexpr uint16_t kInitMark = 0x33D3;
 struct FastLaneTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   FastLaneDriver* Open() {
-    MakeArchive("fastlane", {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", FastLaneSquareSample()}});
-    Entry("konami", "fastlane", "fastlane", {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}});
-    if (!Start()) return nullptr;
-    return driver<FastLaneDriver>();
+    return OpenTitle<FastLaneDriver>("konami", "fastlane", "fastlane",
+                                     {{"prog.bin", FastLaneProgram()}, {"pcm1.bin", FastLaneSquareSample()}},
+                                     {{"code", "prog.bin"}, {"pcm1", "pcm1.bin"}});
   }
   void Tick(FastLaneDriver* d) {
     d->OnTimer(FastLaneDriver::kNmiTimerId);
@@ -208,9 +207,7 @@ TEST_F(FastLaneTest, TheLowPagesAreMemoryChipsAndControls) {
 
 TEST_F(FastLaneTest, WithoutFilesThePatchesAreStillWritten) {
   // An archive that holds none of the title's files, and a title that lists none.
-  MakeArchive("nofiles", {{"readme.txt", {0}}});
-  Entry("konami", "fastlane", "nofiles", {});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("konami", "fastlane", "nofiles", {{"readme.txt", {0}}}, {}));
   auto* d = driver<FastLaneDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetProgram()[0x845D], 0x86);
@@ -228,10 +225,8 @@ constexpr uint16_t kStartMark = 0x1000;
 struct LabyrinthRunnerTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   LabyrinthRunnerDriver* Open() {
-    MakeArchive("labyrunr", {{"prog.bin", LabyrinthProgram()}});
-    Entry("konami", "labyrunr", "labyrunr", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<LabyrinthRunnerDriver>();
+    return OpenTitle<LabyrinthRunnerDriver>("konami", "labyrunr", "labyrunr", {{"prog.bin", LabyrinthProgram()}},
+                                            {{"code", "prog.bin"}});
   }
   void Tick(LabyrinthRunnerDriver* d) {
     d->OnTimer(LabyrinthRunnerDriver::kNmiTimerId);
@@ -341,9 +336,7 @@ TEST_F(LabyrinthRunnerTest, TheYm2203PagesLatchOnOddAndWriteDataOnEvenAddresses)
 
 TEST_F(LabyrinthRunnerTest, WithoutFilesTheBootProgramIsStillWritten) {
   // An archive that holds none of the title's files, and a title that lists none.
-  MakeArchive("nofiles", {{"readme.txt", {0}}});
-  Entry("konami", "labyrunr", "nofiles", {});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("konami", "labyrunr", "nofiles", {{"readme.txt", {0}}}, {}));
   auto* d = driver<LabyrinthRunnerDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetProgram()[0x8000], 0x86);

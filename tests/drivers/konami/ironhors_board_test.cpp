@@ -28,10 +28,8 @@ struct IronHorseTest : boardtest::BoardTest {
   IronHorseDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("ironhors", {{"prog.bin", IronHorseProgram()}});
-    Entry("konami", "ironhors", "ironhors", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<IronHorseDriver>();
+    return OpenTitle<IronHorseDriver>("konami", "ironhors", "ironhors", {{"prog.bin", IronHorseProgram()}},
+                                      {{"code", "prog.bin"}}, options);
   }
 };
 

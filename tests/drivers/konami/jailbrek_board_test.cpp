@@ -34,10 +34,9 @@ struct JailBreakTest : boardtest::BoardTest {
   JailBreakDriver* Open(bool second_version) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("jailbrek", {{"prog.bin", JailBreakProgram(second_version)}, {"speech.bin", SpeechRom()}});
-    Entry("konami", "jailbrek", "jailbrek", {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
-    if (!Start()) return nullptr;
-    return driver<JailBreakDriver>();
+    return OpenTitle<JailBreakDriver>("konami", "jailbrek", "jailbrek",
+                                      {{"prog.bin", JailBreakProgram(second_version)}, {"speech.bin", SpeechRom()}},
+                                      {{"code", "prog.bin"}, {"pcm", "speech.bin"}});
   }
   // One timer tick and the slice after it: the idle write ends the slice
   // once the handler has returned.
@@ -134,9 +133,7 @@ TEST_F(JailBreakTest, TheSecondProgramVersionStartsElsewhereWithTheSecondSpeechH
 
 TEST_F(JailBreakTest, WithoutFilesTheBootProgramIsStillWritten) {
   // An archive that holds none of the title's files, and a title that lists none.
-  MakeArchive("nofiles", {{"readme.txt", {0}}});
-  Entry("konami", "jailbrek", "nofiles", {});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("konami", "jailbrek", "nofiles", {{"readme.txt", {0}}}, {}));
   auto* d = driver<JailBreakDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetImage()[0x81A6], 0x86);

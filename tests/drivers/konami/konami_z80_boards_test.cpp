@@ -17,12 +17,6 @@ namespace {
 
 using boardtest::Image;
 
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct KonamiZ80Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   bool StartAs(const char* type, const std::vector<uint8_t>& program, int32_t offset = 0,
@@ -38,7 +32,7 @@ TEST_F(KonamiZ80Test, OpmBoardLatchReadsOnceThenFF) {
       {"ajax", 0xE000}, {"flakattack", 0xA000}, {"gradius3", 0xF010}, {"scontra", 0xA000}};
   for (const auto& [type, latch] : cases) {
     SCOPED_TRACE(type);
-    ASSERT_TRUE(StartAs(type, IdleProgram()));
+    ASSERT_TRUE(StartAs(type, boardtest::Z80IdleProgram(0x8000)));
     auto* d = driver<KonamiOPMDriver>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetLatchAddress(), latch);
@@ -53,7 +47,7 @@ TEST_F(KonamiZ80Test, OpmBoardLatchReadsOnceThenFF) {
 }
 
 TEST_F(KonamiZ80Test, FlakAttackMultipliesAndBanksItsChannels) {
-  ASSERT_TRUE(StartAs("flakattack", IdleProgram()));
+  ASSERT_TRUE(StartAs("flakattack", boardtest::Z80IdleProgram(0x8000)));
   auto* d = driver<KonamiOPMDriver>();
   cpumem_write8(0x9000, 0x10);
   cpumem_write8(0x9001, 0x20);
@@ -66,7 +60,7 @@ TEST_F(KonamiZ80Test, FlakAttackMultipliesAndBanksItsChannels) {
 }
 
 TEST_F(KonamiZ80Test, BankRegistersSpreadTheirFields) {
-  ASSERT_TRUE(StartAs("ajax", IdleProgram()));
+  ASSERT_TRUE(StartAs("ajax", boardtest::Z80IdleProgram(0x8000)));
   auto* d = driver<KonamiOPMDriver>();
   cpumem_write8(0x9000, 0x36);  // 00 11 01 1 0
   EXPECT_EQ(d->Get007232(0)->GetChannel(0).bank, 1u << 17);
@@ -76,7 +70,7 @@ TEST_F(KonamiZ80Test, BankRegistersSpreadTheirFields) {
   cpumem_write8(0xB00C, 0x5A);  // #1 channel 1: left 0xA, right 5
   EXPECT_EQ(d->Get007232(1)->GetChannel(1).left, 0xA);
   EXPECT_EQ(d->Get007232(1)->GetChannel(1).right, 5);
-  ASSERT_TRUE(StartAs("gradius3", IdleProgram()));
+  ASSERT_TRUE(StartAs("gradius3", boardtest::Z80IdleProgram(0x8000)));
   d = driver<KonamiOPMDriver>();
   cpumem_write8(0xF000, 0x0E);
   EXPECT_EQ(d->Get007232(0)->GetChannel(0).bank, 2u << 17);
@@ -95,7 +89,7 @@ TEST_F(KonamiZ80Test, AjaxCodeLoadsAtZeroWhateverItsOffset) {
 }
 
 TEST_F(KonamiZ80Test, WecLeMansLatchKeepsItsCodeAndMultipliesRam) {
-  ASSERT_TRUE(StartAs("weclemans", IdleProgram()));
+  ASSERT_TRUE(StartAs("weclemans", boardtest::Z80IdleProgram(0x8000)));
   auto* d = driver<WecLeMansDriver>();
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x2C));
@@ -132,10 +126,10 @@ TEST_F(KonamiZ80Test, MainEventPulsesTheNmiEveryTwoMilliseconds) {
 // A code still waiting when the title changes leaves the shared Z80's line
 // up; the next board starts with it clear.
 TEST_F(KonamiZ80Test, ANewBoardStartsWithItsLinesClear) {
-  ASSERT_TRUE(StartAs("scontra", IdleProgram()));
+  ASSERT_TRUE(StartAs("scontra", boardtest::Z80IdleProgram(0x8000)));
   driver<KonamiOPMDriver>()->Play(7);
   EXPECT_EQ(driver<KonamiOPMDriver>()->GetLine(0), CPU_LINE_ASSERT);
-  ASSERT_TRUE(StartAs("weclemans", IdleProgram()));
+  ASSERT_TRUE(StartAs("weclemans", boardtest::Z80IdleProgram(0x8000)));
   EXPECT_EQ(driver<WecLeMansDriver>()->GetLine(0), CPU_LINE_CLEAR);
 }
 
@@ -149,7 +143,7 @@ TEST_F(KonamiZ80Test, EachChipIsAFilterGroupOfItsOwn) {
   const Case cases[] = {{"ajax", {true, true, false}}, {"scontra", {true, false, false}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    ASSERT_TRUE(StartAs(c.type, IdleProgram(), 0, {{"pcm_lpf_order", 20}, {"pcm_lpf_freq", 6000}}));
+    ASSERT_TRUE(StartAs(c.type, boardtest::Z80IdleProgram(0x8000), 0, {{"pcm_lpf_order", 20}, {"pcm_lpf_freq", 6000}}));
     auto* d = driver<KonamiOPMDriver>();
     EXPECT_EQ(d->GetFilter(0).GetSectionCount(), 16);
     for (int group = 0; group < 3; ++group) {
@@ -160,7 +154,7 @@ TEST_F(KonamiZ80Test, EachChipIsAFilterGroupOfItsOwn) {
       EXPECT_EQ(left[32] != 8000, c.filtered[group]) << group;
     }
   }
-  ASSERT_TRUE(StartAs("ajax", IdleProgram(), 0, {{"pcm_lpf_order", 2}}));
+  ASSERT_TRUE(StartAs("ajax", boardtest::Z80IdleProgram(0x8000), 0, {{"pcm_lpf_order", 2}}));
   EXPECT_FALSE(driver<KonamiOPMDriver>()->GetFilter(0).IsEnabled());
   EXPECT_FALSE(driver<KonamiOPMDriver>()->GetFilter(1).IsEnabled());
 }

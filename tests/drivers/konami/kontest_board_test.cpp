@@ -30,9 +30,8 @@ struct KonamiTestBoard : boardtest::BoardTest {
   KonamiTestDriver* d = nullptr;
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("kontest", {{"prog.bin", KonamiTestBoardProgram()}});
-    Entry("konami", "kontest", "kontest", {{"code", "prog.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(
+        StartTitle("konami", "kontest", "kontest", {{"prog.bin", KonamiTestBoardProgram()}}, {{"code", "prog.bin"}}));
     d = driver<KonamiTestDriver>();
     ASSERT_NE(d, nullptr);
   }

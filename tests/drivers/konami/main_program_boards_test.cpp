@@ -32,10 +32,7 @@ struct MainProgramTest : boardtest::BoardTest {
           const std::vector<boardtest::Rom>& roms) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("mainfix", members);
-    Entry("konami", type, "mainfix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("konami", type, "mainfix", members, roms);
   }
   YieArDriver* OpenYieAr(uint8_t enable) {
     return Open<YieArDriver>("yiear", {{"prog.bin", YieArProgram(enable)}, {"speech.bin", boardtest::Pattern(0x2000, 3)}},

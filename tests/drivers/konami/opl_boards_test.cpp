@@ -30,12 +30,6 @@ using boardtest::OplToneWrites;
 
 std::vector<uint8_t> ToneProgram(uint16_t chip) { return konamitest::OplToneProgram(chip); }
 
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct OplBoardTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   template <typename D>
@@ -45,23 +39,10 @@ struct OplBoardTest : boardtest::BoardTest {
     Entry("konami", type, "oplfix", {{"code", "sound.bin"}}, options);
     return Start() ? driver<D>() : nullptr;
   }
-  void LogToS98() {
-    user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
-    ssSoundTask::DestroyInstance();
-    ssInstallS98Hooks();
-  }
-  std::vector<uint8_t> ReadS98() {
-    for (const auto& e : std::filesystem::directory_iterator(user.root()))
-      if (e.path().extension() == ".s98") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    return {};
-  }
 };
 
 TEST_F(OplBoardTest, BattlantisSecondYm3812SoundsAndLogsAsDeviceOne) {
-  LogToS98();
+  RecordS98();
   auto* d = StartAs<KonamiOPLDriver>("battlantis", ToneProgram(0xC000));
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetS98(), nullptr);
@@ -72,7 +53,7 @@ TEST_F(OplBoardTest, BattlantisSecondYm3812SoundsAndLogsAsDeviceOne) {
   d->Play(1);
   Render(0.05);
   ASSERT_TRUE(d->Stop());
-  const std::vector<uint8_t> log = ReadS98();
+  const std::vector<uint8_t> log = S98Log();
   ASSERT_GE(log.size(), 0x30u);
   // Two devices: type 8 (YM3812) at 3000000 Hz.
   const std::vector<uint8_t> device = {8, 0, 0, 0, 0xC0, 0xC6, 0x2D, 0x00};
@@ -83,8 +64,8 @@ TEST_F(OplBoardTest, BattlantisSecondYm3812SoundsAndLogsAsDeviceOne) {
 }
 
 TEST_F(OplBoardTest, HauntedCastleCodeZeroInterruptsWithoutStartingTheLog) {
-  LogToS98();
-  auto* d = StartAs<KonamiOPLDriver>("hcastle", IdleProgram());
+  RecordS98();
+  auto* d = StartAs<KonamiOPLDriver>("hcastle", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetS98(), nullptr);
   ASSERT_TRUE(d->Play(0));
@@ -105,7 +86,7 @@ TEST_F(OplBoardTest, HauntedCastleCodeZeroInterruptsWithoutStartingTheLog) {
 }
 
 TEST_F(OplBoardTest, RollerGamesReadsTheCodeFromTheHostPort) {
-  auto* d = StartAs<RollerGamesDriver>("rollerg", IdleProgram());
+  auto* d = StartAs<RollerGamesDriver>("rollerg", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x1A5));
   EXPECT_EQ(d->GetLine(0), CPU_LINE_ASSERT);

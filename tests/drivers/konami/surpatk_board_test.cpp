@@ -31,10 +31,7 @@ struct SurpriseAttackTest : boardtest::BoardTest {
   SurpriseAttackDriver* Open(std::vector<uint8_t> rom = SurpriseAttackProgram()) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("surpatk", {{"prog.bin", rom}});
-    Entry("konami", "surpatk", "surpatk", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<SurpriseAttackDriver>();
+    return OpenTitle<SurpriseAttackDriver>("konami", "surpatk", "surpatk", {{"prog.bin", rom}}, {{"code", "prog.bin"}});
   }
 };
 

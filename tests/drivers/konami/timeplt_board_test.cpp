@@ -30,10 +30,7 @@ struct TimePilotTest : boardtest::BoardTest {
   TimePilotDriver* Open(const std::string& type, const std::vector<uint8_t>& program = TimePilotProgram()) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("tpfix", {{"prog.bin", program}});
-    Entry("konami", type, "tpfix", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<TimePilotDriver>();
+    return OpenTitle<TimePilotDriver>("konami", type, "tpfix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
   // Port A of the code's AY as the sound program reads it: register 14
   // selected, then the chip read.

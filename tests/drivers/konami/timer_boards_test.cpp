@@ -30,10 +30,7 @@ struct TimerBoardTest : boardtest::BoardTest {
           const std::vector<boardtest::Rom>& roms) {
     ssSoundTask::DestroyInstance();
     SetUpBoard(&ssRegisterFamily_konami);
-    MakeArchive("timerfix", members);
-    Entry("konami", type, "timerfix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("konami", type, "timerfix", members, roms);
   }
 };
 

@@ -24,13 +24,6 @@ namespace {
 
 using boardtest::Image;
 
-// DI / JR $ at 0: the program leaves the board alone.
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x8000);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct Twin16Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_konami); }
   Twin16Driver* StartAs(const char* type, const std::vector<uint8_t>& program,
@@ -48,7 +41,7 @@ struct Twin16Test : boardtest::BoardTest {
 };
 
 TEST_F(Twin16Test, PlayLatchesTheCodeAndHoldsTheLineUntilTheRead) {
-  Twin16Driver* d = StartAs("twin16", IdleProgram());
+  Twin16Driver* d = StartAs("twin16", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   const uint64_t before = d->GetCpu().ElapsedCycles();
   ASSERT_TRUE(d->Play(0x112));
@@ -94,9 +87,7 @@ TEST_F(Twin16Test, AllChipsCodeSoundsThe007232AndTheUpd7759) {
 }
 
 TEST_F(Twin16Test, S98LogHoldsTheYm2151AndStopClosesIt) {
-  user.Config("s98enable", "1").Config("wave_dir", user.root()).UseAsProfile();
-  ssSoundTask::DestroyInstance();
-  ssInstallS98Hooks();
+  RecordS98();
   Twin16Driver* d = StartAs("twin16", twin16test::Program());
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetS98(), nullptr);
@@ -107,12 +98,8 @@ TEST_F(Twin16Test, S98LogHoldsTheYm2151AndStopClosesIt) {
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetS98()->IsOpen());
   EXPECT_EQ(d->GetImage()[0xA000], 0);
-  std::filesystem::path s98;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") s98 = e.path();
-  ASSERT_FALSE(s98.empty());
-  std::ifstream in(s98, std::ios::binary);
-  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> log = S98Log();
+  ASSERT_FALSE(log.empty());
   ASSERT_GE(log.size(), 0x30u);
   EXPECT_EQ(std::string(log.begin(), log.begin() + 4), "S983");
   // The device entry: type 5 (YM2151) at 3579545 Hz, little-endian.
@@ -125,7 +112,7 @@ TEST_F(Twin16Test, S98LogHoldsTheYm2151AndStopClosesIt) {
 // What each board's bus answers where the boards differ.
 TEST_F(Twin16Test, BoardsDifferWhereTheirMapsDo) {
   // thundercross: 0xB000 reads 0 and 0xD000-0xFFFF is RAM.
-  Twin16Driver* d = StartAs("thundercross", IdleProgram());
+  Twin16Driver* d = StartAs("thundercross", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetPcm(), nullptr);
   EXPECT_EQ(Twin16Driver::ReadHandler(0xB000), 0u);
@@ -136,7 +123,7 @@ TEST_F(Twin16Test, BoardsDifferWhereTheirMapsDo) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "THUNDER CROSS");
 
   // twin16: the last 0x9000 write reads back; 0xD000 is the uPD7759's port.
-  d = StartAs("twin16", IdleProgram());
+  d = StartAs("twin16", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   cpumem_write8(0x9000, 0x3B);
   EXPECT_EQ(cpumem_read8(0x9000), 0x3B);
@@ -148,11 +135,11 @@ TEST_F(Twin16Test, BoardsDifferWhereTheirMapsDo) {
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "KONAMI TWIN16");
 
   // hcrash: 0x9000 and 0xF000 read the image.
-  d = StartAs("hcrash", IdleProgram());
+  d = StartAs("hcrash", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(cpumem_read8(0x9000), d->GetImage()[0x9000]);
   // 88games: nothing but the latch and the YM2151 reads back.
-  d = StartAs("88games", IdleProgram());
+  d = StartAs("88games", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetPcm(), nullptr);
   cpumem_write8(0x9000, 0x3B);
@@ -172,7 +159,7 @@ TEST_F(Twin16Test, TmntDecodesItsDacRomAndTogglesTheTitleSample) {
   word(3, uint16_t((7 << 13) | (0x3FF << 3)));
   word(4, uint16_t((3 << 13) | (0x000 << 3)));
   word(5, uint16_t((4 << 13) | (0x201 << 3)));
-  Twin16Driver* d = StartAs("tmnt", IdleProgram(), {{"dac.bin", rom}}, {{"pcm3", "dac.bin"}});
+  Twin16Driver* d = StartAs("tmnt", boardtest::Z80IdleProgram(0x8000), {{"dac.bin", rom}}, {{"pcm3", "dac.bin"}});
   ASSERT_NE(d, nullptr);
   const int16_t expected[] = {0, 0, 0, 8176, -512, 2};
   for (size_t k = 0; k < std::size(expected); ++k) EXPECT_EQ(d->GetTmntSamples()[k], expected[k]) << k;
@@ -190,7 +177,7 @@ TEST_F(Twin16Test, TmntDecodesItsDacRomAndTogglesTheTitleSample) {
 }
 
 TEST_F(Twin16Test, EightyEightGamesSelectsTheUpd7759ThroughE000) {
-  Twin16Driver* d = StartAs("88games", IdleProgram());
+  Twin16Driver* d = StartAs("88games", boardtest::Z80IdleProgram(0x8000));
   ASSERT_NE(d, nullptr);
   ASSERT_NE(d->GetUpd(1), nullptr);
   EXPECT_EQ(d->GetSelectedUpd(), 0);
@@ -206,18 +193,18 @@ TEST_F(Twin16Test, EightyEightGamesSelectsTheUpd7759ThroughE000) {
 }
 
 TEST_F(Twin16Test, VlmBusyAlternatesAcrossTitles) {
-  ASSERT_NE(StartAs("salamander", IdleProgram()), nullptr);
+  ASSERT_NE(StartAs("salamander", boardtest::Z80IdleProgram(0x8000)), nullptr);
   const uint32_t first = Twin16Driver::ReadHandler(0xE000);
   EXPECT_LE(first, 1u);
   EXPECT_EQ(Twin16Driver::ReadHandler(0xE000), 1u - first);
-  ASSERT_NE(StartAs("hcrash", IdleProgram()), nullptr);
+  ASSERT_NE(StartAs("hcrash", boardtest::Z80IdleProgram(0x8000)), nullptr);
   EXPECT_EQ(Twin16Driver::ReadHandler(0xE000), first);
   EXPECT_EQ(Twin16Driver::ReadHandler(0xE000), 1u - first);
 }
 
 TEST_F(Twin16Test, HyperCrashCopiesTheUpperSpeechHalfOverTheLower) {
   const std::vector<uint8_t> speech = boardtest::Pattern(0x8000, 3);
-  Twin16Driver* d = StartAs("hcrash", IdleProgram(), {{"vlm.bin", speech}}, {{"pcm2", "vlm.bin"}});
+  Twin16Driver* d = StartAs("hcrash", boardtest::Z80IdleProgram(0x8000), {{"vlm.bin", speech}}, {{"pcm2", "vlm.bin"}});
   ASSERT_NE(d, nullptr);
   const uint8_t* region = d->GetRegion("pcm2");
   EXPECT_TRUE(std::equal(speech.begin() + 0x4000, speech.end(), region));
@@ -227,7 +214,7 @@ TEST_F(Twin16Test, HyperCrashCopiesTheUpperSpeechHalfOverTheLower) {
 TEST_F(Twin16Test, SampleRegionsStartZeroAndItemsTheBoardLacksAreSkipped) {
   const std::vector<uint8_t> pcm = boardtest::Pattern(0x100, 7);
   // Black Panther has no "pcm2": the item is skipped.
-  Twin16Driver* d = StartAs("blkpanther", IdleProgram(), {{"p.bin", pcm}}, {{"pcm2", "p.bin"}});
+  Twin16Driver* d = StartAs("blkpanther", boardtest::Z80IdleProgram(0x8000), {{"p.bin", pcm}}, {{"pcm2", "p.bin"}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetRegion("pcm2"), nullptr);
   const uint8_t* region = d->GetRegion("pcm");
@@ -249,8 +236,8 @@ TEST_F(Twin16Test, LowPassOptionsMakeTheFilterOfGroupZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
-    Twin16Driver* d =
-        StartAs(c.type, IdleProgram(), {}, {}, {{"pcm_lpf_order", c.order}, {"pcm_lpf_freq", c.freq}});
+    Twin16Driver* d = StartAs(c.type, boardtest::Z80IdleProgram(0x8000), {}, {},
+                              {{"pcm_lpf_order", c.order}, {"pcm_lpf_freq", c.freq}});
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetFilter().IsEnabled(), c.enabled);
     EXPECT_EQ(d->GetFilter().GetSectionCount(), c.sections);
@@ -277,12 +264,12 @@ TEST_F(Twin16Test, FactoryAnswersTheSevenSubtypesOnly) {
   };
   int variant = 1;
   for (const auto& [type, title] : cases) {
-    Twin16Driver* d = StartAs(type, IdleProgram());
+    Twin16Driver* d = StartAs(type, boardtest::Z80IdleProgram(0x8000));
     ASSERT_NE(d, nullptr) << type;
     EXPECT_EQ(d->GetVariant(), variant++);
     EXPECT_EQ(task().GetDriverInfo()->GetTitle(), title);
   }
-  EXPECT_EQ(StartAs("twin17", IdleProgram()), nullptr);
+  EXPECT_EQ(StartAs("twin17", boardtest::Z80IdleProgram(0x8000)), nullptr);
 }
 
 }  // namespace

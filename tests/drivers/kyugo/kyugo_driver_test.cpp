@@ -18,21 +18,10 @@ namespace {
 
 using kyugotest::RepulseProgram;
 
-using boardtest::Image;
-
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x100);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct KyugoTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_kyugo); }
   KyugoDriver* Open(const std::string& type, const std::vector<uint8_t>& program) {
-    MakeArchive("kyugofix", {{"prog.bin", program}});
-    Entry("kyugo", type, "kyugofix", {{"code", "prog.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<KyugoDriver>();
+    return OpenTitle<KyugoDriver>("kyugo", type, "kyugofix", {{"prog.bin", program}}, {{"code", "prog.bin", 0}});
   }
 };
 
@@ -57,7 +46,7 @@ TEST_F(KyugoTest, RepulseRequestRunsAtOnceAndPlaysATone) {
 TEST_F(KyugoTest, EachGamesRequestByteAndPorts) {
   const char* types[] = {"repulse", "srdmissn", "flashgala", "legend"};
   for (int v = 0; v < 4; ++v) {
-    KyugoDriver* d = Open(types[v], IdleProgram());
+    KyugoDriver* d = Open(types[v], boardtest::Z80IdleProgram(0x100));
     ASSERT_NE(d, nullptr) << types[v];
     const KyugoDriver::Board& b = KyugoDriver::kBoards[v];
     EXPECT_EQ(d->GetVariant(), v);

@@ -48,10 +48,8 @@ TEST(McrDutyTable, FromThePromsFallingEdges) {
 struct McrTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_midway); }
   McrDriver* Open(uint8_t prom_fill = 0x00) {
-    MakeArchive("mcrfix", {{"prog.bin", McrProgram()}, {"prom.bin", Prom(prom_fill)}});
-    Entry("midway", "mcr", "mcrfix", {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<McrDriver>();
+    return OpenTitle<McrDriver>("midway", "mcr", "mcrfix", {{"prog.bin", McrProgram()}, {"prom.bin", Prom(prom_fill)}},
+                                {{"code", "prog.bin", 0}, {"prom", "prom.bin", 0}});
   }
 };
 

@@ -24,9 +24,9 @@ struct DblWingsTest : boardtest::BoardTest {
     code[1] = 0x18;
     code[2] = 0xFE;
     code[0x42] = 0x5A;
-    MakeArchive("dblewing", {{"sound.bin", code}, {"pcm.bin", std::vector<uint8_t>(0x1000, 0x11)}});
-    Entry("mitchell", "dblewing", "dblewing", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("mitchell", "dblewing", "dblewing",
+                           {{"sound.bin", code}, {"pcm.bin", std::vector<uint8_t>(0x1000, 0x11)}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   Wings* d() { return driver<Wings>(); }

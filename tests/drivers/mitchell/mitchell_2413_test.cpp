@@ -20,9 +20,8 @@ using namespace pangtest;
 struct PangTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_mitchell); }
   void Open(const std::vector<std::pair<std::string, int>>& options) {
-    MakeArchive("pang", {{"code.bin", PangProgram()}, {"pcm.bin", PhrasePcm()}});
-    Entry("mitchell", "pang", "pang", {{"code", "code.bin"}, {"pcm", "pcm.bin"}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("mitchell", "pang", "pang", {{"code.bin", PangProgram()}, {"pcm.bin", PhrasePcm()}},
+                           {{"code", "code.bin"}, {"pcm", "pcm.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   Pang* d() { return driver<Pang>(); }

@@ -180,9 +180,7 @@ TEST_F(MgsTest, MpkPicksItsProgramByTheData) {
   WriteFile("MPK103.BIN", old_program);
   ASSERT_TRUE(OpenFile("mpk", path));
   EXPECT_EQ(Ram(0x4000), 0x01);
-  MakeArchive("mpkset", {{"a.mpk", data}});
-  Entry("msx", "mpk", "mpkset", {{"bgm", "a.mpk", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("msx", "mpk", "mpkset", {{"a.mpk", data}}, {{"bgm", "a.mpk", 0}}));
   EXPECT_EQ(Ram(0x4000), 0x02);  // an archive entry always takes MPK.BIN
 }
 

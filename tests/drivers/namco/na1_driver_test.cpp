@@ -57,9 +57,7 @@ struct NA1Test : boardtest::BoardTest {
       }
     members.insert(members.end(), extra.begin(), extra.end());
     roms.insert(roms.end(), extra_roms.begin(), extra_roms.end());
-    MakeArchive("na1fix", members);
-    Entry("namco", "na1", "na1fix", roms, {{"subtype", subtype}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", "na1", "na1fix", members, roms, {{"subtype", subtype}}));
     ASSERT_NE(d(), nullptr);
   }
   NamcoNA1Driver* d() { return driver<NamcoNA1Driver>(); }

@@ -16,9 +16,8 @@ constexpr uint8_t kToneCode = namcotest::kSystem1ToneCode;
 struct System1Test : boardtest::BoardTest {
   void Open(bool timer, const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_namco);
-    MakeArchive("s1fix", {{"code.bin", System1Program(timer)}});
-    Entry("namco", "system1", "s1fix", {{"code", "code.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", "system1", "s1fix", {{"code.bin", System1Program(timer)}},
+                           {{"code", "code.bin", 0}}, options));
     ASSERT_NE(d(), nullptr);
   }
   System1Driver* d() { return driver<System1Driver>(); }

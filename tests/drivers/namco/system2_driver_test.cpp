@@ -32,9 +32,8 @@ std::vector<uint8_t> System2Program() {
 struct System2Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_namco);
-    MakeArchive("s2fix", {{"code.bin", System2Program()}});
-    Entry("namco", type, "s2fix", {{"code", "code.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(
+        StartTitle("namco", type, "s2fix", {{"code.bin", System2Program()}}, {{"code", "code.bin", 0}}, options));
     ASSERT_NE(d(), nullptr);
   }
   System2Driver* d() { return driver<System2Driver>(); }

@@ -21,9 +21,9 @@ using system86test::VoiceRom;
 struct System86Test : boardtest::BoardTest {
   void Open(const std::vector<std::pair<std::string, int>>& options = {}, uint16_t opm = 0x2800) {
     SetUpBoard(&ssRegisterFamily_namco);
-    MakeArchive("s86fix", {{"code.bin", System86Program(opm)}, {"voice.bin", VoiceRom()}});
-    Entry("namco", "system86", "s86fix", {{"code", "code.bin", 0x4000}, {"pcm", "voice.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", "system86", "s86fix",
+                           {{"code.bin", System86Program(opm)}, {"voice.bin", VoiceRom()}},
+                           {{"code", "code.bin", 0x4000}, {"pcm", "voice.bin", 0}}, options));
     ASSERT_NE(d(), nullptr);
   }
   System86Driver* d() { return driver<System86Driver>(); }
@@ -97,9 +97,8 @@ std::vector<uint8_t> SweetLandProgram() {
 struct SweetLandTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_namco);
-    MakeArchive("swfix", {{"code.bin", SweetLandProgram()}});
-    Entry("namco", "sweetland", "swfix", {{"code", "code.bin", 0}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(
+        StartTitle("namco", "sweetland", "swfix", {{"code.bin", SweetLandProgram()}}, {{"code", "code.bin", 0}}));
     ASSERT_NE(d(), nullptr);
   }
   SweetLandDriver* d() { return driver<SweetLandDriver>(); }

@@ -32,9 +32,8 @@ std::vector<uint8_t> Hd63701Program() {
 struct Wsg63701Test : boardtest::BoardTest {
   void Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_namco);
-    MakeArchive("w63fix", {{"code.bin", Hd63701Program()}});
-    Entry("namco", "wsg63701", "w63fix", {{"code", "code.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", "wsg63701", "w63fix", {{"code.bin", Hd63701Program()}}, {{"code", "code.bin", 0}},
+                           options));
     ASSERT_NE(d(), nullptr);
   }
   WSG63701Driver* d() { return driver<WSG63701Driver>(); }
@@ -88,9 +87,8 @@ struct Wsg6809Test : boardtest::BoardTest {
     wave[0] = 0x05;
     wave[1] = 0x1A;
     wave[200] = 0x42;
-    MakeArchive("w68fix", {{"code.bin", M6809Program()}, {"wave.bin", wave}});
-    Entry("namco", "wsg6809", "w68fix", {{"code", "code.bin", 0}, {"pcm", "wave.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", "wsg6809", "w68fix", {{"code.bin", M6809Program()}, {"wave.bin", wave}},
+                           {{"code", "code.bin", 0}, {"pcm", "wave.bin", 0}}, options));
     ASSERT_NE(d(), nullptr);
   }
   WSG6809Driver* d() { return driver<WSG6809Driver>(); }

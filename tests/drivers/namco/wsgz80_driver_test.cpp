@@ -54,9 +54,9 @@ struct WsgZ80Test : boardtest::BoardTest {
     std::vector<uint8_t> wave(512, 0);
     wave[0] = 0x03;
     wave[1] = 0x1C;
-    MakeArchive("wzfix", {{"code.bin", type == "pacman" ? PacmanProgram() : Z80Program()}, {"wave.bin", wave}});
-    Entry("namco", type, "wzfix", {{"code", "code.bin", 0}, {"pcm", "wave.bin", 0}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("namco", type, "wzfix",
+                           {{"code.bin", type == "pacman" ? PacmanProgram() : Z80Program()}, {"wave.bin", wave}},
+                           {{"code", "code.bin", 0}, {"pcm", "wave.bin", 0}}, options));
     ASSERT_NE(d(), nullptr);
   }
   WSGZ80Driver* d() { return driver<WSGZ80Driver>(); }

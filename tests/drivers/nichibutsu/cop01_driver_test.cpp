@@ -34,18 +34,11 @@ constexpr Board kTubePanic = {"tubep", 0x3FFF, 0xE000, 0xD000, 2496000.0, 0xFF};
 constexpr Board kMightyGuy = {"mightguy", 0x7FFF, 0xC000, 0x8000, 4000000.0, 0x7F};  // 63 x 2 + 1
 constexpr const Board* kBoards[] = {&kCop01, &kMagMax, &kTubePanic, &kMightyGuy};
 
-// DI / JR $: the program leaves every port and line to the test.
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x100);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct Cop01Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_nichibutsu); }
   Cop01Driver* Open(const Board& b, const std::vector<uint8_t>& sample_rom = {}) {
     ssSoundTask::DestroyInstance();
-    std::vector<boardtest::Member> members = {{"sound.bin", IdleProgram()}};
+    std::vector<boardtest::Member> members = {{"sound.bin", boardtest::Z80IdleProgram(0x100)}};
     std::vector<boardtest::Rom> roms = {{"code", "sound.bin"}};
     if (!sample_rom.empty()) {
       members.push_back({"samples.bin", sample_rom});

@@ -61,10 +61,8 @@ struct FmDacTest : boardtest::BoardTest {
   // Opens the board with the counting program; the driver as its base.
   NichibutsuFmDacBoard* Open(const Board& b, const std::vector<std::pair<std::string, int>>& options = {}) {
     ssSoundTask::DestroyInstance();
-    MakeArchive("fmdac", {{"sound.bin", CountingProgram(b)}});
-    Entry("nichibutsu", b.type, "fmdac", {{"code", "sound.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<NichibutsuFmDacBoard>();
+    return OpenTitle<NichibutsuFmDacBoard>("nichibutsu", b.type, "fmdac", {{"sound.bin", CountingProgram(b)}},
+                                           {{"code", "sound.bin"}}, options);
   }
   uint8_t In(int port) {
     return dynamic_cast<TerraCrestaDriver*>(task().GetDriver()) ? TerraCrestaDriver::PortRead(port)
@@ -198,12 +196,8 @@ TEST_F(FmDacTest, LogNamesTheChipAndStartsOnAPlay) {
     Out(1, 0x21);
     ASSERT_TRUE(d->Stop());
     EXPECT_FALSE(d->GetLog()->IsOpen());
-    std::filesystem::path s98;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().extension() == ".s98") s98 = e.path();
-    ASSERT_FALSE(s98.empty());
-    std::ifstream in(s98, std::ios::binary);
-    const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+    const std::vector<uint8_t> log = mirl_test::ReadFirstS98(dir.string());
+    ASSERT_FALSE(log.empty());
     ASSERT_GE(log.size(), 0x28u);
     EXPECT_EQ(log[0x20], c.type);
     EXPECT_EQ(log[0x24] | log[0x25] << 8 | log[0x26] << 16 | log[0x27] << 24, 4000000);

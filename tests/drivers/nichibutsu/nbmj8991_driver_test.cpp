@@ -27,9 +27,7 @@ struct TripleWarsTest : boardtest::BoardTest {
   std::vector<uint8_t> program = PagedProgram();
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_nichibutsu);
-    MakeArchive("triplew1", {{"sound.bin", program}});
-    Entry("nichibutsu", "triplew1", "triplew1", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("nichibutsu", "triplew1", "triplew1", {{"sound.bin", program}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   Nbmj8991Driver* d() { return driver<Nbmj8991Driver>(); }

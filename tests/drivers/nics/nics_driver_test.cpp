@@ -21,9 +21,9 @@ struct NicsTest : boardtest::BoardTest {
     // The sample file covers only the first 64 KB.
     Image code(0x100);
     code.emit({0xF3, 0x3E, 0x5A, 0x32, 0x00, 0xF8, 0x32, 0xFF, 0xF9, 0x32, 0x00, 0xFA, 0x32, 0x00, 0x01, 0x18, 0xFE});
-    MakeArchive("drgnbowl", {{"sound.bin", code.bytes}, {"pcm.bin", std::vector<uint8_t>(0x10000, 0x11)}});
-    Entry("nics", "drgnbowl", "drgnbowl", {{"code", "sound.bin"}, {"pcm", "pcm.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("nics", "drgnbowl", "drgnbowl",
+                           {{"sound.bin", code.bytes}, {"pcm.bin", std::vector<uint8_t>(0x10000, 0x11)}},
+                           {{"code", "sound.bin"}, {"pcm", "pcm.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   NicsDriver* d() { return driver<NicsDriver>(); }

@@ -135,14 +135,10 @@ TEST_F(NsfTest, MixOptionsBecomeUnitVolumes) {
 TEST_F(NsfTest, PlayStartsSongCodePlusOne) {
   NsfImage image = PulseImage();
   image.songs = 12;
-  MakeArchive("many", {{"a.nsf", image.bytes()}});
-  Entry("nes", "nsf", "many", {{"code", "a.nsf", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nes", "nsf", "many", {{"a.nsf", image.bytes()}}, {{"code", "a.nsf", 0}}));
   nsf()->Play(3);
   EXPECT_EQ(nsf_get_song(), 4);
-  MakeArchive("three", {{"b.nsf", PulseImage().bytes()}});
-  Entry("nes", "nsf", "three", {{"code", "b.nsf", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nes", "nsf", "three", {{"b.nsf", PulseImage().bytes()}}, {{"code", "b.nsf", 0}}));
   nsf()->Play(3);
   EXPECT_EQ(nsf_get_song(), 3);
 }

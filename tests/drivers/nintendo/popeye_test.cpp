@@ -31,10 +31,7 @@ using popeyetest::kTonePeriod;
 struct PopEyeTest : boardtest::BoardTest {
   PopEyeDriver* Open() {
     SetUpBoard(&ssRegisterFamily_nintendo);
-    MakeArchive("popeye", {{"game.bin", Game()}});
-    Entry("nintendo", "popeye", "popeye", {{"code", "game.bin"}});
-    if (!Start()) return nullptr;
-    return driver<PopEyeDriver>();
+    return OpenTitle<PopEyeDriver>("nintendo", "popeye", "popeye", {{"game.bin", Game()}}, {{"code", "game.bin"}});
   }
   // Runs the program without the timer: each execute call ends at the next
   // read of the flag port.

@@ -121,9 +121,7 @@ TEST_F(Nmk004Test, OnChipTimerInterruptsAtItsPeriod) {
   p.emit({0x37, 0xE7, 0x02, 0x37, 0xDB, 0x21});        // INTEH IET0, TRUN PRRUN|T0RUN
   p.emit({0x03, 0xC8, 0xFE});                          // EI / JR $
   p.at(0x0030).emit({0xE3, 0x00, 0xF1, 0x97, 0x1F});   // INTT0: INCW (F100h) / RETI
-  MakeArchive("nmktimer", {{"irom.bin", p.bytes}});
-  Entry("nmk", "nmk004", "nmktimer", {{"irom", "irom.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nmk", "nmk004", "nmktimer", {{"irom.bin", p.bytes}}, {{"irom", "irom.bin", 0}}));
   auto count = [this] { return d()->GetRam()[0x100] | d()->GetRam()[0x101] << 8; };
   // Timers fire between scheduler steps: none inside the boot's one run.
   EXPECT_EQ(count(), 0);

@@ -49,9 +49,7 @@ TEST_F(DoubleDealerTest, CodeBlocksAreWrittenOverTheLanes) {
 
 TEST_F(DoubleDealerTest, LaneAtOffsetOneFillsOnlyOddAddresses) {
   const std::vector<uint8_t> lane = boardtest::Pattern(0x1000, 7);
-  MakeArchive("ddodd", {{"odd.bin", lane}});
-  Entry("nmk", "ddealer", "ddodd", {{"code", "odd.bin", 0x10001}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nmk", "ddealer", "ddodd", {{"odd.bin", lane}}, {{"code", "odd.bin", 0x10001}}));
   const uint8_t* main = d()->GetMain();
   for (size_t i = 0; i < lane.size(); ++i) {
     ASSERT_EQ(main[0x10001 + 2 * i], lane[i]) << i;
@@ -61,9 +59,7 @@ TEST_F(DoubleDealerTest, LaneAtOffsetOneFillsOnlyOddAddresses) {
 
 TEST_F(DoubleDealerTest, LaneLongerThanMainMemoryStopsAtItsEnd) {
   std::vector<uint8_t> lane(0x90000, 0x5A);
-  MakeArchive("ddbig", {{"big.bin", lane}});
-  Entry("nmk", "ddealer", "ddbig", {{"code", "big.bin", 0xF0000}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nmk", "ddealer", "ddbig", {{"big.bin", lane}}, {{"code", "big.bin", 0xF0000}}));
   EXPECT_EQ(d()->GetMain()[DoubleDealerDriver::kMainSize - 2], 0x5A);
   EXPECT_EQ(d()->GetMain()[0xEFFFE], 0);
 }
@@ -275,9 +271,7 @@ TEST_F(BombjackTwinTest, QuizpaniImageBelowTwoMegabytesIsSwappedAndLanesAbove) {
   const std::vector<uint8_t> expected = boardtest::Pattern(0x100, 1);
   EXPECT_EQ(std::vector<uint8_t>(d()->GetMain() + 0x1000, d()->GetMain() + 0x1100), expected);
   // A lane at 0x200001 fills odd bytes there.
-  MakeArchive("qzlane", {{"lane.bin", expected}});
-  Entry("nmk", "quizpani", "qzlane", {{"code", "lane.bin", 0x200001}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("nmk", "quizpani", "qzlane", {{"lane.bin", expected}}, {{"code", "lane.bin", 0x200001}}));
   for (size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(d()->GetMain()[0x200001 + 2 * i], expected[i]) << i;
     ASSERT_EQ(d()->GetMain()[0x200000 + 2 * i], 0) << i;

@@ -129,9 +129,7 @@ TEST_F(MucomTest, SchemePortsAndSongRequests) {
 
 TEST_F(MucomTest, AdpcmBeforeCodeLoadsThreeBytesAtZero) {
   const std::vector<uint8_t> sample(64, 0x11);
-  MakeArchive("mucfix", {{"s.bin", sample}});
-  Entry("mucom88", "scheme", "mucfix", {{"adpcm", "s.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("mucom88", "scheme", "mucfix", {{"s.bin", sample}}, {{"adpcm", "s.bin", 0}}));
   const uint8_t* a = d<SchemeDriver>()->AdpcmRam();
   EXPECT_EQ(a[0], 0x11);
   EXPECT_EQ(a[2], 0x11);

@@ -184,9 +184,8 @@ TEST_F(Pc88Test, ClockTimerByModelAndUseRtc) {
                {"pc88", "8801-11", 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.family) + "/" + c.type);
-    MakeArchive("pc88fix", {{"prog.bin", pc88test::Pc88Program()}});
-    Entry(c.family, c.type, "pc88fix", {{"code", "prog.bin", 0}}, {{"use_rtc", c.use_rtc}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle(c.family, c.type, "pc88fix", {{"prog.bin", pc88test::Pc88Program()}},
+                           {{"code", "prog.bin", 0}}, {{"use_rtc", c.use_rtc}}));
     ASSERT_EQ(d()->GetClockTimer() != nullptr, c.timer);
     if (c.timer) {
       EXPECT_NEAR(d()->GetClockTimer()->period, 1.0 / 600.0, 1e-12);
@@ -228,9 +227,8 @@ TEST_F(Pc88Test, TimerInterruptsReachTheProgramAtTheTimerRate) {
 
 TEST_F(Pc88Test, ClockAndRetraceInterruptsReachTheProgramWhenEnabled) {
   // Port 0xE6 = 3 enables the clock (level 2) and the retrace (level 1).
-  MakeArchive("pc88fix", {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)}});
-  Entry("pc88", "opna", "pc88fix", {{"code", "prog.bin", 0}}, {{"use_rtc", 1}, {"use_vrtc", 1}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("pc88", "opna", "pc88fix", {{"prog.bin", pc88test::Pc88Program(0xC0, 0x03)}},
+                         {{"code", "prog.bin", 0}}, {{"use_rtc", 1}, {"use_vrtc", 1}}));
   ASSERT_NE(d()->GetRetraceTimer(), nullptr);
   EXPECT_NEAR(d()->GetRetraceTimer()->period, 1.0 / 62.42, 1e-12);
   EXPECT_EQ(d()->Ram()[0x79D7], '9');

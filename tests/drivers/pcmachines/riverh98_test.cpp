@@ -51,13 +51,12 @@ struct RiverHillTest : boardtest::BoardTest {
   RiverH98* Open(const std::string& type, int variant, const std::vector<std::pair<std::string, int>>& options = {},
                  std::vector<Rom> roms = {}) {
     ssSoundTask::DestroyInstance();
-    MakeArchive("riverhill", {{"game.bin", Game(variant)},
-                              {"song0.bin", Song(kFnum, 4, 0x11)},
-                              {"song5.bin", Song(kFnum, kBlock, 0x55)},
-                              {"long.bin", boardtest::Pattern(64, 0x77)}});
-    Entry("pc98", type, "riverhill", roms.empty() ? Items() : roms, options);
-    if (!Start()) return nullptr;
-    return driver<RiverH98>();
+    return OpenTitle<RiverH98>("pc98", type, "riverhill",
+                               {{"game.bin", Game(variant)},
+                                {"song0.bin", Song(kFnum, 4, 0x11)},
+                                {"song5.bin", Song(kFnum, kBlock, 0x55)},
+                                {"long.bin", boardtest::Pattern(64, 0x77)}},
+                               roms.empty() ? Items() : roms, options);
   }
   static uint16_t Word(const RiverH98* d, uint32_t a) {
     return static_cast<uint16_t>(d->Memory()[a] | d->Memory()[a + 1] << 8);

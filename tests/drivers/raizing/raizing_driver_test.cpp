@@ -172,12 +172,11 @@ TEST_F(BatriderTest, CommandsArriveAtTwoPortsWithAnNmi) {
 TEST_F(BatriderTest, PortsBankThePagesAndBothChips) {
   std::vector<uint8_t> program = BatriderProgram();
   for (int page = 0; page < 16; ++page) program[size_t(page) * 0x4000 + 0x200] = uint8_t(0xB0 + page);
-  MakeArchive("btfix", {{"code.bin", program},
-                        {"a1.bin", BankedPhrases(0x100000, {{3, 1}, {6, 100}})},
-                        {"a2.bin", BankedPhrases(0x100000, {{2, 33}, {8, 64}})}});
-  Entry("raizing", "batrider", "btfix",
-        {{"code", "code.bin", 0}, {"adpcm1", "a1.bin", 0}, {"adpcm2", "a2.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("raizing", "batrider", "btfix",
+                         {{"code.bin", program},
+                          {"a1.bin", BankedPhrases(0x100000, {{3, 1}, {6, 100}})},
+                          {"a2.bin", BankedPhrases(0x100000, {{2, 33}, {8, 64}})}},
+                         {{"code", "code.bin", 0}, {"adpcm1", "a1.bin", 0}, {"adpcm2", "a2.bin", 0}}));
   BatriderDriver::PortWrite(0x88, 0x1B);  // only the low four bits
   EXPECT_EQ(b()->GetPage(), 0x0B);
   EXPECT_EQ(cpumem_read8(0x8200), 0xBB);

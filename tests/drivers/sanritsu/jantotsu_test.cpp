@@ -24,9 +24,8 @@ struct JantotsuTest : boardtest::BoardTest {
 
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sanritsu);
-    MakeArchive("jantotsu", {{"game.bin", program}, {"voice.bin", LoudAdpcm()}});
-    Entry("sanritsu", "jantotsu", "jantotsu", {{"code", "game.bin"}, {"adpcm", "voice.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sanritsu", "jantotsu", "jantotsu", {{"game.bin", program}, {"voice.bin", LoudAdpcm()}},
+                           {{"code", "game.bin"}, {"adpcm", "voice.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   JantotsuDriver* d() { return driver<JantotsuDriver>(); }

@@ -17,9 +17,7 @@ using angelkidstest::kToneCode;
 struct AngelKidsTest : boardtest::BoardTest {
   void Open(const std::string& subtype) {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("angelkds", {{"sound.bin", {0xF3, 0x18, 0xFE}}});
-    Entry("sega", subtype, "angelkds", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", subtype, "angelkds", {{"sound.bin", {0xF3, 0x18, 0xFE}}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   AngelKidsDriver* d() { return driver<AngelKidsDriver>(); }

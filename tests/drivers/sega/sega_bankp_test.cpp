@@ -38,10 +38,8 @@ using bankptest::kTonePeriod;
 struct BankPanicTest : boardtest::BoardTest, ::testing::WithParamInterface<Game> {
   BankPanicDriver* Open() {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("bankp", {{"game.bin", Program(GetParam())}});
-    Entry("sega", GetParam().subtype, "bankp", {{"code", "game.bin"}});
-    if (!Start()) return nullptr;
-    return driver<BankPanicDriver>();
+    return OpenTitle<BankPanicDriver>("sega", GetParam().subtype, "bankp", {{"game.bin", Program(GetParam())}},
+                                      {{"code", "game.bin"}});
   }
   // Execute calls without the timer; each ends at the loop's idle write.
   static void Slices(BankPanicDriver* d, int n) {

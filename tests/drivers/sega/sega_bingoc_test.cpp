@@ -31,9 +31,8 @@ struct BingoCTest : boardtest::BoardTest {
 
   void Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("bingoc", {{"sound.bin", RecordingProgram()}, {"speech.bin", adpcm}});
-    Entry("sega", "bingoc", "bingoc", {{"code", "sound.bin"}, {"adpcm", "speech.bin"}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "bingoc", "bingoc", {{"sound.bin", RecordingProgram()}, {"speech.bin", adpcm}},
+                           {{"code", "sound.bin"}, {"adpcm", "speech.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   BingoCDriver* d() { return driver<BingoCDriver>(); }

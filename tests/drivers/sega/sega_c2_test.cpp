@@ -46,9 +46,7 @@ struct SegaC2Test : boardtest::BoardTest {
     for (size_t i = 0; i < members.size(); ++i)
       roms.push_back({members[i].name == "pcm.bin" ? "pcm" : "code", members[i].name,
                       members[i].name == "odd.bin" ? 1 : 0});
-    MakeArchive("c2fix", members);
-    Entry("sega", subtype, "c2fix", roms, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", subtype, "c2fix", members, roms, options));
     ASSERT_NE(d(), nullptr);
   }
   SegaC2Driver* d() { return driver<SegaC2Driver>(); }
@@ -100,9 +98,8 @@ TEST_F(SegaC2Test, OversizedAndLateHalvesStopAtTheirLimits) {
   EXPECT_EQ(d()->GetProgram()[2 * 0x80000], 0x00);
   // A half near the program area's end stops at it.
   task().OpenDriver(nullptr);
-  MakeArchive("c2late", {{"late.bin", std::vector<uint8_t>(0x100, 0x55)}});
-  Entry("sega", "systemc", "c2late", {{"code", "late.bin", 0x1FFFF1}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("sega", "systemc", "c2late", {{"late.bin", std::vector<uint8_t>(0x100, 0x55)}},
+                         {{"code", "late.bin", 0x1FFFF1}}));
   EXPECT_EQ(d()->GetProgram()[0x1FFFF1], 0x55);
   EXPECT_EQ(d()->GetProgram()[0x1FFFFF], 0x55);
 }

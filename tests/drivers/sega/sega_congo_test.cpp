@@ -27,10 +27,7 @@ struct CongoTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& subtype, const std::vector<uint8_t>& program) {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("board", {{"sound.bin", program}});
-    Entry("sega", subtype, "board", {{"code", "sound.bin"}});
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("sega", subtype, "board", {{"sound.bin", program}}, {{"code", "sound.bin"}});
   }
 };
 

@@ -44,9 +44,7 @@ struct Model2Test : boardtest::BoardTest {
     members.insert(members.end(), extra.begin(), extra.end());
     std::vector<boardtest::Rom> roms = ProgramRoms();
     roms.insert(roms.end(), extra_roms.begin(), extra_roms.end());
-    MakeArchive("model2fix", members);
-    Entry("sega", "model2", "model2fix", roms, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "model2", "model2fix", members, roms, options));
     ASSERT_NE(d(), nullptr);
   }
   Model2Driver* d() { return driver<Model2Driver>(); }

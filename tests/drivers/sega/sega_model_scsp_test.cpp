@@ -52,9 +52,7 @@ struct ScspBoardTest : boardtest::BoardTest {
       members.push_back({name, {value}});
       roms.push_back({"pcm", name, offset});
     }
-    MakeArchive("scspfix", members);
-    Entry("sega", subtype, "scspfix", roms, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", subtype, "scspfix", members, roms, options));
     board = dynamic_cast<SegaScspBoard*>(task().GetDriver());
     ASSERT_NE(board, nullptr);
   }

@@ -25,9 +25,8 @@ struct PengoTest : boardtest::BoardTest {
 
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("pengo", {{"game.bin", program}, {"wave.bin", WaveRom()}});
-    Entry("sega", "pengo", "pengo", {{"code", "game.bin"}, {"pcm", "wave.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "pengo", "pengo", {{"game.bin", program}, {"wave.bin", WaveRom()}},
+                           {{"code", "game.bin"}, {"pcm", "wave.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   PengoDriver* d() { return driver<PengoDriver>(); }

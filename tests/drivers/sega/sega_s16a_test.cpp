@@ -206,14 +206,6 @@ struct S16ALogTest : S16ATest {
     ssInstallS98Hooks();
     S16ATest::SetUp();
   }
-  std::vector<uint8_t> Log() {
-    for (const auto& e : std::filesystem::directory_iterator(user.root()))
-      if (e.path().extension() == ".s98") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    return {};
-  }
 };
 
 TEST_F(S16ALogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
@@ -226,15 +218,12 @@ TEST_F(S16ALogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
   ASSERT_TRUE(d()->Stop());
   EXPECT_FALSE(log->IsOpen());
   EXPECT_EQ(d()->GetOpm()->GetRegister(0x08), 0x00);  // keyed off after the close
-  const std::vector<uint8_t> bytes = Log();
+  const std::vector<uint8_t> bytes = S98Log();
   ASSERT_GE(bytes.size(), 0x20u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
-  auto contains = [&](std::vector<uint8_t> needle) {
-    return std::search(bytes.begin() + 0x20, bytes.end(), needle.begin(), needle.end()) != bytes.end();
-  };
-  EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));  // KC
-  EXPECT_TRUE(contains({0x00, 0x1B, 0x40}));  // the 8039's interrupt through the output port
-  EXPECT_FALSE(contains({0x00, 0x08, 0x00}));
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x28, 0x4A}));  // KC
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x1B, 0x40}));  // the 8039's interrupt through the output port
+  EXPECT_FALSE(mirl_test::S98Contains(bytes, {0x00, 0x08, 0x00}));
 }
 
 }  // namespace

@@ -20,9 +20,8 @@ struct S16BTest : boardtest::BoardTest {
   void Open(const std::vector<uint8_t>& code, const std::vector<uint8_t>& adpcm,
             std::vector<std::pair<std::string, int>> options = {}) {
     task().OpenDriver(nullptr);
-    MakeArchive("s16bfix", {{"main.bin", code}, {"adpcm.bin", adpcm}});
-    Entry("sega", "system16b", "s16bfix", {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, options);
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "system16b", "s16bfix", {{"main.bin", code}, {"adpcm.bin", adpcm}},
+                           {{"code", "main.bin"}, {"adpcm", "adpcm.bin"}}, options));
     ASSERT_NE(d(), nullptr);
   }
   SegaS16BDriver* d() { return driver<SegaS16BDriver>(); }

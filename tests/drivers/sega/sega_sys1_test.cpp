@@ -35,10 +35,7 @@ struct SegaSys1Test : boardtest::BoardTest {
   SegaSys1Driver* Open(const std::string& subtype, const std::vector<mirl_test::Member>& members,
                        const std::vector<boardtest::Rom>& roms) {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("sys1", members);
-    Entry("sega", subtype, "sys1", roms);
-    if (!Start()) return nullptr;
-    return driver<SegaSys1Driver>();
+    return OpenTitle<SegaSys1Driver>("sega", subtype, "sys1", members, roms);
   }
   SegaSys1Driver* Open() { return Open("system1", {{"sound.bin", Program()}}, {{"code", "sound.bin", 0x4000}}); }
 };

@@ -36,9 +36,7 @@ struct SysETest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sega); }
   void Open(const std::vector<uint8_t>& code, int32_t offset = 0) {
     task().OpenDriver(nullptr);
-    MakeArchive("sysefix", {{"main.bin", code}});
-    Entry("sega", "systeme", "sysefix", {{"code", "main.bin", offset}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "systeme", "sysefix", {{"main.bin", code}}, {{"code", "main.bin", offset}}));
     ASSERT_NE(d(), nullptr);
   }
   SegaSysEDriver* d() { return driver<SegaSysEDriver>(); }

@@ -28,9 +28,7 @@ using ufocatchtest::kTonePeriod;
 struct UfoCatcherTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("ufocatch", {{"sound.bin", Program()}});
-    Entry("sega", "ufocatch", "ufocatch", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "ufocatch", "ufocatch", {{"sound.bin", Program()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   UfoCatcherDriver* d() { return driver<UfoCatcherDriver>(); }

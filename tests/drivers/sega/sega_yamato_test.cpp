@@ -30,9 +30,7 @@ using yamatotest::kTonePeriod;
 struct YamatoTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sega);
-    MakeArchive("yamato", {{"sound.bin", Program()}});
-    Entry("sega", "yamato", "yamato", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sega", "yamato", "yamato", {{"sound.bin", Program()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   YamatoDriver* d() { return driver<YamatoDriver>(); }

@@ -171,9 +171,8 @@ TEST_F(SmsTest, ShortCartridgesShowOpenBusPastTheImage) {
   // stays visible.
   std::vector<uint8_t> first = Cartridge(0x8000);
   first[0x4800] = 0xAB;
-  MakeArchive("smsfix", {{"big.sms", first}, {"cart.sms", Forged(0x4000)}});
-  Entry("sega", "sms", "smsfix", {{"code", "big.sms"}, {"code", "cart.sms"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("sega", "sms", "smsfix", {{"big.sms", first}, {"cart.sms", Forged(0x4000)}},
+                         {{"code", "big.sms"}, {"code", "cart.sms"}}));
   EXPECT_EQ(d()->GetBankCount(), 1u);
   EXPECT_EQ(d()->Peek(0x4800), 0xFF);
 }

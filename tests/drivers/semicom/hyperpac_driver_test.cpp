@@ -15,9 +15,7 @@ struct HyperpacTest : boardtest::BoardTest {
   // DI / JR $ unless a program is given: the tests read the latch themselves.
   void Open(const std::string& family, const std::string& type, std::vector<uint8_t> code = {0xF3, 0x18, 0xFE}) {
     SetUpBoard(&ssRegisterFamily_semicom);
-    MakeArchive("semicom", {{"sound.bin", code}});
-    Entry(family, type, "semicom", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle(family, type, "semicom", {{"sound.bin", code}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   HyperpacDriver* d() { return driver<HyperpacDriver>(); }

@@ -15,9 +15,8 @@ using boardtest::Image;
 struct VastarTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_sesame);
-    MakeArchive("vastar", {{"sound.bin", {0xF3, 0x18, 0xFE}}});
-    Entry("sesame", "vastar", "vastar", {{"code", "sound.bin"}}, {{"psg_mix", 40}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("sesame", "vastar", "vastar", {{"sound.bin", {0xF3, 0x18, 0xFE}}}, {{"code", "sound.bin"}},
+                           {{"psg_mix", 40}}));
     ASSERT_NE(d(), nullptr);
   }
   VastarDriver* d() { return driver<VastarDriver>(); }

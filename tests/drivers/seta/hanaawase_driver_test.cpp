@@ -15,9 +15,7 @@ using setatest::HanaAwaseGame;
 struct HanaAwaseTest : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_seta);
-    MakeArchive("hanaawas", {{"sound.bin", HanaAwaseGame()}});
-    Entry("seta", "hanaawas", "hanaawas", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("seta", "hanaawas", "hanaawas", {{"sound.bin", HanaAwaseGame()}}, {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   HanaAwaseDriver* d() { return driver<HanaAwaseDriver>(); }

@@ -31,10 +31,8 @@ std::vector<uint8_t> CountingProgram() {
 struct SigmaTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_sigma); }
   AkazukinDriver* Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("sigmafix", {{"sound.bin", CountingProgram()}});
-    Entry("sigma", type, "sigmafix", {{"code", "sound.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<AkazukinDriver>();
+    return OpenTitle<AkazukinDriver>("sigma", type, "sigmafix", {{"sound.bin", CountingProgram()}},
+                                     {{"code", "sound.bin"}}, options);
   }
 };
 

@@ -25,10 +25,7 @@ struct BbustersTest : boardtest::BoardTest {
     code.at(0x0066).emit({0xF5, 0x3A, 0x00, 0xF8, 0x32, 0x01, 0xF0,  // LD A,(F800h) / LD (F001h),A
                           0x3A, 0x00, 0xF0, 0x3C, 0x32, 0x00, 0xF0,  // count + 1
                           0xF1, 0xED, 0x45});
-    MakeArchive("bbfix", {{"snd.bin", code.bytes}});
-    Entry("snk", type, "bbfix", {{"code", "snd.bin"}});
-    if (!Start()) return nullptr;
-    return driver<BbustersDriver>();
+    return OpenTitle<BbustersDriver>("snk", type, "bbfix", {{"snd.bin", code.bytes}}, {{"code", "snd.bin"}});
   }
 };
 

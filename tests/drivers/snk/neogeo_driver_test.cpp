@@ -196,9 +196,8 @@ TEST_F(NeoGeoTest, SampleSizesAreBoundedAndItemsStopAtTheirAreasEnd) {
 }
 
 TEST_F(NeoGeoTest, CodeRegionIsClearedWhereNothingLoads) {
-  MakeArchive("ngsmall", {{"m1.bin", {0xF3, 0x18, 0xFE}}});
-  Entry("neogeo", "generic", "ngsmall", {{"code", "m1.bin"}}, {{"adpcm_size", 0x100}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("neogeo", "generic", "ngsmall", {{"m1.bin", {0xF3, 0x18, 0xFE}}}, {{"code", "m1.bin"}},
+                         {{"adpcm_size", 0x100}}));
   NeoGeoDriver* d = driver<NeoGeoDriver>();
   ASSERT_NE(d, nullptr);
   for (int at : {3, 0x8000, 0x7FFFF}) EXPECT_EQ(d->GetCode()[at], 0) << at;

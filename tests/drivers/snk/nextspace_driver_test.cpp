@@ -19,10 +19,7 @@ struct NextSpaceTest : boardtest::BoardTest {
   NextSpaceDriver* OpenBoard(const std::string& type) {
     boardtest::Image code(0x8000);
     code.emit({0xF3, 0x18, 0xFE});  // DI / JR $
-    MakeArchive("nsfix", {{"snd.bin", code.bytes}});
-    Entry("snk", type, "nsfix", {{"code", "snd.bin"}});
-    if (!Start()) return nullptr;
-    return driver<NextSpaceDriver>();
+    return OpenTitle<NextSpaceDriver>("snk", type, "nsfix", {{"snd.bin", code.bytes}}, {{"code", "snd.bin"}});
   }
 };
 

@@ -49,9 +49,9 @@ struct NgpTest : boardtest::BoardTest {
 };
 
 TEST_F(NgpTest, UnknownCartridgePlaysOneSoundRamImagePerCode) {
-  MakeArchive("ngpfix", {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}});
-  Entry("snk", "ngp", "ngpfix", {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("snk", "ngp", "ngpfix",
+                         {{"s0.bin", SoundImage(0)}, {"s1.bin", SoundImage(1)}, {"s2.bin", SoundImage(2)}},
+                         {{"rom", "s0.bin"}, {"rom", "s1.bin"}, {"rom", "s2.bin"}}));
   ASSERT_NE(d(), nullptr);
   EXPECT_TRUE(d()->NoPlayTimeLimit());
   EXPECT_FALSE(d()->IsRecognised());
@@ -129,9 +129,7 @@ TEST_F(NgpTest, KnownCartridgeCopiesItsProgramGlueAndSongSets) {
   const NgpGlueEntry glue[] = {{{crc}, sizeof(glue_code), glue_code}, {}};
   NeogeoPokectDriver::SetTables(titles.get(), glue);
 
-  MakeArchive("ngpcart", {{"cart.bin", cart.bytes}});
-  Entry("snk", "ngp", "ngpcart", {{"rom", "cart.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("snk", "ngp", "ngpcart", {{"cart.bin", cart.bytes}}, {{"rom", "cart.bin"}}));
   ASSERT_TRUE(d()->IsRecognised());
   EXPECT_EQ(At(0x04FA), 0xFE);  // the program
   EXPECT_EQ(At(0x2000), 0x3E);  // the glue

@@ -63,10 +63,8 @@ struct Snk68Test : boardtest::BoardTest {
     boardtest::Image code(0x8000);
     code.emit({0xF3, 0x31, 0x00, 0xF8, 0x18, 0xFE});
     code.at(0x0066).emit({0xED, 0x45});
-    MakeArchive("snk68fix", {{"snd.bin", code.bytes}, {"pcm.bin", SpeechRom()}});
-    Entry("snk", "3812", "snk68fix", {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
-    if (!Start()) return nullptr;
-    return driver<Snk68Driver>();
+    return OpenTitle<Snk68Driver>("snk", "3812", "snk68fix", {{"snd.bin", code.bytes}, {"pcm.bin", SpeechRom()}},
+                                  {{"code", "snd.bin"}, {"pcm", "pcm.bin"}});
   }
 };
 

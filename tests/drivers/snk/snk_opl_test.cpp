@@ -251,9 +251,8 @@ TEST_F(SnkOplTest, TouchdownFeverIgnoresTheFirstChipsAddresses) {
 
 // "ym3812_mix" sets the YM3812's level on "fitegolf".
 TEST_F(SnkOplTest, FightingGolfLevelFollowsItsOption) {
-  MakeArchive("snkfix", {{"sound.bin", IdleProgram(0xC000)}});
-  Entry("snk", "fitegolf", "snkfix", {{"code", "sound.bin"}}, {{"ym3812_mix", 300}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("snk", "fitegolf", "snkfix", {{"sound.bin", IdleProgram(0xC000)}}, {{"code", "sound.bin"}},
+                         {{"ym3812_mix", 300}}));
   SnkDriver* d = driver<SnkDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetOpl2()->GetVolume(0, 0), 300);
@@ -277,9 +276,8 @@ std::vector<uint8_t> CountingProgram(uint16_t stack, uint16_t counter, size_t si
 struct Tnk3Test : boardtest::BoardTest {
   void SetUp() override {
     SetUpBoard(&ssRegisterFamily_snk);
-    MakeArchive("tnkfix", {{"sound.bin", CountingProgram(0x8800, kTnk3Irqs, 0x8000)}});
-    Entry("snk", "tnk3", "tnkfix", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("snk", "tnk3", "tnkfix", {{"sound.bin", CountingProgram(0x8800, kTnk3Irqs, 0x8000)}},
+                           {{"code", "sound.bin"}}));
     ASSERT_NE(d(), nullptr);
   }
   Tnk3Driver* d() { return driver<Tnk3Driver>(); }
@@ -339,10 +337,7 @@ std::vector<uint8_t> AsoProgram() {
 struct AsoTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_snk); }
   ASO_Driver* Open(const std::vector<uint8_t>& program) {
-    MakeArchive("asofix", {{"sound.bin", program}});
-    Entry("snk", "aso", "asofix", {{"code", "sound.bin"}});
-    if (!Start()) return nullptr;
-    return driver<ASO_Driver>();
+    return OpenTitle<ASO_Driver>("snk", "aso", "asofix", {{"sound.bin", program}}, {{"code", "sound.bin"}});
   }
 };
 

@@ -25,10 +25,7 @@ struct SnkPsgTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program,
           const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("psgfix", {{"sound.bin", program}});
-    Entry("snk", type, "psgfix", {{"code", "sound.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("snk", type, "psgfix", {{"sound.bin", program}}, {{"code", "sound.bin"}}, options);
   }
   int Word(const uint8_t* m, uint16_t a) { return m[a] | (m[a + 1] << 8); }
 };

@@ -22,10 +22,7 @@ struct SunA16Test : boardtest::BoardTest {
   SunA16Driver* Open(const std::string& type, const std::vector<uint8_t>& program,
                      const std::vector<std::pair<std::string, int>>& options = {}) {
     ssSoundTask::DestroyInstance();
-    MakeArchive("sunafix", {{"snd.bin", program}});
-    Entry("suna", type, "sunafix", {{"code", "snd.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<SunA16Driver>();
+    return OpenTitle<SunA16Driver>("suna", type, "sunafix", {{"snd.bin", program}}, {{"code", "snd.bin"}}, options);
   }
 };
 

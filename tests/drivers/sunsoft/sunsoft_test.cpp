@@ -51,10 +51,7 @@ struct SunsoftTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program,
           const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("sunfix", {{"prog.bin", program}});
-    Entry("sunsoft", type, "sunfix", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("sunsoft", type, "sunfix", {{"prog.bin", program}}, {{"code", "prog.bin"}}, options);
   }
   double TonePeak(double seconds) {
     const std::vector<double> out = Render(seconds);
@@ -167,9 +164,8 @@ TEST_F(SunsoftTest, MarkhamFlagsReachTheProgram) {
 }
 
 TEST_F(SunsoftTest, MarkhamReportsMissingFiles) {
-  MakeArchive("sunfix", {{"prog.bin", markhamtest::Program()}});
-  Entry("sunsoft", "markham", "sunfix", {{"code", "prog.bin"}, {"code", "missing.bin", 0x4000}});
-  ASSERT_TRUE(Start());  // plays what it has
+  ASSERT_TRUE(StartTitle("sunsoft", "markham", "sunfix", {{"prog.bin", markhamtest::Program()}},
+                         {{"code", "prog.bin"}, {"code", "missing.bin", 0x4000}}));  // plays what it has
   EXPECT_EQ(task().GetDriver()->GetErrorKind(), 4);
   EXPECT_EQ(task().GetDriver()->GetErrorText(), "Archive not found: missing.bin");
 
@@ -185,10 +181,9 @@ struct Shanghai3Test : SunsoftTest {
   Shanghai3Driver* OpenLanes(const std::vector<boardtest::Rom>& roms) {
     Image full(0);
     full.bytes = shanghai3test::Game();
-    MakeArchive("sh3fix", {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}});
-    Entry("sunsoft", "shangha3", "sh3fix", roms);
-    if (!Start()) return nullptr;
-    return driver<Shanghai3Driver>();
+    return OpenTitle<Shanghai3Driver>("sunsoft", "shangha3", "sh3fix",
+                                      {{"even.bin", full.Half(true, 0x40000)}, {"odd.bin", full.Half(false, 0x40000)}},
+                                      roms);
   }
 };
 
@@ -245,10 +240,10 @@ TEST_F(Shanghai3Test, OddLaneAloneFillsOnlyOddAddresses) {
 // Items longer than their areas stop at the end: a lane of 1 MB at offset 1
 // reaches only the odd bytes of the 1 MB image, the ADPCM ROM keeps 512 KB.
 TEST_F(Shanghai3Test, OversizedItemsStopAtTheirAreas) {
-  MakeArchive("sh3big", {{"lane.bin", std::vector<uint8_t>(0x100000, 0xAB)},
-                         {"pcm.bin", std::vector<uint8_t>(0x90000, 0x11)}});
-  Entry("sunsoft", "shangha3", "sh3big", {{"code", "lane.bin", 1}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("sunsoft", "shangha3", "sh3big",
+                 {{"lane.bin", std::vector<uint8_t>(0x100000, 0xAB)}, {"pcm.bin", std::vector<uint8_t>(0x90000, 0x11)}},
+                 {{"code", "lane.bin", 1}, {"pcm", "pcm.bin"}}));
   auto* d = driver<Shanghai3Driver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetProgram()[Shanghai3Driver::kProgramSize - 1], 0xAB);

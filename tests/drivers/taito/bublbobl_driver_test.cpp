@@ -77,14 +77,6 @@ struct BubbleBobbleLogTest : BubbleBobbleTest {
     ssInstallS98Hooks();
     BubbleBobbleTest::SetUp();
   }
-  std::vector<uint8_t> Log() {
-    for (const auto& e : std::filesystem::directory_iterator(user.root()))
-      if (e.path().extension() == ".s98") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    return {};
-  }
 };
 
 TEST_F(BubbleBobbleLogTest, LogHoldsBothChipsAndStopClosesItFirst) {
@@ -99,7 +91,7 @@ TEST_F(BubbleBobbleLogTest, LogHoldsBothChipsAndStopClosesItFirst) {
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(log->IsOpen());
 
-  const std::vector<uint8_t> bytes = Log();
+  const std::vector<uint8_t> bytes = S98Log();
   ASSERT_GE(bytes.size(), 0x40u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
   EXPECT_EQ(bytes[0x20], 2);  // the YM2203

@@ -37,9 +37,7 @@ TEST_F(OpnSsgTest, CycleMaabouKnowsItsTwoProgramsByCrc) {
     SetUpBoard(&ssRegisterFamily_taito);
     std::vector<uint8_t> program = boardtest::Pattern(0x4000, 0x11);
     if (c.crc) mirl_test::ForgeCrc(program, 0x4000, c.crc);
-    MakeArchive("cycfix", {{"prog.bin", program}});
-    Entry("taito", "cyclemb", "cycfix", {{"code", "prog.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("taito", "cyclemb", "cycfix", {{"prog.bin", program}}, {{"code", "prog.bin"}}));
     auto* d = driver<CycleMaabouDriverDriver>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetStopCode(), c.stop);
@@ -101,9 +99,7 @@ std::vector<uint8_t> LsaProgram() {
 }
 
 TEST_F(OpnSsgTest, LsaNmiHeldOffUntilTheProgramReleasesIt) {
-  MakeArchive("lsafix", {{"prog.bin", LsaProgram()}});
-  Entry("taito", "lsasquad", "lsafix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("taito", "lsasquad", "lsafix", {{"prog.bin", LsaProgram()}}, {{"code", "prog.bin"}}));
   LsaDriver* d = driver<LsaDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(double(d->GetCpu().ElapsedCycles()), 90000.0, 30.0);
@@ -131,9 +127,7 @@ TEST_F(OpnSsgTest, LsaNmiHeldOffUntilTheProgramReleasesIt) {
 }
 
 TEST_F(OpnSsgTest, DaikaijuStatusAndStopCode) {
-  MakeArchive("lsafix", {{"prog.bin", LsaProgram()}});
-  Entry("taito", "daikaiju", "lsafix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("taito", "daikaiju", "lsafix", {{"prog.bin", LsaProgram()}}, {{"code", "prog.bin"}}));
   LsaDriver* d = driver<LsaDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), std::string("DAIKAIJYU"));

@@ -77,9 +77,8 @@ TEST_F(KikikaiTest, KabukiZTakesTheCodeFromItsPortAndTimesItselfByTheNmi) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     SetUpBoard(&ssRegisterFamily_taito);
-    MakeArchive("kabfix", {{"prog.bin", PortProgram(c.latch, c.stack)}});
-    Entry("taito", c.type, "kabfix", {{"code", "prog.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(
+        StartTitle("taito", c.type, "kabfix", {{"prog.bin", PortProgram(c.latch, c.stack)}}, {{"code", "prog.bin"}}));
     KabukiZDriver* d = driver<KabukiZDriver>();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetPorts()[2], 0xEF);
@@ -102,9 +101,8 @@ TEST_F(KikikaiTest, KabukiZTakesTheCodeFromItsPortAndTimesItselfByTheNmi) {
 }
 
 TEST_F(KikikaiTest, KabukiZBanksAndFeedsTheDacThroughTheSsgPorts) {
-  MakeArchive("kabfix", {{"prog.bin", PortProgram(0xE100, 0xFF00)}});
-  Entry("taito", "kabukiz", "kabfix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("taito", "kabukiz", "kabfix", {{"prog.bin", PortProgram(0xE100, 0xFF00)}}, {{"code", "prog.bin"}}));
   KabukiZDriver* d = driver<KabukiZDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(cpumem_read8(0x9FF0), 0xD0);

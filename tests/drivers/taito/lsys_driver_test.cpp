@@ -32,10 +32,8 @@ std::vector<uint8_t> CachatProgram() {
 struct LsysTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
   TaitoLsysZ80Driver* Open(const std::string& family, const std::string& type) {
-    MakeArchive("lsysfix", {{"prog.bin", CachatProgram()}});
-    Entry(family, type, "lsysfix", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<TaitoLsysZ80Driver>();
+    return OpenTitle<TaitoLsysZ80Driver>(family, type, "lsysfix", {{"prog.bin", CachatProgram()}},
+                                         {{"code", "prog.bin"}});
   }
   std::vector<uint8_t> Bytes(uint16_t at, size_t n) {
     std::vector<uint8_t> out;

@@ -212,14 +212,6 @@ struct RainbowLogTest : RainbowTest {
     ssInstallS98Hooks();
     RainbowTest::SetUp();
   }
-  std::vector<uint8_t> Log() {
-    for (const auto& e : fs::directory_iterator(user.root()))
-      if (e.path().extension() == ".s98") {
-        std::ifstream in(e.path(), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-      }
-    return {};
-  }
 };
 
 TEST_F(RainbowLogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
@@ -235,15 +227,12 @@ TEST_F(RainbowLogTest, S98LogHoldsTheToneAndStopClosesItFirst) {
   Render(0.05);  // the key-off of code 0 happens after the log closed
   EXPECT_EQ(rainbow()->GetOpm()->GetRegister(0x08), 0x00);
 
-  const std::vector<uint8_t> bytes = Log();
+  const std::vector<uint8_t> bytes = S98Log();
   ASSERT_GE(bytes.size(), 0x20u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "S983");
-  auto contains = [&](std::vector<uint8_t> needle) {
-    return std::search(bytes.begin() + 0x20, bytes.end(), needle.begin(), needle.end()) != bytes.end();
-  };
-  EXPECT_TRUE(contains({0x00, 0x28, 0x4A}));   // KC
-  EXPECT_TRUE(contains({0x00, 0x08, 0x78}));   // key on
-  EXPECT_FALSE(contains({0x00, 0x08, 0x00}));  // key off came after the close
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x28, 0x4A}));   // KC
+  EXPECT_TRUE(mirl_test::S98Contains(bytes, {0x00, 0x08, 0x78}));   // key on
+  EXPECT_FALSE(mirl_test::S98Contains(bytes, {0x00, 0x08, 0x00}));  // key off came after the close
 }
 
 }  // namespace

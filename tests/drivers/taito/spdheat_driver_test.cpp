@@ -21,10 +21,8 @@ struct SdhTest : boardtest::BoardTest {
   SDHDriver* Open(const std::vector<std::pair<std::string, int>>& options = {}) {
     Image p(0x8000);
     p.emit({0xF3, 0x18, 0xFE});  // DI / JR $
-    MakeArchive("sdhfix", {{"prog.bin", p.bytes}, {"hi.bin", {0x5A, 0xA5}}});
-    Entry("taito", "spdheat", "sdhfix", {{"code", "prog.bin"}, {"code", "hi.bin", 0x12000}}, options);
-    if (!Start()) return nullptr;
-    return driver<SDHDriver>();
+    return OpenTitle<SDHDriver>("taito", "spdheat", "sdhfix", {{"prog.bin", p.bytes}, {"hi.bin", {0x5A, 0xA5}}},
+                                {{"code", "prog.bin"}, {"code", "hi.bin", 0x12000}}, options);
   }
 };
 

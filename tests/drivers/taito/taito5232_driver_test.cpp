@@ -33,10 +33,8 @@ struct Taito5232Test : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
   Taito5232Driver* Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {}) {
     const uint16_t ram = (type == "msm5232_ym1dac" || type == "msm5232_ym2dac") ? 0xC000 : 0x4000;
-    MakeArchive("msmfix", {{"prog.bin", IdleProgram(ram)}});
-    Entry("taito", type, "msmfix", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<Taito5232Driver>();
+    return OpenTitle<Taito5232Driver>("taito", type, "msmfix", {{"prog.bin", IdleProgram(ram)}}, {{"code", "prog.bin"}},
+                                      options);
   }
 };
 

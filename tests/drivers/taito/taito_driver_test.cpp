@@ -55,15 +55,14 @@ struct TaitoBoardTest : boardtest::BoardTest {
   TaitoDriver* Open(const std::string& type, std::vector<Rom> roms = {{"code", "snd.bin"}},
                     const std::vector<std::pair<std::string, int>>& options = {},
                     const std::vector<uint8_t>& program = taitotest::NmiProgram()) {
-    MakeArchive("taitofix", {{"snd.bin", program},
-                             {"a.bin", boardtest::Pattern(0x1000, 3)},
-                             {"b.bin", boardtest::Pattern(0x800, 7)},
-                             {"sine_a.bin", neogeotest::AdpcmARom()},
-                             {"sine_b.bin", neogeotest::AdpcmBRom()},
-                             {"blank.bin", std::vector<uint8_t>(0x1100, 0x80)}});
-    Entry("taito", type, "taitofix", roms, options);
-    if (!Start()) return nullptr;
-    return driver<TaitoDriver>();
+    return OpenTitle<TaitoDriver>("taito", type, "taitofix",
+                                  {{"snd.bin", program},
+                                   {"a.bin", boardtest::Pattern(0x1000, 3)},
+                                   {"b.bin", boardtest::Pattern(0x800, 7)},
+                                   {"sine_a.bin", neogeotest::AdpcmARom()},
+                                   {"sine_b.bin", neogeotest::AdpcmBRom()},
+                                   {"blank.bin", std::vector<uint8_t>(0x1100, 0x80)}},
+                                  roms, options);
   }
   // The deferred start as the sound thread runs it: under the driver's lock.
   void Finish(TaitoDriver* d) {

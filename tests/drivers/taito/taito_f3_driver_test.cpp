@@ -25,10 +25,7 @@ struct TaitoF3Test : boardtest::BoardTest {
 
   TaitoF3Driver* Open(std::vector<mirl_test::Member> members, std::vector<boardtest::Rom> roms,
                       const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("f3fixture", members);
-    Entry("taito", "f3system", "f3fixture", roms, options);
-    if (!Start()) return nullptr;
-    return driver<TaitoF3Driver>();
+    return OpenTitle<TaitoF3Driver>("taito", "f3system", "f3fixture", members, roms, options);
   }
   TaitoF3Driver* OpenFixture(const std::vector<std::pair<std::string, int>>& options = {}) {
     return Open(f3test::Members(), f3test::Items(), options);

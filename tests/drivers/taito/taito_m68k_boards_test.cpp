@@ -59,10 +59,7 @@ struct TaitoM68kTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
   template <typename D>
   D* Open(const std::string& type, const std::vector<boardtest::Member>& members, const std::vector<boardtest::Rom>& roms) {
-    MakeArchive("m68kfix", members);
-    Entry("taito", type, "m68kfix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "m68kfix", members, roms);
   }
   template <typename D>
   void Finish(D* d) {

@@ -62,10 +62,7 @@ struct TaitoMainBoardTest : boardtest::BoardTest {
     members.insert(members.end(), extra.begin(), extra.end());
     std::vector<boardtest::Rom> roms = Items();
     roms.insert(roms.end(), extra_roms.begin(), extra_roms.end());
-    MakeArchive("taitomain", members);
-    Entry("taito", type, "taitomain", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "taitomain", members, roms);
   }
 };
 

@@ -33,10 +33,7 @@ struct OpmOplTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& family, const std::string& type, const std::vector<boardtest::Member>& members,
           const std::vector<boardtest::Rom>& roms) {
-    MakeArchive("oplfix", members);
-    Entry(family, type, "oplfix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>(family, type, "oplfix", members, roms);
   }
 };
 

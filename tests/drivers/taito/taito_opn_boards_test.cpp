@@ -38,11 +38,11 @@ struct TaitoOpnTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_taito); }
   template <typename D>
   D* Open(const std::string& type, const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("opnfix", {{"p64.bin", IdleProgram(0x10000)}, {"p128.bin", IdleProgram(0x20000)},
-                           {"pcm.bin", boardtest::Pattern(0x1000, 1)}});
-    Entry("taito", type, "opnfix", {{"code", type == "darius" ? "p64.bin" : "p128.bin"}, {"pcm", "pcm.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "opnfix",
+                        {{"p64.bin", IdleProgram(0x10000)},
+                         {"p128.bin", IdleProgram(0x20000)},
+                         {"pcm.bin", boardtest::Pattern(0x1000, 1)}},
+                        {{"code", type == "darius" ? "p64.bin" : "p128.bin"}, {"pcm", "pcm.bin"}}, options);
   }
   // A YM2203 SSG register written through the chip's two addresses.
   static void SsgWrite(uint16_t base, uint8_t reg, uint8_t value) {

@@ -29,10 +29,7 @@ struct OpnNmiTest : boardtest::BoardTest {
           const std::vector<boardtest::Member>& extra = {}) {
     std::vector<boardtest::Member> members = {{"prog.bin", program}};
     members.insert(members.end(), extra.begin(), extra.end());
-    MakeArchive("nmifix", members);
-    Entry("taito", type, "nmifix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "nmifix", members, roms);
   }
 };
 

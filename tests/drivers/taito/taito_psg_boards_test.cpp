@@ -29,10 +29,7 @@ struct TaitoPsgTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program,
           const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("psgfix", {{"prog.bin", program}});
-    Entry("taito", type, "psgfix", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "psgfix", {{"prog.bin", program}}, {{"code", "prog.bin"}}, options);
   }
 };
 
@@ -160,9 +157,7 @@ TEST_F(TaitoPsgTest, SsrjIdleLoopTakesTheMailbox) {
 // read, the bytes after the end are not.
 TEST_F(TaitoPsgTest, OversizedCodeStopsAtTheEndOfTheImage) {
   const std::vector<uint8_t> big = boardtest::Pattern(0x3000, 9);
-  MakeArchive("bigfix", {{"big.bin", big}});
-  Entry("taito", "halleysc", "bigfix", {{"code", "big.bin", 0xE000}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("taito", "halleysc", "bigfix", {{"big.bin", big}}, {{"code", "big.bin", 0xE000}}));
   HalleysCometDriver* d = driver<HalleysCometDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetImage()[0xE000], big[0]);

@@ -26,10 +26,7 @@ struct SnOpllTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program,
           const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("snfix", {{"prog.bin", program}});
-    Entry("taito", type, "snfix", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("taito", type, "snfix", {{"prog.bin", program}}, {{"code", "prog.bin"}}, options);
   }
 };
 

@@ -30,10 +30,8 @@ struct YM2610BBoardTest : boardtest::BoardTest {
   }
   TaitoOpnbBoard* Open(const std::string& type, const std::vector<Rom>& roms,
                        const std::vector<uint8_t>& program = taitotest::PollingProgram()) {
-    MakeArchive("fx1afix", {{"snd.bin", program}, {"a.bin", boardtest::Pattern(0x1000, 5)}});
-    Entry("taito", type, "fx1afix", roms);
-    if (!Start()) return nullptr;
-    return driver<TaitoOpnbBoard>();
+    return OpenTitle<TaitoOpnbBoard>("taito", type, "fx1afix",
+                                     {{"snd.bin", program}, {"a.bin", boardtest::Pattern(0x1000, 5)}}, roms);
   }
   void Finish(TaitoOpnbBoard* d) {
     auto guard = d->LockGuard();

@@ -33,15 +33,14 @@ struct TaitoZsg2Test : boardtest::BoardTest {
   TaitoZSG2Driver* StartAs(const std::string& type, const std::vector<boardtest::Rom>& roms,
                            const std::vector<std::pair<std::string, int>>& options = {}) {
     SetUpBoard(&ssRegisterFamily_taito);
-    MakeArchive("zsg2", {{"sound.bin", SoundProgram()},
-                         {"low.bin", {0x11, 0x22, 0x33, 0x44}},
-                         {"pcm.bin", SinePcm()},
-                         {"dspload.bin", SoundProgram(true)},
-                         {"big.bin", std::vector<uint8_t>(0x100, 0x5A)},
-                         {"writer.bin", {0x80, 0x55, 0xF4, 0x44, 0x00, 0x00, 0xC0, 0xEA, 0xF9}}});
-    Entry("taito", type, "zsg2", roms, options);
-    if (!Start()) return nullptr;
-    return driver<TaitoZSG2Driver>();
+    return OpenTitle<TaitoZSG2Driver>("taito", type, "zsg2",
+                                      {{"sound.bin", SoundProgram()},
+                                       {"low.bin", {0x11, 0x22, 0x33, 0x44}},
+                                       {"pcm.bin", SinePcm()},
+                                       {"dspload.bin", SoundProgram(true)},
+                                       {"big.bin", std::vector<uint8_t>(0x100, 0x5A)},
+                                       {"writer.bin", {0x80, 0x55, 0xF4, 0x44, 0x00, 0x00, 0xC0, 0xEA, 0xF9}}},
+                                      roms, options);
   }
   TaitoZSG2Driver* StartZn() {
     return StartAs("zn", {{"code", "sound.bin", int32_t(kProgramAt)}, {"pcm", "pcm.bin"}});

@@ -192,9 +192,7 @@ TEST_F(TatsumiTest, LockOnCheckAnswersByProgramCounter) {
     else
       p.emit({0x18, 0xFE});
   }
-  MakeArchive("lockon", {{"check.bin", p.bytes}});
-  Entry("tatsumi", "lockon", "lockon", {{"code", "check.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("tatsumi", "lockon", "lockon", {{"check.bin", p.bytes}}, {{"code", "check.bin"}}));
   auto* d = driver<LockOnDriver>();
   ASSERT_NE(d, nullptr);
   for (size_t i = 0; i < std::size(cases); ++i)

@@ -30,10 +30,10 @@ std::vector<uint8_t> ToneProgram() { return technostest::DoubleDragonToneProgram
 struct DoubleDragonTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_technos); }
   DoubleDragonDriver* Open(const std::vector<uint8_t>& program, const std::vector<uint8_t>& pcm = {}) {
-    MakeArchive("ddfix", {{"prog.bin", program}, {"pcm.bin", pcm.empty() ? std::vector<uint8_t>(16) : pcm}});
-    Entry("technos", "ddragon", "ddfix", {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<DoubleDragonDriver>();
+    return OpenTitle<DoubleDragonDriver>(
+        "technos", "ddragon", "ddfix",
+        {{"prog.bin", program}, {"pcm.bin", pcm.empty() ? std::vector<uint8_t>(16) : pcm}},
+        {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
   }
 };
 
@@ -144,10 +144,8 @@ std::vector<uint8_t> Z80Idle() {
 struct DoubleDragon3Test : DoubleDragonTest {
   DoubleDragon3Driver* OpenAs(const char* type, const std::vector<uint8_t>& program,
                               const std::vector<uint8_t>& pcm = std::vector<uint8_t>(16)) {
-    MakeArchive("dd3fix", {{"prog.bin", program}, {"pcm.bin", pcm}});
-    Entry("technos", type, "dd3fix", {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<DoubleDragon3Driver>();
+    return OpenTitle<DoubleDragon3Driver>("technos", type, "dd3fix", {{"prog.bin", program}, {"pcm.bin", pcm}},
+                                          {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
   }
 };
 
@@ -221,9 +219,8 @@ TEST_F(DoubleDragon3Test, ThePlayNmiRunsTheHandlerWithTheCode) {
 }
 
 TEST_F(DoubleDragonTest, XaindSleenaBootsInOpenAndPlaysTheFirstYm2203) {
-  MakeArchive("xsfix", {{"prog.bin", technostest::SleenaProgram()}});
-  Entry("technos", "xsleena", "xsfix", {{"code", "prog.bin", 0}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("technos", "xsleena", "xsfix", {{"prog.bin", technostest::SleenaProgram()}},
+                         {{"code", "prog.bin", 0}}));
   auto* d = driver<XaindSleenaDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "XAIN'D SLEENA");

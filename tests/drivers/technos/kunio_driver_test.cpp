@@ -38,10 +38,8 @@ std::vector<uint8_t> CountingProgram() {
 struct KunioTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_technos); }
   KunioDriver* Open(const char* type, const std::vector<uint8_t>& pcm = std::vector<uint8_t>(0x20000, 0x11)) {
-    MakeArchive("kuniofix", {{"prog.bin", CountingProgram()}, {"pcm.bin", pcm}});
-    Entry("technos", type, "kuniofix", {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
-    if (!Start()) return nullptr;
-    return driver<KunioDriver>();
+    return OpenTitle<KunioDriver>("technos", type, "kuniofix", {{"prog.bin", CountingProgram()}, {"pcm.bin", pcm}},
+                                  {{"code", "prog.bin", 0}, {"pcm", "pcm.bin", 0}});
   }
 };
 

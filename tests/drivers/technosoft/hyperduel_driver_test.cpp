@@ -23,13 +23,17 @@ struct HyperDuelTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_technosoft); }
   HyperDuelDriver* OpenHyperDuel() {
     const auto roms = hyperdueltest::SplitRoms(hyperdueltest::MainSlice());
-    MakeArchive("hdfix", {{"a.bin", roms[0]}, {"b.bin", roms[1]}, {"c.bin", roms[2]}, {"d.bin", roms[3]},
-                          {"pcm.bin", boardtest::Pattern(0x100, 5)}});
-    Entry("technosoft", "hyperduel", "hdfix",
-          {{"code", "a.bin", kSliceBase}, {"code", "b.bin", kSliceBase + 2}, {"code", "c.bin", kSliceBase + 4},
-           {"code", "d.bin", kSliceBase + 6}, {"pcm", "pcm.bin", 0x20}});
-    if (!Start()) return nullptr;
-    return driver<HyperDuelDriver>();
+    return OpenTitle<HyperDuelDriver>("technosoft", "hyperduel", "hdfix",
+                                      {{"a.bin", roms[0]},
+                                       {"b.bin", roms[1]},
+                                       {"c.bin", roms[2]},
+                                       {"d.bin", roms[3]},
+                                       {"pcm.bin", boardtest::Pattern(0x100, 5)}},
+                                      {{"code", "a.bin", kSliceBase},
+                                       {"code", "b.bin", kSliceBase + 2},
+                                       {"code", "c.bin", kSliceBase + 4},
+                                       {"code", "d.bin", kSliceBase + 6},
+                                       {"pcm", "pcm.bin", 0x20}});
   }
 };
 
@@ -114,9 +118,8 @@ TEST_F(HyperDuelTest, MagicalErrorSpreadsBytesAndTicksLineOne) {
     even[i] = uint8_t(i);
     odd[i] = uint8_t(0xFF - i);
   }
-  MakeArchive("mefix", {{"e.bin", even}, {"o.bin", odd}});
-  Entry("technosoft", "magerror", "mefix", {{"code", "e.bin", 0x68088}, {"code", "o.bin", 0x68089}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("technosoft", "magerror", "mefix", {{"e.bin", even}, {"o.bin", odd}},
+                         {{"code", "e.bin", 0x68088}, {"code", "o.bin", 0x68089}}));
   HyperDuelDriver* d = driver<HyperDuelDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(task().GetDriverInfo()->GetTitle(), "MAGICAL ERROR");

@@ -34,21 +34,12 @@ using boardtest::Image;
 
 constexpr int kPc = 1;  // register number of the Z80's program counter
 
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x100);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
-
 struct TecmoBoards : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_tecmo); }
   template <typename D>
   D* Open(const std::string& type, const std::vector<boardtest::Member>& members,
           const std::vector<boardtest::Rom>& roms) {
-    MakeArchive("tecmofix", members);
-    Entry("tecmo", type, "tecmofix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("tecmo", type, "tecmofix", members, roms);
   }
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& code) {
@@ -57,7 +48,7 @@ struct TecmoBoards : boardtest::BoardTest {
 };
 
 TEST_F(TecmoBoards, GaidenLatchIsRamTheProgramCanOverwrite) {
-  auto* d = Open<NinjaGaidenDriver>("gaiden", IdleProgram());
+  auto* d = Open<NinjaGaidenDriver>("gaiden", boardtest::Z80IdleProgram(0x100));
   ASSERT_NE(d, nullptr);
   ASSERT_TRUE(d->Play(0x103));
   EXPECT_EQ(cpumem_read8(0xFC20), 3);
@@ -72,7 +63,7 @@ TEST_F(TecmoBoards, GaidenLatchIsRamTheProgramCanOverwrite) {
 }
 
 TEST_F(TecmoBoards, SpbactnLatchReadbackRegisterAndQuietWindow) {
-  auto* d = Open<SpbactnDriver>("spbactn", IdleProgram());
+  auto* d = Open<SpbactnDriver>("spbactn", boardtest::Z80IdleProgram(0x100));
   ASSERT_NE(d, nullptr);
   EXPECT_GE(d->GetCpu().ElapsedCycles(), uint64_t(SpbactnDriver::kBootCycles));
   EXPECT_EQ(cpumem_read8(0xFC20), 255) << "before the first Play";
@@ -87,14 +78,15 @@ TEST_F(TecmoBoards, SpbactnLatchReadbackRegisterAndQuietWindow) {
 }
 
 TEST_F(TecmoBoards, SpbactnCodeGoesToTheStartWhateverItsOffset) {
-  auto* d = Open<SpbactnDriver>("spbactn", {{"prog.bin", IdleProgram()}}, {{"code", "prog.bin", 0x4000}});
+  auto* d =
+      Open<SpbactnDriver>("spbactn", {{"prog.bin", boardtest::Z80IdleProgram(0x100)}}, {{"code", "prog.bin", 0x4000}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetProgram()[0], 0xF3);
   EXPECT_EQ(d->GetProgram()[0x4000], 0x00);
 }
 
 TEST_F(TecmoBoards, Tecmo16ChipSelectIsWriteOnlyAndTheLatchIsRam) {
-  auto* d = Open<Tecmo16Driver>("tecmo16", IdleProgram());
+  auto* d = Open<Tecmo16Driver>("tecmo16", boardtest::Z80IdleProgram(0x100));
   ASSERT_NE(d, nullptr);
   cpumem_write8(0xFC04, 0x20);
   cpumem_write8(0xFC05, 0xC7);
@@ -142,7 +134,7 @@ TEST_F(TecmoBoards, TecmoSysPhraseBanksAndTheLatchPort) {
   };
   entry(0x20000 + 1 * 8, 0x1000);
   entry(0x40000 + 65 * 8, 0x1000);
-  auto* d = Open<TecmoSysDriver>("tecmosys", {{"prog.bin", IdleProgram()}, {"oki.bin", oki}},
+  auto* d = Open<TecmoSysDriver>("tecmosys", {{"prog.bin", boardtest::Z80IdleProgram(0x100)}, {"oki.bin", oki}},
                                  {{"code", "prog.bin", 0}, {"pcm2", "oki.bin", 0}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(TecmoSysDriver::PortRead(0x40), 0xFF);

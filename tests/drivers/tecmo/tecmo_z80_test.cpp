@@ -18,17 +18,9 @@
 
 namespace {
 
-using boardtest::Image;
-
 using tecmotest::GeminiProgram;
 using tecmotest::kOplToneHz;
 using tecmotest::kToneCode;
-
-std::vector<uint8_t> IdleProgram() {
-  Image p(0x100);
-  p.emit({0xF3, 0x18, 0xFE});
-  return p.bytes;
-}
 
 struct TecmoTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_tecmo); }
@@ -40,10 +32,7 @@ struct TecmoTest : boardtest::BoardTest {
       members.push_back({"pcm.bin", pcm});
       roms.push_back({"pcm", "pcm.bin", 0});
     }
-    MakeArchive("tecmofix", members);
-    Entry("tecmo", type, "tecmofix", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("tecmo", type, "tecmofix", members, roms);
   }
 };
 
@@ -69,7 +58,7 @@ TEST_F(TecmoTest, StopCodesOfGeminiAndRygar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     SetUpBoard(&ssRegisterFamily_tecmo);
-    auto* d = Open<GeminiDriver>(c.type, IdleProgram());
+    auto* d = Open<GeminiDriver>(c.type, boardtest::Z80IdleProgram(0x100));
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(d->Play(0x42));
     ASSERT_TRUE(d->Stop());
@@ -86,7 +75,7 @@ TEST_F(TecmoTest, GeminiWithoutItsArchiveFailsOpen) {
 }
 
 TEST_F(TecmoTest, GeminiSampleBlocksPlayOnlyWhenStartIsBelowEnd) {
-  auto* d = Open<GeminiDriver>("gemini", IdleProgram(), std::vector<uint8_t>(0x8000, 0x71));
+  auto* d = Open<GeminiDriver>("gemini", boardtest::Z80IdleProgram(0x100), std::vector<uint8_t>(0x8000, 0x71));
   ASSERT_NE(d, nullptr);
   ssMSM5205 reference;
   GeminiDriver::MemoryWrite(0xC000, 0x10);
@@ -113,7 +102,7 @@ TEST_F(TecmoTest, GeminiSampleBlocksPlayOnlyWhenStartIsBelowEnd) {
 }
 
 TEST_F(TecmoTest, GeminiMapsAndPortsOfBothBoards) {
-  auto* d = Open<GeminiDriver>("gemini", IdleProgram());
+  auto* d = Open<GeminiDriver>("gemini", boardtest::Z80IdleProgram(0x100));
   ASSERT_NE(d, nullptr);
   cpumem_write8(0x2010, 0x5A);  // the one writable page of the program
   cpumem_write8(0x3010, 0x5A);
@@ -129,7 +118,7 @@ TEST_F(TecmoTest, GeminiMapsAndPortsOfBothBoards) {
   ssSoundTask::DestroyInstance();
 
   SetUpBoard(&ssRegisterFamily_tecmo);
-  auto* r = Open<GeminiDriver>("rygar", IdleProgram());
+  auto* r = Open<GeminiDriver>("rygar", boardtest::Z80IdleProgram(0x100));
   ASSERT_NE(r, nullptr);
   cpumem_write8(0x8000, 0xB0);
   cpumem_write8(0x8001, 0x12);

@@ -53,10 +53,8 @@ std::vector<uint8_t> BootProgram(uint8_t release) {
 struct ToaplanTPTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_toaplan); }
   ToaplanTPDriver* Open(const std::vector<uint8_t>& code, int board) {
-    MakeArchive("tp", {{"code.bin", code}});
-    Entry("toaplan", "tp", "tp", {{"code", "code.bin", 0x1000}}, {{"subtype", board}});
-    if (!Start()) return nullptr;
-    return driver<ToaplanTPDriver>();
+    return OpenTitle<ToaplanTPDriver>("toaplan", "tp", "tp", {{"code.bin", code}}, {{"code", "code.bin", 0x1000}},
+                                      {{"subtype", board}});
   }
 };
 

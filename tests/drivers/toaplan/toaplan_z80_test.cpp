@@ -30,9 +30,7 @@ using toaplantest::GenericProgram;
 struct ToaplanZ80Test : boardtest::BoardTest {
   void Open(const std::string& type, const std::vector<uint8_t>& code) {
     SetUpBoard(&ssRegisterFamily_toaplan);
-    MakeArchive("toaz80", {{"sound.bin", code}});
-    Entry("toaplan", type, "toaz80", {{"code", "sound.bin"}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("toaplan", type, "toaz80", {{"sound.bin", code}}, {{"code", "sound.bin"}}));
   }
 };
 
@@ -76,12 +74,8 @@ TEST_F(ToaplanZ80Test, S98LogHoldsTheChipWritesUntilStop) {
   ASSERT_TRUE(d->Stop());
   EXPECT_FALSE(d->GetLog()->IsOpen());
   EXPECT_EQ(d->GetImage()[0x8000], kStopCode);
-  std::filesystem::path s98;
-  for (const auto& e : std::filesystem::directory_iterator(user.root()))
-    if (e.path().extension() == ".s98") s98 = e.path();
-  ASSERT_FALSE(s98.empty());
-  std::ifstream in(s98, std::ios::binary);
-  const std::vector<uint8_t> log(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> log = S98Log();
+  ASSERT_FALSE(log.empty());
   const std::vector<uint8_t> key_on = {0x00, 0xB0, 0x32};
   EXPECT_NE(std::search(log.begin(), log.end(), key_on.begin(), key_on.end()), log.end());
 }

@@ -36,10 +36,7 @@ struct UniversalTest : boardtest::BoardTest {
   }
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program) {
-    MakeArchive("universalfix", {{"prog.bin", program}});
-    Entry("universal", type, "universalfix", {{"code", "prog.bin"}});
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("universal", type, "universalfix", {{"prog.bin", program}}, {{"code", "prog.bin"}});
   }
   double TonePeak(const std::vector<double>& out) {
     const std::vector<double> tone(out.begin() + Rate() / 5, out.end());

@@ -58,9 +58,8 @@ TEST_F(UplOpnTest, EachBoardPlaysItsFmToneFromItsLatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.base));
     Restart();
-    MakeArchive("oplfix", {{"prog.bin", OpnProgram(c.stack, c.latch, c.base)}});
-    Entry("upl", c.type, "oplfix", {{"code", "prog.bin", c.offset}}, {{"opn_mix", 256}});
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartTitle("upl", c.type, "oplfix", {{"prog.bin", OpnProgram(c.stack, c.latch, c.base)}},
+                           {{"code", "prog.bin", c.offset}}, {{"opn_mix", 256}}));
     ASSERT_TRUE(task().GetDriver()->Play(0x110));
     EXPECT_EQ(cpumem_read8(c.latch), 0x10);
     const double hz = boardtest::OpnToneHz(1500000.0);
@@ -74,9 +73,8 @@ TEST_F(UplOpnTest, NinjaKidPcmBecomesSamplesThatEndAtZero) {
   for (int i = 0x300; i < 0x300 + 8000; ++i) pcm[i] = 0xC0;            // sample 3: half a second
   pcm[0xFFFF] = 0xFF;
   pcm[0x1FFFF] = 0x77;  // bytes past the first 64 KB are not samples
-  MakeArchive("nk2fix", {{"prog.bin", OpnProgram(0xC700, 0xE000, 0)}, {"pcm.bin", pcm}});
-  Entry("upl", "ninjakid2", "nk2fix", {{"code", "prog.bin"}, {"pcm", "pcm.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("upl", "ninjakid2", "nk2fix", {{"prog.bin", OpnProgram(0xC700, 0xE000, 0)}, {"pcm.bin", pcm}},
+                         {{"code", "prog.bin"}, {"pcm", "pcm.bin"}}));
   auto* d = driver<NinjaKidDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetPcm()[0x200], 0x40 * 128);
@@ -98,9 +96,8 @@ TEST_F(UplOpnTest, NinjaKidPcmBecomesSamplesThatEndAtZero) {
 // Both chips report their timers under ids 1 and 2; a release (id 3) from
 // either clears the line, and the acknowledge leaves it alone.
 TEST_F(UplOpnTest, NinjaKidInterruptLineAndLatchPage) {
-  MakeArchive("nk2fix", {{"prog.bin", OpnProgram(0xC700, 0xE000, 0)}});
-  Entry("upl", "ninjakid2", "nk2fix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("upl", "ninjakid2", "nk2fix", {{"prog.bin", OpnProgram(0xC700, 0xE000, 0)}}, {{"code", "prog.bin"}}));
   auto* d = driver<NinjaKidDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->GetCpu().ElapsedCycles(), 0u);  // no boot run
@@ -119,9 +116,8 @@ TEST_F(UplOpnTest, NinjaKidInterruptLineAndLatchPage) {
 }
 
 TEST_F(UplOpnTest, RobokidSecondChipNeverInterrupts) {
-  MakeArchive("rkfix", {{"prog.bin", OpnProgram(0xF000, 0xE000, 0)}});
-  Entry("upl", "robokid", "rkfix", {{"code", "prog.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(
+      StartTitle("upl", "robokid", "rkfix", {{"prog.bin", OpnProgram(0xF000, 0xE000, 0)}}, {{"code", "prog.bin"}}));
   auto* d = driver<RobokidDriver>();
   ASSERT_NE(d, nullptr);
   EXPECT_NEAR(double(d->GetCpu().ElapsedCycles()), RobokidDriver::kBootCycles, 30.0);
@@ -144,9 +140,9 @@ TEST_F(UplOpnTest, RobokidSecondChipNeverInterrupts) {
 TEST_F(UplOpnTest, HarrierBankWindows) {
   const std::vector<uint8_t> pcm1 = boardtest::Pattern(TaskForceHarrierDriver::kPcmSize + 0x1000, 1);
   const std::vector<uint8_t> pcm2 = boardtest::Pattern(TaskForceHarrierDriver::kPcmSize, 2);
-  MakeArchive("thfix", {{"prog.bin", OpnProgram(0xC700, 0xF000, 0)}, {"p1.bin", pcm1}, {"p2.bin", pcm2}});
-  Entry("upl", "tharrier", "thfix", {{"code", "prog.bin"}, {"pcm1", "p1.bin"}, {"pcm2", "p2.bin"}});
-  ASSERT_TRUE(Start());
+  ASSERT_TRUE(StartTitle("upl", "tharrier", "thfix",
+                         {{"prog.bin", OpnProgram(0xC700, 0xF000, 0)}, {"p1.bin", pcm1}, {"p2.bin", pcm2}},
+                         {{"code", "prog.bin"}, {"pcm1", "p1.bin"}, {"pcm2", "p2.bin"}}));
   auto* d = driver<TaskForceHarrierDriver>();
   ASSERT_NE(d, nullptr);
   const int bank = TaskForceHarrierDriver::kBankSize;

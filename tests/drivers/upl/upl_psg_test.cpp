@@ -44,10 +44,7 @@ struct UplTest : boardtest::BoardTest {
   template <typename D>
   D* Open(const std::string& type, const std::vector<uint8_t>& program,
           const std::vector<std::pair<std::string, int>>& options = {}) {
-    MakeArchive("uplfix", {{"prog.bin", program}});
-    Entry("upl", type, "uplfix", {{"code", "prog.bin"}}, options);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("upl", type, "uplfix", {{"prog.bin", program}}, {{"code", "prog.bin"}}, options);
   }
   double TonePeak(double seconds) {
     const std::vector<double> out = Render(seconds);

@@ -43,10 +43,7 @@ struct VideoSystemTest : boardtest::BoardTest {
       members.push_back({"pcm.bin", adpcm_a});
       roms.push_back({"adpcma", "pcm.bin"});
     }
-    MakeArchive("vsfix", members);
-    Entry(family, type, "vsfix", roms, options);
-    if (!Start()) return nullptr;
-    return driver<VsBoard>();
+    return OpenTitle<VsBoard>(family, type, "vsfix", members, roms, options);
   }
   VsBoard* OpenBoard(const std::string& family, const std::string& type) {
     return OpenBoard(family, type, Image(0x40000).bytes);

@@ -36,10 +36,7 @@ struct VideoSystemOpnaTest : boardtest::BoardTest {
       members.push_back({"pcm.bin", pcm});
       roms.push_back({"pcm", "pcm.bin", 0});
     }
-    MakeArchive("vsopna", members);
-    Entry("videosystem", type, "vsopna", roms);
-    if (!Start()) return nullptr;
-    return driver<D>();
+    return OpenTitle<D>("videosystem", type, "vsopna", members, roms);
   }
 };
 

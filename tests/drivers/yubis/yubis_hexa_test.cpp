@@ -29,10 +29,7 @@ struct YubisTest : boardtest::BoardTest {
   void SetUp() override { SetUpBoard(&ssRegisterFamily_yubis); }
   YubisHexaDriver* Open(const std::string& type, const std::vector<boardtest::Member>& members,
                         const std::vector<boardtest::Rom>& roms) {
-    MakeArchive("hexafix", members);
-    Entry("yubis", type, "hexafix", roms);
-    if (!Start()) return nullptr;
-    return driver<YubisHexaDriver>();
+    return OpenTitle<YubisHexaDriver>("yubis", type, "hexafix", members, roms);
   }
   YubisHexaDriver* Open(const std::string& type) {
     return Open(type, {{"prog.bin", LatchCopyProgram()}}, {{"code", "prog.bin", 0}});

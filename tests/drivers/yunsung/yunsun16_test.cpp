@@ -33,10 +33,7 @@ struct YunsungTest : boardtest::BoardTest {
       members.push_back({"pcm.bin", pcm});
       roms.push_back({"pcm", "pcm.bin", 0});
     }
-    MakeArchive("yunfix", members);
-    Entry("yunsung", type, "yunfix", roms);
-    if (!Start()) return nullptr;
-    return driver<Yunsun16Driver>();
+    return OpenTitle<Yunsun16Driver>("yunsung", type, "yunfix", members, roms);
   }
 };
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/cores/konami/konami.h"
 #include "cpu/env/cpu_info.h"
-#include "cpu/env/cpumem.h"
 #include "tests/cpu/cores/konami/checksum_program.h"
 
 namespace {
@@ -20,17 +20,9 @@ void BM_KonamiChecksumLoop(benchmark::State& state) {
   const uint8_t jump_to_start[] = {0xA8, 0x07, kStart >> 8, kStart & 0xFF};  // JMP kStart
   std::copy(std::begin(jump_to_start), std::end(jump_to_start), ram.get() + kDone);
 
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0, 0xFFFF, ram.get());
-  cpumem_map_read(0, 0xFFFF, ram.get());
-  cpumem_map_write(0, 0xFFFF, ram.get());
-  cpumem_finish_map();
+  mirl_bench::MapRam64K(ram.get());
 
-  cpu_clear_context(konami_info);
-  cpu_get_info(konami_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(konami_info, CPU_INFO_RESET).reset();
-  const cpu_execute_fn execute = cpu_get_info(konami_info, CPU_INFO_EXECUTE).execute;
+  const cpu_execute_fn execute = mirl_bench::StartCore(konami_info);
   const int slice = static_cast<int>(state.range(0));
   uint64_t total = 0;
   for (auto _ : state) total += static_cast<uint64_t>(execute(slice));

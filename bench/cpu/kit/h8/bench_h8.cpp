@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h8/h8.h"
@@ -27,10 +28,7 @@ void BM_H8_3002_Checksum(benchmark::State& state) {
   cpumem_map_read(0x000000, 0x00FFFF, mem.data());
   cpumem_map_write(0x000000, 0x00FFFF, mem.data());
   cpumem_finish_map();
-  cpu_clear_context(&h8_3002_info);
-  cpu_get_info(&h8_3002_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(&h8_3002_info, CPU_INFO_RESET).reset();
-  const cpu_execute_fn execute = cpu_get_info(&h8_3002_info, CPU_INFO_EXECUTE).execute;
+  const cpu_execute_fn execute = mirl_bench::StartCore(&h8_3002_info);
   execute(h8_test::CHECKSUM_STATES);
   if (mem[0x3001] != 0x88) {
     state.SkipWithError("the program did not find its sum");
@@ -39,9 +37,7 @@ void BM_H8_3002_Checksum(benchmark::State& state) {
   // BRA to the start instead of BRA $.
   mem[h8_test::CHECKSUM_DONE + 1] =
       static_cast<uint8_t>(h8_test::CHECKSUM_START - (h8_test::CHECKSUM_DONE + 2));
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_H8_3002_Checksum);
 

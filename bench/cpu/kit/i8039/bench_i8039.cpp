@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/i8039/i8039.h"
@@ -26,10 +27,7 @@ void BM_I8039_Checksum(benchmark::State& state) {
   cpumem_map_fetch(0x000, 0xFFF, rom.data());
   cpumem_map_read(0x000, 0xFFF, rom.data());
   cpumem_finish_map();
-  cpu_clear_context(&i8039_info);
-  cpu_get_info(&i8039_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(&i8039_info, CPU_INFO_RESET).reset();
-  const cpu_execute_fn execute = cpu_get_info(&i8039_info, CPU_INFO_EXECUTE).execute;
+  const cpu_execute_fn execute = mirl_bench::StartCore(&i8039_info);
   execute(i8039_test::CHECKSUM_CYCLES);
   i8039_context c;
   cpu_get_info(&i8039_info, CPU_INFO_GET_CONTEXT).get_context(&c);
@@ -37,9 +35,7 @@ void BM_I8039_Checksum(benchmark::State& state) {
     state.SkipWithError("the program did not find its sum");
     return;
   }
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_I8039_Checksum);
 

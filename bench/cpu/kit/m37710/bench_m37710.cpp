@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "bench/support/cpu_loop.h"
 #include "tests/cpu/kit/m37710/harness.h"
 #include "tests/cpu/kit/m37710/program.h"
 
@@ -27,9 +28,7 @@ void BM_M37710_Program(benchmark::State& state) {
     state.SkipWithError("the program failed its check");
     return;
   }
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_M37710_Program);
 

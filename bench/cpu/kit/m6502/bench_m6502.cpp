@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/h6280/h6280.h"
@@ -105,9 +106,7 @@ void BM_H6280_Loop(benchmark::State& state) {
   cpu_get_info(&h6280_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
   cpu_get_info(&h6280_info, CPU_INFO_RESET).reset();
   const cpu_execute_fn execute = cpu_get_info(&h6280_info, CPU_INFO_EXECUTE).execute;
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_H6280_Loop);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6800/m6800.h"
@@ -34,18 +35,13 @@ void run_checksum(benchmark::State& state, cpu_info_fn core, int timing, bool on
     cpumem_install_write(0x0000, 0x001F, &m6803_internal_registers_w);
   }
   cpumem_finish_map();
-  cpu_clear_context(core);
-  cpu_get_info(core, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(core, CPU_INFO_RESET).reset();
-  const cpu_execute_fn execute = cpu_get_info(core, CPU_INFO_EXECUTE).execute;
+  const cpu_execute_fn execute = mirl_bench::StartCore(core);
   execute(m6800_test::CHECKSUM_CYCLES[timing]);  // exactly to the end loop
   if (((ram[m6800_test::CHECKSUM_SUM] << 8) | ram[m6800_test::CHECKSUM_SUM + 1]) != expected) {
     state.SkipWithError("the program did not find its sum");
     return;
   }
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 
 void BM_M6800_Checksum(benchmark::State& state) { run_checksum(state, &m6800_info, 0, false); }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/m6809/m6809.h"
 #include "tests/cpu/kit/m6809/program.h"
 
@@ -22,25 +22,15 @@ void run_program(benchmark::State& state, cpu_info_fn core, bool native) {
   m6809_test::prepare_program(ram.data(), 5);
   ram[m6809_test::PROGRAM_DONE] = 0x20;  // BRA $2000
   ram[m6809_test::PROGRAM_DONE + 1] = static_cast<uint8_t>(m6809_test::PROGRAM_START - (m6809_test::PROGRAM_DONE + 2));
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram.data());
-  cpumem_map_read(0x0000, 0xFFFF, ram.data());
-  cpumem_map_write(0x0000, 0xFFFF, ram.data());
-  cpumem_finish_map();
-  cpu_clear_context(core);
-  cpu_get_info(core, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(core, CPU_INFO_RESET).reset();
+  mirl_bench::MapRam64K(ram.data());
+  const cpu_execute_fn execute = mirl_bench::StartCore(core);
   if (native) cpu_set_int(core, CPU_INFO_REGISTER + HD6309_MD, 1);
-  const cpu_execute_fn execute = cpu_get_info(core, CPU_INFO_EXECUTE).execute;
   execute(200000);  // more than one pass: the program has checked its sum
   if (ram[m6809_test::PROGRAM_RESULT] != 0x01) {
     state.SkipWithError("the program failed its check");
     return;
   }
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 
 void BM_M6809_Program(benchmark::State& state) { run_program(state, &m6809_info, false); }

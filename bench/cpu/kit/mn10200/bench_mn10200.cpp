@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/mn10200/mn10200.h"
@@ -27,10 +28,7 @@ void BM_MN10200_Checksum(benchmark::State& state) {
   cpumem_map_read(0x400000, 0x40FFFF, ram.data());
   cpumem_map_write(0x400000, 0x40FFFF, ram.data());
   cpumem_finish_map();
-  cpu_clear_context(&mn10200_info);
-  cpu_get_info(&mn10200_info, CPU_INFO_INIT).init(0, 12500000, nullptr, nullptr);
-  cpu_get_info(&mn10200_info, CPU_INFO_RESET).reset();
-  const cpu_execute_fn execute = cpu_get_info(&mn10200_info, CPU_INFO_EXECUTE).execute;
+  const cpu_execute_fn execute = mirl_bench::StartCore(&mn10200_info, 12500000);
   execute(mn10200_test::CHECKSUM_CYCLES);
   if (ram[0x40] != 0x78) {
     state.SkipWithError("the program did not find its sum");
@@ -39,9 +37,7 @@ void BM_MN10200_Checksum(benchmark::State& state) {
   // BRA to the start instead of BRA $.
   code[mn10200_test::CHECKSUM_DONE + 1 - 0x080000] =
       static_cast<uint8_t>(mn10200_test::CHECKSUM_START - (mn10200_test::CHECKSUM_DONE + 2));
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_MN10200_Checksum);
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/tlcs90/tlcs90.h"
 #include "tests/cpu/kit/tlcs90/program.h"
 
@@ -20,18 +20,10 @@ constexpr int kSlice = 1000;  // states per execute call (125 us at 8 MHz, a dri
 void BM_T90_Checksum(benchmark::State& state) {
   std::vector<uint8_t> ram(0x10000, 0);
   const uint16_t expected = t90_test::prepare_checksum(ram.data(), 11);
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram.data());
-  cpumem_map_read(0x0000, 0xFFFF, ram.data());
-  cpumem_map_write(0x0000, 0xFFFF, ram.data());
-  cpumem_finish_map();
-  cpu_clear_context(&tmp90840_info);
-  cpu_get_info(&tmp90840_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(&tmp90840_info, CPU_INFO_RESET).reset();
+  mirl_bench::MapRam64K(ram.data());
+  const cpu_execute_fn execute = mirl_bench::StartCore(&tmp90840_info);
   cpu_set_int(&tmp90840_info, CPU_INFO_PC, 0x0100);
   cpu_set_int(&tmp90840_info, CPU_INFO_SP, 0xF000);
-  const cpu_execute_fn execute = cpu_get_info(&tmp90840_info, CPU_INFO_EXECUTE).execute;
   execute(t90_test::CHECKSUM_STATES);
   if ((ram[t90_test::CHECKSUM_RESULT] | (ram[t90_test::CHECKSUM_RESULT + 1] << 8)) != expected) {
     state.SkipWithError("the program did not find its sum");
@@ -41,9 +33,7 @@ void BM_T90_Checksum(benchmark::State& state) {
   ram[t90_test::CHECKSUM_DONE] = 0x1A;
   ram[t90_test::CHECKSUM_DONE + 1] = 0x00;
   ram[t90_test::CHECKSUM_DONE + 2] = 0x01;
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_T90_Checksum);
 

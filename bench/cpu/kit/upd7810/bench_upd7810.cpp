@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
-#include "cpu/env/cpumem.h"
 #include "cpu/kit/upd7810/upd7810.h"
 #include "tests/cpu/kit/upd7810/program.h"
 
@@ -20,17 +20,9 @@ constexpr int kSlice = 1500;  // states per execute call (125 us at 12 MHz)
 void BM_Upd7810_Checksum(benchmark::State& state) {
   std::vector<uint8_t> ram(0x10000, 0);
   const uint16_t expected = upd7810_test::prepare_checksum(ram.data(), 13);
-  cpumem_select_cpu(0);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, ram.data());
-  cpumem_map_read(0x0000, 0xFFFF, ram.data());
-  cpumem_map_write(0x0000, 0xFFFF, ram.data());
-  cpumem_finish_map();
-  cpu_clear_context(&upd7810_info);
-  cpu_get_info(&upd7810_info, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(&upd7810_info, CPU_INFO_RESET).reset();
+  mirl_bench::MapRam64K(ram.data());
+  const cpu_execute_fn execute = mirl_bench::StartCore(&upd7810_info);
   cpu_set_int(&upd7810_info, CPU_INFO_PC, 0x0100);
-  const cpu_execute_fn execute = cpu_get_info(&upd7810_info, CPU_INFO_EXECUTE).execute;
   execute(upd7810_test::kChecksumStates);
   if ((ram[0x3000] | (ram[0x3001] << 8)) != expected) {
     state.SkipWithError("the program did not find its sum");
@@ -39,9 +31,7 @@ void BM_Upd7810_Checksum(benchmark::State& state) {
   ram[upd7810_test::kChecksumDone] = 0x54;  // JMP 0100h
   ram[upd7810_test::kChecksumDone + 1] = 0x00;
   ram[upd7810_test::kChecksumDone + 2] = 0x01;
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 BENCHMARK(BM_Upd7810_Checksum);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/cpu_loop.h"
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/v30/v30.h"
@@ -30,21 +31,16 @@ void run_program(benchmark::State& state, cpu_info_fn core) {
   cpumem_map_read(0x00000, 0xFFFFF, ram.data());
   cpumem_map_write(0x00000, 0xFFFFF, ram.data());
   cpumem_finish_map();
-  cpu_clear_context(core);
-  cpu_get_info(core, CPU_INFO_INIT).init(0, 0, nullptr, nullptr);
-  cpu_get_info(core, CPU_INFO_RESET).reset();
+  const cpu_execute_fn execute = mirl_bench::StartCore(core);
   cpu_set_int(core, CPU_INFO_REGISTER + V30_PS, kCode >> 4);
   cpu_set_int(core, CPU_INFO_REGISTER + V30_PC, 0);
   cpu_set_int(core, CPU_INFO_REGISTER + V30_SP, 0x8000);
-  const cpu_execute_fn execute = cpu_get_info(core, CPU_INFO_EXECUTE).execute;
   execute(200000);  // more than one pass: the program has checked its sum
   if (ram[v30_test::PROGRAM_VERDICT] != 0x01) {
     state.SkipWithError("the program failed its check");
     return;
   }
-  int64_t cycles = 0;
-  for (auto _ : state) cycles += execute(kSlice);
-  state.counters["cycles"] = benchmark::Counter(static_cast<double>(cycles), benchmark::Counter::kIsRate);
+  mirl_bench::RunSlices(state, execute, kSlice);
 }
 
 void BM_V30_Program(benchmark::State& state) { run_program(state, &v30_info); }

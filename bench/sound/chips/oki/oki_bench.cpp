@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/msm6295.h"
 #include "sound/chips/x68_mpcm.h"
@@ -19,16 +20,6 @@ std::vector<uint8_t> Noise(size_t n) {
   std::vector<uint8_t> v(n);
   for (auto& b : v) b = uint8_t(rng());
   return v;
-}
-
-void Slices(benchmark::State& state, ssSoundChip& chip) {
-  std::vector<int32_t> buf(2 * kFrames);
-  void* outs[1] = {buf.data()};
-  for (auto _ : state) {
-    chip.Render(outs, kFrames, 1);
-    benchmark::DoNotOptimize(buf.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
 }
 
 void BM_Msm6295FourVoices(benchmark::State& state) {
@@ -46,7 +37,7 @@ void BM_Msm6295FourVoices(benchmark::State& state) {
   });
   chip.Write(0, 0x81);
   chip.Write(0, 0xF0);
-  Slices(state, chip);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_Msm6295FourVoices);
 
@@ -63,7 +54,7 @@ void BM_Pcm8EightVoices(benchmark::State& state) {
     chip.SetPan(v, 3);
     chip.Play(v, data.data(), uint32_t(data.size()));
   }
-  Slices(state, chip);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_Pcm8EightVoices);
 
@@ -80,7 +71,7 @@ void BM_MpcmSixteenAdpcmVoices(benchmark::State& state) {
   s.loop_count = 0;
   chip.SetSample(ssMPCM::kAllVoices, s);
   chip.KeyOn(ssMPCM::kAllVoices);
-  Slices(state, chip);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_MpcmSixteenAdpcmVoices);
 

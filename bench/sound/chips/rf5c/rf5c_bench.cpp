@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/rf5c400.h"
 #include "sound/chips/rf5c68.h"
@@ -64,13 +65,7 @@ void BM_RF5C68(benchmark::State& state) {
   }
   chip.Write(7, 0x80);
   chip.Write(8, 0x00);
-  std::vector<int32_t> buffer(2 * kFrames);
-  void* out[1] = {buffer.data()};
-  for (auto _ : state) {
-    chip.Render(out, kFrames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_RF5C68);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/scsp.h"
 
@@ -56,13 +57,7 @@ void BM_SCSP(benchmark::State& state) {
   chip.Init(22579200, int(state.range(0)), ram.data(), kRamBytes, nullptr);
   Load(chip, ram);
   constexpr unsigned kFrames = 1024;
-  std::vector<int32_t> buffer(2 * kFrames);
-  void* out[1] = {buffer.data()};
-  for (auto _ : state) {
-    chip.Render(out, kFrames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 
 // The chip's own rate and a converted one.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/sn76496.h"
 #include "sound/chips/t6w28.h"
@@ -29,13 +30,7 @@ void BM_SN76496(benchmark::State& state) {
   ssSN76496 chip(int(state.range(1)));
   chip.Init(3579545, 44100);
   SetUpVoices([&](int d) { chip.Write(d); }, int(state.range(0)));
-  std::vector<int32_t> buf(2 * kFrames);
-  void* outs[1] = {buf.data()};
-  for (auto _ : state) {
-    chip.Render(outs, kFrames, 1);
-    benchmark::DoNotOptimize(buf.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_SN76496)->Args({254, 0})->Args({1, 0})->Args({254, 5})->Args({0, 3});
 
@@ -44,13 +39,7 @@ void BM_T6W28(benchmark::State& state) {
   ssT6W28 chip;
   chip.Init(3072000, 44100);
   for (int side : {0, 1}) SetUpVoices([&](int d) { chip.Write(side, d); }, int(state.range(0)));
-  std::vector<int32_t> buf(2 * kFrames);
-  void* outs[1] = {buf.data()};
-  for (auto _ : state) {
-    chip.Render(outs, kFrames, 1);
-    benchmark::DoNotOptimize(buf.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, chip);
 }
 BENCHMARK(BM_T6W28)->Arg(254)->Arg(1);
 

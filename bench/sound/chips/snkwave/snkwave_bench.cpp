@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/chips/snkwave.h"
 
@@ -17,13 +18,7 @@ void BM_SNKWave(benchmark::State& state) {
   chip.Write(0, (3800 >> 6) << 2);
   chip.Write(1, 3800 & 0x3F);
   constexpr unsigned kFrames = 1024;
-  std::vector<int32_t> buffer(kFrames);
-  void* out[1] = {buffer.data()};
-  for (auto _ : state) {
-    chip.Render(out, kFrames, 1);
-    benchmark::DoNotOptimize(buffer.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, chip, 1);
 }
 
 // Native rates 23,437 and 46,875 Hz: up- and down-sampling.

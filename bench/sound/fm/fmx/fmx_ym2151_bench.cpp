@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/sound/chips/slice_bench.h"
 #include "core/sound_task.h"
 #include "sound/fm/engines/fmx/fmx_ym2151.h"
 #include "sound/fm/ym2151.h"
@@ -52,13 +53,7 @@ void BM_Adaptor(benchmark::State& state) {
   auto chip = std::make_unique<Adaptor>(1, 2, 0, ssTaskChipSettings());
   chip->Init(kClock, 44100);
   KeyAll(*chip);
-  std::vector<int32_t> buf(2 * kFrames);
-  void* out[1] = {buf.data()};
-  for (auto _ : state) {
-    chip->Render(out, kFrames, 1);
-    benchmark::DoNotOptimize(buf.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+  chipbench::RenderCalls<kFrames>(state, *chip);
 }
 BENCHMARK_TEMPLATE(BM_Adaptor, ssym2151_fmx)->Name("YM2151/fmx");
 BENCHMARK_TEMPLATE(BM_Adaptor, ssym2151_fmsyn)->Name("YM2151/fmsyn");

@@ -5,18 +5,13 @@
 #include <string>
 
 #include "tests/cpu/cores/konami/konami_board.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using namespace konami_test;
 
-std::string text(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  konami_info(code, &v);
-  return buffer;
-}
+std::string text(uint32_t code) { return kit_test::InfoText(&konami_info, code); }
 
 TEST(KonamiProtocol, IntegerFacts) {
   board b;

@@ -24,18 +24,13 @@ inline uint8_t memory[2][0x10000];
 inline uint8_t onchip_ram[2][0x200];
 
 using kit_test::PortAccess;
-struct Pins {
+struct Pins : kit_test::PortLog {
   uint8_t input[16];
-  std::vector<PortAccess> log;
 };
 inline Pins pins;
 
-inline uint8_t port_read(uint16_t port) {
-  const uint8_t v = pins.input[port & 15];
-  pins.log.push_back({false, port, v});
-  return v;
-}
-inline void port_write(uint16_t port, uint8_t value) { pins.log.push_back({true, port, value}); }
+inline uint8_t port_read(uint16_t port) { return pins.read(port, pins.input[port & 15]); }
+inline void port_write(uint16_t port, uint8_t value) { pins.write(port, value); }
 
 inline uint32_t register_word_r(uint32_t a) { return h8_itu_r((a - H8_REGISTERS_START) >> 1, 0); }
 inline void register_word_w(uint32_t a, uint32_t v) { h8_itu_w((a - H8_REGISTERS_START) >> 1, v, 0); }

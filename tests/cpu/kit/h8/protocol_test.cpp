@@ -7,25 +7,17 @@
 #include <string>
 
 #include "tests/cpu/kit/h8/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using namespace h8_test;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  h8_3002_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&h8_3002_info, code); }
 
 TEST(H8Protocol, FactsTextsAndEntries) {
   Machine m;
-  const struct {
-    uint32_t code;
-    int64_t value;
-  } facts[] = {
+  const kit_test::InfoFact facts[] = {
       {CPU_INFO_CONTEXT_SIZE, static_cast<int64_t>(sizeof(h8_context))},
       {CPU_INFO_INPUT_LINES, 6},
       {CPU_INFO_ENDIANNESS, 1},
@@ -36,13 +28,9 @@ TEST(H8Protocol, FactsTextsAndEntries) {
       {CPU_INFO_DATA_WIDTH + CPU_SPACE_PROGRAM, 16},
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM, 24},
   };
-  for (const auto& f : facts) EXPECT_EQ(cpu_get_int(&h8_3002_info, f.code), f.value) << f.code;
-  EXPECT_EQ(text_of(CPU_INFO_NAME), "H8/3002");
-  EXPECT_EQ(text_of(CPU_INFO_FAMILY), "Hitachi H8/300H");
-  EXPECT_EQ(text_of(CPU_INFO_SOURCE_FILE), "cpu/kit/h8/h8.cpp");
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                        CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&h8_3002_info, code).p, nullptr) << code;
+  kit_test::ExpectFacts(&h8_3002_info, facts);
+  kit_test::ExpectNames(&h8_3002_info, "H8/3002", "Hitachi H8/300H", "cpu/kit/h8/h8.cpp");
+  kit_test::ExpectEntryPoints(&h8_3002_info);
 
   m.set(H8_ER0 + 2, 0x89ABCDEF);
   m.set(H8_PC, 0x12345678);  // 24 bits

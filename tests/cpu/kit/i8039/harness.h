@@ -19,24 +19,16 @@ inline uint8_t program[2][0x1000];
 using kit_test::PortAccess;
 
 // What the pins read (by port number) and the accesses seen, per slot.
-struct Pins {
+struct Pins : kit_test::PortLog {
   uint8_t input[0x200];
-  std::vector<PortAccess> log;
-  void (*on_write)(uint16_t port, uint8_t value) = nullptr;
 };
 inline Pins pins[2];
 
 inline uint8_t port_read(uint16_t port) {
   Pins& p = pins[cpumem_current_cpu()];
-  const uint8_t v = p.input[port & 0x1FF];
-  p.log.push_back({false, port, v});
-  return v;
+  return p.read(port, p.input[port & 0x1FF]);
 }
-inline void port_write(uint16_t port, uint8_t value) {
-  Pins& p = pins[cpumem_current_cpu()];
-  p.log.push_back({true, port, value});
-  if (p.on_write) p.on_write(port, value);
-}
+inline void port_write(uint16_t port, uint8_t value) { pins[cpumem_current_cpu()].write(port, value); }
 
 inline void map_slot(int slot) {
   cpumem_select_cpu(slot);
@@ -56,8 +48,7 @@ struct Machine : kit_test::CoreDriver {
       : CoreDriver{&i8039_info}, rom(program[slot]), io(pins[slot]) {
     std::memset(rom, 0, 0x1000);
     std::memset(io.input, 0, sizeof io.input);
-    io.log.clear();
-    io.on_write = nullptr;
+    io.clear();
     map_slot(slot);
     start(ack);
     reset();

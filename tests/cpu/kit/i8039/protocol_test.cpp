@@ -7,25 +7,17 @@
 #include <string>
 
 #include "tests/cpu/kit/i8039/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using i8039_test::Machine;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  i8039_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&i8039_info, code); }
 
 TEST(I8039Protocol, FactsAndTexts) {
   Machine m;
-  const struct {
-    uint32_t code;
-    int64_t value;
-  } facts[] = {
+  const kit_test::InfoFact facts[] = {
       {CPU_INFO_CONTEXT_SIZE, sizeof(i8039_context)},
       {CPU_INFO_INPUT_LINES, 1},
       {CPU_INFO_ENDIANNESS, 0},
@@ -39,14 +31,10 @@ TEST(I8039Protocol, FactsAndTexts) {
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM, 12},
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO, 9},
   };
-  for (const auto& f : facts) EXPECT_EQ(cpu_get_int(&i8039_info, f.code), f.value) << f.code;
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT,
-                        CPU_INFO_RESET, CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&i8039_info, code).p, nullptr) << code;
+  kit_test::ExpectFacts(&i8039_info, facts);
+  kit_test::ExpectEntryPoints(&i8039_info);
 
-  EXPECT_EQ(text_of(CPU_INFO_NAME), "8039");
-  EXPECT_EQ(text_of(CPU_INFO_FAMILY), "Intel MCS-48");
-  EXPECT_EQ(text_of(CPU_INFO_SOURCE_FILE), "cpu/kit/i8039/i8039.cpp");
+  kit_test::ExpectNames(&i8039_info, "8039", "Intel MCS-48", "cpu/kit/i8039/i8039.cpp");
 
   m.set(I8039_PC, 0x123);
   m.set(I8039_A, 0x5A);

@@ -18,31 +18,19 @@ inline uint8_t memory[2][0x10000];
 
 using kit_test::PortAccess;
 
-struct Ports {
+struct Ports : kit_test::PortLog {
   uint8_t input[0x101];
-  std::vector<PortAccess> log;
-  void (*on_write)(uint16_t port, uint8_t value) = nullptr;
 };
 inline Ports ports[2];
 
 inline uint8_t port_read(uint16_t port) {
   Ports& p = ports[cpumem_current_cpu()];
-  const uint8_t v = port <= 0x100 ? p.input[port] : 0xFF;
-  p.log.push_back({false, port, v});
-  return v;
+  return p.read(port, port <= 0x100 ? p.input[port] : 0xFF);
 }
-inline void port_write(uint16_t port, uint8_t value) {
-  Ports& p = ports[cpumem_current_cpu()];
-  p.log.push_back({true, port, value});
-  if (p.on_write) p.on_write(port, value);
-}
+inline void port_write(uint16_t port, uint8_t value) { ports[cpumem_current_cpu()].write(port, value); }
 
 inline void map_slot(int slot) {
-  cpumem_select_cpu(slot);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_read(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_write(0x0000, 0xFFFF, memory[slot]);
+  kit_test::map_ram_64k(slot, memory[slot]);
   cpumem_set_port_read(&port_read);
   cpumem_set_port_write(&port_write);
   cpumem_finish_map();
@@ -55,8 +43,7 @@ struct Machine : kit_test::CoreDriver {
   explicit Machine(int slot = 0, cpu_irq_callback ack = &cpu_irq_ack_ff) : CoreDriver{&i8085_info}, ram(memory[slot]), io(ports[slot]) {
     std::memset(ram, 0, 0x10000);
     std::memset(io.input, 0, sizeof io.input);
-    io.log.clear();
-    io.on_write = nullptr;
+    io.clear();
     map_slot(slot);
     start(ack);
     reset();

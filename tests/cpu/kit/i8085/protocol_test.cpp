@@ -6,25 +6,17 @@
 #include <string>
 
 #include "tests/cpu/kit/i8085/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using i8085_test::Machine;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  i8085_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&i8085_info, code); }
 
 TEST(I8085Protocol, FactsAndTexts) {
   Machine m;
-  const struct {
-    uint32_t code;
-    int64_t value;
-  } facts[] = {
+  const kit_test::InfoFact facts[] = {
       {CPU_INFO_CONTEXT_SIZE, sizeof(i8085_context)},
       {CPU_INFO_INPUT_LINES, 4},
       {CPU_INFO_DEFAULT_IRQ_VECTOR, 0xFF},
@@ -38,13 +30,9 @@ TEST(I8085Protocol, FactsAndTexts) {
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM, 16},
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO, 8},
   };
-  for (const auto& f : facts) EXPECT_EQ(cpu_get_int(&i8085_info, f.code), f.value) << f.code;
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                        CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&i8085_info, code).p, nullptr) << code;
-  EXPECT_EQ(text_of(CPU_INFO_NAME), "8085A");
-  EXPECT_EQ(text_of(CPU_INFO_FAMILY), "Intel 8080");
-  EXPECT_EQ(text_of(CPU_INFO_SOURCE_FILE), "cpu/kit/i8085/i8085.cpp");
+  kit_test::ExpectFacts(&i8085_info, facts);
+  kit_test::ExpectEntryPoints(&i8085_info);
+  kit_test::ExpectNames(&i8085_info, "8085A", "Intel 8080", "cpu/kit/i8085/i8085.cpp");
 
   m.set(I8085_PC, 0x1234);
   m.set(I8085_AF, 0x5AD5);  // S Z AC P CY

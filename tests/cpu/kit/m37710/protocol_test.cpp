@@ -9,6 +9,7 @@
 
 #include "cpu/env/timer/emutimer.h"
 #include "tests/cpu/kit/m37710/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 #include "tests/cpu/kit/timer_scheduler.h"
 
 namespace {
@@ -16,13 +17,7 @@ namespace {
 using m37710_test::CODE;
 using m37710_test::Machine;
 
-std::string text(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  m37710_info(code, &v);
-  return buffer;
-}
+std::string text(uint32_t code) { return kit_test::InfoText(&m37710_info, code); }
 
 TEST(M37710Protocol, FactsTextsAndRegisters) {
   Machine m;

@@ -19,25 +19,16 @@ inline uint8_t memory[2][65536];
 
 using kit_test::PortAccess;
 
-struct Pins {
+struct Pins : kit_test::PortLog {
   uint8_t input[8];
-  std::vector<PortAccess> log;
 };
 inline Pins pins;
 
-inline uint8_t port_read(uint16_t port) {
-  const uint8_t v = pins.input[port & 7];
-  pins.log.push_back({false, port, v});
-  return v;
-}
-inline void port_write(uint16_t port, uint8_t value) { pins.log.push_back({true, port, value}); }
+inline uint8_t port_read(uint16_t port) { return pins.read(port, pins.input[port & 7]); }
+inline void port_write(uint16_t port, uint8_t value) { pins.write(port, value); }
 
 inline void map_slot(int slot, bool onchip) {
-  cpumem_select_cpu(slot);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_read(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_write(0x0000, 0xFFFF, memory[slot]);
+  kit_test::map_ram_64k(slot, memory[slot]);
   if (onchip) {
     cpumem_install_read(0x0000, 0x001F, &m6803_internal_registers_r);
     cpumem_install_write(0x0000, 0x001F, &m6803_internal_registers_w);

@@ -7,18 +7,13 @@
 #include <string>
 
 #include "tests/cpu/kit/m6800/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using namespace m6800_test;
 
-std::string text_of(cpu_info_fn info, uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  info(code, &v);
-  return buffer;
-}
+using kit_test::InfoText;
 
 TEST(M6800Protocol, FactsAndTextsOfEachVariant) {
   const struct {
@@ -36,9 +31,7 @@ TEST(M6800Protocol, FactsAndTextsOfEachVariant) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Machine m(c.info);
-    EXPECT_EQ(text_of(c.info, CPU_INFO_NAME), c.name);
-    EXPECT_EQ(text_of(c.info, CPU_INFO_FAMILY), c.family);
-    EXPECT_EQ(text_of(c.info, CPU_INFO_SOURCE_FILE), "cpu/kit/m6800/m6800.cpp");
+    kit_test::ExpectNames(c.info, c.name, c.family, "cpu/kit/m6800/m6800.cpp");
     EXPECT_EQ(cpu_get_int(c.info, CPU_INFO_CONTEXT_SIZE), static_cast<int64_t>(sizeof(m6800_context)));
     EXPECT_EQ(cpu_get_int(c.info, CPU_INFO_ENDIANNESS), 1);
     EXPECT_EQ(cpu_get_int(c.info, CPU_INFO_INPUT_LINES), c.lines);
@@ -48,9 +41,8 @@ TEST(M6800Protocol, FactsAndTextsOfEachVariant) {
     EXPECT_EQ(cpu_get_int(c.info, CPU_INFO_MAX_INSTR_BYTES), 3);
     EXPECT_EQ(cpu_get_int(c.info, CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM), 16);
     EXPECT_EQ(cpu_get_info(c.info, CPU_INFO_INTERNAL_MAP).internal_map != nullptr, c.internal_map);
-    for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                          CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER, CPU_INFO_CYCLE_TABLE})
-      EXPECT_NE(cpu_get_info(c.info, code).p, nullptr) << code;
+    kit_test::ExpectEntryPoints(c.info);
+    EXPECT_NE(cpu_get_info(c.info, CPU_INFO_CYCLE_TABLE).p, nullptr);
 
     m.set(M6800_PC, 0xC123);
     m.set(M6800_S, 0x01FF);
@@ -58,14 +50,14 @@ TEST(M6800Protocol, FactsAndTextsOfEachVariant) {
     m.set(M6800_B, 0xA5);
     m.set(M6800_X, 0x8001);
     m.set(M6800_CC, 0x29);  // H, N, C
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_PC), "PC:C123");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_S), "S:01FF");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_A), "A:5A");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_B), "B:A5");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_X), "X:8001");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + M6800_CC), "CC:E9");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_REGISTER_TEXT + 7), "");
-    EXPECT_EQ(text_of(c.info, CPU_INFO_FLAGS_TEXT), "..H.N..C");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_PC), "PC:C123");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_S), "S:01FF");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_A), "A:5A");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_B), "B:A5");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_X), "X:8001");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + M6800_CC), "CC:E9");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_REGISTER_TEXT + 7), "");
+    EXPECT_EQ(InfoText(c.info, CPU_INFO_FLAGS_TEXT), "..H.N..C");
   }
 }
 

@@ -8,6 +8,7 @@
 #include "cpu/env/cpu_info.h"
 #include "cpu/env/cpumem.h"
 #include "cpu/kit/m6809/m6809.h"
+#include "tests/cpu/kit/core_driver.h"
 
 namespace m6809_test {
 
@@ -15,11 +16,7 @@ inline uint8_t memory[2][65536];
 
 // Maps the slot's whole address space to its memory block.
 inline void map_slot(int slot) {
-  cpumem_select_cpu(slot);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_read(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_write(0x0000, 0xFFFF, memory[slot]);
+  kit_test::map_ram_64k(slot, memory[slot]);
   cpumem_finish_map();
 }
 

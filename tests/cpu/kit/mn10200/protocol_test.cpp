@@ -6,25 +6,17 @@
 #include <string>
 
 #include "tests/cpu/kit/mn10200/harness.h"
+#include "tests/cpu/kit/protocol_checks.h"
 
 namespace {
 
 using namespace mn10200_test;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  mn10200_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&mn10200_info, code); }
 
 TEST(MN10200Protocol, FactsTextsAndEntries) {
   Machine m;
-  const struct {
-    uint32_t code;
-    int64_t value;
-  } facts[] = {
+  const kit_test::InfoFact facts[] = {
       {CPU_INFO_CONTEXT_SIZE, static_cast<int64_t>(sizeof(mn10200_context))},
       {CPU_INFO_INPUT_LINES, 4},
       {CPU_INFO_ENDIANNESS, 0},
@@ -32,13 +24,9 @@ TEST(MN10200Protocol, FactsTextsAndEntries) {
       {CPU_INFO_MAX_INSTR_BYTES, 7},
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM, 24},
   };
-  for (const auto& f : facts) EXPECT_EQ(cpu_get_int(&mn10200_info, f.code), f.value) << f.code;
-  EXPECT_EQ(text_of(CPU_INFO_NAME), "MN10200");
-  EXPECT_EQ(text_of(CPU_INFO_FAMILY), "Panasonic MN10200");
-  EXPECT_EQ(text_of(CPU_INFO_SOURCE_FILE), "cpu/kit/mn10200/mn10200.cpp");
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                        CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&mn10200_info, code).p, nullptr) << code;
+  kit_test::ExpectFacts(&mn10200_info, facts);
+  kit_test::ExpectNames(&mn10200_info, "MN10200", "Panasonic MN10200", "cpu/kit/mn10200/mn10200.cpp");
+  kit_test::ExpectEntryPoints(&mn10200_info);
 
   m.set(MN10200_D0 + 1, 0x12ABCDEF);  // 24 bits kept
   m.set(MN10200_PSW, 0x0F85);

@@ -22,11 +22,7 @@ inline void onchip_write(uint32_t address, uint32_t value) {
 }
 
 inline void map_slot(int slot) {
-  cpumem_select_cpu(slot);
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_read(0x0000, 0xFFFF, memory[slot]);
-  cpumem_map_write(0x0000, 0xFFFF, memory[slot]);
+  kit_test::map_ram_64k(slot, memory[slot]);
   cpumem_install_read(0xFFC0, 0xFFFF, &onchip_read);
   cpumem_install_write(0xFFC0, 0xFFFF, &onchip_write);
   cpumem_finish_map();

@@ -5,26 +5,18 @@
 
 #include <string>
 
+#include "tests/cpu/kit/protocol_checks.h"
 #include "tests/cpu/kit/tlcs90/harness.h"
 
 namespace {
 
 using t90_test::Machine;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  tmp90840_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&tmp90840_info, code); }
 
 TEST(T90Protocol, FactsAndTexts) {
   Machine m;
-  const struct {
-    uint32_t code;
-    int64_t value;
-  } facts[] = {
+  const kit_test::InfoFact facts[] = {
       {CPU_INFO_CONTEXT_SIZE, sizeof(t90_context)},
       {CPU_INFO_INPUT_LINES, 3},
       {CPU_INFO_ENDIANNESS, 0},
@@ -35,13 +27,9 @@ TEST(T90Protocol, FactsAndTexts) {
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM, 16},
       {CPU_INFO_ADDR_WIDTH + CPU_SPACE_IO, 0},
   };
-  for (const auto& f : facts) EXPECT_EQ(cpu_get_int(&tmp90840_info, f.code), f.value) << f.code;
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                        CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&tmp90840_info, code).p, nullptr) << code;
-  EXPECT_EQ(text_of(CPU_INFO_NAME), "TMP90840");
-  EXPECT_EQ(text_of(CPU_INFO_FAMILY), "Toshiba TLCS-90");
-  EXPECT_EQ(text_of(CPU_INFO_SOURCE_FILE), "cpu/kit/tlcs90/tlcs90.cpp");
+  kit_test::ExpectFacts(&tmp90840_info, facts);
+  kit_test::ExpectEntryPoints(&tmp90840_info);
+  kit_test::ExpectNames(&tmp90840_info, "TMP90840", "Toshiba TLCS-90", "cpu/kit/tlcs90/tlcs90.cpp");
   m.set(T90_AF, 0x12C5);
   m.set(T90_HL2, 0xBEEF);
   EXPECT_EQ(text_of(CPU_INFO_REGISTER_TEXT + T90_AF), "AF:12C5");

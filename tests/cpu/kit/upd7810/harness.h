@@ -19,20 +19,15 @@ inline uint8_t memory[2][0x10000];
 
 using kit_test::PortAccess;
 
-struct Board {
+struct Board : kit_test::PortLog {
   uint8_t pins[3] = {};
-  std::vector<PortAccess> log;
   uint8_t serial_latch = 0;
   int serial_reads = 0;
 };
 inline Board board;
 
-inline uint8_t port_read(uint16_t port) {
-  const uint8_t v = port < 3 ? board.pins[port] : 0;
-  board.log.push_back({false, port, v});
-  return v;
-}
-inline void port_write(uint16_t port, uint8_t value) { board.log.push_back({true, port, value}); }
+inline uint8_t port_read(uint16_t port) { return board.read(port, port < 3 ? board.pins[port] : 0); }
+inline void port_write(uint16_t port, uint8_t value) { board.write(port, value); }
 
 inline int io_line(int line, int state) {
   if (line != UPD7810_LINE_RXD) return state;
@@ -51,11 +46,7 @@ struct Machine : kit_test::CoreDriver {
       : CoreDriver{&upd7810_info}, ram(memory[slot]) {
     std::memset(ram, 0, 0x10000);
     board = Board{};
-    cpumem_select_cpu(slot);
-    cpumem_set_bus16_be();
-    cpumem_map_fetch(0x0000, 0xFFFF, ram);
-    cpumem_map_read(0x0000, 0xFFFF, ram);
-    cpumem_map_write(0x0000, 0xFFFF, ram);
+    kit_test::map_ram_64k(slot, ram);
     cpumem_set_port_read(&port_read);
     cpumem_set_port_write(&port_write);
     cpumem_finish_map();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cpu/kit/protocol_checks.h"
 #include "tests/cpu/kit/upd7810/harness.h"
 #include "tests/cpu/kit/upd7810/program.h"
 
@@ -19,21 +20,13 @@ using upd7810_test::prepare_checksum;
 
 constexpr uint8_t SK = 0x20, CY = 0x01, Z = 0x40, HC = 0x10;
 
-std::string text_of(uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  upd7810_info(code, &v);
-  return buffer;
-}
+std::string text_of(uint32_t code) { return kit_test::InfoText(&upd7810_info, code); }
 
 TEST(Upd7810Protocol, FactsTextsAndRegisterNumbering) {
   Machine m;
   EXPECT_EQ(cpu_get_int(&upd7810_info, CPU_INFO_CONTEXT_SIZE), static_cast<int64_t>(sizeof(upd7810_context)));
   EXPECT_EQ(cpu_get_int(&upd7810_info, CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM), 16);
-  for (uint32_t code : {CPU_INFO_SET_INFO, CPU_INFO_GET_CONTEXT, CPU_INFO_SET_CONTEXT, CPU_INFO_INIT, CPU_INFO_RESET,
-                        CPU_INFO_EXIT, CPU_INFO_EXECUTE, CPU_INFO_BURN, CPU_INFO_CYCLE_COUNTER})
-    EXPECT_NE(cpu_get_info(&upd7810_info, code).p, nullptr) << code;
+  kit_test::ExpectEntryPoints(&upd7810_info);
   EXPECT_EQ(text_of(CPU_INFO_NAME), "uPD7810");
   EXPECT_EQ(cpu_core_lookup(CPU_CORE_UPD7810), &upd7810_info);
 

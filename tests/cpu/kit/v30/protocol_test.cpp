@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cpu/kit/protocol_checks.h"
 #include "tests/cpu/kit/v30/harness.h"
 
 namespace {
@@ -13,13 +14,7 @@ namespace {
 using v30_test::CODE;
 using v30_test::Machine;
 
-std::string text(cpu_info_fn info, uint32_t code) {
-  char buffer[CPU_INFO_TEXT_SIZE] = {};
-  cpu_info_value v{};
-  v.text = buffer;
-  info(code, &v);
-  return buffer;
-}
+using kit_test::InfoText;
 
 struct Variant {
   const char* name;
@@ -40,8 +35,8 @@ TEST(V30Protocol, FactsAndTextsPerVariant) {
     SCOPED_TRACE(k.name);
     Machine m(k.info);
     EXPECT_EQ(cpu_core_lookup(k.kind), k.info);
-    EXPECT_EQ(text(k.info, CPU_INFO_NAME), k.name);
-    EXPECT_EQ(text(k.info, CPU_INFO_FAMILY), "NEC V-series");
+    EXPECT_EQ(InfoText(k.info, CPU_INFO_NAME), k.name);
+    EXPECT_EQ(InfoText(k.info, CPU_INFO_FAMILY), "NEC V-series");
     EXPECT_EQ(cpu_get_int(k.info, CPU_INFO_CONTEXT_SIZE), static_cast<int64_t>(sizeof(v30_context)));
     EXPECT_EQ(cpu_get_int(k.info, CPU_INFO_ENDIANNESS), 0);
     EXPECT_EQ(cpu_get_int(k.info, CPU_INFO_ADDR_WIDTH + CPU_SPACE_PROGRAM), 20);
@@ -49,8 +44,8 @@ TEST(V30Protocol, FactsAndTextsPerVariant) {
     EXPECT_EQ(cpu_get_int(k.info, CPU_INFO_INPUT_LINES), 1);
     EXPECT_NE(cpu_get_info(k.info, CPU_INFO_CYCLE_COUNTER).icount, nullptr);
     m.set(V30_PC, 0x1234);
-    EXPECT_EQ(text(k.info, CPU_INFO_REGISTER_TEXT + V30_PC), "PC:1234");
-    EXPECT_EQ(text(k.info, CPU_INFO_REGISTER_TEXT + V30_DS0), "DS0:0000");
+    EXPECT_EQ(InfoText(k.info, CPU_INFO_REGISTER_TEXT + V30_PC), "PC:1234");
+    EXPECT_EQ(InfoText(k.info, CPU_INFO_REGISTER_TEXT + V30_DS0), "DS0:0000");
   }
 }
 
