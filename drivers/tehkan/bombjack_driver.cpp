@@ -16,9 +16,8 @@
 
 namespace {
 
-// The factory's order: "au" first.
-constexpr const char* kSubtypes[] = {"au", "bombjack", "pbaction"};
-constexpr int kVariantOf[] = {BombjackDriver::kAu, BombjackDriver::kBombjack, BombjackDriver::kPbaction};
+// In the order of the variants.
+constexpr const char* kSubtypes[] = {"bombjack", "pbaction", "au"};
 
 const ssDriverTypeRecord kRecords[] = {
     {kTehkanTag, "au", {"AU"}, {{"code", "program code"}}, {{"psg_mix", 104, "AY-3-8910 mixing level"}}},
@@ -34,38 +33,18 @@ const ssDriverTypeRecord kRecords[] = {
 }  // namespace
 
 
-void BombjackDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTehkanTag, &BombjackDriver::Create, kRecords);
-}
-
-ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
-  const int match = ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes));
-  if (match < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
-}
+SS_BOARD_FACTORY_INDEXED(BombjackDriver, kTehkanTag, kSubtypes, kRecords, 0);
 
 BombjackDriver::BombjackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant), board_(kBoards[variant]) {
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-BombjackDriver::~BombjackDriver() {
-  delete timer_;
-  for (ssAY8910* psg : psg_) delete psg;
-  delete view_;
-  instance_ = nullptr;
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool BombjackDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), board_.title, driver_cpu::kZ80, driver_cpu::kNone, board_.chips);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  if (info) {
-    info->SetTitle(board_.title);
-    info->SetChipNames(board_.chips, "", "");
-  }
   if (variant_ == kAu) {
     clock_ = kAuClock;
     stop_code_ = 2;
@@ -82,7 +61,7 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
   stop_code_ = ssTehkanOption(config, "stop", stop_code_);
   const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
   for (int n = 0; n < board_.psg_count; ++n) {
-    psg_[n] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings());
+    psg_[n] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings()));
     psg_[n]->Init(clock_ / 2, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[n]->SetVolume(0, 0, psg_mix);
     task.AddChip(psg_[n]);
@@ -90,7 +69,7 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_ + board_.view, kViewSize);
   task.AddChip(view_);
 
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, board_.timer_period);
   return true;
 }

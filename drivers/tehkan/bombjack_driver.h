@@ -47,10 +47,8 @@ class BombjackDriver : public Z80VectorBoard<BombjackDriver> {
   static constexpr int kTimerVector = 2;
   static constexpr int kPlayVector = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
-  ~BombjackDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -39,17 +39,9 @@ constexpr uint8_t kPsgPorts[2] = {0x00, 0x80};
 SS_BOARD_FACTORY(SwimmerDriver, kTehkanTag, kSubtypes, kRecords);
 
 SwimmerDriver::SwimmerDriver() : Z80VectorBoard(kCpuClock) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-SwimmerDriver::~SwimmerDriver() {
-  delete timer_;
-  delete view_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()));
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool SwimmerDriver::Open(ssIfDriverConfig* config) {
@@ -75,7 +67,7 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
   view_->SetMemory(image_ + 0x2000, kViewSize);
   task.AddChip(view_);
 
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
   return true;
 }

@@ -25,7 +25,6 @@ class SwimmerDriver : public Z80VectorBoard<SwimmerDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~SwimmerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
