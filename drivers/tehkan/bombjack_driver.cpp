@@ -35,7 +35,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 SS_BOARD_FACTORY_INDEXED(BombjackDriver, kTehkanTag, kSubtypes, kRecords, 0);
 
-BombjackDriver::BombjackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant), board_(kBoards[variant]) {
+BombjackDriver::BombjackDriver(int variant) : TehkanPsgBoard(0.0, 1), variant_(variant), board_(kBoards[variant]) {
   view_ = Own(new ssMemoryDump(kViewSize));
 }
 
@@ -60,17 +60,9 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
 
   stop_code_ = ssTehkanOption(config, "stop", stop_code_);
   const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
-  for (int n = 0; n < board_.psg_count; ++n) {
+  for (int n = 0; n < board_.psg_count; ++n)
     psg_[n] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings()));
-    psg_[n]->Init(clock_ / 2, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[n]->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg_[n]);
-  }
-  view_->SetMemory(image_ + board_.view, kViewSize);
-  task.AddChip(view_);
-
-  timer_ = Own(new ssTimer(kTimerId));
-  ssBoardArmTimer(*timer_, board_.timer_period);
+  StartPsgBoard(board_.psg_count, clock_ / 2, psg_mix, board_.view, board_.timer_period);
   return true;
 }
 
@@ -100,8 +92,6 @@ bool BombjackDriver::Play(int code) {
   return true;
 }
 
-bool BombjackDriver::Stop() { return Play(stop_code_); }
-
 // Au's one AY: port 0x00 writes data, 0x01 selects and reads.
 uint8_t BombjackDriver::ReadPort(uint8_t port) {
   for (int n = 0; n < board_.psg_count; ++n)
@@ -127,16 +117,4 @@ uint32_t BombjackDriver::LatchRead(uint32_t address) {
   const uint8_t v = cell;
   cell = 0;
   return v;
-}
-
-void BombjackDriver::LatchWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->image_[address & 0xFFFF] = static_cast<uint8_t>(value);
-}
-
-uint8_t BombjackDriver::PortRead(uint16_t port) {
-  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
-}
-
-void BombjackDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
 }
