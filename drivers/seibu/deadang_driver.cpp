@@ -76,14 +76,7 @@ ssSoundDriver* DeadAngleDriver::Create(ssIfDriverConfig* config) {
 
 DeadAngleDriver::DeadAngleDriver(int variant) : SeibuSoundBoard(0.0, 1023), variant_(variant) {}
 
-DeadAngleDriver::~DeadAngleDriver() {
-  delete opn_[0];
-  delete opn_[1];
-  delete opm_;
-  delete adpcm_[0];
-  delete adpcm_[1];
-  instance_ = nullptr;
-}
+DeadAngleDriver::~DeadAngleDriver() { instance_ = nullptr; }
 
 bool DeadAngleDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_];
@@ -126,7 +119,7 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
   const uint32_t fm_clock = variant_ == kKothello ? kKothelloFmClock : kFmClock;
   for (int n = 0; n < board.opn_count; ++n) {
     const bool first = n == 0;
-    opn_[n] = ssYM2203::Create(first ? kFmTimerA : 0, first ? kFmTimerB : 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[n] = Own(ssYM2203::Create(first ? kFmTimerA : 0, first ? kFmTimerB : 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_[n]->Init(fm_clock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, option(kOpnMix));
     opn_[n]->SetVolume(1, 0, option(kSsgMix));
@@ -141,7 +134,7 @@ void DeadAngleDriver::StartChips(ssIfDriverConfig* config) {
 }
 
 void DeadAngleDriver::StartAdpcm(int n, uint32_t rate, int mix) {
-  adpcm_[n] = new ssMSM5205();
+  adpcm_[n] = Own(new ssMSM5205());
   adpcm_[n]->Init(rate, ssSoundTask::GetInstance().GetSettings().effective_sampling_rate(), pcm_.data() + static_cast<size_t>(n) * kPcmAreaSize, kPcmAreaSize);
   adpcm_[n]->ssSoundChip::SetVolume(0, 0, mix);
   adpcm_[n]->SetVolume(kAdpcmVolume);

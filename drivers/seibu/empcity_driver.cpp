@@ -44,34 +44,18 @@ constexpr double kIrqPeriod = 1.0 / 120.0;
 constexpr uint32_t kLatch = 0xF000;
 constexpr uint8_t kNewCommand = 0x80;
 constexpr uint8_t kOpenBus = 0xFF;
-constexpr int kVector = 0xFF;
 
 }  // namespace
 
-EmpireCityDriver* EmpireCityDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(EmpireCityDriver, kTag, kSubtypes, kRecords, 0);
 
-EmpireCityDriver::EmpireCityDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {}
-
-EmpireCityDriver::~EmpireCityDriver() {
-  delete opn_[0];
-  delete opn_[1];
-}
+EmpireCityDriver::EmpireCityDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {}
 
 bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    if (variant_ == kCrossShooter) {
-      info->SetTitle("CROSS SHOOTER");
-      info->SetChipNames("YM2203 x2", "", "");
-    } else {
-      info->SetTitle("EMPIRE CITY");
-      info->SetChipNames("YM2203 x2", "MSM5205", "");
-    }
-  }
+  const bool shooter = variant_ == kCrossShooter;
+  ssBoardDescribe(task.GetDriverInfo(), shooter ? "CROSS SHOOTER" : "EMPIRE CITY", driver_cpu::kZ80, driver_cpu::kNone,
+                  "YM2203 x2", shooter ? "" : "MSM5205");
   auto option = [config](const char* name, int fallback) { return config ? config->GetOption(name, fallback) : fallback; };
   const int gain_fm = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int mixes[2] = {option("opn1_mix", kOpn1Mix), option("opn2_mix", kOpn2Mix)};
@@ -79,14 +63,17 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", space_.data(), space_.size(), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &EmpireCityDriver::AcknowledgeIrq);
-  MapBoard();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x7FFF, Z80MapRow::kRom, space_.data()},
+      {0x8000, 0xF000, Z80MapRow::kNone, nullptr, &EmpireCityDriver::HandlerRead},
+      {0x8000, 0xE800, Z80MapRow::kNone, nullptr, nullptr, &EmpireCityDriver::HandlerWrite},
+      {0xF800, 0xFFFF, Z80MapRow::kData, space_.data() + 0xF800},
+  };
+  StartZ80(rows);
 
   const uint32_t clock = variant_ == kCrossShooter ? kCrossShooterOpnClock : kEmpireCityOpnClock;
   for (int n = 0; n < 2; ++n) {
-    opn_[n] = ssYM2203::Create(0, 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+    opn_[n] = Own(ssYM2203::Create(0, 0, n + 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
     opn_[n]->Init(clock, task.GetSettings().effective_sampling_rate());
     opn_[n]->SetVolume(0, 0, mixes[n]);
     opn_[n]->SetVolume(1, 0, mixes[n]);
@@ -102,17 +89,6 @@ bool EmpireCityDriver::Open(ssIfDriverConfig* config) {
   irq_timer_ = Own(new ssTimer(kIrqTimerId));
   ssBoardArmTimer(*irq_timer_, kIrqPeriod);
   return true;
-}
-
-void EmpireCityDriver::MapBoard() {
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x7FFF, space_.data());
-  cpumem_map_read(0x0000, 0x7FFF, space_.data());
-  cpumem_install_read(0x8000, 0xF000, &EmpireCityDriver::HandlerRead);
-  cpumem_install_write(0x8000, 0xE800, &EmpireCityDriver::HandlerWrite);
-  cpumem_map_read(0xF800, 0xFFFF, space_.data() + 0xF800);
-  cpumem_map_write(0xF800, 0xFFFF, space_.data() + 0xF800);
-  cpumem_finish_map();
 }
 
 void EmpireCityDriver::OnTimer(int id) {
@@ -159,8 +135,4 @@ void EmpireCityDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const int data = static_cast<int>(value & 0xFF);
   if ((a == 0xC000 || a == 0xC001) && d.opn_[0]) d.opn_[0]->Write(static_cast<int>(a & 1), data);
   if ((a == 0xC800 || a == 0xC801) && d.opn_[1]) d.opn_[1]->Write(static_cast<int>(a & 1), data);
-}
-
-int EmpireCityDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, kVector) : kVector;
 }

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssYM2203;
 class ssMSM5205;
 class ssTimer;
 
-class EmpireCityDriver : public ssBoardDriver {
+class EmpireCityDriver : public Z80VectorBoard<EmpireCityDriver> {
  public:
   enum Variant : int { kEmpireCity = 0, kCrossShooter = 1 };
   static constexpr double kCpuClock = 4000000.0;
@@ -22,7 +22,6 @@ class EmpireCityDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~EmpireCityDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
@@ -31,7 +30,7 @@ class EmpireCityDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   int GetVariant() const { return variant_; }
   ssYM2203* GetOpn(int n) const { return opn_[n & 1]; }
@@ -40,9 +39,6 @@ class EmpireCityDriver : public ssBoardDriver {
 
  private:
   explicit EmpireCityDriver(int variant);
-  void MapBoard();
-
-  static EmpireCityDriver* instance_;
 
   int variant_;
   bool hold_ = false;

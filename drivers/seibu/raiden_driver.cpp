@@ -98,16 +98,10 @@ ssSoundDriver* RaidenDriver::Create(ssIfDriverConfig* config) {
 }
 
 RaidenDriver::RaidenDriver(int variant) : SeibuSoundBoard(kCpuClock, kDefaultStop), variant_(variant) {
-  oki_[0] = new ssMSM6295();
+  oki_[0] = Own(new ssMSM6295());
 }
 
-RaidenDriver::~RaidenDriver() {
-  delete opl_;
-  delete opm_;
-  delete oki_[0];
-  delete oki_[1];
-  instance_ = nullptr;
-}
+RaidenDriver::~RaidenDriver() { instance_ = nullptr; }
 
 bool RaidenDriver::Open(ssIfDriverConfig* config) {
   const Board& board = kBoards[variant_ - 1];
@@ -156,7 +150,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
   if (board.opm) {
     StartOpm(option("opm_mix", kOpmMix));
   } else {
-    opl_ = new ssYM3812(kFmTimerA, kFmTimerB, 0);
+    opl_ = Own(new ssYM3812(kFmTimerA, kFmTimerB, 0));
     opl_->Init(kFmClock, task.GetSettings().effective_sampling_rate(), 1);
     opl_->SetVolume(0, 0, option("opl_mix", kOplMix));
     opl_->SetIrqTarget(this, kFmRelease);
@@ -166,7 +160,7 @@ void RaidenDriver::StartChips(ssIfDriverConfig* config) {
   const uint32_t mask = pcm_size_ > 0 ? static_cast<uint32_t>(pcm_size_ - 1) : 0;
   StartOki(0, pcm_mix, variant_ == kGodzilla ? kGodzillaMask : mask);
   if (variant_ == kRaiden2) {
-    oki_[1] = new ssMSM6295();
+    oki_[1] = Own(new ssMSM6295());
     StartOki(1, pcm_mix, mask);
   }
 }

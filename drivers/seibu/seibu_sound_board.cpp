@@ -48,7 +48,7 @@ void SeibuSoundBoard<Irq>::MapWindow(size_t offset) {
 template <class Irq>
 void SeibuSoundBoard<Irq>::StartOpm(int mix) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  opm_ = ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings());
+  opm_ = Own(ssYM2151::Create(kFmTimerA, kFmTimerB, 1, SS_ENGINE_SETTING, task.GetChipSettings()));
   opm_->Init(kFmClock, task.GetSettings().effective_sampling_rate());
   opm_->SetVolume(0, 0, mix);
   opm_->SetIrqTarget(this, kFmRelease);

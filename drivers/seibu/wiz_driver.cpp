@@ -43,58 +43,39 @@ int PsgAt(uint32_t a) {
 
 }  // namespace
 
-WizDriver* WizDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(WizDriver, kTag, kSubtypes, kRecords, 0);
 
-WizDriver::WizDriver(int variant) : ssBoardDriver(kCpuClock), variant_(variant) {
-  psg_[0] = ssAY8910::Create(0, 0, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(0, 0, 2, ssTaskChipSettings());
-}
-
-WizDriver::~WizDriver() {
-  for (ssAY8910* psg : psg_) delete psg;
+WizDriver::WizDriver(int variant) : Z80VectorBoard(kCpuClock), variant_(variant) {
+  psg_[0] = Own(ssAY8910::Create(0, 0, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(0, 0, 2, ssTaskChipSettings()));
 }
 
 bool WizDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), variant_ == kWiz ? "WIZ" : "STINGER", driver_cpu::kZ80, driver_cpu::kNone,
+                  variant_ == kWiz ? "AY-3-8910 x3" : "AY-3-8910 x2");
   const int psg_mix = config ? config->GetOption("psg_mix", kPsgMix) : kPsgMix;
   const ssBoardRegion regions[] = {{"code", code_.data(), code_.size(), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  cpu_.Init(&z80_info, &WizDriver::AcknowledgeIrq);
-  MapBoard();
-  cpu_.Reset();
-  opened_ = true;
+  const Z80MapRow rows[] = {
+      {0x0000, 0x1FFF, Z80MapRow::kRom, code_.data()},
+      {0x2000, 0x23FF, Z80MapRow::kData, io_.data() + 0x2000},
+      {0x3000, 0x7000, Z80MapRow::kNone, nullptr, &WizDriver::HandlerRead, &WizDriver::HandlerWrite},
+  };
+  StartZ80(rows);
 
-  if (variant_ == kWiz) psg_[2] = ssAY8910::Create(0, 1, 3, task.GetChipSettings());
+  if (variant_ == kWiz) psg_[2] = Own(ssAY8910::Create(0, 1, 3, task.GetChipSettings()));
   for (ssAY8910* psg : psg_) {
     if (!psg) continue;
     psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg->SetVolume(0, 0, psg_mix);
     task.AddChip(psg);
   }
-  if (info) {
-    info->SetChipNames(variant_ == kWiz ? "AY-3-8910 x3" : "AY-3-8910 x2", "", "");
-    info->SetTitle(variant_ == kWiz ? "WIZ" : "STINGER");
-  }
   nmi_timer_ = Own(new ssTimer(kNmiTimerId));
   ssBoardArmTimer(*nmi_timer_, kNmiPeriod);
   cpu_.Execute(kBootCycles);
   return true;
-}
-
-void WizDriver::MapBoard() {
-  cpumem_set_bus16_be();
-  cpumem_map_fetch(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x0000, 0x1FFF, code_.data());
-  cpumem_map_read(0x2000, 0x23FF, io_.data() + 0x2000);
-  cpumem_map_write(0x2000, 0x23FF, io_.data() + 0x2000);
-  cpumem_install_read(0x3000, 0x7000, &WizDriver::HandlerRead);
-  cpumem_install_write(0x3000, 0x7000, &WizDriver::HandlerWrite);
-  cpumem_finish_map();
 }
 
 void WizDriver::Update(double step_seconds, double) {
@@ -128,5 +109,3 @@ void WizDriver::HandlerWrite(uint32_t address, uint32_t value) {
   const int n = PsgAt(a);
   if (n >= 0 && instance_->psg_[n]) instance_->psg_[n]->Write(static_cast<int>(a & 1), static_cast<int>(value & 0xFF));
 }
-
-int WizDriver::AcknowledgeIrq(int line) { return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF; }

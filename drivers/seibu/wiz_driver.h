@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssAY8910;
 class ssTimer;
 
-class WizDriver : public ssBoardDriver {
+class WizDriver : public Z80VectorBoard<WizDriver> {
  public:
   enum Variant : int { kWiz = 0, kStinger = 1 };
   static constexpr double kCpuClock = 1789750.0;
@@ -21,7 +21,6 @@ class WizDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~WizDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -31,7 +30,7 @@ class WizDriver : public ssBoardDriver {
   // Board bus (also reached by the tests).
   static uint32_t HandlerRead(uint32_t address);
   static void HandlerWrite(uint32_t address, uint32_t value);
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;  // vector 0xFF
 
   int GetVariant() const { return variant_; }
   const uint8_t* GetIo() const { return io_.data(); }
@@ -40,9 +39,6 @@ class WizDriver : public ssBoardDriver {
 
  private:
   explicit WizDriver(int variant);
-  void MapBoard();
-
-  static WizDriver* instance_;
 
   int variant_;
   ssAY8910* psg_[3] = {};

@@ -45,16 +45,8 @@ SS_BOARD_FACTORY_INDEXED(BubbleBobbleDriver, "taito", kSubtypes, kRecords, 1);
 
 BubbleBobbleDriver::BubbleBobbleDriver(int variant)
     : Z80VectorBoard(kCpuClock),
-      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
-  if (variant_ == kBubbleBobble) opl_ = new ssYM3526(kOplTimerA, kOplTimerB);
-}
-
-BubbleBobbleDriver::~BubbleBobbleDriver() {
-  if (s98_) s98_->Close();
-  delete s98_;
-  delete opl_;
-  delete opn_;
-  instance_ = nullptr;
+      variant_(variant), opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))) {
+  if (variant_ == kBubbleBobble) opl_ = Own(new ssYM3526(kOplTimerA, kOplTimerB));
 }
 
 bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
@@ -97,7 +89,7 @@ bool BubbleBobbleDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opl_);
   }
   const TaitoLogDevice chips[] = {{S98Writer::kYM2203, kChipClock}, {S98Writer::kYM3526, kChipClock}};
-  s98_ = TaitoOpenLog(config, kS98TickId, chips, opl_ ? 2 : 1);
+  s98_ = Own(TaitoOpenLog(config, kS98TickId, chips, opl_ ? 2 : 1));
 
   cpu_.Execute(kBootCycles);
   Play(kFirstCode);

@@ -29,7 +29,6 @@ class BubbleBobbleDriver : public Z80VectorBoard<BubbleBobbleDriver> {
   SS_BOARD_FACTORY_DECL;
   static BubbleBobbleDriver* Instance() { return instance_; }
 
-  ~BubbleBobbleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -42,10 +42,6 @@ ChacknPopDriver::ChacknPopDriver() : Z80VectorBoard(kCpuClock), tick_(std::make_
   for (auto& psg : psg_) psg.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
 }
 
-ChacknPopDriver::~ChacknPopDriver() {
-  instance_ = nullptr;
-}
-
 bool ChacknPopDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "CHAKNPOP", driver_cpu::kZ80, driver_cpu::kNone, "AY-3-8910 x2");

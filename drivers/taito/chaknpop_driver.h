@@ -29,7 +29,6 @@ class ChacknPopDriver : public Z80VectorBoard<ChacknPopDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~ChacknPopDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

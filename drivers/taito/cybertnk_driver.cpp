@@ -34,7 +34,7 @@ constexpr uint16_t kChipBase[2] = {0xA000, 0xC000};
 SS_BOARD_FACTORY(CyberTankDriver, "taito", kSubtypes, kRecords);
 
 CyberTankDriver::CyberTankDriver()
-    : ssBoardDriver(kCpuClock),
+    : Z80VectorBoard(kCpuClock),
       program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {
   for (auto& pcm : pcm_) pcm = std::make_unique<uint8_t[]>(kPcmSize);
 }
@@ -49,16 +49,13 @@ bool CyberTankDriver::Open(ssIfDriverConfig* config) {
   };
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  cpu_.Init(&z80_info, &CyberTankDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x7FFF, Z80MapRow::kRom, program_.get()},
       {0x8000, 0x9FFF, Z80MapRow::kData, ram_.get() + 0x8000},
       {0xA000, 0xCFFF, Z80MapRow::kNone, nullptr, &CyberTankDriver::ReadHandler, &CyberTankDriver::WriteHandler},
   };
-  MapZ80(rows, std::size(rows));
-  cpu_.Reset();
+  StartZ80(rows);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   const int mix = config ? config->GetOption("msxa_mix", kMsxaMix) : kMsxaMix;
   constexpr int kSides[2] = {kRightSide, kLeftSide};
@@ -109,8 +106,4 @@ void CyberTankDriver::WriteHandler(uint32_t address, uint32_t value) {
     }
   }
   d.ram_[address] = static_cast<uint8_t>(value);
-}
-
-int CyberTankDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

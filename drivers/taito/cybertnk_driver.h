@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssY8950;
 
-class CyberTankDriver : public ssBoardDriver {
+class CyberTankDriver : public Z80VectorBoard<CyberTankDriver> {
  public:
   static constexpr int kProgramSize = 0x80000;
   static constexpr int kRamSize = 0x10000;
@@ -41,8 +41,6 @@ class CyberTankDriver : public ssBoardDriver {
 
  private:
   CyberTankDriver();
-  static inline CyberTankDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
   std::unique_ptr<ssY8950> opl_[2];
   std::unique_ptr<uint8_t[]> program_;

@@ -60,14 +60,7 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 
 SS_BOARD_FACTORY(CycleMaabouDriverDriver, "taito", kSubtypes, kRecords);
 
-CycleMaabouDriverDriver::CycleMaabouDriverDriver() { std::memset(ports_, 0xFF, sizeof(ports_)); }
-
-CycleMaabouDriverDriver::~CycleMaabouDriverDriver() {
-  if (opened_) cpu_.Exit();
-  delete tick_;
-  delete opn_;
-  instance_ = nullptr;
-}
+CycleMaabouDriverDriver::CycleMaabouDriverDriver() : Z80VectorBoard(kCpuClock) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
 bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -85,25 +78,22 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
     if (g.crc == crc) game = &g;
   if (!game) std::memcpy(image_, kHalt, sizeof(kHalt));
 
-  cpu_.Init(&z80_info, &CycleMaabouDriverDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x3FFF, Z80MapRow::kRom, image_},
       {0x6000, 0x6FFF, Z80MapRow::kData, image_ + 0x6000},
   };
-  MapZ80(rows, std::size(rows), &CycleMaabouDriverDriver::PortRead, &CycleMaabouDriverDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &CycleMaabouDriverDriver::PortRead, &CycleMaabouDriverDriver::PortWrite);  // every interrupt answers 0xFF
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_ = ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kOpnTimerA, kOpnTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetVolume(0, 0, opn_mix);
   for (int output = 1; output <= 3; ++output) opn_->SetVolume(output, 0, ssg_mix);
   task.AddChip(opn_);
 
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
   stop_code_ = 0;
@@ -115,11 +105,6 @@ bool CycleMaabouDriverDriver::Open(ssIfDriverConfig* config) {
     std::memset(image_ + kCommonPatch, 0, 3);
   }
   return true;
-}
-
-void CycleMaabouDriverDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void CycleMaabouDriverDriver::OnTimer(int id) {
@@ -155,8 +140,4 @@ void CycleMaabouDriverDriver::PortWrite(uint16_t port, uint8_t value) {
   d.ports_[p] = value;
   if (p <= 1) d.opn_->Write(p, value);
   if (p == kStatusPort && value == kTakenValue) d.taken_ = true;
-}
-
-int CycleMaabouDriverDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, 0xFF) : 0xFF;
 }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssTimer;
 class ssYM2203;
 
-class CycleMaabouDriverDriver : public ssSoundDriver {
+class CycleMaabouDriverDriver : public Z80VectorBoard<CycleMaabouDriverDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3000000.0;
@@ -25,9 +25,7 @@ class CycleMaabouDriverDriver : public ssSoundDriver {
   SS_BOARD_FACTORY_DECL;
   static CycleMaabouDriverDriver* Instance() { return instance_; }
 
-  ~CycleMaabouDriverDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(static_cast<int>(stop_code_)); }
@@ -38,18 +36,13 @@ class CycleMaabouDriverDriver : public ssSoundDriver {
   uint32_t GetStopCode() const { return stop_code_; }
   const uint8_t* GetImage() const { return image_; }
   ssYM2203* GetOpn() const { return opn_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   CycleMaabouDriverDriver();
-  static inline CycleMaabouDriverDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
   uint32_t latch_ = 0;
   bool taken_ = true;
   uint32_t stop_code_ = 0;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssTimer* tick_ = nullptr;
   uint8_t image_[kImageSize] = {};

@@ -36,10 +36,6 @@ DaisenpuuDriver::DaisenpuuDriver()
     : Z80VectorBoard(kCpuClock),
       opm_(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
 
-DaisenpuuDriver::~DaisenpuuDriver() {
-  instance_ = nullptr;
-}
-
 bool DaisenpuuDriver::TakesStopRun(int code) {
   const uint8_t low = static_cast<uint8_t>(code);
   for (uint8_t c : kStopRunCodes)

@@ -24,7 +24,6 @@ class DaisenpuuDriver : public Z80VectorBoard<DaisenpuuDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~DaisenpuuDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -46,29 +46,15 @@ constexpr const int (&kVolumeTable)[16] = kTaitoVolumeTable;
 }  // namespace
 
 
-void DariusDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &DariusDriver::Create, kRecords); }
-
-ssSoundDriver* DariusDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new DariusDriver(); });
-}
+SS_BOARD_FACTORY(DariusDriver, "taito", kSubtypes, kRecords);
 
 DariusDriver::DariusDriver() : Z80VectorBoard(kCpuClock) {
-  opn_[0] = new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings());
-  opn_[1] = new ssStereo2203(0, 0, 2, ssTaskChipSettings());  // its timers reach no interrupt
-  pcm_ = new ssMSM5205();
-  comm_ = new TaitoSoundComm(0);
+  opn_[0] = Own(new ssStereo2203(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()));
+  opn_[1] = Own(new ssStereo2203(0, 0, 2, ssTaskChipSettings()));  // its timers reach no interrupt
+  pcm_ = Own(new ssMSM5205());
+  comm_ = Own(new TaitoSoundComm(0));
   // OnTimer ignores it: it keeps each Update within four output samples.
-  timer_ = new ssTimer(kPacingTimerId);
-}
-
-DariusDriver::~DariusDriver() {
-  delete opn_[0];
-  delete opn_[1];
-  delete pcm_;
-  delete comm_;
-  delete timer_;
-  instance_ = nullptr;
+  timer_ = Own(new ssTimer(kPacingTimerId));
 }
 
 DariusDriver::Sample DariusDriver::TableSample(int index) {

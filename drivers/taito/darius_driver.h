@@ -30,11 +30,9 @@ class DariusDriver : public Z80VectorBoard<DariusDriver> {
     uint32_t length;
   };
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static DariusDriver* Instance() { return instance_; }
 
-  ~DariusDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

@@ -27,14 +27,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void FightingHawkDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &FightingHawkDriver::Create, kRecords);
-}
-
-ssSoundDriver* FightingHawkDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new FightingHawkDriver(); });
-}
+SS_BOARD_FACTORY(FightingHawkDriver, "taito", kSubtypes, kRecords);
 
 bool FightingHawkDriver::Open(ssIfDriverConfig* config) {
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), false}};

@@ -9,11 +9,9 @@ class ssDriverRegistry;
 
 class FightingHawkDriver : public TaitoOpnBoard {
  public:
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static FightingHawkDriver* Instance() { return instance_; }
 
-  ~FightingHawkDriver() override { instance_ = nullptr; }
   bool Open(ssIfDriverConfig* config) override;
 
   // Z80 handlers of 0xE000-0xFFFF.

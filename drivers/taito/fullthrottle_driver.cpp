@@ -43,20 +43,10 @@ constexpr int kPcmMix = 512;
 SS_BOARD_FACTORY_INDEXED(FullThrottleDriver, kTag, kSubtypes, kRecords, 1);
 
 FullThrottleDriver::FullThrottleDriver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  adpcm_[0] = new ssMSM5205();
-  adpcm_[1] = new ssMSM5205();
-  comm_ = new TaitoSoundComm(0);
-}
-
-FullThrottleDriver::~FullThrottleDriver() {
-  delete opm_;
-  delete adpcm_[0];
-  delete adpcm_[1];
-  delete comm_;
-  if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  adpcm_[0] = Own(new ssMSM5205());
+  adpcm_[1] = Own(new ssMSM5205());
+  comm_ = Own(new TaitoSoundComm(0));
 }
 
 bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
@@ -94,7 +84,7 @@ bool FullThrottleDriver::Open(ssIfDriverConfig* config) {
     if (!two) adpcm_[n]->SetVolume(15);
     task.AddChip(adpcm_[n]);
   }
-  s98_ = TaitoOpmOpenLog(config, kOpmClock);
+  s98_ = Own(TaitoOpmOpenLog(config, kOpmClock));
 
   cpu_.Execute(kBootCycles);
   comm_->MasterWrite(kFirstCode, 0);

@@ -34,7 +34,6 @@ class FullThrottleDriver : public TaitoOpmBoard<FullThrottleDriver, 0x2000> {  /
   SS_BOARD_FACTORY_DECL;
   static FullThrottleDriver* Instance() { return instance_; }
 
-  ~FullThrottleDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -22,14 +22,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void TaitoFX1ADriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &TaitoFX1ADriver::Create, kRecords);
-}
-
-ssSoundDriver* TaitoFX1ADriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new TaitoFX1ADriver(); });
-}
+SS_BOARD_FACTORY(TaitoFX1ADriver, "taito", kSubtypes, kRecords);
 
 TaitoFX1ADriver::TaitoFX1ADriver()
     : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()), 1, kAdpcmASize,

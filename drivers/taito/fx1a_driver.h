@@ -14,8 +14,7 @@ class TaitoFX1ADriver : public TaitoOpnbBoardOf<TaitoFX1ADriver> {
   static constexpr uint32_t kAdpcmBSize = 0x100000;
   static constexpr int kBootCycles = 10000;  // before each first command
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

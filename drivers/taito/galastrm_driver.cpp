@@ -2,13 +2,7 @@
 
 #include <iterator>
 
-#include "core/sound_task.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/m68000/m68000.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "dsp/es5510/es5510.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -57,47 +51,15 @@ constexpr TaitoPatch kPatches[] = {{0x40E, kLoop, sizeof(kLoop)}, {0x4420, kWait
 
 }  // namespace
 
-GalacticStormDriver* GalacticStormDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY(GalacticStormDriver, kTag, kSubtypes, kRecords);
 
-GalacticStormDriver::GalacticStormDriver() { main_cpu_.SetSlot(0); }
-
-GalacticStormDriver::~GalacticStormDriver() {
-  if (opened_) main_cpu_.Exit();
-  instance_ = nullptr;
-}
-
 bool GalacticStormDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpuView(sound_.Esp(), 0);
-    info->SetChipNames("ES5505", "ES5510", "");
-    info->SetTitle("GALACTIC STORM");
-  }
-  const int mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
-
-  if (!TaitoLoadMainLanes(*this, config, main_.data(), kMainSize)) return false;
-  if (!sound_.Load(*this, config, true)) return false;
-
-  main_cpu_.InitWithAck(&m68ec020_info, nullptr);
-  main_cpu_.Select();
-  TaitoMapMain({main_.data(), kMainSize, ram_.data(), kRamBase, kRamSize, &GalacticStormDriver::RamRead16,
-                &GalacticStormDriver::RamWrite16, sound_.Shared(), kSharedBase});
+  int mix = 0;
+  if (!LoadHost(config, "GALACTIC STORM", true, &mix)) return false;
+  MapHost();
   TaitoApplyPatches(main_.data(), main_.size(), kPatches, std::size(kPatches));
-  main_cpu_.Reset();
-  opened_ = true;
-
-  sound_.StartCpu();
-  sound_.StartChips(mix);
-
-  sound_.BootWith(main_cpu_, kBootCycles);
+  StartHost(mix);
   return true;
-}
-
-void GalacticStormDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  sound_.RunWith(main_cpu_, step_seconds, kMainClock);
 }
 
 void GalacticStormDriver::OnTimer(int id) {
@@ -113,14 +75,12 @@ bool GalacticStormDriver::Play(int code) {
   return true;
 }
 
-bool GalacticStormDriver::Stop() { return Play(0); }
-
 uint32_t GalacticStormDriver::RamRead16(uint32_t address) {
   if (!instance_) return 0xFFFF;
   const uint32_t a = address & 0xFFFFFF;
   if (a == kPendingAddress) return instance_->pending_;
   if (a == kCodeAddress) return instance_->code_;
-  return cpumem_load16_be(instance_->ram_.data() + ((a - kRamBase) & (kRamSize - 2)));
+  return instance_->RamWord(a);
 }
 
 void GalacticStormDriver::RamWrite16(uint32_t address, uint32_t value) {
@@ -132,6 +92,6 @@ void GalacticStormDriver::RamWrite16(uint32_t address, uint32_t value) {
   } else if (a == kIdleAddress) {
     d.main_cpu_.EndSlice();
   } else {
-    cpumem_store16_be(d.ram_.data() + ((a - kRamBase) & (kRamSize - 2)), value);
+    d.SetRamWord(a, value);
   }
 }

@@ -48,42 +48,25 @@ constexpr double kEdgePeriod = 1.0 / 120.0;
 
 SS_BOARD_FACTORY(GladiatorDriver, "taito", kSubtypes, kRecords);
 
-GladiatorDriver::GladiatorDriver() { std::memset(ports_, 0xFF, sizeof(ports_)); }
-
-GladiatorDriver::~GladiatorDriver() {
-  if (opened_) cpu_.Exit();
-  delete tick_;
-  delete pcm_;
-  delete opn_;
-  instance_ = nullptr;
-}
+GladiatorDriver::GladiatorDriver() : Z80VectorBoard(kCpuClock) { std::memset(ports_, 0xFF, sizeof(ports_)); }
 
 bool GladiatorDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), "GLADIATOR", driver_cpu::kZ80, driver_cpu::kNone, "YM2203", "MSM5205");
   const ssBoardRegion regions[] = {{"code", program_, sizeof(program_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &GladiatorDriver::AcknowledgeIrq);
-  if (info) {
-    info->SetTitle("GLADIATOR");
-    info->SetChipNames("YM2203", "MSM5205", "");
-  }
   const Z80MapRow rows[] = {
       {0x0000, 0x7FFF, Z80MapRow::kRom, program_},
       {0x8000, 0x83FF, Z80MapRow::kRam, ram_ + 0x8000},
   };
-  MapZ80(rows, std::size(rows), &GladiatorDriver::PortRead, &GladiatorDriver::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartZ80(rows, 0xFF, &GladiatorDriver::PortRead, &GladiatorDriver::PortWrite);
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opn_mix = option("opn_mix", kOpnMix);
   const int fm_mix = option("fm_mix", kFmMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
-  opn_ = ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings());
+  opn_ = Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, task.GetChipSettings()));
   opn_->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
   opn_->SetIrqTarget(this, kBoardFmIrqRelease);
   opn_->SetVolume(0, 0, opn_mix);
@@ -94,20 +77,15 @@ bool GladiatorDriver::Open(ssIfDriverConfig* config) {
 
   // Nothing starts a voice: the chip is mixed and silent.
   const int pcm_mix = option("pcm_mix", kPcmMix);
-  pcm_ = new ssMSM5205();
+  pcm_ = Own(new ssMSM5205());
   pcm_->Init(kPcmRate, task.GetSettings().effective_sampling_rate(), samples_, sizeof(samples_));
   pcm_->SetVolume(kPcmVolumeIndex);
   pcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(pcm_);
 
-  tick_ = new ssTimer(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kFirstTick);
   return true;
-}
-
-void GladiatorDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 // Line 0: asserted at the first tick (1/60 s), then cleared and asserted
@@ -156,8 +134,4 @@ void GladiatorDriver::PortWrite(uint16_t port, uint8_t value) {
   const uint8_t p = static_cast<uint8_t>(port);
   instance_->ports_[p] = value;
   if (p <= 1) instance_->opn_->Write(p, value);
-}
-
-int GladiatorDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "drivers/base/board_sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
@@ -13,7 +13,7 @@ class ssMSM5205;
 class ssTimer;
 class ssYM2203;
 
-class GladiatorDriver : public ssSoundDriver {
+class GladiatorDriver : public Z80VectorBoard<GladiatorDriver> {
  public:
   static constexpr int kProgramSize = 0x10000;
   static constexpr int kRamSize = 0x10000;
@@ -28,9 +28,7 @@ class GladiatorDriver : public ssSoundDriver {
   SS_BOARD_FACTORY_DECL;
   static GladiatorDriver* Instance() { return instance_; }
 
-  ~GladiatorDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(128); }
@@ -42,19 +40,13 @@ class GladiatorDriver : public ssSoundDriver {
   ssYM2203* GetOpn() const { return opn_; }
   ssMSM5205* GetPcm() const { return pcm_; }
   ssTimer* GetTick() const { return tick_; }
-  ssBoardCpu& GetCpu() { return cpu_; }
 
  private:
   GladiatorDriver();
-  static inline GladiatorDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
 
-  bool opened_ = false;
-  int vector_ = 0xFF;
   uint32_t latch_ = 0;
   uint32_t latch_reads_ = kLatchReads;
   bool phase_ = false;
-  ssBoardCpu cpu_;
   ssYM2203* opn_ = nullptr;
   ssMSM5205* pcm_ = nullptr;
   ssTimer* tick_ = nullptr;

@@ -2,14 +2,10 @@
 
 #include <iterator>
 
-#include "core/sound_task.h"
+#include <algorithm>
+
 #include "core/timer.h"
-#include "cpu/env/cpumem.h"
-#include "cpu/kit/m68000/m68000.h"
-#include "drivers/base/driver_info.h"
 #include "drivers/base/driver_registry.h"
-#include "dsp/es5510/es5510.h"
-#include "titles/driver_config.h"
 
 namespace {
 
@@ -97,57 +93,26 @@ constexpr uint8_t kRidingfFirstCode = 0xFF;
 
 }  // namespace
 
-GridSeekerDriver* GridSeekerDriver::instance_ = nullptr;
-
 SS_BOARD_FACTORY_INDEXED(GridSeekerDriver, kTag, kSubtypes, kRecords, 1);
 
 GridSeekerDriver::GridSeekerDriver(int variant)
     : variant_(variant), frame_timer_(std::make_unique<ssTimer>(kFrameTimerId)) {
-  main_cpu_.SetSlot(0);
   ssBoardArmTimer(*frame_timer_, kFramePeriod);
 }
 
-GridSeekerDriver::~GridSeekerDriver() {
-  if (opened_) main_cpu_.Exit();
-  instance_ = nullptr;
-}
-
 bool GridSeekerDriver::Open(ssIfDriverConfig* config) {
-  ssSoundTask& task = ssSoundTask::GetInstance();
   const Board& board = kBoards[variant_ - 1];
-  if (ssDriverInfo* info = task.GetDriverInfo()) {
-    info->SetCpuView(sound_.Esp(), 0);
-    info->SetChipNames("ES5505", "ES5510", "");
-    info->SetTitle(board.title);
-  }
-  const int mix = config ? config->GetOption("es5505_mix", kMixDefault) : kMixDefault;
-
-  if (!TaitoLoadMainLanes(*this, config, main_.data(), kMainSize)) return false;
-  if (!sound_.Load(*this, config, false)) return false;  // no split samples on these boards
-
-  main_cpu_.InitWithAck(&m68ec020_info, nullptr);
-  main_cpu_.Select();
-  TaitoMapMain({main_.data(), kMainSize, ram_.data(), kRamBase, kRamSize, &GridSeekerDriver::RamRead16,
-                &GridSeekerDriver::RamWrite16, sound_.Shared(), kSharedBase});
+  int mix = 0;
+  if (!LoadHost(config, board.title, false, &mix)) return false;  // no split samples on these boards
+  MapHost();
   if (variant_ == kRidingf) std::copy_n(main_.begin() + 0x6C, 4, main_.begin() + 0x68);  // level 2 as level 3
   TaitoApplyPatches(main_.data(), main_.size(), board.patches, board.count);
   if (variant_ == kRidingf) {
     ram_[kRidingfReady] = 1;
     pairs_[0] = {1, kRidingfFirstCode};
   }
-  main_cpu_.Reset();
-  opened_ = true;
-
-  sound_.StartCpu();
-  sound_.StartChips(mix);
-
-  sound_.BootWith(main_cpu_, kBootCycles);
+  StartHost(mix);
   return true;
-}
-
-void GridSeekerDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  sound_.RunWith(main_cpu_, step_seconds, kMainClock);
 }
 
 void GridSeekerDriver::OnTimer(int id) {
@@ -163,8 +128,6 @@ bool GridSeekerDriver::Play(int code) {
   return true;
 }
 
-bool GridSeekerDriver::Stop() { return Play(0); }
-
 uint32_t GridSeekerDriver::RamRead16(uint32_t address) {
   if (!instance_) return 0xFFFF;
   const GridSeekerDriver& d = *instance_;
@@ -173,7 +136,7 @@ uint32_t GridSeekerDriver::RamRead16(uint32_t address) {
     const Pair& p = d.pairs_[(a - kPairAddress) >> 2];
     return (a & 2) ? p.code : p.flag;
   }
-  return cpumem_load16_be(d.ram_.data() + ((a - kRamBase) & (kRamSize - 2)));
+  return d.RamWord(a);
 }
 
 void GridSeekerDriver::RamWrite16(uint32_t address, uint32_t value) {
@@ -186,6 +149,6 @@ void GridSeekerDriver::RamWrite16(uint32_t address, uint32_t value) {
     d.main_cpu_.SetLine(kMainIrqLine, CPU_LINE_CLEAR);
     d.main_cpu_.EndSlice();
   } else {
-    cpumem_store16_be(d.ram_.data() + ((a - kRamBase) & (kRamSize - 2)), value);
+    d.SetRamWord(a, value);
   }
 }

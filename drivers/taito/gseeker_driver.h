@@ -7,28 +7,22 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "drivers/base/board_sound_driver.h"
-#include "drivers/taito/taito_ensoniq_sound.h"
+#include "drivers/taito/taito_main_host.h"
 
-class ssDriverRegistry;
 class ssTimer;
 
-class GridSeekerDriver : public ssSoundDriver {
+class GridSeekerDriver : public TaitoMainHostBoard<GridSeekerDriver> {
  public:
   enum Variant : int { kGseeker = 1, kRidingf = 2, kRingrage = 3 };
   static constexpr uint32_t kMainSize = 0x200000;
   static constexpr uint32_t kRamBase = 0x400000;
-  static constexpr uint32_t kRamSize = 0x20000;
   static constexpr uint32_t kSharedBase = 0xC00000;
   static constexpr uint32_t kPairAddress = 0x400000;  // flag A, code A, flag B, code B
   static constexpr uint32_t kIdleAddress = 0x408000;
   static constexpr uint32_t kSampleSize = 0x2000000;
   static constexpr uint32_t kBankMask = 15;
-  static constexpr double kMainClock = 16000000.0;
-  static constexpr int kBootCycles = 16000000;
-  static constexpr int kMixDefault = 256;
   static constexpr int kFrameTimerId = 2;
   static constexpr double kFramePeriod = 1.0 / 60;
   static constexpr int kMainIrqLine = 2;
@@ -39,36 +33,21 @@ class GridSeekerDriver : public ssSoundDriver {
   };
 
   SS_BOARD_FACTORY_DECL;
-  static GridSeekerDriver* Instance() { return instance_; }
 
-  ~GridSeekerDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   static uint32_t RamRead16(uint32_t address);
   static void RamWrite16(uint32_t address, uint32_t value);
 
   int GetVariant() const { return variant_; }
-  const std::vector<uint8_t>& GetMain() const { return main_; }
-  const std::vector<uint8_t>& GetRam() const { return ram_; }
   const Pair& GetPair(int n) const { return pairs_[n & 1]; }
-  ssBoardCpu& GetMainCpu() { return main_cpu_; }
-  TaitoEnsoniqSound& GetSound() { return sound_; }
 
  private:
   explicit GridSeekerDriver(int variant);
 
-  static GridSeekerDriver* instance_;
-
   int variant_;
-  ssBoardCpu main_cpu_;
-  TaitoEnsoniqSound sound_{kSampleSize, kBankMask};
   std::unique_ptr<ssTimer> frame_timer_;
-  bool opened_ = false;
   Pair pairs_[2];
-  std::vector<uint8_t> main_ = std::vector<uint8_t>(kMainSize);
-  std::vector<uint8_t> ram_ = std::vector<uint8_t>(kRamSize);
 };

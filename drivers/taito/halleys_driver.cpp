@@ -34,10 +34,6 @@ HalleysCometDriver::HalleysCometDriver() : Z80VectorBoard(kCpuClock), tick_(std:
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
-HalleysCometDriver::~HalleysCometDriver() {
-  instance_ = nullptr;
-}
-
 bool HalleysCometDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   ssBoardDescribe(task.GetDriverInfo(), "HALLEY'S COMET", driver_cpu::kZ80, driver_cpu::kNone, "YM2149 x3");

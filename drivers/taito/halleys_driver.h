@@ -26,7 +26,6 @@ class HalleysCometDriver : public Z80VectorBoard<HalleysCometDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~HalleysCometDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -41,13 +41,7 @@ SS_BOARD_FACTORY_INDEXED(KabukiZDriver, "taito", kSubtypes, kRecords, 0);
 
 KabukiZDriver::KabukiZDriver(int variant)
     : Z80VectorBoard(kCpuClock),
-      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {}
-
-KabukiZDriver::~KabukiZDriver() {
-  delete dac_;
-  delete opn_;
-  instance_ = nullptr;
-}
+      variant_(variant), opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))) {}
 
 bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
@@ -81,7 +75,7 @@ bool KabukiZDriver::Open(ssIfDriverConfig* config) {
   if (kabukiz) {
     opn_->SetPortWriteHandler(0, &KabukiZDriver::SelectBank);
     opn_->SetPortWriteHandler(1, &KabukiZDriver::WriteDac);
-    dac_ = new ssDAC();
+    dac_ = Own(new ssDAC());
     dac_->Init();
     dac_->SetVolume(0, 0, dac_mix);
     task.AddChip(dac_);

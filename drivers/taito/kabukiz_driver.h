@@ -26,7 +26,6 @@ class KabukiZDriver : public Z80VectorBoard<KabukiZDriver> {
   SS_BOARD_FACTORY_DECL;
   static KabukiZDriver* Instance() { return instance_; }
 
-  ~KabukiZDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

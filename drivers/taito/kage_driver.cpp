@@ -40,21 +40,16 @@ SS_BOARD_FACTORY_INDEXED(LegendKageDriver, "taito", kSubtypes, kRecords, 1);
 
 LegendKageDriver::LegendKageDriver(int variant)
     : Z80VectorBoard(kCpuClock),
-      variant_(variant), opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())) {
+      variant_(variant), opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))) {
   if (variant_ == kKage)
-    opn2_ = ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings());
-}
-
-LegendKageDriver::~LegendKageDriver() {
-  delete opn2_;
-  delete opn_;
-  instance_ = nullptr;
+    opn2_ = Own(ssYM2203::Create(kSecondOpnTimer, kSecondOpnTimer, 2, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()));
 }
 
 bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  const bool kage = variant_ == kKage;
+  ssBoardDescribe(task.GetDriverInfo(), kage ? "LEGEND OF KAGE" : "VOLFIED", driver_cpu::kZ80, driver_cpu::kNone,
+                  kage ? "YM2203 x2" : "YM2203");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int fm_mix = option("fm_mix", kFmMix);
   const int ssg_mix = option("ssg_mix", kSsgMix);
@@ -68,7 +63,7 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
   };
   const Z80MapRow opn = {0x9000, 0x9001, Z80MapRow::kNone, nullptr, &LegendKageDriver::OpnRead,
                          &LegendKageDriver::OpnWrite};
-  const Z80MapRow kage[] = {
+  const Z80MapRow kage_rows[] = {
       common[0], common[1], common[2], opn,
       {0xA000, 0xA001, Z80MapRow::kNone, nullptr, &LegendKageDriver::OpnRead, &LegendKageDriver::OpnWrite},
       {0xB000, 0xB003, Z80MapRow::kData, image_ + 0xB000},
@@ -80,19 +75,10 @@ bool LegendKageDriver::Open(ssIfDriverConfig* config) {
       opn,
       {0x9800, 0x9800, Z80MapRow::kWrite, image_ + 0x9800},
   };
-  if (variant_ == kKage) {
-    if (info) {
-      info->SetTitle("LEGEND OF KAGE");
-      info->SetChipNames("YM2203 x2", "", "");
-    }
-    StartZ80(kage);
-  } else {
-    if (info) {
-      info->SetTitle("VOLFIED");
-      info->SetChipNames("YM2203", "", "");
-    }
+  if (kage)
+    StartZ80(kage_rows);
+  else
     StartZ80(volfied);
-  }
 
   for (ssYM2203* chip : {opn_, opn2_}) {
     if (!chip) continue;

@@ -26,7 +26,6 @@ class LegendKageDriver : public Z80VectorBoard<LegendKageDriver> {
   SS_BOARD_FACTORY_DECL;
   static LegendKageDriver* Instance() { return instance_; }
 
-  ~LegendKageDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -50,15 +50,9 @@ SS_BOARD_FACTORY_INDEXED(KikikaiDriver, "taito", kSubtypes, kRecords, 1);
 KikikaiDriver::KikikaiDriver(int variant)
     : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      tick_(new ssTimer(kTickId)) {
+      opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      tick_(Own(new ssTimer(kTickId))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-KikikaiDriver::~KikikaiDriver() {
-  delete tick_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool KikikaiDriver::Open(ssIfDriverConfig* config) {

@@ -24,7 +24,6 @@ class KikikaiDriver : public Z80VectorBoard<KikikaiDriver> {
   SS_BOARD_FACTORY_DECL;
   static KikikaiDriver* Instance() { return instance_; }
 
-  ~KikikaiDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

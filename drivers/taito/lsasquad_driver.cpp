@@ -38,14 +38,8 @@ SS_BOARD_FACTORY_INDEXED(LsaDriver, "taito", kSubtypes, kRecords, 0);
 LsaDriver::LsaDriver(int variant)
     : Z80VectorBoard(kCpuClock),
       variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      psg_(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings())) {}
-
-LsaDriver::~LsaDriver() {
-  delete psg_;
-  delete opn_;
-  instance_ = nullptr;
-}
+      opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      psg_(Own(ssAY8910::Create(0, SS_ENGINE_SETTING, 1, ssTaskChipSettings()))) {}
 
 bool LsaDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();

@@ -28,7 +28,6 @@ class LsaDriver : public Z80VectorBoard<LsaDriver> {
   SS_BOARD_FACTORY_DECL;
   static LsaDriver* Instance() { return instance_; }
 
-  ~LsaDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

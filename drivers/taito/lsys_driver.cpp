@@ -96,15 +96,13 @@ ssSoundDriver* TaitoLsysZ80Driver::Create(ssIfDriverConfig* config) {
 TaitoLsysZ80Driver::TaitoLsysZ80Driver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
-      opn_(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      tick_(new ssTimer(kTickId)),
+      opn_(Own(ssYM2203::Create(kOpnTimerId, kOpnTimerId, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      tick_(Own(new ssTimer(kTickId))),
       program_(new uint8_t[kProgramSize]()) {
   ssBoardArmTimer(*tick_, kTickPeriod);
 }
 
 TaitoLsysZ80Driver::~TaitoLsysZ80Driver() {
-  delete tick_;
-  delete opn_;
   delete[] program_;
   instance_ = nullptr;
 }
@@ -112,11 +110,7 @@ TaitoLsysZ80Driver::~TaitoLsysZ80Driver() {
 bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
   const StubTable& stub = kStubs[variant_];
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) {
-    info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
-    info->SetChipNames("YM2203", "", "");
-  }
+  ssBoardDescribe(task.GetDriverInfo(), stub.title, driver_cpu::kZ80, driver_cpu::kNone, "YM2203");
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int gain = option("romeo_ym2203_gain_fm", task.GetSettings().romeo_ym2203_gain_fm);
   const int opn_mix = option("opn_mix", kOpnMix);
@@ -130,12 +124,9 @@ bool TaitoLsysZ80Driver::Open(ssIfDriverConfig* config) {
       {0x8000, 0x9FFF, Z80MapRow::kRam, ram_ + 0x8000},
       {0xA000, 0xFFFF, Z80MapRow::kNone, nullptr, &TaitoLsysZ80Driver::HandlerRead, &TaitoLsysZ80Driver::HandlerWrite},
   };
-  MapZ80(rows, std::size(rows));
-  cpumem_set_port_read(&TaitoLsysZ80Driver::PortRead);
-  cpumem_set_port_write(&TaitoLsysZ80Driver::PortWrite);
+  MapZ80(rows, std::size(rows), &TaitoLsysZ80Driver::PortRead, &TaitoLsysZ80Driver::PortWrite);
   opened_ = true;
 
-  if (info) info->SetTitle(stub.title);
   WriteStub();
   bank_mask_ = stub.bank_mask;
   bank_ = 0;

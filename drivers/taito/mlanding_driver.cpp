@@ -47,18 +47,9 @@ bool IsMarker(const uint8_t* p, uint32_t n) {
 SS_BOARD_FACTORY(MidnightLandingDriver, kTag, kSubtypes, kRecords);
 
 MidnightLandingDriver::MidnightLandingDriver() : Z80VectorBoard(kCpuClock) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  adpcm_ = new ssMSM5205();
-  comm_ = new TaitoSoundComm(0);
-}
-
-MidnightLandingDriver::~MidnightLandingDriver() {
-  delete opm_;
-  delete adpcm_;
-  delete comm_;
-  if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  adpcm_ = Own(new ssMSM5205());
+  comm_ = Own(new TaitoSoundComm(0));
 }
 
 bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
@@ -86,7 +77,7 @@ bool MidnightLandingDriver::Open(ssIfDriverConfig* config) {
   adpcm_->Init(kAdpcmRate, task.GetSettings().effective_sampling_rate(), pcm_, sizeof(pcm_));
   adpcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);
-  s98_ = TaitoOpmOpenLog(config, kOpmClock);
+  s98_ = Own(TaitoOpmOpenLog(config, kOpmClock));
 
   cpu_.Execute(kBootCycles);
   comm_->MasterWrite(kFirstCode, 0);

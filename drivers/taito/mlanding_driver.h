@@ -37,7 +37,6 @@ class MidnightLandingDriver : public Z80VectorBoard<MidnightLandingDriver> {
   SS_BOARD_FACTORY_DECL;
   static MidnightLandingDriver* Instance() { return instance_; }
 
-  ~MidnightLandingDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;

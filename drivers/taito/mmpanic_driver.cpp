@@ -44,65 +44,43 @@ constexpr uint8_t kPsgData = 0x0C;
 
 }  // namespace
 
-void MmPanicDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &MmPanicDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(MmPanicDriver, "taito", kSubtypes, kRecords, 0);
 
-ssSoundDriver* MmPanicDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new MmPanicDriver(static_cast<Game>(index)); });
-}
-
-MmPanicDriver::MmPanicDriver(Game game)
-    : game_(game), program_(std::make_unique<uint8_t[]>(kProgramSize)), ram_(std::make_unique<uint8_t[]>(kRamSize)) {}
-
-MmPanicDriver::~MmPanicDriver() {
-  tick_.reset();
-  if (opened_) cpu_.Exit();
-  instance_ = nullptr;
-}
+MmPanicDriver::MmPanicDriver(int game)
+    : Z80VectorBoard(kCpuClock),
+      game_(static_cast<Game>(game)),
+      program_(std::make_unique<uint8_t[]>(kProgramSize)),
+      ram_(std::make_unique<uint8_t[]>(kRamSize)) {}
 
 bool MmPanicDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), kTitles[game_], driver_cpu::kZ80, driver_cpu::kNone, "YM2413", "AY-3-8910");
   // The "pcm" ROM is the main board's: nothing here plays it.
   const ssBoardRegion regions[] = {{"code", program_.get(), kProgramSize, false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &MmPanicDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x5FFF, Z80MapRow::kRom, program_.get()},
       {0x6000, 0x66FF, Z80MapRow::kData, ram_.get() + 0x6000},
       {0x8000, 0xFFFF, Z80MapRow::kRom, program_.get() + 0x8000},
   };
-  MapZ80(rows, std::size(rows));
-  cpumem_set_port_read(&MmPanicDriver::PortRead);
-  cpumem_set_port_write(&MmPanicDriver::PortWrite);
-  cpu_.Reset();
+  StartZ80(rows, 0xFF, &MmPanicDriver::PortRead, &MmPanicDriver::PortWrite);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   auto option = [config](const char* name, int def) { return config ? config->GetOption(name, def) : def; };
   const int opll_mix = option("opll_mix", kOpllMix);
   const int psg_mix = option("psg_mix", kPsgMix);
-  if (info) {
-    info->SetChipNames("YM2413", "AY-3-8910", "");
-    info->SetTitle(kTitles[game_]);
-  }
-  tick_ = std::make_unique<ssTimer>(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
 
-  opll_.reset(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
+  opll_ = Own(ssYM2413::Create(SS_ENGINE_SETTING, task.GetChipSettings()));
   opll_->Init(kOpllClock, task.GetSettings().effective_sampling_rate(), false);
   opll_->SetVolume(0, 0, opll_mix);
-  task.AddChip(opll_.get());
-  psg_.reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
+  task.AddChip(opll_);
+  psg_ = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
   psg_->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
   psg_->SetVolume(0, 0, psg_mix);
-  task.AddChip(psg_.get());
+  task.AddChip(psg_);
 
   cpu_.Execute(kBootCycles);
   return true;
@@ -152,8 +130,4 @@ void MmPanicDriver::PortWrite(uint16_t port, uint8_t value) {
     default:
       break;
   }
-}
-
-int MmPanicDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
@@ -14,7 +13,7 @@ class ssIfDriverConfig;
 class ssTimer;
 class ssYM2413;
 
-class MmPanicDriver : public ssSoundDriver {
+class MmPanicDriver : public Z80VectorBoard<MmPanicDriver> {
  public:
   enum Game : int { kMmPanic = 0, kFunkyFighter = 1 };
   static constexpr int kProgramSize = 0x20000;
@@ -27,10 +26,8 @@ class MmPanicDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 3000000;
   static constexpr int kStopCode = 0x40;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
-  ~MmPanicDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -43,23 +40,17 @@ class MmPanicDriver : public ssSoundDriver {
   Game GetGame() const { return game_; }
   uint8_t GetLatch() const { return latch_; }
   const uint8_t* GetProgram() const { return program_.get(); }
-  ssYM2413* GetOpll() const { return opll_.get(); }
-  ssAY8910* GetPsg() const { return psg_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
+  ssYM2413* GetOpll() const { return opll_; }
+  ssAY8910* GetPsg() const { return psg_; }
 
  private:
-  explicit MmPanicDriver(Game game);
-  static inline MmPanicDriver* instance_ = nullptr;
-  static int AcknowledgeIrq(int line);
+  explicit MmPanicDriver(int game);
 
   Game game_;
-  bool opened_ = false;
   uint8_t latch_ = 0;
-  int vector_ = 0xFF;
-  ssBoardCpu cpu_;
-  std::unique_ptr<ssYM2413> opll_;
-  std::unique_ptr<ssAY8910> psg_;
-  std::unique_ptr<ssTimer> tick_;
+  ssYM2413* opll_ = nullptr;
+  ssAY8910* psg_ = nullptr;
+  ssTimer* tick_ = nullptr;
   std::unique_ptr<uint8_t[]> program_;
   std::unique_ptr<uint8_t[]> ram_;
 };

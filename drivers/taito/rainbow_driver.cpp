@@ -53,17 +53,11 @@ ssSoundDriver* RainbowIslandsDriver::Create(ssIfDriverConfig* config) {
 }
 
 RainbowIslandsDriver::RainbowIslandsDriver(int variant) : variant_(variant) {
-  opm_ = ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings());
-  if (variant_ != kBionicc) comm_ = new TaitoSoundComm(0);
+  opm_ = Own(ssYM2151::Create(kBoardFmTimerA, kBoardFmTimerB, 1, SS_ENGINE_SETTING, ssTaskChipSettings()));
+  if (variant_ != kBionicc) comm_ = Own(new TaitoSoundComm(0));
 }
 
-RainbowIslandsDriver::~RainbowIslandsDriver() {
-  delete opm_;
-  delete comm_;
-  if (s98_) s98_->Close();
-  delete s98_;
-  instance_ = nullptr;
-}
+RainbowIslandsDriver::~RainbowIslandsDriver() { instance_ = nullptr; }
 
 bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -95,7 +89,7 @@ bool RainbowIslandsDriver::Open(ssIfDriverConfig* config) {
   opm_->SetPortWriteHandler(&RainbowIslandsDriver::SelectPage);
   opm_->SetVolume(0, 0, opm_mix);
   TaitoOpmStart(opm_, this, config, clock);
-  s98_ = TaitoOpmOpenLog(config, clock);
+  s98_ = Own(TaitoOpmOpenLog(config, clock));
 
   cpu_.Execute(kBootCycles);
   if (comm_) Play(kFirstCode);

@@ -32,41 +32,23 @@ constexpr uint16_t kPsgAddress[2] = {0x8000, 0xA000};
 
 }  // namespace
 
-void ROIDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &ROIDriver::Create, kRecords); }
+SS_BOARD_FACTORY(ROIDriver, "taito", kSubtypes, kRecords);
 
-ssSoundDriver* ROIDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ROIDriver(); });
-}
-
-ROIDriver::ROIDriver() = default;
-
-ROIDriver::~ROIDriver() {
-  tick_.reset();
-  if (opened_) cpu_.Exit();
-  instance_ = nullptr;
-}
+ROIDriver::ROIDriver() : Z80VectorBoard(kCpuClock) {}
 
 bool ROIDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), "RETURN OF INVADERS", driver_cpu::kZ80, driver_cpu::kNone, "SN76496 x2");
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), false}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kLenient)) return false;
-  if (info) {
-    info->SetTitle("RETURN OF INVADERS");
-    info->SetChipNames("SN76496 x2", "", "");
-  }
 
   for (int n = 0; n < 2; ++n) {
-    psg_[n] = std::make_unique<ssSN76496>(ssSN76496::kSN76496);
+    psg_[n] = Own(new ssSN76496(ssSN76496::kSN76496));
     psg_[n]->Init(kPsgClock, task.GetSettings().effective_sampling_rate());
     psg_[n]->SetVolume(0, 0, config ? config->GetOption(kMixOptions[n], kDcsgMix) : kDcsgMix);
-    task.AddChip(psg_[n].get());
+    task.AddChip(psg_[n]);
   }
 
-  vector_ = 0xFF;
-  cpu_.Init(&z80_info, &ROIDriver::AcknowledgeIrq);
   const Z80MapRow rows[] = {
       {0x0000, 0x1FFF, Z80MapRow::kFetch, image_},
       {0x0000, 0x27FF, Z80MapRow::kRead, image_},
@@ -75,21 +57,14 @@ bool ROIDriver::Open(ssIfDriverConfig* config) {
       {0x6000, 0xA000, Z80MapRow::kNone, nullptr, nullptr, &ROIDriver::WriteHandler},
       {0xE000, 0xFFFF, Z80MapRow::kRead, image_ + 0xE000},
   };
-  MapZ80(rows, std::size(rows));
-  cpu_.Reset();
+  StartZ80(rows);
   cpu_.SetLine(0, CPU_LINE_CLEAR);  // the core keeps a line's level across titles
-  opened_ = true;
 
   cpu_.Execute(kBootCycles);
   // The board's NMI timer starts once the program has booted.
-  tick_ = std::make_unique<ssTimer>(kTickId);
+  tick_ = Own(new ssTimer(kTickId));
   ssBoardArmTimer(*tick_, kTickPeriod);
   return true;
-}
-
-void ROIDriver::Update(double step_seconds, double) {
-  auto guard = LockGuard();
-  cpu_.RunFor(step_seconds, kCpuClock);
 }
 
 void ROIDriver::OnTimer(int id) {
@@ -115,8 +90,4 @@ void ROIDriver::WriteHandler(uint32_t address, uint32_t value) {
   for (int n = 0; n < 2; ++n)
     if ((address & 0xFFFF) == kPsgAddress[n] && instance_->psg_[n])
       instance_->psg_[n]->Write(static_cast<int>(value & 0xFF));
-}
-
-int ROIDriver::AcknowledgeIrq(int line) {
-  return instance_ ? instance_->cpu_.AcknowledgeHold(line, instance_->vector_) : 0xFF;
 }

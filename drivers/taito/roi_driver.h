@@ -3,17 +3,15 @@
 // played, 0xFF before); a 122 Hz board timer pulses the NMI.
 #pragma once
 #include <cstdint>
-#include <memory>
 
-#include "drivers/base/board_driver.h"
-#include "drivers/base/sound_driver.h"
+#include "drivers/base/z80_board.h"
 
 class ssDriverRegistry;
 class ssIfDriverConfig;
 class ssSN76496;
 class ssTimer;
 
-class ROIDriver : public ssSoundDriver {
+class ROIDriver : public Z80VectorBoard<ROIDriver> {
  public:
   static constexpr int kImageSize = 0x10000;
   static constexpr double kCpuClock = 3072000.0;
@@ -23,12 +21,9 @@ class ROIDriver : public ssSoundDriver {
   static constexpr int kBootCycles = 2000000;
   static constexpr uint16_t kLatch = 0x4000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
-  ~ROIDriver() override;
   bool Open(ssIfDriverConfig* config) override;
-  void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
   bool Stop() override { return Play(0); }
@@ -36,22 +31,17 @@ class ROIDriver : public ssSoundDriver {
   static uint32_t ReadHandler(uint32_t address);
   static void WriteHandler(uint32_t address, uint32_t value);
   // The interrupt acknowledge: a held line 0 cleared, the vector answered.
-  static int AcknowledgeIrq(int line);
+  using Z80VectorBoard::AcknowledgeIrq;
 
   const uint8_t* GetImage() const { return image_; }
-  ssSN76496* GetPsg(int n) const { return psg_[n & 1].get(); }
-  ssTimer* GetTick() const { return tick_.get(); }
-  ssBoardCpu& GetCpu() { return cpu_; }
+  ssSN76496* GetPsg(int n) const { return psg_[n & 1]; }
+  ssTimer* GetTick() const { return tick_; }
 
  private:
   ROIDriver();
-  static inline ROIDriver* instance_ = nullptr;
 
-  bool opened_ = false;
   uint32_t latch_ = 0;
-  int vector_ = 0xFF;
-  ssBoardCpu cpu_;
-  std::unique_ptr<ssSN76496> psg_[2];
-  std::unique_ptr<ssTimer> tick_;
+  ssSN76496* psg_[2] = {};
+  ssTimer* tick_ = nullptr;
   uint8_t image_[kImageSize] = {};
 };

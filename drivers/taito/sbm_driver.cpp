@@ -21,12 +21,7 @@ const ssDriverTypeRecord kRecords[] = {
 
 }  // namespace
 
-void SBMDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &SBMDriver::Create, kRecords); }
-
-ssSoundDriver* SBMDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [] { return new SBMDriver(); });
-}
+SS_BOARD_FACTORY(SBMDriver, "taito", kSubtypes, kRecords);
 
 SBMDriver::SBMDriver()
     : TaitoOpnbBoardOf(TaitoOpnbMap{}, new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()), 0, kAdpcmSize, 0) {}

@@ -12,8 +12,7 @@ class SBMDriver : public TaitoOpnbBoardOf<SBMDriver> {
   static constexpr uint32_t kAdpcmSize = 0x300000;
   static constexpr int kBootCycles = 1000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

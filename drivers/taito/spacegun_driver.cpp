@@ -51,17 +51,13 @@ SS_BOARD_FACTORY_INDEXED(SpacegunDriver, "taito", kSubtypes, kRecords, 0);
 SpacegunDriver::SpacegunDriver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
-      chip_(new ssStereo2610(0, 0, ssTaskChipSettings())),  // the inner YM2610 raises no driver interrupt
+      chip_(Own(new ssStereo2610(0, 0, ssTaskChipSettings()))),  // the inner YM2610 raises no driver interrupt
       program_(new uint8_t[kProgramSize]()),
       ram_(new uint8_t[kRamSize]()),
       adpcm_a_(new uint8_t[kAdpcmSize]()),
       adpcm_b_(new uint8_t[kAdpcmSize]()) {
   tick_timer_ = Own(new ssTimer(kTickTimerId));
   ssBoardArmTimer(*tick_timer_, 1.0 / 60.0);
-}
-
-SpacegunDriver::~SpacegunDriver() {
-  delete chip_;
 }
 
 void SpacegunDriver::Patch() {

@@ -39,7 +39,6 @@ class SpacegunDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static SpacegunDriver* Instance() { return instance_; }
 
-  ~SpacegunDriver() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

@@ -40,22 +40,9 @@ constexpr uint16_t kLatches = 0xD800;  // 0xD800-0xD803
 
 }  // namespace
 
-void SDHDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &SDHDriver::Create, kRecords); }
-
-ssSoundDriver* SDHDriver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new SDHDriver(); });
-}
+SS_BOARD_FACTORY(SDHDriver, "taito", kSubtypes, kRecords);
 
 SDHDriver::SDHDriver() : ssBoardDriver(kCpuClock), memory_(new uint8_t[kArraySize]()) {}
-
-SDHDriver::~SDHDriver() {
-  for (int k = 0; k < 2; ++k) {
-    delete psg_[k];
-    delete opn_[k];
-  }
-  instance_ = nullptr;
-}
 
 bool SDHDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
@@ -79,7 +66,7 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
   const int ssg_mix = option("ssg_mix", kSsgMix);
   const int psg_mix[2] = {option("ssg1_mix", kPsgMix), option("ssg2_mix", kPsgMix)};
   for (int k = 0; k < 2; ++k) {
-    opn_[k] = new ssStereo2203(kOpnTimers[k][0], kOpnTimers[k][1], 0, task.GetChipSettings());
+    opn_[k] = Own(new ssStereo2203(kOpnTimers[k][0], kOpnTimers[k][1], 0, task.GetChipSettings()));
     opn_[k]->Init(kOpnClock, task.GetSettings().effective_sampling_rate());
     opn_[k]->SetIrqTarget(this, kOpnIrqRelease[k]);
     opn_[k]->SetVolume(0, 0, opn_mix_);
@@ -89,7 +76,7 @@ bool SDHDriver::Open(ssIfDriverConfig* config) {
     task.AddChip(opn_[k]);
   }
   for (int k = 0; k < 2; ++k) {
-    psg_[k] = ssAY8910::Create(kYm2149, SS_ENGINE_SETTING, 1, task.GetChipSettings());
+    psg_[k] = Own(ssAY8910::Create(kYm2149, SS_ENGINE_SETTING, 1, task.GetChipSettings()));
     psg_[k]->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
     psg_[k]->SetVolume(0, 0, psg_mix[k]);
     psg_[k]->SetPortWriteHandler(0, k == 0 ? &SDHDriver::FmLevel0 : &SDHDriver::FmLevel1);

@@ -22,11 +22,9 @@ class SDHDriver : public ssBoardDriver {
   static constexpr int kBootCycles = 4000000;
   static constexpr int kOpnIrqRelease[2] = {5, 6};
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static SDHDriver* Instance() { return instance_; }
 
-  ~SDHDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -116,22 +116,10 @@ void IgnorePort(uint8_t) {}
 
 }  // namespace
 
-void Taito5232Driver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &Taito5232Driver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(Taito5232Driver, "taito", kSubtypes, kRecords, 0);
 
-ssSoundDriver* Taito5232Driver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new Taito5232Driver(static_cast<Layout>(index)); });
-}
-
-Taito5232Driver::Taito5232Driver(Layout layout) : ssBoardDriver(0.0), layout_(layout), tick_(std::make_unique<ssTimer>(kTickId)) {
+Taito5232Driver::Taito5232Driver(int layout) : ssBoardDriver(0.0), layout_(static_cast<Layout>(layout)), tick_(std::make_unique<ssTimer>(kTickId)) {
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-Taito5232Driver::~Taito5232Driver() {
-  instance_ = nullptr;
 }
 
 int Taito5232Driver::TicksPerIrq() const { return kLayouts[layout_].ticks_per_irq; }

@@ -29,10 +29,8 @@ class Taito5232Driver : public ssBoardDriver {
   static constexpr double kTickPeriod = 1.0 / 1200.0;
   static constexpr int kBootCycles = 4000000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
-  ~Taito5232Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
@@ -58,7 +56,7 @@ class Taito5232Driver : public ssBoardDriver {
   ssDAC* GetDac() const { return dac_.get(); }
 
  private:
-  explicit Taito5232Driver(Layout layout);
+  explicit Taito5232Driver(int layout);
   static inline Taito5232Driver* instance_ = nullptr;
   void MapMemory();
   void WriteVolume(uint8_t value);

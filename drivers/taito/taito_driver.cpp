@@ -47,13 +47,7 @@ ssYM2610* MakeChip(int variant) {
 
 }  // namespace
 
-void TaitoDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &TaitoDriver::Create, kRecords); }
-
-ssSoundDriver* TaitoDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes)) + 1;
-  if (variant <= 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaitoDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(TaitoDriver, "taito", kSubtypes, kRecords, 1);
 
 TaitoDriver::TaitoDriver(int variant)
     : TaitoOpnbBoardOf(TaitoOpnbMap{}, MakeChip(variant), 0, kAdpcmASize, kAdpcmBSize), variant_(variant) {}

@@ -20,8 +20,7 @@ class TaitoDriver : public TaitoOpnbBoardOf<TaitoDriver> {
   static constexpr int kBootCycles = 1000;
   static constexpr uint16_t kVolumePorts = 0xE400;  // four, dual-68000 only
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

@@ -65,20 +65,9 @@ bool HasRegion(ssIfDriverConfig* config, const char* name) {
 
 TaitoF3Driver* TaitoF3Driver::instance_ = nullptr;
 
-void TaitoF3Driver::Register(ssDriverRegistry& registry) { registry.Register(kTag, &TaitoF3Driver::Create, kRecords); }
-
-ssSoundDriver* TaitoF3Driver::Create(ssIfDriverConfig* config) {
-  if (ssBoardMatchSubtype(config, kTag, kSubtypes, std::size(kSubtypes)) < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TaitoF3Driver(); });
-}
+SS_BOARD_FACTORY(TaitoF3Driver, kTag, kSubtypes, kRecords);
 
 TaitoF3Driver::TaitoF3Driver() : ssBoardDriver(kCpuClock), duart_(kTimerId, &cpu_, kVectorAtStart), esp_(std::make_unique<ES5510>()) {}
-
-TaitoF3Driver::~TaitoF3Driver() {
-  delete chip_;
-  delete view_;
-  instance_ = nullptr;
-}
 
 uint32_t TaitoF3Driver::SubAreaSize(int64_t option, bool has_sub2) {
   const int64_t least = has_sub2 ? kSubMax : kSubWindow;
@@ -181,12 +170,12 @@ bool TaitoF3Driver::Open(ssIfDriverConfig* config) {
   opened_ = true;
 
   esp_->Reset();
-  chip_ = new ssES5505();
+  chip_ = Own(new ssES5505());
   chip_->Init(kEs5505Clock, task.GetSettings().effective_sampling_rate(), samples_.data(), kSampleSize, esp_.get());
   chip_->SetVolume(0, 0, mix);
   bus_ = {chip_, esp_.get(), 0x200FFF, bank_mask_};
   task.AddChip(chip_);
-  view_ = new ssMemoryDump(kViewBytes);
+  view_ = Own(new ssMemoryDump(kViewBytes));
   view_->SetMemory(reinterpret_cast<const uint8_t*>(esp_->GeneralRegisters), kViewBytes);
   task.AddChip(view_);
 

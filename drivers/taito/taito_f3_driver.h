@@ -51,11 +51,9 @@ class TaitoF3Driver : public ssBoardDriver {
   static constexpr uint8_t kEspRunBit = 0x40;
   static constexpr int kDefaultSubSize = 0x80000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TaitoF3Driver* Instance() { return instance_; }
 
-  ~TaitoF3Driver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

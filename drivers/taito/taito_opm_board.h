@@ -5,10 +5,10 @@
 // space that keeps every byte written, the mailbox's arrival NMI at the
 // start of each Update.
 //
-// A board derived from TaitoOpmBoard<Board, RamSize> creates `opm_` (and
-// `comm_` where the mailbox is fitted) in its constructor, deletes them in
-// its destructor, and maps, starts and pages the program with the pieces
-// here; what it answers at 0xA000 up is its own.
+// A board derived from TaitoOpmBoard<Board, RamSize> makes `opm_` (and
+// `comm_` where the mailbox is fitted) with Own in its constructor, and
+// maps, starts and pages the program with the pieces here; what it answers
+// at 0xA000 up is its own.
 #pragma once
 #include <cstdint>
 
@@ -62,11 +62,9 @@ class TaitoOpmBoard : public Z80VectorBoard<Board> {
   }
   // The map finished with the board's ports, the processor reset.
   void FinishOpmBoard() {
-    cpumem_finish_map();
     cpumem_set_port_read(&TaitoOpmBoard::PortRead);
     cpumem_set_port_write(&TaitoOpmBoard::PortWrite);
-    this->cpu_.Reset();
-    this->opened_ = true;
+    this->StartCpu();
   }
   // Page `page` of the program at 0x4000-0x7FFF.
   void MapPage(int page) {

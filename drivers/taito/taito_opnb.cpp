@@ -97,11 +97,9 @@ void TaitoOpnbBoard::StartZ80() {
   cpumem_map_write(map_.ram_start, 0xDFFF, ram + map_.ram_start);
   cpumem_install_read(0xE000, 0xFFFF, &TaitoOpnbBoard::HighRead);
   cpumem_install_write(0xE000, 0xFFFF, &TaitoOpnbBoard::HighWrite);
-  cpumem_finish_map();
   cpumem_set_port_read(&TaitoOpnbBoard::PortRead);
   cpumem_set_port_write(&TaitoOpnbBoard::PortWrite);
-  cpu_.Reset();
-  opened_ = true;
+  StartCpu();
 }
 
 void TaitoOpnbBoard::InitChipSharingAdpcm() {

@@ -57,10 +57,6 @@ TaitoSJDriver::TaitoSJDriver() : Z80VectorBoard(kCpuClock), dac_(std::make_uniqu
   for (int i = 0; i < kPsgs; ++i) psg_[i].reset(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, i + 1, ssTaskChipSettings()));
 }
 
-TaitoSJDriver::~TaitoSJDriver() {
-  instance_ = nullptr;
-}
-
 uint8_t TaitoSJDriver::DacVolume(uint8_t value) { return kDacVolume[value]; }
 
 bool TaitoSJDriver::Open(ssIfDriverConfig* config) {

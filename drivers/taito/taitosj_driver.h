@@ -28,7 +28,6 @@ class TaitoSJDriver : public Z80VectorBoard<TaitoSJDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~TaitoSJDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

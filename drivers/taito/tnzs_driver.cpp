@@ -75,26 +75,14 @@ constexpr double kTickPeriod = 1.0 / 60.0;
 
 }  // namespace
 
-void TnzsDriver::Register(ssDriverRegistry& registry) { registry.Register("taito", &TnzsDriver::Create, kRecords); }
-
-ssSoundDriver* TnzsDriver::Create(ssIfDriverConfig* config) {
-  const int index = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (index < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new TnzsDriver(index + 1); });
-}
+SS_BOARD_FACTORY_INDEXED(TnzsDriver, "taito", kSubtypes, kRecords, 1);
 
 TnzsDriver::TnzsDriver(int variant)
     : ssBoardDriver(kCpuClock),
       variant_(variant),
-      opn_(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings())),
-      tick_(new ssTimer(kTickId)) {
+      opn_(Own(ssYM2203::Create(kBoardFmTimerA, kBoardFmTimerB, 1, true, false, SS_ENGINE_SETTING, ssTaskChipSettings()))),
+      tick_(Own(new ssTimer(kTickId))) {
   ssBoardArmTimer(*tick_, kTickPeriod);
-}
-
-TnzsDriver::~TnzsDriver() {
-  delete tick_;
-  delete opn_;
-  instance_ = nullptr;
 }
 
 bool TnzsDriver::Open(ssIfDriverConfig* config) {

@@ -24,11 +24,9 @@ class TnzsDriver : public ssBoardDriver {
   static constexpr int kTickId = 3;
   static constexpr uint8_t kFirstCode = 0xEF;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static TnzsDriver* Instance() { return instance_; }
 
-  ~TnzsDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

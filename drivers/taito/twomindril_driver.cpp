@@ -44,14 +44,10 @@ SS_BOARD_FACTORY(TwoMinuteDrillDriver, "taito", kSubtypes, kRecords);
 
 TwoMinuteDrillDriver::TwoMinuteDrillDriver()
     : ssBoardDriver(kCpuClock),
-      chip_(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings())),
+      chip_(Own(new ssYM2610B(kBoardFmTimerA, kBoardFmTimerB, 1, ssTaskChipSettings()))),
       program_(new uint8_t[kProgramSize]()),
       adpcm_(new uint8_t[kAdpcmSize]()),
       ram_(new uint8_t[kRamSize]()) {}
-
-TwoMinuteDrillDriver::~TwoMinuteDrillDriver() {
-  delete chip_;
-}
 
 void TwoMinuteDrillDriver::Patch() {
   uint8_t* p = program_.get();

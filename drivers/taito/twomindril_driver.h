@@ -35,7 +35,6 @@ class TwoMinuteDrillDriver : public ssBoardDriver {
   SS_BOARD_FACTORY_DECL;
   static TwoMinuteDrillDriver* Instance() { return instance_; }
 
-  ~TwoMinuteDrillDriver() override;
   bool IsDeferredStart(ssIfDriverConfig*) override { return true; }
   bool Open(ssIfDriverConfig* config) override;
   bool FinishStart() override;

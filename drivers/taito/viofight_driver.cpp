@@ -31,23 +31,10 @@ constexpr const char* kTitles[] = {"VIOLENCE FIGHT", "MASTER OF WEAPON"};
 
 }  // namespace
 
-void ViolenceFightDriver::Register(ssDriverRegistry& registry) {
-  registry.Register("taito", &ViolenceFightDriver::Create, kRecords);
-}
-
-ssSoundDriver* ViolenceFightDriver::Create(ssIfDriverConfig* config) {
-  const int variant = ssBoardMatchSubtype(config, "taito", kSubtypes, std::size(kSubtypes));
-  if (variant < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new ViolenceFightDriver(variant); });
-}
+SS_BOARD_FACTORY_INDEXED(ViolenceFightDriver, "taito", kSubtypes, kRecords, 0);
 
 ViolenceFightDriver::ViolenceFightDriver(int variant) : variant_(variant) {
-  if (variant_ == kViofight) pcm_ = new ssMSM6295();
-}
-
-ViolenceFightDriver::~ViolenceFightDriver() {
-  delete pcm_;
-  instance_ = nullptr;
+  if (variant_ == kViofight) pcm_ = Own(new ssMSM6295());
 }
 
 bool ViolenceFightDriver::Open(ssIfDriverConfig* config) {

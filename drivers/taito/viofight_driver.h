@@ -15,11 +15,9 @@ class ViolenceFightDriver : public TaitoOpnBoard {
   static constexpr int kPcmSize = 0x80000;
   static constexpr uint32_t kPcmRate = 8000;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
   static ViolenceFightDriver* Instance() { return instance_; }
 
-  ~ViolenceFightDriver() override;
   bool Open(ssIfDriverConfig* config) override;
 
   // Z80 handlers of 0x9000-0xBFFF.

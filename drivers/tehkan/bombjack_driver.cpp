@@ -16,9 +16,8 @@
 
 namespace {
 
-// The factory's order: "au" first.
-constexpr const char* kSubtypes[] = {"au", "bombjack", "pbaction"};
-constexpr int kVariantOf[] = {BombjackDriver::kAu, BombjackDriver::kBombjack, BombjackDriver::kPbaction};
+// In the order of the variants.
+constexpr const char* kSubtypes[] = {"bombjack", "pbaction", "au"};
 
 const ssDriverTypeRecord kRecords[] = {
     {kTehkanTag, "au", {"AU"}, {{"code", "program code"}}, {{"psg_mix", 104, "AY-3-8910 mixing level"}}},
@@ -34,38 +33,18 @@ const ssDriverTypeRecord kRecords[] = {
 }  // namespace
 
 
-void BombjackDriver::Register(ssDriverRegistry& registry) {
-  registry.Register(kTehkanTag, &BombjackDriver::Create, kRecords);
-}
+SS_BOARD_FACTORY_INDEXED(BombjackDriver, kTehkanTag, kSubtypes, kRecords, 0);
 
-ssSoundDriver* BombjackDriver::Create(ssIfDriverConfig* config) {
-  const int match = ssBoardMatchSubtype(config, kTehkanTag, kSubtypes, std::size(kSubtypes));
-  if (match < 0) return nullptr;
-  return ssCreateDriverOnce(instance_, [&] { return new BombjackDriver(kVariantOf[match]); });
-}
-
-BombjackDriver::BombjackDriver(int variant) : Z80VectorBoard(0.0), variant_(variant), board_(kBoards[variant]) {
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-BombjackDriver::~BombjackDriver() {
-  delete timer_;
-  for (ssAY8910* psg : psg_) delete psg;
-  delete view_;
-  instance_ = nullptr;
+BombjackDriver::BombjackDriver(int variant) : TehkanPsgBoard(0.0, 1), variant_(variant), board_(kBoards[variant]) {
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool BombjackDriver::Open(ssIfDriverConfig* config) {
   ssSoundTask& task = ssSoundTask::GetInstance();
-  ssDriverInfo* info = task.GetDriverInfo();
-  if (info) info->SetCpus(driver_cpu::kZ80, driver_cpu::kNone);
+  ssBoardDescribe(task.GetDriverInfo(), board_.title, driver_cpu::kZ80, driver_cpu::kNone, board_.chips);
   const ssBoardRegion regions[] = {{"code", image_, sizeof(image_), true}};
   if (!ssBoardLoadRegions(*this, config, regions, std::size(regions), ssBoardErrorStyle::kQuiet)) return false;
 
-  if (info) {
-    info->SetTitle(board_.title);
-    info->SetChipNames(board_.chips, "", "");
-  }
   if (variant_ == kAu) {
     clock_ = kAuClock;
     stop_code_ = 2;
@@ -81,17 +60,9 @@ bool BombjackDriver::Open(ssIfDriverConfig* config) {
 
   stop_code_ = ssTehkanOption(config, "stop", stop_code_);
   const int psg_mix = ssTehkanOption(config, "psg_mix", board_.psg_mix);
-  for (int n = 0; n < board_.psg_count; ++n) {
-    psg_[n] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings());
-    psg_[n]->Init(clock_ / 2, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg_[n]->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg_[n]);
-  }
-  view_->SetMemory(image_ + board_.view, kViewSize);
-  task.AddChip(view_);
-
-  timer_ = new ssTimer(kTimerId);
-  ssBoardArmTimer(*timer_, board_.timer_period);
+  for (int n = 0; n < board_.psg_count; ++n)
+    psg_[n] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, n + 1, task.GetChipSettings()));
+  StartPsgBoard(board_.psg_count, clock_ / 2, psg_mix, board_.view, board_.timer_period);
   return true;
 }
 
@@ -121,8 +92,6 @@ bool BombjackDriver::Play(int code) {
   return true;
 }
 
-bool BombjackDriver::Stop() { return Play(stop_code_); }
-
 // Au's one AY: port 0x00 writes data, 0x01 selects and reads.
 uint8_t BombjackDriver::ReadPort(uint8_t port) {
   for (int n = 0; n < board_.psg_count; ++n)
@@ -148,16 +117,4 @@ uint32_t BombjackDriver::LatchRead(uint32_t address) {
   const uint8_t v = cell;
   cell = 0;
   return v;
-}
-
-void BombjackDriver::LatchWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->image_[address & 0xFFFF] = static_cast<uint8_t>(value);
-}
-
-uint8_t BombjackDriver::PortRead(uint16_t port) {
-  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
-}
-
-void BombjackDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
 }

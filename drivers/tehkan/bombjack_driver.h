@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "drivers/base/z80_board.h"
+#include "drivers/tehkan/tehkan_board.h"
 
 class ssAY8910;
 class ssDriverRegistry;
 class ssMemoryDump;
 class ssTimer;
 
-class BombjackDriver : public Z80VectorBoard<BombjackDriver> {
+class BombjackDriver : public TehkanPsgBoard<BombjackDriver> {
  public:
   enum Variant : int { kBombjack = 0, kPbaction = 1, kAu = 2 };
 
@@ -41,50 +41,33 @@ class BombjackDriver : public Z80VectorBoard<BombjackDriver> {
   };
   static constexpr uint32_t kClock = 3000000;
   static constexpr uint32_t kAuClock = 3072000;
-  static constexpr int kTimerId = 1;
-  static constexpr size_t kImageSize = 0x10000;
-  static constexpr uint32_t kViewSize = 512;
   static constexpr int kTimerVector = 2;
   static constexpr int kPlayVector = 0;
 
-  static ssSoundDriver* Create(ssIfDriverConfig* config);
-  static void Register(ssDriverRegistry& registry);
+  SS_BOARD_FACTORY_DECL;
 
-  ~BombjackDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void Update(double step_seconds, double sample_rate) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
-  bool Stop() override;
 
   static uint32_t LatchRead(uint32_t address);
-  static void LatchWrite(uint32_t address, uint32_t value);
-  static uint8_t PortRead(uint16_t port);
-  static void PortWrite(uint16_t port, uint8_t value);
 
   // State, for tests.
   int GetVariant() const { return variant_; }
-  const uint8_t* GetImage() const { return image_; }
   ssAY8910* GetPsg(int n) const { return psg_[n]; }
   ssTimer* GetTimer() const { return timer_; }
   ssMemoryDump* GetView() const { return view_; }
   uint32_t GetClock() const { return clock_; }
-  int GetStopCode() const { return stop_code_; }
   int GetVector() const { return vector_; }
 
  private:
+  friend class TehkanPsgBoard<BombjackDriver>;
   explicit BombjackDriver(int variant);
   uint8_t ReadPort(uint8_t port);
   void WritePort(uint8_t port, uint8_t value);
 
-
   int variant_;
   const Board& board_;
-  ssAY8910* psg_[3] = {};
-  ssMemoryDump* view_ = nullptr;
-  ssTimer* timer_ = nullptr;
   uint32_t clock_ = kClock;
-  int stop_code_ = 1;
-  uint8_t ports_[256] = {};
-  uint8_t image_[kImageSize] = {};
 };

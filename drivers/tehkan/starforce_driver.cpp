@@ -45,13 +45,9 @@ SS_BOARD_FACTORY(StarforceDriver, kTehkanTag, kSubtypes, kRecords);
 
 StarforceDriver::StarforceDriver() : ssBoardDriver(kCpuClock) {
   std::memset(waveform_, 0xFF, sizeof(waveform_));
-  for (ssSN76496*& psg : psg_) psg = new ssSN76496(ssSN76496::kSN76489);
+  for (ssSN76496*& psg : psg_) psg = Own(new ssSN76496(ssSN76496::kSN76489));
   tone_ = Own(new ssSingleTone());
   view_ = Own(new ssMemoryDump(kViewSize));
-}
-
-StarforceDriver::~StarforceDriver() {
-  for (ssSN76496* psg : psg_) delete psg;
 }
 
 bool StarforceDriver::Open(ssIfDriverConfig* config) {

@@ -33,7 +33,6 @@ class StarforceDriver : public ssBoardDriver {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~StarforceDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;

@@ -38,18 +38,10 @@ constexpr uint8_t kPsgPorts[2] = {0x00, 0x80};
 
 SS_BOARD_FACTORY(SwimmerDriver, kTehkanTag, kSubtypes, kRecords);
 
-SwimmerDriver::SwimmerDriver() : Z80VectorBoard(kCpuClock) {
-  psg_[0] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings());
-  view_ = new ssMemoryDump(kViewSize);
-}
-
-SwimmerDriver::~SwimmerDriver() {
-  delete timer_;
-  delete view_;
-  delete psg_[1];
-  delete psg_[0];
-  instance_ = nullptr;
+SwimmerDriver::SwimmerDriver() : TehkanPsgBoard(kCpuClock, kStopCode) {
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kAY8910, SS_ENGINE_FMSYN, 2, ssTaskChipSettings()));
+  view_ = Own(new ssMemoryDump(kViewSize));
 }
 
 bool SwimmerDriver::Open(ssIfDriverConfig* config) {
@@ -66,17 +58,7 @@ bool SwimmerDriver::Open(ssIfDriverConfig* config) {
   };
   StartZ80(rows, 0xFF, &SwimmerDriver::PortRead, &SwimmerDriver::PortWrite);
 
-  const int psg_mix = ssTehkanOption(config, "psg_mix", kPsgMix);
-  for (ssAY8910* psg : psg_) {
-    psg->Init(kPsgClock, task.GetSettings().effective_sampling_rate(), 0, 0);
-    psg->SetVolume(0, 0, psg_mix);
-    task.AddChip(psg);
-  }
-  view_->SetMemory(image_ + 0x2000, kViewSize);
-  task.AddChip(view_);
-
-  timer_ = new ssTimer(kTimerId);
-  ssBoardArmTimer(*timer_, kTimerPeriod);
+  StartPsgBoard(2, kPsgClock, ssTehkanOption(config, "psg_mix", kPsgMix), 0x2000, kTimerPeriod);
   return true;
 }
 
@@ -93,8 +75,6 @@ bool SwimmerDriver::Play(int code) {
   return true;
 }
 
-bool SwimmerDriver::Stop() { return Play(stop_code_); }
-
 uint8_t SwimmerDriver::ReadPort(uint8_t port) {
   for (int n = 0; n < 2; ++n)
     if (port == kPsgPorts[n]) return psg_[n]->Read();
@@ -110,16 +90,4 @@ void SwimmerDriver::WritePort(uint8_t port, uint8_t value) {
 // The latch keeps its code when read.
 uint32_t SwimmerDriver::LatchRead(uint32_t address) {
   return instance_ ? instance_->image_[address & 0xFFFF] : 0xFF;
-}
-
-void SwimmerDriver::LatchWrite(uint32_t address, uint32_t value) {
-  if (instance_) instance_->image_[address & 0xFFFF] = static_cast<uint8_t>(value);
-}
-
-uint8_t SwimmerDriver::PortRead(uint16_t port) {
-  return instance_ ? instance_->ReadPort(static_cast<uint8_t>(port)) : 0xFF;
-}
-
-void SwimmerDriver::PortWrite(uint16_t port, uint8_t value) {
-  if (instance_) instance_->WritePort(static_cast<uint8_t>(port), value);
 }

@@ -43,17 +43,9 @@ constexpr uint8_t kPsgPortCount = 4;
 SS_BOARD_FACTORY(WorldCupDriver, kTehkanTag, kSubtypes, kRecords);
 
 WorldCupDriver::WorldCupDriver() : Z80VectorBoard(kCpuClock) {
-  adpcm_ = new ssMSM5205();
-  psg_[0] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings());
-  psg_[1] = ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings());
-}
-
-WorldCupDriver::~WorldCupDriver() {
-  delete timer_;
-  delete psg_[1];
-  delete psg_[0];
-  delete adpcm_;
-  instance_ = nullptr;
+  adpcm_ = Own(new ssMSM5205());
+  psg_[0] = Own(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 1, ssTaskChipSettings()));
+  psg_[1] = Own(ssAY8910::Create(ssAY8910::kYM2149, SS_ENGINE_CLASSIC, 2, ssTaskChipSettings()));
 }
 
 bool WorldCupDriver::Open(ssIfDriverConfig* config) {
@@ -90,7 +82,7 @@ bool WorldCupDriver::Open(ssIfDriverConfig* config) {
   adpcm_->SetVolume(0, 0, pcm_mix);
   task.AddChip(adpcm_);
 
-  timer_ = new ssTimer(kTimerId);
+  timer_ = Own(new ssTimer(kTimerId));
   ssBoardArmTimer(*timer_, kTimerPeriod);
   cpu_.Execute(kBootCycles);
   return true;

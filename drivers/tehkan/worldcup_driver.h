@@ -30,7 +30,6 @@ class WorldCupDriver : public Z80VectorBoard<WorldCupDriver> {
 
   SS_BOARD_FACTORY_DECL;
 
-  ~WorldCupDriver() override;
   bool Open(ssIfDriverConfig* config) override;
   void OnTimer(int id) override;
   bool Play(int code) override;
