@@ -250,6 +250,15 @@ public:
 
     // ---- mixer ------------------------------------------------------------
     bool AddChip(ssSoundChip* chip);
+    // Starts `chip` at the output rate (its Init(clock, rate, rest...)),
+    // sets its first output's level and mixes it. Returns `chip`.
+    template <typename Chip, typename Clock, typename... Rest>
+    Chip* StartChip(Chip* chip, int level, Clock clock, Rest&&... rest) {
+        chip->Init(clock, GetSettings().effective_sampling_rate(), std::forward<Rest>(rest)...);
+        chip->SetVolume(0, 0, level);
+        AddChip(chip);
+        return chip;
+    }
     void AddFilterChip(ssSoundChip* chip);
     void AddFilterChips(const std::vector<std::pair<ssSoundChip*, int>>& outputs);
     int GetChannelCount();

@@ -103,9 +103,13 @@ void ssBoardWarnMember(ssSoundDriver& driver, const ssRomEntry& item, int32_t go
   if (!problem.empty()) driver.AddWarning(kind, problem);
 }
 
+int32_t ssBoardOptionOr(ssIfDriverConfig* config, const char* name, int32_t def) {
+  return config ? config->GetOption(name, def) : def;
+}
+
 int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def, int32_t lo,
                       int32_t hi) {
-  const int32_t value = config ? config->GetOption(name, def) : def;
+  const int32_t value = ssBoardOptionOr(config, name, def);
   if (value >= lo && value <= hi) return value;
   const int32_t used = value < lo ? lo : hi;
   driver.AddWarning(ssSoundDriver::kErrorText, ssOptionClampText(name, value, lo, hi, used));
@@ -114,7 +118,7 @@ int32_t ssBoardOption(ssSoundDriver& driver, ssIfDriverConfig* config, const cha
 
 bool ssBoardOptionInRange(ssSoundDriver& driver, ssIfDriverConfig* config, const char* name, int32_t def,
                           int32_t lo, int32_t hi, int32_t* value) {
-  const int32_t v = config ? config->GetOption(name, def) : def;
+  const int32_t v = ssBoardOptionOr(config, name, def);
   if (v < lo || v > hi) {
     driver.SetError(ssSoundDriver::kErrorText, ssOptionRangeText(name, v, lo, hi));
     return false;

@@ -166,6 +166,8 @@ size_t ssBoardInterleaveHalves(uint8_t* dst, size_t dst_size, const uint8_t* sta
 
 // ---- Options of Open -------------------------------------------------------
 
+// Option `name` of the title, `def` when it sets none or there is no title.
+int32_t ssBoardOptionOr(ssIfDriverConfig* config, const char* name, int32_t def);
 // Option `name` of the title (`def` when it sets none) held to lo..hi: a
 // value outside is clamped, and the driver's warnings say so ("Option
 // NAME=V is outside LO..HI; X is used").
